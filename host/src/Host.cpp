@@ -1,0 +1,70 @@
+#include <fmt/core.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "HostOptions.hpp"
+#include "platform/core/Console.hpp"
+
+namespace quorvo::host {
+namespace {
+
+std::filesystem::path defaultContainer() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        return std::filesystem::path(xdg) / "quorvo" / "container";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return std::filesystem::path(home) / ".local" / "share" / "quorvo" / "container";
+    }
+    return std::filesystem::temp_directory_path() / "quorvo-container";
+}
+
+int runCommands(std::istream& in, bool interactive) {
+    std::string line;
+    if (interactive) std::cout << "> " << std::flush;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string command;
+        words >> command;
+        if (command.empty() || command[0] == '#') {
+        } else if (command == "quit" || command == "exit") {
+            return 0;
+        } else if (command == "help") {
+            std::cout << "commands: help, quit\n";
+        } else {
+            std::cout << "unknown command: " << command << "\n";
+            if (!interactive) return 2;
+        }
+        if (interactive) std::cout << "> " << std::flush;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runHost(const HostOptions& options) {
+    std::filesystem::path container =
+        options.container.empty() ? defaultContainer() : std::filesystem::path(options.container);
+    std::error_code ec;
+    std::filesystem::create_directories(container, ec);
+    if (ec) {
+        std::cerr << fmt::format("quorvo: cannot create container {}: {}\n", container.string(),
+                                 ec.message());
+        return 1;
+    }
+    platform::console::print(fmt::format("quorvo: container {}", container.string()));
+    if (!options.script.empty()) {
+        std::ifstream file(options.script);
+        if (!file) {
+            std::cerr << "quorvo: cannot open script " << options.script << "\n";
+            return 1;
+        }
+        return runCommands(file, false);
+    }
+    return runCommands(std::cin, true);
+}
+
+}  // namespace quorvo::host

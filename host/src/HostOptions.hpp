@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace quorvo::host {
+
+struct HostOptions {
+    std::string container;                  // empty: the default under the user's data directory
+    std::string backend;                    // empty: start the built-in sandbox
+    std::string script;                     // empty: read commands from standard input
+    std::vector<std::string> launchArguments;
+};
+
+/// Boots the platform and runs the command loop; returns the exit status.
+int runHost(const HostOptions& options);
+
+}  // namespace quorvo::host
