@@ -39,3 +39,16 @@ TEST(Console, CaptureSeesLinesAndRestoresPreviousSink) {
     console::print("after");
     EXPECT_EQ(outer.texts(), std::vector<std::string>{"after"});
 }
+
+#include "platform/core/ResetHooks.hpp"
+
+TEST(ResetHooks, RunInOrderAndReplaceByName) {
+    std::string trace;
+    registerResetHook("test.a", [&] { trace += "a"; });
+    registerResetHook("test.b", [&] { trace += "b"; });
+    registerResetHook("test.a", [&] { trace += "A"; });
+    runResetHooks();
+    EXPECT_EQ(trace, "Ab");
+    registerResetHook("test.a", [] {});
+    registerResetHook("test.b", [] {});
+}
