@@ -1,0 +1,32 @@
+#include "platform/core/DeviceProfile.hpp"
+
+#include <mutex>
+
+#include "platform/core/ResetHooks.hpp"
+
+namespace platform {
+namespace {
+std::mutex& profileMutex() {
+    static std::mutex m;
+    return m;
+}
+DeviceProfile& current() {
+    static DeviceProfile p = [] {
+        registerResetHook("platform.deviceProfile", [] { setDeviceProfile(DeviceProfile{}); });
+        return DeviceProfile{};
+    }();
+    return p;
+}
+}  // namespace
+
+DeviceProfile deviceProfile() {
+    std::lock_guard lock(profileMutex());
+    return current();
+}
+
+void setDeviceProfile(DeviceProfile profile) {
+    std::lock_guard lock(profileMutex());
+    current() = std::move(profile);
+}
+
+}  // namespace platform
