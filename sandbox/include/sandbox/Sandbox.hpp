@@ -1,0 +1,65 @@
+#pragma once
+// The local backend. It serves HTTPS on 127.0.0.1 with a certificate from a
+// CA that it creates on first start (kept in its data directory, so clients
+// trust one CA file across runs), keeps its state in SQLite and speaks every
+// protocol the app speaks. Usable in-process (tests) and as quorvo-sandbox.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sandbox/Database.hpp"
+#include "sandbox/HttpTypes.hpp"
+#include "sandbox/Router.hpp"
+
+namespace quorvo::sandbox {
+
+struct Options {
+    std::filesystem::path dataDirectory;  // CA, certificate, database; created when missing
+    std::uint16_t port = 0;               // 0: any free port
+    bool seedDemoData = true;
+};
+
+class Sandbox {
+public:
+    explicit Sandbox(Options options);
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    /// Creates the CA and certificate when missing, opens the database, runs
+    /// the route modules' migrations and seeds, and starts listening.
+    void start();
+    void stop();
+
+    std::uint16_t port() const;
+    /// "https://127.0.0.1:<port>"
+    std::string baseURL() const;
+    /// The PEM file of the local CA that clients must trust.
+    std::filesystem::path caFile() const;
+    const Options& options() const { return options_; }
+
+    Database& database();
+    Router& router();
+
+    /// Every request received so far (for tests), oldest first.
+    std::vector<Request> receivedRequests() const;
+    void clearReceivedRequests();
+
+    /// Settings shared by route modules (secrets, demo login code); defaults
+    /// are set by the modules when they seed.
+    std::string setting(const std::string& key, const std::string& fallback = {}) const;
+    void setSetting(const std::string& key, const std::string& value);
+
+    /// Handles one request as the server would (used by the server thread and
+    /// by in-process callers).
+    Response handle(Request request);
+
+private:
+    struct Impl;
+    Options options_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvo::sandbox

@@ -1,0 +1,135 @@
+#include "sandbox/Database.hpp"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace quorvo::sandbox {
+
+struct Database::Impl {
+    sqlite3* db = nullptr;
+
+    [[noreturn]] void fail(const char* what) const {
+        throw std::runtime_error(std::string("sandbox database: ") + what + ": " + sqlite3_errmsg(db));
+    }
+
+    sqlite3_stmt* prepare(std::string_view sql, const std::vector<Value>& params) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+            fail("prepare");
+        }
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            int idx = static_cast<int>(i + 1);
+            int rc = std::visit(
+                [&](const auto& v) -> int {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<T, std::nullptr_t>) return sqlite3_bind_null(stmt, idx);
+                    else if constexpr (std::is_same_v<T, std::int64_t>) return sqlite3_bind_int64(stmt, idx, v);
+                    else if constexpr (std::is_same_v<T, double>) return sqlite3_bind_double(stmt, idx, v);
+                    else return sqlite3_bind_text(stmt, idx, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+                },
+                params[i]);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(stmt);
+                fail("bind");
+            }
+        }
+        return stmt;
+    }
+};
+
+Database::Database(const std::filesystem::path& file) : impl_(std::make_unique<Impl>()) {
+    if (sqlite3_open_v2(file.c_str(), &impl_->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::string message = impl_->db ? sqlite3_errmsg(impl_->db) : "out of memory";
+        sqlite3_close(impl_->db);
+        throw std::runtime_error("sandbox database: open: " + message);
+    }
+    sqlite3_busy_timeout(impl_->db, 5000);
+    execute("PRAGMA journal_mode=WAL");
+    execute("PRAGMA foreign_keys=ON");
+}
+
+Database::~Database() { sqlite3_close(impl_->db); }
+
+void Database::execute(std::string_view sql, const std::vector<Value>& params) {
+    query(sql, params);
+}
+
+std::vector<Database::Row> Database::query(std::string_view sql, const std::vector<Value>& params) {
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* stmt = impl_->prepare(sql, params);
+    std::vector<Row> rows;
+    for (;;) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            sqlite3_finalize(stmt);
+            impl_->fail("step");
+        }
+        int n = sqlite3_column_count(stmt);
+        Row row;
+        row.reserve(static_cast<std::size_t>(n));
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER: row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c))); break;
+                case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, c)); break;
+                case SQLITE_NULL: row.emplace_back(nullptr); break;
+                default: {
+                    auto* p = reinterpret_cast<const char*>(sqlite3_column_blob(stmt, c));
+                    int len = sqlite3_column_bytes(stmt, c);
+                    row.emplace_back(std::string(p ? p : "", static_cast<std::size_t>(len)));
+                }
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+std::optional<Database::Row> Database::queryOne(std::string_view sql, const std::vector<Value>& params) {
+    auto rows = query(sql, params);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+std::int64_t Database::lastInsertRowId() {
+    std::lock_guard lock(mutex_);
+    return sqlite3_last_insert_rowid(impl_->db);
+}
+
+void Database::transaction(const std::function<void()>& body) {
+    std::lock_guard lock(mutex_);
+    execute("BEGIN IMMEDIATE");
+    try {
+        body();
+    } catch (...) {
+        execute("ROLLBACK");
+        throw;
+    }
+    execute("COMMIT");
+}
+
+std::string Database::text(const Value& v) {
+    if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (auto d = std::get_if<double>(&v)) return std::to_string(*d);
+    return {};
+}
+
+std::int64_t Database::integer(const Value& v) {
+    if (auto i = std::get_if<std::int64_t>(&v)) return *i;
+    if (auto d = std::get_if<double>(&v)) return static_cast<std::int64_t>(*d);
+    if (auto s = std::get_if<std::string>(&v)) {
+        try {
+            return std::stoll(*s);
+        } catch (...) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+}  // namespace quorvo::sandbox

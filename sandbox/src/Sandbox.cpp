@@ -1,0 +1,258 @@
+// Boost 1.74's Asio misses an include under g++ 12.
+#include <utility>
+
+#include "sandbox/Sandbox.hpp"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <fmt/core.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "Certificates.hpp"
+#include "platform/core/Console.hpp"
+
+namespace quorvo::sandbox {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+Request toRequest(const http::request<http::string_body>& in) {
+    Request r;
+    r.method = std::string(in.method_string());
+    r.target = std::string(in.target());
+    auto q = r.target.find('?');
+    r.path = r.target.substr(0, q);  // segments are decoded by the router
+    if (q != std::string::npos) {
+        std::string_view rest = std::string_view(r.target).substr(q + 1);
+        while (!rest.empty()) {
+            auto amp = rest.find('&');
+            auto pair = rest.substr(0, amp);
+            auto eq = pair.find('=');
+            std::string key = percentDecode(pair.substr(0, eq), true);
+            std::string value = eq == std::string_view::npos ? "" : percentDecode(pair.substr(eq + 1), true);
+            if (!key.empty()) r.query.emplace_back(std::move(key), std::move(value));
+            if (amp == std::string_view::npos) break;
+            rest.remove_prefix(amp + 1);
+        }
+    }
+    for (const auto& field : in) {
+        r.headers[std::string(field.name_string())] = std::string(field.value());
+    }
+    r.body = in.body();
+    return r;
+}
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, asio::ssl::context& ssl, Sandbox& owner)
+        : stream_(std::move(socket), ssl), owner_(owner) {}
+
+    void run() {
+        stream_.async_handshake(asio::ssl::stream_base::server,
+                                [self = shared_from_this()](beast::error_code ec) {
+                                    if (!ec) self->read();
+                                });
+    }
+
+private:
+    void read() {
+        request_ = {};
+        parser_.emplace();
+        parser_->body_limit(64 * 1024 * 1024);
+        parser_->header_limit(64 * 1024);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             self->onRead(ec);
+                         });
+    }
+
+    void onRead(beast::error_code ec) {
+        if (ec) {
+            if (ec != http::error::end_of_stream) {
+                // A malformed request gets a 400 before the connection closes.
+                if (ec == http::error::bad_method || ec == http::error::bad_target ||
+                    ec == http::error::bad_version || ec == http::error::body_limit) {
+                    sendStatus(400, false);
+                    return;
+                }
+            }
+            close();
+            return;
+        }
+        auto req = parser_->release();
+        bool keepAlive = req.keep_alive();
+        Response out;
+        try {
+            out = owner_.handle(toRequest(req));
+        } catch (const std::exception& e) {
+            out = Response::json(500, fmt::format(R"({{"error":"internal","message":"{}"}})", "server error"));
+            platform::console::log(platform::console::Level::error, e.what(), "Sandbox");
+        }
+        auto res = std::make_shared<http::response<http::string_body>>();
+        res->version(11);
+        res->result(static_cast<unsigned>(out.status));
+        res->set(http::field::server, "quorvo-sandbox");
+        for (auto& [k, v] : out.headers) res->set(k, v);
+        res->body() = std::move(out.body);
+        res->keep_alive(keepAlive);
+        res->prepare_payload();
+        http::async_write(stream_, *res,
+                          [self = shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
+                              if (ec || !keepAlive) {
+                                  self->close();
+                              } else {
+                                  self->read();
+                              }
+                          });
+    }
+
+    void sendStatus(int status, bool keepAlive) {
+        auto res = std::make_shared<http::response<http::string_body>>();
+        res->version(11);
+        res->result(static_cast<unsigned>(status));
+        res->keep_alive(keepAlive);
+        res->prepare_payload();
+        http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code, std::size_t) {
+            self->close();
+        });
+    }
+
+    void close() {
+        stream_.async_shutdown([self = shared_from_this()](beast::error_code) {
+            beast::error_code ignored;
+            self->stream_.next_layer().close(ignored);
+        });
+    }
+
+    asio::ssl::stream<tcp::socket> stream_;
+    Sandbox& owner_;
+    beast::flat_buffer buffer_;
+    http::request<http::string_body> request_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+};
+
+}  // namespace
+
+struct Sandbox::Impl {
+    asio::io_context io{1};
+    asio::ssl::context ssl{asio::ssl::context::tls_server};
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::thread thread;
+    std::atomic<bool> running{false};
+    std::uint16_t port = 0;
+    CertificateFiles certificates;
+    std::unique_ptr<Database> database;
+    Router router;
+    mutable std::mutex mutex;
+    std::vector<Request> received;
+    std::map<std::string, std::string> settings;
+
+    void accept(Sandbox& owner) {
+        acceptor->async_accept([this, &owner](beast::error_code ec, tcp::socket socket) {
+            if (ec) return;  // closed
+            std::make_shared<Session>(std::move(socket), ssl, owner)->run();
+            accept(owner);
+        });
+    }
+};
+
+Sandbox::Sandbox(Options options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {}
+
+Sandbox::~Sandbox() { stop(); }
+
+void Sandbox::start() {
+    if (impl_->running) return;
+    std::filesystem::create_directories(options_.dataDirectory);
+    impl_->certificates = ensureCertificates(options_.dataDirectory / "tls");
+    impl_->database = std::make_unique<Database>(options_.dataDirectory / "sandbox.sqlite");
+
+    for (const auto& module : routeModules()) {
+        if (module.migrateAndSeed) module.migrateAndSeed(*this);
+        if (module.install) module.install(impl_->router);
+    }
+
+    impl_->ssl.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                           asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                           asio::ssl::context::no_tlsv1_1);
+    impl_->ssl.use_certificate_chain_file(impl_->certificates.serverCertificate.string());
+    impl_->ssl.use_private_key_file(impl_->certificates.serverKey.string(), asio::ssl::context::pem);
+
+    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), options_.port);
+    impl_->acceptor = std::make_unique<tcp::acceptor>(impl_->io);
+    impl_->acceptor->open(endpoint.protocol());
+    impl_->acceptor->set_option(asio::socket_base::reuse_address(true));
+    impl_->acceptor->bind(endpoint);
+    impl_->acceptor->listen();
+    impl_->port = impl_->acceptor->local_endpoint().port();
+    impl_->accept(*this);
+    impl_->running = true;
+    impl_->thread = std::thread([this] { impl_->io.run(); });
+}
+
+void Sandbox::stop() {
+    if (!impl_->running.exchange(false)) return;
+    asio::post(impl_->io, [this] {
+        beast::error_code ignored;
+        impl_->acceptor->close(ignored);
+        impl_->io.stop();
+    });
+    if (impl_->thread.joinable()) impl_->thread.join();
+    impl_->acceptor.reset();
+}
+
+std::uint16_t Sandbox::port() const { return impl_->port; }
+
+std::string Sandbox::baseURL() const { return fmt::format("https://127.0.0.1:{}", impl_->port); }
+
+std::filesystem::path Sandbox::caFile() const { return impl_->certificates.caCertificate; }
+
+Database& Sandbox::database() { return *impl_->database; }
+
+Router& Sandbox::router() { return impl_->router; }
+
+std::vector<Request> Sandbox::receivedRequests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->received;
+}
+
+void Sandbox::clearReceivedRequests() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->received.clear();
+}
+
+std::string Sandbox::setting(const std::string& key, const std::string& fallback) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->settings.find(key);
+    return it == impl_->settings.end() ? fallback : it->second;
+}
+
+void Sandbox::setSetting(const std::string& key, const std::string& value) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->settings[key] = value;
+}
+
+Response Sandbox::handle(Request request) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->received.push_back(request);
+    }
+    const Handler* handler = impl_->router.match(request);
+    if (!handler) {
+        return Response::json(404, R"({"error":"not_found"})");
+    }
+    return (*handler)(request, *this);
+}
+
+}  // namespace quorvo::sandbox

@@ -1,0 +1,152 @@
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "sandbox/Sandbox.hpp"
+
+using namespace quorvo::sandbox;
+
+namespace {
+
+std::filesystem::path freshDirectory() {
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() / ("quorvo-sandbox-test-" + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct Reply {
+    long status = 0;
+    std::string body;
+    CURLcode code = CURLE_OK;
+};
+
+size_t collect(char* data, size_t size, size_t n, void* user) {
+    static_cast<std::string*>(user)->append(data, size * n);
+    return size * n;
+}
+
+Reply call(const std::string& method, const std::string& url, const std::filesystem::path& ca,
+           const std::string& body = {}) {
+    Reply reply;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    if (!body.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    reply.code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+
+class SandboxServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = freshDirectory();
+        sandbox = std::make_unique<Sandbox>(Options{dir, 0, true});
+        sandbox->start();
+    }
+    void TearDown() override {
+        sandbox.reset();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+    std::unique_ptr<Sandbox> sandbox;
+};
+
+}  // namespace
+
+TEST_F(SandboxServer, ServesHttpsTrustedThroughItsOwnCaAndAcceptsAnyMethodToken) {
+    ASSERT_NE(sandbox->port(), 0);
+    auto ok = call("get", sandbox->baseURL() + "/health", sandbox->caFile());
+    ASSERT_EQ(ok.code, CURLE_OK) << curl_easy_strerror(ok.code);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.body, R"({"status":"ok"})");
+
+    auto missing = call("post", sandbox->baseURL() + "/nothing/here?x=1", sandbox->caFile(), "a=b");
+    EXPECT_EQ(missing.status, 404);
+
+    auto requests = sandbox->receivedRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "get");
+    EXPECT_EQ(requests[1].method, "post");
+    EXPECT_EQ(requests[1].queryValue("x"), "1");
+    EXPECT_EQ(requests[1].formValue("a"), "b");
+}
+
+TEST_F(SandboxServer, UntrustedClientsAreRefusedAndTheCaIsKeptAcrossRestarts) {
+    auto otherCa = freshDirectory() / "none.pem";
+    auto refused = call("GET", sandbox->baseURL() + "/health", otherCa);
+    EXPECT_NE(refused.code, CURLE_OK);
+
+    auto ca = sandbox->caFile();
+    std::string before;
+    {
+        std::ifstream in(ca);
+        before.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    sandbox.reset();
+    sandbox = std::make_unique<Sandbox>(Options{dir, 0, true});
+    sandbox->start();
+    std::ifstream in(sandbox->caFile());
+    std::string after(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(call("GET", sandbox->baseURL() + "/health", sandbox->caFile()).status, 200);
+}
+
+TEST(SandboxRouter, MatchesMethodsAndCapturesSegments) {
+    Router router;
+    int hit = 0;
+    router.add("GET", "/v3/calls/{id}", [&](const Request&, Sandbox&) {
+        hit = 1;
+        return Response{};
+    });
+    router.add("*", "/files/*", [&](const Request&, Sandbox&) {
+        hit = 2;
+        return Response{};
+    });
+    struct Case {
+        std::string method, path;
+        bool matches;
+        std::string param;
+    } cases[] = {
+        {"get", "/v3/calls/a%2Fb", true, "a/b"},
+        {"POST", "/v3/calls/1", false, ""},
+        {"GET", "/v3/calls", false, ""},
+        {"GET", "/v3/calls/1/extra", false, ""},
+        {"delete", "/files/a/b/c", true, "a/b/c"},
+    };
+    for (const auto& c : cases) {
+        Request r;
+        r.method = c.method;
+        r.path = c.path;
+        const Handler* h = router.match(r);
+        EXPECT_EQ(h != nullptr, c.matches) << c.method << " " << c.path;
+        if (h && c.path.starts_with("/v3")) {
+            EXPECT_EQ(r.pathParameters["id"], c.param);
+        }
+        if (h && c.path.starts_with("/files")) {
+            EXPECT_EQ(r.pathParameters["*"], c.param);
+        }
+    }
+}
+
+TEST(SandboxDatabase, BoundParametersNeverBecomeSql) {
+    Database db(":memory:");
+    db.execute("CREATE TABLE t (name TEXT, n INTEGER)");
+    db.execute("INSERT INTO t VALUES (?, ?)", {std::string("x'); DROP TABLE t; --"), std::int64_t{7}});
+    auto rows = db.query("SELECT name, n FROM t WHERE n = ?", {std::int64_t{7}});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Database::text(rows[0][0]), "x'); DROP TABLE t; --");
+    EXPECT_THROW(db.transaction([&] {
+        db.execute("INSERT INTO t VALUES ('y', 1)");
+        throw std::runtime_error("abort");
+    }), std::runtime_error);
+    EXPECT_EQ(db.query("SELECT * FROM t").size(), 1u);
+}
