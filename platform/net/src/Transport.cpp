@@ -1,0 +1,63 @@
+#include <algorithm>
+#include <mutex>
+
+#include "platform/core/ResetHooks.hpp"
+#include "platform/net/HttpTransport.hpp"
+
+namespace platform::net {
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::shared_ptr<HttpTransport> transport;
+    std::vector<std::shared_ptr<Interceptor>> interceptors;
+};
+
+Registry& registry() {
+    static Registry r;
+    static const bool hooked = [] {
+        registerResetHook("platform.net.transport", [] {
+            std::lock_guard lock(r.mutex);
+            r.transport.reset();
+            r.interceptors.clear();
+        });
+        return true;
+    }();
+    (void)hooked;
+    return r;
+}
+
+}  // namespace
+
+std::shared_ptr<HttpTransport> currentTransport() {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (!r.transport) r.transport = makeCurlTransport();
+    return r.transport;
+}
+
+void setTransport(std::shared_ptr<HttpTransport> transport) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.transport = std::move(transport);
+}
+
+void addInterceptor(std::shared_ptr<Interceptor> interceptor) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.interceptors.push_back(std::move(interceptor));
+}
+
+void removeInterceptor(const std::shared_ptr<Interceptor>& interceptor) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    std::erase(r.interceptors, interceptor);
+}
+
+std::vector<std::shared_ptr<Interceptor>> interceptors() {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.interceptors;
+}
+
+}  // namespace platform::net

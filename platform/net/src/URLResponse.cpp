@@ -1,0 +1,36 @@
+#include "platform/net/URLResponse.hpp"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace platform::net {
+
+std::optional<std::string> HTTPURLResponse::value(std::string_view field) const {
+    std::string name(field);
+    for (const auto& [k, v] : headers_)
+        if (strcasecmp(k.c_str(), name.c_str()) == 0) return v;
+    return std::nullopt;
+}
+
+std::optional<std::string> HTTPURLResponse::mimeType() const {
+    auto type = value("Content-Type");
+    if (!type) return std::nullopt;
+    std::string t = type->substr(0, type->find(';'));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+    return t;
+}
+
+long long HTTPURLResponse::expectedContentLength() const {
+    auto length = value("Content-Length");
+    if (!length) return -1;
+    try {
+        return std::stoll(*length);
+    } catch (...) {
+        return -1;
+    }
+}
+
+}  // namespace platform::net

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "platform/net/URLSession.hpp"
+#include "platform/testing/World.hpp"
+#include "sandbox/Sandbox.hpp"
+
+using namespace platform;
+using namespace platform::net;
+
+namespace {
+
+struct Reply {
+    std::optional<Data> data;
+    std::optional<HTTPURLResponse> response;
+    std::optional<Error> error;
+};
+
+Reply fetch(URLRequest request) {
+    std::promise<Reply> promise;
+    auto future = promise.get_future();
+    URLSession::shared()
+        ->dataTask(std::move(request),
+                   [&promise](std::optional<Data> d, std::optional<HTTPURLResponse> r, std::optional<Error> e) {
+                       promise.set_value(Reply{std::move(d), std::move(r), std::move(e)});
+                   })
+        ->resume();
+    // A bound on a real transfer, not a timing assertion.
+    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "no reply from the sandbox";
+        return {};
+    }
+    return future.get();
+}
+
+class CurlAgainstSandbox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sandbox = std::make_unique<quorvo::sandbox::Sandbox>(
+            quorvo::sandbox::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
+        sandbox->start();
+        sandbox->router().add("*", "/echo", [](const quorvo::sandbox::Request& r, quorvo::sandbox::Sandbox&) {
+            return quorvo::sandbox::Response::text(
+                200, r.method + " " + r.header("X-Token").value_or("-") + " " + r.body);
+        });
+    }
+    void TearDown() override {
+        setTrustedCAFile(std::nullopt);
+        sandbox.reset();
+    }
+    test::World world{test::World::Mode::threaded};
+    std::unique_ptr<quorvo::sandbox::Sandbox> sandbox;
+};
+
+}  // namespace
+
+TEST_F(CurlAgainstSandbox, SendsTheMethodTokenHeadersAndBodyAsGiven) {
+    setTrustedCAFile(sandbox->caFile());
+    URLRequest request(URL::make(sandbox->baseURL() + "/echo"));
+    request.setHTTPMethod("post");
+    request.setValue("abc", "X-Token");
+    request.setHTTPBody(Data::fromString("payload"));
+    auto reply = fetch(request);
+    ASSERT_FALSE(reply.error) << reply.error->debugDescription();
+    EXPECT_EQ(reply.response->statusCode(), 200);
+    EXPECT_EQ(reply.data->view(), "post abc payload");
+    EXPECT_EQ(sandbox->receivedRequests().back().method, "post");
+}
+
+TEST_F(CurlAgainstSandbox, AnUntrustedCertificateFailsAndNothingIsSkipped) {
+    setTrustedCAFile(std::nullopt);  // the system bundle does not know the sandbox CA
+    auto reply = fetch(URLRequest(URL::make(sandbox->baseURL() + "/health")));
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->domain(), NSURLErrorDomain);
+    EXPECT_TRUE(reply.error->code() == URLErrorCode::serverCertificateUntrusted ||
+                reply.error->code() == URLErrorCode::secureConnectionFailed);
+
+    auto refused = fetch(URLRequest(URL::make("https://127.0.0.1:1/health")));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code(), URLErrorCode::cannotConnectToHost);
+}
