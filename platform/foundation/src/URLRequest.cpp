@@ -1,0 +1,95 @@
+#include "platform/foundation/URLRequest.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+char lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool isTokenCharacter(char c) noexcept {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+URLRequest::URLRequest(std::optional<URL> url, CachePolicy cachePolicy, double timeoutInterval)
+    : url_(std::move(url)), timeoutInterval_(timeoutInterval), cachePolicy_(cachePolicy) {}
+
+void URLRequest::setHTTPMethod(std::optional<std::string> method) {
+    method_ = method ? std::move(*method) : std::string("GET");
+}
+
+bool URLRequest::hasValidHTTPMethod() const noexcept {
+    return !method_.empty() && std::all_of(method_.begin(), method_.end(), isTokenCharacter);
+}
+
+std::vector<URLRequest::HeaderField>::iterator URLRequest::find(std::string_view field) {
+    return std::find_if(headers_.begin(), headers_.end(),
+                        [&](const HeaderField& h) { return equalIgnoringCase(h.first, field); });
+}
+
+std::vector<URLRequest::HeaderField>::const_iterator URLRequest::find(std::string_view field) const {
+    return std::find_if(headers_.begin(), headers_.end(),
+                        [&](const HeaderField& h) { return equalIgnoringCase(h.first, field); });
+}
+
+std::optional<std::string> URLRequest::value(std::string_view field) const {
+    const auto it = find(field);
+    if (it == headers_.end()) return std::nullopt;
+    return it->second;
+}
+
+void URLRequest::setValue(std::optional<std::string> value, std::string_view field) {
+    const auto it = find(field);
+    if (!value) {
+        if (it != headers_.end()) headers_.erase(it);
+        return;
+    }
+    if (it == headers_.end()) {
+        headers_.emplace_back(std::string(field), std::move(*value));
+    } else {
+        it->first = std::string(field);
+        it->second = std::move(*value);
+    }
+}
+
+void URLRequest::addValue(std::string_view value, std::string_view field) {
+    const auto it = find(field);
+    if (it == headers_.end()) {
+        headers_.emplace_back(std::string(field), std::string(value));
+    } else {
+        it->second += ',';
+        it->second += value;
+    }
+}
+
+void URLRequest::setAllHTTPHeaderFields(std::vector<HeaderField> fields) {
+    headers_.clear();
+    for (auto& [name, value] : fields) setValue(std::move(value), name);
+}
+
+std::string URLRequest::description() const {
+    return url_ ? url_->absoluteString() : std::string("url: nil");
+}
+
+bool URLRequest::operator==(const URLRequest& other) const {
+    if (url_ != other.url_ || method_ != other.method_ || body_ != other.body_ ||
+        timeoutInterval_ != other.timeoutInterval_ || cachePolicy_ != other.cachePolicy_ ||
+        headers_.size() != other.headers_.size()) {
+        return false;
+    }
+    return std::all_of(headers_.begin(), headers_.end(), [&](const HeaderField& h) {
+        const auto theirs = other.find(h.first);
+        return theirs != other.headers_.end() && theirs->second == h.second;
+    });
+}
+
+}  // namespace platform
