@@ -80,3 +80,13 @@ TEST_F(CurlAgainstSandbox, AnUntrustedCertificateFailsAndNothingIsSkipped) {
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->code(), URLErrorCode::cannotConnectToHost);
 }
+
+TEST_F(CurlAgainstSandbox, HeaderFieldsWithLineBreaksAreRefusedBeforeSending) {
+    setTrustedCAFile(sandbox->caFile());
+    URLRequest request(URL::make(sandbox->baseURL() + "/echo"));
+    request.setValue("a\r\nX-Injected: 1", "X-Token");
+    auto reply = fetch(request);
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->code(), URLErrorCode::badURL);
+    EXPECT_TRUE(sandbox->receivedRequests().empty());
+}

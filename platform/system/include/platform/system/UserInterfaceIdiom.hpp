@@ -1,0 +1,7 @@
+#pragma once
+
+namespace platform::system {
+
+enum class UserInterfaceIdiom { unspecified, phone, pad, tv, carPlay, mac };
+
+}  // namespace platform::system
