@@ -1,0 +1,119 @@
+// Throughput of the concurrency runtime: task start and await, actor calls,
+// serial executors, streams, and the deterministic loop the tests use.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/concurrency/Actor.hpp"
+#include "platform/concurrency/AsyncStream.hpp"
+#include "platform/concurrency/Runtime.hpp"
+#include "platform/concurrency/SerialExecutor.hpp"
+#include "platform/concurrency/Task.hpp"
+
+using namespace platform;
+
+namespace {
+
+Task<int> leaf(int v) { co_return v + 1; }
+
+class Counter : public Actor {
+public:
+    Task<int> increment() {
+        co_await hop();
+        co_return ++value_;
+    }
+
+private:
+    int value_ = 0;
+};
+
+struct ModeScope {
+    explicit ModeScope(Runtime::Mode m) { Runtime::configure(m); }
+    ~ModeScope() { Runtime::configure(Runtime::Mode::live); }
+};
+
+}  // namespace
+
+static void BM_InlineAwait(benchmark::State& state) {
+    ModeScope mode(Runtime::Mode::deterministic);
+    for (auto _ : state) {
+        auto t = startTask([]() -> Task<int> {
+            int sum = 0;
+            for (int i = 0; i < 1000; ++i) sum += co_await leaf(i);
+            co_return sum;
+        });
+        benchmark::DoNotOptimize(runSync(t));
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_InlineAwait);
+
+static void BM_StartAndAwaitOnPool(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<Task<int>> tasks;
+        tasks.reserve(256);
+        for (int i = 0; i < 256; ++i) tasks.push_back(startTask([i] { return leaf(i); }));
+        int sum = 0;
+        for (auto& t : tasks) sum += runSync(t);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 256);
+}
+BENCHMARK(BM_StartAndAwaitOnPool)->UseRealTime();
+
+static void BM_ActorCallsFromThePool(benchmark::State& state) {
+    auto counter = std::make_shared<Counter>();
+    for (auto _ : state) {
+        std::vector<Task<void>> tasks;
+        for (int i = 0; i < 64; ++i) {
+            tasks.push_back(startTask([counter]() -> Task<void> {
+                for (int j = 0; j < 16; ++j) co_await counter->increment();
+            }));
+        }
+        for (auto& t : tasks) runSync(t);
+    }
+    state.SetItemsProcessed(state.iterations() * 64 * 16);
+}
+BENCHMARK(BM_ActorCallsFromThePool)->UseRealTime();
+
+static void BM_SerialExecutorJobs(benchmark::State& state) {
+    auto serial = SerialExecutor::make("bench");
+    for (auto _ : state) {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        int count = 0;
+        for (int i = 0; i < 10000; ++i) serial->enqueue([&count] { ++count; });
+        serial->enqueue([&] {
+            std::lock_guard lock(m);
+            done = true;
+            cv.notify_one();
+        });
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return done; });
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_SerialExecutorJobs)->UseRealTime();
+
+static void BM_DeterministicStream(benchmark::State& state) {
+    ModeScope mode(Runtime::Mode::deterministic);
+    for (auto _ : state) {
+        auto [stream, continuation] = AsyncStream<int>::makeStream();
+        auto consumer = startTask([s = stream]() -> Task<long> {
+            long sum = 0;
+            while (auto v = co_await s.next()) sum += *v;
+            co_return sum;
+        });
+        for (int i = 0; i < 10000; ++i) continuation.yield(i);
+        continuation.finish();
+        benchmark::DoNotOptimize(runSync(consumer));
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_DeterministicStream);

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "Persistence/Storage.hpp"
+#include "platform/concurrency/SerialExecutor.hpp"
+#include "platform/testing/World.hpp"
+
+using namespace persistence;
+using platform::combine::AnyScheduler;
+
+namespace {
+
+// The medium: remembers the value and every write that reached it.
+struct Medium {
+    std::optional<std::string> value;
+    std::vector<std::string> writes;
+    int failuresLeft = 0;
+    std::shared_ptr<platform::SerialExecutor> expectedQueue;
+
+    Storage<std::string> storage() {
+        return Storage<std::string>([this] { return value; },
+                                    [this](const std::string& v) {
+                                        if (expectedQueue) EXPECT_TRUE(expectedQueue->isCurrent());
+                                        if (failuresLeft > 0) {
+                                            --failuresLeft;
+                                            throw StorageError::Encryption::cannotEncryptData();
+                                        }
+                                        writes.push_back(v);
+                                        value = v;
+                                    });
+    }
+};
+
+class BatchingStorageTest : public ::testing::Test {
+protected:
+    platform::test::World world;
+    std::shared_ptr<platform::SerialExecutor> queue = platform::SerialExecutor::make("legal.storage");
+    Medium medium;
+};
+
+TEST_F(BatchingStorageTest, ABurstWritesTheFirstAndTheLastValueOnTheQueue) {
+    medium.expectedQueue = queue;
+    auto storage = medium.storage().batching(AnyScheduler::on(queue));
+    for (auto v : {"A", "B", "C", "D"}) storage.set(v);
+    EXPECT_TRUE(medium.writes.empty());          // set returned without touching the medium
+    EXPECT_EQ(storage.get(), std::nullopt);      // reads do not see waiting values
+    world.settle();
+    EXPECT_EQ(medium.writes, (std::vector<std::string>{"A", "D"}));
+    EXPECT_EQ(storage.get(), "D");
+}
+
+TEST_F(BatchingStorageTest, AFailingWriteIsSwallowedAndLaterWritesGoOn) {
+    auto storage = medium.storage().batching(AnyScheduler::on(queue));
+    storage.set("old");
+    world.settle();
+    medium.failuresLeft = 1;
+    EXPECT_NO_THROW(storage.set("lost"));
+    world.settle();
+    EXPECT_EQ(storage.get(), "old");
+    storage.set("new");
+    world.settle();
+    EXPECT_EQ(storage.get(), "new");
+    EXPECT_EQ(medium.writes, (std::vector<std::string>{"old", "new"}));
+}
+
+TEST_F(BatchingStorageTest, FlushWritesTheNewestValueAndOlderOnesNeverFollow) {
+    auto storage = medium.storage().batching(AnyScheduler::on(queue));
+    storage.set("A");  // on its way to the queue
+    storage.set("B");
+    storage.set("C");  // waiting
+    storage.flush();
+    EXPECT_EQ(medium.writes, std::vector<std::string>{"C"});
+    world.settle();  // the queue still holds A: it must not overwrite C
+    EXPECT_EQ(medium.writes, std::vector<std::string>{"C"});
+    EXPECT_EQ(storage.get(), "C");
+
+    storage.set("D");
+    world.settle();
+    storage.flush();  // nothing pending: no extra write
+    EXPECT_EQ(medium.writes, (std::vector<std::string>{"C", "D"}));
+}
+
+TEST_F(BatchingStorageTest, ReleasingTheStorageWritesTheNewestWaitingValue) {
+    {
+        auto storage = medium.storage().batching(AnyScheduler::on(queue));
+        storage.set("A");
+        storage.set("B");
+    }
+    EXPECT_EQ(medium.writes, std::vector<std::string>{"B"});
+    world.settle();
+    EXPECT_EQ(medium.writes, std::vector<std::string>{"B"});
+    EXPECT_EQ(medium.value, "B");
+}
+
+TEST_F(BatchingStorageTest, FlushAllReachesEveryLiveBatchingStorage) {
+    Medium other;
+    auto first = medium.storage().batching(AnyScheduler::on(queue));
+    auto second = other.storage().batching(AnyScheduler::on(platform::SerialExecutor::make("vantor.storage")));
+    first.set("1");
+    second.set("2");
+    BatchingStorageManager<std::string>::flushAll();
+    EXPECT_EQ(medium.value, "1");
+    EXPECT_EQ(other.value, "2");
+}
+
+TEST_F(BatchingStorageTest, FlushPassesThroughTheWrappingForms) {
+    auto storage = medium.storage().batching(AnyScheduler::on(queue)).withDefault("none").readOnly(false);
+    storage.set("x");
+    storage.flush();
+    EXPECT_EQ(medium.value, "x");
+}
+
+TEST(LoggedStorage, PrintsSuccessfulReadsAndWritesOnly) {
+    platform::test::World world;
+    auto logger = Logger<std::string>::print("legal.read", "legal.write");
+    Storage<std::string>::empty().logged(logger).get();
+    auto cell = std::make_shared<std::optional<std::string>>();
+    auto logged = Storage<std::string>([cell] { return *cell; }, [cell](const std::string& v) { *cell = v; })
+                      .logged(logger);
+    logged.set("hello");
+    logged.get();
+    auto failing = Storage<std::string>([]() -> std::optional<std::string> { throw std::runtime_error("read"); },
+                                        [](const std::string&) { throw std::runtime_error("write"); })
+                       .logged(logger);
+    EXPECT_THROW(failing.get(), std::runtime_error);
+    EXPECT_THROW(failing.set("x"), std::runtime_error);
+    EXPECT_EQ(world.console().texts(), (std::vector<std::string>{"legal.read: nothing read", "legal.write: hello",
+                                                                 "legal.read: hello"}));
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#pragma once
+// The buffer shared by an async stream, its continuation and its one
+// consumer. Internal; see AsyncStream and AsyncThrowingStream.
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/concurrency/detail/TaskContext.hpp"
+#include "platform/core/Fatal.hpp"
+
+namespace platform {
+
+/// Why a stream ended, as its termination handler is told.
+enum class StreamTermination { finished, cancelled };
+
+/// What a yield did: buffered the element, or dropped it because the stream
+/// had already ended.
+enum class YieldResult { enqueued, terminated };
+
+namespace detail {
+
+template <class T>
+class StreamStorage {
+public:
+    using TerminationHandler = std::function<void(StreamTermination)>;
+
+    YieldResult yield(T value) {
+        std::optional<Resumer> wake;
+        {
+            std::lock_guard lock(mutex_);
+            if (ended_) return YieldResult::terminated;
+            buffer_.push_back(std::move(value));
+            wake.swap(waiter_);
+        }
+        if (wake) (*wake)();
+        return YieldResult::enqueued;
+    }
+
+    /// Ends the stream: finished (with an optional error) or cancelled. The
+    /// first call wins; later ones do nothing.
+    void terminate(StreamTermination how, std::exception_ptr error = nullptr) {
+        TerminationHandler handler;
+        std::optional<Resumer> wake;
+        std::deque<T> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            if (ended_) return;
+            ended_ = how;
+            error_ = std::move(error);
+            if (how == StreamTermination::cancelled) dropped.swap(buffer_);
+            handler.swap(handler_);
+            wake.swap(waiter_);
+        }
+        if (handler) handler(how);
+        if (wake) (*wake)();
+    }
+
+    /// Installs the termination handler; on a stream that has already ended
+    /// it is called at once with the way it ended.
+    void setOnTermination(TerminationHandler handler) {
+        std::optional<StreamTermination> ended;
+        {
+            std::lock_guard lock(mutex_);
+            if (!ended_) {
+                handler_ = std::move(handler);
+                return;
+            }
+            ended = ended_;
+        }
+        if (handler) handler(*ended);
+    }
+
+    bool isTerminated() const {
+        std::lock_guard lock(mutex_);
+        return ended_.has_value();
+    }
+
+    // Consumer side.
+    bool hasNext() const {
+        std::lock_guard lock(mutex_);
+        return !buffer_.empty() || ended_;
+    }
+    /// Parks the consumer; returns false (parking nothing) when an element
+    /// or the end is already there.
+    bool park(Resumer resumer) {
+        std::lock_guard lock(mutex_);
+        if (!buffer_.empty() || ended_) return false;
+        if (waiter_) fatalError("An async stream was iterated by two tasks at once");
+        waiter_ = std::move(resumer);
+        return true;
+    }
+    std::optional<T> take(bool throwing) {
+        std::exception_ptr error;
+        {
+            std::lock_guard lock(mutex_);
+            if (!buffer_.empty()) {
+                std::optional<T> v(std::move(buffer_.front()));
+                buffer_.pop_front();
+                return v;
+            }
+            if (throwing && error_) error = std::exchange(error_, nullptr);
+        }
+        if (error) std::rethrow_exception(error);
+        return std::nullopt;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<T> buffer_;
+    std::optional<StreamTermination> ended_;
+    std::exception_ptr error_;
+    TerminationHandler handler_;
+    std::optional<Resumer> waiter_;
+};
+
+/// The consumer's hold on a stream: when the last copy of the stream goes,
+/// the stream ends as cancelled.
+template <class T>
+struct StreamConsumer {
+    explicit StreamConsumer(std::shared_ptr<StreamStorage<T>> s) : storage(std::move(s)) {}
+    StreamConsumer(const StreamConsumer&) = delete;
+    StreamConsumer& operator=(const StreamConsumer&) = delete;
+    ~StreamConsumer() { storage->terminate(StreamTermination::cancelled); }
+
+    const std::shared_ptr<StreamStorage<T>> storage;
+};
+
+template <class T, bool Throwing>
+class StreamContinuation {
+public:
+    explicit StreamContinuation(std::shared_ptr<StreamStorage<T>> storage) : storage_(std::move(storage)) {}
+
+    /// Buffers `value` for the consumer (dropped once the stream has ended).
+    YieldResult yield(T value) const { return storage_->yield(std::move(value)); }
+    /// Ends the stream; the consumer receives what is buffered, then the end.
+    void finish() const { storage_->terminate(StreamTermination::finished); }
+    /// Ends the stream with an error the consumer receives after the
+    /// buffered elements (throwing streams only).
+    void finish(std::exception_ptr error) const
+        requires Throwing
+    {
+        storage_->terminate(StreamTermination::finished, std::move(error));
+    }
+    template <class E>
+        requires(Throwing && std::is_base_of_v<std::exception, std::decay_t<E>>)
+    void finishThrowing(E&& error) const {
+        finish(std::make_exception_ptr(std::forward<E>(error)));
+    }
+    /// Called once when the stream ends: finished, or cancelled (the
+    /// consumer's task was cancelled, or the consumer dropped the stream).
+    void setOnTermination(std::function<void(StreamTermination)> handler) const {
+        storage_->setOnTermination(std::move(handler));
+    }
+    bool isTerminated() const { return storage_->isTerminated(); }
+
+private:
+    std::shared_ptr<StreamStorage<T>> storage_;
+};
+
+template <class T, bool Throwing>
+class StreamNextAwaiter {
+public:
+    explicit StreamNextAwaiter(const std::shared_ptr<StreamStorage<T>>& storage) noexcept
+        : storage_(storage.get()), keep_(storage) {}
+    bool await_ready() {
+        if (auto* ctx = currentTask(); ctx && ctx->isCancelled()) {
+            storage_->terminate(StreamTermination::cancelled);
+            return true;
+        }
+        return storage_->hasNext();
+    }
+    bool await_suspend(std::coroutine_handle<> h) {
+        auto resumer = Resumer::current(h, "iterating an async stream");
+        auto ctx = resumer.ctx;
+        std::weak_ptr<StreamStorage<T>> weak = keep_;
+        if (!ctx->setCancelHook([weak] {
+                if (auto s = weak.lock()) s->terminate(StreamTermination::cancelled);
+            })) {
+            storage_->terminate(StreamTermination::cancelled);
+            return false;
+        }
+        if (storage_->park(std::move(resumer))) return true;
+        ctx->clearCancelHook();
+        return false;
+    }
+    std::optional<T> await_resume() {
+        if (auto* ctx = currentTask()) ctx->clearCancelHook();
+        return storage_->take(Throwing);
+    }
+
+private:
+    StreamStorage<T>* storage_;
+    std::weak_ptr<StreamStorage<T>> keep_;
+};
+
+}  // namespace detail
+}  // namespace platform

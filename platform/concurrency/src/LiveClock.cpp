@@ -1,0 +1,64 @@
+#include "LiveClock.hpp"
+
+#include <algorithm>
+
+namespace platform::detail {
+
+const std::shared_ptr<LiveClock>& LiveClock::shared() {
+    static const auto* instance = new std::shared_ptr<LiveClock>(std::make_shared<LiveClock>());
+    return *instance;
+}
+
+Clock::time_point LiveClock::now() const noexcept {
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::steady_clock::now().time_since_epoch()));
+}
+
+std::chrono::system_clock::time_point LiveClock::wallNow() const noexcept {
+    return std::chrono::system_clock::now();
+}
+
+TimerHandle LiveClock::schedule(Clock::time_point deadline, Clock::Callback callback) {
+    std::shared_ptr<TimerEntry> entry;
+    {
+        std::lock_guard lock(mutex_);
+        entry = std::make_shared<TimerEntry>(deadline, ++sequence_, std::move(callback));
+        heap_.push_back(entry);
+        std::push_heap(heap_.begin(), heap_.end(), TimerEntryLater{});
+        if (!started_) {
+            started_ = true;
+            std::thread([this] { run(); }).detach();
+        }
+    }
+    wake_.notify_one();
+    return TimerHandle(entry);
+}
+
+void LiveClock::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        while (!heap_.empty() && heap_.front()->state.load() != TimerEntry::pending) {
+            std::pop_heap(heap_.begin(), heap_.end(), TimerEntryLater{});
+            heap_.pop_back();
+        }
+        if (heap_.empty()) {
+            wake_.wait(lock);
+            continue;
+        }
+        auto deadline = heap_.front()->deadline;
+        auto current = now();
+        if (deadline > current) {
+            wake_.wait_for(lock, deadline - current);
+            continue;
+        }
+        std::pop_heap(heap_.begin(), heap_.end(), TimerEntryLater{});
+        auto entry = std::move(heap_.back());
+        heap_.pop_back();
+        lock.unlock();
+        entry->fire();
+        entry.reset();
+        lock.lock();
+    }
+}
+
+}  // namespace platform::detail

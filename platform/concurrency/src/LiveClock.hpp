@@ -1,0 +1,34 @@
+#pragma once
+// The live clock: the steady clock, with one timer thread (started on first
+// use) that fires callbacks at their deadlines.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/concurrency/ClockSource.hpp"
+#include "platform/concurrency/detail/TimerEntry.hpp"
+
+namespace platform::detail {
+
+class LiveClock final : public ClockSource {
+public:
+    /// The process-wide instance (never destroyed: its thread outlives main).
+    static const std::shared_ptr<LiveClock>& shared();
+
+    Clock::time_point now() const noexcept override;
+    std::chrono::system_clock::time_point wallNow() const noexcept override;
+    TimerHandle schedule(Clock::time_point deadline, Clock::Callback callback) override;
+
+private:
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::shared_ptr<TimerEntry>> heap_;
+    std::uint64_t sequence_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace platform::detail

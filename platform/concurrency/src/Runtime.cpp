@@ -1,0 +1,303 @@
+#include "platform/concurrency/Runtime.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "ExecutionScope.hpp"
+#include "RuntimeInternals.hpp"
+#include "platform/concurrency/MainExecutor.hpp"
+#include "platform/concurrency/ManualClock.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/core/Fatal.hpp"
+
+namespace platform {
+namespace {
+
+// A settle that runs this many jobs without becoming idle is stuck in a loop.
+constexpr std::size_t kSettleLimit = 250'000;
+
+struct State {
+    std::atomic<Runtime::Mode> mode{Runtime::Mode::live};
+    std::atomic<unsigned long long> generation{0};
+    std::mutex configMutex;
+    std::shared_ptr<ManualClock> manual;
+    std::atomic<ManualClock*> manualRaw{nullptr};
+    std::atomic<long long> watchdogMs{10'000};
+
+    std::mutex fatalMutex;
+    std::exception_ptr fatal;
+    std::exception_ptr lastReported;
+    std::atomic<bool> fatalPending{false};
+
+    std::mutex activityMutex;
+    std::condition_variable activity;
+};
+
+State& state() {
+    static auto* s = new State;
+    return *s;
+}
+
+ManualClock& requireManual(const char* what) {
+    auto* clock = state().manualRaw.load();
+    if (!clock) fatalError(std::string(what) + " needs a test mode of the runtime (a manual clock)");
+    return *clock;
+}
+
+std::string fatalText(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const FatalError& f) {
+        return f.message();
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::size_t settleDeterministic() {
+    auto& clock = requireManual("settle");
+    if (currentExecutor()) fatalError("Runtime::settle called from inside a job; only the test's own code drives the loop");
+    std::size_t count = 0;
+    for (;;) {
+        Runtime::rethrowReportedFatal();
+        if (detail::testLoop().runNext(false, false)) {
+            if (++count > kSettleLimit) {
+                fatalError("Runtime::settle: still busy after 250000 jobs; something re-enqueues itself for ever");
+            }
+            continue;
+        }
+        if (clock.fireNext(clock.now())) continue;
+        return count;
+    }
+}
+
+std::size_t settleThreaded() {
+    auto& s = state();
+    auto& clock = requireManual("settle");
+    auto& main = MainExecutor::shared();
+    auto limit = Runtime::watchdog();
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    std::size_t total = 0;
+    for (;;) {
+        Runtime::rethrowReportedFatal();
+        std::size_t ran = main.runQueued(std::numeric_limits<std::size_t>::max());
+        std::size_t fired = clock.fireDue();
+        if (ran || fired) {
+            total += ran;
+            deadline = std::chrono::steady_clock::now() + limit;
+            continue;
+        }
+        if (detail::pool().idle() && main.pendingCount() == 0) {
+            Runtime::rethrowReportedFatal();
+            return total;
+        }
+        std::unique_lock lock(s.activityMutex);
+        auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+        s.activity.wait_until(lock, slice, [&] {
+            return main.pendingCount() > 0 || detail::pool().idle() || s.fatalPending.load();
+        });
+        if (std::chrono::steady_clock::now() >= deadline) {
+            lock.unlock();
+            fatalError("Runtime::settle: pool work did not finish within the watchdog time-out "
+                       "(a job blocks, or waits for time only the test can advance)");
+        }
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+ThreadPool& pool() {
+    static auto* p = new ThreadPool;
+    return *p;
+}
+
+TestLoop& testLoop() {
+    static auto* l = new TestLoop;
+    return *l;
+}
+
+Runtime::Mode currentMode() noexcept { return state().mode.load(std::memory_order_acquire); }
+
+void notifyActivity() {
+    auto& s = state();
+    { std::lock_guard lock(s.activityMutex); }
+    s.activity.notify_all();
+}
+
+}  // namespace detail
+
+Runtime::Mode Runtime::mode() noexcept { return detail::currentMode(); }
+
+unsigned long long Runtime::generation() noexcept { return state().generation.load(); }
+
+ManualClock* Runtime::manualClock() noexcept { return state().manualRaw.load(); }
+
+void Runtime::configure(Mode mode) {
+    if (currentExecutor()) fatalError("Runtime::configure called from inside a job");
+    auto& s = state();
+    std::lock_guard lock(s.configMutex);
+    if (s.mode.load() == Mode::threaded) {
+        detail::pool().waitIdle(std::chrono::steady_clock::now() + watchdog());
+    }
+    s.mode.store(mode, std::memory_order_release);
+    ++s.generation;
+    detail::testLoop().clear();
+    detail::pool().clear();
+    MainExecutor::shared().clearPending();
+    if (s.manual) s.manual->clear();
+    if (mode == Mode::live) {
+        s.manualRaw.store(nullptr);
+        Clock::install(nullptr);
+        s.manual.reset();
+    } else {
+        auto clock = std::make_shared<ManualClock>();
+        clock->setFiresDueCallbacksOnSchedule(mode == Mode::threaded);
+        s.manualRaw.store(clock.get());
+        Clock::install(clock);
+        s.manual = std::move(clock);
+    }
+    std::lock_guard fatalLock(s.fatalMutex);
+    s.fatal = nullptr;
+    s.lastReported = nullptr;
+    s.fatalPending.store(false);
+}
+
+std::size_t Runtime::settle() {
+    switch (mode()) {
+        case Mode::deterministic:
+            return settleDeterministic();
+        case Mode::threaded:
+            return settleThreaded();
+        case Mode::live:
+            break;
+    }
+    if (!detail::onProcessMainThread()) {
+        fatalError("Runtime::settle in live mode runs the main loop: call it on the main thread");
+    }
+    return MainExecutor::shared().runUntilIdle();
+}
+
+std::size_t Runtime::runOneTurn() {
+    auto m = mode();
+    auto& main = MainExecutor::shared();
+    if (m == Mode::live) return main.runQueued(main.pendingCount());
+    rethrowReportedFatal();
+    auto& clock = requireManual("runOneTurn");
+    clock.fireDue();
+    std::size_t n = 0;
+    if (m == Mode::deterministic) {
+        for (std::size_t ready = detail::testLoop().size(); ready > 0; --ready) {
+            if (detail::testLoop().runNext(false, false)) ++n;
+        }
+    } else {
+        n = main.runQueued(main.pendingCount());
+    }
+    rethrowReportedFatal();
+    return n;
+}
+
+void Runtime::advance(Clock::duration d) {
+    auto& clock = requireManual("advance");
+    auto target = clock.now() + d;
+    settle();
+    for (;;) {
+        auto next = clock.nextDeadline();
+        if (!next || *next > target) break;
+        clock.fireNext(target);
+        settle();
+    }
+    clock.setNow(target);
+    settle();
+}
+
+bool Runtime::runUntil(const std::function<bool()>& done, bool advanceTime) {
+    if (mode() == Mode::live) return MainExecutor::shared().runUntil(done);
+    auto& clock = requireManual("runUntil");
+    settle();
+    for (std::size_t steps = 0; !done(); ++steps) {
+        if (!advanceTime) return false;
+        auto next = clock.nextDeadline();
+        if (!next) return false;
+        if (steps > kSettleLimit) fatalError("Runtime::runUntil: 250000 timer steps without reaching the goal");
+        clock.fireNext(*next);
+        settle();
+    }
+    return true;
+}
+
+void Runtime::blockUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                         const std::function<bool()>& ready, std::string_view what) {
+    auto m = mode();
+    // In the deterministic mode only the test's thread drives the loop; any
+    // other thread (one a test made itself) waits like in the threaded mode.
+    if (m == Mode::deterministic && !detail::onProcessMainThread()) m = Mode::threaded;
+    switch (m) {
+        case Mode::live:
+            cv.wait(lock, ready);
+            return;
+        case Mode::threaded:
+            if (!cv.wait_for(lock, watchdog(), ready)) {
+                lock.unlock();
+                fatalError(std::string(what) + ": still waiting after the watchdog time-out (deadlock?)");
+            }
+            return;
+        case Mode::deterministic:
+            break;
+    }
+    // One thread runs everything: run what else may run until ready.
+    bool mainHeld = MainExecutor::isMainThread();
+    auto* clock = state().manualRaw.load();
+    while (!ready()) {
+        lock.unlock();
+        bool progressed = detail::testLoop().runNext(true, mainHeld) ||
+                          (clock && clock->fireNext(clock->now()));
+        lock.lock();
+        if (!progressed && !ready()) {
+            lock.unlock();
+            fatalError(std::string(what) + " would wait for ever: nothing that may run can end the wait (deadlock)");
+        }
+    }
+}
+
+void Runtime::setWatchdog(std::chrono::milliseconds limit) noexcept { state().watchdogMs.store(limit.count()); }
+
+std::chrono::milliseconds Runtime::watchdog() noexcept {
+    return std::chrono::milliseconds(state().watchdogMs.load());
+}
+
+void Runtime::reportFatal(std::exception_ptr error) noexcept {
+    if (!error) return;
+    auto& s = state();
+    {
+        std::lock_guard lock(s.fatalMutex);
+        if (error == s.lastReported) return;
+        s.lastReported = error;
+        if (!s.fatal) s.fatal = error;
+        s.fatalPending.store(true);
+    }
+    if (mode() == Mode::live) {
+        console::log(console::Level::fault, "Fatal error in a job: " + fatalText(error));
+    }
+    detail::notifyActivity();
+}
+
+void Runtime::rethrowReportedFatal() {
+    auto& s = state();
+    if (!s.fatalPending.load()) return;
+    std::exception_ptr e;
+    {
+        std::lock_guard lock(s.fatalMutex);
+        e = std::exchange(s.fatal, nullptr);
+        s.fatalPending.store(false);
+    }
+    if (e) std::rethrow_exception(e);
+}
+
+}  // namespace platform

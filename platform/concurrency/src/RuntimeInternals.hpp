@@ -1,0 +1,66 @@
+#pragma once
+// The pieces of the runtime the executors share: the thread pool, the
+// deterministic test loop, and the activity signal threaded settles wait on.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/concurrency/Executor.hpp"
+#include "platform/concurrency/Runtime.hpp"
+
+namespace platform::detail {
+
+class ThreadPool {
+public:
+    void submit(Job job);
+    /// Nothing queued and nothing running.
+    bool idle() const;
+    bool waitIdle(std::chrono::steady_clock::time_point until);
+    /// Drops queued jobs (running ones finish).
+    void clear();
+    std::size_t threadCount() const noexcept;
+
+private:
+    void startLocked();
+    void worker();
+
+    mutable std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable idle_;
+    std::deque<Job> jobs_;
+    std::size_t running_ = 0;
+    std::size_t threads_ = 0;
+    std::size_t sleeping_ = 0;
+};
+
+/// The FIFO every executor feeds in the deterministic mode.
+class TestLoop {
+public:
+    void push(Executor* runAs, Job job);
+    /// Runs the first job that may run and returns true; false when none.
+    /// `restricted` (a blocked thread): skips jobs of executors this thread
+    /// holds, and main's jobs when `mainHeld`.
+    bool runNext(bool restricted, bool mainHeld);
+    std::size_t size() const;
+    void clear();
+
+private:
+    struct Entry {
+        Executor* runAs;
+        Job job;
+    };
+    mutable std::mutex mutex_;
+    std::deque<Entry> entries_;
+};
+
+ThreadPool& pool();
+TestLoop& testLoop();
+Runtime::Mode currentMode() noexcept;
+
+/// Wakes a threaded settle that waits for the pool or main.
+void notifyActivity();
+
+}  // namespace platform::detail

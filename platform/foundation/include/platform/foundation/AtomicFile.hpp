@@ -1,0 +1,22 @@
+#pragma once
+// Atomic replacement of a file's contents: the bytes go to a temporary file
+// in the same directory, which is flushed to disk (fsync) and renamed over
+// the target, and the directory entry is flushed too. A reader sees either
+// the old contents or the new, never a mixture; a crash leaves at most a
+// stray temporary file.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+std::error_code writeFileAtomically(const std::filesystem::path& path,
+                                    std::span<const std::uint8_t> bytes, mode_t mode = 0644);
+std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view text,
+                                    mode_t mode = 0644);
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#include "FileErrors.hpp"
+
+#include <fmt/core.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "platform/foundation/FileManager.hpp"
+
+namespace platform::fileerrors {
+
+long codeFor(Access access, int posixError) {
+    switch (access) {
+        case Access::read:
+            return posixError == ENOENT || posixError == ENOTDIR ? NSFileReadNoSuchFileError
+                                                                 : NSFileReadUnknownError;
+        case Access::remove:
+            return posixError == ENOENT ? NSFileNoSuchFileError : NSFileWriteUnknownError;
+        case Access::write:
+            switch (posixError) {
+                case ENOENT:
+                case ENOTDIR: return NSFileNoSuchFileError;
+                case EEXIST: return NSFileWriteFileExistsError;
+                case EACCES:
+                case EPERM:
+                case EROFS: return NSFileWriteNoPermissionError;
+                case ENOSPC:
+                case EDQUOT: return NSFileWriteOutOfSpaceError;
+                default: return NSFileWriteUnknownError;
+            }
+    }
+    return NSFileWriteUnknownError;
+}
+
+Error make(long code, std::string_view path, int posixError) {
+    std::string name = std::filesystem::path(path).filename().string();
+    std::string text;
+    switch (code) {
+        case NSFileReadNoSuchFileError:
+            text = fmt::format("The file “{}” couldn’t be opened because there is no such file.", name);
+            break;
+        case NSFileReadUnknownError: text = fmt::format("The file “{}” couldn’t be opened.", name); break;
+        case NSFileNoSuchFileError: text = fmt::format("The file “{}” doesn’t exist.", name); break;
+        case NSFileWriteFileExistsError:
+            text = fmt::format("The file “{}” couldn’t be saved because a file with the same name already exists.",
+                               name);
+            break;
+        case NSFileWriteNoPermissionError:
+            text = fmt::format("You don’t have permission to save the file “{}”.", name);
+            break;
+        case NSFileWriteOutOfSpaceError:
+            text = fmt::format("The file “{}” couldn’t be saved because there isn’t enough space.", name);
+            break;
+        default: text = fmt::format("The file “{}” couldn’t be saved.", name); break;
+    }
+    Error::UserInfo info{{std::string(NSFilePathErrorKey), JSONNode(std::string(path))},
+                         {std::string(NSLocalizedDescriptionKey), JSONNode(text)}};
+    std::shared_ptr<const Error> underlying;
+    if (posixError != 0) {
+        underlying = std::make_shared<Error>(
+            "NSPOSIXErrorDomain", posixError,
+            Error::UserInfo{{std::string(NSLocalizedDescriptionKey), JSONNode(std::strerror(posixError))}});
+    }
+    return Error(std::string(NSCocoaErrorDomain), code, std::move(info), std::move(underlying));
+}
+
+Error fromPosix(Access access, std::string_view path, int posixError) {
+    return make(codeFor(access, posixError), path, posixError);
+}
+
+}  // namespace platform::fileerrors

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "FileAttributeStore.hpp"
+#include "TempContainer.hpp"
+#include "platform/core/DeviceProfile.hpp"
+#include "platform/foundation/DataFile.hpp"
+#include "platform/foundation/FileManager.hpp"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileManagerTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        fileattr::setPreferSideFiles(GetParam());
+        Date::setNowProvider([this] { return now; });
+        FileManager::prepareContainer();
+    }
+    void TearDown() override {
+        Date::setNowProvider(nullptr);
+        fileattr::setPreferSideFiles(false);
+    }
+    std::string documents(const std::string& name = "") const {
+        return (world.container() / "Documents" / name).string();
+    }
+    long codeOf(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.domain(), NSCocoaErrorDomain);
+            return e.code();
+        }
+        return 0;
+    }
+
+    testsupport::TempContainer world;
+    Date now = Date::withTimeIntervalSinceReferenceDate(1000);
+    FileManager files;
+};
+
+TEST_P(FileManagerTest, TheContainerDirectories) {
+    EXPECT_EQ(files.urls(SearchPathDirectory::documentDirectory).front().path(), documents().substr(0, documents().size() - 1));
+    for (auto d : {SearchPathDirectory::documentDirectory, SearchPathDirectory::libraryDirectory,
+                   SearchPathDirectory::cachesDirectory, SearchPathDirectory::applicationSupportDirectory}) {
+        bool isDirectory = false;
+        EXPECT_TRUE(files.fileExists(files.urls(d).front().path(), isDirectory));
+        EXPECT_TRUE(isDirectory);
+    }
+    EXPECT_EQ(files.urls(SearchPathDirectory::applicationSupportDirectory).front().lastPathComponent(),
+              "Application Support");
+    EXPECT_TRUE(files.fileExists(FileManager::temporaryDirectory()));
+}
+
+TEST_P(FileManagerTest, CreationDatesComeFromThePlatformClockAndFollowMoves) {
+    ASSERT_TRUE(files.createFile(documents("a.txt"), Data::fromString("hello")));
+    now = now.addingTimeInterval(60);
+    files.createDirectory(documents("cache/inner"), true);
+    now = now.addingTimeInterval(60);
+    writeDataToFile(Data::fromString("x"), documents("b.bin"));
+
+    auto a = files.attributesOfItem(documents("a.txt"));
+    EXPECT_EQ(a.creationDate, Date::withTimeIntervalSinceReferenceDate(1000));
+    EXPECT_EQ(a.size, 5u);
+    EXPECT_EQ(a.type, FileAttributes::Type::regular);
+    EXPECT_EQ(files.attributesOfItem(documents("cache/inner")).creationDate,
+              Date::withTimeIntervalSinceReferenceDate(1060));
+    EXPECT_EQ(files.attributesOfItem(documents("b.bin")).creationDate,
+              Date::withTimeIntervalSinceReferenceDate(1120));
+
+    files.moveItem(documents("a.txt"), documents("cache/a.txt"));
+    EXPECT_EQ(files.attributesOfItem(documents("cache/a.txt")).creationDate,
+              Date::withTimeIntervalSinceReferenceDate(1000));
+
+    files.setAttributes(Date::withTimeIntervalSinceReferenceDate(5), std::nullopt, documents("cache/a.txt"));
+    EXPECT_EQ(files.attributesOfItem(documents("cache/a.txt")).creationDate,
+              Date::withTimeIntervalSinceReferenceDate(5));
+
+    files.setExcludedFromBackup(true, documents("b.bin"));
+    EXPECT_TRUE(files.isExcludedFromBackup(documents("b.bin")));
+    EXPECT_FALSE(files.isExcludedFromBackup(documents("cache/a.txt")));
+}
+
+TEST_P(FileManagerTest, ListingsAreSortedAndHideTheAttributeFolder) {
+    for (auto name : {"b", "a", ".hidden"}) files.createFile(documents(name), Data());
+    files.createDirectory(documents("dir"), false);
+    files.createFile(documents("dir/inner"), Data());
+    EXPECT_EQ(files.contentsOfDirectory(documents()),
+              (std::vector<std::string>{".hidden", "a", "b", "dir"}));
+    auto urls = files.contentsOfDirectory(URL::fileURL(documents(), true), true);
+    ASSERT_EQ(urls.size(), 3u);
+    EXPECT_EQ(urls[0].lastPathComponent(), "a");
+    EXPECT_EQ(files.enumerator(documents()),
+              (std::vector<std::string>{".hidden", "a", "b", "dir", "dir/inner"}));
+}
+
+TEST_P(FileManagerTest, FailuresCarryThePlatformCodes) {
+    EXPECT_EQ(codeOf([&] { files.removeItem(documents("missing")); }), NSFileNoSuchFileError);
+    EXPECT_EQ(codeOf([&] { dataContentsOfFile(documents("missing")); }), NSFileReadNoSuchFileError);
+    EXPECT_EQ(codeOf([&] { files.contentsOfDirectory(documents("missing")); }), NSFileReadNoSuchFileError);
+    EXPECT_EQ(codeOf([&] { files.createDirectory(documents("x/y/z"), false); }), NSFileNoSuchFileError);
+    EXPECT_EQ(codeOf([&] { writeDataToFile(Data(), documents("no/such/dir/file")); }), NSFileNoSuchFileError);
+    files.createFile(documents("exists"), Data());
+    EXPECT_EQ(codeOf([&] { writeDataToFile(Data(), documents("exists"), {false, true}); }),
+              NSFileWriteFileExistsError);
+    EXPECT_EQ(codeOf([&] { files.createDirectory(documents("exists"), false); }), NSFileWriteFileExistsError);
+    EXPECT_EQ(codeOf([&] { files.copyItem(documents("exists"), documents("exists")); }),
+              NSFileWriteFileExistsError);
+
+    try {
+        dataContentsOfFile(documents("missing"));
+    } catch (const Error& e) {
+        EXPECT_EQ(e.localizedDescription(), "The file “missing” couldn’t be opened because there is no such file.");
+        ASSERT_NE(e.underlyingError(), nullptr);
+        EXPECT_EQ(e.underlyingError()->code(), ENOENT);
+    }
+}
+
+TEST_P(FileManagerTest, WritingAndReadingBytes) {
+    writeDataToFile(Data{1, 2, 3}, documents("f"), DataWritingOptions::atomicWrite());
+    EXPECT_EQ(dataContentsOfFile(documents("f")), (Data{1, 2, 3}));
+    writeData(Data(), URL::fileURL(documents("f")));
+    EXPECT_EQ(dataContentsOfFile(documents("f")), Data());
+    files.removeItem(documents("f"));
+    EXPECT_FALSE(files.fileExists(documents("f")));
+}
+
+TEST_P(FileManagerTest, AppGroupsOnlyWhenTheDeviceProfileListsThem) {
+    EXPECT_EQ(files.containerURL("group.com.quorvo"), std::nullopt);
+    updateDeviceProfile([](DeviceProfile& p) { p.appGroups = {"group.com.quorvo"}; });
+    auto url = files.containerURL("group.com.quorvo");
+    ASSERT_TRUE(url.has_value());
+    EXPECT_TRUE(files.fileExists(url->path()));
+    EXPECT_EQ(files.containerURL("../group.com.quorvo"), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(AttributeStores, FileManagerTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SideFiles" : "ExtendedAttributes"; });
+
+}  // namespace

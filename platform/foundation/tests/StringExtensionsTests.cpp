@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/CharacterSet.hpp"
+#include "platform/foundation/StringExtensions.hpp"
+
+using namespace platform;
+
+namespace {
+
+TEST(StringExtensions, TrimmingAndCase) {
+    EXPECT_EQ(trimmingWhitespacesAndNewlines(" \t\n a b \r\n\xC2\xA0"), "a b");
+    EXPECT_EQ(trimmingWhitespacesAndNewlines(" \n "), "");
+    EXPECT_EQ(trimmingCharacters("xxabcxx", CharacterSet::charactersIn("x")), "abc");
+    EXPECT_EQ(lowercased("ÄBC İ"), "äbc i̇");
+    EXPECT_EQ(uppercased("straße"), "STRASSE");
+    EXPECT_EQ(lowercased("I", Locale("tr_TR")), "ı");
+    EXPECT_EQ(capitalized("hello wORLD o'neil hello-world\tnew"), "Hello World O'neil Hello-world\tNew");
+    EXPECT_EQ(capitalized("élan"), "Élan");
+}
+
+TEST(StringExtensions, SearchingAndReplacing) {
+    std::string text = "Straße STRASSE strasse";
+    auto r = rangeOf(text, "STRASSE", CompareOptions::caseInsensitive);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(text.substr(r->location, r->length), "Straße");
+    auto last = rangeOf(text, "strasse", CompareOptions::caseInsensitive | CompareOptions::backwards);
+    EXPECT_EQ(last->location, text.size() - 7);
+    EXPECT_FALSE(rangeOf(text, "x"));
+    EXPECT_FALSE(rangeOf(text, ""));
+    EXPECT_TRUE(rangeOf("Hello", "he", CompareOptions::caseInsensitive | CompareOptions::anchored));
+    EXPECT_FALSE(rangeOf("Hello", "lo", CompareOptions::caseInsensitive | CompareOptions::anchored));
+    EXPECT_TRUE(containsCaseInsensitive("Call Recorder", "recorder"));
+    EXPECT_FALSE(contains("abc", ""));
+    EXPECT_EQ(replacingOccurrences("a-b-c", "-", "+-"), "a+-b+-c");
+    EXPECT_EQ(replacingOccurrences("abc", "", "x"), "abc");
+    EXPECT_EQ(componentsSeparatedBy("a,,b", ","), (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST(StringExtensions, ComparingAndNormalising) {
+    EXPECT_EQ(compare("1.10", "1.9", CompareOptions::numeric), ComparisonResult::orderedDescending);
+    EXPECT_EQ(compare("file2", "file10", CompareOptions::numeric), ComparisonResult::orderedAscending);
+    EXPECT_EQ(compare("file2", "file10"), ComparisonResult::orderedDescending);
+    EXPECT_EQ(compare("abc", "ABC", CompareOptions::caseInsensitive), ComparisonResult::orderedSame);
+    EXPECT_EQ(compare("abc", "ABC", CompareOptions::caseInsensitive | CompareOptions::forcedOrdering),
+              ComparisonResult::orderedDescending);
+    EXPECT_EQ(compare("007", "7", CompareOptions::numeric), ComparisonResult::orderedSame);
+    EXPECT_TRUE(canonicallyEquivalent("caf\xC3\xA9", "cafe\xCC\x81"));
+    EXPECT_FALSE(canonicallyEquivalent("cafe", "caf\xC3\xA9"));
+    EXPECT_EQ(precomposedStringWithCanonicalMapping("cafe\xCC\x81"), "caf\xC3\xA9");
+    EXPECT_EQ(decomposedStringWithCanonicalMapping("caf\xC3\xA9"), "cafe\xCC\x81");
+    EXPECT_EQ(compareCanonically("cafe\xCC\x81", "caf\xC3\xA9"), 0);
+    EXPECT_LT(compareCanonically("a", "b"), 0);
+}
+
+TEST(StringExtensions, CharactersAndNumbers) {
+    EXPECT_EQ(characterCount("e\xCC\x81\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA" "a\r\n"), 4U);  // é, flag, a, CRLF
+    EXPECT_EQ(graphemes("ab").size(), 2U);
+    for (char32_t c : {U'7', U'\u00BD', U'\u216B', U'\u4E09', U'\u0663'}) EXPECT_TRUE(isNumber(c)) << int(c);
+    for (char32_t c : {U'a', U'-', U' ', U'\u00E9'}) EXPECT_FALSE(isNumber(c)) << int(c);
+    EXPECT_TRUE(firstCharacterIsNumber("2021-03"));
+    EXPECT_FALSE(firstCharacterIsNumber("x2021"));
+    EXPECT_FALSE(firstCharacterIsNumber(""));
+}
+
+TEST(StringExtensions, CharacterSets) {
+    auto query = CharacterSet::urlQueryAllowed();
+    EXPECT_TRUE(query.contains('?'));
+    EXPECT_FALSE(query.contains('#'));
+    EXPECT_FALSE(query.contains(U'\u00E9'));
+    auto custom = query.subtracting(CharacterSet::charactersIn(":#[]@!$&'()*+,;="));
+    EXPECT_FALSE(custom.contains('&'));
+    EXPECT_TRUE(custom.contains('/'));
+    EXPECT_TRUE(CharacterSet::alphanumerics().contains(U'\u00E9'));
+    EXPECT_TRUE(CharacterSet::whitespaces().contains('\t'));
+    EXPECT_FALSE(CharacterSet::whitespaces().contains('\n'));
+    EXPECT_TRUE(CharacterSet::decimalDigits().inverted().contains('x'));
+    CharacterSet s;
+    s.insertCharacters("ab");
+    s.removeCharacters("a");
+    EXPECT_FALSE(s.contains('a'));
+    EXPECT_TRUE(s.contains('b'));
+}
+
+TEST(StringExtensions, TextFromBytes) {
+    EXPECT_EQ(stringFromData(Data::fromString("h\xC3\xA9"), StringEncoding::utf8), "h\xC3\xA9");
+    EXPECT_FALSE(stringFromData(Data::fromString("h\xC3\xA9"), StringEncoding::ascii));
+    EXPECT_FALSE(stringFromData(Data{0xFF}, StringEncoding::utf8));
+    EXPECT_FALSE(dataFromString("\xC3\xA9", StringEncoding::ascii));
+}
+
+}  // namespace

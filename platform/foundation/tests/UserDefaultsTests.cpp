@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "TempContainer.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    fs::path preferences(const std::string& suite) const {
+        return world.container() / "Library" / "Preferences" / (suite + ".json");
+    }
+    testsupport::TempContainer world;
+};
+
+TEST_F(UserDefaultsTest, EveryKindSurvivesARelaunchAsTheKindItWasStoredAs) {
+    auto defaults = UserDefaults::standard();
+    defaults->set(true, "bool");
+    defaults->set(1, "int");
+    defaults->set(1.0, "double");
+    defaults->set("text", "string");
+    defaults->set(Date::withTimeIntervalSinceReferenceDate(12.5), "date");
+    defaults->set(Data{0, 1, 255}, "data");
+    defaults->set(std::vector<std::string>{"a", "b"}, "strings");
+    defaults->set(PropertyList::Dictionary{{"n", 2}, {"nested", PropertyList::Array{false, "x"}}}, "dict");
+    auto before = defaults->dictionaryRepresentation();
+
+    world.relaunch();
+    auto after = UserDefaults::standard();
+    EXPECT_EQ(after->dictionaryRepresentation(), before);
+    EXPECT_TRUE(after->object("bool")->is<bool>());
+    EXPECT_TRUE(after->object("int")->is<std::int64_t>());
+    EXPECT_TRUE(after->object("double")->is<double>());
+    EXPECT_NE(*after->object("bool"), PropertyList(1));
+    EXPECT_EQ(after->stringArray("strings"), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(UserDefaultsTest, TypedGettersConvertAsThePlatformDoes) {
+    auto d = UserDefaults::standard();
+    d->set(true, "true");
+    d->set(7, "seven");
+    d->set(2.75, "real");
+    d->set("42", "numericText");
+    d->set("YES", "yesText");
+    d->set("hello", "word");
+    d->set(Data{1}, "bytes");
+
+    EXPECT_EQ(d->integer("true"), 1);
+    EXPECT_TRUE(d->boolValue("seven"));
+    EXPECT_EQ(d->integer("real"), 2);
+    EXPECT_EQ(d->integer("numericText"), 42);
+    EXPECT_DOUBLE_EQ(d->doubleValue("numericText"), 42.0);
+    EXPECT_TRUE(d->boolValue("yesText"));
+    EXPECT_FALSE(d->boolValue("word"));
+    EXPECT_EQ(d->integer("word"), 0);
+    EXPECT_EQ(d->string("seven"), "7");
+    EXPECT_EQ(d->string("true"), "1");
+    EXPECT_EQ(d->string("bytes"), std::nullopt);
+    EXPECT_EQ(d->data("word"), std::nullopt);
+    EXPECT_EQ(d->array("word"), std::nullopt);
+    EXPECT_EQ(d->integer("missing"), 0);
+    EXPECT_FALSE(d->boolValue("missing"));
+}
+
+TEST_F(UserDefaultsTest, RemovalAndSettingNothing) {
+    auto d = UserDefaults::standard();
+    d->set("x", "a");
+    d->set("y", "b");
+    d->set(std::nullopt, "a");
+    d->removeObject("b");
+    d->removeObject("never-set");
+    EXPECT_EQ(d->object("a"), std::nullopt);
+    EXPECT_EQ(d->object("b"), std::nullopt);
+    world.relaunch();
+    EXPECT_TRUE(UserDefaults::standard()->dictionaryRepresentation().empty());
+}
+
+TEST_F(UserDefaultsTest, SuitesAreSeparateAndSharedByName) {
+    auto one = UserDefaults::suite("group.shared");
+    auto again = UserDefaults::suite("group.shared");
+    auto other = UserDefaults::suite("other");
+    one->set(1, "k");
+    EXPECT_EQ(again->integer("k"), 1);
+    EXPECT_EQ(other->object("k"), std::nullopt);
+    EXPECT_EQ(UserDefaults::standard()->object("k"), std::nullopt);
+    EXPECT_TRUE(fs::exists(preferences("group.shared")));
+
+    for (const char* bad : {"", "NSGlobalDomain", "../escape", "a/b", ".hidden"}) {
+        EXPECT_EQ(UserDefaults::suite(bad), nullptr) << bad;
+    }
+}
+
+TEST_F(UserDefaultsTest, TheStandardSuiteIsNamedAfterTheBundleAndCanBeWiped) {
+    auto bundleDir = world.root() / "App";
+    fs::create_directories(bundleDir);
+    std::ofstream(bundleDir / "Info.json") << R"({"CFBundleIdentifier": "com.quorvo.app"})";
+    Bundle::setMainBundlePath(bundleDir);
+
+    auto d = UserDefaults::standard();
+    EXPECT_EQ(d->suiteName(), "com.quorvo.app");
+    d->set("v", "k");
+    ASSERT_TRUE(fs::exists(preferences("com.quorvo.app")));
+    d->removePersistentDomain("com.quorvo.app");
+    EXPECT_EQ(d->object("k"), std::nullopt);
+    EXPECT_FALSE(fs::exists(preferences("com.quorvo.app")));
+}
+
+TEST_F(UserDefaultsTest, RegisteredDefaultsAreReadButNotStored) {
+    auto d = UserDefaults::standard();
+    d->registerDefaults({{"beep", true}});
+    EXPECT_TRUE(d->boolValue("beep"));
+    d->set(false, "beep");
+    EXPECT_FALSE(d->boolValue("beep"));
+    d->removeObject("beep");
+    EXPECT_TRUE(d->boolValue("beep"));
+    world.relaunch();
+    EXPECT_EQ(UserDefaults::standard()->object("beep"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, ADamagedFileIsReportedKeptAsideAndReplaced) {
+    const std::vector<std::string> damaged{
+        R"({"version":1,"values":{"k":{"string":"v"})",        // truncated
+        "\x01\x02 not json",                                   // garbage
+        R"({"version":1,"values":{"k":{"integer":"seven"}}})",  // wrong kind under a tag
+        R"([1,2,3])",                                          // not an object
+    };
+    for (const auto& contents : damaged) {
+        fs::create_directories(preferences("s").parent_path());
+        std::ofstream(preferences("s"), std::ios::trunc) << contents;
+        world.relaunch();
+        console::Capture console;
+        auto d = UserDefaults::suite("s");
+        EXPECT_EQ(d->object("k"), std::nullopt) << contents;
+        EXPECT_TRUE(console.contains("is damaged")) << contents;
+        EXPECT_TRUE(fs::exists(preferences("s").string() + ".corrupt")) << contents;
+        d->set("fresh", "k");
+        world.relaunch();
+        EXPECT_EQ(UserDefaults::suite("s")->string("k"), "fresh") << contents;
+    }
+}
+
+TEST_F(UserDefaultsTest, EachWriteLeavesACompleteFileAndNoTemporaries) {
+    auto d = UserDefaults::suite("s");
+    for (int i = 0; i < 20; ++i) d->set(i, "counter");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(preferences("s").parent_path())) {
+        names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"s.json"});
+    EXPECT_EQ(fs::status(preferences("s")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    world.relaunch();
+    EXPECT_EQ(UserDefaults::suite("s")->integer("counter"), 19);
+}
+
+TEST_F(UserDefaultsTest, AReinstallLosesTheDefaults) {
+    UserDefaults::standard()->set("v", "k");
+    world.reinstall();
+    EXPECT_EQ(UserDefaults::standard()->object("k"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, URLsAreStoredAsTheirText) {
+    auto d = UserDefaults::standard();
+    d->setURL(URL::make("https://example.com/a?b=1"), "remote");
+    d->set("/var/file.txt", "path");
+    EXPECT_EQ(d->url("remote")->absoluteString(), "https://example.com/a?b=1");
+    EXPECT_TRUE(d->url("path")->isFileURL());
+    EXPECT_EQ(d->url("path")->path(), "/var/file.txt");
+    d->setURL(std::nullopt, "remote");
+    EXPECT_EQ(d->object("remote"), std::nullopt);
+}
+
+TEST(UserDefaultsWithoutContainer, LiveInMemory) {
+    setWorldPaths({});
+    runResetHooks();
+    auto d = UserDefaults::standard();
+    d->set(3, "k");
+    EXPECT_EQ(d->integer("k"), 3);
+    EXPECT_TRUE(d->synchronize());
+    runResetHooks();
+}
+
+}  // namespace

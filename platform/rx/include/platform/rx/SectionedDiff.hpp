@@ -1,0 +1,229 @@
+#pragma once
+// The changes between two arrays of sections, for an animated table: each
+// section and each row has an identity (rows unique across all sections) and
+// rows can be compared for equality. Matching is Heckel's: by identity, in
+// order, repeated identities paired first to first. Moves are kept minimal:
+// of the rows (or sections) that stay together, those in the longest run
+// that keeps its relative order are not reported as moved.
+//
+// How to read the result, as a table's batch update takes it:
+//  - deleted sections and rows use old positions, inserted ones new
+//    positions, moves go from the old position to the new one;
+//  - rows of deleted or inserted sections are not listed: they go and come
+//    with their section; a row that leaves a deleted section for a kept one
+//    is an insertion, one that leaves a kept section for a new one a deletion;
+//  - a kept row whose content changed (same identity, no longer equal) is
+//    listed in updatedItems at its old position, and in movedItems as well
+//    when it also moved: reconfigure it at its new position after the moves.
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <iterator>
+#include <type_traits>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace platform::rx {
+
+struct ItemPosition {
+    std::size_t section = 0;
+    std::size_t item = 0;
+    friend bool operator==(const ItemPosition&, const ItemPosition&) = default;
+};
+
+struct ItemMove {
+    ItemPosition from;
+    ItemPosition to;
+    friend bool operator==(const ItemMove&, const ItemMove&) = default;
+};
+
+struct IndexMove {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    friend bool operator==(const IndexMove&, const IndexMove&) = default;
+};
+
+struct SectionedChanges {
+    std::vector<std::size_t> deletedSections;
+    std::vector<std::size_t> insertedSections;
+    std::vector<IndexMove> movedSections;
+    std::vector<ItemPosition> deletedItems;
+    std::vector<ItemPosition> insertedItems;
+    std::vector<ItemMove> movedItems;
+    std::vector<ItemPosition> updatedItems;
+
+    bool empty() const {
+        return deletedSections.empty() && insertedSections.empty() && movedSections.empty() &&
+               deletedItems.empty() && insertedItems.empty() && movedItems.empty() && updatedItems.empty();
+    }
+};
+
+namespace detail {
+
+/// For each new element, the old index it is matched to (by identity, in
+/// order; the n-th repeat of an identity in the new list takes its n-th
+/// occurrence in the old list).
+template <class Id>
+std::vector<std::optional<std::size_t>> heckelMatch(const std::vector<Id>& oldIds, const std::vector<Id>& newIds) {
+    struct Entry {
+        std::vector<std::size_t> oldIndices;
+        std::size_t next = 0;
+    };
+    std::unordered_map<Id, Entry> table;
+    table.reserve(oldIds.size());
+    for (std::size_t j = 0; j < oldIds.size(); ++j) {
+        table[oldIds[j]].oldIndices.push_back(j);
+    }
+    std::vector<std::optional<std::size_t>> matched(newIds.size());
+    for (std::size_t i = 0; i < newIds.size(); ++i) {
+        auto found = table.find(newIds[i]);
+        if (found != table.end() && found->second.next < found->second.oldIndices.size()) {
+            matched[i] = found->second.oldIndices[found->second.next++];
+        }
+    }
+    return matched;
+}
+
+/// Marks the elements of `keys` that lie on one longest strictly increasing
+/// subsequence (O(n log n)).
+inline std::vector<bool> longestIncreasingRun(const std::vector<std::size_t>& keys) {
+    std::vector<std::size_t> tails;  // indices into keys
+    std::vector<std::optional<std::size_t>> previous(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        auto at = std::lower_bound(tails.begin(), tails.end(), keys[k],
+                                   [&](std::size_t t, std::size_t key) { return keys[t] < key; });
+        if (at != tails.begin()) {
+            previous[k] = *(at - 1);
+        }
+        if (at == tails.end()) {
+            tails.push_back(k);
+        } else {
+            *at = k;
+        }
+    }
+    std::vector<bool> onRun(keys.size(), false);
+    std::optional<std::size_t> k = tails.empty() ? std::nullopt : std::optional(tails.back());
+    while (k) {
+        onRun[*k] = true;
+        k = previous[*k];
+    }
+    return onRun;
+}
+
+}  // namespace detail
+
+/// Differences between `before` and `after`.
+///   sectionId(section) -> hashable identity; items(section) -> the rows;
+///   itemId(row) -> hashable identity; itemEqual(a, b) -> same content.
+template <class Section, class SectionId, class Items, class ItemId, class ItemEqual>
+SectionedChanges differencesForSectionedView(const std::vector<Section>& before, const std::vector<Section>& after,
+                                             SectionId sectionId, Items items, ItemId itemId,
+                                             ItemEqual itemEqual) {
+    using SId = std::decay_t<std::invoke_result_t<SectionId&, const Section&>>;
+    SectionedChanges changes;
+
+    // Sections.
+    std::vector<SId> oldSectionIds, newSectionIds;
+    for (const auto& s : before) oldSectionIds.push_back(sectionId(s));
+    for (const auto& s : after) newSectionIds.push_back(sectionId(s));
+    const auto sectionMatch = detail::heckelMatch(oldSectionIds, newSectionIds);
+    std::vector<std::optional<std::size_t>> newSectionOf(before.size());
+    std::vector<std::size_t> keptOldSections;  // old index per kept section, in new order
+    std::vector<std::size_t> keptNewSections;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (sectionMatch[i]) {
+            newSectionOf[*sectionMatch[i]] = i;
+            keptOldSections.push_back(*sectionMatch[i]);
+            keptNewSections.push_back(i);
+        } else {
+            changes.insertedSections.push_back(i);
+        }
+    }
+    for (std::size_t j = 0; j < before.size(); ++j) {
+        if (!newSectionOf[j]) changes.deletedSections.push_back(j);
+    }
+    const auto sectionsInOrder = detail::longestIncreasingRun(keptOldSections);
+    for (std::size_t k = 0; k < keptOldSections.size(); ++k) {
+        if (!sectionsInOrder[k]) changes.movedSections.push_back({keptOldSections[k], keptNewSections[k]});
+    }
+
+    // Rows of kept sections, matched across all of them.
+    using Row = std::decay_t<decltype(*std::begin(items(std::declval<const Section&>())))>;
+    using IId = std::decay_t<std::invoke_result_t<ItemId&, const Row&>>;
+    std::vector<IId> oldRowIds, newRowIds;
+    std::vector<ItemPosition> oldRows, newRows;
+    for (std::size_t j = 0; j < before.size(); ++j) {
+        if (!newSectionOf[j]) continue;
+        const auto& rows = items(before[j]);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            oldRowIds.push_back(itemId(rows[r]));
+            oldRows.push_back({j, r});
+        }
+    }
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (!sectionMatch[i]) continue;
+        const auto& rows = items(after[i]);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            newRowIds.push_back(itemId(rows[r]));
+            newRows.push_back({i, r});
+        }
+    }
+    const auto rowMatch = detail::heckelMatch(oldRowIds, newRowIds);
+    std::vector<bool> oldRowKept(oldRows.size(), false);
+
+    // Per new section: rows that came from its own old section, in new order;
+    // the longest run of them keeping their old order stays in place.
+    std::vector<bool> rowMoved(newRows.size(), false);
+    {
+        std::size_t start = 0;
+        while (start < newRows.size()) {
+            std::size_t end = start;
+            while (end < newRows.size() && newRows[end].section == newRows[start].section) ++end;
+            const std::size_t oldSection = *sectionMatch[newRows[start].section];
+            std::vector<std::size_t> keys, at;
+            for (std::size_t n = start; n < end; ++n) {
+                if (!rowMatch[n]) continue;
+                const ItemPosition from = oldRows[*rowMatch[n]];
+                if (from.section == oldSection) {
+                    keys.push_back(from.item);
+                    at.push_back(n);
+                } else {
+                    rowMoved[n] = true;
+                }
+            }
+            const auto inOrder = detail::longestIncreasingRun(keys);
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                if (!inOrder[k]) rowMoved[at[k]] = true;
+            }
+            start = end;
+        }
+    }
+
+    for (std::size_t n = 0; n < newRows.size(); ++n) {
+        if (!rowMatch[n]) {
+            changes.insertedItems.push_back(newRows[n]);
+            continue;
+        }
+        const std::size_t o = *rowMatch[n];
+        oldRowKept[o] = true;
+        const ItemPosition from = oldRows[o];
+        if (rowMoved[n]) changes.movedItems.push_back({from, newRows[n]});
+        const auto& oldSectionRows = items(before[from.section]);
+        const auto& newSectionRows = items(after[newRows[n].section]);
+        if (!itemEqual(oldSectionRows[from.item], newSectionRows[newRows[n].item])) {
+            changes.updatedItems.push_back(from);
+        }
+    }
+    for (std::size_t o = 0; o < oldRows.size(); ++o) {
+        if (!oldRowKept[o]) changes.deletedItems.push_back(oldRows[o]);
+    }
+    std::sort(changes.updatedItems.begin(), changes.updatedItems.end(),
+              [](const ItemPosition& a, const ItemPosition& b) {
+                  return a.section != b.section ? a.section < b.section : a.item < b.item;
+              });
+    return changes;
+}
+
+}  // namespace platform::rx

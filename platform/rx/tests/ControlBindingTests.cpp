@@ -1,0 +1,117 @@
+// The hooks controls feed (events, properties) and binders to UI objects.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/concurrency/GlobalExecutor.hpp"
+#include "platform/concurrency/MainExecutor.hpp"
+#include "platform/rx/Binder.hpp"
+#include "platform/rx/ControlEventSource.hpp"
+#include "platform/rx/ControlProperty.hpp"
+#include "platform/rx/DisposeBag.hpp"
+#include "platform/rx/PublishSubject.hpp"
+#include "platform/testing/World.hpp"
+#include "RecordingObserver.hpp"
+
+namespace platform::rx {
+namespace {
+
+using testing::Recorder;
+
+// A stand-in control with one value and a change event, the way a
+// segmented control offers its selected index.
+struct FakeSegmentedControl {
+    int selectedIndex = 0;
+    ControlEventSource<Unit> valueChanged;
+    ControlEventSource<Unit> touchUpInside;
+
+    void select(int index) {
+        selectedIndex = index;
+        valueChanged.send();
+    }
+};
+
+ControlProperty<int> selectedIndex(const std::shared_ptr<FakeSegmentedControl>& control) {
+    std::weak_ptr<FakeSegmentedControl> weak = control;
+    return ControlProperty<int>(
+        control->valueChanged.event(),
+        [weak]() -> std::optional<int> {
+            auto c = weak.lock();
+            return c ? std::optional(c->selectedIndex) : std::nullopt;
+        },
+        [weak](const int& index) {
+            if (auto c = weak.lock()) c->selectedIndex = index;
+        });
+}
+
+struct FakeLabel {
+    std::optional<std::string> text;
+};
+
+TEST(ControlEventTest, TapsReachSubscribersAndTheEventCompletesWithItsControl) {
+    auto control = std::make_shared<FakeSegmentedControl>();
+    PublishSubject<Unit> onContinue;
+    int continued = 0;
+    onContinue.subscribe([&] { ++continued; });
+    Recorder<Unit> taps;
+    control->touchUpInside.event().subscribe(taps.observer());
+    control->touchUpInside.event().bind(onContinue);
+    control->touchUpInside.send();
+    control->touchUpInside.send();
+    EXPECT_EQ(taps.values.size(), 2U);
+    EXPECT_EQ(continued, 2);
+    control.reset();
+    EXPECT_EQ(taps.completions, 1);
+}
+
+TEST(ControlPropertyTest, GivesTheCurrentValueAtOnceThenEveryChange) {
+    platform::test::World world;
+    auto control = std::make_shared<FakeSegmentedControl>();
+    Recorder<int> values;
+    selectedIndex(control).subscribe(values.observer());
+    control->select(2);
+    control->select(1);
+    EXPECT_EQ(values.values, (std::vector<int>{0, 2, 1}));
+    control.reset();
+    EXPECT_EQ(values.completions, 1);
+}
+
+TEST(ControlPropertyTest, ValuesBoundToItAreSetOnTheControlOnMain) {
+    platform::test::World world;
+    auto control = std::make_shared<FakeSegmentedControl>();
+    PublishSubject<int> chosen;
+    DisposeBag bag;
+    chosen.bind(selectedIndex(control)).disposed(bag);
+    chosen.onNext(3);
+    EXPECT_EQ(control->selectedIndex, 3);
+    globalExecutor().enqueue([chosen] { chosen.onNext(1); });
+    world.settle();
+    EXPECT_EQ(control->selectedIndex, 1);
+}
+
+TEST(BinderTest, AppliesValuesOnMainAndNothingOnceTheTargetIsGone) {
+    platform::test::World world;
+    auto label = std::make_shared<FakeLabel>();
+    PublishSubject<std::optional<std::string>> description;
+    std::vector<bool> appliedOnMain;
+    Binder<std::optional<std::string>> text(std::weak_ptr<FakeLabel>(label),
+                                            [&](FakeLabel& l, const std::optional<std::string>& value) {
+                                                appliedOnMain.push_back(MainExecutor::isMainThread());
+                                                l.text = value;
+                                            });
+    description.bind(text);
+    globalExecutor().enqueue([description] { description.onNext("Last 7 days"); });
+    world.settle();
+    EXPECT_EQ(label->text, "Last 7 days");
+    EXPECT_EQ(appliedOnMain, std::vector<bool>{true});
+    label.reset();
+    description.onNext("ignored");
+    world.settle();
+    EXPECT_EQ(appliedOnMain.size(), 1U);
+}
+
+}  // namespace
+}  // namespace platform::rx

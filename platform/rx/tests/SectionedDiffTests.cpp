@@ -1,0 +1,132 @@
+// The changes an animated sectioned table applies between two arrays.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/rx/SectionedDiff.hpp"
+
+namespace platform::rx {
+namespace {
+
+struct Row {
+    std::string id;
+    int content = 0;
+};
+struct Section {
+    std::string id;
+    std::vector<Row> rows;
+};
+
+Section section(std::string id, const std::string& rowIds, int content = 0) {
+    Section s{std::move(id), {}};
+    for (char c : rowIds) {
+        s.rows.push_back({std::string(1, c), content});
+    }
+    return s;
+}
+
+SectionedChanges diff(const std::vector<Section>& before, const std::vector<Section>& after) {
+    return differencesForSectionedView(
+        before, after, [](const Section& s) { return s.id; }, [](const Section& s) { return s.rows; },
+        [](const Row& r) { return r.id; }, [](const Row& a, const Row& b) { return a.content == b.content; });
+}
+
+// The rows of each new section that neither an insertion nor a move put
+// there, in new order: a batch update is only consistent when these are the
+// old section's kept, unmoved rows in their old order.
+std::vector<std::vector<std::string>> rowsLeftInPlace(const std::vector<Section>& after,
+                                                      const SectionedChanges& changes) {
+    std::vector<std::vector<bool>> placed(after.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        placed[i].assign(after[i].rows.size(), false);
+    }
+    for (auto i : changes.insertedSections) placed[i].assign(after[i].rows.size(), true);
+    for (const auto& p : changes.insertedItems) placed[p.section][p.item] = true;
+    for (const auto& m : changes.movedItems) placed[m.to.section][m.to.item] = true;
+    std::vector<std::vector<std::string>> result(after.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        for (std::size_t r = 0; r < after[i].rows.size(); ++r) {
+            if (!placed[i][r]) result[i].push_back(after[i].rows[r].id);
+        }
+    }
+    return result;
+}
+
+TEST(SectionedDiffTest, RelabellingARowIsAnUpdateInPlace) {
+    auto before = std::vector{section("recording", "abc")};
+    auto after = before;
+    after[0].rows[1].content = 7;
+    auto changes = diff(before, after);
+    EXPECT_EQ(changes.updatedItems, (std::vector<ItemPosition>{{0, 1}}));
+    EXPECT_TRUE(changes.insertedItems.empty());
+    EXPECT_TRUE(changes.deletedItems.empty());
+    EXPECT_TRUE(changes.movedItems.empty());
+}
+
+TEST(SectionedDiffTest, InsertsDeletesAndTheSmallestSetOfMoves) {
+    // c moves to the front; a and b keep their order and are not reported.
+    auto changes = diff({section("s", "abcd")}, {section("s", "cabe")});
+    EXPECT_EQ(changes.movedItems, (std::vector<ItemMove>{{{0, 2}, {0, 0}}}));
+    EXPECT_EQ(changes.deletedItems, (std::vector<ItemPosition>{{0, 3}}));
+    EXPECT_EQ(changes.insertedItems, (std::vector<ItemPosition>{{0, 3}}));
+    EXPECT_TRUE(changes.updatedItems.empty());
+}
+
+TEST(SectionedDiffTest, KeptRowsNotMovedKeepTheirRelativeOrder) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"abcdef", "fedcba"}, {"abcdef", "badcfe"}, {"aabbc", "cbaab"}, {"abc", ""}, {"", "xyz"}, {"abcde", "eabxd"}};
+    for (const auto& [from, to] : cases) {
+        SCOPED_TRACE(from + " -> " + to);
+        auto before = std::vector{section("s", from)};
+        auto after = std::vector{section("s", to)};
+        auto changes = diff(before, after);
+        // Unmoved, kept rows appear in the old order.
+        std::vector<std::string> keptOld;
+        std::vector<bool> gone(from.size(), false);
+        for (const auto& p : changes.deletedItems) gone[p.item] = true;
+        for (const auto& m : changes.movedItems) gone[m.from.item] = true;
+        for (std::size_t r = 0; r < from.size(); ++r) {
+            if (!gone[r]) keptOld.push_back(std::string(1, from[r]));
+        }
+        EXPECT_EQ(rowsLeftInPlace(after, changes)[0], keptOld);
+        EXPECT_EQ(changes.insertedItems.size() + keptOld.size() + changes.movedItems.size(), to.size());
+    }
+}
+
+TEST(SectionedDiffTest, SectionsAreMatchedByIdentityWhateverTheirRows) {
+    auto before = std::vector{section("recording", "ab"), section("loading", "z")};
+    auto after = std::vector{section("recording", "abc")};
+    auto changes = diff(before, after);
+    EXPECT_EQ(changes.deletedSections, std::vector<std::size_t>{1});
+    EXPECT_TRUE(changes.deletedItems.empty());  // z goes with its section
+    EXPECT_EQ(changes.insertedItems, (std::vector<ItemPosition>{{0, 2}}));
+
+    auto back = diff(after, before);
+    EXPECT_EQ(back.insertedSections, std::vector<std::size_t>{1});
+    EXPECT_EQ(back.deletedItems, (std::vector<ItemPosition>{{0, 2}}));
+    EXPECT_TRUE(back.insertedItems.empty());  // z comes with its section
+}
+
+TEST(SectionedDiffTest, RowsMoveAcrossKeptSectionsAndSectionsMoveMinimally) {
+    auto before = std::vector{section("A", "ab"), section("B", "cd"), section("C", "e")};
+    auto after = std::vector{section("C", "e"), section("A", "a"), section("B", "cbd")};
+    auto changes = diff(before, after);
+    EXPECT_EQ(changes.movedSections, (std::vector<IndexMove>{{2, 0}}));
+    EXPECT_EQ(changes.movedItems, (std::vector<ItemMove>{{{0, 1}, {2, 1}}}));
+    EXPECT_TRUE(changes.insertedItems.empty());
+    EXPECT_TRUE(changes.deletedItems.empty());
+}
+
+TEST(SectionedDiffTest, AMovedRowWhoseContentChangedIsAlsoUpdated) {
+    auto before = std::vector{section("s", "abc")};
+    auto after = std::vector{section("s", "cab")};
+    after[0].rows[0].content = 1;
+    auto changes = diff(before, after);
+    EXPECT_EQ(changes.movedItems, (std::vector<ItemMove>{{{0, 2}, {0, 0}}}));
+    EXPECT_EQ(changes.updatedItems, (std::vector<ItemPosition>{{0, 2}}));
+    EXPECT_TRUE(diff(after, after).empty());
+}
+
+}  // namespace
+}  // namespace platform::rx

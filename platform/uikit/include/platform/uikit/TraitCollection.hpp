@@ -1,0 +1,27 @@
+#pragma once
+// The traits a view inherits from its window: appearance, layout direction
+// and display scale.
+namespace platform::ui {
+
+enum class UserInterfaceStyle { unspecified = 0, light = 1, dark = 2 };
+enum class LayoutDirection { leftToRight = 0, rightToLeft = 1 };
+enum class SemanticContentAttribute {
+    unspecified = 0,
+    playback = 1,
+    spatial = 2,
+    forceLeftToRight = 3,
+    forceRightToLeft = 4,
+};
+
+struct TraitCollection {
+    UserInterfaceStyle userInterfaceStyle = UserInterfaceStyle::light;
+    LayoutDirection layoutDirection = LayoutDirection::leftToRight;
+    double displayScale = 1;
+
+    bool hasDifferentColorAppearance(const TraitCollection& other) const {
+        return userInterfaceStyle != other.userInterfaceStyle;
+    }
+    friend bool operator==(const TraitCollection&, const TraitCollection&) = default;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,194 @@
+#include "platform/uikit/AlertController.hpp"
+
+#include <algorithm>
+
+#include "platform/core/Fatal.hpp"
+#include "platform/uikit/Button.hpp"
+#include "platform/uikit/ContainerView.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/Screen.hpp"
+#include "platform/uikit/TextField.hpp"
+
+namespace platform::ui {
+
+std::shared_ptr<AlertAction> AlertAction::make(std::string title, AlertActionStyle style, Handler handler) {
+    auto a = std::make_shared<AlertAction>();
+    a->title_ = std::move(title);
+    a->style_ = style;
+    a->handler_ = std::move(handler);
+    return a;
+}
+
+void AlertAction::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (onChange) onChange();
+}
+
+AlertController::AlertController(std::optional<std::string> title, std::optional<std::string> message,
+                                 AlertControllerStyle style)
+    : alertTitle_(std::move(title)), message_(std::move(message)), style_(style) {
+    modalPresentationStyle = ModalPresentationStyle::custom;
+    if (alertTitle_) setTitle(*alertTitle_);
+}
+
+std::shared_ptr<AlertController> AlertController::make(std::optional<std::string> title,
+                                                       std::optional<std::string> message,
+                                                       AlertControllerStyle style) {
+    return std::make_shared<AlertController>(std::move(title), std::move(message), style);
+}
+
+void AlertController::setAlertTitle(std::optional<std::string> title) {
+    alertTitle_ = std::move(title);
+    rebuild();
+}
+
+void AlertController::setMessage(std::optional<std::string> message) {
+    message_ = std::move(message);
+    rebuild();
+}
+
+void AlertController::addAction(std::shared_ptr<AlertAction> action) {
+    if (!action) return;
+    if (action->style() == AlertActionStyle::cancel) {
+        for (auto& a : actions_) {
+            if (a->style() == AlertActionStyle::cancel) {
+                fatalError("UIAlertController can only have one action with a style of UIAlertActionStyleCancel");
+            }
+        }
+    }
+    actions_.push_back(std::move(action));
+    rebuild();
+}
+
+void AlertController::addTextField(std::function<void(TextField&)> configure) {
+    if (style_ != AlertControllerStyle::alert) {
+        fatalError("Text fields can only be added to an alert controller of style UIAlertControllerStyleAlert");
+    }
+    auto field = std::make_shared<TextField>();
+    field->borderStyle = TextBorderStyle::roundedRect;
+    field->font = Font::systemFont(13);
+    if (configure) configure(*field);
+    fields_.push_back(std::move(field));
+    rebuild();
+}
+
+void AlertController::loadView() {
+    auto root = std::make_shared<ContainerView>("AlertControllerView");
+    root->setFrame(Screen::bounds());
+    root->setBackgroundColor(Color::white(0, 0.4));
+    box_ = std::make_shared<ContainerView>("AlertContentView");
+    box_->setBackgroundColor(Color::white(1, 0.95));
+    box_->layer().setCornerRadius(13);
+    root->addSubview(box_);
+    std::weak_ptr<Responder> weak = weak_from_this();
+    root->onLayout = [weak] {
+        auto self = std::static_pointer_cast<AlertController>(weak.lock());
+        if (!self || !self->box_) return;
+        View* view = self->viewIfLoaded();
+        const Rect b = view->bounds();
+        const bool sheet = self->style_ == AlertControllerStyle::actionSheet;
+        const double width = sheet ? b.width() - 16 : 270;
+        const double inner = width - 32;
+        double y = 20;
+        auto place = [&](View& v, double height) {
+            v.setFrame({16, y, inner, height});
+            y += height + 8;
+        };
+        if (self->titleLabel_) place(*self->titleLabel_, self->titleLabel_->sizeThatFits({inner, 0}).height);
+        if (self->messageLabel_) place(*self->messageLabel_, self->messageLabel_->sizeThatFits({inner, 0}).height);
+        for (auto& f : self->fields_) place(*f, 30);
+        y += 4;
+        for (auto& [action, button] : self->buttons_) {
+            button->setFrame({0, y, width, 44});
+            y += 44;
+        }
+        const double height = y;
+        const double x = (b.width() - width) / 2;
+        const double top = sheet ? b.height() - height - view->safeAreaInsets().bottom - 8 : (b.height() - height) / 2;
+        self->box_->setFrame({x, top, width, height});
+    };
+    setView(root);
+}
+
+void AlertController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    rebuild();
+}
+
+void AlertController::rebuild() {
+    if (!box_) return;
+    for (auto& s : std::vector<std::shared_ptr<View>>(box_->subviews())) s->removeFromSuperview();
+    titleLabel_.reset();
+    messageLabel_.reset();
+    buttons_.clear();
+    if (alertTitle_) {
+        titleLabel_ = std::make_shared<Label>();
+        titleLabel_->setText(alertTitle_);
+        titleLabel_->setFont(Font::systemFont(17, FontWeight::semibold));
+        titleLabel_->setNumberOfLines(0);
+        titleLabel_->textAlignment = TextAlignment::center;
+        box_->addSubview(titleLabel_);
+    }
+    if (message_) {
+        messageLabel_ = std::make_shared<Label>();
+        messageLabel_->setText(message_);
+        messageLabel_->setFont(Font::systemFont(13));
+        messageLabel_->setNumberOfLines(0);
+        messageLabel_->textAlignment = TextAlignment::center;
+        box_->addSubview(messageLabel_);
+    }
+    for (auto& f : fields_) box_->addSubview(f);
+    // Cancel goes last in a sheet, as the platform shows it.
+    std::vector<std::shared_ptr<AlertAction>> ordered = actions_;
+    if (style_ == AlertControllerStyle::actionSheet) {
+        std::stable_partition(ordered.begin(), ordered.end(),
+                              [](auto& a) { return a->style() != AlertActionStyle::cancel; });
+    }
+    std::weak_ptr<Responder> weak = weak_from_this();
+    for (auto& action : ordered) {
+        auto button = std::make_shared<Button>(ButtonType::system);
+        button->setTitle(action->title());
+        button->setEnabled(action->isEnabled());
+        if (action->style() == AlertActionStyle::destructive) button->setTitleColor(Color::systemRed());
+        else button->setTitleColor(Color::systemBlue());
+        if (action->style() == AlertActionStyle::cancel || action == preferredAction)
+            button->titleLabel().setFont(Font::systemFont(17, FontWeight::semibold));
+        else
+            button->titleLabel().setFont(Font::systemFont(17));
+        const AlertAction* raw = action.get();
+        button->addTarget(
+            [weak, raw](Control&) {
+                if (auto self = std::static_pointer_cast<AlertController>(weak.lock())) self->performAction(*raw);
+            },
+            ControlEvent::touchUpInside);
+        std::weak_ptr<Button> weakButton = button;
+        action->onChange = [weakButton, raw] {
+            if (auto b = weakButton.lock()) b->setEnabled(raw->isEnabled());
+        };
+        buttons_.emplace_back(raw, button);
+        box_->addSubview(button);
+    }
+    if (viewIfLoaded()) viewIfLoaded()->setNeedsLayout();
+}
+
+Button* AlertController::buttonFor(const AlertAction& action) const {
+    for (auto& [a, b] : buttons_)
+        if (a == &action) return b.get();
+    return nullptr;
+}
+
+void AlertController::performAction(const AlertAction& action) {
+    if (acting_ || !action.isEnabled()) return;
+    auto it = std::find_if(actions_.begin(), actions_.end(), [&](auto& a) { return a.get() == &action; });
+    if (it == actions_.end()) return;
+    acting_ = true;
+    std::shared_ptr<AlertAction> keep = *it;
+    auto self = std::static_pointer_cast<AlertController>(shared_from_this());
+    // Dismiss first; the handler runs once the alert is gone.
+    dismiss(true, [keep, self] {
+        if (keep->handler()) keep->handler()(*keep);
+        self->acting_ = false;
+    });
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,50 @@
+#include "platform/uikit/Color.hpp"
+
+#include <fmt/format.h>
+
+#include <map>
+#include <mutex>
+
+#include "platform/core/ResetHooks.hpp"
+#include "platform/uikit/View.hpp"
+
+namespace platform::ui {
+namespace {
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, Color, std::less<>> colors;
+};
+Registry& registry() {
+    static Registry r;
+    static bool hooked = [] {
+        registerResetHook("platform.ui.namedColors", [] {
+            std::lock_guard lock(registry().mutex);
+            registry().colors.clear();
+        });
+        return true;
+    }();
+    (void)hooked;
+    return r;
+}
+}  // namespace
+
+std::optional<Color> Color::named(std::string_view name) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.colors.find(name);
+    if (it == r.colors.end()) return std::nullopt;
+    return it->second;
+}
+
+void Color::registerNamed(std::string name, Color color) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.colors[std::move(name)] = color;
+}
+
+std::string Color::description() const {
+    return fmt::format("{}({},{},{},{})", space == ColorSpace::displayP3 ? "p3" : "rgba", formatNumber(red),
+                       formatNumber(green), formatNumber(blue), formatNumber(alpha));
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,390 @@
+#include "ConstraintSolver.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace platform::ui {
+namespace {
+
+bool isHorizontal(LayoutAttribute a) {
+    switch (a) {
+        case LayoutAttribute::left:
+        case LayoutAttribute::right:
+        case LayoutAttribute::leading:
+        case LayoutAttribute::trailing:
+        case LayoutAttribute::width:
+        case LayoutAttribute::centerX: return true;
+        default: return false;
+    }
+}
+
+bool dependsOnFittedSize(LayoutAttribute a, bool fitWidth, bool fitHeight) {
+    switch (a) {
+        case LayoutAttribute::right:
+        case LayoutAttribute::width:
+        case LayoutAttribute::centerX: return fitWidth;
+        case LayoutAttribute::leading:
+        case LayoutAttribute::trailing: return fitWidth;  // one of them is the far edge
+        case LayoutAttribute::bottom:
+        case LayoutAttribute::height:
+        case LayoutAttribute::centerY:
+        case LayoutAttribute::lastBaseline: return fitHeight;
+        default: return false;
+    }
+}
+
+constexpr double kUnbounded = 1e7;
+
+}  // namespace
+
+ConstraintSolver::ConstraintSolver(View& container)
+    : container_(container),
+      rtl_(container.effectiveUserInterfaceLayoutDirection() == LayoutDirection::rightToLeft),
+      containerSize_(container.bounds().size) {}
+
+ConstraintSolver::Slot ConstraintSolver::slotOf(LayoutAttribute a, bool& negate) const {
+    negate = false;
+    switch (a) {
+        case LayoutAttribute::left: return minX;
+        case LayoutAttribute::right: return maxX;
+        case LayoutAttribute::leading:
+            if (rtl_) { negate = true; return maxX; }
+            return minX;
+        case LayoutAttribute::trailing:
+            if (rtl_) { negate = true; return minX; }
+            return maxX;
+        case LayoutAttribute::width: return width;
+        case LayoutAttribute::centerX: return centerX;
+        case LayoutAttribute::top:
+        case LayoutAttribute::firstBaseline: return minY;
+        case LayoutAttribute::bottom:
+        case LayoutAttribute::lastBaseline: return maxY;
+        case LayoutAttribute::height: return height;
+        case LayoutAttribute::centerY: return centerY;
+        case LayoutAttribute::notAnAttribute: break;
+    }
+    return slotCount;
+}
+
+ConstraintSolver::State* ConstraintSolver::stateOf(LayoutItem* item) {
+    auto it = index_.find(item);
+    return it == index_.end() ? nullptr : &states_[it->second];
+}
+
+void ConstraintSolver::collect(bool excludeContainerSizeLinks, bool fitW, bool fitH) {
+    fitWidth_ = fitW;
+    fitHeight_ = fitH;
+    for (auto& sub : container_.subviews()) {
+        if (!sub->placedByConstraints()) continue;
+        State s;
+        s.item = sub.get();
+        s.view = sub.get();
+        s.current = sub->frame();
+        index_.emplace(sub.get(), states_.size());
+        states_.push_back(s);
+    }
+    for (auto& g : container_.layoutGuides()) {
+        if (!g->placedByConstraints()) continue;
+        State s;
+        s.item = g.get();
+        s.current = g->frame_;
+        index_.emplace(g.get(), states_.size());
+        states_.push_back(s);
+    }
+    std::unordered_set<const LayoutConstraint*> seen;
+    for (auto& s : states_) {
+        for (const LayoutConstraint* c : s.item->referencingConstraints()) {
+            if (!c->isActive() || !seen.insert(c).second) continue;
+            if (excludeContainerSizeLinks) {
+                const bool firstIsContainer = c->firstItem() == &container_;
+                const bool secondIsContainer = c->secondItem() == &container_;
+                if ((firstIsContainer && dependsOnFittedSize(c->firstAttribute(), fitW, fitH)) ||
+                    (secondIsContainer && dependsOnFittedSize(c->secondAttribute(), fitW, fitH))) {
+                    sizeLinks_.push_back(c);
+                    continue;
+                }
+            }
+            (c->relation() == LayoutRelation::equal ? equalities_ : inequalities_).push_back(c);
+        }
+    }
+    auto byPriority = [](const LayoutConstraint* a, const LayoutConstraint* b) {
+        return a->priority() > b->priority();
+    };
+    std::stable_sort(equalities_.begin(), equalities_.end(), byPriority);
+    std::stable_sort(inequalities_.begin(), inequalities_.end(), byPriority);
+}
+
+std::optional<double> ConstraintSolver::slotValue(const State& s, Slot slot) const {
+    const double* v = s.value;
+    const bool* k = s.known;
+    const bool horizontal = slot <= width;
+    const int lo = horizontal ? minX : minY, hi = horizontal ? maxX : maxY;
+    const int mid = horizontal ? centerX : centerY, size = horizontal ? width : height;
+    if (k[slot]) return v[slot];
+    std::optional<double> sz;
+    if (k[size]) sz = v[size];
+    else if (k[lo] && k[hi]) sz = v[hi] - v[lo];
+    else if (k[lo] && k[mid]) sz = 2 * (v[mid] - v[lo]);
+    else if (k[hi] && k[mid]) sz = 2 * (v[hi] - v[mid]);
+    if (slot == size) return sz;
+    if (slot == lo) {
+        if (k[hi] && sz) return v[hi] - *sz;
+        if (k[mid] && sz) return v[mid] - *sz / 2;
+        return std::nullopt;
+    }
+    if (slot == hi) {
+        if (k[lo] && sz) return v[lo] + *sz;
+        if (k[mid] && sz) return v[mid] + *sz / 2;
+        return std::nullopt;
+    }
+    // centre
+    if (k[lo] && sz) return v[lo] + *sz / 2;
+    if (k[hi] && sz) return v[hi] - *sz / 2;
+    return std::nullopt;
+}
+
+std::optional<Rect> ConstraintSolver::externalFrame(LayoutItem* item) {
+    if (auto* guide = dynamic_cast<LayoutGuide*>(item)) {
+        View* owner = guide->owningView();
+        if (!owner) return std::nullopt;
+        Rect f = guide->layoutFrame();
+        if (owner == &container_) return f;
+        return owner->convert(f, &container_);
+    }
+    auto* view = dynamic_cast<View*>(item);
+    if (!view) return std::nullopt;
+    return view->convert(view->bounds(), &container_);
+}
+
+std::optional<double> ConstraintSolver::value(LayoutItem* item, LayoutAttribute a) {
+    bool negate = false;
+    const Slot slot = slotOf(a, negate);
+    if (slot == slotCount) return std::nullopt;
+    std::optional<double> v;
+    if (State* s = stateOf(item)) {
+        v = slotValue(*s, slot);
+    } else if (item == &container_) {
+        const double w = containerSize_.width, h = containerSize_.height;
+        if ((slot == maxX || slot == centerX || slot == width) && fitWidth_) return std::nullopt;
+        if ((slot == maxY || slot == centerY || slot == height) && fitHeight_) return std::nullopt;
+        const double vals[slotCount] = {0, w, w / 2, w, 0, h, h / 2, h};
+        v = vals[slot];
+    } else if (auto f = externalFrame(item)) {
+        const double vals[slotCount] = {f->minX(), f->maxX(), f->midX(), f->width(),
+                                        f->minY(), f->maxY(), f->midY(), f->height()};
+        v = vals[slot];
+    }
+    if (v && negate) v = -*v;
+    return v;
+}
+
+bool ConstraintSolver::assign(State& s, LayoutAttribute a, double v) {
+    bool negate = false;
+    const Slot slot = slotOf(a, negate);
+    if (slot == slotCount || !std::isfinite(v)) return false;
+    if (slotValue(s, slot)) return false;  // already settled (by a higher priority)
+    s.value[slot] = negate ? -v : v;
+    s.known[slot] = true;
+    return true;
+}
+
+bool ConstraintSolver::apply(const LayoutConstraint& c) {
+    LayoutItem* first = c.firstItem();
+    LayoutItem* second = c.secondItem();
+    if (!first) return false;
+    State* fs = stateOf(first);
+    State* ss = second ? stateOf(second) : nullptr;
+    if (fs && !value(first, c.firstAttribute())) {
+        std::optional<double> rhs = second ? value(second, c.secondAttribute()) : std::optional<double>(0.0);
+        if (rhs) {
+            const double base = second ? *rhs * c.multiplier() : 0;
+            return assign(*fs, c.firstAttribute(), base + c.constant());
+        }
+    }
+    if (ss && !value(second, c.secondAttribute()) && c.multiplier() != 0) {
+        if (auto lhs = value(first, c.firstAttribute()))
+            return assign(*ss, c.secondAttribute(), (*lhs - c.constant()) / c.multiplier());
+    }
+    return false;
+}
+
+bool ConstraintSolver::relax() {
+    bool any = false;
+    for (int pass = 0; pass < 16; ++pass) {
+        bool changed = false;
+        for (const LayoutConstraint* c : equalities_) changed |= apply(*c);
+        if (!changed) break;
+        any = true;
+    }
+    return any;
+}
+
+void ConstraintSolver::fillSizes(bool horizontal) {
+    const Slot size = horizontal ? width : height;
+    for (auto& s : states_) {
+        if (slotValue(s, size)) continue;
+        Size intrinsic{noIntrinsicMetric, noIntrinsicMetric};
+        if (s.view) {
+            if (horizontal) {
+                intrinsic = s.view->intrinsicContentSize();
+            } else if (auto w = slotValue(s, width)) {
+                intrinsic = s.view->intrinsicSizeForWidth(*w);
+                if (intrinsic.height == noIntrinsicMetric && !s.view->subviews().empty()) {
+                    // A plain container sized by its own constrained content.
+                    bool hasPlaced = false;
+                    for (auto& sub : s.view->subviews()) hasPlaced |= sub->placedByConstraints();
+                    if (hasPlaced) intrinsic.height = ConstraintSolver(*s.view).fittingSize({*w, noIntrinsicMetric}).height;
+                }
+            } else {
+                intrinsic = s.view->intrinsicContentSize();
+            }
+        }
+        const double v = horizontal ? intrinsic.width : intrinsic.height;
+        if (v != noIntrinsicMetric) {
+            s.value[size] = v;
+            s.known[size] = true;
+        }
+    }
+}
+
+void ConstraintSolver::fillRemaining() {
+    // Inequalities first give open attributes their bound, then the current
+    // frame fills what is still open.
+    for (const LayoutConstraint* c : inequalities_) apply(*c);
+    relax();
+    for (auto& s : states_) {
+        const Rect f = s.current;
+        if (!slotValue(s, width)) { s.value[width] = f.width(); s.known[width] = true; }
+        if (!slotValue(s, height)) { s.value[height] = f.height(); s.known[height] = true; }
+    }
+    relax();
+    for (auto& s : states_) {
+        const Rect f = s.current;
+        if (!slotValue(s, minX)) { s.value[minX] = f.minX(); s.known[minX] = true; }
+        if (!slotValue(s, minY)) { s.value[minY] = f.minY(); s.known[minY] = true; }
+    }
+    relax();
+}
+
+void ConstraintSolver::clampInequalities() {
+    for (const LayoutConstraint* c : inequalities_) {
+        LayoutItem* first = c->firstItem();
+        LayoutItem* second = c->secondItem();
+        auto lhs = value(first, c->firstAttribute());
+        auto rhsBase = second ? value(second, c->secondAttribute()) : std::optional<double>(0.0);
+        if (!lhs || !rhsBase) continue;
+        const double rhs = (second ? *rhsBase * c->multiplier() : 0) + c->constant();
+        const bool violated = c->relation() == LayoutRelation::greaterThanOrEqual ? *lhs < rhs - 1e-9
+                                                                                  : *lhs > rhs + 1e-9;
+        if (!violated) continue;
+        State* s = stateOf(first);
+        LayoutAttribute attribute = c->firstAttribute();
+        double target = rhs;
+        if (!s && second && c->multiplier() != 0) {
+            s = stateOf(second);
+            attribute = c->secondAttribute();
+            target = (*lhs - c->constant()) / c->multiplier();
+        }
+        if (!s) continue;
+        bool negate = false;
+        const Slot slot = slotOf(attribute, negate);
+        if (slot == slotCount) continue;
+        const double v = negate ? -target : target;
+        const bool horizontal = slot <= width;
+        const Slot lo = horizontal ? minX : minY, hi = horizontal ? maxX : maxY;
+        const Slot mid = horizontal ? centerX : centerY, size = horizontal ? width : height;
+        // Resolve the axis to (lo, size), then move the violated attribute.
+        double l = *slotValue(*s, lo), sz = *slotValue(*s, size);
+        if (slot == size) sz = v;
+        else if (slot == lo) { if (s->known[hi]) sz += l - v; l = v; }
+        else if (slot == hi) { if (s->known[lo]) sz = v - l; else l = v - sz; }
+        else if (slot == mid) l = v - sz / 2;
+        for (Slot k : {lo, hi, mid, size}) s->known[k] = false;
+        s->value[lo] = l, s->known[lo] = true;
+        s->value[size] = std::max(0.0, sz), s->known[size] = true;
+    }
+}
+
+Rect ConstraintSolver::resultFrame(const State& s) const {
+    const double x = slotValue(s, minX).value_or(s.current.minX());
+    const double y = slotValue(s, minY).value_or(s.current.minY());
+    const double w = std::max(0.0, slotValue(s, width).value_or(s.current.width()));
+    const double h = std::max(0.0, slotValue(s, height).value_or(s.current.height()));
+    return {x, y, w, h};
+}
+
+void ConstraintSolver::layout() {
+    collect(false, false, false);
+    if (states_.empty()) return;
+    relax();
+    fillSizes(true);
+    relax();
+    fillSizes(false);
+    relax();
+    fillRemaining();
+    clampInequalities();
+    for (auto& s : states_) {
+        const Rect f = resultFrame(s);
+        if (s.view) {
+            if (s.view->frame() != f) s.view->setFrame(f);
+        } else if (auto* g = dynamic_cast<LayoutGuide*>(s.item)) {
+            g->frame_ = f;
+        }
+    }
+}
+
+Size ConstraintSolver::fittingSize(Size target) {
+    const bool fitW = target.width == noIntrinsicMetric;
+    const bool fitH = target.height == noIntrinsicMetric;
+    containerSize_ = {fitW ? kUnbounded : target.width, fitH ? kUnbounded : target.height};
+    collect(true, fitW, fitH);
+    relax();
+    fillSizes(true);
+    relax();
+    fillSizes(false);
+    relax();
+    fillRemaining();
+    clampInequalities();
+    Size result = target;
+    auto fit = [&](bool horizontal) {
+        double best = 0;
+        bool linked = false;
+        for (const LayoutConstraint* c : sizeLinks_) {
+            const bool firstIsContainer = c->firstItem() == &container_;
+            LayoutAttribute mine = firstIsContainer ? c->firstAttribute() : c->secondAttribute();
+            if (isHorizontal(mine) != horizontal) continue;
+            LayoutItem* other = firstIsContainer ? c->secondItem() : c->firstItem();
+            LayoutAttribute theirs = firstIsContainer ? c->secondAttribute() : c->firstAttribute();
+            double edge = 0;
+            if (other) {
+                auto v = value(other, theirs);
+                if (!v) continue;
+                // container = other * m + c, or other = container * m + c.
+                edge = firstIsContainer ? *v * c->multiplier() + c->constant()
+                                        : (c->multiplier() == 0 ? 0 : (*v - c->constant()) / c->multiplier());
+            } else {
+                edge = c->constant();
+            }
+            bool negate = false;
+            const Slot slot = slotOf(mine, negate);
+            if (negate) edge = -edge;
+            double extent = edge;
+            if (slot == centerX || slot == centerY) extent = edge * 2;
+            best = std::max(best, extent);
+            linked = true;
+        }
+        if (!linked) {
+            for (auto& s : states_) {
+                const Rect f = resultFrame(s);
+                best = std::max(best, horizontal ? f.maxX() : f.maxY());
+            }
+        }
+        return best;
+    };
+    if (fitW) result.width = fit(true);
+    if (fitH) result.height = fit(false);
+    return result;
+}
+
+}  // namespace platform::ui

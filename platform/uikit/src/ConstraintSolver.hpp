@@ -1,0 +1,58 @@
+#pragma once
+// The layout pass for one container view: places the subviews and custom
+// guides that do not translate their autoresizing masks from the active
+// constraints naming them (see View.hpp for what is resolved).
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/uikit/View.hpp"
+
+namespace platform::ui {
+
+class ConstraintSolver {
+public:
+    explicit ConstraintSolver(View& container);
+    /// Resolves and sets the frames.
+    void layout();
+    /// The container's size asked by its content: axes given as
+    /// noIntrinsicMetric are computed, the others taken as given.
+    Size fittingSize(Size target);
+
+private:
+    enum Slot { minX, maxX, centerX, width, minY, maxY, centerY, height, slotCount };
+    struct State {
+        LayoutItem* item = nullptr;
+        View* view = nullptr;  // null for guides
+        double value[slotCount] = {};
+        bool known[slotCount] = {};
+        Rect current;
+    };
+
+    void collect(bool excludeContainerSizeLinks, bool fitWidth, bool fitHeight);
+    bool relax();
+    bool apply(const LayoutConstraint& c);
+    std::optional<double> value(LayoutItem* item, LayoutAttribute attribute);
+    std::optional<double> slotValue(const State& s, Slot slot) const;
+    bool assign(State& s, LayoutAttribute attribute, double v);
+    Slot slotOf(LayoutAttribute attribute, bool& negate) const;
+    State* stateOf(LayoutItem* item);
+    std::optional<Rect> externalFrame(LayoutItem* item);
+    void fillSizes(bool horizontal);
+    void fillRemaining();
+    void clampInequalities();
+    Rect resultFrame(const State& s) const;
+
+    View& container_;
+    bool rtl_ = false;
+    Size containerSize_;
+    std::vector<State> states_;
+    std::unordered_map<LayoutItem*, std::size_t> index_;
+    std::vector<const LayoutConstraint*> equalities_;
+    std::vector<const LayoutConstraint*> inequalities_;
+    std::vector<const LayoutConstraint*> sizeLinks_;  // fitting: constraints to the container's far edges
+    bool fitWidth_ = false;
+    bool fitHeight_ = false;
+};
+
+}  // namespace platform::ui

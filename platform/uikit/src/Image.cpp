@@ -1,0 +1,152 @@
+#include "platform/uikit/Image.hpp"
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <fmt/format.h>
+
+#include <map>
+#include <mutex>
+
+#include "platform/core/ResetHooks.hpp"
+
+namespace platform::ui {
+namespace {
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, Image, std::less<>> images;
+};
+Registry& registry() {
+    static Registry r;
+    static bool hooked = [] {
+        registerResetHook("platform.ui.namedImages", [] {
+            std::lock_guard lock(registry().mutex);
+            registry().images.clear();
+        });
+        return true;
+    }();
+    (void)hooked;
+    return r;
+}
+}  // namespace
+
+Image::Image(std::string name, Size size, double scale) : name_(std::move(name)), size_(size), scale_(scale) {}
+
+Image Image::fromBitmap(Bitmap bitmap, double scale, ImageOrientation orientation) {
+    Image img;
+    img.scale_ = scale > 0 ? scale : 1;
+    img.orientation_ = orientation;
+    const bool sideways = orientation == ImageOrientation::left || orientation == ImageOrientation::right ||
+                          orientation == ImageOrientation::leftMirrored ||
+                          orientation == ImageOrientation::rightMirrored;
+    const double w = bitmap.width / img.scale_, h = bitmap.height / img.scale_;
+    img.size_ = sideways ? Size{h, w} : Size{w, h};
+    img.bitmap_ = std::make_shared<const Bitmap>(std::move(bitmap));
+    return img;
+}
+
+std::optional<Image> Image::named(std::string_view name) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.images.find(name);
+    if (it == r.images.end()) return std::nullopt;
+    return it->second;
+}
+
+void Image::registerNamed(std::string name, Image image) {
+    if (image.name_.empty()) image.name_ = name;
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.images[std::move(name)] = std::move(image);
+}
+
+Image Image::systemNamed(std::string_view symbol) {
+    Image img(std::string(symbol), {20, 20}, 3);
+    img.symbol_ = true;
+    img.renderingMode_ = ImageRenderingMode::alwaysTemplate;
+    return img;
+}
+
+std::optional<Image> Image::fromData(const std::vector<std::uint8_t>& data, double scale) {
+    if (data.empty() || data.size() > std::size_t(INT32_MAX)) return std::nullopt;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &channels, 4);
+    if (!pixels) return std::nullopt;
+    Bitmap bitmap{w, h, std::vector<std::uint8_t>(pixels, pixels + std::size_t(w) * std::size_t(h) * 4)};
+    stbi_image_free(pixels);
+    return fromBitmap(std::move(bitmap), scale);
+}
+
+std::optional<std::vector<std::uint8_t>> Image::pngData() const {
+    if (!bitmap_ || bitmap_->width <= 0 || bitmap_->height <= 0) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    auto write = [](void* context, void* data, int size) {
+        auto* v = static_cast<std::vector<std::uint8_t>*>(context);
+        const auto* b = static_cast<const std::uint8_t*>(data);
+        v->insert(v->end(), b, b + size);
+    };
+    if (!stbi_write_png_to_func(write, &out, bitmap_->width, bitmap_->height, 4, bitmap_->rgba.data(),
+                                bitmap_->width * 4)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+Image Image::withRenderingMode(ImageRenderingMode mode) const {
+    Image i = *this;
+    i.renderingMode_ = mode;
+    return i;
+}
+
+Image Image::resizableImage(EdgeInsets capInsets, ImageResizingMode mode) const {
+    Image i = *this;
+    i.capInsets_ = capInsets;
+    i.resizingMode_ = mode;
+    return i;
+}
+
+Image Image::withHorizontallyFlippedOrientation() const {
+    Image i = *this;
+    switch (orientation_) {
+        case ImageOrientation::up: i.orientation_ = ImageOrientation::upMirrored; break;
+        case ImageOrientation::upMirrored: i.orientation_ = ImageOrientation::up; break;
+        case ImageOrientation::down: i.orientation_ = ImageOrientation::downMirrored; break;
+        case ImageOrientation::downMirrored: i.orientation_ = ImageOrientation::down; break;
+        case ImageOrientation::left: i.orientation_ = ImageOrientation::rightMirrored; break;
+        case ImageOrientation::rightMirrored: i.orientation_ = ImageOrientation::left; break;
+        case ImageOrientation::right: i.orientation_ = ImageOrientation::leftMirrored; break;
+        case ImageOrientation::leftMirrored: i.orientation_ = ImageOrientation::right; break;
+    }
+    return i;
+}
+
+Image Image::imageFlippedForRightToLeftLayoutDirection() const {
+    Image i = *this;
+    i.flipsForRTL_ = true;
+    return i;
+}
+
+Image Image::withOrientation(ImageOrientation orientation) const {
+    Image i = *this;
+    i.orientation_ = orientation;
+    return i;
+}
+
+std::string Image::description() const {
+    if (!name_.empty()) return name_;
+    if (bitmap_) return fmt::format("<bitmap {}x{}>", bitmap_->width, bitmap_->height);
+    if (isEmpty()) return "<empty>";
+    return fmt::format("<image {}x{}>", size_.width, size_.height);
+}
+
+bool operator==(const Image& l, const Image& r) {
+    if (l.name_ != r.name_ || l.size_ != r.size_ || l.scale_ != r.scale_ || l.renderingMode_ != r.renderingMode_ ||
+        l.orientation_ != r.orientation_ || l.capInsets_ != r.capInsets_ || l.symbol_ != r.symbol_ ||
+        l.flipsForRTL_ != r.flipsForRTL_)
+        return false;
+    if (l.bitmap_ == r.bitmap_) return true;
+    if (!l.bitmap_ || !r.bitmap_) return false;
+    return *l.bitmap_ == *r.bitmap_;
+}
+
+}  // namespace platform::ui

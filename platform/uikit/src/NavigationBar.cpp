@@ -1,0 +1,211 @@
+#include "platform/uikit/NavigationBar.hpp"
+
+#include <algorithm>
+
+#include "platform/core/ResetHooks.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/TextMetrics.hpp"
+
+namespace platform::ui {
+
+// --- BarButton ------------------------------------------------------------------
+
+BarButton::BarButton(std::shared_ptr<BarButtonItem> item, bool isBackButton)
+    : item_(std::move(item)), back_(isBackButton) {
+    setAccessibilityIdentifier(item_->accessibilityIdentifier().empty() && back_ ? "BackButton"
+                                                                               : item_->accessibilityIdentifier());
+    setEnabled(item_->isEnabled());
+    if (item_->tintColor()) setTintColor(item_->tintColor());
+    addTarget([item = item_](Control&) { item->perform(); }, ControlEvent::touchUpInside);
+}
+
+std::string BarButton::displayText() const { return item_->displayTitle(); }
+
+std::string BarButton::defaultAccessibilityLabel() const { return item_->accessibilityLabel(); }
+
+Size BarButton::intrinsicContentSize() const {
+    const std::string title = item_->displayTitle();
+    double width = 0;
+    if (!title.empty()) width = TextMetrics::measure(title, Font::systemFont(17)).width;
+    else if (item_->image()) width = item_->image()->size().width;
+    if (item_->width > 0) width = item_->width;
+    return {width + 16, 44};
+}
+
+// --- NavigationBar ----------------------------------------------------------------
+
+NavigationBarProxy& NavigationBar::appearance() {
+    static NavigationBarProxy proxy = [] {
+        registerResetHook("platform.ui.navigationBarAppearance", [] { appearance() = NavigationBarProxy{}; });
+        return NavigationBarProxy{};
+    }();
+    return proxy;
+}
+
+NavigationBar::NavigationBar() {
+    setFrame({0, 0, 0, 44});
+    const NavigationBarProxy& p = appearance();
+    if (p.tintColor) setTintColor(p.tintColor);
+    if (p.barTintColor) barTintColor = p.barTintColor;
+    if (p.isTranslucent) isTranslucent = *p.isTranslucent;
+    if (p.titleTextAttributes) titleTextAttributes = p.titleTextAttributes;
+    if (p.largeTitleTextAttributes) largeTitleTextAttributes = p.largeTitleTextAttributes;
+    if (p.backIndicatorImage) backIndicatorImage = p.backIndicatorImage;
+    if (p.backIndicatorTransitionMaskImage) backIndicatorTransitionMaskImage = p.backIndicatorTransitionMaskImage;
+    if (p.shadowImage) shadowImage = p.shadowImage;
+    if (p.backgroundImage) backgroundImage_[0] = p.backgroundImage;
+    if (p.standardAppearance) standardAppearance = p.standardAppearance;
+    if (p.scrollEdgeAppearance) scrollEdgeAppearance = p.scrollEdgeAppearance;
+    proxyApplied_ = true;
+}
+
+void NavigationBar::didMoveToWindow() {}
+
+void NavigationBar::setPrefersLargeTitles(bool prefers) {
+    if (prefers == prefersLarge_) return;
+    prefersLarge_ = prefers;
+    dirty_ = true;
+    setNeedsLayout();
+    if (superview()) superview()->setNeedsLayout();
+}
+
+void NavigationBar::setBackgroundImage(std::optional<Image> image, BarMetrics metrics) {
+    backgroundImage_[metrics == BarMetrics::compact ? 1 : 0] = std::move(image);
+}
+
+std::optional<Image> NavigationBar::backgroundImage(BarMetrics metrics) const {
+    return backgroundImage_[metrics == BarMetrics::compact ? 1 : 0];
+}
+
+void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items, bool) {
+    for (auto& i : items_) i->onChange = nullptr;
+    items_ = std::move(items);
+    if (!items_.empty()) {
+        std::weak_ptr<Responder> weak = weak_from_this();
+        items_.back()->onChange = [weak] {
+            if (auto self = std::static_pointer_cast<NavigationBar>(weak.lock())) {
+                self->dirty_ = true;
+                self->setNeedsLayout();
+            }
+        };
+    }
+    dirty_ = true;
+    setNeedsLayout();
+    if (superview()) superview()->setNeedsLayout();
+}
+
+bool NavigationBar::showsLargeTitle() const {
+    if (!prefersLarge_ || items_.empty()) return false;
+    return items_.back()->largeTitleDisplayMode != LargeTitleDisplayMode::never;
+}
+
+double NavigationBar::barHeight() const { return showsLargeTitle() ? 96 : 44; }
+
+std::string NavigationBar::displayText() const {
+    if (items_.empty()) return {};
+    return items_.back()->title().value_or("");
+}
+
+void NavigationBar::rebuild() {
+    for (auto* list : {&left_, &right_})
+        for (auto& v : *list) v->removeFromSuperview();
+    left_.clear();
+    right_.clear();
+    if (titleLabel_) titleLabel_->removeFromSuperview();
+    if (titleView_) titleView_->removeFromSuperview();
+    titleLabel_.reset();
+    titleView_.reset();
+    if (items_.empty()) return;
+    NavigationItem& top = *items_.back();
+
+    auto viewFor = [](const std::shared_ptr<BarButtonItem>& item) -> std::shared_ptr<View> {
+        if (item->customView()) return item->customView();
+        return std::make_shared<BarButton>(item);
+    };
+    const bool showBack = items_.size() >= 2 && !top.hidesBackButton() &&
+                          (top.leftBarButtonItems().empty() || top.leftItemsSupplementBackButton);
+    if (showBack) {
+        NavigationItem& below = *items_[items_.size() - 2];
+        std::shared_ptr<BarButtonItem> back = below.backBarButtonItem();
+        if (!back) {
+            std::string title = below.backButtonTitle().value_or(below.title().value_or("Back"));
+            if (title.empty()) title = "Back";
+            back = BarButtonItem::withTitle(title, BarButtonItemStyle::plain, {});
+        }
+        auto backItem = std::make_shared<BarButtonItem>(*back);
+        backItem->onChange = nullptr;
+        std::weak_ptr<Responder> weak = weak_from_this();
+        backItem->action = [weak] {
+            if (auto self = std::static_pointer_cast<NavigationBar>(weak.lock()))
+                if (self->onBack) self->onBack();
+        };
+        left_.push_back(std::make_shared<BarButton>(backItem, true));
+    }
+    for (auto& item : top.leftBarButtonItems()) left_.push_back(viewFor(item));
+    for (auto& item : top.rightBarButtonItems()) right_.push_back(viewFor(item));
+    if (top.titleView()) {
+        titleView_ = top.titleView();
+    } else if (top.title()) {
+        titleLabel_ = std::make_shared<Label>();
+        titleLabel_->setText(top.title());
+        TextAttributes attrs;
+        if (standardAppearance) attrs.merge(showsLargeTitle() ? standardAppearance->largeTitleTextAttributes
+                                                              : standardAppearance->titleTextAttributes);
+        if (auto& own = showsLargeTitle() ? largeTitleTextAttributes : titleTextAttributes) attrs.merge(*own);
+        titleLabel_->setFont(attrs.font.value_or(showsLargeTitle() ? Font::boldSystemFont(34)
+                                                                   : Font::systemFont(17, FontWeight::semibold)));
+        if (attrs.foregroundColor) titleLabel_->setTextColor(attrs.foregroundColor);
+        titleLabel_->setAccessibilityTraits(AccessibilityTrait::header);
+    }
+    for (auto& v : left_) addSubview(v);
+    if (titleView_) addSubview(titleView_);
+    if (titleLabel_) addSubview(titleLabel_);
+    for (auto& v : right_) addSubview(v);
+}
+
+void NavigationBar::layoutSubviews() {
+    if (dirty_) {
+        dirty_ = false;
+        rebuild();
+    }
+    View::layoutSubviews();
+    const double w = bounds().width();
+    auto sizeOf = [](View& v) {
+        Size s = v.intrinsicContentSize();
+        if (s.width == noIntrinsicMetric || s.height == noIntrinsicMetric) s = v.bounds().size;
+        return Size{s.width, std::min(s.height > 0 ? s.height : 44.0, 44.0)};
+    };
+    double x = 8;
+    for (auto& v : left_) {
+        const Size s = sizeOf(*v);
+        v->setFrame({x, (44 - s.height) / 2, s.width, s.height});
+        x += s.width + 8;
+    }
+    const double leftEnd = x;
+    double right = w - 8;
+    for (auto& v : right_) {
+        const Size s = sizeOf(*v);
+        right -= s.width;
+        v->setFrame({right, (44 - s.height) / 2, s.width, s.height});
+        right -= 8;
+    }
+    if (titleLabel_) {
+        const Size s = titleLabel_->intrinsicContentSize();
+        if (showsLargeTitle()) {
+            titleLabel_->setFrame({16, 44 + (52 - s.height) / 2, std::min(s.width, w - 32), s.height});
+        } else {
+            const double space = std::max(0.0, std::min(w / 2 - leftEnd, right - w / 2) * 2);
+            const double width = std::min(s.width, space);
+            titleLabel_->setFrame({w / 2 - width / 2, (44 - s.height) / 2, width, s.height});
+        }
+    }
+    if (titleView_) {
+        Size s = titleView_->intrinsicContentSize();
+        if (s.width == noIntrinsicMetric || s.height == noIntrinsicMetric) s = titleView_->bounds().size;
+        titleView_->setFrame({w / 2 - s.width / 2, (44 - s.height) / 2, s.width, s.height});
+    }
+}
+
+std::vector<View*> NavigationBar::dumpChildren() const { return View::dumpChildren(); }
+
+}  // namespace platform::ui

@@ -1,0 +1,76 @@
+#include "platform/uikit/Screen.hpp"
+
+#include <mutex>
+#include <string>
+
+#include "platform/core/DeviceProfile.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace platform::ui {
+namespace {
+std::mutex styleMutex;
+UserInterfaceStyle& style() {
+    static UserInterfaceStyle s = [] {
+        registerResetHook("platform.ui.appearance", [] {
+            std::lock_guard lock(styleMutex);
+            style() = UserInterfaceStyle::light;
+        });
+        return UserInterfaceStyle::light;
+    }();
+    return s;
+}
+}  // namespace
+
+Rect Screen::bounds() {
+    const DeviceProfile p = deviceProfile();
+    return {0, 0, p.screenWidth, p.screenHeight};
+}
+
+double Screen::scale() {
+    const double s = deviceProfile().screenScale;
+    return s > 0 ? s : 1;
+}
+
+EdgeInsets Screen::safeAreaInsets() {
+    const DeviceProfile p = deviceProfile();
+    const double tall = std::max(p.screenWidth, p.screenHeight);
+    if (p.idiom == "pad") return {24, 0, tall >= 1180 ? 20 : 0, 0};
+    if (tall >= 852) return {59, 0, 34, 0};
+    if (tall >= 812) return {47, 0, 34, 0};
+    return {20, 0, 0, 0};
+}
+
+LayoutDirection Screen::layoutDirection() {
+    const DeviceProfile p = deviceProfile();
+    if (p.preferredLanguages.empty()) return LayoutDirection::leftToRight;
+    const std::string lang = p.preferredLanguages.front().substr(0, 2);
+    if (lang == "ar" || lang == "he" || lang == "fa" || lang == "ur") return LayoutDirection::rightToLeft;
+    return LayoutDirection::leftToRight;
+}
+
+UserInterfaceStyle Screen::userInterfaceStyle() {
+    std::lock_guard lock(styleMutex);
+    return style();
+}
+
+void Screen::setUserInterfaceStyle(UserInterfaceStyle s) {
+    if (s == UserInterfaceStyle::unspecified) s = UserInterfaceStyle::light;
+    TraitCollection previous = traitCollection();
+    {
+        std::lock_guard lock(styleMutex);
+        if (style() == s) return;
+        style() = s;
+    }
+    for (Window* w : Window::allWindows()) w->propagateTraitChange(previous);
+}
+
+TraitCollection Screen::traitCollection() {
+    TraitCollection t;
+    t.userInterfaceStyle = userInterfaceStyle();
+    t.layoutDirection = layoutDirection();
+    t.displayScale = scale();
+    return t;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,326 @@
+#include "platform/uikit/TextMetrics.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/uikit/Screen.hpp"
+
+namespace platform::ui {
+namespace {
+
+struct Cluster {
+    std::size_t byteStart = 0;
+    std::size_t byteEnd = 0;
+    long utf16Start = 0;
+    double advance = 0;
+    double fontSize = 0;
+    bool space = false;
+    bool newline = false;
+    bool breakAfter = false;  // a line may end after this cluster
+};
+
+struct RunLookup {
+    const AttributedString* text = nullptr;
+    const Font* defaultFont = nullptr;
+    std::size_t run = 0;
+
+    // Runs are visited in increasing offsets.
+    const TextAttributes* at(long offset) {
+        if (!text) return nullptr;
+        const auto& runs = text->runs();
+        while (run < runs.size() && runs[run].range.end() <= offset) ++run;
+        if (run < runs.size() && runs[run].range.contains(offset)) return &runs[run].attributes;
+        return nullptr;
+    }
+};
+
+bool isAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+bool isSpaceByte(char c) { return c == ' ' || c == '\t'; }
+
+void clusterAscii(std::string_view s, std::vector<Cluster>& out) {
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        Cluster c;
+        c.byteStart = i;
+        c.utf16Start = long(i);
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        c.byteEnd = i + 1;
+        const char ch = s[c.byteStart];
+        c.newline = ch == '\n' || ch == '\r';
+        c.space = isSpaceByte(ch);
+        out.push_back(c);
+    }
+    // Break opportunities: after a run of spaces, after a hyphen before a
+    // letter or digit.
+    for (std::size_t k = 0; k + 1 < out.size(); ++k) {
+        const char here = s[out[k].byteStart];
+        const char next = s[out[k + 1].byteStart];
+        if (out[k].space && !out[k + 1].space) out[k].breakAfter = true;
+        if (here == '-' && std::isalnum(static_cast<unsigned char>(next))) out[k].breakAfter = true;
+    }
+}
+
+icu::BreakIterator* characterIterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> it = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<icu::BreakIterator>(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    }();
+    return it.get();
+}
+
+icu::BreakIterator* lineIterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> it = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<icu::BreakIterator>(
+            icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    }();
+    return it.get();
+}
+
+void clusterUnicode(std::string_view s, std::vector<Cluster>& out) {
+    // UTF-16 copy with a map from UTF-16 offsets to byte offsets.
+    icu::UnicodeString u;
+    std::vector<std::size_t> byteAt;  // per UTF-16 unit, plus the end
+    byteAt.reserve(s.size() + 1);
+    int32_t i = 0;
+    const int32_t n = int32_t(s.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    while (i < n) {
+        const int32_t start = i;
+        UChar32 cp;
+        U8_NEXT(bytes, i, n, cp);
+        if (cp < 0) cp = 0xFFFD;
+        u.append(cp);
+        const int32_t units = U16_LENGTH(cp);
+        for (int32_t k = 0; k < units; ++k) byteAt.push_back(std::size_t(start));
+    }
+    byteAt.push_back(s.size());
+
+    icu::BreakIterator* chars = characterIterator();
+    icu::BreakIterator* lines = lineIterator();
+    if (!chars || !lines) return;
+    chars->setText(u);
+    lines->setText(u);
+    std::vector<char> breakAt(std::size_t(u.length()) + 1, 0);
+    for (int32_t b = lines->first(); b != icu::BreakIterator::DONE; b = lines->next()) breakAt[std::size_t(b)] = 1;
+
+    int32_t prev = chars->first();
+    for (int32_t next = chars->next(); next != icu::BreakIterator::DONE; prev = next, next = chars->next()) {
+        Cluster c;
+        c.byteStart = byteAt[std::size_t(prev)];
+        c.byteEnd = byteAt[std::size_t(next)];
+        c.utf16Start = prev;
+        const UChar32 first = u.char32At(prev);
+        c.newline = first == '\n' || first == '\r' || first == 0x2028 || first == 0x2029 || first == 0x85;
+        c.space = first == ' ' || first == '\t' || first == 0x3000;
+        c.breakAfter = breakAt[std::size_t(next)] != 0;
+        out.push_back(c);
+    }
+}
+
+struct Measured {
+    struct Line {
+        std::size_t first = 0, last = 0;  // clusters [first, last)
+        double width = 0;
+        double height = 0;
+        bool paragraphEnd = false;
+    };
+    std::vector<Line> lines;
+    double height = 0;
+    double width = 0;
+    bool truncated = false;
+};
+
+double roundTo(double v, double scale) { return std::round(v * scale) / scale; }
+
+struct Paragraph {
+    double lineSpacing = 0, paragraphSpacing = 0, before = 0, multiple = 0, minLine = 0, maxLine = 0;
+};
+
+Measured run(std::string_view text, const AttributedString* attributed, const Font& font,
+             const TextLayoutRequest& request, std::vector<Cluster>& clusters, bool keepLines) {
+    Measured m;
+    if (text.empty()) return m;
+    const double scale = Screen::scale();
+    if (isAscii(text)) clusterAscii(text, clusters);
+    else clusterUnicode(text, clusters);
+
+    RunLookup lookup{attributed, &font};
+    bool atParagraphStart = true;
+    std::vector<Paragraph> paragraphs;
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+        Cluster& c = clusters[k];
+        const TextAttributes* a = lookup.at(c.utf16Start);
+        const Font& f = (a && a->font) ? *a->font : font;
+        c.fontSize = f.pointSize();
+        c.advance = c.newline ? 0 : f.advance() + (a && a->kern ? *a->kern : 0);
+        if (atParagraphStart) {
+            Paragraph p;
+            if (a && a->paragraphStyle) {
+                const ParagraphStyle& ps = *a->paragraphStyle;
+                p = {ps.lineSpacing, ps.paragraphSpacing, ps.paragraphSpacingBefore, ps.lineHeightMultiple,
+                     ps.minimumLineHeight, ps.maximumLineHeight};
+            }
+            paragraphs.push_back(p);
+            atParagraphStart = false;
+        }
+        if (c.newline) atParagraphStart = true;
+    }
+    if (clusters.back().newline) paragraphs.push_back(paragraphs.back());  // the empty last paragraph
+
+    const double maxWidth = request.maxWidth > 0 ? request.maxWidth : std::numeric_limits<double>::infinity();
+    const bool charWrap = request.lineBreakMode == LineBreakMode::byCharWrapping;
+    const double eps = 1e-9;
+
+    auto lineHeightFor = [&](double size, const Paragraph& p) {
+        double h = roundTo(size * 1.2, scale);
+        if (p.multiple > 0) h *= p.multiple;
+        if (p.minLine > 0) h = std::max(h, p.minLine);
+        if (p.maxLine > 0) h = std::min(h, p.maxLine);
+        return h;
+    };
+
+    std::size_t i = 0;
+    std::size_t paragraphNo = 0;
+    const std::size_t n = clusters.size();
+    while (i <= n) {
+        // One paragraph: clusters up to (and including) a newline.
+        std::size_t end = i;
+        while (end < n && !clusters[end].newline) ++end;
+        const bool hasNewline = end < n;
+        const Paragraph& para = paragraphs[std::min(paragraphNo, paragraphs.size() - 1)];
+        std::size_t lineStart = i;
+        do {
+            double width = 0, visible = 0, maxSize = 0;
+            std::size_t j = lineStart, lastBreak = SIZE_MAX;
+            std::size_t lineEnd = end;
+            for (; j < end; ++j) {
+                const Cluster& c = clusters[j];
+                if (!c.space && j > lineStart && width + c.advance > maxWidth + eps) {
+                    if (!charWrap && lastBreak != SIZE_MAX && lastBreak >= lineStart) lineEnd = lastBreak + 1;
+                    else lineEnd = j;
+                    break;
+                }
+                width += c.advance;
+                if (c.breakAfter || charWrap) lastBreak = j;
+            }
+            if (j == end) lineEnd = end;
+            // Trailing spaces take no width.
+            std::size_t visibleEnd = lineEnd;
+            while (visibleEnd > lineStart && clusters[visibleEnd - 1].space) --visibleEnd;
+            for (std::size_t k = lineStart; k < visibleEnd; ++k) visible += clusters[k].advance;
+            for (std::size_t k = lineStart; k < std::max(lineEnd, lineStart + 1) && k < n; ++k)
+                maxSize = std::max(maxSize, clusters[k].fontSize);
+            if (maxSize == 0) {
+                // An empty line: the font before it (or the default).
+                maxSize = lineStart > 0 ? clusters[lineStart - 1].fontSize : font.pointSize();
+            }
+            Measured::Line line{lineStart, visibleEnd, visible, lineHeightFor(maxSize, para), false};
+            m.lines.push_back(line);
+            lineStart = lineEnd;
+        } while (lineStart < end);
+        m.lines.back().paragraphEnd = true;
+        ++paragraphNo;
+        if (!hasNewline) break;
+        i = end + 1;
+        if (i == n) {
+            // Text ends with a newline: one more, empty line.
+            const double size = clusters[n - 1].fontSize;
+            m.lines.push_back({n, n, 0, lineHeightFor(size, paragraphs.back()), true});
+            break;
+        }
+    }
+
+    if (request.numberOfLines > 0 && m.lines.size() > std::size_t(request.numberOfLines)) {
+        m.lines.resize(std::size_t(request.numberOfLines));
+        m.truncated = true;
+        if (std::isfinite(maxWidth)) m.lines.back().width = maxWidth;
+    }
+    // Heights and spacing.
+    paragraphNo = 0;
+    for (std::size_t k = 0; k < m.lines.size(); ++k) {
+        const Paragraph& p = paragraphs[std::min(paragraphNo, paragraphs.size() - 1)];
+        m.height += m.lines[k].height;
+        m.width = std::max(m.width, std::min(m.lines[k].width, maxWidth));
+        if (k + 1 < m.lines.size()) {
+            m.height += p.lineSpacing;
+            if (m.lines[k].paragraphEnd) {
+                m.height += p.paragraphSpacing;
+                ++paragraphNo;
+                m.height += paragraphs[std::min(paragraphNo, paragraphs.size() - 1)].before;
+            }
+        }
+    }
+    if (!keepLines) m.lines.clear();
+    return m;
+}
+
+TextLayout toLayout(std::string_view text, const Measured& m, const std::vector<Cluster>& clusters) {
+    TextLayout out;
+    out.size = {m.width, m.height};
+    out.truncated = m.truncated;
+    for (const auto& line : m.lines) {
+        if (line.first >= line.last || line.first >= clusters.size()) {
+            out.lines.emplace_back();
+            continue;
+        }
+        const std::size_t from = clusters[line.first].byteStart;
+        const std::size_t to = clusters[line.last - 1].byteEnd;
+        out.lines.emplace_back(text.substr(from, to - from));
+    }
+    return out;
+}
+
+}  // namespace
+
+Size TextMetrics::measure(std::string_view text, const Font& font, TextLayoutRequest request) {
+    std::vector<Cluster> clusters;
+    Measured m = run(text, nullptr, font, request, clusters, false);
+    return {m.width, m.height};
+}
+
+Size TextMetrics::measure(const AttributedString& text, const Font& defaultFont, TextLayoutRequest request) {
+    std::vector<Cluster> clusters;
+    Measured m = run(text.string(), &text, defaultFont, request, clusters, false);
+    return {m.width, m.height};
+}
+
+TextLayout TextMetrics::layout(std::string_view text, const Font& font, TextLayoutRequest request) {
+    std::vector<Cluster> clusters;
+    Measured m = run(text, nullptr, font, request, clusters, true);
+    return toLayout(text, m, clusters);
+}
+
+TextLayout TextMetrics::layout(const AttributedString& text, const Font& defaultFont, TextLayoutRequest request) {
+    std::vector<Cluster> clusters;
+    Measured m = run(text.string(), &text, defaultFont, request, clusters, true);
+    return toLayout(text.string(), m, clusters);
+}
+
+long TextMetrics::graphemeCount(std::string_view text) {
+    std::vector<Cluster> clusters;
+    if (isAscii(text)) clusterAscii(text, clusters);
+    else clusterUnicode(text, clusters);
+    return long(clusters.size());
+}
+
+double TextMetrics::roundToPixels(double value) { return roundTo(value, Screen::scale()); }
+
+double TextMetrics::ceilToPixels(double value) {
+    const double scale = Screen::scale();
+    return std::ceil(value * scale - 1e-9) / scale;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,128 @@
+#include "platform/uikit/Window.hpp"
+
+#include <algorithm>
+
+#include "MainThread.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/uikit/Screen.hpp"
+#include "platform/uikit/ViewController.hpp"
+
+namespace platform::ui {
+namespace {
+struct Registry {
+    std::vector<Window*> all;
+    Window* key = nullptr;
+    std::uint64_t shown = 0;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+}  // namespace
+
+Window::Window() : Window(Screen::bounds()) {}
+
+Window::Window(Rect frame) : View(frame) {
+    setHidden(true);
+    registry().all.push_back(this);
+}
+
+Window::~Window() {
+    auto& r = registry();
+    r.all.erase(std::remove(r.all.begin(), r.all.end(), this), r.all.end());
+    if (r.key == this) r.key = nullptr;
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    detail::checkMainThread("Window.setRootViewController");
+    if (controller == root_) return;
+    const bool visible = !isHidden();
+    auto old = root_;
+    if (old) {
+        if (visible) old->beginAppearanceTransition(false, false);
+        if (old->view_ && old->view_->superview() == this) old->view_->removeFromSuperview();
+        if (visible) detail::postToMain([old] { old->endAppearanceTransition(); });
+    }
+    root_ = std::move(controller);
+    if (!root_) return;
+    auto view = root_->view();
+    view->setFrame(bounds());
+    view->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
+    if (visible) root_->beginAppearanceTransition(true, false);
+    insertSubview(view, std::size_t(0));
+    if (visible) {
+        std::weak_ptr<ViewController> weak = root_;
+        detail::postToMain([weak] {
+            if (auto r = weak.lock()) r->endAppearanceTransition();
+        });
+    }
+}
+
+void Window::showRoot(bool appearing) {
+    if (!root_) return;
+    root_->beginAppearanceTransition(appearing, false);
+    if (appearing) {
+        auto view = root_->view();
+        if (view->superview() != this) {
+            view->setFrame(bounds());
+            insertSubview(view, std::size_t(0));
+        }
+    }
+    std::weak_ptr<ViewController> weak = root_;
+    detail::postToMain([weak] {
+        if (auto r = weak.lock()) r->endAppearanceTransition();
+    });
+}
+
+void Window::didChangeHidden() {
+    if (!isHidden()) shownOrder_ = ++registry().shown;
+    showRoot(!isHidden());
+}
+
+void Window::makeKeyAndVisible() {
+    makeKey();
+    setHidden(false);
+}
+
+void Window::makeKey() {
+    detail::checkMainThread("Window.makeKey");
+    auto& r = registry();
+    if (r.key == this) return;
+    Window* old = r.key;
+    r.key = this;
+    if (old) old->resignKey();
+    becomeKey();
+}
+
+bool Window::isKeyWindow() const { return registry().key == this; }
+
+ViewController* Window::topmostPresentedViewController() const {
+    return root_ ? root_->topmostPresented() : nullptr;
+}
+
+Window* Window::keyWindow() { return registry().key; }
+
+std::vector<Window*> Window::visibleWindows() {
+    std::vector<Window*> out;
+    for (Window* w : registry().all)
+        if (!w->isHidden()) out.push_back(w);
+    std::stable_sort(out.begin(), out.end(), [](Window* a, Window* b) {
+        if (a->level_ != b->level_) return a->level_ < b->level_;
+        return a->shownOrder_ < b->shownOrder_;
+    });
+    return out;
+}
+
+std::vector<Window*> Window::allWindows() { return registry().all; }
+
+void Window::layoutSubviews() {
+    View::layoutSubviews();
+    if (root_ && root_->view_ && root_->view_->superview() == this) root_->view_->setFrame(bounds());
+}
+
+void Window::appendDumpDetails(std::string& out) const {
+    if (level_ != WindowLevels::normal) out += " level=" + formatNumber(level_);
+    if (isKeyWindow()) out += " key";
+}
+
+}  // namespace platform::ui
