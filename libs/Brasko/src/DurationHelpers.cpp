@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/foundation/DateComponentsFormatter.hpp"
 #include "platform/foundation/StringExtensions.hpp"
 
 namespace brasko {
@@ -52,6 +53,15 @@ std::string spelled(const std::vector<std::string>& components,
 }
 
 }  // namespace
+
+std::string clockText(double seconds) {
+    platform::DateComponentsFormatter formatter;
+    formatter.allowedUnits = {platform::CalendarComponent::hour, platform::CalendarComponent::minute,
+                              platform::CalendarComponent::second};
+    formatter.zeroFormattingBehavior = platform::DateComponentsFormatter::ZeroFormattingBehavior::pad;
+    formatter.unitsStyle = platform::DateComponentsFormatter::UnitsStyle::positional;
+    return formatter.string(seconds).value_or(std::string());
+}
 
 std::vector<std::string> clockComponents(double seconds) {
     return platform::componentsSeparatedBy(clockText(seconds), ":");

@@ -1,13 +1,10 @@
 #include "Brasko/StringHelpers.hpp"
 
-#include <unicode/uregex.h>
-#include <unicode/utext.h>
-
-#include <memory>
 #include <random>
 #include <vector>
 
 #include "platform/core/Fatal.hpp"
+#include "platform/foundation/NSPredicate.hpp"
 #include "platform/foundation/StringExtensions.hpp"
 
 namespace brasko {
@@ -15,13 +12,6 @@ namespace {
 
 constexpr const char* kOutOfBounds = "String index is out of bounds";
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
-
-struct RegexCloser {
-    void operator()(URegularExpression* regex) const { uregex_close(regex); }
-};
-struct UTextCloser {
-    void operator()(UText* text) const { utext_close(text); }
-};
 
 std::string joined(const std::vector<std::string>& characters, std::int64_t first, std::int64_t last) {
     std::string result;
@@ -61,21 +51,9 @@ std::optional<CharacterSpan> resolve(SubstringForm form, std::int64_t lower, std
 }  // namespace
 
 bool isValidEmail(std::string_view text) {
-    thread_local std::unique_ptr<URegularExpression, RegexCloser> regex = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        URegularExpression* compiled = uregex_openC(
-            "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}", 0, nullptr, &status);
-        if (U_FAILURE(status)) platform::fatalError("The e-mail pattern does not compile");
-        return std::unique_ptr<URegularExpression, RegexCloser>(compiled);
-    }();
-
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, UTextCloser> utf8(
-        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
-    uregex_setUText(regex.get(), utf8.get(), &status);
-    const bool matches = uregex_matches(regex.get(), 0, &status) != 0;
-    uregex_setText(regex.get(), u"", 0, &status);
-    return U_SUCCESS(status) && matches;
+    static const platform::NSPredicate predicate(
+        "SELF MATCHES %@", "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}");
+    return predicate.evaluate(text);
 }
 
 std::string random(std::int64_t length, std::string_view alphabet) {

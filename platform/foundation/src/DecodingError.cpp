@@ -45,7 +45,9 @@ DecodingError::DecodingError(Kind kind, std::string typeName, std::optional<Codi
       kind_(kind),
       typeName_(std::move(typeName)),
       key_(std::move(key)),
-      context_(std::move(context)) {}
+      context_(std::move(context)) {
+    refreshWhat();
+}
 
 DecodingError DecodingError::typeMismatch(std::string typeName, Context context) {
     return DecodingError(Kind::typeMismatch, std::move(typeName), std::nullopt, std::move(context));

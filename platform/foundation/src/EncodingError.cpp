@@ -10,7 +10,9 @@ EncodingError::EncodingError(std::string value, Context context)
                             {std::string(NSCodingPathErrorKey), JSONNode(codingPathString(context.codingPath))}},
             context.underlyingError),
       value_(std::move(value)),
-      context_(std::move(context)) {}
+      context_(std::move(context)) {
+    refreshWhat();
+}
 
 EncodingError EncodingError::invalidValue(std::string value, Context context) {
     return EncodingError(std::move(value), std::move(context));

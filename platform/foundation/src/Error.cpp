@@ -7,7 +7,9 @@
 namespace platform {
 
 Error::Error(std::string domain, long code, UserInfo userInfo, std::shared_ptr<const Error> underlyingError)
-    : domain_(std::move(domain)), code_(code), userInfo_(std::move(userInfo)), underlying_(std::move(underlyingError)) {}
+    : domain_(std::move(domain)), code_(code), userInfo_(std::move(userInfo)), underlying_(std::move(underlyingError)) {
+    what_ = Error::debugDescription();
+}
 
 std::string defaultLocalizedDescription(std::string_view domain, long code) {
     if (domain == NSCocoaErrorDomain) {
@@ -74,17 +76,6 @@ std::string Error::debugDescription() const {
         out += '}';
     }
     return out;
-}
-
-const char* Error::what() const noexcept {
-    if (!what_) {
-        try {
-            what_ = std::make_shared<const std::string>(description());
-        } catch (...) {
-            return "platform::Error";
-        }
-    }
-    return what_->c_str();
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/foundation/StringExtensions.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
@@ -122,52 +123,65 @@ bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-ComparisonResult compare(std::string_view a, std::string_view b, CompareOptions options) {
-    std::string na, nb;
-    if (!contains(options, CompareOptions::literal)) {
-        na = normalize(a, true);
-        nb = normalize(b, true);
-        a = na;
-        b = nb;
-    }
-    bool folding = contains(options, CompareOptions::caseInsensitive);
-    bool numeric = contains(options, CompareOptions::numeric);
-    auto x = unicodeScalars(a);
-    auto y = unicodeScalars(b);
+namespace {
+/// The scalar-by-scalar comparison over two sequences of scalars.
+template <class Seq>
+ComparisonResult compareScalars(const Seq& x, const Seq& y, bool folding, bool numeric) {
     std::size_t i = 0, j = 0;
+    auto at = [](const Seq& s, std::size_t k) { return static_cast<char32_t>(static_cast<std::make_unsigned_t<typename Seq::value_type>>(s[k])); };
     while (i < x.size() && j < y.size()) {
-        if (numeric && isDigit(x[i]) && isDigit(y[j])) {
+        if (numeric && isDigit(at(x, i)) && isDigit(at(y, j))) {
             std::size_t ie = i, je = j;
-            while (ie < x.size() && isDigit(x[ie])) ++ie;
-            while (je < y.size() && isDigit(y[je])) ++je;
+            while (ie < x.size() && isDigit(at(x, ie))) ++ie;
+            while (je < y.size() && isDigit(at(y, je))) ++je;
             std::size_t is = i, js = j;
-            while (is + 1 < ie && x[is] == '0') ++is;
-            while (js + 1 < je && y[js] == '0') ++js;
+            while (is + 1 < ie && at(x, is) == '0') ++is;
+            while (js + 1 < je && at(y, js) == '0') ++js;
             std::size_t li = ie - is, lj = je - js;
             if (li != lj) return li < lj ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
             for (std::size_t k = 0; k < li; ++k) {
-                if (x[is + k] != y[js + k]) {
-                    return x[is + k] < y[js + k] ? ComparisonResult::orderedAscending
-                                                 : ComparisonResult::orderedDescending;
+                if (at(x, is + k) != at(y, js + k)) {
+                    return at(x, is + k) < at(y, js + k) ? ComparisonResult::orderedAscending
+                                                         : ComparisonResult::orderedDescending;
                 }
             }
             i = ie;
             j = je;
             continue;
         }
-        char32_t cx = folding ? fold(x[i]) : x[i];
-        char32_t cy = folding ? fold(y[j]) : y[j];
+        char32_t cx = folding ? fold(at(x, i)) : at(x, i);
+        char32_t cy = folding ? fold(at(y, j)) : at(y, j);
         if (cx != cy) return cx < cy ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
         ++i;
         ++j;
     }
     if (i < x.size()) return ComparisonResult::orderedDescending;
     if (j < y.size()) return ComparisonResult::orderedAscending;
-    if (contains(options, CompareOptions::forcedOrdering)) {
+    return ComparisonResult::orderedSame;
+}
+}  // namespace
+
+ComparisonResult compare(std::string_view a, std::string_view b, CompareOptions options) {
+    bool folding = contains(options, CompareOptions::caseInsensitive);
+    bool numeric = contains(options, CompareOptions::numeric);
+    ComparisonResult r;
+    std::string na, nb;
+    if (isASCII(a) && isASCII(b)) {
+        r = compareScalars(a, b, folding, numeric);
+    } else {
+        if (!contains(options, CompareOptions::literal)) {
+            na = normalize(a, true);
+            nb = normalize(b, true);
+            a = na;
+            b = nb;
+        }
+        r = compareScalars(unicodeScalars(a), unicodeScalars(b), folding, numeric);
+    }
+    if (r == ComparisonResult::orderedSame && contains(options, CompareOptions::forcedOrdering)) {
         int c = a.compare(b);
         if (c != 0) return c < 0 ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
     }
-    return ComparisonResult::orderedSame;
+    return r;
 }
 
 int compareForSortedKeys(std::string_view a, std::string_view b) {

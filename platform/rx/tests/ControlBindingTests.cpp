@@ -1,6 +1,7 @@
 // The hooks controls feed (events, properties) and binders to UI objects.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,50 @@ TEST(ControlEventTest, TapsReachSubscribersAndTheEventCompletesWithItsControl) {
     EXPECT_EQ(continued, 2);
     control.reset();
     EXPECT_EQ(taps.completions, 1);
+}
+
+// A control with a target-action list, the way the UI layer's controls
+// register handlers.
+struct FakeTargetControl {
+    std::map<std::size_t, std::function<void()>> targets;
+    std::size_t nextToken = 0;
+
+    void tap() {
+        auto copy = targets;
+        for (auto& [token, action] : copy) action();
+    }
+};
+
+ControlEvent<Unit> tapEvent(const std::shared_ptr<FakeTargetControl>& control) {
+    std::weak_ptr<FakeTargetControl> weak = control;
+    return ControlEvent<Unit>::fromTargetAction(
+        [weak](ControlEvent<Unit>::Handler handler) -> std::optional<std::size_t> {
+            auto c = weak.lock();
+            if (!c) return std::nullopt;
+            c->targets[c->nextToken] = [handler] { handler(Unit{}); };
+            return c->nextToken++;
+        },
+        [weak](std::size_t token) {
+            if (auto c = weak.lock()) c->targets.erase(token);
+        });
+}
+
+TEST(ControlEventTest, TargetActionEventsRegisterPerSubscriptionAndUnregisterOnDisposal) {
+    auto control = std::make_shared<FakeTargetControl>();
+    int taps = 0;
+    Disposable subscription = tapEvent(control).subscribe([&] { ++taps; });
+    EXPECT_EQ(control->targets.size(), 1U);
+    control->tap();
+    subscription.dispose();
+    control->tap();
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(control->targets.empty());
+
+    auto event = tapEvent(control);
+    control.reset();
+    Recorder<Unit> late;
+    event.subscribe(late.observer());
+    EXPECT_EQ(late.completions, 1);
 }
 
 TEST(ControlPropertyTest, GivesTheCurrentValueAtOnceThenEveryChange) {

@@ -45,15 +45,20 @@ public:
     /// is the debug description; coding errors override it.
     virtual std::string description() const { return debugDescription(); }
 
-    /// The description, computed once.
-    const char* what() const noexcept override;
+    /// The description, computed when the error is made.
+    const char* what() const noexcept override { return what_.c_str(); }
+
+protected:
+    /// Subclasses whose description differs call this at the end of their
+    /// constructors, so that what() gives their own description.
+    void refreshWhat() { what_ = description(); }
 
 private:
     std::string domain_;
     long code_ = 0;
     UserInfo userInfo_;
     std::shared_ptr<const Error> underlying_;
-    mutable std::shared_ptr<const std::string> what_;
+    std::string what_;
 };
 
 /// The texts that the platform gives its own error codes when no localised

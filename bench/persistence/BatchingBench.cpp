@@ -1,0 +1,141 @@
+// A burst of 10,000 writes of a state value (about 1 KB, like a library's
+// persisted state) through the batching storage, beside the same burst
+// written synchronously, on two media: user defaults in memory, and user
+// defaults persisted to a JSON file in a temporary container (each write an
+// atomic replace with fsync).
+//
+// Reported per run: the caller's time per set (the latency a state manager
+// sees), the number of writes that reached the medium, and the time until
+// the newest value was on the medium.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include "Persistence/Storage.hpp"
+#include "platform/concurrency/SerialExecutor.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/core/WorldPaths.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+
+namespace {
+
+constexpr int kBurst = 10'000;
+
+// Sets the world paths for the medium: none (memory) or a temporary container.
+class Medium {
+public:
+    explicit Medium(bool onDisk) {
+        if (onDisk) {
+            std::string pattern = (std::filesystem::temp_directory_path() / "quorvo-bench-XXXXXX").string();
+            root_ = ::mkdtemp(pattern.data());
+            platform::setWorldPaths({root_ / "container", root_ / "keychain"});
+        } else {
+            platform::setWorldPaths({});
+        }
+        platform::runResetHooks();
+        storage_ = persistence::ByteStorage::userDefaults("bench.storage", platform::UserDefaults::standard());
+    }
+    ~Medium() {
+        platform::setWorldPaths({});
+        platform::runResetHooks();
+        if (!root_.empty()) std::filesystem::remove_all(root_);
+    }
+
+    // The medium, counting the writes that reach it and signalling the last.
+    persistence::ByteStorage counted() {
+        return persistence::ByteStorage([this] { return storage_.get(); },
+                                        [this](const platform::Data& d) {
+                                            storage_.set(d);
+                                            std::lock_guard lock(mutex_);
+                                            ++writes_;
+                                            last_ = d[0] | (d[1] << 8);
+                                            changed_.notify_all();
+                                        });
+    }
+    void waitFor(int marker) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return last_ == marker; });
+    }
+    long writes() {
+        std::lock_guard lock(mutex_);
+        return writes_;
+    }
+    void resetCount() {
+        std::lock_guard lock(mutex_);
+        writes_ = 0;
+        last_ = -1;
+    }
+
+private:
+    std::filesystem::path root_;
+    persistence::ByteStorage storage_ = persistence::ByteStorage::empty();
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    long writes_ = 0;
+    int last_ = -1;
+};
+
+platform::Data state(int marker) {
+    std::vector<std::uint8_t> bytes(1024, 0x5a);
+    bytes[0] = static_cast<std::uint8_t>(marker & 0xff);
+    bytes[1] = static_cast<std::uint8_t>((marker >> 8) & 0xff);
+    return platform::Data(std::move(bytes));
+}
+
+void BM_Batching(benchmark::State& s) {
+    Medium medium(s.range(0) != 0);
+    auto storage = medium.counted().batching(
+        platform::combine::AnyScheduler::on(platform::SerialExecutor::make("bench.storage")));
+    std::vector<platform::Data> values;
+    for (int i = 0; i < kBurst; ++i) values.push_back(state(i));
+    double callerSeconds = 0, drainSeconds = 0;
+    long writes = 0;
+    for (auto _ : s) {
+        medium.resetCount();
+        auto start = std::chrono::steady_clock::now();
+        for (const auto& v : values) storage.set(v);
+        auto returned = std::chrono::steady_clock::now();
+        medium.waitFor(kBurst - 1);
+        auto drained = std::chrono::steady_clock::now();
+        callerSeconds += std::chrono::duration<double>(returned - start).count();
+        drainSeconds += std::chrono::duration<double>(drained - start).count();
+        writes += medium.writes();
+        s.SetIterationTime(std::chrono::duration<double>(returned - start).count());
+    }
+    s.counters["ns_per_set"] = callerSeconds / s.iterations() / kBurst * 1e9;
+    s.counters["medium_writes"] = static_cast<double>(writes) / s.iterations();
+    s.counters["ms_until_last_written"] = drainSeconds / s.iterations() * 1e3;
+}
+
+void BM_Direct(benchmark::State& s) {
+    Medium medium(s.range(0) != 0);
+    auto storage = medium.counted();
+    std::vector<platform::Data> values;
+    for (int i = 0; i < kBurst; ++i) values.push_back(state(i));
+    double callerSeconds = 0;
+    long writes = 0;
+    for (auto _ : s) {
+        medium.resetCount();
+        auto start = std::chrono::steady_clock::now();
+        for (const auto& v : values) storage.set(v);
+        auto returned = std::chrono::steady_clock::now();
+        callerSeconds += std::chrono::duration<double>(returned - start).count();
+        writes += medium.writes();
+        s.SetIterationTime(std::chrono::duration<double>(returned - start).count());
+    }
+    s.counters["ns_per_set"] = callerSeconds / s.iterations() / kBurst * 1e9;
+    s.counters["medium_writes"] = static_cast<double>(writes) / s.iterations();
+    s.counters["ms_until_last_written"] = callerSeconds / s.iterations() * 1e3;
+}
+
+// Argument: 0 = user defaults in memory, 1 = persisted to a file.
+BENCHMARK(BM_Batching)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Direct)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Direct)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

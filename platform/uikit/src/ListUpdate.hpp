@@ -1,0 +1,64 @@
+#pragma once
+// One batch of changes to a table or collection view, checked the way the
+// platform checks it: indices must exist before (deletes, reloads, move
+// sources) or after (inserts, move targets) the update, and the counts the
+// data source reports afterwards must equal the counts before plus inserts
+// minus deletes, plus moves in minus moves out. A broken batch goes to the
+// fatal hook with the platform's message. A valid one maps every surviving
+// row from its old index to its new one.
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/IndexPath.hpp"
+
+namespace platform::ui {
+
+struct ListWording {
+    const char* container;  // "table view"
+    const char* rows;       // "rows"
+    const char* row;        // "row"
+};
+
+class ListUpdate {
+public:
+    void insert(const std::vector<IndexPath>& paths) { inserted_.insert(paths.begin(), paths.end()); }
+    void remove(const std::vector<IndexPath>& paths) { deleted_.insert(paths.begin(), paths.end()); }
+    void reload(const std::vector<IndexPath>& paths) { reloaded_.insert(paths.begin(), paths.end()); }
+    void move(IndexPath from, IndexPath to) { moves_.emplace_back(from, to); }
+    void insertSections(const std::vector<long>& s) { insertedSections_.insert(s.begin(), s.end()); }
+    void removeSections(const std::vector<long>& s) { deletedSections_.insert(s.begin(), s.end()); }
+    void reloadSections(const std::vector<long>& s) { reloadedSections_.insert(s.begin(), s.end()); }
+    void moveSection(long from, long to) { sectionMoves_.emplace_back(from, to); }
+    bool empty() const;
+
+    struct Result {
+        /// Old section -> new section, -1 when it went away (deleted or reloaded).
+        std::vector<long> sectionMap;
+        /// Per old section with row changes: old row -> new row, -1 when gone.
+        std::map<long, std::vector<long>> rowMaps;
+        /// New index paths whose content is new (inserted, reloaded).
+        std::set<IndexPath> fresh;
+        std::optional<IndexPath> map(IndexPath old) const;
+    };
+
+    /// Checks the batch against the counts before and after; the fatal hook
+    /// on a broken batch.
+    Result resolve(const std::vector<long>& before, const std::vector<long>& after, const ListWording& wording) const;
+
+    const std::set<IndexPath>& inserted() const { return inserted_; }
+    const std::set<IndexPath>& deleted() const { return deleted_; }
+    const std::set<IndexPath>& reloaded() const { return reloaded_; }
+    const std::set<long>& insertedSections() const { return insertedSections_; }
+    const std::set<long>& deletedSections() const { return deletedSections_; }
+
+private:
+    std::set<IndexPath> inserted_, deleted_, reloaded_;
+    std::vector<std::pair<IndexPath, IndexPath>> moves_;
+    std::set<long> insertedSections_, deletedSections_, reloadedSections_;
+    std::vector<std::pair<long, long>> sectionMoves_;
+};
+
+}  // namespace platform::ui
