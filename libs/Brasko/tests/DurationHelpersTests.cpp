@@ -34,7 +34,7 @@ TEST(ClockText, ZeroAndLongDurations) {
     // minutes-seconds text whatever their value.
     EXPECT_EQ(clockText(7201), "2:00:01");
     EXPECT_EQ(trimmedClockText(7201), "2:00:01");
-    EXPECT_EQ(trimmedShortDurationText(7201), "2 hs 0 secs 1 sec");
+    EXPECT_EQ(trimmedShortDurationText(7201), "2 hs 0 mins 1 sec");
     EXPECT_EQ(trimmedLongDurationText(3661), "1 hour, 1 minute, 1 second");
     EXPECT_EQ(minutesSecondsText(7201), "00:01");
     EXPECT_EQ(trimmedClockText(600), "10:00");

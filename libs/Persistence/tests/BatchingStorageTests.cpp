@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Persistence/Storage.hpp"
-#include "platform/concurrency/SerialExecutor.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/testing/World.hpp"
 
 using namespace persistence;
@@ -14,7 +14,7 @@ struct Medium {
     std::optional<std::string> value;
     std::vector<std::string> writes;
     int failuresLeft = 0;
-    std::shared_ptr<platform::SerialExecutor> expectedQueue;
+    std::shared_ptr<platform::DispatchQueue> expectedQueue;
 
     Storage<std::string> storage() {
         return Storage<std::string>([this] { return value; },
@@ -33,7 +33,7 @@ struct Medium {
 class BatchingStorageTest : public ::testing::Test {
 protected:
     platform::test::World world;
-    std::shared_ptr<platform::SerialExecutor> queue = platform::SerialExecutor::make("legal.storage");
+    std::shared_ptr<platform::DispatchQueue> queue = platform::DispatchQueue::make("legal.storage");
     Medium medium;
 };
 
@@ -94,12 +94,14 @@ TEST_F(BatchingStorageTest, ReleasingTheStorageWritesTheNewestWaitingValue) {
 TEST_F(BatchingStorageTest, FlushAllReachesEveryLiveBatchingStorage) {
     Medium other;
     auto first = medium.storage().batching(AnyScheduler::on(queue));
-    auto second = other.storage().batching(AnyScheduler::on(platform::SerialExecutor::make("vantor.storage")));
+    auto second = other.storage().batching(AnyScheduler::on(platform::DispatchQueue::make("vantor.storage")));
     first.set("1");
     second.set("2");
     BatchingStorageManager<std::string>::flushAll();
     EXPECT_EQ(medium.value, "1");
     EXPECT_EQ(other.value, "2");
+    world.settle();  // the values already on their way are not written again
+    EXPECT_EQ(medium.writes, std::vector<std::string>{"1"});
 }
 
 TEST_F(BatchingStorageTest, FlushPassesThroughTheWrappingForms) {
@@ -107,6 +109,8 @@ TEST_F(BatchingStorageTest, FlushPassesThroughTheWrappingForms) {
     storage.set("x");
     storage.flush();
     EXPECT_EQ(medium.value, "x");
+    world.settle();
+    EXPECT_EQ(medium.writes, std::vector<std::string>{"x"});
 }
 
 TEST(LoggedStorage, PrintsSuccessfulReadsAndWritesOnly) {

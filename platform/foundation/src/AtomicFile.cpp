@@ -31,7 +31,10 @@ std::error_code writeFileAtomically(const std::filesystem::path& path,
                                     std::span<const std::uint8_t> bytes, mode_t mode) {
     std::filesystem::path directory = path.parent_path();
     if (directory.empty()) directory = ".";
-    std::string pattern = (directory / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".tmp-XXXXXX";
+    std::string pattern = (directory / name).string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) return lastError();
     auto fail = [&](std::error_code ec) {

@@ -185,6 +185,18 @@ void scheduleDisplayPass() {
     });
 }
 
+std::uint64_t runLogged(AnimationRecord record, const std::function<void()>& animations) {
+    auto r = begin(std::move(record), {}, false);
+    try {
+        if (animations) animations();
+    } catch (...) {
+        declaring.pop_back();
+        throw;
+    }
+    declaring.pop_back();
+    return r->logId;
+}
+
 void setHoldingAnimations(HeldAnimations* h) { holder = h; }
 HeldAnimations* holdingAnimations() { return holder; }
 

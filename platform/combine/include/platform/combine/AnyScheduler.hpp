@@ -1,12 +1,16 @@
 #pragma once
 // A type-erased scheduler: what the storages receive from their owners.
-// `AnyScheduler::on(executor)` runs actions as jobs of an executor (a serial
-// executor is a serial dispatch queue); `AnyScheduler(scheduler)` wraps any
-// other scheduler (for example a test scheduler).
+// `AnyScheduler::on(queue)` runs actions as blocks of a dispatch queue,
+// `AnyScheduler::on(executor)` as jobs of an executor; `AnyScheduler(scheduler)`
+// wraps any other scheduler (for example a test scheduler).
 #include <memory>
 
 #include "platform/combine/Scheduler.hpp"
 #include "platform/concurrency/Executor.hpp"
+
+namespace platform {
+class DispatchQueue;
+}
 
 namespace platform::combine {
 
@@ -14,6 +18,9 @@ class AnyScheduler {
 public:
     explicit AnyScheduler(std::shared_ptr<Scheduler> scheduler) : scheduler_(std::move(scheduler)) {}
 
+    /// Actions become blocks of `queue` (async; dated ones once the platform
+    /// clock reaches their date), in the order they were scheduled.
+    static AnyScheduler on(std::shared_ptr<DispatchQueue> queue);
     /// Actions become jobs of `executor`, in the order they were scheduled.
     static AnyScheduler on(std::shared_ptr<Executor> executor);
 

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -196,7 +197,6 @@ private:
     std::shared_ptr<TableViewCell> makeCell(IndexPath p);
     void recycle(std::shared_ptr<TableViewCell> cell, IndexPath p, bool tellDelegate);
     void applyBatch(Batch& batch);
-    void record(int kind, std::vector<IndexPath> rows, std::vector<long> sections, TableViewRowAnimation animation);
     double contentWidth() const;
     double measureAutomatic(IndexPath p, TableViewCell& cell);
     std::optional<IndexPath> rowAt(double y) const;

@@ -1,0 +1,138 @@
+#include "QuorvoSDK/Request.hpp"
+
+#include <cctype>
+#include <charconv>
+
+#include "QuorvoSDK/Redaction.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/Locale.hpp"
+#include "platform/foundation/StringExtensions.hpp"
+#include "platform/foundation/TimeZone.hpp"
+#include "platform/system/Device.hpp"
+#include "platform/system/ProcessEnvironment.hpp"
+#include "platform/system/TelephonyNetworkInfo.hpp"
+#include "platform/system/UtsName.hpp"
+
+namespace quorvo::sdk {
+namespace {
+
+int majorSystemVersion() {
+    const std::string version = platform::system::Device::current().systemVersion();
+    int major = 0;
+    std::from_chars(version.data(), version.data() + version.size(), major);
+    return major;
+}
+
+// The current locale's region code: from 16 on the region's identifier,
+// before that the region code; "US" when the locale names none.
+std::string currentRegionCode() {
+    const platform::Locale locale = platform::Locale::current();
+    std::optional<std::string> code;
+    if (majorSystemVersion() >= 16) {
+        if (auto region = locale.region()) code = region->identifier;
+    } else {
+        code = locale.regionCode();
+    }
+    return code.value_or("US");
+}
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+std::shared_ptr<Request> Request::make(platform::URL url, Method method) {
+    return std::make_shared<Request>(Private{}, std::move(url), method);
+}
+
+Request::Request(Private, platform::URL url, Method method)
+    : headers(defaultHeaders()), method(method), url(std::move(url)) {}
+
+std::string_view Request::rawValue(Method method) noexcept {
+    switch (method) {
+        case Method::Get: return "GET";
+        case Method::Post: return "POST";
+        case Method::Put: return "PUT";
+        case Method::Delete: return "DELETE";
+    }
+    return "GET";
+}
+
+Request::Headers Request::defaultHeaders() {
+    Headers h;
+    h["app_platform"] = "ios";
+    auto bundle = platform::Bundle::main();
+    if (const auto* version = bundle->object("CFBundleShortVersionString")) {
+        if (const auto* text = version->stringValue()) h["app_version"] = *text;
+    }
+    if (auto identifier = bundle->bundleIdentifier()) h["app_identifier"] = *identifier;
+    const auto languages = platform::Locale::preferredLanguages();
+    if (!languages.empty()) h["app_language"] = platform::lowercased(languages.front());
+    const std::string region = currentRegionCode();
+    h["app_country"] = platform::lowercased(region);
+    h["Can-Consent"] = "1";
+    h["app_timezone"] = platform::TimeZone::current().identifier();
+    h["device_machine"] = deviceMachine();
+    const auto& device = platform::system::Device::current();
+    h["device_system_version"] = device.systemVersion();
+    h["device_system_name"] = device.systemName();
+    // A fresh telephony information object for every request.
+    const platform::system::TelephonyNetworkInfo telephony;
+    if (auto provider = telephony.subscriberCellularProvider()) {
+        if (auto name = provider->carrierName()) h["device_carrier_name"] = *name;
+        if (auto mcc = provider->mobileCountryCode()) h["device_carrier_mcc"] = *mcc;
+        if (auto mnc = provider->mobileNetworkCode()) h["device_carrier_mnc"] = *mnc;
+    }
+    h["device_carrier_country"] = region;
+    return h;
+}
+
+std::string Request::deviceMachine() {
+    if (auto simulated = platform::system::environmentValue(platform::system::kSimulatorModelIdentifierKey)) {
+        return *simulated;
+    }
+    platform::system::UtsName record;
+    platform::system::uname(record);
+    // All of the fixed-size field, with control characters (the trailing
+    // zero bytes) removed from both ends.
+    std::string_view field(record.machine.data(), record.machine.size());
+    std::size_t begin = 0;
+    std::size_t end = field.size();
+    while (begin < end && isControl(static_cast<unsigned char>(field[begin]))) ++begin;
+    while (end > begin && isControl(static_cast<unsigned char>(field[end - 1]))) --end;
+    return std::string(field.substr(begin, end - begin));
+}
+
+void Request::startTimeoutTimer(std::function<void()> callback) {
+    onTimeout = std::move(callback);
+    if (timerTimeout) timerTimeout->invalidate();
+    std::weak_ptr<Request> weak = weak_from_this();
+    timerTimeout = platform::Timer::scheduledTimer(timeout, false, [weak](platform::Timer&) {
+        if (auto self = weak.lock()) self->timerFired();
+    });
+}
+
+void Request::timerFired() {
+    auto keepAlive = shared_from_this();
+    wasCancelled = true;
+    if (task) {
+        auto running = std::move(task);
+        task.reset();
+        running->cancel();
+    }
+    if (auto callback = onTimeout) callback();
+    disarmTimeout();
+}
+
+void Request::disarmTimeout() {
+    onTimeout = nullptr;
+    if (auto timer = std::move(timerTimeout)) timer->invalidate();
+    timerTimeout.reset();
+}
+
+std::string Request::description() const {
+    const std::string verb = method ? std::string(rawValue(*method)) : "nil";
+    const std::string target = url ? redactSecrets(url->absoluteString()) : "url: nil";
+    return "<QuorvoSDK.Request: " + verb + " " + target + ">";
+}
+
+}  // namespace quorvo::sdk

@@ -1,0 +1,233 @@
+#include "QuorvoSDK/RequestManager.hpp"
+
+#include <algorithm>
+
+#include "QuorvoSDK/Notifications.hpp"
+#include "QuorvoSDK/Redaction.hpp"
+#include "QuorvoSDK/SDKContext.hpp"
+#include "QuorvoSDK/SDKError.hpp"
+#include "QuorvoSDK/SessionObject.hpp"
+#include "platform/concurrency/MainExecutor.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/foundation/Coding.hpp"
+#include "platform/foundation/JSONDecoder.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/URLCharacterSet.hpp"
+#include "platform/foundation/URLComponents.hpp"
+#include "platform/net/URLSession.hpp"
+
+namespace quorvo::sdk {
+namespace {
+
+constexpr int consentStatus = 451;
+constexpr std::int64_t invalidSessionCode = 1000;
+constexpr std::int64_t invalidSessionErrorCode = 106;
+
+constexpr std::string_view sessionNilLine =
+    "[QuorvoSDK.RequestManager] Failed to add session to request because the session is nil";
+constexpr std::string_view urlNilLine =
+    "[QuorvoSDK.RequestManager] Failed to add session to request because the URL is nil";
+
+// The JSON error envelope every inspected reply is read as.
+struct Envelope {
+    struct ErrorPart {
+        std::optional<std::int64_t> code;
+        static ErrorPart decode(platform::Decoder& decoder) {
+            auto c = decoder.container();
+            return {c.decodeIfPresent<std::int64_t>("code")};
+        }
+    };
+    std::optional<std::int64_t> code;
+    std::optional<ErrorPart> error;
+
+    static Envelope decode(platform::Decoder& decoder) {
+        auto c = decoder.container();
+        return {c.decodeIfPresent<std::int64_t>("code"), c.decodeIfPresent<ErrorPart>("error")};
+    }
+};
+
+std::optional<Envelope> decodeEnvelope(const platform::Data& data) {
+    try {
+        return platform::JSONDecoder{}.decode<Envelope>(data);
+    } catch (const std::exception&) {
+        return std::nullopt;  // not an envelope: the reply goes on untouched
+    }
+}
+
+// A form value: everything but unreserved characters percent-encoded.
+std::string formValue(std::string_view text) {
+    static const auto unreserved = platform::URLCharacterSet::alphanumerics().adding("-._~");
+    return platform::addingPercentEncoding(text, unreserved).value_or(std::string());
+}
+
+}  // namespace
+
+RequestManager::RequestManager(std::weak_ptr<SDKContext> sdk) : sdk(std::move(sdk)) {}
+
+platform::Error RequestManager::makeError(long code, std::string message) {
+    return makeSDKError(typeName, code, std::move(message));
+}
+
+std::shared_ptr<const SessionObject> RequestManager::currentSession() const {
+    auto root = sdk.lock();
+    return root ? root->currentSession() : nullptr;
+}
+
+void RequestManager::send(const std::shared_ptr<Request>& request) {
+    std::weak_ptr<RequestManager> weakSelf = weak_from_this();
+    request->startTimeoutTimer([weakSelf, request] {
+        if (auto self = weakSelf.lock()) self->dequeue(request);
+        if (request->onFailure) request->onFailure(makeError(0, std::string(timedOutMessage)), true);
+    });
+    if (request->requiresSession && isRefreshingSessionToken) {
+        queue.push_back(request);
+        return;
+    }
+    perform(request);
+}
+
+void RequestManager::perform(const std::shared_ptr<Request>& request) {
+    if (request->requiresSession && !currentSession()) {
+        request->disarmTimeout();
+        dequeue(request);
+        if (request->onFailure) request->onFailure(makeError(0, std::string(loginRequiredMessage)), false);
+        return;
+    }
+    platform::URLRequest urlRequest(request->url, platform::URLRequest::CachePolicy::useProtocolCachePolicy,
+                                    transferTimeout);
+    if (request->method) urlRequest.setHTTPMethod(std::string(Request::rawValue(*request->method)));
+    if (request->body) urlRequest.setHTTPBody(platform::Data::fromString(*request->body));
+    for (const auto& [name, value] : request->headers) urlRequest.addValue(value, name);
+    if (request->includeSession && currentSession()) addSession(urlRequest, request->apiVersion);
+
+    std::weak_ptr<RequestManager> weakSelf = weak_from_this();
+    auto task = platform::net::URLSession::shared()->dataTask(
+        std::move(urlRequest),
+        [weakSelf, request](std::optional<platform::Data> data, std::optional<platform::net::HTTPURLResponse> response,
+                            std::optional<platform::Error> error) mutable {
+            platform::mainExecutor().enqueue([weakSelf, request = std::move(request), data = std::move(data),
+                                              response = std::move(response), error = std::move(error)] {
+                if (auto self = weakSelf.lock()) self->complete(request, error, data, response);
+            });
+        });
+    request->task = task;
+    task->resume();
+}
+
+void RequestManager::addSession(platform::URLRequest& urlRequest, std::optional<Request::APIVersion> apiVersion) {
+    if (!apiVersion) return;
+    const auto session = currentSession();
+    const bool hasToken = session && session->token;
+
+    if (*apiVersion == Request::APIVersion::v2) {
+        if (!hasToken) {
+            platform::console::print(sessionNilLine);
+            return;
+        }
+        std::string body;
+        if (const auto& existing = urlRequest.httpBody()) body = existing->utf8String().value_or(std::string());
+        body += "&session[token]=" + formValue(*session->token);
+        urlRequest.setHTTPBody(platform::Data::fromString(body));
+        return;
+    }
+
+    const auto& url = urlRequest.url();
+    if (!url) {
+        platform::console::print(urlNilLine);
+        return;
+    }
+    if (!hasToken) {
+        platform::console::print(sessionNilLine);
+        return;
+    }
+    auto components = platform::URLComponents::make(*url, true);
+    if (!components) {
+        platform::console::print(urlNilLine);
+        return;
+    }
+    auto items = components->queryItems();
+    if (*apiVersion == Request::APIVersion::v3) {
+        if (!items) items.emplace();
+        items->push_back(platform::URLQueryItem{"token", *session->token});
+    } else {
+        // v1 endpoints all carry a query; the item only joins an existing one.
+        if (!items) return;
+        items->push_back(platform::URLQueryItem{"activation_token", *session->token});
+    }
+    components->setQueryItems(std::move(items));
+    if (auto rebuilt = components->url()) urlRequest.setURL(std::move(*rebuilt));
+}
+
+void RequestManager::complete(const std::shared_ptr<Request>& request, const std::optional<platform::Error>& error,
+                              const std::optional<platform::Data>& data,
+                              const std::optional<platform::net::HTTPURLResponse>& response) {
+    if (request->wasCancelled) return;
+    request->disarmTimeout();
+    request->task.reset();
+    if (error) {
+        if (request->onFailure) {
+            // Transport errors name the failing URL, which may carry the token.
+            if (auto redacted = redactSecrets(*error)) {
+                request->onFailure(*redacted, false);
+            } else {
+                request->onFailure(*error, false);
+            }
+        }
+        return;
+    }
+    if (data) {
+        if (!handleResponse(*data, response, request)) return;
+        if (request->onSuccess) request->onSuccess(response ? response->statusCode() : 0, *data);
+        return;
+    }
+    if (request->onFailure) request->onFailure(makeError(0, std::string(emptyResponseMessage)), false);
+}
+
+bool RequestManager::handleResponse(const platform::Data& data,
+                                    const std::optional<platform::net::HTTPURLResponse>& response,
+                                    const std::shared_ptr<Request>& request) {
+    if (!response) return true;
+    if (response->statusCode() == consentStatus) {
+        cancelForConsent(request);
+        return false;
+    }
+    const auto envelope = decodeEnvelope(data);
+    if (!envelope) return true;
+    if (envelope->code == invalidSessionCode ||
+        (envelope->error && envelope->error->code == invalidSessionErrorCode)) {
+        cancelForInvalidSession(request);
+        return false;
+    }
+    if (envelope->code == consentStatus || (envelope->error && envelope->error->code == consentStatus)) {
+        cancelForConsent(request);
+        return false;
+    }
+    return true;
+}
+
+void RequestManager::cancelForConsent(const std::shared_ptr<Request>& request) {
+    if (request->onCancelled) request->onCancelled();
+    platform::NotificationCenter::defaultCenter()->post(std::string(NotificationConsentNeeded));
+}
+
+void RequestManager::cancelForInvalidSession(const std::shared_ptr<Request>& request) {
+    if (auto root = sdk.lock()) root->deleteSession();
+    if (request->onCancelled) request->onCancelled();
+}
+
+void RequestManager::dequeue(const std::shared_ptr<Request>& request) {
+    request->disarmTimeout();
+    std::erase(queue, request);
+}
+
+void RequestManager::setRefreshingSessionToken(bool refreshing) {
+    isRefreshingSessionToken = refreshing;
+    if (refreshing) return;
+    auto heldBack = std::move(queue);
+    queue.clear();
+    for (auto& request : heldBack) {
+        if (!request->wasCancelled) perform(request);
+    }
+}
+
+}  // namespace quorvo::sdk

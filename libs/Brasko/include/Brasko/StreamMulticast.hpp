@@ -1,0 +1,168 @@
+#pragma once
+// The machinery shared by AsyncStreamMulticast and AsyncThrowingStreamMulticast:
+// one base sequence, iterated at most once by one subscription task, fanned
+// out to any number of subscriber streams. See those headers for the rules.
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/concurrency/Actor.hpp"
+#include "platform/concurrency/AsyncStream.hpp"
+#include "platform/concurrency/AsyncThrowingStream.hpp"
+#include "platform/concurrency/CancellationError.hpp"
+#include "platform/concurrency/Task.hpp"
+#include "platform/core/Fatal.hpp"
+#include "platform/foundation/UUID.hpp"
+
+namespace brasko {
+
+namespace detail {
+/// The textual description of an error, as the fatal message prints it.
+std::string describeError(const std::exception_ptr& error);
+}  // namespace detail
+
+/// Any asynchronous sequence: `co_await base.next()` gives the next element
+/// or nothing at the end, and may throw.
+template <class S>
+concept AsyncSequence = requires(S& s) {
+    typename S::Element;
+    s.next();
+};
+
+template <AsyncSequence Base, bool Throwing>
+class StreamMulticast : public platform::Actor,
+                        public std::enable_shared_from_this<StreamMulticast<Base, Throwing>> {
+public:
+    using Element = typename Base::Element;
+    using Stream = std::conditional_t<Throwing, platform::AsyncThrowingStream<Element>, platform::AsyncStream<Element>>;
+    using Continuation = typename Stream::Continuation;
+
+    /// Keeps the base; nothing is iterated and no task is started.
+    explicit StreamMulticast(Base base) : Actor("StreamMulticast"), base_(std::move(base)) {}
+
+    /// When the last reference goes, a subscription task that has not begun
+    /// is cancelled; remaining subscribers are released, not finished.
+    ~StreamMulticast() override {
+        if (subscriptionTask_) subscriptionTask_->cancel();
+    }
+
+    /// A new subscriber stream. Returns at once, from any context; the
+    /// subscriber is registered shortly after by a task of its own and only
+    /// receives the elements delivered after that.
+    Stream makeStream() {
+        const platform::UUID id = platform::UUID::random();
+        auto self = this->shared_from_this();
+        return Stream([&](Continuation continuation) {
+            static_cast<void>(platform::startTask([self, continuation, id]() -> platform::Task<void> {
+                continuation.setOnTermination([self, id](platform::StreamTermination) {
+                    static_cast<void>(platform::startTask([self, id]() -> platform::Task<void> {
+                        const std::optional<Continuation> none;
+                        co_await self->setContinuation(none, id);
+                    }));
+                });
+                const std::optional<Continuation> registered = continuation;
+                co_await self->setContinuation(registered, id);
+                co_await self->subscribeIfNeeded();
+            }));
+        });
+    }
+
+    /// Registered subscribers (for diagnostics and tests), read on the actor.
+    platform::Task<std::size_t> subscriberCount() {
+        co_await this->hop();
+        co_return continuations_.size();
+    }
+    /// Whether the base has been, or is being, iterated.
+    platform::Task<bool> hasSubscribed() {
+        co_await this->hop();
+        co_return subscriptionTask_.has_value();
+    }
+
+private:
+    using Snapshot = std::shared_ptr<const std::vector<Continuation>>;
+
+    /// Stores (or, with none, removes) the subscriber under `id`. A subscriber
+    /// whose stream has already ended is not stored: nothing would remove it.
+    platform::Task<void> setContinuation(const std::optional<Continuation>& continuation, platform::UUID id) {
+        co_await this->hop();
+        if (continuation) {
+            if (continuation->isTerminated()) co_return;
+            continuations_.insert_or_assign(id, *continuation);
+        } else if (continuations_.erase(id) == 0) {
+            co_return;
+        }
+        snapshot_.reset();
+    }
+
+    /// The subscribers at this moment, as an immutable copy.
+    platform::Task<Snapshot> snapshot() {
+        co_await this->hop();
+        if (!snapshot_) {
+            auto copy = std::make_shared<std::vector<Continuation>>();
+            copy->reserve(continuations_.size());
+            for (const auto& [id, continuation] : continuations_) copy->push_back(continuation);
+            snapshot_ = std::move(copy);
+        }
+        co_return snapshot_;
+    }
+
+    /// Starts the subscription task once in the multicast's life.
+    platform::Task<void> subscribeIfNeeded() {
+        co_await this->hop();
+        if (subscriptionTask_) co_return;
+        std::weak_ptr<StreamMulticast> weak = this->weak_from_this();
+        subscriptionTask_ = platform::startTask([weak, base = base_]() mutable -> platform::Task<void> {
+            auto self = weak.lock();
+            if (!self) co_return;
+            if (platform::TaskBase::isCancelled()) {
+                auto subscribers = co_await self->snapshot();
+                for (const auto& c : *subscribers) {
+                    if constexpr (Throwing) {
+                        c.finishThrowing(platform::CancellationError());
+                    } else {
+                        c.finish();
+                    }
+                }
+                co_return;
+            }
+            std::exception_ptr error;
+            try {
+                while (auto element = co_await base.next()) {
+                    // Delivery happens off the actor, on this element's snapshot.
+                    auto subscribers = co_await self->snapshot();
+                    for (const auto& c : *subscribers) c.yield(*element);
+                }
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (error && !Throwing) {
+                platform::fatalError("The base sequence has thrown an error but the multicast is not throwing: " +
+                                     detail::describeError(error));
+            }
+            auto subscribers = co_await self->snapshot();
+            for (const auto& c : *subscribers) {
+                if constexpr (Throwing) {
+                    if (error) {
+                        c.finish(error);
+                    } else {
+                        c.finish();
+                    }
+                } else {
+                    c.finish();
+                }
+            }
+        });
+    }
+
+    Base base_;
+    std::optional<platform::Task<void>> subscriptionTask_;
+    std::unordered_map<platform::UUID, Continuation> continuations_;
+    Snapshot snapshot_;
+};
+
+}  // namespace brasko

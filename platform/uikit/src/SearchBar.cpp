@@ -1,0 +1,102 @@
+#include "platform/uikit/SearchBar.hpp"
+
+#include "platform/uikit/Button.hpp"
+
+namespace platform::ui {
+
+class SearchBar::FieldDelegate : public TextFieldDelegate {
+public:
+    explicit FieldDelegate(SearchBar* bar) : bar_(bar) {}
+    bool textFieldShouldBeginEditing(TextField&) override {
+        if (!bar_) return true;
+        auto d = bar_->delegate.lock();
+        return !d || d->searchBarShouldBeginEditing(*bar_);
+    }
+    void textFieldDidBeginEditing(TextField&) override {
+        if (!bar_) return;
+        if (auto d = bar_->delegate.lock()) d->searchBarTextDidBeginEditing(*bar_);
+    }
+    void textFieldDidEndEditing(TextField&) override {
+        if (!bar_) return;
+        if (auto d = bar_->delegate.lock()) d->searchBarTextDidEndEditing(*bar_);
+    }
+    bool textFieldShouldReturn(TextField&) override {
+        if (!bar_) return true;
+        if (auto d = bar_->delegate.lock()) d->searchButtonClicked(*bar_);
+        return true;
+    }
+    SearchBar* bar_;
+};
+
+SearchBar::SearchBar()
+    : field_(std::make_shared<TextField>()),
+      cancel_(std::make_shared<Button>(ButtonType::system)),
+      fieldDelegate_(std::make_shared<FieldDelegate>(this)) {
+    setFrame({0, 0, 320, 56});
+    field_->delegate = fieldDelegate_;
+    field_->traits.returnKeyType = ReturnKeyType::search;
+    field_->setAccessibilityTraits(AccessibilityTrait::searchField);
+    field_->addTarget(
+        [this](Control&) {
+            if (auto d = delegate.lock()) d->textDidChange(*this, field_->text());
+        },
+        ControlEvent::editingChanged);
+    cancel_->setTitle("Cancel");
+    cancel_->setHidden(true);
+    cancel_->addTarget(
+        [this](Control&) {
+            if (auto d = delegate.lock()) d->cancelButtonClicked(*this);
+        },
+        ControlEvent::touchUpInside);
+    addSubview(field_);
+    addSubview(cancel_);
+}
+
+SearchBar::~SearchBar() {
+    fieldDelegate_->bar_ = nullptr;
+    field_->removeAllTargets();
+    cancel_->removeAllTargets();
+}
+
+std::string SearchBar::text() const { return field_->text(); }
+
+void SearchBar::setText(std::string text) { field_->setText(std::move(text)); }
+
+std::optional<std::string> SearchBar::placeholder() const { return field_->placeholder(); }
+
+void SearchBar::setPlaceholder(std::optional<std::string> placeholder) { field_->setPlaceholder(std::move(placeholder)); }
+
+void SearchBar::setShowsCancelButton(bool shows, bool) {
+    showsCancel_ = shows;
+    cancel_->setHidden(!shows);
+    setNeedsLayout();
+}
+
+void SearchBar::setImage(std::optional<Image> image, SearchBarIcon icon, ControlState state) {
+    const auto key = std::make_pair(int(icon), state);
+    if (image) icons_[key] = *image;
+    else icons_.erase(key);
+}
+
+std::optional<Image> SearchBar::image(SearchBarIcon icon, ControlState state) const {
+    auto it = icons_.find({int(icon), state});
+    return it == icons_.end() ? std::nullopt : std::optional<Image>(it->second);
+}
+
+void SearchBar::layoutSubviews() {
+    View::layoutSubviews();
+    const Rect b = bounds();
+    double right = b.width() - 8;
+    if (showsCancel_) {
+        const Size s = cancel_->intrinsicContentSize();
+        cancel_->setFrame({right - s.width, (b.height() - 36) / 2, s.width, 36});
+        right -= s.width + 8;
+    }
+    field_->setFrame({8, (b.height() - 36) / 2, std::max(0.0, right - 8), 36});
+}
+
+bool SearchBar::becomeFirstResponder() { return field_->becomeFirstResponder(); }
+
+bool SearchBar::resignFirstResponder() { return field_->resignFirstResponder(); }
+
+}  // namespace platform::ui

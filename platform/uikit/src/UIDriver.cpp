@@ -1,0 +1,442 @@
+#include "platform/uikit/UIDriver.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "MainThread.hpp"
+#include "platform/concurrency/Runtime.hpp"
+#include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/Button.hpp"
+#include "platform/uikit/GestureRecognizer.hpp"
+#include "platform/uikit/Keyboard.hpp"
+#include "platform/uikit/SearchBar.hpp"
+#include "platform/uikit/TableView.hpp"
+#include "platform/uikit/TextField.hpp"
+#include "platform/uikit/TextView.hpp"
+#include "platform/uikit/TouchInjector.hpp"
+#include "platform/uikit/ViewController.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace platform::ui::test {
+
+void RuntimeDriverClock::runUntilIdle() { Runtime::settle(); }
+
+void RuntimeDriverClock::advance(double seconds) { Runtime::advance(Clock::fromSeconds(seconds)); }
+
+Driver::Driver(std::shared_ptr<DriverClock> clock) : clock_(std::move(clock)) {}
+
+namespace {
+
+bool visible(const View& v) { return !v.isHidden() && v.alpha() >= 0.01; }
+
+// Front to back: windows by level and order, and within a window the later
+// subviews (presentations) first; each subtree in reading order.
+std::vector<View*> searchRoots() {
+    std::vector<View*> roots;
+    auto windows = Window::visibleWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        const auto& subs = (*it)->subviews();
+        for (auto s = subs.rbegin(); s != subs.rend(); ++s) roots.push_back(s->get());
+    }
+    return roots;
+}
+
+template <class F>
+void walk(View* v, F&& visit) {
+    if (!visible(*v)) return;
+    visit(v);
+    for (auto& s : v->subviews()) walk(s.get(), visit);
+}
+
+bool textMatches(const View& v, std::string_view q) {
+    if (v.displayText() == q) return true;
+    const std::string label = v.accessibilityLabel();
+    return !label.empty() && label == q;
+}
+
+}  // namespace
+
+void Driver::layoutAll() const {
+    for (Window* w : Window::visibleWindows()) w->layoutIfNeeded();
+}
+
+std::string Driver::screen() const {
+    layoutAll();
+    std::string out;
+    for (Window* w : Window::visibleWindows()) out += w->dump();
+    return out;
+}
+
+View* Driver::find(std::string_view q) const {
+    auto all = findAll(q);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<View*> Driver::findAll(std::string_view q) const {
+    layoutAll();
+    std::vector<View*> byId, byText;
+    for (View* root : searchRoots()) {
+        walk(root, [&](View* v) {
+            if (v->accessibilityIdentifier() == q) byId.push_back(v);
+            else if (textMatches(*v, q)) byText.push_back(v);
+        });
+    }
+    return byId.empty() ? byText : byId;
+}
+
+View& Driver::element(std::string_view q) const {
+    if (View* v = find(q)) return *v;
+    throw DriverError(fmt::format("No visible view with identifier or text \"{}\". Screen:\n{}", q, screen()));
+}
+
+std::string Driver::text(std::string_view q) const { return element(q).displayText(); }
+
+ViewController* Driver::topViewController() const {
+    Window* key = Window::keyWindow();
+    return key ? key->topmostPresentedViewController() : nullptr;
+}
+
+AlertController* Driver::visibleAlert() const {
+    auto windows = Window::visibleWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        ViewController* top = (*it)->topmostPresentedViewController();
+        for (ViewController* c = top; c; c = c->presentingViewController()) {
+            if (auto* alert = dynamic_cast<AlertController*>(c); alert && !alert->isBeingDismissed()) return alert;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<View*> Driver::accessibilityElements() const {
+    layoutAll();
+    std::vector<View*> out;
+    std::function<void(View*)> visit = [&](View* v) {
+        if (!visible(*v) || v->accessibilityElementsHidden) return;
+        if (v->isAccessibilityElement()) {
+            out.push_back(v);
+            return;
+        }
+        if (!v->accessibilityElements.empty()) {
+            for (auto& w : v->accessibilityElements)
+                if (auto e = w.lock()) visit(e.get());
+            return;
+        }
+        for (auto& s : v->subviews()) visit(s.get());
+    };
+    // A modal element hides everything beside it.
+    View* modal = nullptr;
+    for (View* root : searchRoots()) {
+        walk(root, [&](View* v) {
+            if (!modal && v->accessibilityViewIsModal) modal = v;
+        });
+    }
+    if (modal) {
+        visit(modal);
+        return out;
+    }
+    auto windows = Window::visibleWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) visit(*it);
+    return out;
+}
+
+Point Driver::screenCenter(View& v) const {
+    const Rect b = v.bounds();
+    const Point local{b.midX(), b.midY()};
+    Point p = v.convert(local, nullptr);
+    if (Window* w = v.window()) p = p + w->frame().origin;
+    return p;
+}
+
+void Driver::checkHittable(View& v, Point point) const {
+    if (!v.window()) throw DriverError(fmt::format("{} is not in a window", v.dumpLine()));
+    View* hit = TouchInjector::hitTest(point);
+    if (!hit) throw DriverError(fmt::format("Nothing can be touched at the centre of {}. Screen:\n{}", v.dumpLine(), screen()));
+    if (hit == &v || hit->isDescendant(&v) || v.isDescendant(hit)) return;
+    throw DriverError(fmt::format("{} is covered by {} at ({},{}). Screen:\n{}", v.dumpLine(), hit->dumpLine(),
+                                  formatNumber(point.x), formatNumber(point.y), screen()));
+}
+
+void Driver::tap(std::string_view q) {
+    View& v = element(q);
+    const Point p = screenCenter(v);
+    checkHittable(v, p);
+    TouchInjector::begin(p);
+    TouchInjector::end(p);
+    runUntilIdle();
+}
+
+void Driver::tapAt(Point p) {
+    layoutAll();
+    if (!TouchInjector::begin(p)) throw DriverError(fmt::format("Nothing to touch at ({},{})", p.x, p.y));
+    TouchInjector::end(p);
+    runUntilIdle();
+}
+
+void Driver::doubleTap(std::string_view q) {
+    View& v = element(q);
+    const Point p = screenCenter(v);
+    checkHittable(v, p);
+    TouchInjector::begin(p, 1);
+    TouchInjector::end(p);
+    TouchInjector::begin(p, 2);
+    TouchInjector::end(p);
+    runUntilIdle();
+}
+
+void Driver::longPress(std::string_view q, double seconds) {
+    View& v = element(q);
+    const Point p = screenCenter(v);
+    checkHittable(v, p);
+    TouchInjector::begin(p);
+    runUntilIdle();
+    advance(seconds);
+    TouchInjector::end(p);
+    runUntilIdle();
+}
+
+void Driver::pan(std::string_view q, double dx, double dy, int steps) {
+    View& v = element(q);
+    const Point start = screenCenter(v);
+    checkHittable(v, start);
+    steps = std::max(1, steps);
+    TouchInjector::begin(start);
+    runUntilIdle();
+    for (int i = 1; i <= steps; ++i) {
+        advance(0.016);
+        TouchInjector::move({start.x + dx * i / steps, start.y + dy * i / steps});
+        runUntilIdle();
+    }
+    TouchInjector::end({start.x + dx, start.y + dy});
+    runUntilIdle();
+}
+
+void Driver::swipe(std::string_view q, unsigned direction) {
+    double dx = 0, dy = 0;
+    if (direction & SwipeDirection::right) dx = 120;
+    if (direction & SwipeDirection::left) dx = -120;
+    if (direction & SwipeDirection::down) dy = 120;
+    if (direction & SwipeDirection::up) dy = -120;
+    pan(q, dx, dy, 3);
+}
+
+namespace {
+TextField* fieldIn(View& v) {
+    if (auto* f = dynamic_cast<TextField*>(&v)) return f;
+    if (auto* bar = dynamic_cast<SearchBar*>(&v)) return &bar->searchTextField();
+    for (auto& s : v.subviews())
+        if (auto* f = fieldIn(*s)) return f;
+    return nullptr;
+}
+TextView* textViewIn(View& v) {
+    if (auto* t = dynamic_cast<TextView*>(&v)) return t;
+    for (auto& s : v.subviews())
+        if (auto* t = textViewIn(*s)) return t;
+    return nullptr;
+}
+}  // namespace
+
+void Driver::type(std::string_view q, std::string_view text) {
+    View& v = element(q);
+    if (TextField* field = fieldIn(v)) {
+        if (!field->isFirstResponder()) {
+            if (!field->isEnabled()) throw DriverError(fmt::format("{} is disabled", field->dumpLine()));
+            const Point p = screenCenter(*field);
+            checkHittable(*field, p);
+            TouchInjector::begin(p);
+            TouchInjector::end(p);
+            runUntilIdle();
+        }
+        if (!field->isFirstResponder()) throw DriverError(fmt::format("{} did not take the keyboard", field->dumpLine()));
+        field->insertText(text);
+        runUntilIdle();
+        return;
+    }
+    if (TextView* tv = textViewIn(v)) {
+        if (!tv->isFirstResponder() && !tv->becomeFirstResponder())
+            throw DriverError(fmt::format("{} did not take the keyboard", tv->dumpLine()));
+        tv->insertText(text);
+        runUntilIdle();
+        return;
+    }
+    throw DriverError(fmt::format("{} is not a text input", v.dumpLine()));
+}
+
+void Driver::deleteBackward(std::string_view q, int count) {
+    View& v = element(q);
+    if (TextField* field = fieldIn(v)) {
+        for (int i = 0; i < count; ++i) field->deleteBackward();
+    } else if (TextView* tv = textViewIn(v)) {
+        for (int i = 0; i < count; ++i) tv->deleteBackward();
+    } else {
+        throw DriverError(fmt::format("{} is not a text input", v.dumpLine()));
+    }
+    runUntilIdle();
+}
+
+void Driver::pressReturn(std::string_view q) {
+    View& v = element(q);
+    TextField* field = fieldIn(v);
+    if (!field) throw DriverError(fmt::format("{} is not a text field", v.dumpLine()));
+    field->pressReturn();
+    runUntilIdle();
+}
+
+void Driver::alertAction(std::string_view title) {
+    AlertController* alert = visibleAlert();
+    if (!alert) throw DriverError(fmt::format("No alert on screen. Screen:\n{}", screen()));
+    for (auto& action : alert->actions()) {
+        if (action->title() != title) continue;
+        if (!action->isEnabled()) throw DriverError(fmt::format("The alert action \"{}\" is disabled", title));
+        Button* button = alert->buttonFor(*action);
+        if (!button) throw DriverError(fmt::format("The alert action \"{}\" has no button", title));
+        layoutAll();
+        const Point p = screenCenter(*button);
+        checkHittable(*button, p);
+        TouchInjector::begin(p);
+        TouchInjector::end(p);
+        runUntilIdle();
+        return;
+    }
+    std::string titles;
+    for (auto& a : alert->actions()) titles += (titles.empty() ? "" : ", ") + a->title();
+    throw DriverError(fmt::format("The alert has no action \"{}\" (actions: {})", title, titles));
+}
+
+void Driver::alertType(std::size_t index, std::string_view text) {
+    AlertController* alert = visibleAlert();
+    if (!alert) throw DriverError("No alert on screen");
+    if (index >= alert->textFields().size())
+        throw DriverError(fmt::format("The alert has {} text fields", alert->textFields().size()));
+    TextField& field = *alert->textFields()[index];
+    if (!field.isFirstResponder()) field.becomeFirstResponder();
+    field.insertText(text);
+    runUntilIdle();
+}
+
+TableView& Driver::tableNamed(std::string_view q) const {
+    if (!q.empty()) {
+        View& v = element(q);
+        for (View* x = &v; x; x = x->superview())
+            if (auto* t = dynamic_cast<TableView*>(x)) return *t;
+        throw DriverError(fmt::format("{} is not in a table", v.dumpLine()));
+    }
+    layoutAll();
+    TableView* found = nullptr;
+    for (View* root : searchRoots()) {
+        walk(root, [&](View* v) {
+            if (!found) found = dynamic_cast<TableView*>(v);
+        });
+        if (found) break;
+    }
+    if (!found) throw DriverError(fmt::format("No table on screen. Screen:\n{}", screen()));
+    return *found;
+}
+
+std::vector<std::string> Driver::swipeActions(IndexPath row, std::string_view table) {
+    TableView& t = tableNamed(table);
+    auto titles = t.revealSwipeActions(row);
+    runUntilIdle();
+    return titles;
+}
+
+void Driver::swipeAction(IndexPath row, std::string_view title, std::string_view table) {
+    TableView& t = tableNamed(table);
+    auto titles = t.revealSwipeActions(row);
+    if (std::find(titles.begin(), titles.end(), title) == titles.end()) {
+        std::string all;
+        for (auto& s : titles) all += (all.empty() ? "" : ", ") + s;
+        t.hideSwipeActions();
+        throw DriverError(fmt::format("Row ({}, {}) has no swipe action \"{}\" (actions: {})", row.section, row.row,
+                                      title, all.empty() ? "none" : all));
+    }
+    t.performSwipeAction(std::string(title));
+    runUntilIdle();
+}
+
+void Driver::tapRow(IndexPath row, std::string_view table) {
+    TableView& t = tableNamed(table);
+    if (row.section < 0 || row.section >= t.numberOfSections() || row.row < 0 || row.row >= t.numberOfRows(row.section))
+        throw DriverError(fmt::format("The table has no row ({}, {})", row.section, row.row));
+    if (!t.cellForRow(row)) {
+        t.scrollToRow(row, TableViewScrollPosition::middle, false);
+        runUntilIdle();
+    }
+    layoutAll();
+    auto cell = t.cellForRow(row);
+    if (!cell) throw DriverError(fmt::format("Row ({}, {}) is not on screen", row.section, row.row));
+    const Point p = screenCenter(*cell);
+    checkHittable(*cell, p);
+    TouchInjector::begin(p);
+    TouchInjector::end(p);
+    runUntilIdle();
+}
+
+ScrollView& Driver::scrollViewFor(View& v) const {
+    for (View* x = &v; x; x = x->superview())
+        if (auto* s = dynamic_cast<ScrollView*>(x)) return *s;
+    throw DriverError(fmt::format("{} is not in a scroll view", v.dumpLine()));
+}
+
+void Driver::scroll(std::string_view q, Point offset) {
+    ScrollView& sv = scrollViewFor(element(q));
+    layoutAll();
+    const Point from = sv.contentOffset();
+    const double dx = from.x - offset.x, dy = from.y - offset.y;
+    if (std::hypot(dx, dy) < 10) {
+        sv.setContentOffset(offset, false);
+        runUntilIdle();
+        return;
+    }
+    // A finger from the middle of the visible part, moving against the offset.
+    const Rect visibleRect = sv.bounds();
+    Point start = sv.convert(Point{visibleRect.midX(), visibleRect.midY()}, nullptr);
+    if (Window* w = sv.window()) start = start + w->frame().origin;
+    const int steps = 10;
+    TouchInjector::begin(start);
+    runUntilIdle();
+    for (int i = 1; i <= steps; ++i) {
+        advance(0.016);
+        TouchInjector::move({start.x + dx * i / steps, start.y + dy * i / steps});
+        runUntilIdle();
+    }
+    // Hold still before lifting, so the drag ends without a fling.
+    advance(0.1);
+    TouchInjector::move({start.x + dx, start.y + dy});
+    TouchInjector::end({start.x + dx, start.y + dy});
+    runUntilIdle();
+}
+
+void Driver::keyboard(bool show, std::optional<double> height) {
+    if (height) Keyboard::setHeight(height);
+    if (show) Keyboard::show();
+    else Keyboard::hide();
+    runUntilIdle();
+}
+
+void Driver::runUntilIdle() { clock_->runUntilIdle(); }
+
+void Driver::advance(double seconds) { clock_->advance(seconds); }
+
+void Driver::settle(double limitSeconds) {
+    const double start = detail::now();
+    for (int i = 0; i < 100000; ++i) {
+        runUntilIdle();
+        auto next = detail::nextUIActivityDeadline();
+        if (!next) {
+            layoutAll();
+            runUntilIdle();
+            if (!detail::nextUIActivityDeadline()) return;
+            continue;
+        }
+        if (*next - start > limitSeconds) {
+            throw DriverError(fmt::format("The screen did not come to rest within {} s. Screen:\n{}",
+                                          formatNumber(limitSeconds), screen()));
+        }
+        advance(std::max(0.0, *next - detail::now()));
+    }
+    throw DriverError("The screen did not come to rest");
+}
+
+}  // namespace platform::ui::test
