@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 
@@ -54,6 +55,18 @@ struct CryptSpy {
     }
 };
 
+enum class StorageKey { legal, vantor };
+
+}  // namespace
+
+template <>
+struct platform::RawRepresentable<StorageKey> {
+    static constexpr std::array<std::pair<StorageKey, std::string_view>, 2> cases{
+        {{StorageKey::legal, "Legal"}, {StorageKey::vantor, "vantor.storage.persisted"}}};
+};
+
+namespace {
+
 ByteStorage memory(std::shared_ptr<std::optional<Data>> cell) {
     return ByteStorage([cell] { return *cell; }, [cell](const Data& d) { *cell = d; });
 }
@@ -87,6 +100,10 @@ TEST_F(StorageTest, UserDefaultsFormKeepsBytesUnderTheVerbatimKey) {
 
     defaults->set("not bytes", "Legal");
     EXPECT_EQ(storage.get(), std::nullopt);
+
+    // A key value stands for its raw text.
+    ByteStorage::userDefaults(StorageKey::vantor, defaults).set(Data{5});
+    EXPECT_EQ(defaults->data("vantor.storage.persisted"), Data{5});
 
     // Two copies share the medium and neither caches.
     auto copy = storage;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ExecutionScope.hpp"
+
 namespace platform::detail {
 
 const std::shared_ptr<LiveClock>& LiveClock::shared() {
@@ -55,7 +57,8 @@ void LiveClock::run() {
         auto entry = std::move(heap_.back());
         heap_.pop_back();
         lock.unlock();
-        entry->fire();
+        Job fire = [&entry] { entry->fire(); };
+        runJob(fire, false);  // a throwing callback must not end the timer thread
         entry.reset();
         lock.lock();
     }

@@ -2,10 +2,11 @@
 
 #include <fstream>
 
-#include "TempContainer.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/DeviceProfile.hpp"
+#include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/testing/World.hpp"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -15,12 +16,12 @@ namespace {
 class BundleTest : public ::testing::Test {
 protected:
     fs::path makeBundle(const std::string& info) {
-        auto dir = world.root() / "App.bundle";
+        auto dir = world.containerRoot().parent_path() / "App.bundle";
         fs::create_directories(dir);
         std::ofstream(dir / "Info.json") << info;
         return dir;
     }
-    testsupport::TempContainer world;
+    platform::test::World world;
 };
 
 TEST_F(BundleTest, ReadsTheInformationDictionaryAndResources) {
@@ -48,12 +49,12 @@ TEST_F(BundleTest, AMalformedOrMissingInfoFileMeansNoDictionary) {
     EXPECT_EQ(bundle->bundleIdentifier(), std::nullopt);
     EXPECT_TRUE(console.contains("not a JSON object"));
 
-    EXPECT_EQ(Bundle::atPath(world.root() / "nowhere"), nullptr);
+    EXPECT_EQ(Bundle::atPath(world.containerRoot().parent_path() / "nowhere"), nullptr);
     EXPECT_EQ(Bundle::main()->infoDictionary(), std::nullopt);  // no main bundle configured
 }
 
 TEST_F(BundleTest, TheReceiptURLComesFromTheDeviceProfileUnlessSet) {
-    Bundle bundle(world.root(), PropertyList::Dictionary{});
+    Bundle bundle(world.containerRoot().parent_path(), PropertyList::Dictionary{});
     EXPECT_EQ(bundle.appStoreReceiptURL(), std::nullopt);
     updateDeviceProfile([](DeviceProfile& p) { p.appStoreReceiptPath = "/private/var/StoreKit/sandboxReceipt"; });
     EXPECT_EQ(bundle.appStoreReceiptURL()->lastPathComponent(), "sandboxReceipt");

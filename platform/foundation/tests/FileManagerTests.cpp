@@ -3,10 +3,11 @@
 #include <fstream>
 
 #include "FileAttributeStore.hpp"
-#include "TempContainer.hpp"
 #include "platform/core/DeviceProfile.hpp"
+#include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/DataFile.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/testing/World.hpp"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ protected:
         fileattr::setPreferSideFiles(false);
     }
     std::string documents(const std::string& name = "") const {
-        return (world.container() / "Documents" / name).string();
+        return (world.containerRoot() / "Documents" / name).string();
     }
     long codeOf(const std::function<void()>& f) {
         try {
@@ -37,7 +38,7 @@ protected:
         return 0;
     }
 
-    testsupport::TempContainer world;
+    platform::test::World world;
     Date now = Date::withTimeIntervalSinceReferenceDate(1000);
     FileManager files;
 };

@@ -2,10 +2,11 @@
 
 #include <fstream>
 
-#include "TempContainer.hpp"
 #include "platform/core/Console.hpp"
+#include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/testing/World.hpp"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -15,9 +16,9 @@ namespace {
 class UserDefaultsTest : public ::testing::Test {
 protected:
     fs::path preferences(const std::string& suite) const {
-        return world.container() / "Library" / "Preferences" / (suite + ".json");
+        return world.containerRoot() / "Library" / "Preferences" / (suite + ".json");
     }
-    testsupport::TempContainer world;
+    platform::test::World world;
 };
 
 TEST_F(UserDefaultsTest, EveryKindSurvivesARelaunchAsTheKindItWasStoredAs) {
@@ -32,7 +33,7 @@ TEST_F(UserDefaultsTest, EveryKindSurvivesARelaunchAsTheKindItWasStoredAs) {
     defaults->set(PropertyList::Dictionary{{"n", 2}, {"nested", PropertyList::Array{false, "x"}}}, "dict");
     auto before = defaults->dictionaryRepresentation();
 
-    world.relaunch();
+    runResetHooks();
     auto after = UserDefaults::standard();
     EXPECT_EQ(after->dictionaryRepresentation(), before);
     EXPECT_TRUE(after->object("bool")->is<bool>());
@@ -78,7 +79,7 @@ TEST_F(UserDefaultsTest, RemovalAndSettingNothing) {
     d->removeObject("never-set");
     EXPECT_EQ(d->object("a"), std::nullopt);
     EXPECT_EQ(d->object("b"), std::nullopt);
-    world.relaunch();
+    runResetHooks();
     EXPECT_TRUE(UserDefaults::standard()->dictionaryRepresentation().empty());
 }
 
@@ -98,7 +99,7 @@ TEST_F(UserDefaultsTest, SuitesAreSeparateAndSharedByName) {
 }
 
 TEST_F(UserDefaultsTest, TheStandardSuiteIsNamedAfterTheBundleAndCanBeWiped) {
-    auto bundleDir = world.root() / "App";
+    auto bundleDir = world.containerRoot().parent_path() / "App";
     fs::create_directories(bundleDir);
     std::ofstream(bundleDir / "Info.json") << R"({"CFBundleIdentifier": "com.quorvo.app"})";
     Bundle::setMainBundlePath(bundleDir);
@@ -120,7 +121,7 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsAreReadButNotStored) {
     EXPECT_FALSE(d->boolValue("beep"));
     d->removeObject("beep");
     EXPECT_TRUE(d->boolValue("beep"));
-    world.relaunch();
+    runResetHooks();
     EXPECT_EQ(UserDefaults::standard()->object("beep"), std::nullopt);
 }
 
@@ -134,14 +135,14 @@ TEST_F(UserDefaultsTest, ADamagedFileIsReportedKeptAsideAndReplaced) {
     for (const auto& contents : damaged) {
         fs::create_directories(preferences("s").parent_path());
         std::ofstream(preferences("s"), std::ios::trunc) << contents;
-        world.relaunch();
+        runResetHooks();
         console::Capture console;
         auto d = UserDefaults::suite("s");
         EXPECT_EQ(d->object("k"), std::nullopt) << contents;
         EXPECT_TRUE(console.contains("is damaged")) << contents;
         EXPECT_TRUE(fs::exists(preferences("s").string() + ".corrupt")) << contents;
         d->set("fresh", "k");
-        world.relaunch();
+        runResetHooks();
         EXPECT_EQ(UserDefaults::suite("s")->string("k"), "fresh") << contents;
     }
 }
@@ -156,7 +157,7 @@ TEST_F(UserDefaultsTest, EachWriteLeavesACompleteFileAndNoTemporaries) {
     EXPECT_EQ(names, std::vector<std::string>{"s.json"});
     EXPECT_EQ(fs::status(preferences("s")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    world.relaunch();
+    runResetHooks();
     EXPECT_EQ(UserDefaults::suite("s")->integer("counter"), 19);
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -11,6 +10,7 @@
 #include "platform/security/EncryptedKeychainStore.hpp"
 #include "platform/security/Keychain.hpp"
 #include "platform/security/SecItem.hpp"
+#include "platform/testing/World.hpp"
 
 using namespace platform::security;
 namespace fs = std::filesystem;
@@ -33,21 +33,10 @@ unsigned modeOf(const fs::path& path) {
 
 class EncryptedStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quorvo-keychain-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
-        platform::setWorldPaths({root_ / "container", root_ / "keychain"});
-        platform::runResetHooks();
-    }
-    void TearDown() override {
-        EncryptedKeychainStore::setKeySetting(std::nullopt);
-        platform::setWorldPaths({});
-        platform::runResetHooks();
-        fs::remove_all(root_);
-    }
-    fs::path keychainRoot() const { return root_ / "keychain"; }
+    void TearDown() override { EncryptedKeychainStore::setKeySetting(std::nullopt); }
+    fs::path keychainRoot() const { return world.keychainRoot(); }
 
-    fs::path root_;
+    platform::test::World world;
 };
 
 const SecDictionary kItem{{kSecClass, kSecClassGenericPassword},
@@ -61,9 +50,7 @@ const SecDictionary kQuery{{kSecClass, kSecClassGenericPassword},
 TEST_F(EncryptedStoreTest, ItemsSurviveANewWorldWithTheSameKeychainRoot) {
     ASSERT_EQ(SecItemAdd(kItem, nullptr), errSecSuccess);
 
-    // A reinstall: a new container, the same keychain root.
-    platform::setWorldPaths({root_ / "container2", keychainRoot()});
-    platform::runResetHooks();
+    world.reinstall();  // a new container, the same keychain root
     SecValue result;
     EXPECT_EQ(SecItemCopyMatching(kQuery, &result), errSecSuccess);
     EXPECT_EQ(result, SecValue(bytes("topsecret")));
@@ -81,7 +68,7 @@ TEST_F(EncryptedStoreTest, ItemsSurviveANewWorldWithTheSameKeychainRoot) {
 
 TEST_F(EncryptedStoreTest, AFreshKeychainRootIsAnEmptyKeychain) {
     ASSERT_EQ(SecItemAdd(kItem, nullptr), errSecSuccess);
-    platform::setWorldPaths({root_ / "container", root_ / "other-keychain"});
+    platform::setWorldPaths({world.containerRoot(), world.keychainRoot().parent_path() / "other-keychain"});
     platform::runResetHooks();
     EXPECT_EQ(SecItemCopyMatching(kQuery, nullptr), errSecItemNotFound);
 }

@@ -142,10 +142,10 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
 
     const bool showing = isShowing() && isViewLoaded();
     const bool topChanged = oldTop != newTop;
-    auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
     auto del = delegate.lock();
     if (topChanged && newTop && del) del->willShow(*this, *newTop, animated);
     if (topChanged && showing) {
+        if (newTop) newTop->loadViewIfNeeded();
         if (oldTop) oldTop->beginAppearanceTransition(false, animated);
         if (newTop) newTop->beginAppearanceTransition(true, animated);
     }
@@ -156,10 +156,7 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
     // A tab bar controller above hides or shows its bar by the stack.
     if (parent() && parent()->viewIfLoaded()) parent()->viewIfLoaded()->setNeedsLayout();
 
-    std::weak_ptr<NavigationController> weak = self;
-    auto finish = [weak, oldTop, newTop, removed, added, topChanged, showing, animated] {
-        auto nav = weak.lock();
-        if (!nav) return;
+    auto finish = [oldTop, newTop, removed, added, topChanged, showing, animated](NavigationController* nav) {
         if (oldTop && oldTop.get() != nav->topViewController() && oldTop->viewIfLoaded() &&
             oldTop->viewIfLoaded()->superview() == nav->viewIfLoaded()) {
             oldTop->viewIfLoaded()->removeFromSuperview();
@@ -175,7 +172,7 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
             c->movingFrom_ = false;
         }
         for (auto& c : added) {
-            c->didMove(nav.get());
+            c->didMove(nav);
             c->movingTo_ = false;
         }
         if (topChanged && newTop) {
@@ -184,11 +181,14 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
     };
     (void)isPush;
     if (!showing) {
-        finish();
+        finish(this);  // off screen (or still being made): no transition
         return;
     }
+    std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared_from_this());
     pending_ = std::make_shared<Pending>();
-    pending_->finish = finish;
+    pending_->finish = [weak, finish] {
+        if (auto nav = weak.lock()) finish(nav.get());
+    };
     auto run = [weak] {
         if (auto nav = weak.lock()) nav->finishTransition();
     };

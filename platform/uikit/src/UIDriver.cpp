@@ -153,7 +153,11 @@ void Driver::checkHittable(View& v, Point point) const {
     if (!v.window()) throw DriverError(fmt::format("{} is not in a window", v.dumpLine()));
     View* hit = TouchInjector::hitTest(point);
     if (!hit) throw DriverError(fmt::format("Nothing can be touched at the centre of {}. Screen:\n{}", v.dumpLine(), screen()));
-    if (hit == &v || hit->isDescendant(&v) || v.isDescendant(hit)) return;
+    if (hit == &v || hit->isDescendant(&v)) return;
+    // A view that takes no touches itself (a label in a button) is tapped
+    // through the view around it, as long as the point is on it.
+    if (v.isDescendant(hit) && v.pointInside(v.convertFrom(point - (v.window() ? v.window()->frame().origin : Point{}), nullptr)))
+        return;
     throw DriverError(fmt::format("{} is covered by {} at ({},{}). Screen:\n{}", v.dumpLine(), hit->dumpLine(),
                                   formatNumber(point.x), formatNumber(point.y), screen()));
 }

@@ -340,7 +340,8 @@ void View::attach(std::shared_ptr<View> view, std::size_t index) {
     raw->didMoveToSuperview();
     didAddSubview(raw);
     setNeedsLayout();
-    raw->setNeedsLayout();
+    if (raw->needsLayout_ || raw->descendantNeedsLayout_) raw->markAncestorsForLayout();
+    else raw->setNeedsLayout();
     if (newWindow) {
         // Trait changes reach views that join a window of another appearance.
         raw->propagateTraitChange(raw->traitCollection());
@@ -493,6 +494,10 @@ void View::propagateTraitChange(const TraitCollection& previous) {
 void View::setNeedsLayout() {
     if (needsLayout_) return;
     needsLayout_ = true;
+    markAncestorsForLayout();
+}
+
+void View::markAncestorsForLayout() {
     View* top = this;
     for (View* v = superview_; v; v = v->superview_) {
         if (v->descendantNeedsLayout_) { top = nullptr; break; }

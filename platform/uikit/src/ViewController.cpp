@@ -242,7 +242,7 @@ public:
         auto first = chain.front();
         auto top = chain.back();
         const bool hides = hidesPresenter(first->shownStyle_);
-        Window* window = first->presentationContainer_ ? first->presentationContainer_->window() : nullptr;
+        Window* window = top->presentationContainer_ ? top->presentationContainer_->window() : nullptr;
 
         for (auto& c : chain) c->beingDismissed_ = true;
         target.transitioning_ = true;
@@ -250,7 +250,7 @@ public:
         top->beginAppearanceTransition(false, animated);
         if (hides) {
             if (first->hiddenHost_ && window) {
-                window->insertSubview(first->hiddenHost_, first->presentationContainer_.get(), false);
+                window->insertSubview(first->hiddenHost_, top->presentationContainer_.get(), false);
                 first->hiddenHost_->setFrame(window->bounds());
             }
             first->hiddenHost_.reset();

@@ -27,30 +27,18 @@
 namespace platform {
 
 template <class T>
-class AsyncStream {
+class AsyncStream : public detail::StreamBase<AsyncStream<T>, T, false> {
+    using Base = detail::StreamBase<AsyncStream<T>, T, false>;
+    friend Base;
+
 public:
-    using Element = T;
-    using Continuation = detail::StreamContinuation<T, false>;
+    using typename Base::Continuation;
 
     /// Creates the stream; `build` receives the continuation before the
     /// constructor returns.
     template <class Build>
         requires std::is_invocable_v<Build&, Continuation>
-    explicit AsyncStream(Build&& build) : AsyncStream(std::make_shared<detail::StreamStorage<T>>()) {
-        build(Continuation(consumer_->storage));
-    }
-
-    /// A new stream and its continuation.
-    static std::pair<AsyncStream, Continuation> makeStream() {
-        AsyncStream stream(std::make_shared<detail::StreamStorage<T>>());
-        Continuation continuation(stream.consumer_->storage);
-        return {std::move(stream), std::move(continuation)};
-    }
-
-    /// co_await next(): the next element, or nullopt at the end.
-    detail::StreamNextAwaiter<T, false> next() const {
-        return detail::StreamNextAwaiter<T, false>(consumer_->storage);
-    }
+    explicit AsyncStream(Build&& build) : Base(build, 0) {}
 
     /// A stream of `transform(element)`. A task (inheriting the current
     /// priority and task-local values) consumes this stream to its end, even
@@ -85,7 +73,7 @@ public:
 
     /// The elements of both streams as they arrive; ends once both ended.
     AsyncStream merge(AsyncStream other) const {
-        auto [out, continuation] = makeStream();
+        auto [out, continuation] = AsyncStream::makeStream();
         auto remaining = std::make_shared<std::atomic<int>>(2);
         const AsyncStream* inputs[] = {this, &other};
         for (const AsyncStream* input : inputs) {
@@ -99,10 +87,7 @@ public:
     }
 
 private:
-    explicit AsyncStream(std::shared_ptr<detail::StreamStorage<T>> storage)
-        : consumer_(std::make_shared<detail::StreamConsumer<T>>(std::move(storage))) {}
-
-    std::shared_ptr<detail::StreamConsumer<T>> consumer_;
+    explicit AsyncStream(std::shared_ptr<detail::StreamStorage<T>> storage) : Base(std::move(storage)) {}
 };
 
 }  // namespace platform

@@ -12,35 +12,19 @@
 namespace platform {
 
 template <class T>
-class AsyncThrowingStream {
+class AsyncThrowingStream : public detail::StreamBase<AsyncThrowingStream<T>, T, true> {
+    using Base = detail::StreamBase<AsyncThrowingStream<T>, T, true>;
+    friend Base;
+
 public:
-    using Element = T;
-    using Continuation = detail::StreamContinuation<T, true>;
+    using typename Base::Continuation;
 
     template <class Build>
         requires std::is_invocable_v<Build&, Continuation>
-    explicit AsyncThrowingStream(Build&& build)
-        : AsyncThrowingStream(std::make_shared<detail::StreamStorage<T>>()) {
-        build(Continuation(consumer_->storage));
-    }
-
-    static std::pair<AsyncThrowingStream, Continuation> makeStream() {
-        AsyncThrowingStream stream(std::make_shared<detail::StreamStorage<T>>());
-        Continuation continuation(stream.consumer_->storage);
-        return {std::move(stream), std::move(continuation)};
-    }
-
-    /// co_await next(): the next element, nullopt at the end; throws the
-    /// finishing error once.
-    detail::StreamNextAwaiter<T, true> next() const {
-        return detail::StreamNextAwaiter<T, true>(consumer_->storage);
-    }
+    explicit AsyncThrowingStream(Build&& build) : Base(build, 0) {}
 
 private:
-    explicit AsyncThrowingStream(std::shared_ptr<detail::StreamStorage<T>> storage)
-        : consumer_(std::make_shared<detail::StreamConsumer<T>>(std::move(storage))) {}
-
-    std::shared_ptr<detail::StreamConsumer<T>> consumer_;
+    explicit AsyncThrowingStream(std::shared_ptr<detail::StreamStorage<T>> storage) : Base(std::move(storage)) {}
 };
 
 }  // namespace platform

@@ -55,19 +55,10 @@ private:
         Restore restore{ctx->shared_from_this(), ctx->locals};
         ctx->locals = std::make_shared<const detail::LocalBinding>(detail::LocalBinding{
             this, std::make_shared<const T>(std::move(value)), ctx->locals});
-        if constexpr (detail::IsTask<std::invoke_result_t<F&>>::value) {
-            if constexpr (std::is_void_v<R>) {
-                co_await body();
-            } else {
-                co_return co_await body();
-            }
+        if constexpr (std::is_void_v<R>) {
+            co_await detail::invokeOwned<R>(std::move(body));
         } else {
-            if constexpr (std::is_void_v<R>) {
-                body();
-                co_return;
-            } else {
-                co_return body();
-            }
+            co_return co_await detail::invokeOwned<R>(std::move(body));
         }
     }
 

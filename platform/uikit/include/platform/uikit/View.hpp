@@ -356,6 +356,7 @@ private:
     void applyAutoresizing(Size oldSize);
     void dumpInto(std::string& out, int depth, const DumpOptions& options) const;
     void dropConstraintsCrossing(View* subtreeRoot);
+    void markAncestorsForLayout();
     void sizeChanged(Size oldSize);
 
     Point center_;

@@ -198,5 +198,34 @@ private:
     std::weak_ptr<StreamStorage<T>> keep_;
 };
 
+/// What AsyncStream and AsyncThrowingStream share: creation and next().
+template <class Derived, class T, bool Throwing>
+class StreamBase {
+public:
+    using Element = T;
+    using Continuation = StreamContinuation<T, Throwing>;
+
+    /// A new stream and its continuation.
+    static std::pair<Derived, Continuation> makeStream() {
+        auto storage = std::make_shared<StreamStorage<T>>();
+        return {Derived(storage), Continuation(storage)};
+    }
+
+    /// co_await next(): the next element, or nullopt at the end (the throwing
+    /// kind throws its finishing error once, after the buffered elements).
+    StreamNextAwaiter<T, Throwing> next() const { return StreamNextAwaiter<T, Throwing>(consumer_->storage); }
+
+protected:
+    explicit StreamBase(std::shared_ptr<StreamStorage<T>> storage)
+        : consumer_(std::make_shared<StreamConsumer<T>>(std::move(storage))) {}
+    template <class Build>
+    explicit StreamBase(Build& build, int) : StreamBase(std::make_shared<StreamStorage<T>>()) {
+        build(Continuation(consumer_->storage));
+    }
+
+private:
+    std::shared_ptr<StreamConsumer<T>> consumer_;
+};
+
 }  // namespace detail
 }  // namespace platform

@@ -1,0 +1,277 @@
+// View controller life cycle, containers and presentation.
+#include <gmock/gmock.h>
+
+#include "UITestSupport.hpp"
+#include "platform/core/DeviceProfile.hpp"
+#include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/Screen.hpp"
+#include "platform/uikit/TabBarController.hpp"
+#include "platform/uikit/TabBarItem.hpp"
+
+namespace uitest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class ControllerTest : public UITest {};
+
+TEST_F(ControllerTest, LoadsOnceAndAppearsWhenTheWindowShows) {
+    auto root = recorder("Root");
+    auto window = std::make_shared<Window>();
+    window->setRootViewController(root);
+    EXPECT_THAT(takeLog(), ElementsAre("Root.viewDidLoad"));  // hidden window: no appearance yet
+    window->makeKeyAndVisible();
+    EXPECT_THAT(takeLog(), ElementsAre("Root.viewWillAppear"));
+    ui.runUntilIdle();
+    EXPECT_THAT(takeLog(), ElementsAre("Root.viewDidAppear"));
+    EXPECT_EQ(root->view()->frame(), Screen::bounds());
+    root->view();
+    EXPECT_THAT(takeLog(), IsEmpty());  // loaded once
+}
+
+struct PresentationCase {
+    ModalPresentationStyle style;
+    bool presenterDisappears;
+};
+
+class PresentationTest : public ControllerTest, public ::testing::WithParamInterface<PresentationCase> {};
+
+TEST_P(PresentationTest, AppearanceOrderAndCompletionTiming) {
+    auto root = recorder("Root");
+    auto window = show(root);
+    takeLog();
+    auto modal = recorder("Modal");
+    modal->modalPresentationStyle = GetParam().style;
+    bool presented = false;
+    root->present(modal, true, [&] { presented = true; });
+    if (GetParam().presenterDisappears) {
+        EXPECT_THAT(takeLog(), ElementsAre("Modal.viewDidLoad", "Modal.viewWillAppear", "Root.viewWillDisappear"));
+    } else {
+        EXPECT_THAT(takeLog(), ElementsAre("Modal.viewDidLoad", "Modal.viewWillAppear"));
+    }
+    ui.advance(0.29);
+    EXPECT_FALSE(presented);
+    ui.advance(0.01);
+    EXPECT_TRUE(presented);
+    if (GetParam().presenterDisappears) {
+        EXPECT_THAT(takeLog(), ElementsAre("Modal.viewDidAppear", "Root.viewDidDisappear"));
+    } else {
+        EXPECT_THAT(takeLog(), ElementsAre("Modal.viewDidAppear"));
+    }
+    EXPECT_EQ(root->presentedViewController(), modal);
+    EXPECT_EQ(modal->presentingViewController(), root.get());
+
+    bool dismissed = false;
+    modal->dismiss(false, [&] { dismissed = true; });
+    if (GetParam().presenterDisappears) {
+        EXPECT_THAT(takeLog(), ElementsAre("Modal.viewWillDisappear", "Root.viewWillAppear"));
+    } else {
+        EXPECT_THAT(takeLog(), ElementsAre("Modal.viewWillDisappear"));
+    }
+    EXPECT_FALSE(dismissed);  // not animated: a later main turn
+    ui.runUntilIdle();
+    EXPECT_TRUE(dismissed);
+    if (GetParam().presenterDisappears) {
+        EXPECT_THAT(takeLog(), ElementsAre("Modal.viewDidDisappear", "Root.viewDidAppear"));
+    } else {
+        EXPECT_THAT(takeLog(), ElementsAre("Modal.viewDidDisappear"));
+    }
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(modal->presentingViewController(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, PresentationTest,
+                         ::testing::Values(PresentationCase{ModalPresentationStyle::fullScreen, true},
+                                           PresentationCase{ModalPresentationStyle::pageSheet, false},
+                                           PresentationCase{ModalPresentationStyle::overFullScreen, false},
+                                           PresentationCase{ModalPresentationStyle::automatic, false}));
+
+TEST_F(ControllerTest, AutomaticStyleIsFullScreenBeforeOS13) {
+    world.updateProfile([](platform::DeviceProfile& p) { p.systemVersion = "12.4"; });
+    auto modal = recorder("Modal");
+    EXPECT_EQ(modal->effectivePresentationStyle(), ModalPresentationStyle::fullScreen);
+    world.updateProfile([](platform::DeviceProfile& p) { p.systemVersion = "16.1"; });
+    EXPECT_EQ(modal->effectivePresentationStyle(), ModalPresentationStyle::pageSheet);
+}
+
+TEST_F(ControllerTest, PresentingTwiceOrMidTransitionIsIgnoredWithAWarning) {
+    auto root = recorder("Root");
+    auto window = show(root);
+    auto first = recorder("First");
+    root->present(first, true);
+    root->present(recorder("Second"), true);  // already presenting
+    EXPECT_TRUE(world.console().contains("which is already presenting"));
+    first->dismiss(true);  // the presentation is still running
+    EXPECT_TRUE(world.console().contains("while a presentation or dismiss is in progress"));
+    ui.settle();
+    EXPECT_EQ(root->presentedViewController(), first);
+
+    auto offscreen = recorder("Offscreen");
+    offscreen->present(recorder("Nowhere"), false);
+    EXPECT_TRUE(world.console().contains("whose view is not in the window hierarchy"));
+    EXPECT_EQ(offscreen->presentedViewController(), nullptr);
+}
+
+TEST_F(ControllerTest, DismissingFromTheMiddleOfAChainRemovesEverythingAbove) {
+    auto root = recorder("Root");
+    auto window = show(root);
+    auto a = recorder("A");
+    a->modalPresentationStyle = ModalPresentationStyle::fullScreen;
+    auto b = recorder("B");
+    b->modalPresentationStyle = ModalPresentationStyle::fullScreen;
+    root->present(a, false);
+    ui.settle();
+    a->present(b, false);
+    ui.settle();
+    takeLog();
+    root->dismiss(false);
+    ui.settle();
+    EXPECT_THAT(takeLog(), ElementsAre("B.viewWillDisappear", "Root.viewWillAppear", "B.viewDidDisappear",
+                                       "Root.viewDidAppear"));
+    EXPECT_EQ(window->topmostPresentedViewController(), root.get());
+    EXPECT_EQ(window->subviews().size(), 1u);  // only the root's view is left
+}
+
+TEST_F(ControllerTest, NavigationPushAndPopRunTheCallbacksAfterTheTransition) {
+    auto first = recorder("First");
+    auto nav = std::make_shared<NavigationController>(first);
+    auto window = show(nav);
+    takeLog();
+    auto second = recorder("Second");
+    nav->pushViewController(second, true);
+    EXPECT_TRUE(second->isMovingToParent());
+    EXPECT_THAT(takeLog(), ElementsAre("Second.viewDidLoad", "First.viewWillDisappear", "Second.viewWillAppear"));
+    ui.advance(0.3);
+    EXPECT_THAT(takeLog(), ElementsAre("First.viewDidDisappear", "Second.viewDidAppear"));
+    EXPECT_EQ(second->navigationController(), nav.get());
+    EXPECT_FALSE(first->viewIfLoaded()->window());
+
+    auto popped = nav->popViewController(false);
+    EXPECT_EQ(popped, second);
+    EXPECT_TRUE(second->isMovingFromParent());
+    ui.runUntilIdle();
+    EXPECT_THAT(takeLog(), ElementsAre("Second.viewWillDisappear", "First.viewWillAppear", "Second.viewDidDisappear",
+                                       "First.viewDidAppear"));
+    EXPECT_EQ(second->parent(), nullptr);
+    EXPECT_EQ(nav->popViewController(true), nullptr);  // the root stays
+}
+
+TEST_F(ControllerTest, NavigationBarAndContentFrames) {
+    auto first = recorder("First");
+    first->setTitle("Inbox");
+    auto nav = std::make_shared<NavigationController>(first);
+    auto window = show(nav);
+    const double top = Screen::safeAreaInsets().top;
+    EXPECT_EQ(nav->navigationBar().frame(), Rect(0, top, 393, 44));
+    // Translucent bar: the content runs under it; its safe area starts below.
+    EXPECT_EQ(first->view()->frame(), Rect(0, 0, 393, 852));
+    EXPECT_EQ(first->view()->safeAreaInsets().top, top + 44);
+    nav->navigationBar().isTranslucent = false;
+    nav->view()->setNeedsLayout();
+    ui.settle();
+    EXPECT_EQ(first->view()->frame(), Rect(0, top + 44, 393, 852 - top - 44));
+    EXPECT_THAT(ui.screen(), HasSubstr("NavigationBar \"Inbox\""));
+    nav->setNavigationBarHidden(true);
+    ui.settle();
+    EXPECT_FALSE(ui.exists("Inbox"));
+}
+
+TEST_F(ControllerTest, TabsSwitchAppearanceAndHideTheBarForPushedScreens) {
+    auto a = recorder("A");
+    a->tabBarItem().setTitle("Recordings");
+    a->tabBarItem().setAccessibilityIdentifier("recordingsTab");
+    auto b = recorder("B");
+    b->tabBarItem().setTitle("Settings");
+    auto navB = std::make_shared<NavigationController>(b);
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({a, navB});
+    auto window = show(tabs);
+    takeLog();
+    EXPECT_EQ(tabs->tabBar().frame(), Rect(0, 852 - 49 - 34, 393, 49 + 34));
+    EXPECT_EQ(a->view()->safeAreaInsets().bottom, 49 + 34);
+
+    ui.tap("Settings");
+    EXPECT_THAT(takeLog(), ElementsAre("A.viewWillDisappear", "B.viewDidLoad", "B.viewWillAppear"));
+    ui.runUntilIdle();
+    EXPECT_THAT(takeLog(), ElementsAre("A.viewDidDisappear", "B.viewDidAppear"));
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+
+    auto detail = recorder("Detail");
+    detail->hidesBottomBarWhenPushed = true;
+    navB->pushViewController(detail, false);
+    ui.settle();
+    EXPECT_TRUE(tabs->tabBar().isHidden());
+    ui.tap("Settings");  // the selected tab again: back to the root
+    ui.settle();
+    EXPECT_EQ(navB->topViewController(), b.get());
+    EXPECT_FALSE(tabs->tabBar().isHidden());
+}
+
+class RefusingDelegate : public TabBarControllerDelegate {
+public:
+    bool shouldSelect(TabBarController&, ViewController&) override { return false; }
+};
+
+TEST_F(ControllerTest, TabDelegateCanRefuseATap) {
+    auto a = recorder("A");
+    a->tabBarItem().setTitle("One");
+    auto b = recorder("B");
+    b->tabBarItem().setTitle("Two");
+    auto tabs = std::make_shared<TabBarController>();
+    auto del = std::make_shared<RefusingDelegate>();
+    tabs->delegate = del;
+    tabs->setViewControllers({a, b});
+    auto window = show(tabs);
+    ui.tap("Two");
+    EXPECT_EQ(tabs->selectedIndex(), 0u);
+    tabs->setSelectedIndex(1);  // code is not asked
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+}
+
+TEST_F(ControllerTest, ChildControllersFollowTheirViewIntoAndOutOfTheWindow) {
+    auto parent = recorder("Parent");
+    auto window = show(parent);
+    takeLog();
+    auto child = recorder("Child");
+    parent->addChild(child);
+    parent->view()->addSubview(child->view());
+    child->didMove(parent.get());
+    EXPECT_THAT(takeLog(), ElementsAre("Child.viewDidLoad", "Child.viewWillAppear", "Child.viewDidAppear"));
+    child->view()->removeFromSuperview();
+    child->removeFromParent();
+    EXPECT_THAT(takeLog(), ElementsAre("Child.viewWillDisappear", "Child.viewDidDisappear"));
+}
+
+TEST_F(ControllerTest, ReplacingTheRootSwapsAppearance) {
+    auto first = recorder("First");
+    auto window = show(first);
+    takeLog();
+    auto second = recorder("Second");
+    window->setRootViewController(second);
+    ui.runUntilIdle();
+    EXPECT_THAT(takeLog(), ElementsAre("First.viewWillDisappear", "Second.viewDidLoad", "Second.viewWillAppear",
+                                       "First.viewDidDisappear", "Second.viewDidAppear"));
+    EXPECT_EQ(window->subviews().size(), 1u);
+}
+
+TEST_F(ControllerTest, WindowsStackByLevelAndKeyIsTheLastMadeKey) {
+    auto main = show(recorder("Main"));
+    auto alertWindow = std::make_shared<Window>();
+    alertWindow->setWindowLevel(WindowLevels::alert);
+    alertWindow->setRootViewController(recorder("Overlay"));
+    alertWindow->makeKeyAndVisible();
+    auto below = std::make_shared<Window>();
+    below->setHidden(false);
+    auto visible = Window::visibleWindows();
+    ASSERT_EQ(visible.size(), 3u);
+    EXPECT_EQ(visible.back(), alertWindow.get());
+    EXPECT_EQ(Window::keyWindow(), alertWindow.get());
+    EXPECT_FALSE(main->isKeyWindow());
+    alertWindow.reset();
+    EXPECT_EQ(Window::keyWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace uitest

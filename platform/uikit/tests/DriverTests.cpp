@@ -1,0 +1,184 @@
+// The driver on small screens of its own: a screen that presents another,
+// tapped through, with the tree asserted.
+#include <gmock/gmock.h>
+
+#include "UITestSupport.hpp"
+#include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/Button.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/TextField.hpp"
+
+namespace uitest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A screen with a title and a button that presents `next` full screen.
+class HomeScreen : public ViewController {
+public:
+    std::function<std::shared_ptr<ViewController>()> makeNext;
+    int closedCount = 0;
+
+    void viewDidLoad() override {
+        auto title = std::make_shared<Label>(Rect{16, 100, 200, 21});
+        title->setText("Home");
+        title->setAccessibilityIdentifier("homeTitle");
+        view()->addSubview(title);
+        auto open = std::make_shared<Button>(Rect{16, 200, 120, 44});
+        open->setTitle("Open details");
+        open->setAccessibilityIdentifier("openButton");
+        open->addTarget(
+            [this](Control&) {
+                auto next = makeNext();
+                next->modalPresentationStyle = ModalPresentationStyle::fullScreen;
+                present(next, true);
+            },
+            ControlEvent::touchUpInside);
+        view()->addSubview(open);
+    }
+};
+
+class DetailScreen : public ViewController {
+public:
+    void viewDidLoad() override {
+        view()->setAccessibilityIdentifier("detailView");
+        auto name = std::make_shared<TextField>(Rect{16, 120, 300, 34});
+        name->setPlaceholder("Name");
+        name->setAccessibilityIdentifier("nameField");
+        view()->addSubview(name);
+        auto close = std::make_shared<Button>(Rect{16, 200, 80, 44});
+        close->setTitle("Close");
+        close->addTarget([this](Control&) { dismiss(true); }, ControlEvent::touchUpInside);
+        view()->addSubview(close);
+        auto ask = std::make_shared<Button>(Rect{16, 260, 80, 44});
+        ask->setTitle("Ask");
+        ask->addTarget(
+            [this](Control&) {
+                auto alert = AlertController::make("Delete?", "It cannot be undone.", AlertControllerStyle::alert);
+                alert->addAction(AlertAction::make("Cancel", AlertActionStyle::cancel));
+                alert->addAction(AlertAction::make("Delete", AlertActionStyle::destructive,
+                                                   [this](AlertAction&) { deleted = true; }));
+                present(alert, true);
+            },
+            ControlEvent::touchUpInside);
+        view()->addSubview(ask);
+    }
+    bool deleted = false;
+};
+
+class DriverTest : public UITest {};
+
+TEST_F(DriverTest, PresentsTapsThroughAndDismissesWithTheTreeAsserted) {
+    auto home = std::make_shared<HomeScreen>();
+    std::shared_ptr<DetailScreen> detail;
+    home->makeNext = [&] { return detail = std::make_shared<DetailScreen>(); };
+    auto window = show(home);
+
+    EXPECT_EQ(ui.screen(),
+              "Window key frame=(0,0,393,852)\n"
+              "  View frame=(0,0,393,852)\n"
+              "    Label #homeTitle \"Home\" frame=(16,100,200,21)\n"
+              "    Button #openButton \"Open details\" frame=(16,200,120,44)\n");
+
+    ui.tap("openButton");
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->isBeingPresented());  // the transition is still running
+    ui.settle();
+    EXPECT_EQ(ui.topViewController(), detail.get());
+    // The presenter's view left the window: only the detail screen is there.
+    EXPECT_FALSE(ui.exists("homeTitle"));
+    EXPECT_EQ(ui.screen(),
+              "Window key frame=(0,0,393,852)\n"
+              "  TransitionView frame=(0,0,393,852)\n"
+              "    View #detailView frame=(0,0,393,852)\n"
+              "      TextField #nameField placeholder=\"Name\" frame=(16,120,300,34)\n"
+              "      Button \"Close\" frame=(16,200,80,44)\n"
+              "      Button \"Ask\" frame=(16,260,80,44)\n");
+
+    ui.type("nameField", "Ada");
+    EXPECT_EQ(ui.text("nameField"), "Ada");
+
+    ui.tap("Close");
+    ui.settle();
+    EXPECT_EQ(ui.topViewController(), home.get());
+    EXPECT_TRUE(ui.exists("homeTitle"));
+    EXPECT_FALSE(ui.exists("detailView"));
+}
+
+TEST_F(DriverTest, AlertActionsDismissThenRunTheirHandler) {
+    auto home = std::make_shared<HomeScreen>();
+    std::shared_ptr<DetailScreen> detail;
+    home->makeNext = [&] { return detail = std::make_shared<DetailScreen>(); };
+    auto window = show(home);
+    ui.tap("openButton");
+    ui.settle();
+
+    ui.tap("Ask");
+    ui.settle();
+    ASSERT_NE(ui.visibleAlert(), nullptr);
+    EXPECT_THAT(ui.screen(), HasSubstr("Label \"Delete?\""));
+    // The alert covers the screen: the buttons behind it cannot be tapped.
+    EXPECT_THROW(ui.tap("Close"), test::DriverError);
+
+    ui.alertAction("Delete");
+    EXPECT_FALSE(detail->deleted);  // the handler waits for the dismissal
+    ui.settle();
+    EXPECT_TRUE(detail->deleted);
+    EXPECT_EQ(ui.visibleAlert(), nullptr);
+    EXPECT_EQ(ui.topViewController(), detail.get());
+    EXPECT_THROW(ui.alertAction("Delete"), test::DriverError);
+}
+
+TEST_F(DriverTest, FindingPrefersIdentifiersAndSkipsHiddenViews) {
+    auto root = std::make_shared<ViewController>();
+    auto window = show(root);
+    auto a = std::make_shared<Label>(Rect{0, 0, 10, 10});
+    a->setText("save");
+    auto b = std::make_shared<Button>(Rect{0, 20, 10, 10});
+    b->setAccessibilityIdentifier("save");
+    auto hidden = std::make_shared<View>(Rect{0, 40, 10, 10});
+    hidden->setHidden(true);
+    auto inner = std::make_shared<Label>();
+    inner->setText("ghost");
+    hidden->addSubview(inner);
+    root->view()->addSubview(a);
+    root->view()->addSubview(b);
+    root->view()->addSubview(hidden);
+
+    EXPECT_EQ(ui.find("save"), b.get());
+    EXPECT_EQ(ui.find("ghost"), nullptr);
+    try {
+        ui.element("missing");
+        FAIL();
+    } catch (const test::DriverError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("\"missing\""));
+        EXPECT_THAT(e.what(), HasSubstr("Window key"));
+    }
+}
+
+TEST_F(DriverTest, NavigationBarButtonsAreTappableByIdentifierAndBackTitle) {
+    auto first = recorder("First");
+    first->setTitle("Inbox");
+    auto nav = std::make_shared<NavigationController>(first);
+    auto window = show(nav);
+    auto second = recorder("Second");
+    second->setTitle("Message");
+    bool saved = false;
+    auto save = BarButtonItem::withSystemItem(BarButtonSystemItem::save, [&] { saved = true; });
+    save->setAccessibilityIdentifier("saveButton");
+    second->navigationItem().setRightBarButtonItem(save);
+    nav->pushViewController(second, true);
+    ui.settle();
+
+    EXPECT_THAT(ui.screen(), HasSubstr("BackButton #BackButton \"Inbox\""));
+    ui.tap("saveButton");
+    EXPECT_TRUE(saved);
+    ui.tap("Inbox");
+    ui.settle();
+    EXPECT_EQ(nav->topViewController(), first.get());
+}
+
+}  // namespace
+}  // namespace uitest

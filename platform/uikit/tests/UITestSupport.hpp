@@ -1,0 +1,61 @@
+#pragma once
+// Shared pieces of the UI tests: a fresh world with a driver, a window, and
+// a controller that records its life cycle.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/testing/World.hpp"
+#include "platform/uikit/UIDriver.hpp"
+#include "platform/uikit/ViewController.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace uitest {
+
+using namespace platform::ui;
+
+/// Records "Name.viewWillAppear" and the like, in order, into a shared log.
+class Recorder : public ViewController {
+public:
+    Recorder(std::string name, std::shared_ptr<std::vector<std::string>> log)
+        : name_(std::move(name)), log_(std::move(log)) {}
+    void viewDidLoad() override { note("viewDidLoad"); }
+    void viewWillAppear(bool) override { note("viewWillAppear"); }
+    void viewDidAppear(bool) override { note("viewDidAppear"); }
+    void viewWillDisappear(bool) override { note("viewWillDisappear"); }
+    void viewDidDisappear(bool) override { note("viewDidDisappear"); }
+    const std::string& name() const { return name_; }
+
+private:
+    void note(const char* what) { log_->push_back(name_ + "." + what); }
+    std::string name_;
+    std::shared_ptr<std::vector<std::string>> log_;
+};
+
+class UITest : public ::testing::Test {
+protected:
+    platform::test::World world;
+    test::Driver ui;
+    std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
+
+    std::shared_ptr<Recorder> recorder(const std::string& name) { return std::make_shared<Recorder>(name, log); }
+
+    /// A key window showing `root`, settled.
+    std::shared_ptr<Window> show(std::shared_ptr<ViewController> root) {
+        auto window = std::make_shared<Window>();
+        window->setRootViewController(std::move(root));
+        window->makeKeyAndVisible();
+        ui.settle();
+        return window;
+    }
+
+    std::vector<std::string> takeLog() {
+        auto out = *log;
+        log->clear();
+        return out;
+    }
+};
+
+}  // namespace uitest

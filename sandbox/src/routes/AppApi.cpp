@@ -1,0 +1,163 @@
+// The app API's users, sessions, token checks and envelopes, and the legacy
+// command endpoint "/api/".
+#include "routes/AppApi.hpp"
+
+#include <openssl/rand.h>
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "sandbox/Router.hpp"
+
+namespace quorvo::sandbox::appapi {
+namespace {
+
+constexpr int invalidSessionCode = 1000;
+constexpr int invalidActivationTokenCode = 106;
+constexpr int consentCode = 451;
+constexpr int unknownCommandCode = 1;
+
+struct CommandRegistry {
+    std::mutex mutex;
+    std::map<std::string, LegacyCommand, std::less<>> commands;
+};
+
+CommandRegistry& registry() {
+    static CommandRegistry r;
+    return r;
+}
+
+std::optional<LegacyCommand> command(std::string_view name) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.commands.find(name);
+    if (it == r.commands.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string randomToken() {
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("sandbox: no random bytes for a session");
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char b : bytes) {
+        token.push_back(hex[b >> 4]);
+        token.push_back(hex[b & 15]);
+    }
+    return token;
+}
+
+std::optional<std::string> presentedToken(const Request& request, TokenPlacement placement) {
+    switch (placement) {
+        case TokenPlacement::query: return request.queryValue("token");
+        case TokenPlacement::legacyQuery: return request.queryValue("activation_token");
+        case TokenPlacement::form: return request.formValue("session[token]");
+    }
+    return std::nullopt;
+}
+
+Response refused(TokenPlacement placement) {
+    if (placement == TokenPlacement::legacyQuery) {
+        return legacyFail(invalidActivationTokenCode, "Invalid activation token");
+    }
+    return errorReply(401, invalidSessionCode, "Session is not valid");
+}
+
+void migrate(Sandbox& sandbox) {
+    auto& db = sandbox.database();
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS app_users ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " phone_number TEXT NOT NULL UNIQUE,"
+        " consent_required INTEGER NOT NULL DEFAULT 0)");
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS app_sessions ("
+        " token TEXT PRIMARY KEY,"
+        " user_id INTEGER NOT NULL REFERENCES app_users(id) ON DELETE CASCADE)");
+    if (sandbox.options().seedDemoData && !userWithPhoneNumber(sandbox, std::string(demoPhoneNumber))) {
+        createUser(sandbox, std::string(demoPhoneNumber));
+    }
+}
+
+Response legacyEndpoint(const Request& request, Sandbox& sandbox) {
+    const auto name = request.queryValue("command");
+    const auto found = name ? command(*name) : std::nullopt;
+    if (!found || !found->handle) return legacyFail(unknownCommandCode, "Unknown command");
+    std::optional<Caller> caller;
+    if (found->requiresSession) {
+        auto checked = authenticate(request, sandbox, TokenPlacement::legacyQuery);
+        if (auto* reply = std::get_if<Response>(&checked)) return std::move(*reply);
+        caller = std::get<Caller>(std::move(checked));
+    }
+    return found->handle(request, sandbox, caller);
+}
+
+void install(Router& router) { router.add("*", "/api/", legacyEndpoint); }
+
+QUORVO_SANDBOX_ROUTES("appapi", migrate, install);
+
+}  // namespace
+
+std::variant<Caller, Response> authenticate(const Request& request, Sandbox& sandbox, TokenPlacement placement) {
+    const auto token = presentedToken(request, placement);
+    if (!token || token->empty()) return refused(placement);
+    const auto row = sandbox.database().queryOne(
+        "SELECT u.id, u.consent_required FROM app_sessions s JOIN app_users u ON u.id = s.user_id"
+        " WHERE s.token = ?",
+        {*token});
+    if (!row) return refused(placement);
+    if (Database::integer((*row)[1]) != 0) return errorReply(451, consentCode, "Consent required");
+    return Caller{Database::integer((*row)[0]), *token};
+}
+
+std::int64_t createUser(Sandbox& sandbox, const std::string& phoneNumber) {
+    auto& db = sandbox.database();
+    db.execute("INSERT INTO app_users (phone_number) VALUES (?)", {phoneNumber});
+    return db.lastInsertRowId();
+}
+
+std::optional<std::int64_t> userWithPhoneNumber(Sandbox& sandbox, const std::string& phoneNumber) {
+    auto row = sandbox.database().queryOne("SELECT id FROM app_users WHERE phone_number = ?", {phoneNumber});
+    if (!row) return std::nullopt;
+    return Database::integer((*row)[0]);
+}
+
+std::string createSession(Sandbox& sandbox, std::int64_t userId) {
+    std::string token = randomToken();
+    sandbox.database().execute("INSERT INTO app_sessions (token, user_id) VALUES (?, ?)", {token, userId});
+    return token;
+}
+
+void deleteSession(Sandbox& sandbox, const std::string& token) {
+    sandbox.database().execute("DELETE FROM app_sessions WHERE token = ?", {token});
+}
+
+void setConsentRequired(Sandbox& sandbox, std::int64_t userId, bool required) {
+    sandbox.database().execute("UPDATE app_users SET consent_required = ? WHERE id = ?",
+                               {static_cast<std::int64_t>(required ? 1 : 0), userId});
+}
+
+Response errorReply(int status, int code, std::string_view message) {
+    return Response::json(status, nlohmann::json{{"code", code}, {"message", message}}.dump());
+}
+
+Response legacyPass(nlohmann::json fields) {
+    if (!fields.is_object()) fields = nlohmann::json::object();
+    fields["status"] = "pass";
+    return Response::json(200, fields.dump());
+}
+
+Response legacyFail(int code, std::string_view message) {
+    return Response::json(200, nlohmann::json{{"status", "fail"}, {"error", {{"code", code}, {"message", message}}}}
+                                   .dump());
+}
+
+bool registerLegacyCommand(std::string name, LegacyCommand command) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.commands.insert_or_assign(std::move(name), std::move(command));
+    return true;
+}
+
+}  // namespace quorvo::sandbox::appapi

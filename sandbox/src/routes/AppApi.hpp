@@ -1,0 +1,68 @@
+#pragma once
+// The app API of the sandbox: its users and sessions, the session-token
+// checks the real service makes, its reply envelopes, and the legacy command
+// endpoint "/api/" whose commands route files register by name.
+//
+// Token checks, as the app sends the token:
+//  - query item "token" (current endpoints) and form field "session[token]":
+//    a missing or unknown token is answered 401 {"code":1000,"message":...};
+//  - query item "activation_token" (legacy commands): a missing or unknown
+//    token is answered {"status":"fail","error":{"code":106,"message":...}};
+//  - a user who still has to consent is answered 451 {"code":451,...}.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "sandbox/HttpTypes.hpp"
+#include "sandbox/Sandbox.hpp"
+
+namespace quorvo::sandbox::appapi {
+
+enum class TokenPlacement {
+    query,        // "token"
+    legacyQuery,  // "activation_token"
+    form,         // "session[token]" in a form body
+};
+
+/// The signed-in user a request belongs to.
+struct Caller {
+    std::int64_t userId = 0;
+    std::string token;
+};
+
+/// The caller, or the reply the service gives when the token is missing,
+/// unknown or belongs to a user who has to consent first.
+std::variant<Caller, Response> authenticate(const Request& request, Sandbox& sandbox, TokenPlacement placement);
+
+/// Users and sessions. A new session's token is 32 random bytes as hex.
+std::int64_t createUser(Sandbox& sandbox, const std::string& phoneNumber);
+std::optional<std::int64_t> userWithPhoneNumber(Sandbox& sandbox, const std::string& phoneNumber);
+std::string createSession(Sandbox& sandbox, std::int64_t userId);
+void deleteSession(Sandbox& sandbox, const std::string& token);
+void setConsentRequired(Sandbox& sandbox, std::int64_t userId, bool required);
+
+/// Envelopes of the current endpoints: {"code":..,"message":..}.
+Response errorReply(int status, int code, std::string_view message);
+/// Envelopes of the legacy commands: {"status":"pass",...fields} and
+/// {"status":"fail","error":{"code":..,"message":..}}.
+Response legacyPass(nlohmann::json fields = nlohmann::json::object());
+Response legacyFail(int code, std::string_view message);
+
+/// A command of "/api/", selected by the query item "command".
+struct LegacyCommand {
+    /// When true, the "activation_token" is checked first.
+    bool requiresSession = false;
+    std::function<Response(const Request&, Sandbox&, const std::optional<Caller>&)> handle;
+};
+/// Registers a command (route files call this at load time).
+bool registerLegacyCommand(std::string name, LegacyCommand command);
+
+/// The phone number of the seeded demo user.
+inline constexpr std::string_view demoPhoneNumber = "+15555550100";
+
+}  // namespace quorvo::sandbox::appapi
