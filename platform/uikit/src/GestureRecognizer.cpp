@@ -8,6 +8,11 @@
 
 namespace platform::ui {
 
+namespace detail {
+// Lets the touch in progress settle which recognisers may still run.
+void recognizerMoved(GestureRecognizer& recognizer);
+}  // namespace detail
+
 std::string toString(GestureRecognizerState state) {
     switch (state) {
         case GestureRecognizerState::possible: return "possible";
@@ -101,6 +106,7 @@ void GestureRecognizer::setState(GestureRecognizerState state) {
     if (state == GestureRecognizerState::began || state == GestureRecognizerState::changed ||
         state == GestureRecognizerState::ended || state == GestureRecognizerState::cancelled) {
         auto keep = weak_from_this().lock();
+        if (starting) detail::recognizerMoved(*this);
         auto actions = actions_;
         for (auto& [token, action] : actions)
             if (action) action(*this);

@@ -35,6 +35,7 @@ void StackView::insertArrangedSubview(std::shared_ptr<View> view, std::size_t in
     auto it = std::find(arranged_.begin(), arranged_.end(), view);
     if (it != arranged_.end()) arranged_.erase(it);
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    arrangedSize_[view.get()] = view->bounds().size;
     arranged_.insert(arranged_.begin() + std::ptrdiff_t(std::min(index, arranged_.size())), view);
     if (view->superview() != this) addSubview(view);
     invalidateIntrinsicContentSize();
@@ -44,6 +45,7 @@ void StackView::removeArrangedSubview(const View* view) {
     arranged_.erase(std::remove_if(arranged_.begin(), arranged_.end(), [&](auto& v) { return v.get() == view; }),
                     arranged_.end());
     custom_.erase(view);
+    arrangedSize_.erase(view);
     invalidateIntrinsicContentSize();
 }
 
@@ -83,7 +85,9 @@ double StackView::mainSize(const View& v, double crossLength) const {
     Size s = horizontal ? v.intrinsicContentSize() : v.intrinsicSizeForWidth(crossLength);
     const double m = horizontal ? s.width : s.height;
     if (m != noIntrinsicMetric) return m;
-    return horizontal ? v.bounds().width() : v.bounds().height();
+    auto it = arrangedSize_.find(&v);
+    const Size own = it != arrangedSize_.end() ? it->second : v.bounds().size;
+    return horizontal ? own.width : own.height;
 }
 
 double StackView::crossSize(const View& v) const {
@@ -92,7 +96,9 @@ double StackView::crossSize(const View& v) const {
     const Size s = v.intrinsicContentSize();
     const double m = horizontal ? s.height : s.width;
     if (m != noIntrinsicMetric) return m;
-    return horizontal ? v.bounds().height() : v.bounds().width();
+    auto it = arrangedSize_.find(&v);
+    const Size own = it != arrangedSize_.end() ? it->second : v.bounds().size;
+    return horizontal ? own.height : own.width;
 }
 
 Size StackView::contentSize(double crossLength) const {

@@ -358,8 +358,9 @@ void TableView::layoutRows() {
             }
         }
         for (const IndexPath& p : needed) {
-            if (visible_.count(p)) continue;
-            auto cell = makeCell(p);
+            auto existing = visible_.find(p);
+            const bool made = existing == visible_.end();
+            auto cell = made ? makeCell(p) : existing->second;
             if (!cell) continue;
             Section& s = sections_[std::size_t(p.section)];
             if (s.automatic && !s.measured[std::size_t(p.row)]) {
@@ -371,6 +372,7 @@ void TableView::layoutRows() {
                     geometryDirty_ = true;
                 }
             }
+            if (!made) continue;
             cell->setFrame({0, rowTop(p), contentWidth(), rowHeightAt(p)});
             addSubview(cell);
             visible_[p] = cell;
@@ -509,20 +511,20 @@ void TableView::applyBatch(Batch& batch) {
         for (auto& c : completions)
             if (c) c(true);
     };
-    if (batch.update.empty()) {
-        // An empty batch re-measures the rows (automatic heights).
-        for (auto& s : sections_)
-            if (s.automatic) std::fill(s.measured.begin(), s.measured.end(), 0);
-        geometryDirty_ = true;
-        setNeedsLayout();
-        detail::postToMain(finish);
-        return;
-    }
     auto ds = dataSource.lock();
     std::vector<long> after;
     const long n = ds ? std::max(0L, ds->numberOfSections(*this)) : 0;
     for (long s = 0; s < n; ++s) after.push_back(std::max(0L, ds->numberOfRows(*this, s)));
     const ListUpdate::Result result = batch.update.resolve(batch.before, after, kWording);
+    if (batch.update.empty()) {
+        // An empty batch (the counts checked) re-measures the rows.
+        for (auto& s : sections_)
+            if (s.automatic) std::fill(s.measured.begin(), s.measured.end(), 0);
+        dataLoaded_ = false;
+        setNeedsLayout();
+        detail::postToMain(finish);
+        return;
+    }
 
     // Surviving cells move to their new rows; the others go to the pool.
     std::map<IndexPath, std::shared_ptr<TableViewCell>> moved;

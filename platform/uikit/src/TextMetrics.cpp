@@ -221,6 +221,7 @@ Measured run(std::string_view text, const AttributedString* attributed, const Fo
             std::size_t visibleEnd = lineEnd;
             while (visibleEnd > lineStart && clusters[visibleEnd - 1].space) --visibleEnd;
             for (std::size_t k = lineStart; k < visibleEnd; ++k) visible += clusters[k].advance;
+            visible = std::round(visible * 1e6) / 1e6;  // sums of advances, free of rounding noise
             for (std::size_t k = lineStart; k < std::max(lineEnd, lineStart + 1) && k < n; ++k)
                 maxSize = std::max(maxSize, clusters[k].fontSize);
             if (maxSize == 0) {

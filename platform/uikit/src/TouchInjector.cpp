@@ -96,6 +96,18 @@ public:
     }
 };
 
+namespace detail {
+void recognizerMoved(GestureRecognizer& recognizer) {
+    auto& cur = TouchInjection::current();
+    if (!cur) return;
+    for (auto& r : cur->recognizers)
+        if (r.get() == &recognizer) {
+            TouchInjection::arbitrate(*cur);
+            return;
+        }
+}
+}  // namespace detail
+
 View* TouchInjector::begin(Point screen, int tapCount) {
     detail::checkMainThread("TouchInjector.begin");
     auto& cur = TouchInjection::current();

@@ -8,6 +8,7 @@
 #include "AnimationContext.hpp"
 #include "InteractiveAnimations.hpp"
 #include "MainThread.hpp"
+#include "platform/core/ResetHooks.hpp"
 #include "platform/uikit/AnimationLog.hpp"
 #include "platform/uikit/View.hpp"
 #include "platform/uikit/Window.hpp"
@@ -36,6 +37,18 @@ thread_local int disabledDepth = 0;
 thread_local bool animationsEnabled = true;
 thread_local std::vector<std::shared_ptr<Running>> running;
 thread_local detail::HeldAnimations* holder = nullptr;
+
+// Animations still running when the world resets end with it.
+bool hooked = [] {
+    platform::registerResetHook("platform.ui.viewAnimations", [] {
+        running.clear();
+        declaring.clear();
+        disabledDepth = 0;
+        animationsEnabled = true;
+        holder = nullptr;
+    });
+    return true;
+}();
 
 void prune() {
     running.erase(std::remove_if(running.begin(), running.end(), [](auto& r) { return r->done; }), running.end());
@@ -98,11 +111,17 @@ void end(const std::shared_ptr<Running>& r, double delay, double duration, bool 
         holder->add({delay + duration, [r](double after, bool restore) {
                          if (restore)
                              for (auto& fn : r->restore) fn();
-                         r->call = detail::scheduleUIActivity(after, [r] { complete(r, true); });
+                         std::weak_ptr<Running> weak = r;
+                         r->call = detail::scheduleUIActivity(after, [weak] {
+                             if (auto strong = weak.lock()) complete(strong, true);
+                         });
                      }});
         return;
     }
-    r->call = detail::scheduleUIActivity(delay + duration, [r] { complete(r, true); });
+    std::weak_ptr<Running> weak = r;
+    r->call = detail::scheduleUIActivity(delay + duration, [weak] {
+        if (auto strong = weak.lock()) complete(strong, true);
+    });
 }
 
 void run(AnimationRecord record, double delay, AnimationOptions options, const std::function<void()>& animations,

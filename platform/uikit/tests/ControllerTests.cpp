@@ -183,8 +183,8 @@ TEST_F(ControllerTest, TabsSwitchAppearanceAndHideTheBarForPushedScreens) {
     a->tabBarItem().setTitle("Recordings");
     a->tabBarItem().setAccessibilityIdentifier("recordingsTab");
     auto b = recorder("B");
-    b->tabBarItem().setTitle("Settings");
     auto navB = std::make_shared<NavigationController>(b);
+    navB->tabBarItem().setTitle("Settings");  // the tab shows the container's item
     auto tabs = std::make_shared<TabBarController>();
     tabs->setViewControllers({a, navB});
     auto window = show(tabs);
@@ -192,20 +192,25 @@ TEST_F(ControllerTest, TabsSwitchAppearanceAndHideTheBarForPushedScreens) {
     EXPECT_EQ(tabs->tabBar().frame(), Rect(0, 852 - 49 - 34, 393, 49 + 34));
     EXPECT_EQ(a->view()->safeAreaInsets().bottom, 49 + 34);
 
-    ui.tap("Settings");
-    EXPECT_THAT(takeLog(), ElementsAre("A.viewWillDisappear", "B.viewDidLoad", "B.viewWillAppear"));
-    ui.runUntilIdle();
-    EXPECT_THAT(takeLog(), ElementsAre("A.viewDidDisappear", "B.viewDidAppear"));
+    ui.tap("Settings");  // the tap runs what is ready: the switch has no animation
+    EXPECT_THAT(takeLog(), ElementsAre("A.viewWillDisappear", "B.viewDidLoad", "B.viewWillAppear",
+                                       "A.viewDidDisappear", "B.viewDidAppear"));
     EXPECT_EQ(tabs->selectedIndex(), 1u);
+
+    navB->pushViewController(recorder("Pushed"), false);
+    ui.settle();
+    ui.tap("Settings");  // the selected tab again: back to the root
+    ui.settle();
+    EXPECT_EQ(navB->topViewController(), b.get());
 
     auto detail = recorder("Detail");
     detail->hidesBottomBarWhenPushed = true;
     navB->pushViewController(detail, false);
     ui.settle();
     EXPECT_TRUE(tabs->tabBar().isHidden());
-    ui.tap("Settings");  // the selected tab again: back to the root
+    EXPECT_EQ(detail->view()->safeAreaInsets().bottom, 34);
+    navB->popViewController(false);
     ui.settle();
-    EXPECT_EQ(navB->topViewController(), b.get());
     EXPECT_FALSE(tabs->tabBar().isHidden());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
+#include "Printers.hpp"
 
 namespace uitest {
 

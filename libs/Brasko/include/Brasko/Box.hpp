@@ -8,6 +8,7 @@
 // Boxes compare by their values, never by identity.
 #include <concepts>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace brasko {
@@ -27,8 +28,9 @@ public:
 
     /// The member named by `path` inside the stored value, for reading,
     /// writing or changing in place.
-    template <class M>
-    M& operator[](M T::*path) const noexcept {
+    template <class M, class C = T>
+        requires std::is_class_v<C>
+    M& operator[](M C::*path) const noexcept {
         return (*cell_).*path;
     }
 

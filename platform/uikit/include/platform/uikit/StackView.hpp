@@ -62,6 +62,7 @@ private:
     StackViewAlignment alignment_ = StackViewAlignment::fill;
     double spacing_ = 0;
     std::map<const View*, double> custom_;
+    std::map<const View*, Size> arrangedSize_;  // sizes when arranged, for views without intrinsic size
     std::vector<std::shared_ptr<View>> arranged_;
 };
 

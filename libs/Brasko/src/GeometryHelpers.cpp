@@ -1,0 +1,96 @@
+#include "Brasko/GeometryHelpers.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "Brasko/RoundingHelpers.hpp"
+#include "platform/uikit/Screen.hpp"
+
+namespace brasko {
+
+using platform::ui::Point;
+using platform::ui::Rect;
+using platform::ui::Size;
+
+double roundedToPixels(double value, RoundingRule rule) {
+    const double scale = platform::ui::Screen::scale();
+    return rounded(value * scale, rule) / scale;
+}
+
+void roundToPixels(double& value, RoundingRule rule) { value = roundedToPixels(value, rule); }
+
+Point center(const Rect& rect) { return {rect.midX(), rect.midY()}; }
+
+double right(const Rect& rect) { return rect.origin.x + rect.size.width; }
+
+double bottom(const Rect& rect) { return rect.origin.y + rect.size.height; }
+
+Rect insetBy(const Rect& rect, double relativeDx, double relativeDy) {
+    const double side = std::min(rect.width(), rect.height());
+    return rect.insetBy(side * relativeDx, side * relativeDy);
+}
+
+Rect roundedToPixels(const Rect& rect, RoundingRule rule) {
+    return {roundedToPixels(rect.origin.x, rule), roundedToPixels(rect.origin.y, rule),
+            roundedToPixels(rect.size.width, rule), roundedToPixels(rect.size.height, rule)};
+}
+
+void roundToPixels(Rect& rect, RoundingRule rule) { rect = roundedToPixels(rect, rule); }
+
+Rect rectWithSize(Size size, Point center) {
+    return {center.x - size.width * 0.5, center.y - size.height * 0.5, size.width, size.height};
+}
+
+Size scaled(const Size& size, double factor) { return {size.width * factor, size.height * factor}; }
+
+std::string description(const Size& size) {
+    return swiftDoubleDescription(size.width) + "x" + swiftDoubleDescription(size.height);
+}
+
+Size squareSize(double side) { return {side, side}; }
+
+std::string swiftDoubleDescription(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
+
+    // The shortest round-trip digits and their decimal exponent.
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    (void)ec;
+    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    const bool negative = text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    const auto e = text.find('e');
+    std::string digits;
+    for (char c : text.substr(0, e)) {
+        if (c != '.') digits += c;
+    }
+    const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+
+    std::string out = negative ? "-" : "";
+    if (exponent < -4 || std::abs(value) > 9007199254740992.0) {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += exponent < 0 ? "e-" : "e+";
+        const int magnitude = std::abs(exponent);
+        if (magnitude < 10) out += '0';
+        out += std::to_string(magnitude);
+        return out;
+    }
+    if (exponent < 0) {
+        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        return out;
+    }
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+        out += digits + std::string(whole - digits.size(), '0') + ".0";
+    } else {
+        out += digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+    return out;
+}
+
+}  // namespace brasko

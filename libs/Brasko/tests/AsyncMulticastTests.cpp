@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Brasko/AsyncStreamMulticast.hpp"
+#include "Brasko/AsyncThrowingStreamMulticast.hpp"
+#include "platform/concurrency/AsyncStream.hpp"
+#include "platform/concurrency/AsyncThrowingStream.hpp"
+#include "platform/testing/World.hpp"
+
+namespace brasko {
+namespace {
+
+using platform::AsyncStream;
+using platform::AsyncThrowingStream;
+using platform::Task;
+
+// A base sequence that counts the elements pulled from it.
+struct CountingSequence {
+    using Element = int;
+    AsyncStream<int> inner;
+    std::shared_ptr<int> pulled = std::make_shared<int>(0);
+
+    Task<std::optional<int>> next() const {
+        auto element = co_await inner.next();
+        if (element) ++*pulled;
+        co_return element;
+    }
+};
+
+// Collects a subscriber's elements until its end.
+template <class Stream>
+Task<std::vector<int>> collect(Stream stream) {
+    std::vector<int> out;
+    while (auto element = co_await stream.next()) out.push_back(*element);
+    co_return out;
+}
+
+struct ThrowingOutcome {
+    std::vector<int> elements;
+    std::string error;
+};
+
+Task<ThrowingOutcome> collectThrowing(AsyncThrowingStream<int> stream) {
+    ThrowingOutcome outcome;
+    try {
+        while (auto element = co_await stream.next()) outcome.elements.push_back(*element);
+    } catch (const std::exception& e) {
+        outcome.error = e.what();
+    }
+    co_return outcome;
+}
+
+using Multicast = AsyncStreamMulticast<CountingSequence>;
+
+struct MulticastTest : ::testing::Test {
+    platform::test::World world;
+    std::pair<AsyncStream<int>, AsyncStream<int>::Continuation> made = AsyncStream<int>::makeStream();
+    AsyncStream<int>::Continuation& source = made.second;
+    CountingSequence base{made.first};
+    std::shared_ptr<Multicast> multicast = std::make_shared<Multicast>(base);
+
+    Task<std::vector<int>> subscribe() { return platform::startTask([s = multicast->makeStream()] { return collect(s); }); }
+};
+
+TEST_F(MulticastTest, NothingIsIteratedBeforeTheFirstSubscriberAndBufferedElementsReachIt) {
+    source.yield(1);
+    source.yield(2);
+    world.settle();
+    EXPECT_EQ(*base.pulled, 0);
+    EXPECT_FALSE(world.run(multicast->hasSubscribed()));
+
+    auto first = subscribe();
+    auto second = subscribe();
+    world.settle();
+    source.yield(3);
+    source.finish();
+    EXPECT_EQ(world.run(first), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(world.run(second), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(*base.pulled, 3);
+}
+
+TEST_F(MulticastTest, LateSubscribersGetNoReplay) {
+    auto early = subscribe();
+    world.settle();
+    source.yield(1);
+    source.yield(2);
+    world.settle();
+    auto late = subscribe();
+    world.settle();
+    source.yield(3);
+    source.finish();
+    EXPECT_EQ(world.run(early), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(world.run(late), (std::vector<int>{3}));
+}
+
+TEST_F(MulticastTest, AStoppedSubscriberIsRemovedAndTheOthersGoOn) {
+    auto staying = subscribe();
+    auto leaving = subscribe();
+    world.settle();
+    EXPECT_EQ(world.run(multicast->subscriberCount()), 2u);
+    source.yield(1);
+    world.settle();
+    leaving.cancel();
+    world.settle();
+    EXPECT_EQ(world.run(leaving), (std::vector<int>{1}));
+    EXPECT_EQ(world.run(multicast->subscriberCount()), 1u);
+    source.yield(2);
+    world.settle();
+    staying.cancel();
+    world.settle();
+    EXPECT_EQ(world.run(staying), (std::vector<int>{1, 2}));
+    EXPECT_EQ(world.run(multicast->subscriberCount()), 0u);
+
+    // No subscriber left: the base is still read.
+    source.yield(3);
+    source.yield(4);
+    world.settle();
+    EXPECT_EQ(*base.pulled, 4);
+    source.finish();
+    world.settle();
+}
+
+TEST_F(MulticastTest, ASubscriberMadeAfterTheEndGetsNothingAndEndsOnlyWhenCancelled) {
+    auto early = subscribe();
+    world.settle();
+    source.finish();
+    EXPECT_TRUE(world.run(early).empty());
+
+    auto late = subscribe();
+    world.settle();
+    EXPECT_FALSE(late.isDone());
+    EXPECT_EQ(world.run(multicast->subscriberCount()), 1u);
+    late.cancel();
+    EXPECT_TRUE(world.run(late).empty());
+    world.settle();
+    EXPECT_EQ(world.run(multicast->subscriberCount()), 0u);
+}
+
+TEST_F(MulticastTest, ABaseThatThrowsStopsTheNonThrowingMulticast) {
+    auto [stream, continuation] = AsyncThrowingStream<int>::makeStream();
+    auto throwing = std::make_shared<AsyncStreamMulticast<AsyncThrowingStream<int>>>(stream);
+    auto subscriber = platform::startTask([s = throwing->makeStream()] { return collect(s); });
+    world.settle();
+    continuation.finishThrowing(std::runtime_error("connection lost"));
+    try {
+        world.settle();
+        FAIL() << "the multicast cannot pass an error on";
+    } catch (const platform::FatalError& error) {
+        EXPECT_EQ(error.message(),
+                  "The base sequence has thrown an error but the multicast is not throwing: connection lost");
+    }
+    subscriber.cancel();
+    world.settle();
+}
+
+TEST(AsyncThrowingStreamMulticast, PassesTheErrorAfterTheElements) {
+    platform::test::World world;
+    for (bool fails : {true, false}) {
+        auto [stream, continuation] = AsyncThrowingStream<int>::makeStream();
+        auto multicast = std::make_shared<AsyncThrowingStreamMulticast<AsyncThrowingStream<int>>>(stream);
+        auto first = platform::startTask([s = multicast->makeStream()] { return collectThrowing(s); });
+        auto second = platform::startTask([s = multicast->makeStream()] { return collectThrowing(s); });
+        world.settle();
+        continuation.yield(1);
+        continuation.yield(2);
+        if (fails) {
+            continuation.finishThrowing(std::runtime_error("server gone"));
+        } else {
+            continuation.finish();
+        }
+        for (auto* task : {&first, &second}) {
+            auto outcome = world.run(*task);
+            EXPECT_EQ(outcome.elements, (std::vector<int>{1, 2}));
+            EXPECT_EQ(outcome.error, fails ? "server gone" : "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brasko

@@ -1,0 +1,218 @@
+// Touches, gesture recognisers, controls and text input.
+#include <gmock/gmock.h>
+
+#include "UITestSupport.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/uikit/Button.hpp"
+#include "platform/uikit/GestureRecognizer.hpp"
+#include "platform/uikit/Keyboard.hpp"
+#include "platform/uikit/ScrollView.hpp"
+#include "platform/uikit/SegmentedControl.hpp"
+#include "platform/uikit/Switch.hpp"
+#include "platform/uikit/TextField.hpp"
+
+namespace uitest {
+namespace {
+
+using ::testing::ElementsAre;
+
+class InputTest : public UITest {
+protected:
+    std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
+    std::shared_ptr<Window> window;
+    void SetUp() override { window = show(root); }
+    template <class T>
+    std::shared_ptr<T> add(std::shared_ptr<T> v, const std::string& id) {
+        v->setAccessibilityIdentifier(id);
+        root->view()->addSubview(v);
+        return v;
+    }
+};
+
+TEST_F(InputTest, ControlsTrackTouchesAndSendTheirEvents) {
+    auto button = add(std::make_shared<Button>(Rect{20, 100, 100, 44}), "button");
+    std::vector<std::string> events;
+    button->addTarget([&](Control&) { events.push_back("down"); }, ControlEvent::touchDown);
+    auto token = button->addTarget([&](Control&) { events.push_back("up"); }, ControlEvent::touchUpInside);
+    ui.tap("button");
+    EXPECT_THAT(events, ElementsAre("down", "up"));
+    button->removeTarget(token);
+    button->setEnabled(false);
+    ui.tap("button");
+    EXPECT_THAT(events, ElementsAre("down", "up"));
+
+    auto toggle = add(std::make_shared<Switch>(), "toggle");
+    toggle->setCenter({200, 300});
+    int changes = 0;
+    toggle->addTarget([&](Control&) { ++changes; }, ControlEvent::valueChanged);
+    ui.tap("toggle");
+    EXPECT_TRUE(toggle->isOn());
+    EXPECT_EQ(toggle->accessibilityValue(), "1");
+    EXPECT_EQ(changes, 1);
+
+    auto segments = add(std::make_shared<SegmentedControl>(std::vector<std::string>{"Day", "Week"}), "range");
+    segments->setFrame({20, 400, 200, 32});
+    ui.tap("Week");  // the segment label is not interactive: the control takes the tap
+    EXPECT_EQ(segments->selectedSegmentIndex(), 1);
+}
+
+TEST_F(InputTest, TapLongPressPanAndSwipeRecognisers) {
+    auto area = add(std::make_shared<View>(Rect{0, 100, 393, 400}), "area");
+    std::vector<std::string> seen;
+    auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer& r) { seen.push_back("tap " + toString(r.state())); });
+    auto press = std::make_shared<LongPressGestureRecognizer>(
+        [&](GestureRecognizer& r) { seen.push_back("press " + toString(r.state())); });
+    area->addGestureRecognizer(tap);
+    area->addGestureRecognizer(press);
+
+    ui.tap("area");
+    EXPECT_THAT(seen, ElementsAre("tap ended"));
+    seen.clear();
+    ui.longPress("area", 0.6);
+    EXPECT_THAT(seen, ElementsAre("press began", "press ended"));
+    seen.clear();
+
+    area->removeGestureRecognizer(tap.get());
+    area->removeGestureRecognizer(press.get());
+    Point translation;
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) {
+        seen.push_back("pan " + toString(r.state()));
+        translation = static_cast<PanGestureRecognizer&>(r).translation(area.get());
+    });
+    area->addGestureRecognizer(pan);
+    ui.pan("area", 0, 100, 4);
+    EXPECT_THAT(seen, ElementsAre("pan began", "pan changed", "pan changed", "pan changed", "pan ended"));
+    EXPECT_EQ(translation, (Point{0, 100}));
+    area->removeGestureRecognizer(pan.get());
+    seen.clear();
+
+    auto swipe = std::make_shared<SwipeGestureRecognizer>([&](GestureRecognizer&) { seen.push_back("swipe"); });
+    swipe->direction = SwipeDirection::down;
+    area->addGestureRecognizer(swipe);
+    ui.swipe("area", SwipeDirection::up);
+    ui.swipe("area", SwipeDirection::down);
+    EXPECT_THAT(seen, ElementsAre("swipe"));
+}
+
+TEST_F(InputTest, AButtonKeepsItsTapFromARecogniserAroundIt) {
+    auto area = add(std::make_shared<View>(Rect{0, 100, 393, 400}), "area");
+    auto button = std::make_shared<Button>(Rect{10, 10, 100, 44});
+    button->setAccessibilityIdentifier("inner");
+    area->addSubview(button);
+    int taps = 0, presses = 0;
+    area->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
+    button->addTarget([&](Control&) { ++presses; }, ControlEvent::touchUpInside);
+    ui.tap("inner");
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(taps, 0);
+
+    // A long press that is recognised cancels the button's tracking.
+    auto press = std::make_shared<LongPressGestureRecognizer>([](GestureRecognizer&) {});
+    button->addGestureRecognizer(press);
+    ui.longPress("inner", 1);
+    EXPECT_EQ(presses, 1);
+    EXPECT_FALSE(button->isHighlighted());
+}
+
+TEST_F(InputTest, TypingGoesThroughTheDelegateAndTheKeyboardFollowsFocus) {
+    class Digits : public TextFieldDelegate {
+    public:
+        std::vector<std::string> asked;
+        bool shouldChangeCharacters(TextField&, TextRange range, const std::string& s) override {
+            asked.push_back(std::to_string(range.location) + ":" + s);
+            return s.empty() || std::isdigit(static_cast<unsigned char>(s[0]));
+        }
+        bool textFieldShouldReturn(TextField& f) override {
+            f.resignFirstResponder();
+            return true;
+        }
+    };
+    auto digits = std::make_shared<Digits>();
+    auto field = add(std::make_shared<TextField>(Rect{20, 100, 200, 34}), "code");
+    field->delegate = digits;
+    auto other = add(std::make_shared<TextField>(Rect{20, 200, 200, 34}), "other");
+    std::vector<std::string> notes;
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        std::nullopt, nullptr, [&](const platform::Notification& n) {
+            if (n.name.rfind("UIKeyboard", 0) == 0) notes.push_back(n.name);
+        });
+    int changed = 0;
+    field->addTarget([&](Control&) { ++changed; }, ControlEvent::editingChanged);
+
+    ui.type("code", "1a2");
+    EXPECT_EQ(field->text(), "12");
+    EXPECT_THAT(digits->asked, ElementsAre("0:1", "1:a", "1:2"));
+    EXPECT_EQ(changed, 2);
+    EXPECT_TRUE(Keyboard::isVisible());
+    ui.deleteBackward("code");
+    EXPECT_EQ(field->text(), "1");
+
+    ui.tap("other");  // focus moves: the keyboard stays
+    EXPECT_TRUE(other->isFirstResponder());
+    ui.settle();
+    EXPECT_THAT(notes, ElementsAre(Keyboard::willChangeFrameNotification, Keyboard::willShowNotification,
+                                   Keyboard::didShowNotification, Keyboard::didChangeFrameNotification));
+    notes.clear();
+    other->resignFirstResponder();
+    ui.settle();
+    EXPECT_FALSE(Keyboard::isVisible());
+    EXPECT_THAT(notes, ElementsAre(Keyboard::willChangeFrameNotification, Keyboard::willHideNotification,
+                                   Keyboard::didHideNotification, Keyboard::didChangeFrameNotification));
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
+}
+
+TEST_F(InputTest, SecureTextNeverAppearsInTheDump) {
+    auto field = add(std::make_shared<TextField>(Rect{20, 100, 200, 34}), "password");
+    field->traits.isSecureTextEntry = true;
+    ui.type("password", "hunter2");
+    EXPECT_EQ(field->text(), "hunter2");
+    EXPECT_EQ(ui.screen().find("hunter2"), std::string::npos);
+    EXPECT_NE(ui.screen().find("\"\u2022\u2022\u2022\u2022\u2022\u2022\u2022\" editing secure"), std::string::npos);
+}
+
+TEST_F(InputTest, DraggingAScrollViewPastTheTopBouncesBack) {
+    class Watcher : public ScrollViewDelegate {
+    public:
+        std::vector<std::string> events;
+        double offsetWhenReleased = 0;
+        void scrollViewWillBeginDragging(ScrollView&) override { events.push_back("begin"); }
+        void scrollViewDidEndDragging(ScrollView& s, bool decelerate) override {
+            offsetWhenReleased = s.contentOffset().y;
+            events.push_back(decelerate ? "end+decelerate" : "end");
+        }
+        void scrollViewDidEndDecelerating(ScrollView&) override { events.push_back("rest"); }
+    };
+    auto scroll = add(std::make_shared<ScrollView>(Rect{0, 0, 393, 852}), "scroll");
+    scroll->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+    scroll->setContentSize({393, 2000});
+    auto watcher = std::make_shared<Watcher>();
+    scroll->scrollDelegate = watcher;
+    ui.scroll("scroll", {0, 500});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 500}));
+    ui.scroll("scroll", {0, -70});  // a pull to refresh
+    EXPECT_EQ(watcher->offsetWhenReleased, -70);
+    ui.settle();
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+    EXPECT_THAT(watcher->events, ElementsAre("begin", "end", "begin", "end+decelerate", "rest"));
+}
+
+TEST_F(InputTest, UICallsOffTheMainExecutorGoToTheFatalHook) {
+    auto label = std::make_shared<View>();
+    bool threw = false;
+    std::string message;
+    auto task = platform::startTask([&]() -> platform::Task<void> {
+        try {
+            label->setAlpha(0.5);
+        } catch (const platform::FatalError& e) {
+            threw = true;
+            message = e.message();
+        }
+        co_return;
+    });
+    world.settle();
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(message, "Main Thread Checker: UI API called on a background thread: View.setAlpha");
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,233 @@
+// Constraints, the layout pass, stack views and autoresizing.
+#include <gmock/gmock.h>
+
+#include "Printers.hpp"
+#include "platform/testing/World.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/LayoutConstraint.hpp"
+#include "platform/uikit/StackView.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace platform::ui {
+namespace {
+
+class LayoutTest : public ::testing::Test {
+protected:
+    test::World world;
+    std::shared_ptr<View> root = std::make_shared<View>(Rect{0, 0, 300, 600});
+
+    std::shared_ptr<View> child(Rect frame = {}) {
+        auto v = std::make_shared<View>(frame);
+        v->setTranslatesAutoresizingMaskIntoConstraints(false);
+        root->addSubview(v);
+        return v;
+    }
+};
+
+TEST_F(LayoutTest, EdgesCentresAndSizesResolve) {
+    auto a = child();
+    auto b = child();
+    auto c = child();
+    LayoutConstraint::activate({
+        a->topAnchor().constraint(root->topAnchor(), 10),
+        a->leadingAnchor().constraint(root->leadingAnchor(), 16),
+        a->trailingAnchor().constraint(root->trailingAnchor(), -16),
+        a->heightAnchor().constraint(44),
+        b->topAnchor().constraint(a->bottomAnchor(), 8),
+        b->centerXAnchor().constraint(root->centerXAnchor()),
+        b->widthAnchor().constraint(a->widthAnchor(), 0.5),
+        b->heightAnchor().constraint(b->widthAnchor(), 0.25),
+        // the container is the first item: the child's bottom follows it
+        root->bottomAnchor().constraint(c->bottomAnchor(), 20),
+        c->leftAnchor().constraint(root->leftAnchor()),
+        c->widthAnchor().constraint(100),
+        c->heightAnchor().constraint(50),
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(a->frame(), Rect(16, 10, 268, 44));
+    EXPECT_EQ(b->frame(), Rect(83, 62, 134, 33.5));
+    EXPECT_EQ(c->frame(), Rect(0, 530, 100, 50));
+}
+
+TEST_F(LayoutTest, ConstantsAreKeptAndChangesRelayout) {
+    auto a = child();
+    auto top = a->topAnchor().constraint(root->topAnchor(), 10);
+    LayoutConstraint::activate({top, a->leftAnchor().constraint(root->leftAnchor()), a->widthAnchor().constraint(10),
+                                a->heightAnchor().constraint(10)});
+    root->layoutIfNeeded();
+    EXPECT_EQ(top->constant(), 10);
+    EXPECT_EQ(top->holder(), root.get());
+    top->setConstant(50);
+    EXPECT_TRUE(root->needsLayout());
+    root->layoutIfNeeded();
+    EXPECT_EQ(a->frame().minY(), 50);
+    top->setActive(false);
+    EXPECT_FALSE(top->isActive());
+    EXPECT_EQ(root->constraints().size(), 1u);  // the left edge; sizes are held by the view
+    EXPECT_EQ(a->constraints().size(), 2u);
+}
+
+TEST_F(LayoutTest, HigherPriorityWinsAndIntrinsicSizeFillsOpenSizes) {
+    auto label = std::make_shared<Label>();
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    label->setFont(Font::systemFont(10));
+    label->setText("Hello");
+    root->addSubview(label);
+    auto weak = label->leftAnchor().constraint(root->leftAnchor(), 5);
+    weak->setPriority(LayoutPriorities::defaultLow);
+    LayoutConstraint::activate({weak, label->leftAnchor().constraint(root->leftAnchor(), 40),
+                                label->topAnchor().constraint(root->topAnchor())});
+    root->layoutIfNeeded();
+    EXPECT_EQ(label->frame(), Rect(40, 0, 25, 12));
+}
+
+TEST_F(LayoutTest, InequalitiesClampAndGiveOpenAttributesTheirBound) {
+    auto a = child();
+    LayoutConstraint::activate({a->leftAnchor().constraint(root->leftAnchor()), a->topAnchor().constraint(root->topAnchor()),
+                                a->widthAnchor().constraintGreaterThanOrEqual(44),
+                                a->heightAnchor().constraint(10)});
+    root->layoutIfNeeded();
+    EXPECT_EQ(a->frame().width(), 44);
+
+    auto b = child(Rect{0, 0, 500, 10});
+    LayoutConstraint::activate({b->leftAnchor().constraint(root->leftAnchor()), b->topAnchor().constraint(root->topAnchor()),
+                                b->widthAnchor().constraintLessThanOrEqual(root->widthAnchor())});
+    root->layoutIfNeeded();
+    EXPECT_EQ(b->frame().width(), 300);
+}
+
+TEST_F(LayoutTest, LeadingAndTrailingFollowTheLayoutDirection) {
+    root->semanticContentAttribute = SemanticContentAttribute::forceRightToLeft;
+    auto a = child();
+    LayoutConstraint::activate({a->leadingAnchor().constraint(root->leadingAnchor(), 10),
+                                a->topAnchor().constraint(root->topAnchor()), a->widthAnchor().constraint(50),
+                                a->heightAnchor().constraint(10)});
+    root->layoutIfNeeded();
+    EXPECT_EQ(a->frame(), Rect(240, 0, 50, 10));
+}
+
+TEST_F(LayoutTest, SafeAreaGuideOfAWindow) {
+    auto window = std::make_shared<Window>();
+    auto v = std::make_shared<View>();
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    window->addSubview(v);
+    auto& guide = window->safeAreaLayoutGuide();
+    LayoutConstraint::activate({v->topAnchor().constraint(guide.topAnchor()), v->bottomAnchor().constraint(guide.bottomAnchor()),
+                                v->leadingAnchor().constraint(guide.leadingAnchor()),
+                                v->trailingAnchor().constraint(guide.trailingAnchor())});
+    window->layoutIfNeeded();
+    EXPECT_EQ(v->frame(), Rect(0, 59, 393, 852 - 59 - 34));
+}
+
+TEST_F(LayoutTest, VisualFormatPinsToTheEdges) {
+    auto content = child();
+    auto constraints = LayoutConstraint::constraints("H:|[view]|", {{"view", content.get()}});
+    auto vertical = LayoutConstraint::constraints("V:|-(20)-[view(>=100)]-8-|", {{"view", content.get()}});
+    constraints.insert(constraints.end(), vertical.begin(), vertical.end());
+    LayoutConstraint::activate(constraints);
+    root->layoutIfNeeded();
+    EXPECT_EQ(content->frame(), Rect(0, 20, 300, 572));
+    EXPECT_EQ(constraints.size(), 5u);
+    EXPECT_THROW(LayoutConstraint::constraints("H:|[nope]|", {{"view", content.get()}}), FatalError);
+    EXPECT_THROW(LayoutConstraint::constraints("H:|[view", {{"view", content.get()}}), FatalError);
+}
+
+TEST_F(LayoutTest, PlatformTrapsForBadConstraints) {
+    auto a = child();
+    auto stranger = std::make_shared<View>();
+    auto c = a->topAnchor().constraint(stranger->topAnchor());
+    try {
+        c->setActive(true);
+        FAIL();
+    } catch (const FatalError& e) {
+        EXPECT_THAT(e.message(), ::testing::HasSubstr("because they have no common ancestor"));
+    }
+    auto required = a->widthAnchor().constraint(10);
+    required->setActive(true);
+    EXPECT_THROW(required->setPriority(LayoutPriorities::defaultHigh), FatalError);
+}
+
+TEST_F(LayoutTest, ConstraintsEndWithTheirViews) {
+    auto a = child();
+    auto c = a->widthAnchor().constraint(root->widthAnchor());
+    c->setActive(true);
+    a->removeFromSuperview();  // crosses the cut: deactivated
+    EXPECT_FALSE(c->isActive());
+    a.reset();
+    EXPECT_EQ(c->firstItem(), nullptr);
+    c->setActive(true);  // nothing to hold on to: stays inactive
+    EXPECT_FALSE(c->isActive());
+}
+
+TEST_F(LayoutTest, FittingSizeFollowsContent) {
+    auto card = child();
+    auto title = std::make_shared<Label>();
+    title->setTranslatesAutoresizingMaskIntoConstraints(false);
+    title->setFont(Font::systemFont(10));
+    title->setNumberOfLines(0);
+    title->setText("one two three four");
+    card->addSubview(title);
+    LayoutConstraint::activate({title->topAnchor().constraint(card->topAnchor(), 8),
+                                title->leadingAnchor().constraint(card->leadingAnchor(), 10),
+                                title->trailingAnchor().constraint(card->trailingAnchor(), -10),
+                                card->bottomAnchor().constraint(title->bottomAnchor(), 8)});
+    // 40 points of text width: "one two" / "three" / "four"
+    EXPECT_EQ(card->systemLayoutSizeFitting({60, noIntrinsicMetric}), (Size{60, 8 + 36 + 8}));
+}
+
+TEST_F(LayoutTest, StackViewDistributions) {
+    auto stack = std::make_shared<StackView>();
+    stack->setFrame({0, 0, 200, 40});
+    root->addSubview(stack);
+    auto a = std::make_shared<View>(Rect{0, 0, 30, 10});
+    auto b = std::make_shared<View>(Rect{0, 0, 50, 20});
+    auto hidden = std::make_shared<View>(Rect{0, 0, 99, 99});
+    hidden->setHidden(true);
+    stack->addArrangedSubview(a);
+    stack->addArrangedSubview(hidden);
+    stack->addArrangedSubview(b);
+    stack->setSpacing(10);
+    stack->layoutIfNeeded();
+    // fill: the last view (equal hugging) takes the leftover 110
+    EXPECT_EQ(a->frame(), Rect(0, 0, 30, 40));
+    EXPECT_EQ(b->frame(), Rect(40, 0, 160, 40));
+
+    stack->setDistribution(StackViewDistribution::fillEqually);
+    stack->layoutIfNeeded();
+    EXPECT_EQ(a->frame(), Rect(0, 0, 95, 40));
+    EXPECT_EQ(b->frame(), Rect(105, 0, 95, 40));
+
+    stack->setAlignment(StackViewAlignment::center);
+    stack->setDistribution(StackViewDistribution::equalSpacing);
+    b->widthAnchor().constraint(60)->setActive(true);
+    stack->layoutIfNeeded();
+    EXPECT_EQ(b->frame(), Rect(140, 10, 60, 20));
+    EXPECT_EQ(stack->intrinsicContentSize(), (Size{100, 20}));
+}
+
+TEST_F(LayoutTest, AutoresizingFollowsTheSuperviewsSize) {
+    auto a = std::make_shared<View>(Rect{10, 10, 100, 100});
+    a->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin;
+    root->addSubview(a);
+    root->setFrame({0, 0, 400, 700});
+    EXPECT_EQ(a->frame(), Rect(10, 110, 200, 100));
+}
+
+TEST_F(LayoutTest, ConvertAndHitTestHonourTransformsAndVisibility) {
+    auto a = std::make_shared<View>(Rect{100, 100, 50, 50});
+    auto inner = std::make_shared<View>(Rect{10, 10, 10, 10});
+    a->addSubview(inner);
+    root->addSubview(a);
+    EXPECT_EQ(inner->convert(Point{0, 0}, root.get()), (Point{110, 110}));
+    EXPECT_EQ(root->hitTest({115, 115}), inner.get());
+    a->setTransform(AffineTransform::scale(2, 2));
+    EXPECT_EQ(a->frame(), Rect(75, 75, 100, 100));
+    EXPECT_EQ(root->hitTest({95, 95}), inner.get());  // inner sits at 95...115 now
+    inner->setAlpha(0.005);
+    EXPECT_EQ(root->hitTest({100, 100}), a.get());
+    a->setUserInteractionEnabled(false);
+    EXPECT_EQ(root->hitTest({100, 100}), root.get());
+}
+
+}  // namespace
+}  // namespace platform::ui

@@ -1,0 +1,128 @@
+// The fixed text-metric model and attributed text.
+#include <gmock/gmock.h>
+
+#include "Printers.hpp"
+#include "platform/testing/World.hpp"
+#include "platform/uikit/AttributedString.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/TextMetrics.hpp"
+
+namespace platform::ui {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct MeasureCase {
+    std::string text;
+    Font font;
+    double maxWidth;
+    int lines;
+    Size expected;
+};
+
+class TextMetricsTest : public ::testing::TestWithParam<MeasureCase> {
+protected:
+    test::World world;  // default profile: scale 3
+};
+
+TEST_P(TextMetricsTest, Measures) {
+    const auto& c = GetParam();
+    TextLayoutRequest request;
+    if (c.maxWidth > 0) request.maxWidth = c.maxWidth;
+    request.numberOfLines = c.lines;
+    EXPECT_EQ(TextMetrics::measure(c.text, c.font, request), c.expected) << c.text;
+}
+
+// 17 pt: advance 8.5, line 20.4 rounded to the pixel grid of scale 3 (20.33).
+const double line17 = std::round(17 * 1.2 * 3) / 3;
+
+INSTANTIATE_TEST_SUITE_P(
+    Model, TextMetricsTest,
+    ::testing::Values(
+        MeasureCase{"", Font::systemFont(17), 0, 0, {0, 0}},
+        MeasureCase{"Hello", Font::systemFont(17), 0, 0, {42.5, line17}},
+        MeasureCase{"Hello", Font::systemFont(17, FontWeight::semibold), 0, 0, {46.75, line17}},
+        MeasureCase{"Hello", Font::systemFont(10), 0, 0, {25, 12}},
+        // graphemes, not bytes: an accented letter and a family emoji count once each
+        MeasureCase{"e\xCC\x81\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", Font::systemFont(10), 0, 0, {10, 12}},
+        // wraps at the space; the trailing space takes no width
+        MeasureCase{"Hello world", Font::systemFont(10), 40, 0, {25, 24}},
+        // a word wider than the line wraps by characters
+        MeasureCase{"abcdefghij", Font::systemFont(10), 20, 0, {20, 36}},
+        // a line limit cuts the text and the last line takes the full width
+        MeasureCase{"one two three", Font::systemFont(10), 20, 2, {20, 24}},
+        MeasureCase{"a\nb", Font::systemFont(10), 0, 0, {5, 24}},
+        MeasureCase{"a\n", Font::systemFont(10), 0, 0, {5, 24}}));
+
+TEST(TextMetricsLayout, LinesAndLineSpacing) {
+    test::World world;
+    auto layout = TextMetrics::layout("Hello brave new world", Font::systemFont(10), {60, 0, LineBreakMode::byWordWrapping});
+    EXPECT_THAT(layout.lines, ElementsAre("Hello brave", "new world"));
+
+    ParagraphStyle p;
+    p.lineSpacing = 4;
+    TextAttributes a;
+    a.paragraphStyle = p;
+    AttributedString text("one two", a);
+    EXPECT_EQ(TextMetrics::measure(text, Font::systemFont(10), {20, 0}), (Size{15, 12 + 4 + 12}));
+}
+
+TEST(TextMetricsLayout, LineHeightFollowsTheScreenScale) {
+    test::World world;
+    world.updateProfile([](DeviceProfile& p) { p.screenScale = 2; });
+    EXPECT_EQ(Font::systemFont(17).lineHeight(), 20.5);
+    world.updateProfile([](DeviceProfile& p) { p.screenScale = 1; });
+    EXPECT_EQ(Font::systemFont(17).lineHeight(), 20);
+}
+
+TEST(LabelSizing, IntrinsicSizeAndWrappingInAWidth) {
+    test::World world;
+    Label label;
+    label.setFont(Font::systemFont(10));
+    label.setText("Hello world");
+    EXPECT_EQ(label.intrinsicContentSize(), (Size{55, 12}));  // one line never wraps
+    label.setNumberOfLines(0);
+    EXPECT_EQ(label.sizeThatFits({30, 0}), (Size{25, 24}));
+    label.setPreferredMaxLayoutWidth(30);
+    EXPECT_EQ(label.intrinsicContentSize(), (Size{25, 24}));
+    label.setText(std::nullopt);
+    EXPECT_FALSE(label.hasText());
+    EXPECT_EQ(label.intrinsicContentSize(), (Size{0, 0}));
+}
+
+TEST(AttributedStringTest, RangesCountUtf16AndRunsCoalesce) {
+    // "é" is one UTF-16 unit, the emoji two.
+    AttributedString s("\xC3\xA9\xF0\x9F\x98\x80x");
+    EXPECT_EQ(s.length(), 4);
+    EXPECT_EQ(s.range("x"), (TextRange{3, 1}));
+    TextAttributes bold;
+    bold.font = Font::boldSystemFont(12);
+    s.addAttributes(bold, {1, 2});
+    ASSERT_EQ(s.runs().size(), 3u);
+    EXPECT_EQ(s.runs()[1].range, (TextRange{1, 2}));
+    s.addAttributes(bold, {0, 1});
+    s.addAttributes(bold, {3, 1});
+    EXPECT_EQ(s.runs().size(), 1u);  // equal neighbours merge
+
+    s.replaceCharacters({1, 2}, "ab");
+    EXPECT_EQ(s.string(), "\xC3\xA9" "abx");
+    EXPECT_EQ(s.attributedSubstring({1, 2}).string(), "ab");
+    EXPECT_EQ(s.range("zz").location, TextRange::notFound);
+}
+
+TEST(AttributedStringTest, OutOfRangeEditsGoToTheFatalHook) {
+    test::World world;
+    AttributedString s("abc");
+    EXPECT_THROW(s.addAttributes({}, {2, 5}), FatalError);
+}
+
+TEST(AttributedStringTest, HtmlBecomesPlainText) {
+    auto s = AttributedString::fromHTML("<html><body><p>Hello <b>there</b></p><p>a&amp;b<br>c</p>"
+                                        "<script>x()</script></body></html>");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->string(), "Hello there\na&b\nc\n");
+    EXPECT_FALSE(AttributedString::fromHTML(""));
+}
+
+}  // namespace
+}  // namespace platform::ui
