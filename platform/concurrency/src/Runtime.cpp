@@ -34,6 +34,8 @@ struct State {
 
     std::mutex activityMutex;
     std::condition_variable activity;
+
+    std::atomic<std::size_t> external{0};
 };
 
 State& state() {
@@ -72,7 +74,7 @@ std::size_t settleDeterministic() {
             continue;
         }
         if (clock.fireNext(clock.now())) continue;
-        return count;
+        if (!detail::waitForExternalWork()) return count;
     }
 }
 
@@ -92,14 +94,15 @@ std::size_t settleThreaded() {
             deadline = std::chrono::steady_clock::now() + limit;
             continue;
         }
-        if (detail::pool().idle() && main.pendingCount() == 0) {
+        if (detail::pool().idle() && main.pendingCount() == 0 && s.external.load() == 0) {
             Runtime::rethrowReportedFatal();
             return total;
         }
         std::unique_lock lock(s.activityMutex);
         auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
         s.activity.wait_until(lock, slice, [&] {
-            return main.pendingCount() > 0 || detail::pool().idle() || s.fatalPending.load();
+            return main.pendingCount() > 0 || (detail::pool().idle() && s.external.load() == 0) ||
+                   s.fatalPending.load();
         });
         if (std::chrono::steady_clock::now() >= deadline) {
             lock.unlock();
@@ -129,6 +132,22 @@ void notifyActivity() {
     auto& s = state();
     { std::lock_guard lock(s.activityMutex); }
     s.activity.notify_all();
+}
+
+bool externalWorkPending() noexcept { return state().external.load() > 0; }
+
+bool waitForExternalWork() {
+    auto& s = state();
+    if (s.external.load() == 0) return false;
+    std::unique_lock lock(s.activityMutex);
+    bool woke = s.activity.wait_for(lock, Runtime::watchdog(), [&] {
+        return testLoop().size() > 0 || s.external.load() == 0 || s.fatalPending.load();
+    });
+    if (!woke) {
+        lock.unlock();
+        fatalError("Runtime: outside work (such as a network transfer) did not finish within the watchdog time-out");
+    }
+    return true;
 }
 
 }  // namespace detail
@@ -261,9 +280,36 @@ void Runtime::blockUntil(std::unique_lock<std::mutex>& lock, std::condition_vari
         lock.lock();
         if (!progressed && !ready()) {
             lock.unlock();
+            if (detail::waitForExternalWork()) {
+                lock.lock();
+                continue;
+            }
             fatalError(std::string(what) + " would wait for ever: nothing that may run can end the wait (deadlock)");
         }
     }
+}
+
+Runtime::ExternalWork Runtime::beginExternalWork() noexcept {
+    state().external.fetch_add(1);
+    ExternalWork work;
+    work.active_ = true;
+    return work;
+}
+
+std::size_t Runtime::externalWorkCount() noexcept { return state().external.load(); }
+
+void Runtime::ExternalWork::end() noexcept {
+    if (!std::exchange(active_, false)) return;
+    state().external.fetch_sub(1);
+    detail::notifyActivity();
+}
+
+Runtime::ExternalWork& Runtime::ExternalWork::operator=(ExternalWork&& other) noexcept {
+    if (this != &other) {
+        end();
+        active_ = std::exchange(other.active_, false);
+    }
+    return *this;
 }
 
 void Runtime::setWatchdog(std::chrono::milliseconds limit) noexcept { state().watchdogMs.store(limit.count()); }

@@ -62,5 +62,10 @@ Runtime::Mode currentMode() noexcept;
 
 /// Wakes a threaded settle that waits for the pool or main.
 void notifyActivity();
+/// Whether outside work (Runtime::ExternalWork) is outstanding.
+bool externalWorkPending() noexcept;
+/// With outside work outstanding, waits (up to the watchdog) until a job is
+/// queued or the work ends, and returns true; false when none is outstanding.
+bool waitForExternalWork();
 
 }  // namespace platform::detail

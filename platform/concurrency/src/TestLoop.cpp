@@ -6,8 +6,12 @@
 namespace platform::detail {
 
 void TestLoop::push(Executor* runAs, Job job) {
-    std::lock_guard lock(mutex_);
-    entries_.push_back(Entry{runAs, std::move(job)});
+    {
+        std::lock_guard lock(mutex_);
+        entries_.push_back(Entry{runAs, std::move(job)});
+    }
+    // A settle waiting for outside work wakes when that work posts its result.
+    if (externalWorkPending()) notifyActivity();
 }
 
 bool TestLoop::runNext(bool restricted, bool mainHeld) {

@@ -14,6 +14,7 @@
 
 #include <strings.h>
 
+#include "platform/concurrency/Runtime.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/URLError.hpp"
 
@@ -73,6 +74,8 @@ struct Transfer {
     FILE* file = nullptr;
     bool fileFailed = false;
     std::atomic<bool> cancelled{false};
+    // Keeps a test's settle waiting until the result has been posted.
+    Runtime::ExternalWork work = Runtime::beginExternalWork();
 
     ~Transfer() {
         if (headers) curl_slist_free_all(headers);
@@ -298,6 +301,7 @@ private:
         }
         auto done = std::move(t.done);
         if (done) done(std::move(result));
+        t.work.end();
     }
 
     CURLM* multi_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "platform/concurrency/Runtime.hpp"
 #include "platform/net/URLSession.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
@@ -89,4 +90,22 @@ TEST_F(CurlAgainstSandbox, HeaderFieldsWithLineBreaksAreRefusedBeforeSending) {
     ASSERT_TRUE(reply.error);
     EXPECT_EQ(reply.error->code(), URLErrorCode::badURL);
     EXPECT_TRUE(sandbox->receivedRequests().empty());
+}
+
+TEST(CurlInDeterministicWorld, SettleWaitsForTheNetworkThreadToPostItsResult) {
+    test::World world;
+    quorvo::sandbox::Sandbox sandbox(quorvo::sandbox::Options{world.containerRoot().parent_path() / "sb", 0, true});
+    sandbox.start();
+    setTrustedCAFile(sandbox.caFile());
+    std::optional<int> status;
+    URLSession::shared()
+        ->dataTask(URLRequest(URL::make(sandbox.baseURL() + "/health")),
+                   [&](std::optional<Data>, std::optional<HTTPURLResponse> r, std::optional<Error>) {
+                       status = r ? r->statusCode() : -1;
+                   })
+        ->resume();
+    world.settle();
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(Runtime::externalWorkCount(), 0u);
+    setTrustedCAFile(std::nullopt);
 }

@@ -26,6 +26,8 @@
 
 #include "platform/concurrency/Clock.hpp"
 
+#include <utility>
+
 namespace platform {
 
 class ManualClock;
@@ -85,6 +87,29 @@ public:
     /// Unstructured tasks started and not yet finished (suspended for ever
     /// ones included).
     static std::size_t liveTaskCount() noexcept;
+
+    /// Work that runs on a thread of its own outside the runtime (the network
+    /// thread, a server) and will post its result to an executor. While a
+    /// token is alive, settle and blocking waits of the test modes wait for
+    /// that result (up to the watchdog time-out) instead of calling the loop
+    /// idle or deadlocked. Release the token after posting the result.
+    class ExternalWork {
+    public:
+        ExternalWork() = default;
+        ExternalWork(ExternalWork&& other) noexcept : active_(std::exchange(other.active_, false)) {}
+        ExternalWork& operator=(ExternalWork&& other) noexcept;
+        ExternalWork(const ExternalWork&) = delete;
+        ExternalWork& operator=(const ExternalWork&) = delete;
+        ~ExternalWork() { end(); }
+        /// Ends the work (idempotent).
+        void end() noexcept;
+
+    private:
+        friend class Runtime;
+        bool active_ = false;
+    };
+    static ExternalWork beginExternalWork() noexcept;
+    static std::size_t externalWorkCount() noexcept;
 };
 
 }  // namespace platform
