@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Brasko/Future.hpp"
@@ -91,13 +92,25 @@ struct OperationFailed : std::exception {
     int code;
 };
 
+// Polls a condition that another thread makes true (bounded in real time
+// only for the failing case).
+template <class P>
+bool eventually(P condition) {
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 // The blocking bridge holds its thread: it runs on a pool thread of the
-// threaded world while the test's thread moves the manual clock.
-TEST(SynchronouslyAwait, ReturnsTheValueOrRethrowsTheErrorOnTheCallingThread) {
+// threaded world. A thread blocked in a wait keeps the world from settling,
+// so the test moves the manual clock itself once the operation sleeps.
+TEST(SynchronouslyAwait, ReturnsTheValueAfterTheOperationHasFinished) {
     platform::test::World world(platform::test::World::Mode::threaded);
     std::atomic<bool> finished{false};
     int value = 0;
-    int code = 0;
     std::chrono::nanoseconds blockedFor{};
     platform::DispatchQueue::global().async([&] {
         const auto before = platform::Clock::now();
@@ -106,36 +119,42 @@ TEST(SynchronouslyAwait, ReturnsTheValueOrRethrowsTheErrorOnTheCallingThread) {
             co_return 42;
         });
         blockedFor = platform::Clock::now() - before;
+        finished = true;
+    });
+    ASSERT_TRUE(eventually([&] { return world.clock().pendingCount() == 1; }));
+    EXPECT_FALSE(finished.load());
+    world.clock().advance(2s);
+    EXPECT_TRUE(world.runUntil([&] { return finished.load(); }));
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(blockedFor, 2s);
+}
+
+TEST(SynchronouslyAwait, RethrowsTheOperationsErrorOnTheCallingThread) {
+    platform::test::World world(platform::test::World::Mode::threaded);
+    auto future = std::make_shared<Future<int>>();
+    std::atomic<bool> entered{false};
+    std::atomic<bool> finished{false};
+    int code = 0;
+    std::thread::id thrownOn;
+    std::thread::id caller;
+    platform::DispatchQueue::global().async([&] {
+        caller = std::this_thread::get_id();
         try {
-            synchronouslyAwait([]() -> Task<void> {
-                co_await platform::TaskBase::sleep(1s);
-                throw OperationFailed(7);
+            synchronouslyAwait([&]() -> Task<void> {
+                entered = true;
+                throw OperationFailed(co_await future->get());
             });
         } catch (const OperationFailed& error) {
             code = error.code;
+            thrownOn = std::this_thread::get_id();
         }
         finished = true;
     });
+    ASSERT_TRUE(eventually([&] { return entered.load(); }));
+    world.run(future->complete(7));
     EXPECT_TRUE(world.runUntil([&] { return finished.load(); }));
-    EXPECT_EQ(value, 42);
-    EXPECT_GE(blockedFor, 2s);
     EXPECT_EQ(code, 7);
-}
-
-TEST(SynchronouslyAwait, WaitsForAFutureCompletedElsewhere) {
-    platform::test::World world(platform::test::World::Mode::threaded);
-    auto future = std::make_shared<Future<std::string>>();
-    std::atomic<bool> finished{false};
-    std::string seen;
-    platform::DispatchQueue::global().async([&] {
-        seen = synchronouslyAwait([future]() -> Task<std::string> { co_return co_await future->get(); });
-        finished = true;
-    });
-    platform::DispatchQueue::global().asyncAfter(platform::DispatchTime::now() + 1.0, [future] {
-        static_cast<void>(platform::startTask([future]() -> Task<void> { co_await future->complete("done"); }));
-    });
-    EXPECT_TRUE(world.runUntil([&] { return finished.load(); }));
-    EXPECT_EQ(seen, "done");
+    EXPECT_EQ(thrownOn, caller);
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ JSONValue removingBlacklistedKeys(const JSONValue& value) {
 }
 
 JSONValue mergingObjects(const JSONValue& base, const JSONValue& other) {
-    JSONValue::Object merged;
-    if (const JSONValue::Object* object = base.objectValue()) merged = *object;
+    const JSONValue::Object* baseObject = base.objectValue();
+    JSONValue::Object merged = baseObject ? *baseObject : JSONValue::Object{};
     if (const JSONValue::Object* object = other.objectValue()) {
         for (const auto& [key, entry] : *object) merged.insert_or_assign(key, entry);
     }

@@ -132,7 +132,8 @@ TEST(SetupResponse, RawSettingsEntryIsTheMirrorWhileTypedPartsReadTopLevelKeys) 
 
     Answer nullRaw;
     nullRaw.settings().set("__raw_settings__", nullptr);
-    const auto& mirror = mirrorOf(decodeAnswer(nullRaw));
+    const Response nullRawResponse = decodeAnswer(nullRaw);
+    const auto& mirror = mirrorOf(nullRawResponse);
     EXPECT_EQ(mirror.at("banner_text"), JSONValue("Hello"));
     EXPECT_TRUE(mirror.at("__raw_settings__").isNull());
 }
@@ -165,11 +166,22 @@ TEST(SetupResponse, BlacklistRemovesListedKeysFromTheMirrorOnly) {
 
 TEST(SetupResponse, BlacklistOfAnotherKindLeavesTheMirrorUnchanged) {
     for (const char* blacklist : {R"("a")", R"({"a": true})"}) {
-        const JSONValue value = JSONValue::dictionaryLiteral(
-            {{"a", 1}, {"__vantor_jsonvalue_blacklist__", JSONValue::decode_placeholder_guard()}});
-        (void)value;
-        (void)blacklist;
+        Answer answer;
+        answer.settings().set("a", 1);
+        answer.settings().set("__vantor_jsonvalue_blacklist__", parse(blacklist));
+        const Response response = decodeAnswer(answer);
+        const auto& mirror = mirrorOf(response);
+        EXPECT_TRUE(mirror.contains("a")) << blacklist;
+        EXPECT_TRUE(mirror.contains("__vantor_jsonvalue_blacklist__")) << blacklist;
     }
+}
+
+TEST(SettingsMirror, RemovingBlacklistedKeysLeavesOtherValuesAlone) {
+    const JSONValue list = JSONValue::array({JSONValue("a")});
+    EXPECT_EQ(removingBlacklistedKeys(list), list);
+    EXPECT_EQ(removingBlacklistedKeys(JSONValue::object({})), JSONValue::object({}));
+    const JSONValue onlyBlacklist = JSONValue::dictionaryLiteral({{"__vantor_jsonvalue_blacklist__", list}});
+    EXPECT_EQ(removingBlacklistedKeys(onlyBlacklist), JSONValue::object({}));
 }
 
 TEST(SetupResponse, ValueForKeyReadsOneEntryAtATime) {
@@ -185,7 +197,8 @@ TEST(SetupResponse, ValueForKeyReadsOneEntryAtATime) {
     EXPECT_EQ(settings.value<std::string>("absent"), std::nullopt);
     EXPECT_THROW((void)settings.value<std::int64_t>("banner_text"), DecodingError);
     EXPECT_THROW((void)settings.value<std::string>("nothing"), DecodingError);
-    EXPECT_EQ(settings.value<std::map<std::string, JSONValue>>("nested")->at("message"), JSONValue("Update"));
+    using Object = std::map<std::string, JSONValue>;
+    EXPECT_EQ(settings.value<Object>("nested")->at("message"), JSONValue("Update"));
     EXPECT_EQ(settings.value<VantorModels::UserIdentity>("__identity__")->token(), "identity-token");
 }
 

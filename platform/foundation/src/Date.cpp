@@ -1,5 +1,7 @@
 #include "platform/foundation/Date.hpp"
 
+#include "platform/concurrency/Clock.hpp"
+
 #include <chrono>
 #include <mutex>
 
@@ -22,8 +24,10 @@ NowState& nowState() {
     return *state;
 }
 
+// The platform clock's wall time: the system clock when live, the manual
+// clock's settable wall time under test.
 Date systemNow() {
-    auto since = std::chrono::system_clock::now().time_since_epoch();
+    auto since = Clock::wallNow().time_since_epoch();
     double seconds = std::chrono::duration<double>(since).count();
     return Date::withTimeIntervalSince1970(seconds);
 }

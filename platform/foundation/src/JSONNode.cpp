@@ -55,14 +55,26 @@ JSONNode& JSONObject::appendUnchecked(std::string key, JSONNode value) {
 }
 
 void JSONObject::removeDuplicateKeys() {
-    if (members_.size() < 2) return;
-    std::unordered_map<std::string_view, std::size_t> firstIndex;
-    firstIndex.reserve(members_.size());
+    const std::size_t n = members_.size();
+    if (n < 2) return;
     bool duplicates = false;
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-        if (!firstIndex.emplace(members_[i].first, i).second) {
-            duplicates = true;
-            break;
+    if (n <= 16) {
+        for (std::size_t i = 1; i < n && !duplicates; ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (members_[i].first == members_[j].first) {
+                    duplicates = true;
+                    break;
+                }
+            }
+        }
+    } else {
+        std::unordered_map<std::string_view, std::size_t> seen;
+        seen.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!seen.emplace(members_[i].first, i).second) {
+                duplicates = true;
+                break;
+            }
         }
     }
     if (!duplicates) return;

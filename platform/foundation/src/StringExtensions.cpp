@@ -395,6 +395,18 @@ std::u32string unicodeScalars(std::string_view text) {
     return out;
 }
 
+void appendUTF8(std::string& out, char32_t scalar) {
+    bool valid = scalar <= 0x10FFFF && (scalar < 0xD800 || scalar > 0xDFFF);
+    unicode::append(out, valid ? scalar : unicode::replacementCharacter);
+}
+
+std::string stringFromScalars(std::u32string_view scalars) {
+    std::string out;
+    out.reserve(scalars.size());
+    for (char32_t c : scalars) appendUTF8(out, c);
+    return out;
+}
+
 std::optional<std::string> stringFromData(const Data& data, StringEncoding encoding) {
     if (encoding == StringEncoding::ascii) {
         if (!isASCII(data.view())) return std::nullopt;

@@ -26,3 +26,13 @@ TEST(Date, NowComesFromTheInstalledClock) {
 }
 
 }  // namespace
+
+#include "platform/testing/World.hpp"
+
+TEST(DateNow, FollowsTheManualClocksWallTime) {
+    platform::test::World world;
+    world.setWallTime(std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)));
+    EXPECT_DOUBLE_EQ(platform::Date::now().timeIntervalSince1970(), 1'700'000'000.0);
+    world.advance(std::chrono::seconds(90));
+    EXPECT_DOUBLE_EQ(platform::Date::now().timeIntervalSince1970(), 1'700'000'090.0);
+}

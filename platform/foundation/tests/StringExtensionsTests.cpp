@@ -60,6 +60,9 @@ TEST(StringExtensions, CharactersAndNumbers) {
     EXPECT_TRUE(firstCharacterIsNumber("2021-03"));
     EXPECT_FALSE(firstCharacterIsNumber("x2021"));
     EXPECT_FALSE(firstCharacterIsNumber(""));
+    EXPECT_EQ(stringFromScalars(unicodeScalars("a\xC3\xA9\xF0\x9F\x87\xA9")), "a\xC3\xA9\xF0\x9F\x87\xA9");
+    EXPECT_EQ(unicodeScalars("a\xFF"), std::u32string(U"a\uFFFD"));
+    EXPECT_EQ(stringFromScalars(std::u32string{0xD800, 0x110000}), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(StringExtensions, CharacterSets) {

@@ -25,22 +25,43 @@ std::optional<IndexPath> ListUpdate::Result::map(IndexPath old) const {
     return IndexPath{s, r};
 }
 
+bool ListUpdate::Result::isFresh(IndexPath p) const {
+    if (freshSections.count(p.section)) return true;
+    auto it = freshRows.find(p.section);
+    return it != freshRows.end() && std::binary_search(it->second.begin(), it->second.end(), p.row);
+}
+
 namespace {
-// Assigns survivors, in order, to the positions of [0, count) not taken.
-std::vector<long> fill(long oldCount, long newCount, const std::set<long>& gone, const std::set<long>& taken,
+
+// Assigns survivors, in order, to the positions of [0, newCount) not taken;
+// `gone` and `taken` are flags per old and new row, `fixed` old -> new.
+std::vector<long> fill(long oldCount, long newCount, const std::vector<char>& gone, const std::vector<char>& taken,
                        const std::map<long, long>& fixed) {
     std::vector<long> map(std::size_t(std::max(0L, oldCount)), -1);
     for (auto [from, to] : fixed)
         if (from >= 0 && from < oldCount) map[std::size_t(from)] = to;
     long next = 0;
     for (long old = 0; old < oldCount; ++old) {
-        if (gone.count(old) || fixed.count(old)) continue;
-        while (next < newCount && taken.count(next)) ++next;
+        if ((std::size_t(old) < gone.size() && gone[std::size_t(old)]) || fixed.count(old)) continue;
+        while (next < newCount && std::size_t(next) < taken.size() && taken[std::size_t(next)]) ++next;
         map[std::size_t(old)] = next < newCount ? next : -1;
         ++next;
     }
     return map;
 }
+
+void mark(std::vector<char>& flags, long count, long index) {
+    if (flags.empty()) flags.assign(std::size_t(std::max(0L, count)), 0);
+    if (index >= 0 && index < long(flags.size())) flags[std::size_t(index)] = 1;
+}
+
+template <class T>
+std::vector<T> sortedUnique(std::vector<T> v) {
+    if (!std::is_sorted(v.begin(), v.end())) std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
 }  // namespace
 
 ListUpdate::Result ListUpdate::resolve(const std::vector<long>& before, const std::vector<long>& after,
@@ -81,84 +102,96 @@ ListUpdate::Result ListUpdate::resolve(const std::vector<long>& before, const st
 
     Result result;
     {
-        std::set<long> gone(deletedSections_.begin(), deletedSections_.end());
-        gone.insert(reloadedSections_.begin(), reloadedSections_.end());
-        std::set<long> taken(insertedSections_.begin(), insertedSections_.end());
-        taken.insert(reloadedSections_.begin(), reloadedSections_.end());
+        std::vector<char> gone(std::size_t(oldSections), 0), taken(std::size_t(newSections), 0);
+        for (long s : deletedSections_) gone[std::size_t(s)] = 1;
+        for (long s : reloadedSections_) gone[std::size_t(s)] = 1;
+        for (long s : insertedSections_) taken[std::size_t(s)] = 1;
+        for (long s : reloadedSections_)
+            if (s < newSections) taken[std::size_t(s)] = 1;
         std::map<long, long> fixed;
         for (auto [from, to] : sectionMoves_) {
             fixed[from] = to;
-            taken.insert(to);
+            taken[std::size_t(to)] = 1;
         }
         result.sectionMap = fill(oldSections, newSections, gone, taken, fixed);
     }
-    std::set<long> freshSections(insertedSections_.begin(), insertedSections_.end());
-    freshSections.insert(reloadedSections_.begin(), reloadedSections_.end());
-    for (long s : freshSections)
-        for (long r = 0; r < after[std::size_t(s)]; ++r) result.fresh.insert({s, r});
+    result.freshSections.insert(insertedSections_.begin(), insertedSections_.end());
+    for (long s : reloadedSections_)
+        if (s < newSections) result.freshSections.insert(s);
+
+    const auto inserted = sortedUnique(inserted_);
+    const auto deleted = sortedUnique(deleted_);
+    const auto reloaded = sortedUnique(reloaded_);
 
     // Rows, per surviving old section.
-    std::map<long, std::set<long>> gone;      // old section -> old rows
-    std::map<long, std::set<long>> taken;     // new section -> new rows
+    std::map<long, std::vector<char>> gone;      // old section -> flags per old row
+    std::map<long, std::vector<char>> taken;     // new section -> flags per new row
     std::map<long, std::map<long, long>> fixed;  // old section -> old row -> new row (same section)
-    std::map<long, long> movedIn, movedOut;   // new / old section
+    std::map<long, long> insertedIn, deletedFrom, movedIn, movedOut;
+    auto oldCount = [&](long s) { return s >= 0 && s < oldSections ? before[std::size_t(s)] : 0; };
+    auto newCount = [&](long s) { return s >= 0 && s < newSections ? after[std::size_t(s)] : 0; };
     auto checkOld = [&](IndexPath p, const char* verb) {
-        const long count = p.section >= 0 && p.section < oldSections ? before[std::size_t(p.section)] : 0;
+        const long count = oldCount(p.section);
         if (p.section < 0 || p.section >= oldSections || p.row < 0 || p.row >= count) {
             fatalError(fmt::format("attempt to {} {} {} from section {} which only contains {} {} before the update",
                                    verb, w.row, p.row, p.section, count, w.rows));
         }
     };
     auto checkNew = [&](IndexPath p, const char* verb) {
-        const long count = p.section >= 0 && p.section < newSections ? after[std::size_t(p.section)] : 0;
+        const long count = newCount(p.section);
         if (p.section < 0 || p.section >= newSections || p.row < 0 || p.row >= count) {
             fatalError(fmt::format("attempt to {} {} {} into section {}, but there are only {} {} in section {} after "
                                    "the update",
                                    verb, w.row, p.row, p.section, count, w.rows, p.section));
         }
     };
-    for (const IndexPath& p : deleted_) {
+    for (const IndexPath& p : deleted) {
         checkOld(p, "delete");
-        gone[p.section].insert(p.row);
+        mark(gone[p.section], oldCount(p.section), p.row);
+        ++deletedFrom[p.section];
     }
-    for (const IndexPath& p : reloaded_) {
+    for (const IndexPath& p : reloaded) {
         checkOld(p, "delete");
-        if (deleted_.count(p)) fatalError("attempt to delete and reload the same index path");
-        gone[p.section].insert(p.row);
+        if (std::binary_search(deleted.begin(), deleted.end(), p))
+            fatalError("attempt to delete and reload the same index path");
+        mark(gone[p.section], oldCount(p.section), p.row);
         const long s = result.sectionMap[std::size_t(p.section)];
         if (s >= 0) {
-            taken[s].insert(p.row);
-            result.fresh.insert({s, p.row});
+            mark(taken[s], newCount(s), p.row);
+            result.freshRows[s].push_back(p.row);
         }
     }
-    for (const IndexPath& p : inserted_) {
+    for (const IndexPath& p : inserted) {
         checkNew(p, "insert");
-        taken[p.section].insert(p.row);
-        result.fresh.insert(p);
+        mark(taken[p.section], newCount(p.section), p.row);
+        result.freshRows[p.section].push_back(p.row);
+        ++insertedIn[p.section];
     }
     for (auto [from, to] : moves_) {
         checkOld(from, "move");
         checkNew(to, "move");
-        taken[to.section].insert(to.row);
+        mark(taken[to.section], newCount(to.section), to.row);
         const long mapped = result.sectionMap[std::size_t(from.section)];
         if (mapped == to.section) {
             fixed[from.section][from.row] = to.row;
         } else {
-            gone[from.section].insert(from.row);
+            // Moved to another section: the content goes with it, made again there.
+            mark(gone[from.section], oldCount(from.section), from.row);
             ++movedOut[from.section];
             ++movedIn[to.section];
+            result.freshRows[to.section].push_back(to.row);
         }
     }
+    for (auto& [s, rows] : result.freshRows) rows = sortedUnique(std::move(rows));
 
     for (long old = 0; old < oldSections; ++old) {
         const long s = result.sectionMap[std::size_t(old)];
-        if (s < 0 || freshSections.count(s)) continue;
-        long inserted = 0, deleted = 0;
-        for (const IndexPath& p : inserted_) inserted += p.section == s;
-        for (const IndexPath& p : deleted_) deleted += p.section == old;
+        if (s < 0 || result.freshSections.count(s)) continue;
+        const long ins = insertedIn.count(s) ? insertedIn[s] : 0;
+        const long del = deletedFrom.count(old) ? deletedFrom[old] : 0;
         const long in = movedIn.count(s) ? movedIn[s] : 0;
         const long out = movedOut.count(old) ? movedOut[old] : 0;
-        const long expected = before[std::size_t(old)] + inserted - deleted + in - out;
+        const long expected = before[std::size_t(old)] + ins - del + in - out;
         const long actual = after[std::size_t(s)];
         if (actual != expected) {
             fatalError(fmt::format(
@@ -166,22 +199,11 @@ ListUpdate::Result ListUpdate::resolve(const std::vector<long>& before, const st
                 "after the update ({}) must be equal to the number of {} contained in that section before the update "
                 "({}), plus or minus the number of {} inserted or deleted from that section ({} inserted, {} deleted) "
                 "and plus or minus the number of {} moved into or out of that section ({} moved in, {} moved out).",
-                w.rows, s, w.rows, actual, w.rows, before[std::size_t(old)], w.rows, inserted, deleted, w.rows, in, out));
+                w.rows, s, w.rows, actual, w.rows, before[std::size_t(old)], w.rows, ins, del, w.rows, in, out));
         }
         const bool changed = gone.count(old) || taken.count(s) || fixed.count(old);
         if (!changed) continue;
         result.rowMaps[old] = fill(before[std::size_t(old)], actual, gone[old], taken[s], fixed[old]);
-    }
-    // Rows moved between sections: their cells follow them.
-    for (auto [from, to] : moves_) {
-        const long mapped = result.sectionMap[std::size_t(from.section)];
-        if (mapped != to.section) {
-            auto& rows = result.rowMaps[from.section];
-            if (rows.empty()) rows.assign(std::size_t(before[std::size_t(from.section)]), -1);
-            // A cross-section move keeps its content but changes section: the
-            // cell is made again at the new place.
-            result.fresh.insert(to);
-        }
     }
     return result;
 }

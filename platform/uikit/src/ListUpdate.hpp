@@ -24,9 +24,9 @@ struct ListWording {
 
 class ListUpdate {
 public:
-    void insert(const std::vector<IndexPath>& paths) { inserted_.insert(paths.begin(), paths.end()); }
-    void remove(const std::vector<IndexPath>& paths) { deleted_.insert(paths.begin(), paths.end()); }
-    void reload(const std::vector<IndexPath>& paths) { reloaded_.insert(paths.begin(), paths.end()); }
+    void insert(const std::vector<IndexPath>& paths) { inserted_.insert(inserted_.end(), paths.begin(), paths.end()); }
+    void remove(const std::vector<IndexPath>& paths) { deleted_.insert(deleted_.end(), paths.begin(), paths.end()); }
+    void reload(const std::vector<IndexPath>& paths) { reloaded_.insert(reloaded_.end(), paths.begin(), paths.end()); }
     void move(IndexPath from, IndexPath to) { moves_.emplace_back(from, to); }
     void insertSections(const std::vector<long>& s) { insertedSections_.insert(s.begin(), s.end()); }
     void removeSections(const std::vector<long>& s) { deletedSections_.insert(s.begin(), s.end()); }
@@ -39,23 +39,28 @@ public:
         std::vector<long> sectionMap;
         /// Per old section with row changes: old row -> new row, -1 when gone.
         std::map<long, std::vector<long>> rowMaps;
-        /// New index paths whose content is new (inserted, reloaded).
-        std::set<IndexPath> fresh;
+        /// New sections whose content is all new (inserted, reloaded).
+        std::set<long> freshSections;
+        /// Per new section: sorted rows whose content is new (inserted,
+        /// reloaded, moved in from another section).
+        std::map<long, std::vector<long>> freshRows;
         std::optional<IndexPath> map(IndexPath old) const;
+        /// Whether the row at this new index path needs a new cell.
+        bool isFresh(IndexPath p) const;
     };
 
     /// Checks the batch against the counts before and after; the fatal hook
     /// on a broken batch.
     Result resolve(const std::vector<long>& before, const std::vector<long>& after, const ListWording& wording) const;
 
-    const std::set<IndexPath>& inserted() const { return inserted_; }
-    const std::set<IndexPath>& deleted() const { return deleted_; }
-    const std::set<IndexPath>& reloaded() const { return reloaded_; }
+    std::size_t insertedCount() const { return inserted_.size(); }
+    std::size_t deletedCount() const { return deleted_.size(); }
+    std::size_t reloadedCount() const { return reloaded_.size(); }
     const std::set<long>& insertedSections() const { return insertedSections_; }
     const std::set<long>& deletedSections() const { return deletedSections_; }
 
 private:
-    std::set<IndexPath> inserted_, deleted_, reloaded_;
+    std::vector<IndexPath> inserted_, deleted_, reloaded_;  // sorted and made unique when resolved
     std::vector<std::pair<IndexPath, IndexPath>> moves_;
     std::set<long> insertedSections_, deletedSections_, reloadedSections_;
     std::vector<std::pair<long, long>> sectionMoves_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/concurrency/Clock.hpp"
+#include "platform/concurrency/Executor.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/concurrency/TimerHandle.hpp"
@@ -15,10 +16,15 @@
 
 namespace platform::ui::detail {
 
-bool isMainThread() { return MainExecutor::isMainThread(); }
+bool isMainThread() {
+    if (Executor* current = currentExecutor()) return current == &MainExecutor::shared();
+    // Outside any job the answer depends on the thread alone: ask once.
+    thread_local const bool processMain = MainExecutor::isMainThread();
+    return processMain;
+}
 
 void checkMainThread(const char* api) {
-    if (MainExecutor::isMainThread()) return;
+    if (isMainThread()) return;
     const std::string message =
         std::string("Main Thread Checker: UI API called on a background thread: ") + api;
     if (Runtime::mode() == Runtime::Mode::live) {

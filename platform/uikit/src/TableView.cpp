@@ -530,13 +530,13 @@ void TableView::applyBatch(Batch& batch) {
     std::map<IndexPath, std::shared_ptr<TableViewCell>> moved;
     for (auto& [p, cell] : std::map<IndexPath, std::shared_ptr<TableViewCell>>(visible_)) {
         auto np = result.map(p);
-        if (np && !result.fresh.count(*np)) moved[*np] = cell;
+        if (np && !result.isFresh(*np)) moved[*np] = cell;
         else recycle(cell, p, true);
     }
     visible_ = std::move(moved);
     std::set<IndexPath> selection;
     for (const IndexPath& p : selected_)
-        if (auto np = result.map(p); np && !result.fresh.count(*np)) selection.insert(*np);
+        if (auto np = result.map(p); np && !result.isFresh(*np)) selection.insert(*np);
     selected_ = std::move(selection);
 
     // Measured heights follow their rows.
@@ -550,7 +550,7 @@ void TableView::applyBatch(Batch& batch) {
         for (long r = 0; r < o.rows; ++r) {
             if (!o.measured[std::size_t(r)]) continue;
             auto np = result.map({so, r});
-            if (!np || result.fresh.count(*np) || np->section >= long(sections_.size())) continue;
+            if (!np || result.isFresh(*np) || np->section >= long(sections_.size())) continue;
             Section& s = sections_[std::size_t(np->section)];
             if (!s.automatic || np->row >= s.rows) continue;
             s.heights[std::size_t(np->row)] = o.heights[std::size_t(r)];
@@ -568,9 +568,9 @@ void TableView::applyBatch(Batch& batch) {
     auto note = [&](const char* what, std::size_t count, const char* unit) {
         if (count) rec.changes.push_back({layoutItemDescription(), fmt::format("{} {} {}", what, count, unit)});
     };
-    note("insert", batch.update.inserted().size(), "rows");
-    note("delete", batch.update.deleted().size(), "rows");
-    note("reload", batch.update.reloaded().size(), "rows");
+    note("insert", batch.update.insertedCount(), "rows");
+    note("delete", batch.update.deletedCount(), "rows");
+    note("reload", batch.update.reloadedCount(), "rows");
     note("insert", batch.update.insertedSections().size(), "sections");
     note("delete", batch.update.deletedSections().size(), "sections");
     const std::uint64_t id = AnimationLog::append(std::move(rec));

@@ -1,23 +1,23 @@
 #pragma once
-// A value guarded by a private concurrent dispatch queue: any number of
-// `read` blocks run at the same time, a `write` block runs alone (after every
-// block submitted before it, and before every block submitted after it). Both
-// block the calling thread until their block has run and hand back its result
-// or rethrow its error; a write block's changes made before it threw stay.
+// A value read by any number of readers at a time and written by one writer
+// alone: a `write` block starts only after every block submitted before it
+// has finished, and blocks submitted after it wait until it ends. Both
+// operations block the calling thread until their block has run and hand
+// back its result or rethrow its error; a write block's changes made before
+// it threw stay. Blocks run on the calling thread.
 //
 // Calling `read` or `write` of an instance from inside one of its own blocks
 // would wait behind itself; it stops the process with "Nested read blocks are
-// not allowed" or "Nested write blocks are not allowed" instead. Blocks of one
-// instance may use other instances freely.
-#include <memory>
-#include <optional>
+// not allowed" or "Nested write blocks are not allowed" instead. A block may
+// use other instances freely.
+//
+// Each instance has a label, "Synchronized <type> - <UUID>", naming it in
+// diagnostics of a wait that cannot end.
 #include <string>
-#include <type_traits>
 #include <utility>
 
+#include "Brasko/ReadWriteGate.hpp"
 #include "platform/concurrency/DispatchQoS.hpp"
-#include "platform/concurrency/DispatchQueue.hpp"
-#include "platform/concurrency/DispatchSpecificKey.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/foundation/Coding.hpp"
 #include "platform/foundation/UUID.hpp"
@@ -27,18 +27,11 @@ namespace brasko {
 template <class T>
 class Synchronized {
 public:
+    /// `qos` is recorded only, as the platform's queues record it.
     explicit Synchronized(T value, platform::DispatchQoS qos = platform::DispatchQoS::defaultQoS)
-        : dispatchQueueLabelSpecificKey_(std::make_unique<platform::DispatchSpecificKey<std::string>>()),
-          value_(std::move(value)) {
-        // "Synchronized <type> - <UUID>": the queue carries its own label under
-        // this instance's key, which is how nested use is recognised.
-        std::string label =
-            "Synchronized " + platform::codingTypeName<T>() + " - " + platform::UUID().uuidString();
-        synchronizationQueue_ =
-            platform::DispatchQueue::make(std::move(label), qos, platform::DispatchQueue::Kind::concurrent);
-        synchronizationQueue_->setSpecific(*dispatchQueueLabelSpecificKey_,
-                                           std::optional<std::string>(synchronizationQueue_->label()));
-    }
+        : gate_("Synchronized " + platform::codingTypeName<T>() + " - " + platform::UUID().uuidString()),
+          qos_(qos),
+          value_(std::move(value)) {}
     Synchronized(const Synchronized&) = delete;
     Synchronized& operator=(const Synchronized&) = delete;
 
@@ -46,28 +39,25 @@ public:
     template <class F>
     auto read(F&& block) const {
         if (isOnSynchronizationQueue()) platform::fatalError("Nested read blocks are not allowed");
-        return synchronizationQueue_->sync([&] { return block(std::as_const(value_)); });
+        return gate_.read([&] { return block(std::as_const(value_)); });
     }
 
     /// Runs `block` alone with in-place access to the value.
     template <class F>
     auto write(F&& block) {
         if (isOnSynchronizationQueue()) platform::fatalError("Nested write blocks are not allowed");
-        return synchronizationQueue_->syncBarrier([&] { return block(value_); });
+        return gate_.write([&] { return block(value_); });
     }
 
-    /// Whether the calling code already runs on this instance's queue.
-    bool isOnSynchronizationQueue() const {
-        auto label = platform::DispatchQueue::getSpecific(*dispatchQueueLabelSpecificKey_);
-        return label && *label == synchronizationQueue_->label();
-    }
+    /// Whether the calling code already runs inside a block of this instance.
+    bool isOnSynchronizationQueue() const noexcept { return gate_.isCurrent(); }
 
-    /// The label of the private queue.
-    const std::string& queueLabel() const noexcept { return synchronizationQueue_->label(); }
+    const std::string& queueLabel() const noexcept { return gate_.label(); }
+    platform::DispatchQoS qos() const noexcept { return qos_; }
 
 private:
-    std::shared_ptr<platform::DispatchQueue> synchronizationQueue_;
-    std::unique_ptr<platform::DispatchSpecificKey<std::string>> dispatchQueueLabelSpecificKey_;
+    mutable ReadWriteGate gate_;
+    platform::DispatchQoS qos_;
     T value_;
 };
 

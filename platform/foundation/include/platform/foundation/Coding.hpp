@@ -325,11 +325,12 @@ struct MapCoding {
     static void encode(const Map& map, Encoder& encoder) {
         if constexpr (isTextKey<K> || isIntegerKey<K>) {
             auto c = encoder.container();
+            const bool fresh = c.isEmpty();  // map keys are unique, so a fresh object needs no look-ups
             for (const auto& [k, v] : map) {
                 if constexpr (isTextKey<K>) {
-                    c.encodeEntry(k, v);
+                    c.encodeEntry(k, v, fresh);
                 } else {
-                    c.encodeEntry(std::to_string(k), v);
+                    c.encodeEntry(std::to_string(k), v, fresh);
                 }
             }
         } else {

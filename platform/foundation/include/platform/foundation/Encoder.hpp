@@ -131,12 +131,16 @@ public:
     UnkeyedEncodingContainer nestedUnkeyedContainer(std::string_view key);
 
     /// Writes a dictionary entry under exactly this name (no key strategy).
+    /// `knownNew` skips the look-up for an existing member: the caller knows
+    /// the name is not there yet.
     template <class T>
         requires Encodable<T>
-    void encodeEntry(const std::string& key, const T& value) {
-        JSONNode& slot = object_->set(key, JSONNode());
+    void encodeEntry(const std::string& key, const T& value, bool knownNew = false) {
+        JSONNode& slot = knownNew ? object_->appendUnchecked(key, JSONNode()) : object_->set(key, JSONNode());
         detail::encodeInto(value, slot, *options_, detail::PathRef::entry(path_, key));
     }
+    /// Whether nothing has been written into this object yet.
+    bool isEmpty() const noexcept { return object_->empty(); }
 
 private:
     std::string memberName(std::string_view key) const;

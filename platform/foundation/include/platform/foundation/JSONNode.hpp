@@ -99,15 +99,7 @@ public:
     JSONNode(bool value) noexcept : v_(value) {}
     template <class I>
         requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
-    JSONNode(I value) noexcept {
-        if constexpr (std::is_signed_v<I>) {
-            v_ = static_cast<std::int64_t>(value);
-        } else if (static_cast<std::uint64_t>(value) <= static_cast<std::uint64_t>(INT64_MAX)) {
-            v_ = static_cast<std::int64_t>(value);
-        } else {
-            v_ = static_cast<std::uint64_t>(value);
-        }
-    }
+    JSONNode(I value) noexcept : v_(integerStorage(value)) {}
     JSONNode(double value) noexcept : v_(value) {}
     JSONNode(float value) noexcept : v_(static_cast<double>(value)) {}
     JSONNode(std::string value) : v_(std::move(value)) {}
@@ -153,9 +145,23 @@ public:
     friend bool operator==(const JSONNode& a, const JSONNode& b);
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string,
-                 detail::Boxed<JSONArray>, detail::Boxed<JSONObject>>
-        v_;
+    using Storage = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string,
+                                 detail::Boxed<JSONArray>, detail::Boxed<JSONObject>>;
+
+    /// Signed values, and unsigned ones within the signed range, are integers;
+    /// larger unsigned values keep their own kind.
+    template <class I>
+    static Storage integerStorage(I value) noexcept {
+        if constexpr (std::is_signed_v<I>) {
+            return Storage(std::in_place_index<2>, static_cast<std::int64_t>(value));
+        } else if (static_cast<std::uint64_t>(value) <= static_cast<std::uint64_t>(INT64_MAX)) {
+            return Storage(std::in_place_index<2>, static_cast<std::int64_t>(value));
+        } else {
+            return Storage(std::in_place_index<3>, static_cast<std::uint64_t>(value));
+        }
+    }
+
+    Storage v_;
 };
 
 inline std::size_t JSONObject::size() const noexcept { return members_.size(); }

@@ -92,6 +92,9 @@ bool isNumber(char32_t scalar);
 bool firstCharacterIsNumber(std::string_view text);
 /// The Unicode scalars of a text (invalid bytes become U+FFFD).
 std::u32string unicodeScalars(std::string_view text);
+/// Appends one scalar as UTF-8, and the text of a run of scalars.
+void appendUTF8(std::string& out, char32_t scalar);
+std::string stringFromScalars(std::u32string_view scalars);
 
 // Percent encoding lives with the URL types (URLCharacterSet.hpp).
 

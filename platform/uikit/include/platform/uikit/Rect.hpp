@@ -57,7 +57,13 @@ struct Rect {
     bool contains(Point p) const {
         return !isNull() && p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
     }
-    bool intersects(const Rect& o) const { return !intersection(o).isNull(); }
+    /// True when the two overlap with some area (rectangles that only share
+    /// an edge do not intersect, as on the platform).
+    bool intersects(const Rect& o) const {
+        if (isNull() || o.isNull()) return false;
+        return std::max(minX(), o.minX()) < std::min(maxX(), o.maxX()) &&
+               std::max(minY(), o.minY()) < std::min(maxY(), o.maxY());
+    }
     Rect intersection(const Rect& o) const {
         if (isNull() || o.isNull()) return null();
         const double x0 = std::max(minX(), o.minX());

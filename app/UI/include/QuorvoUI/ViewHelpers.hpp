@@ -1,0 +1,64 @@
+#pragma once
+// Layout and look shorthands on views, in place of repeated constraint and
+// layer code.
+#include <optional>
+#include <vector>
+
+#include "platform/uikit/Color.hpp"
+#include "platform/uikit/GradientLayer.hpp"
+#include "platform/uikit/LayoutAnchor.hpp"
+#include "platform/uikit/View.hpp"
+
+namespace quorvo::ui {
+
+/// What `anchor` pins: each anchor with its padding (a positive distance
+/// inward on every side), and a width and height (0: none).
+struct AnchorSpec {
+    std::optional<platform::ui::LayoutYAxisAnchor> top;
+    double paddingTop = 0;
+    std::optional<platform::ui::LayoutYAxisAnchor> bottom;
+    double paddingBottom = 0;
+    std::optional<platform::ui::LayoutXAxisAnchor> leading;
+    double paddingLeading = 0;
+    std::optional<platform::ui::LayoutXAxisAnchor> trailing;
+    double paddingTrailing = 0;
+    double width = 0;
+    double height = 0;
+};
+
+/// Turns the autoresizing-mask constraints off, then makes and activates, in
+/// this order and only for what is given: top = top + padding, bottom =
+/// bottom - padding, leading = leading + padding, trailing = trailing -
+/// padding, the height, the width. Returns the constraints made.
+platform::ui::Constraints anchor(platform::ui::View& view, const AnchorSpec& spec);
+
+/// Centre X and Y equal to the other view's centre plus the offsets.
+platform::ui::Constraints centerInView(platform::ui::View& view, platform::ui::View& other, double x = 0,
+                                       double y = 0);
+
+/// `anchor` to the superview's four edges (its safe area's, for the second
+/// form) with no padding and no size; nothing when there is no superview.
+platform::ui::Constraints fillSuperview(platform::ui::View& view);
+platform::ui::Constraints fillSuperviewSafeArea(platform::ui::View& view);
+
+/// Sets the layer's shadow (after switching `masksToBounds` off), then moves
+/// the view's background colour onto the layer.
+void addShadow(platform::ui::View& view, const platform::ui::Color& color, platform::ui::Size offset,
+               double radius, float opacity);
+
+/// Corner radius half the frame's height, clipped to that shape.
+void makeRounded(platform::ui::View& view);
+
+/// A gradient layer below everything else in the view's layer: the width of
+/// the superview's frame (the view's own without one), the view's height,
+/// the colours and locations given, default (top to bottom) direction.
+std::shared_ptr<platform::ui::GradientLayer> addGradient(platform::ui::View& view,
+                                                         const std::vector<platform::ui::Color>& colors,
+                                                         const std::vector<double>& locations);
+
+/// The layer's corner radius; setting it also clips to bounds exactly when
+/// the radius is positive.
+double cornerRadius(const platform::ui::View& view);
+void setCornerRadius(platform::ui::View& view, double radius);
+
+}  // namespace quorvo::ui

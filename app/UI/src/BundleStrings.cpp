@@ -1,0 +1,327 @@
+#include "QuorvoUI/BundleStrings.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "platform/core/Console.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/Locale.hpp"
+
+namespace quorvo::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+void appendUTF8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 with a byte-order mark to UTF-8; nothing for unpaired surrogates.
+std::optional<std::string> fromUTF16(std::string_view bytes, bool bigEndian) {
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    std::string out;
+    auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 3 >= bytes.size()) return std::nullopt;
+            const char32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return std::nullopt;
+        }
+        appendUTF8(out, c);
+    }
+    return out;
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    std::expected<BundleStrings::Table, BundleStrings::ParseError> run() {
+        BundleStrings::Table table;
+        while (true) {
+            if (!skipSpaceAndComments()) return fail("unterminated comment");
+            if (atEnd()) return table;
+            auto key = token();
+            if (!key) return fail(error_);
+            if (!skipSpaceAndComments()) return fail("unterminated comment");
+            if (peek() == ';') {  // "key"; stands for "key" = "key";
+                ++pos_;
+                table.insert_or_assign(*key, *key);
+                continue;
+            }
+            if (peek() != '=') return fail("expected '=' after a key");
+            ++pos_;
+            if (!skipSpaceAndComments()) return fail("unterminated comment");
+            auto value = token();
+            if (!value) return fail(error_);
+            if (!skipSpaceAndComments()) return fail("unterminated comment");
+            if (peek() != ';') return fail("expected ';' after a value");
+            ++pos_;
+            table.insert_or_assign(std::move(*key), std::move(*value));
+        }
+    }
+
+private:
+    bool atEnd() const { return pos_ >= text_.size(); }
+    char peek() const { return atEnd() ? '\0' : text_[pos_]; }
+
+    std::unexpected<BundleStrings::ParseError> fail(std::string reason) const {
+        const auto line = 1 + static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + std::min(pos_, text_.size()), '\n'));
+        return std::unexpected(BundleStrings::ParseError{line, std::move(reason)});
+    }
+
+    bool skipSpaceAndComments() {
+        while (!atEnd()) {
+            const char c = text_[pos_];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+                ++pos_;
+            } else if (text_.substr(pos_, 2) == "//") {
+                const auto end = text_.find('\n', pos_);
+                pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+            } else if (text_.substr(pos_, 2) == "/*") {
+                const auto end = text_.find("*/", pos_ + 2);
+                if (end == std::string_view::npos) return false;
+                pos_ = end + 2;
+            } else {
+                break;
+            }
+        }
+        return true;
+    }
+
+    static bool unquotedCharacter(char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.' || c == ':' ||
+               c == '/' || c == '-';
+    }
+
+    std::optional<std::string> token() {
+        if (peek() == '"') return quoted();
+        std::string out;
+        while (!atEnd() && unquotedCharacter(text_[pos_])) out += text_[pos_++];
+        if (out.empty()) {
+            error_ = atEnd() ? "unexpected end of file" : "unexpected character";
+            return std::nullopt;
+        }
+        return out;
+    }
+
+    std::optional<std::string> quoted() {
+        ++pos_;  // the opening quote
+        std::string out;
+        while (!atEnd()) {
+            const char c = text_[pos_++];
+            if (c == '"') return out;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (atEnd()) break;
+            const char e = text_[pos_++];
+            switch (e) {
+                case 'n': out += '\n'; break;
+                case 't': out += '\t'; break;
+                case 'r': out += '\r'; break;
+                case 'a': out += '\a'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'v': out += '\v'; break;
+                case 'U':
+                case 'u': {
+                    char32_t code = 0;
+                    int digits = 0;
+                    while (digits < 4 && !atEnd() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) {
+                        code = code * 16 + static_cast<char32_t>(std::stoi(std::string(1, text_[pos_++]), nullptr, 16));
+                        ++digits;
+                    }
+                    if (digits == 0) {
+                        error_ = "a \\U escape without hexadecimal digits";
+                        return std::nullopt;
+                    }
+                    appendUTF8(out, code);
+                    break;
+                }
+                default:
+                    if (e >= '0' && e <= '7') {
+                        int code = e - '0';
+                        for (int i = 0; i < 2 && !atEnd() && text_[pos_] >= '0' && text_[pos_] <= '7'; ++i) {
+                            code = code * 8 + (text_[pos_++] - '0');
+                        }
+                        appendUTF8(out, static_cast<char32_t>(code));
+                    } else {
+                        out += e;  // \" \\ \' and any other character stand for themselves
+                    }
+            }
+        }
+        error_ = "unterminated quoted text";
+        return std::nullopt;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::string error_;
+};
+
+// Parsed tables by file path; a table that cannot be read is kept as empty.
+struct TableCache {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<const BundleStrings::Table>> tables;
+};
+
+TableCache& cache() {
+    static TableCache c;
+    static const bool registered = [] {
+        platform::registerResetHook("quorvo.ui.bundleStrings", [] {
+            std::lock_guard lock(c.mutex);
+            c.tables.clear();
+        });
+        return true;
+    }();
+    (void)registered;
+    return c;
+}
+
+std::shared_ptr<const BundleStrings::Table> loadTable(const fs::path& file) {
+    auto& c = cache();
+    {
+        std::lock_guard lock(c.mutex);
+        auto it = c.tables.find(file.string());
+        if (it != c.tables.end()) return it->second;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    auto parsed = BundleStrings::parse(bytes.str());
+    std::shared_ptr<const BundleStrings::Table> table;
+    if (parsed) {
+        table = std::make_shared<const BundleStrings::Table>(std::move(*parsed));
+    } else {
+        platform::console::log(platform::console::Level::error,
+                               fmt::format("The strings file {} cannot be read (line {}: {}); its texts are "
+                                           "not available.",
+                                           file.string(), parsed.error().line, parsed.error().reason),
+                               "QuorvoUI", "BundleStrings");
+        table = std::make_shared<const BundleStrings::Table>();
+    }
+    std::lock_guard lock(c.mutex);
+    return c.tables.emplace(file.string(), std::move(table)).first->second;
+}
+
+std::string normalized(std::string_view identifier) {
+    std::string out(identifier);
+    std::replace(out.begin(), out.end(), '_', '-');
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+// The bundle's folder, or empty for a bundle without one. Bundle names its
+// folder only through its URL (which turns a missing folder into "/"); asking
+// it for the resource with an empty name answers the folder itself exactly
+// when the bundle has one that exists.
+fs::path bundleFolder(const platform::Bundle& bundle) {
+    auto folder = bundle.path("", "");
+    return folder ? fs::path(*folder) : fs::path();
+}
+
+}  // namespace
+
+std::expected<BundleStrings::Table, BundleStrings::ParseError> BundleStrings::parse(std::string_view bytes) {
+    std::optional<std::string> utf8;
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        utf8 = std::string(bytes.substr(3));
+    } else if (bytes.starts_with("\xFF\xFE")) {
+        utf8 = fromUTF16(bytes.substr(2), false);
+    } else if (bytes.starts_with("\xFE\xFF")) {
+        utf8 = fromUTF16(bytes.substr(2), true);
+    } else {
+        utf8 = std::string(bytes);
+    }
+    if (!utf8) return std::unexpected(ParseError{0, "malformed UTF-16"});
+    return Parser(*utf8).run();
+}
+
+std::vector<std::string> BundleStrings::localizations(const platform::Bundle& bundle) {
+    std::vector<std::string> out;
+    const fs::path folder = bundleFolder(bundle);
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) return out;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().extension() == ".lproj" && entry.is_directory(ec)) out.push_back(entry.path().stem().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::optional<std::string> BundleStrings::preferredLocalization(const platform::Bundle& bundle) {
+    const auto available = localizations(bundle);
+    if (available.empty()) return std::nullopt;
+    auto find = [&](std::string_view wanted) -> std::optional<std::string> {
+        for (const auto& name : available) {
+            if (normalized(name) == normalized(wanted)) return name;
+        }
+        return std::nullopt;
+    };
+    for (const auto& language : platform::Locale::preferredLanguages()) {
+        if (auto exact = find(language)) return exact;
+        const auto cut = normalized(language).find('-');
+        if (cut != std::string::npos) {
+            if (auto base = find(normalized(language).substr(0, cut))) return base;
+        }
+    }
+    std::string development = "en";
+    if (const auto* region = bundle.object("CFBundleDevelopmentRegion"); region && region->stringValue()) {
+        development = *region->stringValue();
+    }
+    if (auto dev = find(development)) return dev;
+    return std::nullopt;
+}
+
+std::string BundleStrings::localizedString(const platform::Bundle& bundle, std::string_view key,
+                                           std::string_view value, std::string_view table) {
+    const std::string tableName = std::string(table.empty() ? "Localizable" : table) + ".strings";
+    const fs::path folder = bundleFolder(bundle);
+    std::vector<fs::path> candidates;
+    if (!folder.empty()) {
+        if (auto localization = preferredLocalization(bundle)) {
+            candidates.push_back(folder / (*localization + ".lproj") / tableName);
+        }
+        candidates.push_back(folder / tableName);
+    }
+    for (const auto& file : candidates) {
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) continue;
+        auto strings = loadTable(file);
+        if (auto it = strings->find(key); it != strings->end()) return it->second;
+        break;  // the first table found answers, as the platform's lookup does
+    }
+    return std::string(value.empty() ? key : value);
+}
+
+}  // namespace quorvo::ui

@@ -1,0 +1,47 @@
+#include "QuorvoUI/DateHelpers.hpp"
+
+#include "platform/foundation/DateFormatter.hpp"
+#include "platform/foundation/Locale.hpp"
+
+namespace quorvo::ui {
+
+using platform::Calendar;
+using platform::CalendarComponent;
+using platform::Date;
+
+std::string formatted(Date date, DateFormatTemplate format) {
+    platform::DateFormatter formatter;
+    formatter.setLocale(platform::Locale::current());
+    formatter.setDateFormat(std::string(pattern(format)));
+    return formatter.string(date);
+}
+
+Date endOfPeriod(Date date, CalendarComponent component) {
+    const Calendar calendar = Calendar::current();
+    auto interval = calendar.dateInterval(component, date);
+    if (!interval) return date;
+    const Date end = interval->end();
+    return calendar.dateByAdding(CalendarComponent::second, -1, end).value_or(end);
+}
+
+std::optional<Date> startOfWeek(Date date) {
+    const Calendar gregorian(Calendar::Identifier::gregorian);
+    const auto parts = gregorian.dateComponents({CalendarComponent::yearForWeekOfYear, CalendarComponent::weekOfYear}, date);
+    const auto sunday = gregorian.date(parts);
+    if (!sunday) return std::nullopt;
+    const Date sundayStart = Calendar::current().startOfDay(*sunday);
+    const auto nextDay = gregorian.dateByAdding(CalendarComponent::day, 1, sundayStart);
+    if (!nextDay) return std::nullopt;
+    const bool onThatSunday = date >= sundayStart && date < *nextDay;
+    return gregorian.dateByAdding(CalendarComponent::day, onThatSunday ? -6 : 1, sundayStart);
+}
+
+std::optional<Date> endOfWeek(Date date) {
+    const auto start = startOfWeek(date);
+    if (!start) return std::nullopt;
+    const auto nextWeek = Calendar(Calendar::Identifier::gregorian).dateByAdding(CalendarComponent::day, 7, *start);
+    if (!nextWeek) return std::nullopt;
+    return Calendar::current().dateByAdding(CalendarComponent::second, -1, *nextWeek).value_or(*nextWeek);
+}
+
+}  // namespace quorvo::ui

@@ -1,0 +1,148 @@
+#include <gmock/gmock.h>
+
+#include <stdexcept>
+
+#include "QuorvoUI/BundleStrings.hpp"
+#include "QuorvoUI/ErrorCode.hpp"
+#include "QuorvoUI/Localization.hpp"
+#include "UITestFixture.hpp"
+#include "platform/foundation/Error.hpp"
+
+namespace quorvo::ui::test {
+namespace {
+
+class LocalizationTest : public UIKitTest {
+protected:
+    void SetUp() override {
+        writeResource("en.lproj/Localizable.strings",
+                      "/* English */\n"
+                      "\"greeting\" = \"Hello\";\n"
+                      "\"only.english\" = \"Only in English\";\n"
+                      "\"same\" = \"Same in English\";\n"
+                      "\"count\" = \"%1$@ of %2$@\";\n"
+                      "\"twice\" = \"%1$@ and %1$@\";\n"
+                      "\"markers\" = \"%@ %d %1$@\";\n");
+        writeResource("de.lproj/Localizable.strings",
+                      "// German\n"
+                      "\"greeting\" = \"Hallo\";\n"
+                      "\"same\" = \"same\";\n");
+        world.updateProfile([](auto& p) {
+            p.preferredLanguages = {"de-DE", "en-US"};
+            p.localeIdentifier = "de_DE";
+        });
+    }
+};
+
+TEST_F(LocalizationTest, CurrentLanguageThenEnglishThenTheKey) {
+    EXPECT_EQ(localized("greeting"), "Hallo");  // translated, although English has it too
+    EXPECT_EQ(localized("only.english"), "Only in English");
+    EXPECT_EQ(localized("same"), "Same in English");  // a text equal to its key counts as missing
+    EXPECT_EQ(localized("nowhere"), "nowhere");
+
+    world.updateProfile([](auto& p) { p.preferredLanguages = {"en-GB"}; });
+    EXPECT_EQ(localized("greeting"), "Hello");
+    world.updateProfile([](auto& p) { p.preferredLanguages = {"fr-FR"}; });  // no French: the development region
+    EXPECT_EQ(localized("greeting"), "Hello");
+}
+
+TEST_F(LocalizationTest, NumberedPlaceholdersAreFilledInOrder) {
+    struct Case {
+        const char* key;
+        std::vector<std::string> arguments;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"count", {"3", "10"}, "3 of 10"},
+        {"count", {"3"}, "3 of %2$@"},
+        {"count", {}, "%1$@ of %2$@"},
+        {"twice", {"A"}, "A and A"},
+        {"count", {"%2$@", "10"}, "10 of 10"},  // a value holding the next placeholder is filled in turn
+        {"count", {"%1$@", "10"}, "%1$@ of 10"},  // but not the one being filled
+        {"markers", {"x"}, "%@ %d x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(localized(c.key, c.arguments), c.expected) << c.key;
+    EXPECT_EQ(localize("count", "3", std::string("10")), "3 of 10");
+}
+
+TEST_F(LocalizationTest, MissingOrBrokenResourcesAnswerTheKey) {
+    writeResource("de.lproj/Localizable.strings", "\"greeting\" = \"Hallo\"\n\"broken");
+    EXPECT_EQ(localized("greeting"), "Hello");  // the German table cannot be read: English
+    EXPECT_TRUE(world.console().contains("cannot be read (line 2"));
+
+    std::filesystem::remove_all(bundleFolder() / "en.lproj");
+    EXPECT_EQ(localized("only.english"), "only.english");
+
+    platform::Bundle::setMainBundlePath(bundleFolder() / "missing");
+    EXPECT_EQ(localized("greeting"), "greeting");
+}
+
+TEST(BundleStringsParsing, TheStringsFormat) {
+    auto table = BundleStrings::parse(
+        "\xEF\xBB\xBF/* comment */ \"a\" = \"line\\nbreak \\\"quoted\\\" \\U00e9\";\n"
+        "unquoted_key = value.1;\n"
+        "\"self\";\n"
+        "// trailing comment");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->at("a"), "line\nbreak \"quoted\" \xC3\xA9");
+    EXPECT_EQ(table->at("unquoted_key"), "value.1");
+    EXPECT_EQ(table->at("self"), "self");
+
+    // UTF-16 little endian with its byte-order mark: "k" = "v";
+    const std::string utf16("\xFF\xFE\"\0k\0\"\0=\0\"\0v\0\"\0;\0", 18);
+    auto wide = BundleStrings::parse(utf16);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->at("k"), "v");
+
+    EXPECT_EQ(BundleStrings::parse("\"a\" = \"b\"\n\"c\" = \"d\";").error(),
+              (BundleStrings::ParseError{2, "expected ';' after a value"}));
+    EXPECT_FALSE(BundleStrings::parse("\"a\" = \"b"));
+    EXPECT_FALSE(BundleStrings::parse("/* open"));
+    EXPECT_FALSE(BundleStrings::parse(std::string("\xFF\xFE\x00\xD8", 4)));  // a lone surrogate
+}
+
+class AppFactsTest : public UIKitTest {};
+
+TEST_F(AppFactsTest, NamesFromTheInformationDictionary) {
+    struct Case {
+        const char* info;
+        const char* displayName;
+        const char* shortName;
+    };
+    const Case cases[] = {
+        {R"({"App Name Long": "Quorvo Recorder", "App Name Short": "Quorvo", "CFBundleName": "Q"})",
+         "Quorvo Recorder", "Quorvo"},
+        {R"({"App Name Long": 7, "App Name Short": true, "CFBundleName": "Q"})", "Q", "Q"},
+        {R"({"CFBundleName": 3})", "", ""},
+        {"not json", "", ""},
+    };
+    for (const auto& c : cases) {
+        writeInfo(c.info);
+        EXPECT_EQ(appDisplayName(), c.displayName) << c.info;
+        EXPECT_EQ(appShortName(), c.shortName) << c.info;
+        EXPECT_EQ(appNameShort(*platform::Bundle::main()), c.shortName);
+    }
+}
+
+TEST_F(AppFactsTest, RegionCodeOfTheCurrentLocale) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"17.0", "de_DE", "DE"}, {"15.5", "de_DE", "DE"}, {"17.0", "fr", "US"}, {"15.5", "fr", "US"},
+        {"16.0", "pt-BR", "BR"},
+    };
+    for (const auto& [version, locale, expected] : cases) {
+        world.updateProfile([&](auto& p) {
+            p.systemVersion = version;
+            p.localeIdentifier = locale;
+        });
+        EXPECT_EQ(currentRegionCode(), expected) << version << " " << locale;
+    }
+}
+
+TEST(ErrorCodes, PlatformErrorsKeepTheirCodeOthersAreBridged) {
+    EXPECT_EQ(nsErrorCode(platform::Error("NSURLErrorDomain", -1009)), -1009);
+    EXPECT_EQ(nsErrorCode(std::runtime_error("boom")), 1);
+    EXPECT_EQ(nsErrorCode(std::make_exception_ptr(platform::Error("D", 42))), 42);
+    EXPECT_EQ(nsErrorCode(std::make_exception_ptr(5)), 1);
+}
+
+}  // namespace
+}  // namespace quorvo::ui::test

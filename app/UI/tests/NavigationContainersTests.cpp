@@ -1,0 +1,198 @@
+// Navigation containers, the tab bar, showing a controller as root and the
+// slide-down dismissal, on the manual clock.
+#include <gmock/gmock.h>
+
+#include "QuorvoUI/BaseNavigationController.hpp"
+#include "QuorvoUI/DismissAnimator.hpp"
+#include "QuorvoUI/Interactor.hpp"
+#include "QuorvoUI/PaletteManager.hpp"
+#include "QuorvoUI/QVOTabController.hpp"
+#include "QuorvoUI/RootShowable.hpp"
+#include "UITestFixture.hpp"
+#include "platform/uikit/ImageView.hpp"
+#include "platform/uikit/Screen.hpp"
+#include "platform/uikit/TabBarItem.hpp"
+
+namespace quorvo::ui::test {
+namespace {
+
+using namespace platform::ui;
+
+class NavigationContainersTest : public UIKitTest {};
+
+TEST_F(NavigationContainersTest, NavigationBarInThePalettesColours) {
+    writeInfo(R"({"Palette": "dark"})");
+    auto navigation = std::make_shared<BaseNavigationController>(std::make_shared<ViewController>());
+    navigation->loadViewIfNeeded();
+    const NavigationBar& bar = navigation->navigationBar();
+    const auto& palette = *PaletteManager::shared().palette;
+    EXPECT_FALSE(bar.isTranslucent);
+    EXPECT_EQ(bar.barTintColor, palette.navigationBarColor);
+    EXPECT_EQ(bar.barTintColor, Color::black());
+    EXPECT_EQ(bar.tintColor(), palette.navigationBarTextColor);
+    EXPECT_EQ(bar.titleTextAttributes->foregroundColor, palette.navigationBarTextColor);
+    EXPECT_EQ(bar.largeTitleTextAttributes->foregroundColor, palette.navigationBarTextColor);
+}
+
+std::shared_ptr<ViewController> tab(const std::string& title) {
+    auto controller = std::make_shared<ViewController>();
+    controller->setTitle(title);
+    return controller;
+}
+
+TEST_F(NavigationContainersTest, TheTallTabBarSitsOnTheBottomEdgeOnEveryLayoutPass) {
+    auto tabs = std::make_shared<QVOTabController>();
+    tabs->setViewControllers({tab("Record"), tab("Calendar")});
+    auto window = std::make_shared<Window>(Rect{0, 0, 393, 800});
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    ui.settle();
+    TabBar& bar = tabs->tabBar();
+    EXPECT_EQ(bar.frame(), (Rect{0, 683, 393, 117}));
+    EXPECT_EQ(bar.barTintColor, Color::black());
+    EXPECT_TRUE(bar.isOpaque);
+    EXPECT_FALSE(bar.isTranslucent);
+    EXPECT_EQ(bar.barStyle, BarStyle::black);
+    EXPECT_TRUE(bar.layer().masksToBounds);
+    EXPECT_EQ(bar.layer().cornerRadius(), 10);
+    EXPECT_EQ(bar.layer().maskedCorners, CornerMask::minXMinY | CornerMask::maxXMinY);
+    const TabBarProxy& proxy = TabBar::appearance();
+    EXPECT_EQ(proxy.shadowImage, Image());
+    EXPECT_EQ(proxy.backgroundImage, Image());
+    EXPECT_EQ(proxy.layerBorderWidth, 0);
+    EXPECT_EQ(proxy.clipsToBounds, true);
+
+    // A size change lays the bar out again.
+    window->setFrame({0, 0, 600, 500});
+    ui.settle();
+    EXPECT_EQ(bar.frame(), (Rect{0, 383, 600, 117}));
+    tabs->setSelectedIndex(1);
+    ui.settle();
+    EXPECT_EQ(bar.frame(), (Rect{0, 383, 600, 117}));
+}
+
+TEST_F(NavigationContainersTest, ShowAsRootWithoutAWindowOnlyWarns) {
+    auto controller = std::make_shared<ViewController>();
+    showAsRoot(controller);
+    EXPECT_EQ(world.console().texts().back(), "WARNING: no window!");
+}
+
+TEST_F(NavigationContainersTest, ShowAsRootOnAnEmptyWindowSetsTheRootDirectly) {
+    auto window = std::make_shared<Window>();
+    auto controller = std::make_shared<ViewController>();
+    EXPECT_EQ(currentWindow(*controller), window.get());
+    showAsRoot(controller);
+    EXPECT_EQ(window->rootViewController(), controller);
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_FALSE(window->isHidden());
+    ASSERT_EQ(window->subviews().size(), 1u);  // the root's view, no snapshot
+    EXPECT_EQ(window->subviews().front().get(), controller->view().get());
+}
+
+TEST_F(NavigationContainersTest, SwitchingTheRootDismissesTheModalThenCrossFades) {
+    auto oldRoot = std::make_shared<ViewController>();
+    auto window = show(oldRoot);
+    auto modal = std::make_shared<ViewController>();
+    modal->modalPresentationStyle = ModalPresentationStyle::fullScreen;
+    oldRoot->present(modal, false);
+    ui.settle();
+
+    auto newRoot = std::make_shared<ViewController>();
+    newRoot->view()->setAccessibilityIdentifier("newRoot");
+    showAsRoot(newRoot);
+    auto snapshotOnTop = [&]() -> ImageView* {
+        if (window->subviews().empty()) return nullptr;
+        return dynamic_cast<ImageView*>(window->subviews().back().get());
+    };
+    ASSERT_NE(snapshotOnTop(), nullptr);
+    EXPECT_EQ(snapshotOnTop()->image()->size(), Screen::bounds().size);
+    EXPECT_EQ(window->rootViewController(), oldRoot);  // waits for the modal's dismissal
+
+    world.runOneTurn();  // the dismissal without animation ends on the next turn
+    world.settle();
+    EXPECT_EQ(oldRoot->presentedViewController(), nullptr);
+    EXPECT_EQ(window->rootViewController(), newRoot);
+    ASSERT_NE(snapshotOnTop(), nullptr);  // in front of the new root while it fades
+    EXPECT_EQ(snapshotOnTop()->alpha(), 0);
+    world.advanceSeconds(0.39);
+    EXPECT_NE(snapshotOnTop(), nullptr);
+    world.advanceSeconds(0.01);
+    EXPECT_EQ(snapshotOnTop(), nullptr);
+    EXPECT_EQ(window->subviews().back().get(), newRoot->view().get());
+}
+
+TEST_F(NavigationContainersTest, SwitchingWithoutAnimationCompletesAtOnce) {
+    auto window = show(std::make_shared<ViewController>());
+    auto next = std::make_shared<ViewController>();
+    bool completed = false;
+    switchRootViewController(*window, next, false, [&] { completed = true; });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(window->rootViewController(), next);
+    EXPECT_EQ(window->subviews().size(), 1u);
+    EXPECT_EQ(snapshotImage(View()), Image());
+}
+
+// A presenter whose presented screen slides down, following a pan.
+class SlidingDelegate : public ViewControllerTransitioningDelegate {
+public:
+    std::shared_ptr<Interactor> interactor = std::make_shared<Interactor>();
+    std::shared_ptr<ViewControllerAnimatedTransitioning> animationControllerForDismissed(ViewController&) override {
+        return std::make_shared<DismissAnimator>();
+    }
+    std::shared_ptr<ViewControllerInteractiveTransitioning> interactionControllerForDismissal(
+        ViewControllerAnimatedTransitioning&) override {
+        return interactor->hasStarted ? interactor : nullptr;
+    }
+};
+
+class DismissalTest : public NavigationContainersTest {
+protected:
+    std::shared_ptr<ViewController> presenter = std::make_shared<ViewController>();
+    std::shared_ptr<ViewController> player = std::make_shared<ViewController>();
+    std::shared_ptr<SlidingDelegate> delegate = std::make_shared<SlidingDelegate>();
+    std::shared_ptr<Window> window;
+
+    void SetUp() override {
+        window = show(presenter);
+        player->modalPresentationStyle = ModalPresentationStyle::overFullScreen;
+        player->transitioningDelegate = delegate;
+        presenter->present(player, true);
+        ui.settle();
+    }
+};
+
+TEST_F(DismissalTest, TheScreenSlidesOffInSixTenthsOfASecond) {
+    EXPECT_EQ(DismissAnimator().transitionDuration(nullptr), 0.6);
+    bool done = false;
+    player->dismiss(true, [&] { done = true; });
+    EXPECT_EQ(player->view()->frame(), (Rect{0, 852, 393, 852}));
+    world.advanceSeconds(0.59);
+    EXPECT_FALSE(done);
+    world.advanceSeconds(0.01);
+    world.settle();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(presenter->presentedViewController(), nullptr);
+}
+
+TEST_F(DismissalTest, APanReleasedBeforeTheThresholdReturnsTheScreen) {
+    delegate->interactor->hasStarted = true;
+    player->dismiss(true);
+    delegate->interactor->update(0.2);
+    delegate->interactor->hasStarted = false;
+    delegate->interactor->cancel();
+    ui.settle();
+    EXPECT_EQ(presenter->presentedViewController(), player);
+    EXPECT_EQ(player->view()->frame().origin.y, 0);
+
+    delegate->interactor->hasStarted = true;
+    player->dismiss(true);
+    delegate->interactor->update(0.7);
+    delegate->interactor->shouldFinish = true;
+    delegate->interactor->hasStarted = false;
+    delegate->interactor->finish();
+    ui.settle();
+    EXPECT_EQ(presenter->presentedViewController(), nullptr);
+}
+
+}  // namespace
+}  // namespace quorvo::ui::test

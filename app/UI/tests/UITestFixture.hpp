@@ -1,0 +1,63 @@
+#pragma once
+// Shared pieces of the UI kit's tests: a fresh world with a driver, a main
+// bundle written into a temporary folder, and a window to show screens in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "QuorvoUI/RecordedScreenViews.hpp"
+#include "QuorvoUI/ScreenViewTracking.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/testing/World.hpp"
+#include "platform/uikit/UIDriver.hpp"
+#include "platform/uikit/ViewController.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace quorvo::ui::test {
+
+class UIKitTest : public ::testing::Test {
+protected:
+    platform::test::World world;
+    platform::ui::test::Driver ui;
+
+    /// The folder of the main bundle (made on first use and installed).
+    std::filesystem::path bundleFolder() {
+        const auto folder = world.containerRoot() / "Quorvo.app";
+        if (!std::filesystem::exists(folder)) {
+            std::filesystem::create_directories(folder);
+            platform::Bundle::setMainBundlePath(folder);
+        }
+        return folder;
+    }
+
+    /// Writes a file of the main bundle (folders are made as needed) and
+    /// makes the bundle read it afresh.
+    void writeResource(const std::string& relativePath, const std::string& contents) {
+        const auto file = bundleFolder() / relativePath;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << contents;
+        platform::Bundle::setMainBundlePath(bundleFolder());
+    }
+
+    void writeInfo(const std::string& json) { writeResource("Info.json", json); }
+
+    /// The screen views recorded since the world began.
+    std::vector<std::string> screenViews() {
+        auto recorder = std::dynamic_pointer_cast<RecordedScreenViews>(ScreenViewTracking::shared());
+        return recorder ? recorder->names() : std::vector<std::string>{};
+    }
+
+    /// A key window showing `root`, settled.
+    std::shared_ptr<platform::ui::Window> show(std::shared_ptr<platform::ui::ViewController> root) {
+        auto window = std::make_shared<platform::ui::Window>();
+        window->setRootViewController(std::move(root));
+        window->makeKeyAndVisible();
+        ui.settle();
+        return window;
+    }
+};
+
+}  // namespace quorvo::ui::test
