@@ -10,6 +10,7 @@ find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(CLI11 CONFIG QUIET)
+find_package(LibXml2 REQUIRED)
 
 if(QUORVO_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -56,10 +56,7 @@ NavigationBar::NavigationBar() {
     if (p.backgroundImage) backgroundImage_[0] = p.backgroundImage;
     if (p.standardAppearance) standardAppearance = p.standardAppearance;
     if (p.scrollEdgeAppearance) scrollEdgeAppearance = p.scrollEdgeAppearance;
-    proxyApplied_ = true;
 }
-
-void NavigationBar::didMoveToWindow() {}
 
 void NavigationBar::setPrefersLargeTitles(bool prefers) {
     if (prefers == prefersLarge_) return;
@@ -205,7 +202,5 @@ void NavigationBar::layoutSubviews() {
         titleView_->setFrame({w / 2 - s.width / 2, (44 - s.height) / 2, s.width, s.height});
     }
 }
-
-std::vector<View*> NavigationBar::dumpChildren() const { return View::dumpChildren(); }
 
 }  // namespace platform::ui

@@ -35,7 +35,7 @@ double Screen::scale() {
 EdgeInsets Screen::safeAreaInsets() {
     const DeviceProfile p = deviceProfile();
     const double tall = std::max(p.screenWidth, p.screenHeight);
-    if (p.idiom == "pad") return {24, 0, tall >= 1180 ? 20 : 0, 0};
+    if (p.idiom == "pad") return {24, 0, tall >= 1180 ? 20.0 : 0.0, 0};
     if (tall >= 852) return {59, 0, 34, 0};
     if (tall >= 812) return {47, 0, 34, 0};
     return {20, 0, 0, 0};

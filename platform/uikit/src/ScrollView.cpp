@@ -172,6 +172,20 @@ void ScrollView::scrollToTop() {
     if (auto* d = scrollViewDelegate()) d->scrollViewDidScrollToTop(*this);
 }
 
+void ScrollView::layoutSubviews() {
+    View::layoutSubviews();
+    const double top = adjustedContentInset().top;
+    if (top != restingTop_ && !dragging_ && contentOffset().y == -restingTop_) {
+        Rect b = bounds();
+        b.origin.y = -top;
+        setBounds(b);
+        restingTop_ = top;
+        notifyDidScroll();
+    } else if (contentOffset().y != -restingTop_) {
+        restingTop_ = top;  // scrolled away: follow the inset from now on
+    }
+}
+
 void ScrollView::appendDumpDetails(std::string& out) const {
     const Point o = contentOffset();
     if (o != Point{}) out += " offset=(" + formatNumber(o.x) + "," + formatNumber(o.y) + ")";

@@ -261,10 +261,9 @@ Color View::tintColor() const {
 }
 
 namespace {
-void notifyTint(View& v, bool root) {
+void notifyTint(View& v) {
     v.tintColorDidChange();
-    for (auto& s : v.subviews()) notifyTint(*s, false);
-    (void)root;
+    for (auto& s : v.subviews()) notifyTint(*s);
 }
 }  // namespace
 
@@ -272,7 +271,7 @@ void View::setTintColor(std::optional<Color> color) {
     detail::checkMainThread("View.setTintColor");
     if (color == tint_) return;
     tint_ = color;
-    notifyTint(*this, true);
+    notifyTint(*this);
 }
 
 View* View::viewWithTag(long tag) {

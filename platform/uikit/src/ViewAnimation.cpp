@@ -37,6 +37,7 @@ thread_local int disabledDepth = 0;
 thread_local bool animationsEnabled = true;
 thread_local std::vector<std::shared_ptr<Running>> running;
 thread_local detail::HeldAnimations* holder = nullptr;
+thread_local bool displayPassPending = false;
 
 // Animations still running when the world resets end with it.
 bool hooked = [] {
@@ -46,6 +47,7 @@ bool hooked = [] {
         disabledDepth = 0;
         animationsEnabled = true;
         holder = nullptr;
+        displayPassPending = false;  // a dropped pass must not block the next ones
     });
     return true;
 }();
@@ -195,11 +197,10 @@ void cancelViewAnimations(const View& view) {
 }
 
 void scheduleDisplayPass() {
-    static thread_local bool pending = false;
-    if (pending) return;
-    pending = true;
+    if (displayPassPending) return;
+    displayPassPending = true;
     postToMain([] {
-        pending = false;
+        displayPassPending = false;
         for (Window* w : Window::visibleWindows()) w->layoutIfNeeded();
     });
 }

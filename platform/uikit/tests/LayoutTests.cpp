@@ -119,6 +119,21 @@ TEST_F(LayoutTest, SafeAreaGuideOfAWindow) {
     EXPECT_EQ(v->frame(), Rect(0, 59, 393, 852 - 59 - 34));
 }
 
+TEST_F(LayoutTest, VisibleWindowsLayOutOnALaterMainTurn) {
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    world.settle();
+    auto v = std::make_shared<View>();
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    window->addSubview(v);
+    LayoutConstraint::activate({v->widthAnchor().constraint(10), v->heightAnchor().constraint(10),
+                                v->centerXAnchor().constraint(window->centerXAnchor()),
+                                v->centerYAnchor().constraint(window->centerYAnchor())});
+    EXPECT_EQ(v->frame(), Rect());  // not inside the caller
+    world.settle();
+    EXPECT_EQ(v->frame(), Rect(191.5, 421, 10, 10));
+}
+
 TEST_F(LayoutTest, VisualFormatPinsToTheEdges) {
     auto content = child();
     auto constraints = LayoutConstraint::constraints("H:|[view]|", {{"view", content.get()}});

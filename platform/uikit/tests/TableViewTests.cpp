@@ -5,6 +5,7 @@
 #include "platform/uikit/AnimationLog.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
+#include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/TableView.hpp"
 
@@ -282,6 +283,23 @@ TEST_F(TableViewTest, CellsFromANib) {
     attach();
     EXPECT_EQ(table->cellForRow({0, 0})->reuseIdentifier(), "row");
     Nib::unregister("RowCellNib");
+}
+
+TEST_F(TableViewTest, UnderATranslucentBarTheFirstRowStartsBelowIt) {
+    auto list = std::make_shared<ViewController>();
+    auto nav = std::make_shared<NavigationController>(list);
+    auto w = show(nav);
+    auto t = std::make_shared<TableView>(list->view()->bounds(), TableViewStyle::plain);
+    t->setRowHeight(44);
+    t->registerCell<RowCell>("row");
+    list->view()->addSubview(t);
+    rows->sections = {numbered(50)};
+    t->setDataSource(rows);
+    ui.settle();
+    const double barBottom = 59 + 44;
+    EXPECT_EQ(t->contentOffset(), (Point{0, -barBottom}));
+    EXPECT_EQ(t->indexPathsForVisibleRows().front(), (IndexPath{0, 0}));
+    EXPECT_EQ(t->cellForRow({0, 0})->convert(Point{0, 0}, nullptr), (Point{0, barBottom}));
 }
 
 }  // namespace

@@ -90,13 +90,10 @@ public:
     Label* titleLabel() const { return titleLabel_.get(); }
     std::string displayText() const override;
     void layoutSubviews() override;
-    std::vector<View*> dumpChildren() const override;
-    void didMoveToWindow() override;
 
 private:
     void rebuild();
     bool prefersLarge_ = false;
-    bool proxyApplied_ = false;
     std::optional<Image> backgroundImage_[2];
     std::vector<std::shared_ptr<NavigationItem>> items_;
     std::shared_ptr<Label> titleLabel_;

@@ -78,6 +78,9 @@ public:
     void scrollToTop();
 
     void appendDumpDetails(std::string& out) const override;
+    /// Keeps a view resting at its top at the top when the adjusted inset
+    /// changes (a bar above it appears), as the platform does.
+    void layoutSubviews() override;
 
 protected:
     /// Called when the offset changed (after did-scroll); tables lay out rows.
@@ -97,6 +100,7 @@ private:
     bool dragging_ = false;
     bool decelerating_ = false;
     Point dragStart_;
+    double restingTop_ = 0;  // the adjusted top inset the offset last rested at
     std::shared_ptr<PanGestureRecognizer> pan_;
     std::shared_ptr<void> pendingScroll_;
 };
