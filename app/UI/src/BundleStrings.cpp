@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,29 +13,12 @@
 #include "platform/core/Console.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/Locale.hpp"
+#include "platform/foundation/StringExtensions.hpp"
 
 namespace quorvo::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-void appendUTF8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // UTF-16 with a byte-order mark to UTF-8; nothing for unpaired surrogates.
 std::optional<std::string> fromUTF16(std::string_view bytes, bool bigEndian) {
@@ -55,7 +39,7 @@ std::optional<std::string> fromUTF16(std::string_view bytes, bool bigEndian) {
         } else if (c >= 0xDC00 && c <= 0xDFFF) {
             return std::nullopt;
         }
-        appendUTF8(out, c);
+        platform::appendUTF8(out, c);
     }
     return out;
 }
@@ -133,6 +117,22 @@ private:
         return out;
     }
 
+    // Up to four hexadecimal digits after "\U".
+    std::optional<char32_t> hexEscape() {
+        char32_t code = 0;
+        int digits = 0;
+        while (digits < 4 && !atEnd() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) {
+            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text_[pos_++])));
+            code = code * 16 + static_cast<char32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+            ++digits;
+        }
+        if (digits == 0) {
+            error_ = "a \\U escape without hexadecimal digits";
+            return std::nullopt;
+        }
+        return code;
+    }
+
     std::optional<std::string> quoted() {
         ++pos_;  // the opening quote
         std::string out;
@@ -155,17 +155,22 @@ private:
                 case 'v': out += '\v'; break;
                 case 'U':
                 case 'u': {
-                    char32_t code = 0;
-                    int digits = 0;
-                    while (digits < 4 && !atEnd() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) {
-                        code = code * 16 + static_cast<char32_t>(std::stoi(std::string(1, text_[pos_++]), nullptr, 16));
-                        ++digits;
+                    auto code = hexEscape();
+                    if (!code) return std::nullopt;
+                    // A surrogate pair written as two escapes makes one character.
+                    if (*code >= 0xD800 && *code <= 0xDBFF && text_.substr(pos_, 2).size() == 2 &&
+                        text_[pos_] == '\\' && (text_[pos_ + 1] == 'U' || text_[pos_ + 1] == 'u')) {
+                        const std::size_t mark = pos_;
+                        pos_ += 2;
+                        auto low = hexEscape();
+                        if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                            code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+                        } else {
+                            pos_ = mark;
+                        }
                     }
-                    if (digits == 0) {
-                        error_ = "a \\U escape without hexadecimal digits";
-                        return std::nullopt;
-                    }
-                    appendUTF8(out, code);
+                    if (*code >= 0xD800 && *code <= 0xDFFF) code = 0xFFFD;  // a lone surrogate
+                    platform::appendUTF8(out, *code);
                     break;
                 }
                 default:
@@ -174,7 +179,7 @@ private:
                         for (int i = 0; i < 2 && !atEnd() && text_[pos_] >= '0' && text_[pos_] <= '7'; ++i) {
                             code = code * 8 + (text_[pos_++] - '0');
                         }
-                        appendUTF8(out, static_cast<char32_t>(code));
+                        platform::appendUTF8(out, static_cast<char32_t>(code));
                     } else {
                         out += e;  // \" \\ \' and any other character stand for themselves
                     }

@@ -81,11 +81,13 @@ TEST(BundleStringsParsing, TheStringsFormat) {
         "\xEF\xBB\xBF/* comment */ \"a\" = \"line\\nbreak \\\"quoted\\\" \\U00e9\";\n"
         "unquoted_key = value.1;\n"
         "\"self\";\n"
+        "\"emoji\" = \"\\UD83D\\UDE00 \\UD83D\";\n"
         "// trailing comment");
     ASSERT_TRUE(table);
     EXPECT_EQ(table->at("a"), "line\nbreak \"quoted\" \xC3\xA9");
     EXPECT_EQ(table->at("unquoted_key"), "value.1");
     EXPECT_EQ(table->at("self"), "self");
+    EXPECT_EQ(table->at("emoji"), "\xF0\x9F\x98\x80 \xEF\xBF\xBD");  // a pair, then a lone surrogate
 
     // UTF-16 little endian with its byte-order mark: "k" = "v";
     const std::string utf16("\xFF\xFE\"\0k\0\"\0=\0\"\0v\0\"\0;\0", 18);
@@ -142,6 +144,21 @@ TEST(ErrorCodes, PlatformErrorsKeepTheirCodeOthersAreBridged) {
     EXPECT_EQ(nsErrorCode(std::runtime_error("boom")), 1);
     EXPECT_EQ(nsErrorCode(std::make_exception_ptr(platform::Error("D", 42))), 42);
     EXPECT_EQ(nsErrorCode(std::make_exception_ptr(5)), 1);
+}
+
+}  // namespace
+}  // namespace quorvo::ui::test
+
+namespace quorvo::ui::test {
+namespace {
+
+TEST(AppResources, TheShippedBundleLoads) {
+    platform::test::World world;
+    platform::Bundle::setMainBundlePath(QUORVO_APP_RESOURCES);
+    EXPECT_EQ(localized("label.close"), "Close");
+    EXPECT_EQ(appShortName(), "Quorvo");
+    EXPECT_FALSE(appDisplayName().empty());
+    EXPECT_FALSE(world.console().contains("cannot be read"));
 }
 
 }  // namespace

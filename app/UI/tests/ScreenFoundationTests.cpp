@@ -246,6 +246,7 @@ TEST_F(ScreenFoundationTest, InstantiateFallsBackToAPlainInstance) {
     world.console().clear();
     EXPECT_TRUE(instantiate<StoryboardScreen>()->fromStoryboard);
     EXPECT_TRUE(world.console().texts().empty());
+    Storyboard::unregister("StoryboardScreen");
 }
 
 TEST_F(ScreenFoundationTest, LastViewControllerIsTheOneNearestTheTop) {
@@ -324,6 +325,7 @@ TEST_F(ScreenFoundationTest, ContentFromTheNibNamedAfterTheView) {
     auto bare = std::make_shared<View>();
     EXPECT_EQ(loadContentFromNib(*bare), nullptr);
     EXPECT_TRUE(bare->subviews().empty());
+    Nib::unregister("NibBackedView");
 }
 
 TEST_F(ScreenFoundationTest, ViewModelsReportThroughTheirThreeStreams) {

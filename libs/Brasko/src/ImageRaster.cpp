@@ -39,8 +39,8 @@ std::pair<int, int> sourcePixel(ImageOrientation o, int x, int y, int w, int h) 
         case ImageOrientation::right: return {y, h - 1 - x};
         case ImageOrientation::upMirrored: return {w - 1 - x, y};
         case ImageOrientation::downMirrored: return {x, h - 1 - y};
-        case ImageOrientation::leftMirrored: return {w - 1 - y, h - 1 - x};
-        case ImageOrientation::rightMirrored: return {y, x};
+        case ImageOrientation::leftMirrored: return {y, x};
+        case ImageOrientation::rightMirrored: return {w - 1 - y, h - 1 - x};
     }
     return {x, y};
 }

@@ -263,6 +263,15 @@ TEST_F(BackoffManagerTest, MisuseStops) {
          "Double value cannot be converted to UInt64 because it is either infinite or NaN"},
         {1e20, "Double value cannot be converted to UInt64 because the result would be greater than UInt64.max"},
     };
+    auto saturated = std::make_shared<BackoffManager>(0.3, 1.0, 2.0);
+    world.run(saturated->setFailedOperationsCount(std::numeric_limits<std::int64_t>::max()));
+    try {
+        attempt(saturated);
+        ADD_FAILURE() << "the failure count cannot grow";
+    } catch (const platform::FatalError& error) {
+        EXPECT_EQ(error.message(), "BackoffManager: failedOperationsCount overflowed");
+    }
+
     for (const auto& s : sleeps) {
         auto huge = std::make_shared<BackoffManager>(s.delay, s.delay, 2.0);
         failOnce(huge);

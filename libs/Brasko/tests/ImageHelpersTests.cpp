@@ -91,9 +91,17 @@ TEST_F(ImageHelpersTest, CroppedToFillTakesTheCentredPartOfTheTargetsShape) {
     EXPECT_EQ(pixelAt(square, 0, 0), kGreen);
     EXPECT_EQ(pixelAt(square, 1, 1), kBlue);
 
-    const Image portrait = croppedToFill(source, Size{1, 2});  // width 1 of height 2: the middle column pair
-    EXPECT_EQ(portrait.size(), (Size{1, 2}));
-    EXPECT_EQ(pixelAt(portrait, 0, 0), kGreen);
+    // A portrait target keeps the full height: of four columns the middle two.
+    std::vector<Pixel> rows;
+    for (int y = 0; y < 4; ++y) rows.insert(rows.end(), {kRed, kGreen, kBlue, kWhite});
+    const Image portrait = croppedToFill(Image::fromBitmap(bitmapOf(4, rows)), Size{2, 4});
+    EXPECT_EQ(portrait.size(), (Size{2, 4}));
+    EXPECT_EQ(pixelAt(portrait, 0, 3), kGreen);
+    EXPECT_EQ(pixelAt(portrait, 1, 0), kBlue);
+    // A landscape one keeps the full width.
+    const Image landscape = croppedToFill(Image::fromBitmap(bitmapOf(4, rows)), Size{4, 2});
+    EXPECT_EQ(pixelAt(landscape, 0, 0), kRed);
+    EXPECT_EQ(pixelAt(landscape, 3, 1), kWhite);
 
     const Image handle("asset", Size{10, 10});
     EXPECT_EQ(croppedToFill(handle, Size{5, 2}), handle);
@@ -131,7 +139,7 @@ TEST_F(ImageHelpersTest, LayersRenderBackgroundsGradientsAndSublayers) {
 }
 
 TEST_F(ImageHelpersTest, WithAlphaScalesTheOpacity) {
-    const Image source = Image::fromBitmap(bitmapOf(1, {kRed}), 2);
+    const Image source = Image::fromBitmap(bitmapOf(2, {kRed, kRed, kRed, kRed}), 2);
     const Image faded = withAlpha(source, 0.5);
     EXPECT_EQ(faded.scale(), 2);
     EXPECT_EQ(faded.size(), source.size());

@@ -116,8 +116,9 @@ TEST_F(RemoteContentTest, TransportFailuresEndTheFetchWithTheSessionsError) {
 
     // Cancelling the awaiting task cancels the download.
     auto task = platform::startTask([]() -> platform::Task<std::string> {
-        co_return co_await RemoteContent<std::string>(*platform::URL::make("https://cdn.test/slow"))
-            .fetch(RemoteContent<std::string>::session(), URLRequest::CachePolicy::useProtocolCachePolicy);
+        const RemoteContent<std::string> slow(*platform::URL::make("https://cdn.test/slow"));
+        auto download = slow.fetch(RemoteContent<std::string>::session(), URLRequest::CachePolicy::useProtocolCachePolicy);
+        co_return co_await download;
     });
     world.settle();
     EXPECT_FALSE(task.isDone());
