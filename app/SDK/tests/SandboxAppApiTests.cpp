@@ -206,12 +206,12 @@ TEST_F(AppApiAgainstSandbox, TheOwnTimerFailsASlowRequestAndItsLateReplyIsIgnore
 }
 
 TEST_F(AppApiAgainstSandbox, PathSegmentsFromOutsideInputCannotChangeThePath) {
-    sandbox->router().add("GET", "/v3/activate/{phone}/sms", [](const sb::Request& r, sb::Sandbox&) {
-        return sb::Response::text(200, r.pathParameters.at("phone"));
+    sandbox->router().add("GET", "/test/echo/{segment}/tail", [](const sb::Request& r, sb::Sandbox&) {
+        return sb::Response::text(200, r.pathParameters.at("segment"));
     });
     for (std::string input : {"+1 555/../x?y=1#z", "..", ".", "a/b", "%2F", "Zoë"}) {
         auto r = Request::make(
-            *platform::URL::make(sandbox->baseURL() + "/v3/activate/" + Service::pathSegment(input) + "/sms"),
+            *platform::URL::make(sandbox->baseURL() + "/test/echo/" + Service::pathSegment(input) + "/tail"),
             Request::Method::Get);
         auto out = sendAndWait(r);
         EXPECT_EQ(out.status, 200) << input;

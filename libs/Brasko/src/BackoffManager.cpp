@@ -1,6 +1,5 @@
 #include "Brasko/BackoffManager.hpp"
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -34,11 +33,8 @@ platform::Task<void> sleepSeconds(double seconds) {
     }
 }
 
-// Wall-clock seconds since 2001-01-01 00:00:00 UTC, from the platform clock.
-double referenceDateSeconds() {
-    const auto since1970 = std::chrono::duration<double>(platform::Clock::wallNow().time_since_epoch()).count();
-    return since1970 - platform::Date::timeIntervalBetween1970AndReferenceDate;
-}
+// Wall-clock seconds since 2001-01-01 00:00:00 UTC.
+double referenceDateSeconds() { return platform::Date::now().timeIntervalSinceReferenceDate(); }
 
 }  // namespace
 

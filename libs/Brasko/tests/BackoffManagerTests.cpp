@@ -9,6 +9,7 @@
 
 #include "Brasko/BackoffManager.hpp"
 #include "platform/concurrency/TaskLocal.hpp"
+#include "platform/foundation/Date.hpp"
 #include "platform/testing/World.hpp"
 
 namespace brasko {
@@ -121,8 +122,7 @@ TEST_F(BackoffManagerTest, FactorBelowOneShrinksTheDelay) {
 TEST_F(BackoffManagerTest, StateIsReadableAndWritableOnTheActor) {
     auto manager = std::make_shared<BackoffManager>(0.3, 1.0, 2.0);
     world.run(manager->setFailedOperationsCount(2));
-    const double now =
-        std::chrono::duration<double>(platform::Clock::wallNow().time_since_epoch()).count() - 978307200.0;
+    const double now = platform::Date::now().timeIntervalSinceReferenceDate();
     world.run(manager->setLastOperationTimeInterval(now));
     failOnce(manager);  // two failures recorded: 0.6 s
     EXPECT_EQ(attemptTimes, (std::vector<long>{600}));

@@ -62,7 +62,6 @@ TEST(TestScheduler, RunsByTimeThenBySchedulingOrder) {
 TEST(TestScheduler, AnItemExactlyAtTheEndRunsOneJustAfterDoesNot) {
     Log log;
     log.scheduler->schedule(seconds(1), log.record("at"));
-    log.scheduler->schedule(seconds(1) , [] {});
     log.scheduler->schedule(DispatchTimeInterval::nanoseconds(kSecond + 1), log.record("after"));
     log.scheduler->advance(seconds(1));
     EXPECT_EQ(log.names(), std::vector<std::string>{"at"});

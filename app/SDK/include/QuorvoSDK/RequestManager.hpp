@@ -9,13 +9,15 @@
 // reaches `onSuccess` with the status code and body, or `onFailure` with an
 // error and the time-out flag.
 //
-// Used on the main thread only. Errors that reach `onFailure` never show the
-// session token: transport errors that carry the request's URL are passed on
-// with the token hidden.
+// Used on the main thread only, and always owned through a shared_ptr (the
+// root holds it; completions refer to it weakly). Errors that reach
+// `onFailure` never show the session token: transport errors that carry the
+// request's URL are passed on with the token hidden.
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "QuorvoSDK/Request.hpp"
 #include "platform/foundation/Data.hpp"

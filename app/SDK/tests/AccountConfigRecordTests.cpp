@@ -1,0 +1,106 @@
+// The archived account and configuration records and the reply parsing of
+// the configuration and lockdown services.
+#include <gtest/gtest.h>
+
+#include "QuorvoSDK/AccountInfoObject.hpp"
+#include "QuorvoSDK/AccountService.hpp"
+#include "QuorvoSDK/ConfigObject.hpp"
+#include "QuorvoSDK/ConfigService.hpp"
+#include "QuorvoSDK/LockdownService.hpp"
+#include "platform/foundation/JSONDecoder.hpp"
+#include "platform/foundation/JSONEncoder.hpp"
+#include "platform/foundation/NSKeyedArchiver.hpp"
+#include "platform/foundation/NSKeyedUnarchiver.hpp"
+#include "platform/testing/World.hpp"
+
+using namespace quorvo::sdk;
+
+namespace {
+
+platform::Data data(std::string_view text) { return platform::Data::fromString(text); }
+
+TEST(ConfigObjectTest, ArchiveKeepsOnlyTextFieldsAndJSONNeedsTheBanner) {
+    platform::test::World world;
+    ConfigObject::registerArchiveClass();
+    auto archived = platform::NSKeyedArchiver::archivedData(std::make_shared<ConfigObject>());
+    auto empty = platform::NSKeyedUnarchiver::unarchivedObject<ConfigObject>(archived);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->banner, ConfigObject::Banner{});
+
+    auto mixed = platform::NSKeyedUnarchiver::unarchivedObject<ConfigObject>(data(
+        R"({"$class":"QuorvoSDKConfigObject","banner.image_url":7,"banner.identifier":"b1","banner.text":"Hi"})"));
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(mixed->banner.imageURL, std::nullopt);
+    EXPECT_EQ(mixed->banner.identifier, "b1");
+    EXPECT_EQ(mixed->banner.text, "Hi");
+
+    EXPECT_THROW(platform::JSONDecoder{}.decode<ConfigObject>(data("{}")), platform::Error);
+    auto decoded = platform::JSONDecoder{}.decode<ConfigObject>(data(R"({"banner":{}})"));
+    EXPECT_EQ(decoded.banner, ConfigObject::Banner{});
+}
+
+TEST(ConfigServiceTest, ReplyParsing) {
+    struct Case {
+        const char* body;
+        std::optional<std::string> identifier;  // success when set
+        std::string messageStart;
+    };
+    const Case cases[] = {
+        {R"({"status":"pass","settings":{"banner_identifier":"x"}})", "x", ""},
+        {R"({"status":"pass"})", std::nullopt, ""},
+        {R"({"status":"fail","error":{"message":"Nope"}})", std::nullopt, "Nope"},
+        {R"({"status":"fail"})", std::nullopt, "We did not get a status of pass, or an error message"},
+        {R"({"status":"pass","settings":{"banner_text":5}})", std::nullopt,
+         "The response from the API could not be JSON decoded: "},
+    };
+    for (const auto& c : cases) {
+        auto result = ConfigService::parseReply(data(c.body));
+        if (c.messageStart.empty()) {
+            auto* config = std::get_if<std::shared_ptr<ConfigObject>>(&result);
+            ASSERT_TRUE(config) << c.body;
+            EXPECT_EQ((*config)->banner.identifier, c.identifier) << c.body;
+        } else {
+            auto* error = std::get_if<platform::Error>(&result);
+            ASSERT_TRUE(error) << c.body;
+            EXPECT_EQ(error->localizedDescription().rfind(c.messageStart, 0), 0u) << error->localizedDescription();
+            EXPECT_EQ(error->domain(), "QuorvoSDK.ConfigService");
+        }
+    }
+}
+
+TEST(LockdownServiceTest, ReplyParsing) {
+    EXPECT_EQ(std::get<bool>(LockdownService::parseReply(data(R"({"is_locked_down":true})"))), true);
+    for (const char* body : {"{}", R"({"is_locked_down":null})"}) {
+        auto result = LockdownService::parseReply(data(body));
+        ASSERT_TRUE(std::holds_alternative<platform::Error>(result)) << body;
+        EXPECT_EQ(std::get<platform::Error>(result).localizedDescription(), LockdownService::noValueMessage);
+    }
+    auto notJSON = LockdownService::parseReply(data("<html>"));
+    ASSERT_TRUE(std::holds_alternative<platform::Error>(notJSON));
+    EXPECT_EQ(std::get<platform::Error>(notJSON).localizedDescription().rfind(
+                  LockdownService::undecodableResponsePrefix, 0),
+              0u);
+}
+
+TEST(AccountInfoObjectTest, ArchiveJSONAndAHiddenDescription) {
+    platform::test::World world;
+    AccountInfoObject record;
+    record.id = "42";
+    record.phoneNumber = "+15555550123";
+    auto back = platform::NSKeyedUnarchiver::unarchivedObject<AccountInfoObject>(
+        platform::NSKeyedArchiver::archivedData(std::make_shared<AccountInfoObject>(record)));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, record);
+    EXPECT_EQ(platform::JSONEncoder{}.encodeToString(record), R"({"id":"42","phoneNumber":"+15555550123"})");
+    EXPECT_EQ(record.description().find("5555550123"), std::string::npos);
+}
+
+TEST(AccountServiceTest, PhoneNumberQueryEscapingAndEmailCheck) {
+    EXPECT_EQ(AccountService::escapeQueryValue("+1 555-0100&x=y"), "%2B1%20555-0100%26x%3Dy");
+    EXPECT_TRUE(AccountService::isValidEmail("me.too+tag@example.co"));
+    for (const char* bad : {"a@b.c", " a@b.co", "a@b.co ", "ab.co", ""}) {
+        EXPECT_FALSE(AccountService::isValidEmail(bad)) << bad;
+    }
+}
+
+}  // namespace

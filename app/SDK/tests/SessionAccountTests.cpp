@@ -1,0 +1,410 @@
+// The root object, the session, the account store and the account-side
+// services against the sandbox over HTTPS on loopback.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "../../../sandbox/src/routes/AppApi.hpp"
+#include "Brasko/KeychainToUserDefaultsSynchronizer.hpp"
+#include "QuorvoSDK/AccountManager.hpp"
+#include "QuorvoSDK/AccountService.hpp"
+#include "QuorvoSDK/ConfigService.hpp"
+#include "QuorvoSDK/KeychainWrapper.hpp"
+#include "QuorvoSDK/LegacySessionObject.hpp"
+#include "QuorvoSDK/LockdownService.hpp"
+#include "QuorvoSDK/PushService.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/SessionService.hpp"
+#include "QuorvoSDK/StoredSession.hpp"
+#include "SDKTestSupport.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/NSKeyedArchiver.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/net/HttpTransport.hpp"
+#include "platform/testing/World.hpp"
+#include "sandbox/Sandbox.hpp"
+
+using namespace quorvo::sdk;
+using namespace quorvo::sdk::test;
+namespace sb = quorvo::sandbox;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* phone = "+15555550123";
+
+class SessionAccountTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sandbox = std::make_unique<sb::Sandbox>(sb::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
+        sandbox->start();
+        platform::net::setTrustedCAFile(sandbox->caFile());
+        writeBundle({{"API URL", sandbox->baseURL()}, {"DEV API URL", "https://staging.invalid"},
+                     {"CHINESE API URL", "https://cn.invalid"}});
+    }
+    void TearDown() override {
+        platform::net::setTrustedCAFile(std::nullopt);
+        sandbox.reset();
+    }
+
+    void writeBundle(const std::vector<std::pair<std::string, std::string>>& keys) {
+        const auto dir = world.containerRoot().parent_path() / "bundle";
+        std::filesystem::create_directories(dir);
+        std::ofstream out(dir / "Info.json");
+        out << "{";
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            out << (i ? "," : "") << '"' << keys[i].first << "\":\"" << keys[i].second << '"';
+        }
+        out << "}";
+        out.close();
+        platform::Bundle::setMainBundlePath(dir);
+    }
+
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            world.settle();
+            if (done()) break;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    /// Lets every transfer in flight finish.
+    void drain() {
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            world.settle();
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    /// Signs in through an SMS activation code and the sandbox's demo code.
+    void signIn(QuorvoSDK& root) {
+        bool requested = false, verified = false;
+        std::string failure;
+        auto fail = [&](const platform::Error& e, bool) { failure = e.localizedDescription(); };
+        root.session->requestActivationCode(false, phone, [&] { requested = true; }, nullptr, fail);
+        ASSERT_TRUE(pumpUntil([&] { return requested || !failure.empty(); }));
+        ASSERT_TRUE(requested) << failure;
+        root.session->verifyActivationCode("123456", phone, [&] { verified = true; }, nullptr, fail);
+        ASSERT_TRUE(pumpUntil([&] { return verified || !failure.empty(); }));
+        ASSERT_TRUE(verified) << failure;
+    }
+
+    /// Answers `path` under the prefix "/fake" with a fixed reply; `useFake`
+    /// points the root there.
+    void stub(const std::string& method, const std::string& path, int status, std::string body) {
+        sandbox->router().add(method, "/fake" + path, [status, body](const sb::Request&, sb::Sandbox&) {
+            return sb::Response::bytes(status, "application/json", body);
+        });
+    }
+
+    void useFake(QuorvoSDK& root) {
+        writeBundle({{"API URL", sandbox->baseURL() + "/fake"}});
+        root.loadAPIBaseURL();
+    }
+
+    platform::test::World world;
+    std::unique_ptr<sb::Sandbox> sandbox;
+};
+
+TEST_F(SessionAccountTest, BaseURLFollowsTheDeveloperModeAndSwitchesLater) {
+    auto defaults = platform::UserDefaults::standard();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"production", sandbox->baseURL()},
+        {"staging", "https://staging.invalid"},
+        {"chinese", "https://cn.invalid"},
+        {"no-such-mode", sandbox->baseURL()},
+    };
+    auto root = QuorvoSDK::make();
+    for (const auto& [mode, expected] : cases) {
+        defaults->set(platform::PropertyList(mode), QuorvoSDK::developerModeKey);
+        root->loadAPIBaseURL();
+        EXPECT_EQ(root->apiBaseURL(), expected) << mode;
+    }
+    writeBundle({});
+    root->loadAPIBaseURL();
+    EXPECT_EQ(root->storedAPIBaseURL(), std::optional<std::string>(""));
+}
+
+TEST_F(SessionAccountTest, FirstOpenDropsAStaleSessionQuietlyAndTheSecondLaunchKeepsIt) {
+    KeychainWrapper::set(StoredSession::archive(SessionObject("left-behind")), SessionService::keychainSessionKey);
+    NotificationCounter deleted(NotificationSessionDeleted);
+
+    auto first = QuorvoSDK::make();
+    EXPECT_EQ(first->isFirstAppOpenSinceInstall, std::optional<bool>(true));
+    EXPECT_EQ(first->currentSession(), nullptr);
+    EXPECT_FALSE(KeychainWrapper::data(SessionService::keychainSessionKey));
+    EXPECT_TRUE(platform::UserDefaults::standard()->string(QuorvoSDK::installationIDKey));
+    auto flag = QuorvoSDK::userDefaultsObject(QuorvoSDK::legacyLegalUpdateKey);
+    ASSERT_TRUE(flag);
+    EXPECT_EQ(flag->get_if<bool>() ? *flag->get_if<bool>() : true, false);
+    EXPECT_EQ(deleted.count, 0);
+
+    KeychainWrapper::set(StoredSession::archive(SessionObject("kept")), SessionService::keychainSessionKey);
+    auto second = QuorvoSDK::make();
+    EXPECT_EQ(second->isFirstAppOpenSinceInstall, std::optional<bool>(false));
+    ASSERT_NE(second->currentSession(), nullptr);
+    EXPECT_EQ(second->currentSession()->token, "kept");
+}
+
+TEST_F(SessionAccountTest, ALegacySessionArchiveFailsToLoadAndIsDeleted) {
+    auto legacy = std::make_shared<LegacySessionObject>();
+    legacy->token = "old";
+    KeychainWrapper::set(platform::NSKeyedArchiver::archivedData(legacy), SessionService::keychainSessionKey);
+    SessionService service{std::weak_ptr<SDKContext>()};
+    EXPECT_EQ(service.loadStoredSession(), nullptr);
+    EXPECT_TRUE(world.console().contains(SessionService::loadFailedLine));
+    EXPECT_FALSE(KeychainWrapper::data(SessionService::keychainSessionKey));
+}
+
+TEST_F(SessionAccountTest, ActivationAdoptsASessionInOrderAndLogoutRemovesItEverywhere) {
+    auto root = QuorvoSDK::make();
+    auto manager = AccountManager::make(root);
+    int lockdownChecks = 0;
+    manager->lockdownCheck = [&] { ++lockdownChecks; };
+
+    // At the created notification the session is stored and the fan-out ran.
+    bool storedAtNotification = false;
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        std::string(NotificationSessionCreated), nullptr, [&](const platform::Notification&) {
+            storedAtNotification = KeychainWrapper::data(SessionService::keychainSessionKey).has_value();
+        });
+    signIn(*root);
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
+    EXPECT_TRUE(storedAtNotification);
+    EXPECT_TRUE(platform::UserDefaults::standard()->boolValue(SessionService::keyHasEverCreatedSession));
+
+    // The account refresh of the new session, then the lockdown check.
+    ASSERT_TRUE(pumpUntil([&] { return lockdownChecks == 1; }));
+    ASSERT_TRUE(manager->info);
+    EXPECT_EQ(manager->info->phoneNumber, phone);
+    ASSERT_TRUE(AccountManager::loadStoredInfo());
+    EXPECT_EQ(AccountManager::loadStoredInfo()->phoneNumber, phone);
+    const auto sessionToken = *root->currentSession()->token;
+
+    // The mirror holds a copy of the session item before logout.
+    brasko::KeychainToUserDefaultsSynchronizer mirror("0123456789abcdef0123456789abcdef",
+                                                      platform::UserDefaults::standard(), {});
+    mirror.synchronize();
+    auto mirrored = [] {
+        auto items = platform::UserDefaults::standard()->dictionary(
+            brasko::KeychainToUserDefaultsSynchronizer::userDefaultsKey);
+        return items && items->contains(std::string(SessionService::keychainSessionKey));
+    };
+    EXPECT_TRUE(mirrored());
+
+    NotificationCounter deleted(NotificationSessionDeleted);
+    root->deleteSession();
+    EXPECT_EQ(deleted.count, 1);
+    EXPECT_EQ(root->currentSession(), nullptr);
+    EXPECT_FALSE(KeychainWrapper::data(SessionService::keychainSessionKey));
+    EXPECT_FALSE(mirrored());
+    EXPECT_EQ(manager->info, nullptr);
+    EXPECT_EQ(AccountManager::loadStoredInfo(), nullptr);
+    root->deleteSession();  // signed out: nothing more
+    EXPECT_EQ(deleted.count, 1);
+    EXPECT_TRUE(platform::UserDefaults::standard()->boolValue(SessionService::keyHasEverCreatedSession));
+
+    // The next launch: the mirror runs again and the user stays signed out.
+    drain();
+    platform::runResetHooks();
+    mirror.synchronize();
+    auto relaunched = QuorvoSDK::make();
+    EXPECT_EQ(relaunched->currentSession(), nullptr);
+
+    for (const auto& line : world.console().texts()) {
+        EXPECT_EQ(line.find(sessionToken), std::string::npos) << line;
+        EXPECT_EQ(line.find("5555550123"), std::string::npos) << line;
+    }
+}
+
+TEST_F(SessionAccountTest, AnAccountRefusalSignsOutAndALateReplyIsNotApplied) {
+    auto root = QuorvoSDK::make();
+    signIn(*root);
+    auto manager = AccountManager::make(root);  // refreshes at creation
+    ASSERT_TRUE(pumpUntil([&] { return manager->info != nullptr; }));
+
+    // A refresh whose session ends before the reply arrives changes nothing.
+    manager->info.reset();
+    AccountManager::deleteStoredInfo();
+    int cancelled = 0;
+    manager->refresh(nullptr, [&] { ++cancelled; }, nullptr);
+    root->session->current = std::make_shared<SessionObject>("someone-else");
+    ASSERT_TRUE(pumpUntil([&] { return cancelled == 1; }));
+    EXPECT_EQ(manager->info, nullptr);
+    EXPECT_EQ(AccountManager::loadStoredInfo(), nullptr);
+
+    // A 401 without the session-invalid code reaches the store's own
+    // handling: logged, and the session is deleted.
+    stub("GET", "/v3/account", 401, "{}");
+    useFake(*root);
+    NotificationCounter deleted(NotificationSessionDeleted);
+    root->sessionDidCreate();
+    ASSERT_TRUE(pumpUntil([&] { return deleted.count == 1; }));
+    EXPECT_EQ(root->currentSession(), nullptr);
+    EXPECT_TRUE(world.console().contains("[QuorvoSDK.AccountService] Failed to refresh account: 401 Error"));
+}
+
+TEST_F(SessionAccountTest, BadRepliesGiveTheirOwnMessages) {
+    stub("POST", "/v3/login", 200, "");
+    stub("GET", "/v3/activate/{p}/sms", 400, std::string("\xff\xfe", 2));
+    stub("POST", "/v3/login/firebase", 200, R"({"nottoken":"x"})");
+    stub("POST", "/v3/activate/{p}", 401, "");
+    auto root = QuorvoSDK::make();
+    useFake(*root);
+    struct Case {
+        std::string name;
+        std::function<void(Request::FailureCallback)> call;
+        std::string message;
+        long code;
+    };
+    const std::vector<Case> cases = {
+        {"empty login", [&](auto f) { root->session->login("c", std::nullopt, std::nullopt, nullptr, nullptr, f); },
+         "Response did not include a token", 0},
+        {"non-UTF-8 400", [&](auto f) { root->session->requestActivationCode(false, phone, nullptr, nullptr, f); },
+         "Invalid phone number", 400},
+        {"no token", [&](auto f) { root->session->loginWithFirebase("id", "pp", "tos", nullptr, nullptr, f); },
+         "The response from the API could not be JSON decoded", 0},
+        {"wrong code", [&](auto f) { root->session->verifyActivationCode("000000", phone, nullptr, nullptr, f); },
+         "Invalid activation code", 0},
+    };
+    for (const auto& c : cases) {
+        std::optional<platform::Error> error;
+        c.call([&](const platform::Error& e, bool) { error = e; });
+        ASSERT_TRUE(pumpUntil([&] { return error.has_value(); })) << c.name;
+        EXPECT_EQ(error->localizedDescription(), c.message) << c.name;
+        EXPECT_EQ(error->code(), c.code) << c.name;
+        EXPECT_EQ(error->domain(), "QuorvoSDK.SessionService") << c.name;
+    }
+    EXPECT_EQ(root->currentSession(), nullptr);
+}
+
+TEST_F(SessionAccountTest, APhoneNumberIsOnePercentEncodedPathSegment) {
+    auto root = QuorvoSDK::make();
+    bool done = false;
+    root->session->requestActivationCode(true, "+1 555/../x?y", nullptr, nullptr,
+                                         [&](const platform::Error&, bool) { done = true; });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    bool seen = false;
+    for (const auto& request : sandbox->receivedRequests()) {
+        if (request.path.rfind("/v3/activate/", 0) == 0) {
+            EXPECT_EQ(request.path, "/v3/activate/%2B1%20555%2F..%2Fx%3Fy/call");
+            seen = true;
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(SessionAccountTest, LockdownAnswersPerStoredPhoneNumber) {
+    auto root = QuorvoSDK::make();
+    std::optional<bool> answer;
+    std::string failure;
+    auto fail = [&](const platform::Error& e, bool) { failure = e.localizedDescription(); };
+    root->lockdown->fetchLockdownState([&](bool locked) { answer = locked; }, nullptr, fail);
+    EXPECT_EQ(answer, std::optional<bool>(true));  // no stored account: at once
+
+    auto info = std::make_shared<AccountInfoObject>();
+    info->phoneNumber = phone;
+    AccountManager::storeInfo(info);
+    answer.reset();
+    root->lockdown->fetchLockdownState([&](bool locked) { answer = locked; }, nullptr, fail);
+    ASSERT_TRUE(pumpUntil([&] { return answer.has_value() || !failure.empty(); }));
+    EXPECT_EQ(answer, std::optional<bool>(false)) << failure;
+
+    stub("GET", "/v3/lockdown/15555550123", 200, R"({"is_locked_down":null})");
+    useFake(*root);
+    answer.reset();
+    root->lockdown->fetchLockdownState([&](bool locked) { answer = locked; }, nullptr, fail);
+    ASSERT_TRUE(pumpUntil([&] { return answer.has_value() || !failure.empty(); }));
+    EXPECT_EQ(failure, LockdownService::noValueMessage);
+}
+
+TEST_F(SessionAccountTest, AccountOperationsConsentEmailDeleteBannerAndPush) {
+    auto root = QuorvoSDK::make();
+    NotificationCounter configUpdated(NotificationConfigUpdated);
+    // The refresh scheduled at creation runs without a session.
+    ASSERT_TRUE(pumpUntil([&] { return configUpdated.count == 1; }));
+    ASSERT_TRUE(root->config->config);
+    EXPECT_EQ(root->config->config->banner.identifier, "welcome-1");
+    auto stored = ConfigService::loadStoredConfig();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->banner, root->config->config->banner);
+
+    int pushQueries = 0;
+    root->push->tokenQuery = [&](PushService::TokenCompletion done) {
+        ++pushQueries;
+        done(std::string("push-token-1"), std::nullopt);
+    };
+    root->push->sendPushToken();
+    EXPECT_EQ(pushQueries, 0);  // signed out: nothing asked, nothing sent
+
+    bool consented = false;
+    root->account->updateConsent("pp", "tos", phone, [&] { consented = true; }, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return consented; }));
+
+    signIn(*root);
+    int invalid = 0;
+    bool emailSet = false;
+    for (const char* bad : {"a@b.c", " a@b.co", "me@example.com\n", "no-at-sign"}) {
+        root->account->updateEmail(std::string(bad), nullptr, [&] { ++invalid; }, nullptr, nullptr);
+    }
+    EXPECT_EQ(invalid, 4);
+    root->account->updateEmail(std::string("me@example.com"), [&] { emailSet = true; }, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return emailSet; }));
+
+    std::shared_ptr<AccountInfoObject> account;
+    root->account->fetchAccount([&](auto a) { account = a; }, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return account != nullptr; }));
+    EXPECT_EQ(account->email, "me@example.com");
+    EXPECT_EQ(account->phoneNumber, phone);
+
+    root->push->sendPushToken();
+    EXPECT_EQ(pushQueries, 1);
+    ASSERT_TRUE(pumpUntil([&] {
+        return sandbox->database().queryOne("SELECT push_token FROM app_push_tokens").has_value();
+    }));
+
+    stub("DELETE", "/v3/account", 204, "");
+    useFake(*root);
+    std::optional<platform::Error> error;
+    root->account->deleteAccount(nullptr, nullptr, [&](const platform::Error& e, bool) { error = e; });
+    ASSERT_TRUE(pumpUntil([&] { return error.has_value(); }));
+    EXPECT_EQ(error->code(), 204);
+    EXPECT_EQ(error->localizedDescription(), "204 Error");
+}
+
+TEST_F(SessionAccountTest, InvalidCallNoticeIsCountedForTheStoredAccountOnly) {
+    stub("POST", "/api", 200, R"({"response":[{"success":true}]})");
+    writeBundle({{"API URL", sandbox->baseURL()}, {"LeanplumAppID", "app"}, {"LeanplumProductionKey", "key"}});
+    AccountService::engagementServiceBaseURL() = sandbox->baseURL() + "/fake";
+    auto root = QuorvoSDK::make();
+    world.console().clear();
+    root->account->trackInvalidCallShown();  // no stored account
+    drain();
+    EXPECT_TRUE(world.console().texts().empty());
+
+    auto info = std::make_shared<AccountInfoObject>();
+    info->phoneNumber = phone;
+    AccountManager::storeInfo(info);
+    root->account->trackInvalidCallShown();
+    const bool printed = pumpUntil([&] { return world.console().contains("ResponseObject(success: true)"); });
+    AccountService::engagementServiceBaseURL().clear();
+    ASSERT_TRUE(printed);
+    bool sent = false;
+    for (const auto& request : sandbox->receivedRequests()) {
+        if (request.path == "/fake/api") {
+            EXPECT_EQ(request.queryValue("action"), std::optional<std::string>("setUserAttributes"));
+            EXPECT_NE(request.body.find(R"("userAttributeValuesToIncrement":{"shown_invalid_call":1})"),
+                      std::string::npos) << request.body;
+            sent = true;
+        }
+    }
+    EXPECT_TRUE(sent);
+}
+
+}  // namespace

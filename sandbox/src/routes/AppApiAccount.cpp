@@ -1,0 +1,162 @@
+// The account side of the app API: the account record, its e-mail address,
+// its removal, consent to the legal documents, the lockdown state per phone
+// number, the banner configuration and the push token.
+//
+// "/v3/account" answers a body both account readers accept: the backend's
+// keys ("id", "phone_number", "email_address") and the record's own
+// ("phoneNumber", "email").
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <regex>
+
+#include "routes/AppApi.hpp"
+#include "sandbox/Router.hpp"
+
+namespace quorvo::sandbox::appapi {
+namespace {
+
+void migrate(Sandbox& sandbox) {
+    auto& db = sandbox.database();
+    db.execute("CREATE TABLE IF NOT EXISTS app_account_emails (user_id INTEGER PRIMARY KEY, email TEXT NOT NULL)");
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS app_consents (phone_number TEXT PRIMARY KEY, pp_hash TEXT, tos_hash TEXT)");
+    db.execute("CREATE TABLE IF NOT EXISTS app_lockdown (phone_digits TEXT PRIMARY KEY, locked INTEGER NOT NULL)");
+    db.execute("CREATE TABLE IF NOT EXISTS app_push_tokens (user_id INTEGER PRIMARY KEY, push_token TEXT NOT NULL)");
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS app_banner (id INTEGER PRIMARY KEY CHECK (id = 1),"
+        " image_url TEXT, click_url TEXT, identifier TEXT, text TEXT)");
+    if (sandbox.options().seedDemoData) {
+        db.execute(
+            "INSERT OR IGNORE INTO app_banner (id, image_url, click_url, identifier, text)"
+            " VALUES (1, '/static/banner.png', 'https://example.invalid/offer', 'welcome-1', 'Welcome')");
+    }
+}
+
+std::optional<nlohmann::json> jsonObject(const std::string& body) {
+    auto parsed = nlohmann::json::parse(body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
+template <class F>
+Response withCaller(const Request& request, Sandbox& sandbox, F&& handle) {
+    auto checked = authenticate(request, sandbox, TokenPlacement::query);
+    if (auto* refused = std::get_if<Response>(&checked)) return std::move(*refused);
+    return handle(std::get<Caller>(checked));
+}
+
+std::string phoneOf(Sandbox& sandbox, std::int64_t userId) {
+    auto row = sandbox.database().queryOne("SELECT phone_number FROM app_users WHERE id = ?", {userId});
+    return row ? Database::text((*row)[0]) : std::string();
+}
+
+Response account(const Request& request, Sandbox& sandbox) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
+        const auto phone = phoneOf(sandbox, caller.userId);
+        nlohmann::json body{{"id", std::to_string(caller.userId)}, {"phone_number", phone}, {"phoneNumber", phone}};
+        auto email = sandbox.database().queryOne("SELECT email FROM app_account_emails WHERE user_id = ?",
+                                                 {caller.userId});
+        if (email) {
+            body["email_address"] = Database::text((*email)[0]);
+            body["email"] = Database::text((*email)[0]);
+        }
+        return Response::json(200, body.dump());
+    });
+}
+
+Response deleteAccount(const Request& request, Sandbox& sandbox) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
+        auto& db = sandbox.database();
+        db.transaction([&] {
+            db.execute("DELETE FROM app_account_emails WHERE user_id = ?", {caller.userId});
+            db.execute("DELETE FROM app_push_tokens WHERE user_id = ?", {caller.userId});
+            db.execute("DELETE FROM app_sessions WHERE user_id = ?", {caller.userId});
+            db.execute("DELETE FROM app_users WHERE id = ?", {caller.userId});
+        });
+        return Response::json(200, "{}");
+    });
+}
+
+Response updateEmail(const Request& request, Sandbox& sandbox) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
+        auto body = jsonObject(request.body);
+        if (!body) return Response::text(400, "Invalid request body");
+        auto& db = sandbox.database();
+        auto it = body->find("email");
+        if (it == body->end()) {
+            db.execute("DELETE FROM app_account_emails WHERE user_id = ?", {caller.userId});
+            return Response::json(200, nlohmann::json{{"email", ""}}.dump());
+        }
+        static const std::regex pattern("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}");
+        if (!it->is_string() || !std::regex_match(it->get<std::string>(), pattern)) {
+            return Response::text(400, "Invalid e-mail address");
+        }
+        const auto email = it->get<std::string>();
+        db.execute("INSERT OR REPLACE INTO app_account_emails (user_id, email) VALUES (?, ?)", {caller.userId, email});
+        return Response::json(200, nlohmann::json{{"email", email}}.dump());
+    });
+}
+
+Response consent(const Request& request, Sandbox& sandbox) {
+    auto phone = request.queryValue("phone_number");
+    auto body = jsonObject(request.body);
+    if (!phone || phone->empty()) return Response::text(400, "Missing phone number");
+    if (!body) return Response::text(400, "Invalid request body");
+    auto text = [&](const char* key) -> Database::Value {
+        auto it = body->find(key);
+        if (it == body->end() || !it->is_string()) return nullptr;
+        return it->get<std::string>();
+    };
+    auto& db = sandbox.database();
+    db.execute("INSERT OR REPLACE INTO app_consents (phone_number, pp_hash, tos_hash) VALUES (?, ?, ?)",
+               {*phone, text("pp_hash"), text("tos_hash")});
+    if (auto user = userWithPhoneNumber(sandbox, *phone)) setConsentRequired(sandbox, *user, false);
+    return Response::text(200, "");
+}
+
+Response lockdown(const Request& request, Sandbox& sandbox) {
+    const auto digits = request.pathParameters.at("number");
+    auto row = sandbox.database().queryOne("SELECT locked FROM app_lockdown WHERE phone_digits = ?", {digits});
+    const bool locked = row && Database::integer((*row)[0]) != 0;
+    return Response::json(200, nlohmann::json{{"is_locked_down", locked}}.dump());
+}
+
+Response banner(const Request&, Sandbox& sandbox) {
+    auto row = sandbox.database().queryOne("SELECT image_url, click_url, identifier, text FROM app_banner WHERE id = 1");
+    nlohmann::json settings = nlohmann::json::object();
+    if (row) {
+        static constexpr const char* keys[] = {"banner_image_url", "banner_click_url", "banner_identifier",
+                                               "banner_text"};
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!Database::isNull((*row)[i])) settings[keys[i]] = Database::text((*row)[i]);
+        }
+    }
+    return Response::json(200, nlohmann::json{{"status", "pass"}, {"settings", settings}}.dump());
+}
+
+Response pushToken(const Request& request, Sandbox& sandbox) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
+        auto body = jsonObject(request.body);
+        auto it = body ? body->find("push_token") : nlohmann::json::iterator{};
+        if (!body || it == body->end() || !it->is_string()) return Response::text(400, "Missing push_token");
+        sandbox.database().execute("INSERT OR REPLACE INTO app_push_tokens (user_id, push_token) VALUES (?, ?)",
+                                   {caller.userId, it->get<std::string>()});
+        return Response::json(200, "{}");
+    });
+}
+
+void install(Router& router) {
+    router.add("GET", "/v3/account", account);
+    router.add("DELETE", "/v3/account", deleteAccount);
+    router.add("PUT", "/v3/email", updateEmail);
+    router.add("PUT", "/v3/consent", consent);
+    router.add("GET", "/v3/lockdown/{number}", lockdown);
+    router.add("GET", "/v3/banner", banner);
+    router.add("PUT", "/v3/fcm", pushToken);
+}
+
+QUORVO_SANDBOX_ROUTES("appapi.account", migrate, install);
+
+}  // namespace
+}  // namespace quorvo::sandbox::appapi

@@ -1,0 +1,217 @@
+// The makers' backend: the setup call "/v2/users/setup", the settings
+// documents that its answers name, and the developer endpoints under
+// "/v2/secret/". Method tokens arrive in lower case ("get", "put").
+//
+// Every request except a settings-document download must carry the four
+// signing headers; the signature is checked over the request URL (with
+// "http://" in place of "https://"), the hexadecimal body, the timestamp and
+// the request identifier, keyed with the setting "makers.quillet_key" (empty
+// by default, as the client's build default). A missing or wrong signature is
+// answered 401 with the backend's error body.
+//
+// Settings (Sandbox::setting):
+//   makers.quillet_key         the signing key
+//   makers.setup_mode          which settings the setup answer names:
+//                              "inline" (default: the settings in the answer),
+//                              "default" (default document, answer settings
+//                              laid over it), "both" (default and overrides
+//                              documents), "overrides" (overrides only)
+//   makers.settings            the answer's own application settings (JSON object)
+//   makers.experiments         experiment name -> segment (JSON object), set by
+//                              the forcing endpoints, reported in the answer
+//   makers.document.<name>     the settings document served at
+//                              "/v2/settings/<name>" (404 when unset);
+//                              seeded: "default.json" and "overrides.json"
+// The answer always carries "settings_hash": a digest of everything that
+// makes up its settings, so an unchanged configuration gives an unchanged hash.
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <array>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "sandbox/Router.hpp"
+#include "sandbox/Sandbox.hpp"
+
+namespace quorvo::sandbox {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* keySetting = "makers.quillet_key";
+constexpr const char* modeSetting = "makers.setup_mode";
+constexpr const char* settingsSetting = "makers.settings";
+constexpr const char* documentPrefix = "makers.document.";
+
+std::string hex(const unsigned char* bytes, std::size_t count) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 0xF]);
+    }
+    return text;
+}
+
+std::string sha256Hex(const std::string& text) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr);
+    return hex(digest.data(), length);
+}
+
+Response errorBody(int status, int code, const std::string& message) {
+    return Response::json(status, json{{"message", message}, {"error_code", code}}.dump());
+}
+
+/// The signature the client must have sent, or none for an unknown protocol.
+std::optional<std::string> expectedSignature(const Request& request, const Sandbox& sandbox,
+                                             const std::string& protocol) {
+    const EVP_MD* md = protocol == "Sha512" ? EVP_sha512() : protocol == "Sha256" ? EVP_sha256() : nullptr;
+    if (md == nullptr) return std::nullopt;
+    std::string url = sandbox.baseURL() + request.target;
+    if (url.starts_with("https://")) url.replace(0, 8, "http://");
+    const std::string body =
+        hex(reinterpret_cast<const unsigned char*>(request.body.data()), request.body.size());
+    const std::string message = url + ":" + body + ":" + request.header("Quillet-Timestamp").value_or("") + ":" +
+                                request.header("Quillet-Request-Id").value_or("");
+    const std::string key = sandbox.setting(keySetting);
+    std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
+    unsigned int length = 0;
+    HMAC(md, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
+         message.size(), mac.data(), &length);
+    return hex(mac.data(), length);
+}
+
+/// None when the request is signed with the shared key; the refusal otherwise.
+std::optional<Response> refuseUnsigned(const Request& request, const Sandbox& sandbox) {
+    const auto signature = request.header("Quillet-Signature");
+    const auto protocol = request.header("Quillet-Protocol");
+    if (!signature || !protocol || !request.header("Quillet-Timestamp") || !request.header("Quillet-Request-Id")) {
+        return errorBody(401, 401, "Missing request signature");
+    }
+    const auto expected = expectedSignature(request, sandbox, *protocol);
+    if (!expected || expected->size() != signature->size() ||
+        CRYPTO_memcmp(expected->data(), signature->data(), expected->size()) != 0) {
+        return errorBody(401, 401, "Invalid request signature");
+    }
+    return std::nullopt;
+}
+
+json reservedSettings(const json& experiments) {
+    return json{
+        {"__terms_of_service_version__", "1.0"},
+        {"__terms_of_service_url__", "https://legal.sandbox.test/terms"},
+        {"__terms_of_service_effective_date__", "2024-01-01T00:00:00+00:00"},
+        {"__privacy_policy_version__", "1.0"},
+        {"__privacy_policy_url__", "https://legal.sandbox.test/privacy"},
+        {"__is_testflight__", false},
+        {"__is_baseline__", false},
+        {"__experiments__", experiments},
+        {"__encryption_algorithm__", "RSA"},
+        {"__encryption_key_id__", "sandbox-key"},
+        {"__encryption_public_key__", "SANDBOX"},
+        {"__identity__", {{"token", "sandbox-identity"}}},
+        {"is_wrenlet_device", false},
+    };
+}
+
+json experimentsOf(const Sandbox& sandbox) {
+    json experiments = json::parse(sandbox.setting("makers.experiments", "{}"), nullptr, false);
+    return experiments.is_object() ? experiments : json::object();
+}
+
+json setupAnswer(const Request& request, const Sandbox& sandbox) {
+    const std::string mode = sandbox.setting(modeSetting, "inline");
+    json settings =
+        json::parse(sandbox.setting(settingsSetting, R"({"is_legal_update_screen_enabled":true})"), nullptr, false);
+    if (!settings.is_object()) settings = json::object();
+    settings.update(reservedSettings(experimentsOf(sandbox)));
+
+    json answer{
+        {"me",
+         {{"unique_id", request.header("Userdefaults-Id").value_or("sandbox-user")},
+          {"privacy_notice", json::object()},
+          {"terms_of_service", json::object()}}},
+        {"legal_notifications", {{"to_notify_privacy_policy", false}, {"to_notify_terms_of_service", false}}},
+        {"settings", settings},
+    };
+    std::string hashed = mode + "|" + settings.dump();
+    const std::string documents = sandbox.baseURL() + "/v2/settings/";
+    if (mode == "default" || mode == "both") {
+        answer["default_settings_url"] = documents + "default.json";
+        hashed += "|" + sandbox.setting(std::string(documentPrefix) + "default.json");
+    }
+    if (mode == "overrides" || mode == "both") {
+        answer["overrides_url"] = documents + "overrides.json";
+        hashed += "|" + sandbox.setting(std::string(documentPrefix) + "overrides.json");
+    }
+    answer["settings_hash"] = sha256Hex(hashed);
+    return answer;
+}
+
+Response signedSetupAnswer(const Request& request, Sandbox& sandbox) {
+    if (auto refusal = refuseUnsigned(request, sandbox)) return *refusal;
+    return Response::json(200, setupAnswer(request, sandbox).dump());
+}
+
+void seed(Sandbox& sandbox) {
+    if (sandbox.setting(std::string(documentPrefix) + "default.json").empty()) {
+        sandbox.setSetting(std::string(documentPrefix) + "default.json",
+                           R"({"is_legal_update_screen_enabled":true,"banner":{"text":"default","color":"blue"}})");
+    }
+    if (sandbox.setting(std::string(documentPrefix) + "overrides.json").empty()) {
+        sandbox.setSetting(std::string(documentPrefix) + "overrides.json", R"({"banner":{"text":"override"}})");
+    }
+}
+
+void install(Router& router) {
+    router.add("get", "/v2/users/setup", signedSetupAnswer);
+
+    // Settings documents are plain downloads: no identification, no signature.
+    router.add("get", "/v2/settings/{name}", [](const Request& request, Sandbox& sandbox) {
+        const std::string document =
+            sandbox.setting(std::string(documentPrefix) + request.pathParameters.at("name"));
+        if (document.empty()) return errorBody(404, 404, "No such settings document");
+        return Response::json(200, document);
+    });
+
+    // Both experiment lists: every experiment with the segment it assigns.
+    for (const char* path : {"/v2/secret/experiments", "/v2/secret/all-experiments"}) {
+        router.add("get", path, [](const Request& request, Sandbox& sandbox) {
+            if (auto refusal = refuseUnsigned(request, sandbox)) return *refusal;
+            json list = json::array();
+            for (const auto& [name, segment] : experimentsOf(sandbox).items()) {
+                list.push_back({{"name", name}, {"segment", segment}});
+            }
+            return Response::json(200, list.dump());
+        });
+    }
+    router.add("put", "/v2/secret/experiments", [](const Request& request, Sandbox& sandbox) {
+        if (auto refusal = refuseUnsigned(request, sandbox)) return *refusal;
+        const json forced = json::parse(request.body, nullptr, false);
+        if (!forced.is_object()) return errorBody(400, 400, "The body must be a JSON object");
+        json experiments = experimentsOf(sandbox);
+        for (const auto& [name, segment] : forced.items()) {
+            if (!segment.is_number_integer()) return errorBody(400, 400, "Segments must be integers");
+            experiments[name] = segment;
+        }
+        sandbox.setSetting("makers.experiments", experiments.dump());
+        return Response::json(200, setupAnswer(request, sandbox).dump());
+    });
+    for (const char* method : {"put", "delete"}) {
+        router.add(method, "/v2/secret/exclude-from-segmentation", [](const Request& request, Sandbox& sandbox) {
+            if (auto refusal = refuseUnsigned(request, sandbox)) return *refusal;
+            sandbox.setSetting("makers.experiments", "{}");
+            return Response::json(200, setupAnswer(request, sandbox).dump());
+        });
+    }
+}
+
+QUORVO_SANDBOX_ROUTES("makers", seed, install);
+
+}  // namespace
+}  // namespace quorvo::sandbox
