@@ -7,7 +7,12 @@
 #include <sstream>
 
 #include "HostOptions.hpp"
+#include "platform/concurrency/MainExecutor.hpp"
 #include "platform/core/Console.hpp"
+#include "platform/core/WorldPaths.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/net/HttpTransport.hpp"
+#include "sandbox/Sandbox.hpp"
 
 namespace quorvo::host {
 namespace {
@@ -33,7 +38,9 @@ int runCommands(std::istream& in, bool interactive) {
         } else if (command == "quit" || command == "exit") {
             return 0;
         } else if (command == "help") {
-            std::cout << "commands: help, quit\n";
+            std::cout << "commands: help, settle, quit\n";
+        } else if (command == "settle") {
+            platform::mainExecutor().runUntilIdle();
         } else {
             std::cout << "unknown command: " << command << "\n";
             if (!interactive) return 2;
@@ -55,7 +62,27 @@ int runHost(const HostOptions& options) {
                                  ec.message());
         return 1;
     }
+    // The keychain lives beside the container, not in it: a reinstall (a new
+    // container) keeps it, as on the device.
+    platform::setWorldPaths({container, container.parent_path() / "keychain"});
+    platform::FileManager::prepareContainer();
     platform::console::print(fmt::format("quorvo: container {}", container.string()));
+
+    std::unique_ptr<quorvo::sandbox::Sandbox> sandbox;
+    std::string backend = options.backend;
+    if (backend.empty()) {
+        sandbox = std::make_unique<quorvo::sandbox::Sandbox>(
+            quorvo::sandbox::Options{container.parent_path() / "sandbox", 0, true});
+        try {
+            sandbox->start();
+        } catch (const std::exception& e) {
+            std::cerr << "quorvo: cannot start the sandbox backend: " << e.what() << "\n";
+            return 1;
+        }
+        platform::net::setTrustedCAFile(sandbox->caFile());
+        backend = sandbox->baseURL();
+    }
+    platform::console::print(fmt::format("quorvo: backend {}", backend));
     if (!options.script.empty()) {
         std::ifstream file(options.script);
         if (!file) {

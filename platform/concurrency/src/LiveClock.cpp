@@ -22,17 +22,20 @@ std::chrono::system_clock::time_point LiveClock::wallNow() const noexcept {
 
 TimerHandle LiveClock::schedule(Clock::time_point deadline, Clock::Callback callback) {
     std::shared_ptr<TimerEntry> entry;
+    bool earliest = false;
     {
         std::lock_guard lock(mutex_);
         entry = std::make_shared<TimerEntry>(deadline, ++sequence_, std::move(callback));
         heap_.push_back(entry);
         std::push_heap(heap_.begin(), heap_.end(), TimerEntryLater{});
+        // The timer thread only needs waking when its next deadline moved.
+        earliest = heap_.front() == entry;
         if (!started_) {
             started_ = true;
             std::thread([this] { run(); }).detach();
         }
     }
-    wake_.notify_one();
+    if (earliest) wake_.notify_one();
     return TimerHandle(entry);
 }
 
