@@ -1,5 +1,6 @@
 #include "QuorvoSDK/AccessNumbersService.hpp"
 
+#include "QuorvoSDK/ReplyError.hpp"
 #include "QuorvoSDK/SDKError.hpp"
 #include "platform/foundation/Coding.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
@@ -12,14 +13,7 @@ namespace {
 // The reply of the command, keys exactly as written; every key optional, a
 // present key of another type fails the whole reply.
 struct Response {
-    struct Error {
-        std::optional<std::int64_t> code;
-        std::optional<std::string> message;
-        static Error decode(platform::Decoder& decoder) {
-            auto c = decoder.container();
-            return {c.decodeIfPresent<std::int64_t>("code"), c.decodeIfPresent<std::string>("message")};
-        }
-    };
+    using Error = ReplyError;
     struct AccessNumber {
         static constexpr std::string_view codingTypeName = "AccessNumber";
         std::optional<std::string> did;

@@ -1,6 +1,7 @@
 #include "QuorvoSDK/ConfigService.hpp"
 
 #include "QuorvoSDK/Notifications.hpp"
+#include "QuorvoSDK/ReplyError.hpp"
 #include "QuorvoSDK/SDKError.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/Console.hpp"
@@ -14,14 +15,7 @@ namespace quorvo::sdk {
 namespace {
 
 struct BannerReply {
-    struct Error {
-        std::optional<std::int64_t> code;
-        std::optional<std::string> message;
-        static Error decode(platform::Decoder& decoder) {
-            auto c = decoder.container();
-            return {c.decodeIfPresent<std::int64_t>("code"), c.decodeIfPresent<std::string>("message")};
-        }
-    };
+    using Error = ReplyError;
     struct Settings {
         std::optional<std::string> imageURL, clickURL, identifier, text;
         static Settings decode(platform::Decoder& decoder) {

@@ -17,10 +17,11 @@ namespace arbolt {
 namespace {
 
 // Appends to an existing file with one write, so that lines written by
-// several threads at once do not interleave. False when the file cannot be
-// opened (it does not exist yet).
+// several threads at once do not interleave. The file is created on the
+// first line (by the kernel, so writers racing to create it lose nothing).
+// False when it cannot be opened (no caches directory yet).
 bool appendToExisting(const std::string& path, std::string_view text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const char* p = text.data();
     std::size_t left = text.size();
