@@ -11,36 +11,14 @@
 
 #include "platform/core/Fatal.hpp"
 #include "platform/uikit/TextMetrics.hpp"
+#include "TextEditing.hpp"
 
 namespace platform::ui {
 namespace {
 
-long utf16Length(std::string_view s) {
-    long n = 0;
-    int32_t i = 0;
-    const int32_t len = int32_t(s.size());
-    const auto* b = reinterpret_cast<const uint8_t*>(s.data());
-    while (i < len) {
-        UChar32 cp;
-        U8_NEXT(b, i, len, cp);
-        n += (cp > 0xFFFF) ? 2 : 1;
-    }
-    return n;
-}
+using detail::utf16Length;
 
-// Byte offset of a UTF-16 offset (clamped to the text).
-std::size_t byteOffset(std::string_view s, long offset16) {
-    long n = 0;
-    int32_t i = 0;
-    const int32_t len = int32_t(s.size());
-    const auto* b = reinterpret_cast<const uint8_t*>(s.data());
-    while (i < len && n < offset16) {
-        UChar32 cp;
-        U8_NEXT(b, i, len, cp);
-        n += (cp > 0xFFFF) ? 2 : 1;
-    }
-    return std::size_t(i);
-}
+std::size_t byteOffset(std::string_view s, long offset16) { return detail::byteOffsetOf(s, offset16); }
 
 }  // namespace
 
