@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles for the app API client: a root with a settable base URL and
 // session, and a recorder of a request's callbacks.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,17 @@
 #include "QuorvoSDK/SDKContext.hpp"
 #include "QuorvoSDK/SessionObject.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/testing/World.hpp"
 
 namespace quorvo::sdk::test {
+
+/// Settles the world until `done` holds. Transfers to the sandbox are outside
+/// work, so each settle waits for their replies; further rounds cover replies
+/// that start more requests. False when `done` never holds.
+inline bool settleUntil(platform::test::World& world, const std::function<bool()>& done, int rounds = 50) {
+    for (int i = 0; i < rounds && !done(); ++i) world.settle();
+    return done();
+}
 
 class TestRoot : public SDKContext {
 public:

@@ -56,18 +56,7 @@ protected:
         sandbox.reset();
     }
 
-    /// Runs the main queue until `done` (real transfers: bounded by 20 s of
-    /// real time, never by the test's clock).
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!done()) {
-            world.settle();
-            if (done()) break;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return settleUntil(world, done); }
 
     Outcome sendAndWait(const std::shared_ptr<Request>& request) {
         Outcome out;

@@ -63,23 +63,10 @@ protected:
         platform::Bundle::setMainBundlePath(dir);
     }
 
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!done()) {
-            world.settle();
-            if (done()) break;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return settleUntil(world, done); }
     /// Lets every transfer in flight finish.
     void drain() {
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            world.settle();
-            std::this_thread::sleep_for(5ms);
-        }
+        world.settle();
     }
 
     /// Signs in through an SMS activation code and the sandbox's demo code.
