@@ -1,6 +1,10 @@
 #include "QuorvoSDK/AccountService.hpp"
 
 #include "QuorvoSDK/AccountManager.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
+#include "platform/foundation/NSKeyedArchiver.hpp"
+#include "platform/foundation/NSKeyedUnarchiver.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "QuorvoSDK/SDKError.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -256,6 +260,22 @@ void AccountService::deleteAccount(SuccessCallback onSuccess, Request::Cancelled
              }
          },
          std::move(onCancelled), onFailure);
+}
+
+std::shared_ptr<const platform::services::ADJAttribution> AccountService::attribution() {
+    platform::services::ADJAttribution::registerArchiveClass();
+    auto stored = QuorvoSDK::userDefaultsObject(accountAttributionKey);
+    if (!stored) return nullptr;
+    const auto* data = stored->get_if<platform::Data>();
+    if (!data) return nullptr;
+    return platform::NSKeyedUnarchiver::unarchivedObject<platform::services::ADJAttribution>(*data);
+}
+
+void AccountService::setAttribution(const std::shared_ptr<const platform::services::ADJAttribution>& attribution) {
+    platform::ArchiveValue root;
+    if (attribution) root = platform::ArchiveValue(std::const_pointer_cast<platform::services::ADJAttribution>(attribution));
+    platform::UserDefaults::standard()->set(platform::NSKeyedArchiver::archivedData(root),
+                                            std::string(QuorvoSDK::userDefaultsPrefix) + std::string(accountAttributionKey));
 }
 
 }  // namespace quorvo::sdk

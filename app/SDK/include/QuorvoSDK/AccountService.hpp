@@ -13,6 +13,7 @@
 #include "QuorvoSDK/AccountInfoObject.hpp"
 #include "QuorvoSDK/Request.hpp"
 #include "QuorvoSDK/Service.hpp"
+#include "platform/services/ADJAttribution.hpp"
 
 namespace quorvo::sdk {
 
@@ -37,6 +38,14 @@ public:
     static std::string escapeQueryValue(std::string_view value);
     /// The whole-string e-mail check on the address as typed.
     static bool isValidEmail(std::string_view address);
+
+    /// The install's attribution record, kept archived in the standard user
+    /// defaults under "quorvosdk::" + accountAttributionKey. Reading gives
+    /// nothing for a missing key, a value that is not data, data that does
+    /// not unarchive, or an archived null; writing nothing stores the archive
+    /// of a null object (the key stays).
+    static std::shared_ptr<const platform::services::ADJAttribution> attribution();
+    static void setAttribution(const std::shared_ptr<const platform::services::ADJAttribution>& attribution);
 
     /// Run by the root first after a session was created / deleted.
     std::function<void()> onSessionCreated;
