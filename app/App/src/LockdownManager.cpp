@@ -9,7 +9,7 @@
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/Fatal.hpp"
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/SharedInstance.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -17,15 +17,7 @@
 namespace quorvo::app {
 namespace {
 
-std::mutex sharedLock;
-std::shared_ptr<LockdownManager> sharedManager;
-
-const bool resetRegistered = (platform::registerResetHook("LockdownManager.shared",
-                                                          [] {
-                                                              std::lock_guard lock(sharedLock);
-                                                              sharedManager.reset();
-                                                          }),
-                              true);
+platform::SharedInstance<LockdownManager> sharedManager("LockdownManager.shared");
 
 std::optional<std::string> appVersion() {
     const auto* value = platform::Bundle::main()->object("CFBundleShortVersionString");
@@ -41,15 +33,8 @@ void log(std::string_view line) { platform::console::print("[LockdownManager] " 
 LockdownManager::LockdownManager(Private, std::shared_ptr<sdk::QuorvoSDK> root) : root_(std::move(root)) {}
 
 std::shared_ptr<LockdownManager> LockdownManager::shared() {
-    std::shared_ptr<LockdownManager> manager;
-    {
-        std::lock_guard lock(sharedLock);
-        if (sharedManager) return sharedManager;
-        sharedManager = std::make_shared<LockdownManager>(Private{}, sdk::QuorvoSDK::shared());
-        manager = sharedManager;
-    }
-    manager->start();
-    return manager;
+    return sharedManager.get([] { return std::make_shared<LockdownManager>(Private{}, sdk::QuorvoSDK::shared()); },
+                             [](LockdownManager& manager) { manager.start(); });
 }
 
 std::shared_ptr<LockdownManager> LockdownManager::make(std::shared_ptr<sdk::QuorvoSDK> root) {

@@ -8,29 +8,19 @@
 #include "QuorvoSDK/SessionService.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/Fatal.hpp"
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/SharedInstance.hpp"
 #include "platform/foundation/NSKeyedArchiver.hpp"
 #include "platform/foundation/NSKeyedUnarchiver.hpp"
 
 namespace quorvo::sdk {
 namespace {
 
-std::mutex sharedLock;
-std::shared_ptr<AccountManager> sharedManager;
-
-const bool resetRegistered = (platform::registerResetHook("QuorvoSDK.AccountManager",
-                                                          [] {
-                                                              std::lock_guard lock(sharedLock);
-                                                              sharedManager.reset();
-                                                          }),
-                              true);
+platform::SharedInstance<AccountManager> sharedManager("QuorvoSDK.AccountManager");
 
 }  // namespace
 
 std::shared_ptr<AccountManager> AccountManager::shared() {
-    std::lock_guard lock(sharedLock);
-    if (!sharedManager) sharedManager = make(QuorvoSDK::shared());
-    return sharedManager;
+    return sharedManager.get([] { return make(QuorvoSDK::shared()); });
 }
 
 std::shared_ptr<AccountManager> AccountManager::make(std::shared_ptr<QuorvoSDK> root) {

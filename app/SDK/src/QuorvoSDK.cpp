@@ -10,7 +10,7 @@
 #include "QuorvoSDK/RequestManager.hpp"
 #include "QuorvoSDK/SessionService.hpp"
 #include "platform/core/Fatal.hpp"
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/SharedInstance.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -18,22 +18,12 @@
 namespace quorvo::sdk {
 namespace {
 
-std::mutex sharedLock;
-std::shared_ptr<QuorvoSDK> sharedRoot;
-
-const bool resetRegistered = (platform::registerResetHook("QuorvoSDK.shared",
-                                                          [] {
-                                                              std::lock_guard lock(sharedLock);
-                                                              sharedRoot.reset();
-                                                          }),
-                              true);
+platform::SharedInstance<QuorvoSDK> sharedRoot("QuorvoSDK.shared");
 
 }  // namespace
 
 std::shared_ptr<QuorvoSDK> QuorvoSDK::shared() {
-    std::lock_guard lock(sharedLock);
-    if (!sharedRoot) sharedRoot = make();
-    return sharedRoot;
+    return sharedRoot.get([] { return make(); });
 }
 
 std::shared_ptr<QuorvoSDK> QuorvoSDK::make() {
