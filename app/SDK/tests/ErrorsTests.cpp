@@ -99,3 +99,10 @@ TEST(Redaction, TheSessionDescriptionHidesTheToken) {
               "***** QuorvoSDK.SessionObject *****\n{\n    token: Optional(\"<redacted>\")\n}");
     EXPECT_EQ(SessionObject().description(), "***** QuorvoSDK.SessionObject *****\n{\n    token: nil\n}");
 }
+
+TEST(ApiErrorCopies, APlainErrorCopyKeepsTheDescription) {
+    const std::optional<platform::Error> kept = quorvo::sdk::ApiError::failure("Can't find recording");
+    EXPECT_EQ(kept->localizedDescription(), "Can't find recording");
+    const platform::Error plain = quorvo::sdk::ApiError(quorvo::sdk::ApiError::Kind::databaseError);
+    EXPECT_EQ(plain.localizedDescription(), "Database error");
+}
