@@ -6,6 +6,10 @@
 #include "QuorvoSDK/AccountService.hpp"
 #include "QuorvoSDK/ConfigService.hpp"
 #include "QuorvoSDK/LockdownService.hpp"
+#include "QuorvoSDK/CalendarService.hpp"
+#include "QuorvoSDK/DocumentsService.hpp"
+#include "QuorvoSDK/SettingsService.hpp"
+#include "QuorvoSDK/SupportService.hpp"
 #include "QuorvoSDK/PushService.hpp"
 #include "QuorvoSDK/RequestManager.hpp"
 #include "QuorvoSDK/SessionService.hpp"
@@ -44,8 +48,13 @@ void QuorvoSDK::create() {
     account = std::make_shared<AccountService>(self);
     config = std::make_shared<ConfigService>(self);
     config->start();
+    documents = std::make_shared<DocumentsService>(self);
     lockdown = std::make_shared<LockdownService>(self);
     push = std::make_shared<PushService>(self);
+    settings = std::make_shared<SettingsService>(self);
+    settings->start();
+    support = std::make_shared<SupportService>(self);
+    calendar = std::make_shared<CalendarService>(self);
 
     decideFirstOpen();
 }
@@ -104,11 +113,13 @@ void QuorvoSDK::deleteSession() { sessionService().deleteSession(); }
 void QuorvoSDK::sessionDidCreate() {
     if (account && account->onSessionCreated) account->onSessionCreated();
     if (config) config->refreshLoggingFailures();
+    if (settings) settings->refreshSettings();
 }
 
 void QuorvoSDK::sessionDidDelete() {
     if (account && account->onSessionDeleted) account->onSessionDeleted();
     if (config) config->refreshLoggingFailures();
+    if (settings) settings->settings.reset();
 }
 
 }  // namespace quorvo::sdk

@@ -17,6 +17,8 @@
 #include "QuorvoSDK/PushService.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/SessionService.hpp"
+#include "QuorvoSDK/SettingsObject.hpp"
+#include "QuorvoSDK/SettingsService.hpp"
 #include "QuorvoSDK/StoredSession.hpp"
 #include "SDKTestSupport.hpp"
 #include "platform/core/ResetHooks.hpp"
@@ -168,6 +170,9 @@ TEST_F(SessionAccountTest, ActivationAdoptsASessionInOrderAndLogoutRemovesItEver
 
     // The account refresh of the new session, then the lockdown check.
     ASSERT_TRUE(pumpUntil([&] { return lockdownChecks == 1; }));
+    // The settings refresh of the fan-out: the demo account has beep tones on.
+    ASSERT_TRUE(pumpUntil([&] { return root->settings->settings != nullptr; }));
+    EXPECT_EQ(root->settings->settings->beepTones, std::optional<bool>(true));
     ASSERT_TRUE(manager->info);
     EXPECT_EQ(manager->info->phoneNumber, phone);
     ASSERT_TRUE(AccountManager::loadStoredInfo());
@@ -193,6 +198,7 @@ TEST_F(SessionAccountTest, ActivationAdoptsASessionInOrderAndLogoutRemovesItEver
     EXPECT_FALSE(mirrored());
     EXPECT_EQ(manager->info, nullptr);
     EXPECT_EQ(AccountManager::loadStoredInfo(), nullptr);
+    EXPECT_EQ(root->settings->settings, nullptr);
     root->deleteSession();  // signed out: nothing more
     EXPECT_EQ(deleted.count, 1);
     EXPECT_TRUE(platform::UserDefaults::standard()->boolValue(SessionService::keyHasEverCreatedSession));

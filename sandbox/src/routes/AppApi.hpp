@@ -65,4 +65,8 @@ bool registerLegacyCommand(std::string name, LegacyCommand command);
 /// The phone number of the seeded demo user.
 inline constexpr std::string_view demoPhoneNumber = "+15555550100";
 
+/// The account's stored settings as the "/v3/account" reply carries them
+/// under "values": {"account_settings":{"warning_tone":"0"|"1"}}.
+nlohmann::json accountSettingsValues(Sandbox& sandbox, std::int64_t userId);
+
 }  // namespace quorvo::sandbox::appapi

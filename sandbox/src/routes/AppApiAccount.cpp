@@ -61,6 +61,7 @@ Response account(const Request& request, Sandbox& sandbox) {
             body["email_address"] = Database::text((*email)[0]);
             body["email"] = Database::text((*email)[0]);
         }
+        body["values"] = accountSettingsValues(sandbox, caller.userId);
         return Response::json(200, body.dump());
     });
 }

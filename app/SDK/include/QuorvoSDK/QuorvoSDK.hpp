@@ -20,10 +20,14 @@ namespace quorvo::sdk {
 
 class AccessNumbersService;
 class AccountService;
+class CalendarService;
 class ConfigService;
+class DocumentsService;
 class LockdownService;
 class PushService;
 class SessionService;
+class SettingsService;
+class SupportService;
 
 class QuorvoSDK : public SDKContext, public std::enable_shared_from_this<QuorvoSDK> {
     struct Private {};
@@ -47,8 +51,12 @@ public:
     std::shared_ptr<AccessNumbersService> accessNumbers;
     std::shared_ptr<AccountService> account;
     std::shared_ptr<ConfigService> config;
+    std::shared_ptr<DocumentsService> documents;
     std::shared_ptr<LockdownService> lockdown;
     std::shared_ptr<PushService> push;
+    std::shared_ptr<SettingsService> settings;
+    std::shared_ptr<SupportService> support;
+    std::shared_ptr<CalendarService> calendar;
     std::shared_ptr<SessionService> session;
     std::optional<bool> isFirstAppOpenSinceInstall;
 
