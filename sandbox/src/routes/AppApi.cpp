@@ -160,4 +160,10 @@ bool registerLegacyCommand(std::string name, LegacyCommand command) {
     return true;
 }
 
+std::optional<nlohmann::json> jsonObject(const std::string& body) {
+    auto parsed = nlohmann::json::parse(body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
 }  // namespace quorvo::sandbox::appapi

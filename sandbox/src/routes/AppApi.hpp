@@ -69,4 +69,16 @@ inline constexpr std::string_view demoPhoneNumber = "+15555550100";
 /// under "values": {"account_settings":{"warning_tone":"0"|"1"}}.
 nlohmann::json accountSettingsValues(Sandbox& sandbox, std::int64_t userId);
 
+/// The body as a JSON object; nothing when it is not JSON or not an object.
+std::optional<nlohmann::json> jsonObject(const std::string& body);
+
+/// Runs `handle` with the caller of a current endpoint (token in the query
+/// item "token"), or answers the refusal.
+template <class F>
+Response withCaller(const Request& request, Sandbox& sandbox, F&& handle) {
+    auto checked = authenticate(request, sandbox, TokenPlacement::query);
+    if (auto* refused = std::get_if<Response>(&checked)) return std::move(*refused);
+    return handle(std::get<Caller>(checked));
+}
+
 }  // namespace quorvo::sandbox::appapi

@@ -33,19 +33,6 @@ void migrate(Sandbox& sandbox) {
     }
 }
 
-std::optional<nlohmann::json> jsonObject(const std::string& body) {
-    auto parsed = nlohmann::json::parse(body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-    return parsed;
-}
-
-template <class F>
-Response withCaller(const Request& request, Sandbox& sandbox, F&& handle) {
-    auto checked = authenticate(request, sandbox, TokenPlacement::query);
-    if (auto* refused = std::get_if<Response>(&checked)) return std::move(*refused);
-    return handle(std::get<Caller>(checked));
-}
-
 std::string phoneOf(Sandbox& sandbox, std::int64_t userId) {
     auto row = sandbox.database().queryOne("SELECT phone_number FROM app_users WHERE id = ?", {userId});
     return row ? Database::text((*row)[0]) : std::string();

@@ -150,19 +150,13 @@ void seedDemoCalendar(Sandbox& sandbox, std::int64_t userId) {
     syncLink(sandbox, createLink(sandbox, userId), userId);
 }
 
-std::optional<nlohmann::json> jsonObject(const std::string& body) {
-    auto parsed = nlohmann::json::parse(body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-    return parsed;
-}
-
+/// The caller by the "token" query item, with the demo calendar in place.
 template <class F>
-Response withCaller(const Request& request, Sandbox& sandbox, F&& handle) {
-    auto checked = authenticate(request, sandbox, TokenPlacement::query);
-    if (auto* refused = std::get_if<Response>(&checked)) return std::move(*refused);
-    const auto caller = std::get<Caller>(checked);
-    seedDemoCalendar(sandbox, caller.userId);
-    return handle(caller);
+Response withCalendarCaller(const Request& request, Sandbox& sandbox, F&& handle) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
+        seedDemoCalendar(sandbox, caller.userId);
+        return handle(caller);
+    });
 }
 
 nlohmann::json eventJSON(const Database::Row& row) {
@@ -185,7 +179,7 @@ std::optional<Database::Row> ownedEvent(Sandbox& sandbox, const std::string& eve
 }
 
 Response link(const Request& request, Sandbox& sandbox) {
-    return withCaller(request, sandbox, [&](const Caller& caller) {
+    return withCalendarCaller(request, sandbox, [&](const Caller& caller) {
         auto body = jsonObject(request.body);
         if (!body) return Response::text(400, "Invalid request body");
         auto code = body->find("auth_code");
@@ -216,7 +210,7 @@ Response link(const Request& request, Sandbox& sandbox) {
 }
 
 Response events(const Request& request, Sandbox& sandbox) {
-    return withCaller(request, sandbox, [&](const Caller& caller) {
+    return withCalendarCaller(request, sandbox, [&](const Caller& caller) {
         const auto& authId = request.pathParameters.at("authId");
         const auto& calendarId = request.pathParameters.at("calendarId");
         auto& db = sandbox.database();
@@ -250,7 +244,7 @@ Response events(const Request& request, Sandbox& sandbox) {
 }
 
 Response updateEvent(const Request& request, Sandbox& sandbox) {
-    return withCaller(request, sandbox, [&](const Caller& caller) {
+    return withCalendarCaller(request, sandbox, [&](const Caller& caller) {
         const auto& eventId = request.pathParameters.at("eventId");
         if (!ownedEvent(sandbox, eventId, caller.userId)) return Response::text(404, "Event not found");
         auto body = jsonObject(request.body);
@@ -274,7 +268,7 @@ Response updateEvent(const Request& request, Sandbox& sandbox) {
 }
 
 Response deleteEvent(const Request& request, Sandbox& sandbox) {
-    return withCaller(request, sandbox, [&](const Caller& caller) {
+    return withCalendarCaller(request, sandbox, [&](const Caller& caller) {
         const auto& eventId = request.pathParameters.at("eventId");
         if (!ownedEvent(sandbox, eventId, caller.userId)) return Response::text(404, "Event not found");
         sandbox.database().execute("DELETE FROM app_calendar_events WHERE event_id = ?", {eventId});
@@ -283,7 +277,7 @@ Response deleteEvent(const Request& request, Sandbox& sandbox) {
 }
 
 Response logout(const Request& request, Sandbox& sandbox) {
-    return withCaller(request, sandbox, [&](const Caller& caller) {
+    return withCalendarCaller(request, sandbox, [&](const Caller& caller) {
         auto& db = sandbox.database();
         db.transaction([&] {
             db.execute("DELETE FROM app_calendar_events WHERE user_id = ?", {caller.userId});

@@ -38,12 +38,6 @@ bool isPhoneNumber(const std::string& number) {
     return true;
 }
 
-std::optional<nlohmann::json> jsonObject(const std::string& body) {
-    auto parsed = nlohmann::json::parse(body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-    return parsed;
-}
-
 std::optional<std::string> textField(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return std::nullopt;
