@@ -35,9 +35,7 @@ std::string joined(const platform::console::Capture& console) {
 class LockdownManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sandbox = std::make_unique<sb::Sandbox>(sb::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
-        sandbox->start();
-        platform::net::setTrustedCAFile(sandbox->caFile());
+        sandbox.start(world);
         writeBundle(sandbox->baseURL() + "/fake", "2.4.0");
         // Scripted lockdown replies: each request takes the next one; the
         // last one repeats.
@@ -48,11 +46,6 @@ protected:
             return sb::Response::bytes(status, "application/json", body);
         });
     }
-    void TearDown() override {
-        platform::net::setTrustedCAFile(std::nullopt);
-        sandbox.reset();
-    }
-
     void writeBundle(const std::string& apiURL, std::optional<std::string> version) {
         const auto dir = world.containerRoot().parent_path() / "bundle";
         std::filesystem::create_directories(dir);
@@ -72,7 +65,7 @@ protected:
     }
 
     platform::test::World world;
-    std::unique_ptr<sb::Sandbox> sandbox;
+    quorvo::sdk::test::TrustedSandbox sandbox;
     std::vector<std::pair<int, std::string>> replies{{200, R"({"is_locked_down":false})"}};
     std::atomic<int> requests = 0;
     std::string lastPath;

@@ -362,17 +362,10 @@ namespace {
 class CalendarAgainstSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
-        sandbox = std::make_unique<sb::Sandbox>(sb::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
-        sandbox->start();
-        platform::net::setTrustedCAFile(sandbox->caFile());
+        sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
         service = CalendarService(root);
     }
-    void TearDown() override {
-        platform::net::setTrustedCAFile(std::nullopt);
-        sandbox.reset();
-    }
-
     std::string signInNewUser(const std::string& phone) {
         const auto token = appapi::createSession(*sandbox, appapi::createUser(*sandbox, phone));
         root->signIn(token);
@@ -407,7 +400,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    std::unique_ptr<sb::Sandbox> sandbox;
+    quorvo::sdk::test::TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     CalendarService service;
 };

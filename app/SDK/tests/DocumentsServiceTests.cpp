@@ -196,18 +196,11 @@ namespace appapi = quorvo::sandbox::appapi;
 class DocumentsAgainstSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
-        sandbox = std::make_unique<sb::Sandbox>(sb::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
-        sandbox->start();
-        platform::net::setTrustedCAFile(sandbox->caFile());
+        sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
         service = std::make_shared<DocumentsService>(root);
         userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
     }
-    void TearDown() override {
-        platform::net::setTrustedCAFile(std::nullopt);
-        sandbox.reset();
-    }
-
     Fetched fetch(Which which) {
         Fetched f;
         start(*service, which, f);
@@ -216,7 +209,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    std::unique_ptr<sb::Sandbox> sandbox;
+    quorvo::sdk::test::TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     std::shared_ptr<DocumentsService> service;
     std::int64_t userId = 0;

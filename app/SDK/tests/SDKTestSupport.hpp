@@ -12,7 +12,9 @@
 #include "QuorvoSDK/SDKContext.hpp"
 #include "QuorvoSDK/SessionObject.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
+#include "sandbox/Sandbox.hpp"
 
 namespace quorvo::sdk::test {
 
@@ -90,6 +92,35 @@ public:
 
 private:
     platform::NotificationCenter::ObserverToken token_;
+};
+
+/// The in-process sandbox for one test: started on a free loopback port with
+/// its own state folder beside the world's container, its CA trusted by the
+/// URL session while it runs.
+class TrustedSandbox {
+public:
+    TrustedSandbox() = default;
+    TrustedSandbox(const TrustedSandbox&) = delete;
+    TrustedSandbox& operator=(const TrustedSandbox&) = delete;
+    ~TrustedSandbox() { stop(); }
+
+    void start(platform::test::World& world) {
+        sandbox_ = std::make_unique<quorvo::sandbox::Sandbox>(
+            quorvo::sandbox::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
+        sandbox_->start();
+        platform::net::setTrustedCAFile(sandbox_->caFile());
+    }
+    void stop() {
+        if (!sandbox_) return;
+        platform::net::setTrustedCAFile(std::nullopt);
+        sandbox_.reset();
+    }
+
+    quorvo::sandbox::Sandbox* operator->() const { return sandbox_.get(); }
+    quorvo::sandbox::Sandbox& operator*() const { return *sandbox_; }
+
+private:
+    std::unique_ptr<quorvo::sandbox::Sandbox> sandbox_;
 };
 
 }  // namespace quorvo::sdk::test

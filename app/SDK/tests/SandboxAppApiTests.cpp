@@ -43,19 +43,12 @@ const bool probeCommandRegistered = appapi::registerLegacyCommand(
 class AppApiAgainstSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
-        sandbox = std::make_unique<sb::Sandbox>(sb::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
-        sandbox->start();
-        platform::net::setTrustedCAFile(sandbox->caFile());
+        sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
         sandbox->router().add("GET", "/v3/probe", probe(appapi::TokenPlacement::query));
         sandbox->router().add("POST", "/v2/probe", probe(appapi::TokenPlacement::form));
         userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
     }
-    void TearDown() override {
-        platform::net::setTrustedCAFile(std::nullopt);
-        sandbox.reset();
-    }
-
     bool pumpUntil(const std::function<bool()>& done) { return settleUntil(world, done); }
 
     Outcome sendAndWait(const std::shared_ptr<Request>& request) {
@@ -80,7 +73,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    std::unique_ptr<sb::Sandbox> sandbox;
+    quorvo::sdk::test::TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     std::int64_t userId = 0;
 };

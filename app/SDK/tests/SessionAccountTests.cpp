@@ -41,17 +41,10 @@ constexpr const char* phone = "+15555550123";
 class SessionAccountTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sandbox = std::make_unique<sb::Sandbox>(sb::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
-        sandbox->start();
-        platform::net::setTrustedCAFile(sandbox->caFile());
+        sandbox.start(world);
         writeBundle({{"API URL", sandbox->baseURL()}, {"DEV API URL", "https://staging.invalid"},
                      {"CHINESE API URL", "https://cn.invalid"}});
     }
-    void TearDown() override {
-        platform::net::setTrustedCAFile(std::nullopt);
-        sandbox.reset();
-    }
-
     void writeBundle(const std::vector<std::pair<std::string, std::string>>& keys) {
         const auto dir = world.containerRoot().parent_path() / "bundle";
         std::filesystem::create_directories(dir);
@@ -98,7 +91,7 @@ protected:
     }
 
     platform::test::World world;
-    std::unique_ptr<sb::Sandbox> sandbox;
+    quorvo::sdk::test::TrustedSandbox sandbox;
 };
 
 TEST_F(SessionAccountTest, BaseURLFollowsTheDeveloperModeAndSwitchesLater) {

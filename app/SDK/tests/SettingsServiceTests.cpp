@@ -360,19 +360,12 @@ namespace appapi = quorvo::sandbox::appapi;
 class SettingsAgainstSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
-        sandbox = std::make_unique<sb::Sandbox>(sb::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
-        sandbox->start();
-        platform::net::setTrustedCAFile(sandbox->caFile());
+        sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
         service = std::make_shared<SettingsService>(root);
         userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
         root->signIn(appapi::createSession(*sandbox, userId));
     }
-    void TearDown() override {
-        platform::net::setTrustedCAFile(std::nullopt);
-        sandbox.reset();
-    }
-
     Answer set(bool enabled) {
         Answer a;
         setBeepTones(*service, enabled, a);
@@ -392,7 +385,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    std::unique_ptr<sb::Sandbox> sandbox;
+    quorvo::sdk::test::TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     std::shared_ptr<SettingsService> service;
     std::int64_t userId = 0;

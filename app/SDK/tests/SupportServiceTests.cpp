@@ -225,16 +225,10 @@ namespace {
 class SupportAgainstSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
-        sandbox = std::make_unique<sb::Sandbox>(sb::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
-        sandbox->start();
-        platform::net::setTrustedCAFile(sandbox->caFile());
+        sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
         service = SupportService(root);
         userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
-    }
-    void TearDown() override {
-        platform::net::setTrustedCAFile(std::nullopt);
-        sandbox.reset();
     }
     template <class Start>
     Calls run(Start&& start) {
@@ -245,7 +239,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    std::unique_ptr<sb::Sandbox> sandbox;
+    quorvo::sdk::test::TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     SupportService service;
     std::int64_t userId = 0;
