@@ -21,10 +21,10 @@ std::string_view setupResponseChangeText(SetupResponseChange change) {
     return "not_present";
 }
 
-DebugEvent apiRequestEvent(const std::string& path, bool setupResponseIsCached, SetupResponseChange change,
+tinglet::DebugEvent apiRequestEvent(const std::string& path, bool setupResponseIsCached, SetupResponseChange change,
                            std::optional<AppSettingsExtractionType> extractionType, const std::exception_ptr& error) {
-    DebugEvent event;
-    event.severity = DebugEvent::Severity::info;
+    tinglet::DebugEvent event;
+    event.severity = tinglet::DebugEvent::Severity::info;
     event.categories = {"networking", "api"};
     event.description = "API request";
     event.info.emplace("path", path);
@@ -37,8 +37,8 @@ DebugEvent apiRequestEvent(const std::string& path, bool setupResponseIsCached, 
     return event;
 }
 
-std::string reportStartedCall(const Tinglet& tinglet, const std::string& path, bool setupResponseIsCached,
-                              const CallSite& site) {
+std::string reportStartedCall(const tinglet::Tinglet& tinglet, const std::string& path, bool setupResponseIsCached,
+                              const tinglet::CallSite& site) {
     std::string operationID = platform::UUID().uuidString();
     tinglet.failableOperations.trackStarted(
         apiRequestEvent(path, setupResponseIsCached, SetupResponseChange::notPresent, std::nullopt, nullptr),
@@ -46,8 +46,8 @@ std::string reportStartedCall(const Tinglet& tinglet, const std::string& path, b
     return operationID;
 }
 
-void reportFailedCall(const Tinglet& tinglet, const std::string& operationID, const std::string& path,
-                      bool setupResponseIsCached, const std::exception_ptr& error, const CallSite& site) {
+void reportFailedCall(const tinglet::Tinglet& tinglet, const std::string& operationID, const std::string& path,
+                      bool setupResponseIsCached, const std::exception_ptr& error, const tinglet::CallSite& site) {
     std::string text = "unknown error";
     try {
         std::rethrow_exception(error);

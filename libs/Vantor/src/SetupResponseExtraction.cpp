@@ -12,8 +12,8 @@ namespace {
 constexpr std::string_view extractionCategory = "app_settings_extraction";
 constexpr std::string_view extractionTypeKey = "app_settings_extraction_type";
 
-DebugEvent extractionEvent(DebugEvent::Severity severity) {
-    DebugEvent event;
+tinglet::DebugEvent extractionEvent(tinglet::DebugEvent::Severity severity) {
+    tinglet::DebugEvent event;
     event.severity = severity;
     event.categories = {std::string(extractionCategory)};
     return event;
@@ -99,16 +99,16 @@ platform::Task<platform::JSONObject> downloadedSettings(AppSettingsExtractionTyp
     co_return mergeSettings(*defaults, overrides);
 }
 
-DebugEvent extractionStartedEvent() { return extractionEvent(DebugEvent::Severity::info); }
+tinglet::DebugEvent extractionStartedEvent() { return extractionEvent(tinglet::DebugEvent::Severity::info); }
 
-DebugEvent extractionCompletedEvent(AppSettingsExtractionType type) {
-    DebugEvent event = extractionEvent(DebugEvent::Severity::info);
+tinglet::DebugEvent extractionCompletedEvent(AppSettingsExtractionType type) {
+    tinglet::DebugEvent event = extractionEvent(tinglet::DebugEvent::Severity::info);
     event.info.emplace(extractionTypeKey, std::string(platform::rawValue(type)));
     return event;
 }
 
-DebugEvent extractionFailedEvent(AppSettingsExtractionType type, const std::exception_ptr& error) {
-    DebugEvent event = extractionEvent(DebugEvent::Severity::error);
+tinglet::DebugEvent extractionFailedEvent(AppSettingsExtractionType type, const std::exception_ptr& error) {
+    tinglet::DebugEvent event = extractionEvent(tinglet::DebugEvent::Severity::error);
     event.description = "Failed to extract the app settings";
     event.info.emplace(extractionTypeKey, std::string(platform::rawValue(type)));
     try {

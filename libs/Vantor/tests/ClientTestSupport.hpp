@@ -1,6 +1,8 @@
 #pragma once
 // A request environment with fixed values, a signer with a fixed key, clock
 // and request identifier, and an in-process backend for the network tests.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "platform/foundation/Date.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/InProcessTransport.hpp"
+#include "platform/testing/World.hpp"
 
 namespace vantor::test {
 
@@ -71,6 +74,19 @@ inline cryptalis::QuilletSigner testSigner(std::string key = "test-key") {
 }  // namespace vantor::test
 
 namespace vantor::test {
+
+/// The error a task ends with, the clock advanced while it waits (fails the
+/// test when the task succeeds).
+template <class T>
+std::exception_ptr failureOf(platform::test::World& world, platform::Task<T> task) {
+    try {
+        world.runAdvancing(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    ADD_FAILURE() << "the call succeeded";
+    return nullptr;
+}
 
 /// The error of type E that `error` holds, if it does.
 template <class E>

@@ -35,7 +35,7 @@ protected:
     SetupResponse<AppSettings> setup(NetworkClient networkClient) {
         return world.run(VantorImplementation::requestSetupResponseWithBackOff<AppSettings>(
             "/v2/users/setup", Method::get, {}, {}, {}, std::move(networkClient), cached, cache(),
-            Tinglet::recording(recorder), manager));
+            tinglet::Tinglet::recording(recorder), manager));
     }
 
     VantorImplementation::CacheSetupResponse<AppSettings> cache() {
@@ -49,7 +49,7 @@ protected:
     platform::test::World world;
     quorvo::sandbox::Sandbox sandbox{quorvo::sandbox::Options{world.containerRoot().parent_path() / "makers", 0, true}};
     std::shared_ptr<EnvironmentValues> values = std::make_shared<EnvironmentValues>();
-    std::shared_ptr<TingletRecorder> recorder = std::make_shared<TingletRecorder>();
+    std::shared_ptr<tinglet::TingletRecorder> recorder = std::make_shared<tinglet::TingletRecorder>();
     std::shared_ptr<brasko::BackoffManager> manager = std::make_shared<brasko::BackoffManager>(1, 10, 2);
     std::optional<SetupResponse<AppSettings>> cached;
     int cacheCalls = 0;
@@ -99,7 +99,7 @@ TEST_F(MakersBackendTest, AForcingRequestWithABodyRefreshesTheCachedSetupRespons
     auto networkClient = client();
     const brasko::JSONValue answer = world.run(VantorImplementation::requestWithBackOff<brasko::JSONValue, AppSettings>(
         "/v2/secret/experiments", Method::put, {{"reason", "qa test"}}, {{"onboarding", 2}}, {}, networkClient, cached,
-        cache(), Tinglet::recording(recorder), manager));
+        cache(), tinglet::Tinglet::recording(recorder), manager));
     EXPECT_TRUE(answer.objectValue());
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->settings().specialSettings().experiments().at("onboarding"), 2);

@@ -18,13 +18,13 @@ protected:
     platform::Task<Response> general(std::string path = "/v2/users/legal") {
         return VantorImplementation::requestWithBackOff<Response, AppSettings>(
             std::move(path), Method::get, {}, {}, {}, fakeClient(backend), cachedResponse, cacheCallback(),
-            Tinglet::recording(recorder), manager);
+            tinglet::Tinglet::recording(recorder), manager);
     }
 
     platform::Task<SetupResponse<AppSettings>> setup() {
         return VantorImplementation::requestSetupResponseWithBackOff<AppSettings>(
             "/v2/users/setup", Method::get, {}, {}, {}, fakeClient(backend), cachedResponse, cacheCallback(),
-            Tinglet::recording(recorder), manager);
+            tinglet::Tinglet::recording(recorder), manager);
     }
 
     VantorImplementation::CacheSetupResponse<AppSettings> cacheCallback() {
@@ -34,25 +34,19 @@ protected:
 
     template <class T>
     std::exception_ptr failure(platform::Task<T> task) {
-        try {
-            world.runAdvancing(std::move(task));
-        } catch (...) {
-            return std::current_exception();
-        }
-        ADD_FAILURE() << "the call succeeded";
-        return nullptr;
+        return failureOf(world, std::move(task));
     }
 
     /// The "API request" events of the recorder, in order.
-    std::vector<TrackedCall> apiEvents() const {
-        std::vector<TrackedCall> events;
+    std::vector<tinglet::TrackedCall> apiEvents() const {
+        std::vector<tinglet::TrackedCall> events;
         for (auto& call : recorder->calls()) {
             if (call.event.description == std::optional<std::string>("API request")) events.push_back(call);
         }
         return events;
     }
 
-    static std::string text(const DebugEvent& event, const std::string& key) {
+    static std::string text(const tinglet::DebugEvent& event, const std::string& key) {
         auto found = event.info.find(key);
         return found != event.info.end() && found->second.stringValue() ? *found->second.stringValue() : "<none>";
     }
@@ -65,7 +59,7 @@ protected:
 
     platform::test::World world;
     std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
-    std::shared_ptr<TingletRecorder> recorder = std::make_shared<TingletRecorder>();
+    std::shared_ptr<tinglet::TingletRecorder> recorder = std::make_shared<tinglet::TingletRecorder>();
     std::shared_ptr<brasko::BackoffManager> manager = std::make_shared<brasko::BackoffManager>(1, 10, 2);
     std::optional<SetupResponse<AppSettings>> cachedResponse;
     int cacheCalls = 0;
@@ -77,12 +71,12 @@ TEST_F(RequestWithBackOffTest, AnOrdinaryAnswerIsDecodedAndReportedAsAPair) {
     EXPECT_TRUE(value.arrayValue());
     const auto events = apiEvents();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].kind, TrackedCall::Kind::started);
-    EXPECT_EQ(events[1].kind, TrackedCall::Kind::completed);
+    EXPECT_EQ(events[0].kind, tinglet::TrackedCall::Kind::started);
+    EXPECT_EQ(events[1].kind, tinglet::TrackedCall::Kind::completed);
     ASSERT_TRUE(events[0].operationID);
     EXPECT_EQ(events[0].operationID, events[1].operationID);
     EXPECT_EQ(events[1].event.categories, (std::vector<std::string>{"networking", "api"}));
-    EXPECT_EQ(events[1].event.severity, DebugEvent::Severity::info);
+    EXPECT_EQ(events[1].event.severity, tinglet::DebugEvent::Severity::info);
     EXPECT_EQ(text(events[1].event, "path"), "/v2/users/legal");
     EXPECT_EQ(events[1].event.info.at("setup_response_is_cached"), brasko::JSONValue(false));
     EXPECT_EQ(text(events[1].event, "setup_response_change"), "not_present");
@@ -114,8 +108,8 @@ TEST_F(RequestWithBackOffTest, AnUndecodableAnswerFailsWithInvalidResponseType) 
     EXPECT_EQ(cacheCalls, 0);  // extraction is not attempted
     const auto events = apiEvents();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].kind, TrackedCall::Kind::failed);
-    EXPECT_EQ(events[1].event.severity, DebugEvent::Severity::info);
+    EXPECT_EQ(events[1].kind, tinglet::TrackedCall::Kind::failed);
+    EXPECT_EQ(events[1].event.severity, tinglet::DebugEvent::Severity::info);
     EXPECT_EQ(text(events[1].event, "setup_response_change"), "not_present");
     EXPECT_EQ(text(events[1].event, "error_type"), "decoding_response");
 }
@@ -127,7 +121,7 @@ TEST_F(RequestWithBackOffTest, NetworkFailuresAreReportedWithTheirDetailsAndReth
     ASSERT_TRUE(error && error->as<VantorError::InvalidErrorResponseType>());
     const auto events = apiEvents();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].kind, TrackedCall::Kind::failed);
+    EXPECT_EQ(events[1].kind, tinglet::TrackedCall::Kind::failed);
     EXPECT_EQ(events[0].operationID, events[1].operationID);
     EXPECT_EQ(events[1].event.info.at("http_status_code"), brasko::JSONValue(502));
     EXPECT_EQ(text(events[1].event, "response_body"), "<html/>");
@@ -150,7 +144,7 @@ TEST_F(RequestWithBackOffTest, TheSetupVariantReportsExtractionAndFailsOnOtherAn
     ASSERT_TRUE(error && error->as<VantorError::InvalidResponseType>());
     const auto events = apiEvents();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].kind, TrackedCall::Kind::failed);
+    EXPECT_EQ(events[1].kind, tinglet::TrackedCall::Kind::failed);
     EXPECT_EQ(text(events[1].event, "error_type"), "decoding_response");
 }
 

@@ -51,7 +51,7 @@ protected:
             cached.push_back(Cached{data, part, app});
         };
         return world.run(VantorImplementation::extractAndCacheSetupResponse<AppSettings>(
-            answer.data(), std::move(cachedResponse), cache, fakeClient(backend), Tinglet::recording(recorder)));
+            answer.data(), std::move(cachedResponse), cache, fakeClient(backend), tinglet::Tinglet::recording(recorder)));
     }
 
     VantorError extractFailing(const Answer& answer) {
@@ -80,7 +80,7 @@ protected:
 
     platform::test::World world;
     std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
-    std::shared_ptr<TingletRecorder> recorder = std::make_shared<TingletRecorder>();
+    std::shared_ptr<tinglet::TingletRecorder> recorder = std::make_shared<tinglet::TingletRecorder>();
     std::vector<Cached> cached;
 };
 
@@ -93,10 +93,10 @@ TEST_F(ExtractionTest, SettingsFromTheAnswerAlone) {
     EXPECT_EQ(cached[0].data, answerWithURLs(false, false).data());
     const auto calls = recorder->calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].kind, TrackedCall::Kind::started);
+    EXPECT_EQ(calls[0].kind, tinglet::TrackedCall::Kind::started);
     EXPECT_EQ(calls[0].event.categories, std::vector<std::string>{"app_settings_extraction"});
     EXPECT_TRUE(calls[0].event.info.empty());
-    EXPECT_EQ(calls[1].kind, TrackedCall::Kind::completed);
+    EXPECT_EQ(calls[1].kind, tinglet::TrackedCall::Kind::completed);
     EXPECT_EQ(recordedType(1), "setup_response_only");
     EXPECT_TRUE(backend->downloads.empty());
 }
@@ -171,8 +171,8 @@ TEST_F(ExtractionTest, FailuresAreReportedWithTheirTypeAndNothingIsCached) {
         const VantorError error = extractFailing(answerWithURLs(c.withDefault, c.withOverrides));
         const auto calls = recorder->calls();
         ASSERT_EQ(calls.size(), 2u) << c.type;
-        EXPECT_EQ(calls[1].kind, TrackedCall::Kind::failed);
-        EXPECT_EQ(calls[1].event.severity, DebugEvent::Severity::error);
+        EXPECT_EQ(calls[1].kind, tinglet::TrackedCall::Kind::failed);
+        EXPECT_EQ(calls[1].event.severity, tinglet::DebugEvent::Severity::error);
         EXPECT_EQ(calls[1].event.description, "Failed to extract the app settings");
         EXPECT_EQ(recordedType(1), c.type);
         if (c.errorType) {

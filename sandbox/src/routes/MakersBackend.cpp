@@ -17,8 +17,15 @@
 //                              laid over it), "both" (default and overrides
 //                              documents), "overrides" (overrides only)
 //   makers.settings            the answer's own application settings (JSON object)
-//   makers.experiments         experiment name -> segment (JSON object), set by
-//                              the forcing endpoints, reported in the answer
+//   makers.experiments         experiment name -> segment position (JSON
+//                              object), set by the forcing endpoints,
+//                              reported in the answer
+//   makers.experiment_list     the experiments the developer endpoints list
+//                              (JSON array of {"name", "description",
+//                              "segments": [{"name", "weight"}], "state",
+//                              "is_compatible"}); seeded with two. The
+//                              experiments page lists those whose state is
+//                              "active", the all-experiments page every one
 //   makers.document.<name>     the settings document served at
 //                              "/v2/settings/<name>" (404 when unset);
 //                              seeded: "default.json" and "overrides.json"
@@ -29,6 +36,8 @@
 #include <openssl/hmac.h>
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -124,6 +133,22 @@ json experimentsOf(const Sandbox& sandbox) {
     return experiments.is_object() ? experiments : json::object();
 }
 
+json experimentListOf(const Sandbox& sandbox) {
+    json list = json::parse(sandbox.setting("makers.experiment_list", "[]"), nullptr, false);
+    return list.is_array() ? list : json::array();
+}
+
+/// The listed experiment's number of segments, or none when it is not listed.
+std::optional<std::size_t> segmentCount(const json& list, const std::string& name) {
+    for (const auto& experiment : list) {
+        if (experiment.is_object() && experiment.value("name", "") == name && experiment.contains("segments") &&
+            experiment["segments"].is_array()) {
+            return experiment["segments"].size();
+        }
+    }
+    return std::nullopt;
+}
+
 json setupAnswer(const Request& request, const Sandbox& sandbox) {
     const std::string mode = sandbox.setting(modeSetting, "inline");
     json settings =
@@ -158,7 +183,19 @@ Response signedSetupAnswer(const Request& request, Sandbox& sandbox) {
     return Response::json(200, setupAnswer(request, sandbox).dump());
 }
 
+constexpr const char* seededExperiments = R"([
+    {"name": "onboarding", "description": "Onboarding flow",
+     "segments": [{"name": "control", "weight": 0.4}, {"name": "short", "weight": 0.3},
+                  {"name": "long", "weight": 0.3}],
+     "state": "active", "is_compatible": true},
+    {"name": "paywall", "description": "Paywall layout",
+     "segments": [{"name": "control", "weight": 0.34}, {"name": "annual", "weight": 0.33},
+                  {"name": "monthly", "weight": 0.33}],
+     "state": "finished"}
+])";
+
 void seed(Sandbox& sandbox) {
+    if (sandbox.setting("makers.experiment_list").empty()) sandbox.setSetting("makers.experiment_list", seededExperiments);
     if (sandbox.setting(std::string(documentPrefix) + "default.json").empty()) {
         sandbox.setSetting(std::string(documentPrefix) + "default.json",
                            R"({"is_legal_update_screen_enabled":true,"banner":{"text":"default","color":"blue"}})");
@@ -179,24 +216,35 @@ void install(Router& router) {
         return Response::json(200, document);
     });
 
-    // Both experiment lists: every experiment with the segment it assigns.
-    for (const char* path : {"/v2/secret/experiments", "/v2/secret/all-experiments"}) {
-        router.add("get", path, [](const Request& request, Sandbox& sandbox) {
-            if (auto refusal = refuseUnsigned(request, sandbox)) return *refusal;
-            json list = json::array();
-            for (const auto& [name, segment] : experimentsOf(sandbox).items()) {
-                list.push_back({{"name", name}, {"segment", segment}});
-            }
-            return Response::json(200, list.dump());
-        });
-    }
+    // The experiment lists: the active experiments, and every experiment.
+    router.add("get", "/v2/secret/experiments", [](const Request& request, Sandbox& sandbox) {
+        if (auto refusal = refuseUnsigned(request, sandbox)) return *refusal;
+        json active = json::array();
+        for (const auto& experiment : experimentListOf(sandbox)) {
+            if (experiment.is_object() && experiment.value("state", json()) == "active") active.push_back(experiment);
+        }
+        return Response::json(200, active.dump());
+    });
+    router.add("get", "/v2/secret/all-experiments", [](const Request& request, Sandbox& sandbox) {
+        if (auto refusal = refuseUnsigned(request, sandbox)) return *refusal;
+        return Response::json(200, experimentListOf(sandbox).dump());
+    });
+    // Forces segment positions of listed experiments (an empty body forces
+    // nothing); the answer is a setup answer with the new assignment.
     router.add("put", "/v2/secret/experiments", [](const Request& request, Sandbox& sandbox) {
         if (auto refusal = refuseUnsigned(request, sandbox)) return *refusal;
-        const json forced = json::parse(request.body, nullptr, false);
+        const json forced = request.body.empty() ? json::object() : json::parse(request.body, nullptr, false);
         if (!forced.is_object()) return errorBody(400, 400, "The body must be a JSON object");
+        const json list = experimentListOf(sandbox);
         json experiments = experimentsOf(sandbox);
         for (const auto& [name, segment] : forced.items()) {
             if (!segment.is_number_integer()) return errorBody(400, 400, "Segments must be integers");
+            const auto count = segmentCount(list, name);
+            if (!count) return errorBody(404, 404, "No such experiment: " + name);
+            const auto position = segment.get<std::int64_t>();
+            if (position < 0 || static_cast<std::size_t>(position) >= *count) {
+                return errorBody(400, 400, "No such segment of " + name);
+            }
             experiments[name] = segment;
         }
         sandbox.setSetting("makers.experiments", experiments.dump());

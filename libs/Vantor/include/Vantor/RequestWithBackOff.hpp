@@ -11,6 +11,7 @@
 // refreshes the cache. `requestSetupResponseWithBackOff` gives the setup
 // response that extraction produced and fails with extraction's error.
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,16 +33,16 @@ namespace detail {
 std::string_view setupResponseChangeText(SetupResponseChange change);
 
 /// The "API request" event.
-DebugEvent apiRequestEvent(const std::string& path, bool setupResponseIsCached, SetupResponseChange change,
+tinglet::DebugEvent apiRequestEvent(const std::string& path, bool setupResponseIsCached, SetupResponseChange change,
                            std::optional<AppSettingsExtractionType> extractionType, const std::exception_ptr& error);
 
 /// Reports the start of a call; gives its new operation identifier.
-std::string reportStartedCall(const Tinglet& tinglet, const std::string& path, bool setupResponseIsCached,
-                              const CallSite& site);
+std::string reportStartedCall(const tinglet::Tinglet& tinglet, const std::string& path, bool setupResponseIsCached,
+                              const tinglet::CallSite& site);
 
 /// Logs and reports a failed call.
-void reportFailedCall(const Tinglet& tinglet, const std::string& operationID, const std::string& path,
-                      bool setupResponseIsCached, const std::exception_ptr& error, const CallSite& site);
+void reportFailedCall(const tinglet::Tinglet& tinglet, const std::string& operationID, const std::string& path,
+                      bool setupResponseIsCached, const std::exception_ptr& error, const tinglet::CallSite& site);
 
 template <VantorSettings S>
 SetupResponseChange setupResponseChange(const std::optional<SetupResponse<S>>& cached,
@@ -51,11 +52,16 @@ SetupResponseChange setupResponseChange(const std::optional<SetupResponse<S>>& c
     return *cached == *fresh ? SetupResponseChange::same : SetupResponseChange::changed;
 }
 
+/// Reads the body of a successful answer as the response type.
+template <class Response>
+using DecodeResponse = std::function<Response(const platform::Data&)>;
+
 template <class Response, VantorSettings S>
-platform::Task<Response> requestAttempt(HTTPRequest request, NetworkClient networkClient,
+platform::Task<Response> requestAttempt(HTTPRequest request, DecodeResponse<Response> decode,
+                                        NetworkClient networkClient,
                                         std::optional<SetupResponse<S>> cachedSetupResponse,
-                                        CacheSetupResponse<S> cacheSetupResponse, Tinglet tinglet) {
-    const CallSite site = CallSite::current();
+                                        CacheSetupResponse<S> cacheSetupResponse, tinglet::Tinglet tinglet) {
+    const tinglet::CallSite site = tinglet::CallSite::current();
     const bool isCached = cachedSetupResponse.has_value();
     const std::string operationID = reportStartedCall(tinglet, request.path, isCached, site);
     platform::Data bytes;
@@ -66,7 +72,7 @@ platform::Task<Response> requestAttempt(HTTPRequest request, NetworkClient netwo
                                              request.bodyParameters, request.additionalHeaders);
         bytes = co_await sending;
         try {
-            value = platform::JSONDecoder().decode<Response>(bytes);
+            value = decode(bytes);
         } catch (...) {
             throw VantorError::invalidResponseType(std::current_exception());
         }
@@ -80,7 +86,7 @@ platform::Task<Response> requestAttempt(HTTPRequest request, NetworkClient netwo
     std::optional<ExtractedSetupResponse<S>> extracted;
     try {
         auto extracting = extractAndCacheSetupResponse<S>(bytes, cachedSetupResponse, cacheSetupResponse,
-                                                          networkClient, Tinglet::noop());
+                                                          networkClient, tinglet::Tinglet::noop());
         extracted = co_await extracting;
     } catch (...) {
         // Not a setup response (the common case) or not a complete one.
@@ -100,8 +106,8 @@ platform::Task<Response> requestAttempt(HTTPRequest request, NetworkClient netwo
 template <VantorSettings S>
 platform::Task<SetupResponse<S>> setupRequestAttempt(HTTPRequest request, NetworkClient networkClient,
                                                      std::optional<SetupResponse<S>> cachedSetupResponse,
-                                                     CacheSetupResponse<S> cacheSetupResponse, Tinglet tinglet) {
-    const CallSite site = CallSite::current();
+                                                     CacheSetupResponse<S> cacheSetupResponse, tinglet::Tinglet tinglet) {
+    const tinglet::CallSite site = tinglet::CallSite::current();
     const bool isCached = cachedSetupResponse.has_value();
     const std::string operationID = reportStartedCall(tinglet, request.path, isCached, site);
     std::optional<ExtractedSetupResponse<S>> extracted;
@@ -130,6 +136,28 @@ platform::Task<SetupResponse<S>> setupRequestAttempt(HTTPRequest request, Networ
 
 }  // namespace detail
 
+/// One backend call whose body `decode` reads, through the shared back-off
+/// manager.
+template <class Response, VantorSettings S>
+platform::Task<Response> requestWithBackOff(std::string path, HTTPRequest::Method method,
+                                            std::map<std::string, std::string> queryParameters,
+                                            std::map<std::string, brasko::JSONValue> bodyParameters,
+                                            std::map<std::string, std::string> additionalHeaders,
+                                            detail::DecodeResponse<Response> decode, NetworkClient networkClient,
+                                            std::optional<SetupResponse<S>> cachedSetupResponse,
+                                            CacheSetupResponse<S> cacheSetupResponse, tinglet::Tinglet tinglet,
+                                            std::shared_ptr<brasko::BackoffManager> backoffManager) {
+    auto attempt = [request = HTTPRequest{std::move(path), method, std::move(queryParameters),
+                                          std::move(bodyParameters), std::move(additionalHeaders)},
+                    decode = std::move(decode), networkClient = std::move(networkClient),
+                    cached = std::move(cachedSetupResponse), cache = std::move(cacheSetupResponse),
+                    tinglet = std::move(tinglet)]() {
+        return detail::requestAttempt<Response, S>(request, decode, networkClient, cached, cache, tinglet);
+    };
+    auto running = backoffManager->run(attempt);
+    co_return co_await running;
+}
+
 /// One backend call decoded as `Response`, through the shared back-off manager.
 template <class Response, VantorSettings S>
 platform::Task<Response> requestWithBackOff(std::string path, HTTPRequest::Method method,
@@ -138,16 +166,15 @@ platform::Task<Response> requestWithBackOff(std::string path, HTTPRequest::Metho
                                             std::map<std::string, std::string> additionalHeaders,
                                             NetworkClient networkClient,
                                             std::optional<SetupResponse<S>> cachedSetupResponse,
-                                            CacheSetupResponse<S> cacheSetupResponse, Tinglet tinglet,
+                                            CacheSetupResponse<S> cacheSetupResponse, tinglet::Tinglet tinglet,
                                             std::shared_ptr<brasko::BackoffManager> backoffManager) {
-    auto attempt = [request = HTTPRequest{std::move(path), method, std::move(queryParameters),
-                                          std::move(bodyParameters), std::move(additionalHeaders)},
-                    networkClient = std::move(networkClient), cached = std::move(cachedSetupResponse),
-                    cache = std::move(cacheSetupResponse), tinglet = std::move(tinglet)]() {
-        return detail::requestAttempt<Response, S>(request, networkClient, cached, cache, tinglet);
+    detail::DecodeResponse<Response> decode = [](const platform::Data& bytes) {
+        return platform::JSONDecoder().decode<Response>(bytes);
     };
-    auto running = backoffManager->run(attempt);
-    co_return co_await running;
+    return requestWithBackOff<Response, S>(std::move(path), method, std::move(queryParameters),
+                                           std::move(bodyParameters), std::move(additionalHeaders), std::move(decode),
+                                           std::move(networkClient), std::move(cachedSetupResponse),
+                                           std::move(cacheSetupResponse), std::move(tinglet), std::move(backoffManager));
 }
 
 /// One backend call whose answer is a setup response, through the shared
@@ -158,7 +185,7 @@ platform::Task<SetupResponse<S>> requestSetupResponseWithBackOff(
     std::string path, HTTPRequest::Method method, std::map<std::string, std::string> queryParameters,
     std::map<std::string, brasko::JSONValue> bodyParameters, std::map<std::string, std::string> additionalHeaders,
     NetworkClient networkClient, std::optional<SetupResponse<S>> cachedSetupResponse,
-    CacheSetupResponse<S> cacheSetupResponse, Tinglet tinglet, std::shared_ptr<brasko::BackoffManager> backoffManager) {
+    CacheSetupResponse<S> cacheSetupResponse, tinglet::Tinglet tinglet, std::shared_ptr<brasko::BackoffManager> backoffManager) {
     auto attempt = [request = HTTPRequest{std::move(path), method, std::move(queryParameters),
                                           std::move(bodyParameters), std::move(additionalHeaders)},
                     networkClient = std::move(networkClient), cached = std::move(cachedSetupResponse),

@@ -20,7 +20,7 @@
 #include "Vantor/SetupResponse.hpp"
 #include "Vantor/SetupResponseError.hpp"
 #include "Vantor/SetupResponseWithoutAppSettings.hpp"
-#include "Vantor/Tinglet.hpp"
+#include "Tinglet/Tinglet.hpp"
 #include "Vantor/VantorError.hpp"
 #include "Vantor/VantorSettings.hpp"
 #include "platform/concurrency/Task.hpp"
@@ -60,9 +60,9 @@ platform::Task<platform::JSONObject> downloadedSettings(AppSettingsExtractionTyp
                                                         std::optional<platform::URL> defaultURL,
                                                         std::optional<platform::URL> overridesURL,
                                                         NetworkClient networkClient);
-DebugEvent extractionStartedEvent();
-DebugEvent extractionCompletedEvent(AppSettingsExtractionType type);
-DebugEvent extractionFailedEvent(AppSettingsExtractionType type, const std::exception_ptr& error);
+tinglet::DebugEvent extractionStartedEvent();
+tinglet::DebugEvent extractionCompletedEvent(AppSettingsExtractionType type);
+tinglet::DebugEvent extractionFailedEvent(AppSettingsExtractionType type, const std::exception_ptr& error);
 [[noreturn]] void rethrowAsInvalidResponseType(std::exception_ptr error);
 
 }  // namespace detail
@@ -82,8 +82,8 @@ AppSettingsWithAsJSONValue<S> makeAppSettingsWithAsJSONValue(const platform::JSO
 template <VantorSettings S>
 platform::Task<ExtractedSetupResponse<S>> extractAndCacheSetupResponse(
     platform::Data responseData, std::optional<SetupResponse<S>> cachedSetupResponse,
-    CacheSetupResponse<S> cacheSetupResponse, NetworkClient networkClient, Tinglet tinglet) {
-    const CallSite site = CallSite::current();
+    CacheSetupResponse<S> cacheSetupResponse, NetworkClient networkClient, tinglet::Tinglet tinglet) {
+    const tinglet::CallSite site = tinglet::CallSite::current();
     std::optional<SetupResponseWithoutAppSettings<S>> part;
     try {
         part = platform::JSONDecoder().decode<SetupResponseWithoutAppSettings<S>>(responseData);

@@ -38,9 +38,16 @@ struct PullSequence {
     /// The elements of a stream.
     static PullSequence from(platform::AsyncStream<T> stream) {
         auto shared = std::make_shared<platform::AsyncStream<T>>(std::move(stream));
-        return PullSequence{[shared] { return shared->next(); }};
+        return PullSequence{[shared] { return pull(shared); }};
+    }
+
+private:
+    static platform::Task<std::optional<T>> pull(std::shared_ptr<platform::AsyncStream<T>> stream) {
+        co_return co_await stream->next();
     }
 };
+
+struct LiveParameters;
 
 template <VantorSettings AppSettings>
 class Vantor {
@@ -117,8 +124,24 @@ public:
         } catch (...) {
             json = brasko::JSONValue::null();
         }
-        const auto response = std::make_shared<const Response>(
-            Response::makeDefault(appSettings, json, false, false, std::move(experiments)));
+        return serving(Response::makeDefault(appSettings, json, false, false, std::move(experiments)));
+    }
+
+    /// The live client over the makers' backend (defined in
+    /// "Vantor/VantorLive.hpp", which its callers include). Building it sends
+    /// nothing; it loads the persisted state.
+    static Vantor live(const LiveParameters& parameters);
+
+    /// A client serving the setup response persisted by an earlier run, or
+    /// none when there is none (defined in "Vantor/VantorLive.hpp").
+    static std::optional<Vantor> cached(const std::string& persistenceKey,
+                                        const std::optional<std::string>& storageDirectoryName);
+
+    /// A client that touches nothing and serves `response` everywhere: from
+    /// the setup, every request and the cache, and at every pull of its
+    /// streams; its developer operations and forced yields do nothing.
+    static Vantor serving(Response served) {
+        const auto response = std::make_shared<const Response>(std::move(served));
         return Vantor(
             [response] { return std::optional<Response>(*response); },
             [response] { return PullSequence<Response>{[response] { return just(std::optional<Response>(*response)); }}; },

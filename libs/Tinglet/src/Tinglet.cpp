@@ -1,21 +1,6 @@
-#include "Vantor/Tinglet.hpp"
+#include "Tinglet/Tinglet.hpp"
 
-namespace vantor {
-
-void TingletRecorder::record(TrackedCall call) {
-    std::lock_guard lock(mutex_);
-    calls_.push_back(std::move(call));
-}
-
-std::vector<TrackedCall> TingletRecorder::calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
-}
-
-void TingletRecorder::clear() {
-    std::lock_guard lock(mutex_);
-    calls_.clear();
-}
+namespace tinglet {
 
 Tinglet Tinglet::pullback(std::vector<std::string> categories) const {
     auto prefixed = [categories](DebugEvent event) {
@@ -66,4 +51,4 @@ Tinglet Tinglet::recording(std::shared_ptr<TingletRecorder> recorder) {
             }});
 }
 
-}  // namespace vantor
+}  // namespace tinglet

@@ -8,7 +8,7 @@
 
 #include "Brasko/JSONValue.hpp"
 
-namespace vantor {
+namespace tinglet {
 
 struct DebugEvent {
     enum class Severity { critical, error, warning, info };
@@ -22,4 +22,4 @@ struct DebugEvent {
     friend bool operator==(const DebugEvent&, const DebugEvent&) = default;
 };
 
-}  // namespace vantor
+}  // namespace tinglet
