@@ -105,7 +105,9 @@ private:
         res->result(static_cast<unsigned>(out.status));
         res->set(http::field::server, "quorvo-sandbox");
         for (auto& [k, v] : out.headers) res->set(k, v);
-        res->body() = std::move(out.body);
+        // 1xx, 204 and 304 replies carry no body: a handler's body is dropped.
+        const bool bodiless = out.status < 200 || out.status == 204 || out.status == 304;
+        if (!bodiless) res->body() = std::move(out.body);
         res->keep_alive(keepAlive);
         res->prepare_payload();
         http::async_write(stream_, *res,

@@ -80,6 +80,17 @@ TEST_F(SandboxServer, ServesHttpsTrustedThroughItsOwnCaAndAcceptsAnyMethodToken)
     EXPECT_EQ(requests[1].formValue("a"), "b");
 }
 
+TEST_F(SandboxServer, ABodyOnABodilessStatusIsDroppedInsteadOfStoppingTheServer) {
+    sandbox->router().add("DELETE", "/gone", [](const Request&, Sandbox&) {
+        return Response::json(204, R"({"ignored":true})");
+    });
+    auto gone = call("DELETE", sandbox->baseURL() + "/gone", sandbox->caFile());
+    ASSERT_EQ(gone.code, CURLE_OK) << curl_easy_strerror(gone.code);
+    EXPECT_EQ(gone.status, 204);
+    EXPECT_EQ(gone.body, "");
+    EXPECT_EQ(call("get", sandbox->baseURL() + "/health", sandbox->caFile()).status, 200);
+}
+
 TEST_F(SandboxServer, UntrustedClientsAreRefusedAndTheCaIsKeptAcrossRestarts) {
     auto otherCa = freshDirectory() / "none.pem";
     auto refused = call("GET", sandbox->baseURL() + "/health", otherCa);

@@ -8,6 +8,7 @@
 #include "QuorvoSDK/LockdownService.hpp"
 #include "QuorvoSDK/CalendarService.hpp"
 #include "QuorvoSDK/DocumentsService.hpp"
+#include "QuorvoSDK/RecordingsService.hpp"
 #include "QuorvoSDK/SettingsService.hpp"
 #include "QuorvoSDK/SupportService.hpp"
 #include "QuorvoSDK/PushService.hpp"
@@ -51,6 +52,7 @@ void QuorvoSDK::create() {
     documents = std::make_shared<DocumentsService>(self);
     lockdown = std::make_shared<LockdownService>(self);
     push = std::make_shared<PushService>(self);
+    recordings = std::make_shared<RecordingsService>(self);
     settings = std::make_shared<SettingsService>(self);
     settings->start();
     support = std::make_shared<SupportService>(self);

@@ -19,7 +19,9 @@ struct Medium {
     Storage<std::string> storage() {
         return Storage<std::string>([this] { return value; },
                                     [this](const std::string& v) {
-                                        if (expectedQueue) EXPECT_TRUE(expectedQueue->isCurrent());
+                                        if (expectedQueue) {
+                                            EXPECT_TRUE(expectedQueue->isCurrent());
+                                        }
                                         if (failuresLeft > 0) {
                                             --failuresLeft;
                                             throw StorageError::Encryption::cannotEncryptData();

@@ -36,17 +36,7 @@ std::optional<LegacyCommand> command(std::string_view name) {
     return it->second;
 }
 
-std::string randomToken() {
-    unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("sandbox: no random bytes for a session");
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token.push_back(hex[b >> 4]);
-        token.push_back(hex[b & 15]);
-    }
-    return token;
-}
+std::string randomToken() { return randomHex(32); }
 
 std::optional<std::string> presentedToken(const Request& request, TokenPlacement placement) {
     switch (placement) {
@@ -164,6 +154,21 @@ std::optional<nlohmann::json> jsonObject(const std::string& body) {
     auto parsed = nlohmann::json::parse(body, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
+}
+
+std::string randomHex(std::size_t byteCount) {
+    std::string bytes(byteCount, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(byteCount)) != 1) {
+        throw std::runtime_error("sandbox: no random bytes");
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(byteCount * 2);
+    for (unsigned char b : bytes) {
+        text.push_back(hex[b >> 4]);
+        text.push_back(hex[b & 15]);
+    }
+    return text;
 }
 
 }  // namespace quorvo::sandbox::appapi

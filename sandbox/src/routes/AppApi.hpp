@@ -81,4 +81,7 @@ Response withCaller(const Request& request, Sandbox& sandbox, F&& handle) {
     return handle(std::get<Caller>(checked));
 }
 
+/// `byteCount` secure random bytes as lower-case hex.
+std::string randomHex(std::size_t byteCount);
+
 }  // namespace quorvo::sandbox::appapi

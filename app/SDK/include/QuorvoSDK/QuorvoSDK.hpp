@@ -25,6 +25,7 @@ class ConfigService;
 class DocumentsService;
 class LockdownService;
 class PushService;
+class RecordingsService;
 class SessionService;
 class SettingsService;
 class SupportService;
@@ -54,6 +55,7 @@ public:
     std::shared_ptr<DocumentsService> documents;
     std::shared_ptr<LockdownService> lockdown;
     std::shared_ptr<PushService> push;
+    std::shared_ptr<RecordingsService> recordings;
     std::shared_ptr<SettingsService> settings;
     std::shared_ptr<SupportService> support;
     std::shared_ptr<CalendarService> calendar;

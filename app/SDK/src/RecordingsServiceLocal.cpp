@@ -1,0 +1,115 @@
+// The local side of the recordings service: audio files on the device and
+// the voice recordings of the local database. Nothing here sends a request.
+#include <string_view>
+
+#include "QuorvoDatabase/DatabaseManager.hpp"
+#include "QuorvoSDK/ApiError.hpp"
+#include "QuorvoSDK/RecordingsService.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/concurrency/DispatchTime.hpp"
+#include "platform/database/Database.hpp"
+#include "platform/database/DatabaseError.hpp"
+#include "platform/foundation/FileManager.hpp"
+
+namespace quorvo::sdk {
+namespace {
+
+/// The delay before the download URL is answered, on either path.
+constexpr double downloadURLDelay = 0.25;
+
+/// An id names a file directly inside Documents or Caches: no separator, no
+/// parent reference, no NUL, not empty.
+bool isSafeFileName(std::string_view id) {
+    return !id.empty() && id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos &&
+           id.find("..") == std::string_view::npos;
+}
+
+std::optional<std::string> firstPath(platform::SearchPathDirectory directory) {
+    auto urls = platform::FileManager::defaultManager()->urls(directory);
+    if (urls.empty()) return std::nullopt;
+    return urls.front().path();
+}
+
+std::shared_ptr<platform::db::DatabaseQueue> openQueue() {
+    auto queue = db::DatabaseManager::shared().dbQueue();
+    if (!queue) throw ApiError(ApiError::Kind::databaseError);
+    return queue;
+}
+
+Recording audioRecordingOf(const Call& call) {
+    auto recording = call.audioRecording();
+    if (!recording) throw ApiError::failure(std::string(RecordingsService::emptyRecordingMessage));
+    return *recording;
+}
+
+}  // namespace
+
+std::optional<platform::URL> RecordingsService::localAudioFileURL(const Call& call) const {
+    auto documents = firstPath(platform::SearchPathDirectory::documentDirectory);
+    auto caches = firstPath(platform::SearchPathDirectory::cachesDirectory);
+    if (!documents || !caches || !isSafeFileName(call.id)) return std::nullopt;
+    const auto files = platform::FileManager::defaultManager();
+    const std::string recorded = *documents + "/" + call.id + ".m4a";
+    if (files->fileExists(recorded)) return platform::URL::fileURL(recorded);
+    const std::string downloaded = *caches + "/" + call.id + ".mp3";
+    if (files->fileExists(downloaded)) return platform::URL::fileURL(downloaded);
+    return std::nullopt;
+}
+
+void RecordingsService::deleteLocalAudio(const Call& call) const {
+    const Recording recording = audioRecordingOf(call);
+    if (auto url = localAudioFileURL(call)) {
+        try {
+            platform::FileManager::defaultManager()->removeItem(*url);
+        } catch (const platform::Error&) {
+            // A file that cannot be removed does not keep the row.
+        }
+    }
+    openQueue()->write([&](platform::db::Database& db) { Recording::deleteByID(db, recording.id); });
+}
+
+std::vector<Call> RecordingsService::localCalls() const {
+    auto queue = db::DatabaseManager::shared().dbQueue();
+    if (!queue) return {};
+    std::vector<Recording> recordings;
+    try {
+        recordings = queue->read(
+            [](platform::db::Database& db) { return Recording::fetchByType(db, RecordingType::voiceRecording); });
+    } catch (const platform::Error&) {
+        return {};
+    }
+    std::vector<Call> calls;
+    calls.reserve(recordings.size());
+    for (Recording& recording : recordings) {
+        Call call;
+        call.id = recording.id;
+        call.created = recording.dateCreated.value_or(platform::Date::now());
+        call.serviceID = "";
+        call.label = recording.label;
+        call.recordings = std::vector<Recording>{std::move(recording)};
+        calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
+void RecordingsService::updateLocalLabel(const std::string& label, const Call& call) const {
+    const Recording recording = audioRecordingOf(call);
+    openQueue()->write([&](platform::db::Database& db) { Recording::updateLabel(db, recording.id, label); });
+}
+
+void RecordingsService::fetchAudioDownloadURL(const Call& call, std::function<void(platform::URL)> onSuccess,
+                                              Request::FailureCallback onFailure) const {
+    std::optional<platform::URL> url;
+    if (auto recording = call.audioRecording()) url = platform::URL::make(recording->uri);
+    platform::DispatchQueue::main().asyncAfter(
+        platform::DispatchTime::now() + downloadURLDelay,
+        [url = std::move(url), onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)] {
+            if (url) {
+                if (onSuccess) onSuccess(*url);
+            } else if (onFailure) {
+                onFailure(makeError(0, std::string(noDownloadURLMessage)), false);
+            }
+        });
+}
+
+}  // namespace quorvo::sdk

@@ -1,0 +1,213 @@
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "QuorvoDatabase/DatabaseManager.hpp"
+#include "QuorvoSDK/ApiError.hpp"
+#include "QuorvoSDK/RecordingsService.hpp"
+#include "platform/database/DatabaseQueue.hpp"
+#include "platform/testing/World.hpp"
+
+namespace quorvo::sdk {
+namespace {
+
+using platform::Date;
+using platform::db::Database;
+namespace fs = std::filesystem;
+
+Recording audio(std::string id, FileType type = FileType::m4a, std::string uri = "https://example.test/x.m4a") {
+    Recording r;
+    r.id = std::move(id);
+    r.uri = std::move(uri);
+    r.filetype = type;
+    r.recordingType = RecordingType::voiceRecording;
+    return r;
+}
+
+Call callWith(std::string id, std::vector<Recording> recordings) {
+    Call c;
+    c.id = std::move(id);
+    c.recordings = std::move(recordings);
+    return c;
+}
+
+class LocalRecordingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db::DatabaseManager::setupDatabase();
+        queue = db::DatabaseManager::shared().dbQueue();
+    }
+    fs::path documents() const { return world.containerRoot() / "Documents"; }
+    fs::path caches() const { return world.containerRoot() / "Library" / "Caches"; }
+    static void touch(const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "audio";
+    }
+    void storeVoice(const std::string& id, std::optional<std::string> label = std::nullopt, double at = 0) {
+        queue->write([&](Database& db) {
+            Recording::insertLocal(db, id, Date::withTimeIntervalSinceReferenceDate(at), label, 1, FileType::m4a,
+                                   RecordingType::voiceRecording);
+        });
+    }
+    std::size_t rowCount() {
+        return queue->read([](Database& db) { return db.fetchAll("SELECT id FROM recording").size(); });
+    }
+
+    platform::test::World world;
+    std::shared_ptr<platform::db::DatabaseQueue> queue;
+    RecordingsService service{std::weak_ptr<SDKContext>()};
+};
+
+TEST_F(LocalRecordingsTest, AudioLookupPrefersTheRecordedFileOverTheDownload) {
+    const Call call = callWith("c1", {});
+    EXPECT_EQ(service.localAudioFileURL(call), std::nullopt);
+    touch(caches() / "c1.mp3");
+    EXPECT_EQ(service.localAudioFileURL(call)->path(), (caches() / "c1.mp3").string());
+    touch(documents() / "c1.m4a");
+    EXPECT_EQ(service.localAudioFileURL(call)->path(), (documents() / "c1.m4a").string());
+    EXPECT_TRUE(service.localAudioFileURL(call)->isFileURL());
+}
+
+TEST_F(LocalRecordingsTest, IdsThatCouldLeaveTheDirectoriesAreRejected) {
+    // Files an escaping id would reach.
+    touch(world.containerRoot() / "Library" / "secret.mp3");
+    touch(world.containerRoot() / "outside.m4a");
+    touch(documents() / "sub" / "x.m4a");
+    const std::string ids[] = {"", "../outside", "../Library/secret", "sub/x", "..", std::string("c1\0x", 4)};
+    for (const auto& id : ids) {
+        Call call = callWith(id, {audio("r-" + id)});
+        EXPECT_EQ(service.localAudioFileURL(call), std::nullopt) << id;
+        EXPECT_NO_THROW(service.deleteLocalAudio(call)) << id;
+    }
+    EXPECT_TRUE(fs::exists(world.containerRoot() / "Library" / "secret.mp3"));
+    EXPECT_TRUE(fs::exists(world.containerRoot() / "outside.m4a"));
+    EXPECT_TRUE(fs::exists(documents() / "sub" / "x.m4a"));
+}
+
+TEST_F(LocalRecordingsTest, DeleteLocalAudioRemovesTheFileAndTheRow) {
+    storeVoice("rec");
+    touch(documents() / "c1.m4a");
+    touch(caches() / "c1.mp3");
+    const Call call = callWith("c1", {audio("flac", FileType::flac), audio("rec")});
+    service.deleteLocalAudio(call);
+    EXPECT_FALSE(fs::exists(documents() / "c1.m4a"));
+    EXPECT_TRUE(fs::exists(caches() / "c1.mp3"));  // one file per delete: the one the lookup found
+    EXPECT_EQ(rowCount(), 0u);
+
+    // The file already gone: the row still goes.
+    storeVoice("rec");
+    fs::remove(caches() / "c1.mp3");
+    service.deleteLocalAudio(call);
+    EXPECT_EQ(rowCount(), 0u);
+}
+
+TEST_F(LocalRecordingsTest, DeleteAndRelabelNeedAnAudioRecordingAndAnOpenDatabase) {
+    storeVoice("rec");
+    touch(documents() / "c1.m4a");
+    const Call noAudio = callWith("c1", {audio("f", FileType::flac), audio("u", FileType::unknown)});
+    for (auto op : {+[](RecordingsService& s, const Call& c) { s.deleteLocalAudio(c); },
+                    +[](RecordingsService& s, const Call& c) { s.updateLocalLabel("x", c); }}) {
+        try {
+            op(service, noAudio);
+            ADD_FAILURE();
+        } catch (const ApiError& e) {
+            EXPECT_EQ(e.kind(), ApiError::Kind::failure);
+            EXPECT_EQ(e.localizedDescription(), "Empty recording");
+        }
+    }
+    EXPECT_TRUE(fs::exists(documents() / "c1.m4a"));
+    EXPECT_EQ(rowCount(), 1u);
+
+    db::DatabaseManager::shared().setDbQueue(nullptr);
+    const Call call = callWith("c1", {audio("rec")});
+    try {
+        service.deleteLocalAudio(call);
+        FAIL();
+    } catch (const ApiError& e) {
+        EXPECT_EQ(e.kind(), ApiError::Kind::databaseError);
+    }
+    EXPECT_FALSE(fs::exists(documents() / "c1.m4a"));  // the file went before the database was needed
+    EXPECT_THROW(service.updateLocalLabel("x", call), ApiError);
+    EXPECT_TRUE(service.localCalls().empty());
+    EXPECT_EQ(rowCount(), 1u);
+}
+
+TEST_F(LocalRecordingsTest, UpdateLocalLabelRewritesTheStoredRow) {
+    storeVoice("rec", "old");
+    service.updateLocalLabel("new", callWith("c1", {audio("rec")}));
+    EXPECT_EQ(service.localCalls().at(0).label, "new");
+    try {
+        service.updateLocalLabel("x", callWith("c2", {audio("not-stored")}));
+        FAIL();
+    } catch (const ApiError& e) {
+        EXPECT_EQ(e.localizedDescription(), "Can't find recording");
+    }
+}
+
+TEST_F(LocalRecordingsTest, LocalCallsWrapTheVoiceRecordingsNewestFirst) {
+    storeVoice("older", "first", 100);
+    storeVoice("newer", std::nullopt, 200);
+    queue->write([](Database& db) {
+        db.execute("INSERT INTO recording (id, created, service_id, uri, duration, fileType, recordingType) "
+                   "VALUES ('undated', '', '', '', 1, 'm4a', 'voiceRecording')");
+        Recording::insertLocal(db, "phone", Date(), std::nullopt, 1, FileType::mp3, RecordingType::phoneRecording);
+    });
+    world.setWallTime(std::chrono::system_clock::time_point(std::chrono::seconds(2000000000)));
+    auto calls = service.localCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].id, "newer");
+    EXPECT_EQ(calls[0].created, Date::withTimeIntervalSinceReferenceDate(200));
+    EXPECT_EQ(calls[1].id, "older");
+    EXPECT_EQ(calls[1].label, "first");
+    EXPECT_EQ(calls[1].serviceID, "");
+    EXPECT_TRUE(calls[1].categories.empty());
+    EXPECT_FALSE(calls[1].meeting || calls[1].shareTag || calls[1].deleted || calls[1].transcription);
+    ASSERT_TRUE(calls[1].recordings && calls[1].recordings->size() == 1);
+    EXPECT_EQ(calls[1].recordings->front().id, "older");
+    EXPECT_EQ(calls[2].id, "undated");
+    EXPECT_EQ(calls[2].created, Date::withTimeIntervalSince1970(2000000000));
+
+    // A row that does not read back gives the empty list.
+    queue->write([](Database& db) {
+        db.execute("UPDATE recording SET memoCategories = '{' WHERE id = 'older'");
+    });
+    EXPECT_TRUE(service.localCalls().empty());
+}
+
+TEST_F(LocalRecordingsTest, DownloadURLIsAnsweredOnTheMainQueueAfterAQuarterSecond) {
+    struct Outcome {
+        std::optional<std::string> url;
+        std::optional<std::string> error;
+        long code = -1;
+        std::string domain;
+        bool timedOut = true;
+    };
+    auto ask = [&](const Call& call, Outcome& out) {
+        service.fetchAudioDownloadURL(
+            call, [&](platform::URL u) { out.url = u.absoluteString(); },
+            [&](const platform::Error& e, bool t) {
+                out.error = e.localizedDescription();
+                out.code = e.code();
+                out.domain = e.domain();
+                out.timedOut = t;
+            });
+    };
+    Outcome ok, noAudio, badURI;
+    ask(callWith("c", {audio("f", FileType::flac), audio("a", FileType::mp3, "https://cdn.test/a.mp3")}), ok);
+    ask(callWith("c", {audio("f", FileType::flac)}), noAudio);
+    ask(callWith("c", {audio("a", FileType::m4a, "not a url")}), badURI);
+    world.settle();
+    world.advanceSeconds(0.24);
+    EXPECT_FALSE(ok.url || noAudio.error || badURI.error);
+    world.advanceSeconds(0.01);
+    EXPECT_EQ(ok.url, "https://cdn.test/a.mp3");
+    for (const Outcome* o : {&noAudio, &badURI}) {
+        EXPECT_EQ(o->error, "The recording does not contain a URL to download the audio file");
+        EXPECT_EQ(o->code, 0);
+        EXPECT_EQ(o->domain, "QuorvoSDK.RecordingsService");
+        EXPECT_FALSE(o->timedOut);
+    }
+}
+
+}  // namespace
+}  // namespace quorvo::sdk

@@ -1,0 +1,95 @@
+#include <gmock/gmock.h>
+
+#include "QuorvoDatabase/DatabaseManager.hpp"
+#include "QuorvoTranscriptions/TranscriptionsManager.hpp"
+#include "platform/database/Database.hpp"
+#include "platform/database/DatabaseQueue.hpp"
+#include "platform/testing/World.hpp"
+
+namespace quorvo::transcriptions {
+namespace {
+
+using platform::db::Database;
+using sdk::TranscriptionObject;
+
+sdk::Call call(std::string id) {
+    sdk::Call c;
+    c.id = std::move(id);
+    return c;
+}
+
+TranscriptionObject transcript(sdk::TranscriptionStatus status, std::string text) {
+    TranscriptionObject o;
+    o.status = status;
+    o.words = {{0.0, 0.5, 0.5, "hi"}};
+    sdk::TranscriptionData d;
+    d.transcriptionID = "t";
+    d.callID = "c1";
+    d.dateCreated = "2024-01-01";
+    d.transcriptions = std::vector<sdk::TranscriptionResult>{{1.0, 0, "spk_0", 2.0, std::move(text)}};
+    o.transcriptionData = d;
+    o.tempTranscriptionData = d;
+    return o;
+}
+
+class DatastoreTest : public ::testing::Test {
+protected:
+    std::vector<std::string> lines() { return world.console().texts(); }
+
+    platform::test::World world;
+    TranscriptionsManager manager;
+};
+
+TEST_F(DatastoreTest, StoresReplacesFetchesAndDeletes) {
+    db::DatabaseManager::setupDatabase();
+    auto queue = db::DatabaseManager::shared().dbQueue();
+    TranscriptionObject first = transcript(sdk::TranscriptionStatus::pending, "one");
+    manager.datastore.store(first, call("c1"));
+    EXPECT_EQ(first.uuid, "c1");  // the caller's object carries the call id
+    TranscriptionObject second = transcript(sdk::TranscriptionStatus::completed, "two");
+    second.tempTranscriptionData.reset();  // made on the device: no saved copy
+    manager.datastore.store(second, call("c1"));
+
+    auto back = manager.datastore.fetch(call("c1"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->uuid, "c1");
+    EXPECT_EQ(back->status, sdk::TranscriptionStatus::completed);
+    EXPECT_EQ(back->words, second.words);
+    EXPECT_EQ(back->transcriptionData, second.transcriptionData);
+    EXPECT_EQ(back->tempTranscriptionData, std::nullopt);
+    EXPECT_EQ(manager.datastore.fetch(call("unknown")), nullptr);
+    EXPECT_TRUE(lines().empty());
+
+    queue->write([](Database& db) {
+        sdk::Recording::insertLocal(db, "r", platform::Date(), std::nullopt, 1, sdk::FileType::m4a,
+                                    sdk::RecordingType::voiceRecording);
+    });
+    manager.datastore.deleteAll();
+    EXPECT_EQ(manager.datastore.fetch(call("c1")), nullptr);
+    EXPECT_EQ(queue->read([](Database& db) { return db.fetchAll("SELECT id FROM recording").size(); }), 1u);
+    EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(DatastoreTest, ATranscriptThatCannotBeReadBackIsReportedAsNothing) {
+    db::DatabaseManager::setupDatabase();
+    TranscriptionObject o = transcript(sdk::TranscriptionStatus::completed, "x");
+    o.transcriptionData->transcriptions.reset();
+    manager.datastore.store(o, call("c2"));
+    EXPECT_EQ(manager.datastore.fetch(call("c2")), nullptr);
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_THAT(lines()[0], ::testing::StartsWith("Error fetching transcription column \"transcriptionData\""));
+}
+
+TEST_F(DatastoreTest, WithoutADatabaseEveryOperationReportsDatabaseError) {
+    TranscriptionObject o = transcript(sdk::TranscriptionStatus::completed, "x");
+    manager.datastore.store(o, call("c3"));
+    EXPECT_EQ(o.uuid, "c3");
+    EXPECT_EQ(manager.datastore.fetch(call("c3")), nullptr);
+    manager.datastore.deleteAll();
+    EXPECT_THAT(lines(), ::testing::ElementsAre("Error storing transcription Database error",
+                                                "Error fetching transcription Database error",
+                                                "Error deleting transcription Database error"));
+}
+
+}  // namespace
+}  // namespace quorvo::transcriptions

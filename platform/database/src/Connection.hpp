@@ -1,0 +1,29 @@
+#pragma once
+// The SQLite connection behind a queue and its cache of prepared statements.
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/database/DatabaseError.hpp"
+
+namespace platform::db::detail {
+
+struct Connection {
+    sqlite3* handle = nullptr;
+    std::string path;
+    std::unordered_map<std::string, sqlite3_stmt*> statements;
+
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    /// The cached statement for `sql`, prepared on first use.
+    sqlite3_stmt* prepare(std::string_view sql);
+    DatabaseError error(int code, std::string_view sql) const;
+};
+
+}  // namespace platform::db::detail

@@ -1,0 +1,107 @@
+#include "platform/database/DatabaseQueue.hpp"
+
+#include "Connection.hpp"
+#include "platform/core/Fatal.hpp"
+
+namespace platform::db {
+namespace {
+
+/// Holds the queue for the running access and marks the owning thread.
+class Ownership {
+public:
+    Ownership(std::mutex& mutex, std::atomic<std::thread::id>& owner) : lock_(mutex), owner_(owner) {
+        owner_.store(std::this_thread::get_id());
+    }
+    ~Ownership() { owner_.store(std::thread::id()); }
+    Ownership(const Ownership&) = delete;
+    Ownership& operator=(const Ownership&) = delete;
+
+private:
+    std::lock_guard<std::mutex> lock_;
+    std::atomic<std::thread::id>& owner_;
+};
+
+void rollbackQuietly(Database& db) {
+    if (!db.isInsideTransaction()) return;
+    try {
+        db.execute("ROLLBACK TRANSACTION");
+    } catch (const DatabaseError&) {
+        // SQLite may have rolled back already (an error that ends the
+        // transaction); the first error is the one that matters.
+    }
+}
+
+}  // namespace
+
+DatabaseQueue::DatabaseQueue(const std::filesystem::path& path) : DatabaseQueue(path, Configuration()) {}
+
+DatabaseQueue::DatabaseQueue(const std::filesystem::path& path, Configuration configuration)
+    : path_(path.string()), connection_(std::make_unique<detail::Connection>()) {
+    connection_->path = path_ == ":memory:" ? std::string() : path_;
+    int rc = sqlite3_open_v2(path_.c_str(), &connection_->handle,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        DatabaseError error = connection_->error(rc, "");
+        throw DatabaseError(error.extendedResultCode(), error.message() + " (" + path_ + ")");
+    }
+    sqlite3_extended_result_codes(connection_->handle, 1);
+    sqlite3_busy_timeout(connection_->handle, static_cast<int>(configuration.busyTimeout.count()));
+    Database db(*connection_);
+    // Reading the schema fails at once for a file that is not a database.
+    db.fetchOne("SELECT count(*) FROM sqlite_master");
+    db.execute("PRAGMA foreign_keys = ON");
+    if (!configuration.journalMode.empty()) {
+        // PRAGMA takes no bound parameter: the mode is one of SQLite's words.
+        static constexpr const char* modes[] = {"WAL", "DELETE", "TRUNCATE", "PERSIST", "MEMORY", "OFF"};
+        const char* chosen = nullptr;
+        for (const char* mode : modes) {
+            if (configuration.journalMode == mode) chosen = mode;
+        }
+        if (!chosen) throw DatabaseError(DatabaseError::SQLITE_MISUSE_CODE, "unknown journal mode");
+        db.fetchOne(std::string("PRAGMA journal_mode = ") + chosen);
+    }
+}
+
+DatabaseQueue::~DatabaseQueue() = default;
+
+std::string DatabaseQueue::journalMode() {
+    return inDatabase([](Database& db) { return db.fetchOne("PRAGMA journal_mode")->text("journal_mode"); });
+}
+
+void DatabaseQueue::perform(Access access, const std::function<void(Database&)>& body) {
+    if (owner_.load() == std::this_thread::get_id()) {
+        fatalError("Database methods are not reentrant.");
+    }
+    Ownership ownership(mutex_, owner_);
+    Database db(*connection_);
+    switch (access) {
+        case Access::plain: body(db); return;
+        case Access::read: {
+            db.execute("BEGIN DEFERRED TRANSACTION");
+            db.execute("PRAGMA query_only = 1");
+            try {
+                body(db);
+            } catch (...) {
+                rollbackQuietly(db);
+                db.execute("PRAGMA query_only = 0");
+                throw;
+            }
+            db.execute("PRAGMA query_only = 0");
+            if (db.isInsideTransaction()) db.execute("COMMIT TRANSACTION");
+            return;
+        }
+        case Access::write: {
+            db.execute("BEGIN IMMEDIATE TRANSACTION");
+            try {
+                body(db);
+                if (db.isInsideTransaction()) db.execute("COMMIT TRANSACTION");
+            } catch (...) {
+                rollbackQuietly(db);
+                throw;
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace platform::db

@@ -1,0 +1,47 @@
+#include "platform/database/DatabaseValue.hpp"
+
+#include <fmt/format.h>
+
+namespace platform::db {
+
+std::optional<std::int64_t> DatabaseValue::integer() const noexcept {
+    if (const auto* i = std::get_if<std::int64_t>(&v_)) return *i;
+    return std::nullopt;
+}
+
+std::optional<double> DatabaseValue::real() const noexcept {
+    if (const auto* i = std::get_if<std::int64_t>(&v_)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&v_)) return *d;
+    return std::nullopt;
+}
+
+std::string DatabaseValue::description() const {
+    switch (storage()) {
+        case Storage::null: return "NULL";
+        case Storage::integer: return std::to_string(std::get<std::int64_t>(v_));
+        case Storage::real: return fmt::format("{}", std::get<double>(v_));
+        case Storage::text: {
+            std::string out = "'";
+            for (char c : std::get<std::string>(v_)) {
+                if (c == '\'') out.push_back('\'');
+                out.push_back(c);
+            }
+            return out + "'";
+        }
+        case Storage::blob: return "<" + std::to_string(std::get<Data>(v_).count()) + " bytes>";
+    }
+    return {};
+}
+
+std::string_view DatabaseValue::storageName(Storage storage) noexcept {
+    switch (storage) {
+        case Storage::null: return "NULL";
+        case Storage::integer: return "INTEGER";
+        case Storage::real: return "REAL";
+        case Storage::text: return "TEXT";
+        case Storage::blob: return "BLOB";
+    }
+    return "";
+}
+
+}  // namespace platform::db

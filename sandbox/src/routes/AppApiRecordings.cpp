@@ -1,0 +1,404 @@
+// The user's calls on the app API: pages of calls (all, phone calls,
+// meetings, one list), delete, relabel, the share link, the dial-in number
+// for automatic call recording, and the audio files the recordings point
+// to.
+//
+// Paging: calls are ordered newest first; a page begins with the call named
+// by the "cursor" query item (the first call when there is none or it is
+// empty) and holds at most the setting "recordings.page_size" calls (10 by
+// default); "next_cursor" names the call that begins the following page and
+// is left out on the last page. A cursor that names no call of the list is
+// answered 404.
+//
+// Audio: every recording's "uri" is "https://<host>/audio/<key>.mp3" with a
+// random key per recording; the file is a valid MPEG-1 Layer III stream of
+// silent frames (128 kbit/s, 44.1 kHz), made on request.
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+
+#include "routes/AppApi.hpp"
+#include "sandbox/Router.hpp"
+
+namespace quorvo::sandbox::appapi {
+namespace {
+
+constexpr int notFoundCode = 404;
+constexpr int invalidRequestCode = 400;
+constexpr int defaultPageSize = 10;
+constexpr std::string_view defaultDialInNumber = "+15555550199";
+constexpr std::size_t maxLabelLength = 255;
+
+// One silent MPEG-1 Layer III frame: header FF FB 90 64 (no CRC, 128 kbit/s,
+// 44.1 kHz, no padding, joint stereo), then zero side information and main
+// data up to 144 * 128000 / 44100 = 417 bytes.
+constexpr std::array<unsigned char, 4> frameHeader{0xFF, 0xFB, 0x90, 0x64};
+constexpr std::size_t frameLength = 417;
+constexpr double secondsPerFrame = 1152.0 / 44100.0;
+
+std::string silentMP3(std::int64_t frames) {
+    std::string out(static_cast<std::size_t>(frames) * frameLength, '\0');
+    for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f) {
+        std::copy(frameHeader.begin(), frameHeader.end(), out.begin() + static_cast<std::ptrdiff_t>(f * frameLength));
+    }
+    return out;
+}
+
+std::string randomKey() { return randomHex(16); }
+
+// ---------------------------------------------------------------------------
+// Seed data of the demo user
+
+/// 2026-12-01 10:00:00 UTC.
+constexpr std::time_t demoNewest = 1796119200;
+
+/// "yyyy-MM-ddTHH:mm:ssZ".
+std::string isoTime(std::time_t time) {
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+struct SeedRecording {
+    std::string filetype;
+    std::int64_t frames;
+};
+
+void insertCall(Sandbox& sandbox, std::int64_t userId, const std::string& id, const std::string& created,
+                const std::string& kind, const Database::Value& label, const Database::Value& shareTag,
+                const Database::Value& transcription, bool hasMeeting, const Database::Value& meetingID,
+                const Database::Value& meetingSummary, const std::vector<std::string>& categories,
+                const std::vector<SeedRecording>& recordings) {
+    auto& db = sandbox.database();
+    db.execute(
+        "INSERT INTO app_calls (id, user_id, created, service_id, kind, has_meeting, meeting_id, meeting_summary,"
+        " label, share_tag, transcription_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {id, userId, created, "svc-" + id, kind, static_cast<std::int64_t>(hasMeeting ? 1 : 0), meetingID,
+         meetingSummary, label, shareTag, transcription});
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        db.execute("INSERT INTO app_call_categories (call_id, position, category_id) VALUES (?, ?, ?)",
+                   {id, static_cast<std::int64_t>(i), categories[i]});
+    }
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        const auto& r = recordings[i];
+        db.execute(
+            "INSERT INTO app_call_recordings (id, call_id, position, created, service_id, filetype, recording_type,"
+            " frames, audio_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {id + "-rec-" + std::to_string(i + 1), id, static_cast<std::int64_t>(i), created, "svc-" + id, r.filetype,
+             kind, r.frames, randomKey()});
+    }
+}
+
+// 24 calls, newest first every hour back from 2026-12-01 10:00 UTC: phone
+// calls, meetings (one without details), voice recordings, every transcript
+// state (and one the app does not know), labels, two lists, a call without
+// recordings and one whose first recording is FLAC.
+void seedDemoCalls(Sandbox& sandbox, std::int64_t userId) {
+    static constexpr std::array<const char*, 7> transcriptions{nullptr,   "completed", "pending", "started",
+                                                               "failed",  "error",     "processing"};
+    for (int i = 0; i < 24; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "demo-call-%02d", i + 1);
+        const std::string created = isoTime(demoNewest - 3600 * i);
+        const std::string kind = i % 8 == 3 ? "event" : i % 8 == 6 ? "voiceRecording" : "phoneRecording";
+        const bool hasMeeting = kind == "event";
+        Database::Value meetingID = nullptr, meetingSummary = nullptr;
+        if (hasMeeting && i != 11) {
+            meetingID = "meeting-" + std::to_string(i + 1);
+            meetingSummary = std::string(i == 3 ? "Weekly planning" : "Customer review");
+        }
+        Database::Value label = nullptr;
+        if (i % 3 == 0) label = "Call " + std::to_string(i + 1) + " with Dana";
+        Database::Value shareTag = nullptr;
+        if (i % 2 == 0) shareTag = "share-" + std::to_string(i + 1);
+        const char* status = transcriptions[static_cast<std::size_t>(i) % transcriptions.size()];
+        Database::Value transcription = status ? Database::Value(std::string(status)) : Database::Value(nullptr);
+        std::vector<std::string> categories;
+        if (i % 4 == 0) categories.emplace_back("list-work");
+        if (i % 5 == 0) categories.emplace_back("list-family");
+        std::vector<SeedRecording> recordings;
+        if (i == 5) {
+            // no recordings yet
+        } else if (i == 7) {
+            recordings = {{"flac", 200}, {"mp3", 200}};
+        } else {
+            recordings = {{"mp3", 150 + 10 * i}};
+        }
+        insertCall(sandbox, userId, id, created, kind, label, shareTag, transcription, hasMeeting, meetingID,
+                   meetingSummary, categories, recordings);
+    }
+}
+
+void migrate(Sandbox& sandbox) {
+    auto& db = sandbox.database();
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS app_calls ("
+        " id TEXT PRIMARY KEY, user_id INTEGER NOT NULL, created TEXT NOT NULL, service_id TEXT NOT NULL,"
+        " kind TEXT NOT NULL, has_meeting INTEGER NOT NULL DEFAULT 0, meeting_id TEXT, meeting_summary TEXT,"
+        " label TEXT, share_tag TEXT, transcription_status TEXT)");
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS app_call_categories ("
+        " call_id TEXT NOT NULL REFERENCES app_calls(id) ON DELETE CASCADE, position INTEGER NOT NULL,"
+        " category_id TEXT NOT NULL, PRIMARY KEY (call_id, position))");
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS app_call_recordings ("
+        " id TEXT PRIMARY KEY, call_id TEXT NOT NULL REFERENCES app_calls(id) ON DELETE CASCADE,"
+        " position INTEGER NOT NULL, created TEXT NOT NULL, service_id TEXT NOT NULL, filetype TEXT NOT NULL,"
+        " recording_type TEXT, frames INTEGER NOT NULL, audio_key TEXT NOT NULL UNIQUE)");
+    if (!sandbox.options().seedDemoData) return;
+    auto user = userWithPhoneNumber(sandbox, std::string(demoPhoneNumber));
+    if (!user) return;
+    auto existing = db.queryOne("SELECT COUNT(*) FROM app_calls WHERE user_id = ?", {*user});
+    if (existing && Database::integer((*existing)[0]) > 0) return;
+    db.transaction([&] { seedDemoCalls(sandbox, *user); });
+}
+
+// ---------------------------------------------------------------------------
+// Replies
+
+std::string origin(const Request& request) {
+    auto host = request.header("Host");
+    return "https://" + (host ? *host : std::string("127.0.0.1"));
+}
+
+nlohmann::json callJSON(Sandbox& sandbox, const Request& request, const Database::Row& row) {
+    // id, created, service_id, kind, has_meeting, meeting_id, meeting_summary, label, share_tag, transcription_status
+    const auto id = Database::text(row[0]);
+    nlohmann::json call{{"id", id}, {"created", Database::text(row[1])}, {"service_id", Database::text(row[2])}};
+    if (Database::integer(row[4]) != 0) {
+        nlohmann::json meeting = nlohmann::json::object();
+        if (!Database::isNull(row[5])) meeting["id"] = Database::text(row[5]);
+        if (!Database::isNull(row[6])) meeting["summary"] = Database::text(row[6]);
+        call["meeting"] = meeting;
+    }
+    if (!Database::isNull(row[7])) call["user_label"] = Database::text(row[7]);
+    if (!Database::isNull(row[8])) call["share_tag"] = Database::text(row[8]);
+    if (!Database::isNull(row[9])) call["transcription"] = {{"status", Database::text(row[9])}};
+    auto& db = sandbox.database();
+    nlohmann::json recordings = nlohmann::json::array();
+    for (const auto& r : db.query(
+             "SELECT id, created, service_id, filetype, recording_type, frames, audio_key FROM app_call_recordings"
+             " WHERE call_id = ? ORDER BY position",
+             {id})) {
+        nlohmann::json recording{{"id", Database::text(r[0])},
+                                 {"created", Database::text(r[1])},
+                                 {"service_id", Database::text(r[2])},
+                                 {"uri", origin(request) + "/audio/" + Database::text(r[6]) + ".mp3"},
+                                 {"duration", static_cast<double>(Database::integer(r[5])) * secondsPerFrame},
+                                 {"filetype", Database::text(r[3])}};
+        if (!Database::isNull(r[4])) recording["recordingType"] = Database::text(r[4]);
+        recordings.push_back(std::move(recording));
+    }
+    if (!recordings.empty()) call["recordings"] = std::move(recordings);
+    nlohmann::json categories = nlohmann::json::array();
+    for (const auto& c :
+         db.query("SELECT category_id FROM app_call_categories WHERE call_id = ? ORDER BY position", {id})) {
+        categories.push_back({{"id", Database::text(c[0])}});
+    }
+    call["categories"] = std::move(categories);
+    return call;
+}
+
+constexpr std::string_view callColumns =
+    "c.id, c.created, c.service_id, c.kind, c.has_meeting, c.meeting_id, c.meeting_summary, c.label, c.share_tag,"
+    " c.transcription_status";
+
+/// A page of the rows `rows` (already newest first) as the cursor names it.
+Response page(Sandbox& sandbox, const Request& request, const std::vector<Database::Row>& rows) {
+    const auto cursor = request.queryValue("cursor");
+    std::size_t begin = 0;
+    if (cursor && !cursor->empty()) {
+        auto it = std::find_if(rows.begin(), rows.end(),
+                               [&](const Database::Row& row) { return Database::text(row[0]) == *cursor; });
+        if (it == rows.end()) return errorReply(404, notFoundCode, "Cursor not found");
+        begin = static_cast<std::size_t>(it - rows.begin());
+    }
+    long size = defaultPageSize;
+    try {
+        size = std::stol(sandbox.setting("recordings.page_size", std::to_string(defaultPageSize)));
+    } catch (const std::exception&) {
+    }
+    const std::size_t end = std::min(rows.size(), begin + static_cast<std::size_t>(std::max(1L, size)));
+    nlohmann::json calls = nlohmann::json::array();
+    for (std::size_t i = begin; i < end; ++i) calls.push_back(callJSON(sandbox, request, rows[i]));
+    nlohmann::json body{{"calls", std::move(calls)}};
+    if (end < rows.size()) body["next_cursor"] = Database::text(rows[end][0]);
+    return Response::json(200, body.dump());
+}
+
+/// The user's calls, newest first; `kind` limits them to one kind.
+std::vector<Database::Row> callsOf(Sandbox& sandbox, std::int64_t userId, const char* kind) {
+    std::string sql = "SELECT " + std::string(callColumns) + " FROM app_calls c WHERE c.user_id = ?";
+    std::vector<Database::Value> params{userId};
+    if (kind) {
+        sql += " AND c.kind = ?";
+        params.emplace_back(std::string(kind));
+    }
+    sql += " ORDER BY c.created DESC, c.id DESC";
+    return sandbox.database().query(sql, params);
+}
+
+Handler listOfKind(const char* kind) {
+    return [kind](const Request& request, Sandbox& sandbox) {
+        return withCaller(request, sandbox, [&](const Caller& caller) {
+            return page(sandbox, request, callsOf(sandbox, caller.userId, kind));
+        });
+    };
+}
+
+Response categoryCalls(const Request& request, Sandbox& sandbox) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
+        const auto category = request.pathParameters.at("category");
+        auto rows = sandbox.database().query(
+            "SELECT " + std::string(callColumns) +
+                " FROM app_calls c WHERE c.user_id = ? AND EXISTS (SELECT 1 FROM app_call_categories k"
+                " WHERE k.call_id = c.id AND k.category_id = ?) ORDER BY c.created DESC, c.id DESC",
+            {caller.userId, category});
+        return page(sandbox, request, rows);
+    });
+}
+
+/// Whether the call exists and belongs to the caller.
+bool owns(Sandbox& sandbox, const Caller& caller, const std::string& callID) {
+    return sandbox.database()
+        .queryOne("SELECT 1 FROM app_calls WHERE id = ? AND user_id = ?", {callID, caller.userId})
+        .has_value();
+}
+
+Response deleteCall(const Request& request, Sandbox& sandbox) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
+        const auto id = request.pathParameters.at("id");
+        if (!owns(sandbox, caller, id)) return errorReply(404, notFoundCode, "Call not found");
+        auto& db = sandbox.database();
+        db.transaction([&] {
+            db.execute("DELETE FROM app_call_categories WHERE call_id = ?", {id});
+            db.execute("DELETE FROM app_call_recordings WHERE call_id = ?", {id});
+            db.execute("DELETE FROM app_calls WHERE id = ?", {id});
+        });
+        return Response::json(200, "{}");
+    });
+}
+
+Response updateLabel(const Request& request, Sandbox& sandbox) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
+        const auto id = request.pathParameters.at("id");
+        if (!owns(sandbox, caller, id)) return errorReply(404, notFoundCode, "Call not found");
+        auto body = nlohmann::json::parse(request.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object() || !body.contains("label") || !body["label"].is_string()) {
+            return errorReply(400, invalidRequestCode, "A label is required");
+        }
+        const auto label = body["label"].get<std::string>();
+        if (label.size() > maxLabelLength) return errorReply(400, invalidRequestCode, "The label is too long");
+        sandbox.database().execute("UPDATE app_calls SET label = ? WHERE id = ?", {label, id});
+        return Response::json(200, nlohmann::json{{"id", id}, {"user_label", label}}.dump());
+    });
+}
+
+Response shareLink(const Request& request, Sandbox& sandbox) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
+        const auto id = request.pathParameters.at("id");
+        if (!owns(sandbox, caller, id)) return errorReply(404, notFoundCode, "Call not found");
+        auto& db = sandbox.database();
+        auto row = db.queryOne("SELECT share_tag FROM app_calls WHERE id = ?", {id});
+        std::string tag = row && !Database::isNull((*row)[0]) ? Database::text((*row)[0]) : std::string();
+        if (tag.empty()) {
+            tag = randomKey();
+            db.execute("UPDATE app_calls SET share_tag = ? WHERE id = ?", {tag, id});
+        }
+        return Response::json(200, nlohmann::json{{"url", origin(request) + "/share/" + tag}}.dump());
+    });
+}
+
+Response sharePage(const Request& request, Sandbox& sandbox) {
+    const auto tag = request.pathParameters.at("tag");
+    auto row = sandbox.database().queryOne("SELECT id FROM app_calls WHERE share_tag = ?", {tag});
+    if (!row) return Response::text(404, "Not found");
+    return Response::bytes(200, "text/html; charset=utf-8",
+                           "<!doctype html><title>Shared recording</title><p>A shared recording.</p>");
+}
+
+Response audio(const Request& request, Sandbox& sandbox) {
+    auto file = request.pathParameters.at("file");
+    constexpr std::string_view suffix = ".mp3";
+    if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return Response::text(404, "Not found");
+    }
+    file.resize(file.size() - suffix.size());
+    auto row = sandbox.database().queryOne("SELECT frames FROM app_call_recordings WHERE audio_key = ?", {file});
+    if (!row) return Response::text(404, "Not found");
+    return Response::bytes(200, "audio/mpeg", silentMP3(Database::integer((*row)[0])));
+}
+
+/// The digits of a phone number written with "+", spaces, "-", "." or
+/// parentheses; nothing when it holds anything else.
+std::optional<std::string> phoneDigits(const std::string& text) {
+    std::string digits;
+    for (char c : text) {
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            digits.push_back(c);
+        } else if (c != '+' && c != ' ' && c != '-' && c != '.' && c != '(' && c != ')') {
+            return std::nullopt;
+        }
+    }
+    return digits;
+}
+
+// Numbers that automatic call recording refuses (emergency services).
+bool refusedNumber(const std::string& digits) {
+    static constexpr std::array<std::string_view, 5> emergency{"911", "112", "999", "000", "110"};
+    return std::find(emergency.begin(), emergency.end(), digits) != emergency.end();
+}
+
+Response dialIn(const Request& request, Sandbox& sandbox) {
+    return withCaller(request, sandbox, [&](const Caller&) {
+        auto body = nlohmann::json::parse(request.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object()) return errorReply(400, invalidRequestCode, "Invalid body");
+        auto dest = body.find("dest_phone");
+        auto country = body.find("country_code");
+        auto did = body.find("did");
+        if (dest == body.end() || !dest->is_string() || country == body.end() || !country->is_string() ||
+            (did != body.end() && !did->is_null() && !did->is_string())) {
+            return errorReply(400, invalidRequestCode, "Invalid body");
+        }
+        const auto code = country->get<std::string>();
+        if (code.size() != 2 || !std::isupper(static_cast<unsigned char>(code[0])) ||
+            !std::isupper(static_cast<unsigned char>(code[1]))) {
+            return errorReply(400, invalidRequestCode, "Invalid country code");
+        }
+        auto digits = phoneDigits(dest->get<std::string>());
+        if (digits && refusedNumber(*digits)) return errorReply(406, 406, "This number can't be recorded");
+        if (!digits || digits->size() < 6 || digits->size() > 15) {
+            return errorReply(400, invalidRequestCode, "Invalid phone number");
+        }
+        std::string number = did != body.end() && did->is_string()
+                                 ? did->get<std::string>()
+                                 : sandbox.setting("recordings.dial_in_number", std::string(defaultDialInNumber));
+        return Response::json(200, nlohmann::json{{"did", number}}.dump());
+    });
+}
+
+void install(Router& router) {
+    router.add("GET", "/v3/recording/call", listOfKind("phoneRecording"));
+    router.add("GET", "/v3/recording/meeting", listOfKind("event"));
+    router.add("GET", "/v3/recording/category/{category}", categoryCalls);
+    router.add("GET", "/v3/recording", listOfKind(nullptr));
+    router.add("DELETE", "/v3/call/{id}", deleteCall);
+    router.add("PUT", "/v3/call/{id}/label", updateLabel);
+    router.add("GET", "/v3/call/{id}/share", shareLink);
+    router.add("PUT", "/v3/call", dialIn);
+    router.add("GET", "/share/{tag}", sharePage);
+    router.add("GET", "/audio/{file}", audio);
+}
+
+QUORVO_SANDBOX_ROUTES("appapi.recordings", migrate, install);
+
+}  // namespace
+}  // namespace quorvo::sandbox::appapi

@@ -1,0 +1,122 @@
+// The sandbox's recordings endpoints: every one checks the session token,
+// and a user reaches only their own calls.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "../src/routes/AppApi.hpp"
+#include "sandbox/Sandbox.hpp"
+
+using namespace quorvo::sandbox;
+
+namespace {
+
+class SandboxRecordings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        directory = std::filesystem::temp_directory_path() / ("quorvo-sandbox-recordings-" + std::to_string(rd()));
+        sandbox = std::make_unique<Sandbox>(Options{directory, 0, true});
+        sandbox->start();
+        demoUser = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
+    }
+    void TearDown() override {
+        sandbox.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(directory, ec);
+    }
+
+    Response send(const std::string& method, const std::string& path, const std::string& token,
+                  std::string body = {}) {
+        Request request;
+        request.method = method;
+        request.path = path;
+        request.target = path;
+        if (!token.empty()) request.query.emplace_back("token", token);
+        request.headers["Host"] = "127.0.0.1:1";
+        request.body = std::move(body);
+        return sandbox->handle(std::move(request));
+    }
+
+    std::filesystem::path directory;
+    std::unique_ptr<Sandbox> sandbox;
+    std::int64_t demoUser = 0;
+};
+
+struct Endpoint {
+    const char* method;
+    const char* path;
+    const char* body;
+};
+
+const std::vector<Endpoint> endpoints{
+    {"GET", "/v3/recording/", ""},
+    {"GET", "/v3/recording/call", ""},
+    {"GET", "/v3/recording/meeting", ""},
+    {"GET", "/v3/recording/category/list-work", ""},
+    {"DELETE", "/v3/call/demo-call-01", ""},
+    {"PUT", "/v3/call/demo-call-01/label", R"({"label":"x"})"},
+    {"GET", "/v3/call/demo-call-01/share", ""},
+    {"PUT", "/v3/call", R"({"dest_phone":"+14155550100","country_code":"US","did":null})"},
+};
+
+}  // namespace
+
+TEST_F(SandboxRecordings, EveryEndpointRefusesAMissingOrUnknownToken) {
+    for (const auto& e : endpoints) {
+        for (const std::string token : {"", "unknown-token"}) {
+            auto reply = send(e.method, e.path, token, e.body);
+            EXPECT_EQ(reply.status, 401) << e.method << " " << e.path;
+            EXPECT_EQ(nlohmann::json::parse(reply.body).value("code", 0), 1000) << e.path;
+        }
+    }
+    // Nothing changed: the demo user's first call is still there.
+    auto token = appapi::createSession(*sandbox, demoUser);
+    auto page = nlohmann::json::parse(send("GET", "/v3/recording/", token).body);
+    EXPECT_EQ(page["calls"][0]["id"], "demo-call-01");
+    EXPECT_EQ(page["calls"][0]["user_label"], "Call 1 with Dana");
+}
+
+TEST_F(SandboxRecordings, AnotherUserReachesNoneOfTheDemoCalls) {
+    const auto other = appapi::createUser(*sandbox, "+15555550777");
+    const auto token = appapi::createSession(*sandbox, other);
+    EXPECT_EQ(nlohmann::json::parse(send("GET", "/v3/recording/", token).body),
+              (nlohmann::json{{"calls", nlohmann::json::array()}}));
+    EXPECT_EQ(send("DELETE", "/v3/call/demo-call-01", token).status, 404);
+    EXPECT_EQ(send("PUT", "/v3/call/demo-call-01/label", token, R"({"label":"mine"})").status, 404);
+    EXPECT_EQ(send("GET", "/v3/call/demo-call-01/share", token).status, 404);
+    Request byCursor;
+    byCursor.method = "GET";
+    byCursor.path = byCursor.target = "/v3/recording/";
+    byCursor.query = {{"token", token}, {"cursor", "demo-call-01"}};
+    EXPECT_EQ(sandbox->handle(byCursor).status, 404);
+}
+
+TEST_F(SandboxRecordings, LabelsAndDialInBodiesAreValidated) {
+    const auto token = appapi::createSession(*sandbox, demoUser);
+    for (const char* body : {"", "[]", R"({"label":3})", R"({"name":"x"})"}) {
+        EXPECT_EQ(send("PUT", "/v3/call/demo-call-01/label", token, body).status, 400) << body;
+    }
+    struct Case {
+        const char* body;
+        int status;
+    };
+    for (const auto& c : std::vector<Case>{
+             {R"({"dest_phone":"+1 (415) 555-0100","country_code":"US","did":"+15550001"})", 200},
+             {R"({"dest_phone":"112","country_code":"DE","did":null})", 406},
+             {R"({"dest_phone":"12","country_code":"US"})", 400},
+             {R"({"dest_phone":"abc","country_code":"US"})", 400},
+             {R"({"dest_phone":"+14155550100","country_code":"us"})", 400},
+             {R"({"dest_phone":14155550100,"country_code":"US"})", 400},
+             {R"({"dest_phone":"+14155550100","country_code":"US","did":5})", 400},
+         }) {
+        EXPECT_EQ(send("PUT", "/v3/call", token, c.body).status, c.status) << c.body;
+    }
+    EXPECT_EQ(nlohmann::json::parse(send("PUT", "/v3/call", token,
+                                         R"({"dest_phone":"+14155550100","country_code":"US","did":"+15550001"})")
+                                        .body)["did"],
+              "+15550001");
+}
