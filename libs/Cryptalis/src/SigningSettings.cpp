@@ -1,9 +1,8 @@
 #include "Cryptalis/SigningSettings.hpp"
 
-#include <mutex>
 #include <string_view>
 
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableSetting.hpp"
 
 #ifndef QUORVO_QUILLET_KEY_HEX
 #define QUORVO_QUILLET_KEY_HEX ""
@@ -26,21 +25,9 @@ std::string fromHex(std::string_view hex) {
     return text;
 }
 
-struct State {
-    std::mutex mutex;
-    SigningSettings settings = SigningSettings::defaults();
-
-    State() {
-        platform::registerResetHook("cryptalis.SigningSettings", [this] {
-            std::lock_guard lock(mutex);
-            settings = SigningSettings::defaults();
-        });
-    }
-};
-
-State& state() {
-    static State s;
-    return s;
+platform::ResettableSetting<SigningSettings>& setting() {
+    static platform::ResettableSetting<SigningSettings> value("cryptalis.SigningSettings", &SigningSettings::defaults);
+    return value;
 }
 
 }  // namespace
@@ -49,16 +36,8 @@ SigningSettings SigningSettings::defaults() {
     return SigningSettings{fromHex(QUORVO_QUILLET_KEY_HEX)};
 }
 
-SigningSettings SigningSettings::current() {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.settings;
-}
+SigningSettings SigningSettings::current() { return setting().current(); }
 
-void SigningSettings::setCurrent(SigningSettings settings) {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    s.settings = std::move(settings);
-}
+void SigningSettings::setCurrent(SigningSettings settings) { setting().set(std::move(settings)); }
 
 }  // namespace cryptalis

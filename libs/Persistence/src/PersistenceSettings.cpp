@@ -1,28 +1,12 @@
 #include "Persistence/PersistenceSettings.hpp"
 
-#include <mutex>
-#include <optional>
-
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableSetting.hpp"
 
 namespace persistence {
 namespace {
 
-std::mutex& settingsMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::optional<PersistenceSettings>& overrideSlot() {
-    static std::optional<PersistenceSettings> value;
-    static const bool registered = [] {
-        platform::registerResetHook("persistence.settings", [] {
-            std::lock_guard lock(settingsMutex());
-            value.reset();
-        });
-        return true;
-    }();
-    (void)registered;
+platform::ResettableSetting<PersistenceSettings>& setting() {
+    static platform::ResettableSetting<PersistenceSettings> value("persistence.settings", &PersistenceSettings::defaults);
     return value;
 }
 
@@ -32,15 +16,8 @@ PersistenceSettings PersistenceSettings::defaults() {
     return PersistenceSettings{platform::Data::fromString("ZQPersistenceIV!")};
 }
 
-PersistenceSettings PersistenceSettings::current() {
-    std::lock_guard lock(settingsMutex());
-    auto& o = overrideSlot();
-    return o ? *o : defaults();
-}
+PersistenceSettings PersistenceSettings::current() { return setting().current(); }
 
-void PersistenceSettings::setCurrent(PersistenceSettings settings) {
-    std::lock_guard lock(settingsMutex());
-    overrideSlot() = std::move(settings);
-}
+void PersistenceSettings::setCurrent(PersistenceSettings settings) { setting().set(std::move(settings)); }
 
 }  // namespace persistence
