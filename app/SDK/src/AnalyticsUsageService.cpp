@@ -1,0 +1,148 @@
+#include "QuorvoSDK/AnalyticsUsageService.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+
+#include "QuorvoSDK/AnalyticsData.hpp"
+#include "QuorvoSDK/SDKError.hpp"
+#include "QuorvoUI/DateHelpers.hpp"
+#include "platform/foundation/Calendar.hpp"
+#include "platform/foundation/JSONDecoder.hpp"
+#include "platform/foundation/URLComponents.hpp"
+
+namespace quorvo::sdk {
+
+namespace {
+
+using platform::Calendar;
+using platform::CalendarComponent;
+
+CalendarComponent bucketComponent(CalendarType calendarType) {
+    switch (calendarType) {
+        case CalendarType::weekly: return CalendarComponent::weekday;
+        case CalendarType::monthly: return CalendarComponent::day;
+        case CalendarType::yearly: return CalendarComponent::month;
+    }
+    return CalendarComponent::month;
+}
+
+/// Whole seconds of a summed duration: the fraction dropped, clamped to the
+/// 64-bit range (nothing real comes near it), 0 for a sum that is no number.
+std::int64_t wholeSeconds(double seconds) {
+    if (std::isnan(seconds)) return 0;
+    constexpr double limit = 9223372036854775808.0;  // 2^63
+    if (seconds >= limit) return std::numeric_limits<std::int64_t>::max();
+    if (seconds <= -limit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(seconds);
+}
+
+/// The last bucket number of the kind's full range; for a month, the number
+/// of days of the month of the earliest call.
+std::int64_t lastBucket(CalendarType calendarType, const std::vector<AnalyticsCall>& calls, const Calendar& calendar) {
+    switch (calendarType) {
+        case CalendarType::weekly: return 7;
+        case CalendarType::yearly: return 12;
+        case CalendarType::monthly: {
+            const auto earliest = std::min_element(calls.begin(), calls.end(), [](const auto& a, const auto& b) {
+                return a.created < b.created;
+            });
+            const auto monthEnd = ui::endOfPeriod(earliest->created, CalendarComponent::month);
+            return calendar.component(CalendarComponent::day, monthEnd);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+AnalyticsUsageService::AnalyticsUsageService(std::weak_ptr<SDKContext> root)
+    : Service(std::move(root)),
+      selectedCalendarType_(CalendarType::yearly),
+      selectedDateRange_(currentYearRange()),
+      calendarDateRange_([this] {
+          auto bounds = DateRange::statisticsBounds(platform::Date::now());
+          bounds.calendarType = selectedCalendarType_.value();
+          return bounds;
+      }()) {}
+
+DateRange AnalyticsUsageService::currentYearRange() const {
+    return DateRange::currentYear(selectedCalendarType_.value(), platform::Date::now());
+}
+
+platform::Error AnalyticsUsageService::makeError(long code, std::string message) {
+    return makeSDKError(errorOwner, code, std::move(message));
+}
+
+void AnalyticsUsageService::fetchCalls(CallsCallback onSuccess, Request::CancelledCallback onCancelled,
+                                       Request::FailureCallback onFailure) const {
+    auto fail = [&onFailure](std::string_view message) {
+        if (onFailure) onFailure(makeError(0, std::string(message)), false);
+    };
+    auto url = apiURL(statisticsPath);
+    if (!url) return fail(unableToCreateURLMessage);
+    auto components = platform::URLComponents::make(*url, true);
+    if (!components) return fail(unableToCreateURLComponentsMessage);
+    auto statisticsURL = components->url();
+    if (!statisticsURL) return fail(unableToCreateURLComponentsMessage);
+
+    auto request = Request::make(std::move(*statisticsURL), Request::Method::Get);
+    request->requiresSession = true;
+    request->includeSession = true;
+    request->apiVersion = Request::APIVersion::v3;
+    request->onSuccess = [onSuccess = std::move(onSuccess), onFailure](int status, const platform::Data& body) {
+        auto result = parseReply(status, body);
+        if (auto* calls = std::get_if<std::vector<AnalyticsCall>>(&result)) {
+            if (onSuccess) onSuccess(std::move(*calls));
+        } else if (onFailure) {
+            onFailure(std::get<platform::Error>(result), false);
+        }
+    };
+    request->onCancelled = std::move(onCancelled);
+    request->onFailure = onFailure;
+    if (!send(request)) fail(unableToCreateURLMessage);
+}
+
+std::variant<std::vector<AnalyticsCall>, platform::Error> AnalyticsUsageService::parseReply(
+    int status, const platform::Data& body) {
+    if (status != 200) return makeError(status, std::string(fetchFailedMessage));
+    platform::JSONDecoder decoder;
+    decoder.dateDecodingStrategy = statisticsDateDecoding();
+    try {
+        return decoder.decode<AnalyticsData>(body).stats;
+    } catch (const platform::Error&) {
+        return makeError(0, std::string(undecodableMessage));
+    }
+}
+
+std::vector<ChartData> AnalyticsUsageService::chartData(AnalyticsChartType chartType, CalendarType calendarType,
+                                                        const std::vector<AnalyticsCall>& calls) const {
+    if (calls.empty()) return {};
+    const Calendar calendar = Calendar::current();
+    const auto component = bucketComponent(calendarType);
+
+    struct Bucket {
+        std::int64_t count = 0;
+        double seconds = 0;
+    };
+    std::map<std::int64_t, Bucket> buckets;
+    for (const auto& call : calls) {
+        auto& bucket = buckets[calendar.component(component, call.created)];
+        ++bucket.count;
+        bucket.seconds += call.duration;
+    }
+    const auto last = lastBucket(calendarType, calls, calendar);
+    for (std::int64_t x = 1; x <= last; ++x) buckets.try_emplace(x);
+
+    std::vector<ChartData> points;
+    points.reserve(buckets.size());
+    for (const auto& [x, bucket] : buckets) {
+        points.push_back(
+            {x, chartType == AnalyticsChartType::calls ? bucket.count : wholeSeconds(bucket.seconds)});
+    }
+    return points;
+}
+
+}  // namespace quorvo::sdk
