@@ -15,7 +15,7 @@ void PushService::sendPushToken() const {
     tokenQuery([self = *this, url = std::move(*url)](std::optional<std::string> token,
                                                      std::optional<platform::Error> error) {
         if (error) {
-            platform::console::print(std::string(fetchErrorPrefix) + error->localizedDescription());
+            platform::console::print(std::string(fetchErrorPrefix) + error->description());
             return;
         }
         if (!token) return;

@@ -354,6 +354,18 @@ TEST_F(SessionAccountTest, AccountOperationsConsentEmailDeleteBannerAndPush) {
     ASSERT_TRUE(pumpUntil([&] {
         return sandbox->database().queryOne("SELECT push_token FROM app_push_tokens").has_value();
     }));
+    // The messaging SDK's error is printed in its full printed form.
+    root->push->tokenQuery = [](PushService::TokenCompletion done) {
+        done(std::nullopt, platform::Error("FIRMessagingErrorDomain", 7));
+    };
+    root->push->sendPushToken();
+    const auto lines = world.console().texts();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) {
+                               return line.starts_with(
+                                   "Error fetching remote instance ID: Error Domain=FIRMessagingErrorDomain Code=7");
+                           }),
+              lines.end());
 
     stub("DELETE", "/v3/account", 204, "");
     useFake(*root);
