@@ -96,6 +96,7 @@ TEST_F(StateManagerTest, StoringAnAnswerPersistsReportsAndPublishesTheRebuiltRes
     EXPECT_EQ(nimbl->baselineUpdates, std::vector<bool>{true});
     ASSERT_EQ(nimbl->experimentUpdates.size(), 1u);
     EXPECT_EQ(nimbl->experimentUpdates[0].at("onboarding"), 1);
+    EXPECT_EQ(nimbl->properties, (std::vector<std::string>{"is_baseline", "experiment"}));
 
     const Response expected = manager->currentState().setupResponse().value();
     // The rebuilt response: the special settings laid over the application mirror.
@@ -225,12 +226,37 @@ TEST_F(StateManagerTest, OverrideFavouritesAndClearingPersistWithoutPublishing) 
     EXPECT_EQ(world.run(pull(subscriber)), sentinel());
 }
 
+TEST_F(StateManagerTest, AWriteThatThrowsIsLoggedAndTheChangeStaysInMemory) {
+    auto failingWrites = std::make_shared<int>(0);
+    const auto manager = managerOver(persistence::Storage<VState>(
+        []() -> std::optional<VState> { return std::nullopt; },
+        [failingWrites](const VState&) {
+            ++*failingWrites;
+            throw platform::Error("NSCocoaErrorDomain", 640);
+        }));
+    auto subscriber = manager->setupResponseSequence();
+    world.settle();
+
+    store(*manager, Answer());
+    manager->toggleSecretMenuFavourite("paywall");
+    EXPECT_EQ(*failingWrites, 2);
+    const auto lines = log->all();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines) EXPECT_TRUE(line.starts_with("Failed to persist the state: ")) << line;
+    EXPECT_TRUE(recorder->calls().empty());  // no debug event for a failed write
+    // The changes are kept, and the stored answer is still published.
+    EXPECT_EQ(manager->currentState().secretMenuFavouriteExperiments(), std::set<std::string>{"paywall"});
+    ASSERT_TRUE(manager->currentState().setupResponse());
+    EXPECT_EQ(world.run(pull(subscriber)), manager->currentState().setupResponse());
+}
+
 TEST_F(StateManagerTest, TheFileFormIsEncryptedBatchedAndReadBack) {
     // First start: no file yet, which the file form reports.
     auto manager = managerOver(StorageVantor::vantor<AppSettings>(testPersistenceKey, "vantor-state"));
     EXPECT_EQ(manager->currentState(), VState());
     ASSERT_EQ(recorder->calls().size(), 1u);
     EXPECT_EQ(recorder->calls()[0].event.description, "Failed to read the persisted state");
+    EXPECT_EQ(recorder->calls()[0].event.errorCode, "260");  // the file error: no such file to read
     ASSERT_EQ(log->all().size(), 1u);
 
     store(*manager, Answer());

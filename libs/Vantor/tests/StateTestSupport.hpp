@@ -25,6 +25,8 @@ public:
     mutable std::atomic<int> installedBeforeReads{0};
     std::vector<std::map<std::string, std::int64_t>> experimentUpdates;
     std::vector<bool> baselineUpdates;
+    /// The user properties told, in order: "is_baseline", "experiment".
+    std::vector<std::string> properties;
 
     bool installedBeforeNimbl() const override {
         ++installedBeforeReads;
@@ -32,8 +34,12 @@ public:
     }
     void updateExperimentUserProperty(const std::map<std::string, std::int64_t>& experiments) override {
         experimentUpdates.push_back(experiments);
+        properties.emplace_back("experiment");
     }
-    void updateBaselineUserProperty(bool isBaseline) override { baselineUpdates.push_back(isBaseline); }
+    void updateBaselineUserProperty(bool isBaseline) override {
+        baselineUpdates.push_back(isBaseline);
+        properties.emplace_back("is_baseline");
+    }
 };
 
 class CountingPorterly final : public porterly::PorterlyManager {

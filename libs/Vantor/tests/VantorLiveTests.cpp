@@ -46,6 +46,7 @@ TEST_F(LiveClientTest, SetupIsCachedPublishedAndItsHashGoesWithLaterRequests) {
     EXPECT_EQ(porterly->reads.size(), 4u);
     EXPECT_EQ(nimbl->installedBeforeReads, 1);
     // Every event of the client is scoped with "vantor".
+    ASSERT_FALSE(recorder->calls().empty());
     for (const auto& call : recorder->calls()) EXPECT_EQ(call.event.categories.front(), "vantor");
 }
 
@@ -95,6 +96,17 @@ TEST_F(LiveClientTest, AWaitForTheFirstSetupEndsAfterTheTimeOutOrOnCancellation)
 TEST_F(LiveClientTest, TheEndpointOverrideIsReadForEveryRequest) {
     const Client client = live();
     world.run(client.setup());
+    const std::string production = sandbox.baseURL().substr(std::string("https://").size());
+
+    // The same server under another name: the request goes there, and the
+    // choice is persisted.
+    const std::string custom = "localhost:" + production.substr(production.find(':') + 1);
+    client.forceUpdateBackendEndpointOverride(platform::URL::make("https://" + custom));
+    EXPECT_TRUE(world.runAdvancing(client.request<brasko::JSONValue>("/v2/secret/all-experiments", Method::get))
+                    .arrayValue());
+    EXPECT_EQ(received().back().header("Host"), custom);
+    world.run(client.setup());
+    EXPECT_EQ(received().back().header("Host"), custom);
 
     client.forceUpdateBackendEndpointOverride(platform::URL::make("http://127.0.0.1:9"));
     const auto refused = failureOf(world, client.request<brasko::JSONValue>("/v2/secret/all-experiments", Method::get));
@@ -104,6 +116,27 @@ TEST_F(LiveClientTest, TheEndpointOverrideIsReadForEveryRequest) {
     client.forceUpdateBackendEndpointOverride(std::nullopt);
     world.runAdvancing(client.request<brasko::JSONValue>("/v2/secret/all-experiments", Method::get));
     EXPECT_EQ(received().back().path, "/v2/secret/all-experiments");
+    EXPECT_EQ(received().back().header("Host"), production);
+}
+
+TEST_F(LiveClientTest, SetupsAndRequestsShareOneBackOff) {
+    const Client client = live();
+    world.run(client.setup());
+    sandbox.setSetting("makers.quillet_key", "another-key");
+    EXPECT_TRUE(failureOf(world, client.setup()));
+    EXPECT_TRUE(failureOf(world, client.request<brasko::JSONValue>("/v2/secret/all-experiments", Method::get)));
+    EXPECT_TRUE(failureOf(world, client.setup()));
+    sandbox.setSetting("makers.quillet_key", "sandbox-key");
+
+    // Three failures in a row, of either kind: the next call waits 4 seconds.
+    const std::size_t sent = received().size();
+    auto next = client.request<brasko::JSONValue>("/v2/secret/all-experiments", Method::get).start();
+    world.settle();
+    world.advance(3900ms);
+    EXPECT_EQ(received().size(), sent);
+    world.advance(100ms);
+    EXPECT_TRUE(world.run(next).arrayValue());
+    EXPECT_EQ(received().size(), sent + 1);
 }
 
 TEST_F(LiveClientTest, ARequestForTheSetupResponseIsCachedAsASetupAnswer) {
@@ -159,6 +192,28 @@ TEST_F(LiveClientTest, AStaffSecretIsSentAndReportedFiveSecondsAfterConstruction
     EXPECT_TRUE(secretEvents().empty());
     world.run(silent.setup());
     EXPECT_FALSE(received().back().header("Wrenlet-Secret"));
+}
+
+TEST_F(LiveClientTest, SettingsFromDownloadedDocumentsComeBackAfterARelaunch) {
+    sandbox.setSetting("makers.setup_mode", "both");
+    std::optional<Response> response;
+    {
+        const Client client = live();
+        response = world.run(client.setup());
+        ASSERT_EQ(response->settings().asJSONValue().objectValue()->at("banner"),
+                  brasko::JSONValue::dictionaryLiteral({{"text", "override"}, {"color", "blue"}}));
+    }
+    relaunch();
+    recorder->clear();
+
+    // The persisted state reads back without a read failure, to the same
+    // response with the merged settings.
+    const Client relaunched = live();
+    EXPECT_TRUE(recorder->calls().empty());
+    EXPECT_EQ(relaunched.cachedSetupResponse(), response);
+    const auto cached = Client::cached(testPersistenceKey, "vantor");
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->cachedSetupResponse(), response);
 }
 
 TEST_F(LiveClientTest, AfterARelaunchThePersistedResponseIsServedBeforeAnyNetworkCall) {

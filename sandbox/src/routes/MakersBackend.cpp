@@ -3,11 +3,12 @@
 // "/v2/secret/". Method tokens arrive in lower case ("get", "put").
 //
 // Every request except a settings-document download must carry the four
-// signing headers; the signature is checked over the request URL (with
-// "http://" in place of "https://"), the hexadecimal body, the timestamp and
-// the request identifier, keyed with the setting "makers.quillet_key" (empty
-// by default, as the client's build default). A missing or wrong signature is
-// answered 401 with the backend's error body.
+// signing headers; the signature is checked over the request URL as the
+// client addressed it (its Host header; "http://" in place of "https://"),
+// the hexadecimal body, the timestamp and the request identifier, keyed with
+// the setting "makers.quillet_key" (empty by default, as the client's build
+// default). A missing or wrong signature is answered 401 with the backend's
+// error body.
 //
 // Settings (Sandbox::setting):
 //   makers.quillet_key         the signing key
@@ -81,7 +82,10 @@ std::optional<std::string> expectedSignature(const Request& request, const Sandb
                                              const std::string& protocol) {
     const EVP_MD* md = protocol == "Sha512" ? EVP_sha512() : protocol == "Sha256" ? EVP_sha256() : nullptr;
     if (md == nullptr) return std::nullopt;
-    std::string url = sandbox.baseURL() + request.target;
+    // The URL as the client addressed it: the host it named (a developer's
+    // endpoint override may name this server differently), else our own.
+    const auto host = request.header("Host");
+    std::string url = host && !host->empty() ? "http://" + *host + request.target : sandbox.baseURL() + request.target;
     if (url.starts_with("https://")) url.replace(0, 8, "http://");
     const std::string body =
         hex(reinterpret_cast<const unsigned char*>(request.body.data()), request.body.size());
