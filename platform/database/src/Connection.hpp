@@ -23,7 +23,15 @@ struct Connection {
 
     /// The cached statement for `sql`, prepared on first use.
     sqlite3_stmt* prepare(std::string_view sql);
+    /// A new statement for `sql` that the caller finalizes: for a statement
+    /// whose cached one is still stepping (a query run from inside the loop
+    /// over its own rows).
+    sqlite3_stmt* prepareUncached(std::string_view sql);
     DatabaseError error(int code, std::string_view sql) const;
+
+private:
+    /// Prepares exactly one statement; trailing SQL is refused.
+    sqlite3_stmt* compile(std::string_view sql, unsigned flags);
 };
 
 }  // namespace platform::db::detail

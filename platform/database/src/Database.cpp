@@ -24,10 +24,17 @@ DatabaseError Connection::error(int code, std::string_view sql) const {
 sqlite3_stmt* Connection::prepare(std::string_view sql) {
     auto found = statements.find(std::string(sql));
     if (found != statements.end()) return found->second;
+    sqlite3_stmt* statement = compile(sql, SQLITE_PREPARE_PERSISTENT);
+    statements.emplace(std::string(sql), statement);
+    return statement;
+}
+
+sqlite3_stmt* Connection::prepareUncached(std::string_view sql) { return compile(sql, 0); }
+
+sqlite3_stmt* Connection::compile(std::string_view sql, unsigned flags) {
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v3(handle, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                &statement, &tail);
+    int rc = sqlite3_prepare_v3(handle, sql.data(), static_cast<int>(sql.size()), flags, &statement, &tail);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(statement);
         throw error(rc, sql);
@@ -40,7 +47,6 @@ sqlite3_stmt* Connection::prepare(std::string_view sql) {
                                 std::string(sql));
         }
     }
-    statements.emplace(std::string(sql), statement);
     return statement;
 }
 
@@ -53,6 +59,12 @@ class Bound {
 public:
     Bound(detail::Connection& c, std::string_view sql, const Database::Arguments& arguments)
         : connection_(c), sql_(sql), statement_(c.prepare(sql)) {
+        if (sqlite3_stmt_busy(statement_)) {
+            // The cached statement is still stepping through its rows for an
+            // outer caller: resetting it would restart that loop.
+            owned_.reset(c.prepareUncached(sql));
+            statement_ = owned_.get();
+        }
         int expected = sqlite3_bind_parameter_count(statement_);
         if (expected != static_cast<int>(arguments.size())) {
             throw DatabaseError(SQLITE_MISUSE,
@@ -63,6 +75,7 @@ public:
         for (int i = 0; i < expected; ++i) bind(i + 1, arguments[static_cast<std::size_t>(i)]);
     }
     ~Bound() {
+        if (owned_) return;  // finalized with it
         sqlite3_reset(statement_);
         sqlite3_clear_bindings(statement_);
     }
@@ -130,9 +143,14 @@ private:
         }
     }
 
+    struct Finalize {
+        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    };
+
     detail::Connection& connection_;
     std::string_view sql_;
     sqlite3_stmt* statement_;
+    std::unique_ptr<sqlite3_stmt, Finalize> owned_;
 };
 
 }  // namespace

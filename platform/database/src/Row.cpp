@@ -1,5 +1,7 @@
 #include "platform/database/Row.hpp"
 
+#include <cmath>
+
 #include "platform/database/RowDecodingError.hpp"
 
 namespace platform::db {
@@ -62,7 +64,8 @@ std::optional<std::string> Row::optionalText(std::string_view column) const {
 std::int64_t Row::integer(std::string_view column) const {
     const DatabaseValue& v = required(column);
     if (auto i = v.integer()) return *i;
-    if (auto d = v.real(); d && *d == static_cast<double>(static_cast<std::int64_t>(*d))) {
+    // A whole REAL inside the range of a 64-bit integer (2^63 itself is not).
+    if (auto d = v.real(); d && std::isfinite(*d) && *d == std::trunc(*d) && *d >= -0x1p63 && *d < 0x1p63) {
         return static_cast<std::int64_t>(*d);
     }
     wrongKind(column, "INTEGER", v);

@@ -55,6 +55,13 @@ TEST_F(DatabaseQueueTest, TypedReadsRefuseNullWrongKindsAndMissingColumns) {
     EXPECT_THROW(row.text("a"), RowDecodingError);
     EXPECT_THROW(row.integer("b"), RowDecodingError);
     EXPECT_THROW(row.integer("c"), RowDecodingError);  // not a whole number
+    // Whole numbers as REAL read as integers only inside the 64-bit range.
+    auto reals = q.inDatabase(
+        [](Database& db) { return *db.fetchOne("SELECT 4.0 AS w, 1e300 AS big, -9.3e18 AS low, 9.2e18 AS high"); });
+    EXPECT_EQ(reals.integer("w"), 4);
+    EXPECT_EQ(reals.integer("high"), 9200000000000000000);
+    EXPECT_THROW(reals.integer("big"), RowDecodingError);
+    EXPECT_THROW(reals.integer("low"), RowDecodingError);
     EXPECT_THROW(row.optionalText("nope"), RowDecodingError);
     try {
         row.real("b");
@@ -113,6 +120,28 @@ TEST_F(DatabaseQueueTest, NestedAccessIsAFatalErrorNotADeadlock) {
         EXPECT_EQ(e.message(), "Database methods are not reentrant.");
     }
     EXPECT_EQ(countItems(q), 0);  // the outer write rolled back
+}
+
+TEST_F(DatabaseQueueTest, AQueryRunInsideTheLoopOverItsOwnRowsLeavesTheLoopAlone) {
+    DatabaseQueue q = open();
+    q.write([](Database& db) {
+        createItems(db);
+        for (const char* name : {"a", "b", "c"}) db.execute("INSERT INTO items (name) VALUES (?)", {name});
+    });
+    constexpr std::string_view all = "SELECT name FROM items ORDER BY id";
+    std::vector<std::string> outer;
+    std::vector<std::size_t> inner;
+    EXPECT_NO_THROW(q.read([&](Database& db) {
+        db.forEachRow(all, {}, [&](const Row& row) {
+            outer.push_back(row.text("name"));
+            inner.push_back(db.fetchAll(all).size());
+            if (outer.size() > 3) throw std::runtime_error("the outer loop restarted");
+        });
+        // The cached statement is still usable afterwards.
+        EXPECT_EQ(db.fetchAll(all).size(), 3u);
+    }));
+    EXPECT_EQ(outer, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(inner, (std::vector<std::size_t>{3, 3, 3}));
 }
 
 TEST_F(DatabaseQueueTest, AccessesFromSeveralThreadsRunOneAtATime) {

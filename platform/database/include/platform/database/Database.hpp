@@ -33,7 +33,8 @@ public:
     void execute(std::string_view sql, const Arguments& arguments = {});
     std::vector<Row> fetchAll(std::string_view sql, const Arguments& arguments = {});
     std::optional<Row> fetchOne(std::string_view sql, const Arguments& arguments = {});
-    /// Calls `each` for every row without collecting them.
+    /// Calls `each` for every row without collecting them; `each` may run
+    /// further statements, the same SQL included.
     void forEachRow(std::string_view sql, const Arguments& arguments, const std::function<void(const Row&)>& each);
 
     /// The row id of the last successful INSERT on this connection.
