@@ -209,4 +209,12 @@ TEST_F(LockdownManagerTest, TheAccountStoreAsksAgainAfterANewSessionsAccountRefr
     EXPECT_EQ(LockdownManager::storedLockdownState(), std::optional<bool>(false));
 }
 
+TEST_F(LockdownManagerTest, TheSharedManagerIsCreatedOnceAndStartedByItsCreation) {
+    auto manager = LockdownManager::shared();
+    EXPECT_TRUE(manager->hasInitialized);
+    EXPECT_EQ(LockdownManager::shared(), manager);
+    world.settle();
+    EXPECT_EQ(manager->isLockedDown, std::optional<bool>(true)) << "no stored account";
+}
+
 }  // namespace

@@ -82,6 +82,9 @@ void AccountManager::refresh(AccountCallback onSuccess, Request::CancelledCallba
     const bool hadSession = root->currentSession() != nullptr;
     std::weak_ptr<const SessionObject> session = root->currentSession();
     auto weak = weak_from_this();
+    // The id reaches the analytics bridge even when the store is gone by the
+    // time the reply arrives.
+    auto sinkAtStart = accountIdSink;
     auto isStale = [weak, session, hadSession] {
         auto self = weak.lock();
         if (!self || !hadSession) return false;
@@ -90,16 +93,19 @@ void AccountManager::refresh(AccountCallback onSuccess, Request::CancelledCallba
         return !owner || !still || owner->currentSession() != still;
     };
     root->account->fetchAccount(
-        [weak, isStale, onSuccess = std::move(onSuccess), onCancelled](std::shared_ptr<AccountInfoObject> record) {
+        [weak, isStale, sinkAtStart, onSuccess = std::move(onSuccess), onCancelled](
+            std::shared_ptr<AccountInfoObject> record) {
             if (isStale()) {
                 if (onCancelled) onCancelled();
                 return;
             }
-            if (auto self = weak.lock()) {
+            auto self = weak.lock();
+            if (self) {
                 self->info = record;
                 storeInfo(record);
             }
-            if (auto self = weak.lock(); self && self->accountIdSink) self->accountIdSink(record->id);
+            const auto& sink = self ? self->accountIdSink : sinkAtStart;
+            if (sink) sink(record->id);
             if (onSuccess) onSuccess(record);
         },
         onCancelled,

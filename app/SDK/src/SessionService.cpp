@@ -25,6 +25,7 @@ struct TokenReply {
 };
 
 using body::asciiJSONText;
+using body::jsonText;
 using body::statusError;
 
 }  // namespace
@@ -112,7 +113,8 @@ void SessionService::requestActivationCode(bool byCall, const std::string& phone
 void SessionService::verifyActivationCode(const std::string& code, const std::string& phoneNumber,
                                           SuccessCallback onSuccess, Request::CancelledCallback onCancelled,
                                           Request::FailureCallback onFailure) {
-    auto body = asciiJSONText({{"code", code}});
+    // The encoder's bytes read as UTF-8: a code in any script is sent as is.
+    auto body = jsonText({{"code", code}});
     if (!body) {
         platform::console::print(cannotEncodeLine);
         if (onFailure) onFailure(makeError(500, std::string(somethingWentWrongMessage)), false);

@@ -6,7 +6,11 @@
 #include "QuorvoSDK/AccountService.hpp"
 #include "QuorvoSDK/ConfigObject.hpp"
 #include "QuorvoSDK/ConfigService.hpp"
+#include "QuorvoSDK/AccountManager.hpp"
+#include "QuorvoSDK/KeychainWrapper.hpp"
 #include "QuorvoSDK/LockdownService.hpp"
+#include "QuorvoSDK/SessionObject.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
 #include "platform/foundation/NSKeyedArchiver.hpp"
@@ -101,6 +105,34 @@ TEST(AccountServiceTest, PhoneNumberQueryEscapingAndEmailCheck) {
     for (const char* bad : {"a@b.c", " a@b.co", "a@b.co ", "ab.co", ""}) {
         EXPECT_FALSE(AccountService::isValidEmail(bad)) << bad;
     }
+}
+
+TEST(SessionObjectTest, JSONWritesTheTokenOnlyWhenPresentAndTheDescriptionHidesIt) {
+    EXPECT_EQ(platform::JSONEncoder{}.encodeToString(SessionObject("tok-123")), R"({"token":"tok-123"})");
+    EXPECT_EQ(platform::JSONEncoder{}.encodeToString(SessionObject()), "{}");
+    EXPECT_EQ(platform::JSONDecoder{}.decode<SessionObject>(data(R"({"token":"t"})")).token, "t");
+    for (const char* absent : {"{}", R"({"token":null})"}) {
+        EXPECT_EQ(platform::JSONDecoder{}.decode<SessionObject>(data(absent)).token, std::nullopt) << absent;
+    }
+    EXPECT_THROW(platform::JSONDecoder{}.decode<SessionObject>(data(R"({"token":5})")), platform::Error);
+    EXPECT_EQ(SessionObject("tok-123").description().find("tok-123"), std::string::npos);
+}
+
+TEST(StoredRecordsTest, AStoredValueOfAnotherClassIsLoggedRemovedAndReadAsNone) {
+    platform::test::World world;
+    KeychainWrapper::set(platform::NSKeyedArchiver::archivedData(std::make_shared<ConfigObject>()),
+                         AccountManager::keychainAccountKey);
+    EXPECT_EQ(AccountManager::loadStoredInfo(), nullptr);
+    EXPECT_TRUE(world.console().contains(AccountManager::loadFailedLine));
+    EXPECT_FALSE(KeychainWrapper::data(AccountManager::keychainAccountKey));
+
+    auto defaults = platform::UserDefaults::standard();
+    AccountInfoObject::registerArchiveClass();
+    defaults->set(platform::PropertyList(platform::NSKeyedArchiver::archivedData(std::make_shared<AccountInfoObject>())),
+                  ConfigService::configKey);
+    EXPECT_EQ(ConfigService::loadStoredConfig(), nullptr);
+    EXPECT_TRUE(world.console().contains(ConfigService::loadFailedLine));
+    EXPECT_EQ(defaults->object(ConfigService::configKey), std::nullopt);
 }
 
 }  // namespace

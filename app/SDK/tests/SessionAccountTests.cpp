@@ -29,6 +29,8 @@
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
 
+#include <nlohmann/json.hpp>
+
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
 namespace sb = quorvo::sandbox;
@@ -79,15 +81,25 @@ protected:
 
     /// Answers `path` under the prefix "/fake" with a fixed reply; `useFake`
     /// points the root there.
-    void stub(const std::string& method, const std::string& path, int status, std::string body) {
-        sandbox->router().add(method, "/fake" + path, [status, body](const sb::Request&, sb::Sandbox&) {
+    void stub(const std::string& method, const std::string& path, int status, std::string body,
+              const std::string& prefix = "/fake") {
+        sandbox->router().add(method, prefix + path, [status, body](const sb::Request&, sb::Sandbox&) {
             return sb::Response::bytes(status, "application/json", body);
         });
     }
 
-    void useFake(QuorvoSDK& root) {
-        writeBundle({{"API URL", sandbox->baseURL() + "/fake"}});
+    void useFake(QuorvoSDK& root, const std::string& prefix = "/fake") {
+        writeBundle({{"API URL", sandbox->baseURL() + prefix}});
         root.loadAPIBaseURL();
+    }
+
+    /// The requests the sandbox received at `path`.
+    std::vector<sb::Request> receivedAt(const std::string& path) {
+        std::vector<sb::Request> found;
+        for (const auto& request : sandbox->receivedRequests()) {
+            if (request.path == path) found.push_back(request);
+        }
+        return found;
     }
 
     platform::test::World world;
@@ -111,6 +123,16 @@ TEST_F(SessionAccountTest, BaseURLFollowsTheDeveloperModeAndSwitchesLater) {
     writeBundle({});
     root->loadAPIBaseURL();
     EXPECT_EQ(root->storedAPIBaseURL(), std::optional<std::string>(""));
+}
+
+TEST_F(SessionAccountTest, TheSharedRootAndAccountStoreAreCreatedOnce) {
+    auto root = QuorvoSDK::shared();
+    EXPECT_EQ(QuorvoSDK::shared(), root);
+    EXPECT_EQ(root->isFirstAppOpenSinceInstall, std::optional<bool>(true));
+    auto store = AccountManager::shared();
+    EXPECT_EQ(AccountManager::shared(), store);
+    EXPECT_TRUE(root->account->onSessionDeleted) << "the store installed its hooks on the shared root";
+    EXPECT_EQ(QuorvoSDK::shared(), root);
 }
 
 TEST_F(SessionAccountTest, FirstOpenDropsAStaleSessionQuietlyAndTheSecondLaunchKeepsIt) {
@@ -237,37 +259,165 @@ TEST_F(SessionAccountTest, AnAccountRefusalSignsOutAndALateReplyIsNotApplied) {
 }
 
 TEST_F(SessionAccountTest, BadRepliesGiveTheirOwnMessages) {
-    stub("POST", "/v3/login", 200, "");
-    stub("GET", "/v3/activate/{p}/sms", 400, std::string("\xff\xfe", 2));
-    stub("POST", "/v3/login/firebase", 200, R"({"nottoken":"x"})");
-    stub("POST", "/v3/activate/{p}", 401, "");
     auto root = QuorvoSDK::make();
-    useFake(*root);
     struct Case {
         std::string name;
+        std::string method, route;  // route under the case's own prefix
+        int status;
+        std::string body;
         std::function<void(Request::FailureCallback)> call;
         std::string message;
         long code;
     };
     const std::vector<Case> cases = {
-        {"empty login", [&](auto f) { root->session->login("c", std::nullopt, std::nullopt, nullptr, nullptr, f); },
+        {"empty login", "POST", "/v3/login", 200, "",
+         [&](auto f) { root->session->login("c", std::nullopt, std::nullopt, nullptr, nullptr, f); },
          "Response did not include a token", 0},
-        {"non-UTF-8 400", [&](auto f) { root->session->requestActivationCode(false, phone, nullptr, nullptr, f); },
+        {"non-UTF-8 login", "POST", "/v3/login", 200, std::string("\xff\xfe", 2),
+         [&](auto f) { root->session->login("c", std::nullopt, std::nullopt, nullptr, nullptr, f); },
+         "Failed to convert the response to a string", 0},
+        {"login 500", "POST", "/v3/login", 500, "",
+         [&](auto f) { root->session->login("c", std::nullopt, std::nullopt, nullptr, nullptr, f); }, "500 Error",
+         0},
+        {"non-UTF-8 400", "GET", "/v3/activate/{p}/sms", 400, std::string("\xff\xfe", 2),
+         [&](auto f) { root->session->requestActivationCode(false, phone, nullptr, nullptr, f); },
          "Invalid phone number", 400},
-        {"no token", [&](auto f) { root->session->loginWithFirebase("id", "pp", "tos", nullptr, nullptr, f); },
+        {"server's 400 text", "GET", "/v3/activate/{p}/call", 400, "Numbers of this country are not served",
+         [&](auto f) { root->session->requestActivationCode(true, phone, nullptr, nullptr, f); },
+         "Numbers of this country are not served", 400},
+        {"activation 503", "GET", "/v3/activate/{p}/sms", 503, "",
+         [&](auto f) { root->session->requestActivationCode(false, phone, nullptr, nullptr, f); },
+         "Something wrong happened", 0},
+        {"no token", "POST", "/v3/login/firebase", 200, R"({"nottoken":"x"})",
+         [&](auto f) { root->session->loginWithFirebase("id", "pp", "tos", nullptr, nullptr, f); },
          "The response from the API could not be JSON decoded", 0},
-        {"wrong code", [&](auto f) { root->session->verifyActivationCode("000000", phone, nullptr, nullptr, f); },
+        {"identity login 401", "POST", "/v3/login/firebase", 401, "",
+         [&](auto f) { root->session->loginWithFirebase("id", "pp", "tos", nullptr, nullptr, f); },
          "Invalid activation code", 0},
+        {"wrong code", "POST", "/v3/activate/{p}", 401, "",
+         [&](auto f) { root->session->verifyActivationCode("000000", phone, nullptr, nullptr, f); },
+         "Invalid activation code", 0},
+        // A code outside ASCII is still sent (the body is UTF-8 text).
+        {"non-ASCII code", "POST", "/v3/activate/{p}", 401, "",
+         [&](auto f) { root->session->verifyActivationCode("\u0661\u0662\u0663", phone, nullptr, nullptr, f); },
+         "Invalid activation code", 0},
+        {"verify 500", "POST", "/v3/activate/{p}", 500, R"({"token":"t"})",
+         [&](auto f) { root->session->verifyActivationCode("123456", phone, nullptr, nullptr, f); }, "500 Error",
+         0},
     };
-    for (const auto& c : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        const std::string prefix = "/case" + std::to_string(i);
+        stub(c.method, c.route, c.status, c.body, prefix);
+        useFake(*root, prefix);
         std::optional<platform::Error> error;
-        c.call([&](const platform::Error& e, bool) { error = e; });
+        c.call([&](const platform::Error& e, bool timedOut) {
+            error = e;
+            EXPECT_FALSE(timedOut);
+        });
         ASSERT_TRUE(pumpUntil([&] { return error.has_value(); })) << c.name;
         EXPECT_EQ(error->localizedDescription(), c.message) << c.name;
         EXPECT_EQ(error->code(), c.code) << c.name;
         EXPECT_EQ(error->domain(), "QuorvoSDK.SessionService") << c.name;
     }
     EXPECT_EQ(root->currentSession(), nullptr);
+    const auto sent = receivedAt("/case9/v3/activate/%2B15555550123");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, "{\"code\":\"\u0661\u0662\u0663\"}");
+}
+
+TEST_F(SessionAccountTest, TheSandboxLoginTakesTheLatestActivationCode) {
+    auto root = QuorvoSDK::make();
+    int requested = 0;
+    for (const char* number : {"+15555550100", "+15555550199", "+15555550100"}) {
+        root->session->requestActivationCode(false, number, [&] { ++requested; }, nullptr, nullptr);
+        const int expected = requested + 1;
+        ASSERT_TRUE(pumpUntil([&] { return requested == expected; })) << number;
+    }
+    bool loggedIn = false;
+    root->session->login("123456", std::nullopt, std::nullopt, [&] { loggedIn = true; }, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return loggedIn; }));
+    std::shared_ptr<AccountInfoObject> account;
+    root->account->fetchAccount([&](auto a) { account = a; }, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return account != nullptr; }));
+    EXPECT_EQ(account->phoneNumber, "+15555550100");
+}
+
+TEST_F(SessionAccountTest, ALoginAdoptsTheWholeBodyAsTokenInTheAdoptionOrder) {
+    stub("POST", "/v3/login", 200, " ");
+    auto root = QuorvoSDK::make();
+    useFake(*root);
+    std::vector<std::string> steps;
+    root->account->onSessionCreated = [&] {
+        steps.push_back(KeychainWrapper::data(SessionService::keychainSessionKey) ? "fan-out" : "fan-out unstored");
+    };
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        std::string(NotificationSessionCreated), nullptr,
+        [&](const platform::Notification&) { steps.push_back("notification"); });
+    std::string failure;
+    root->session->login("654321", std::string("tos-hash"), std::string("pp-hash"),
+                         [&] { steps.push_back("success"); }, nullptr,
+                         [&](const platform::Error& e, bool) { failure = e.localizedDescription(); });
+    ASSERT_TRUE(pumpUntil([&] { return steps.size() == 3 || !failure.empty(); })) << failure;
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
+    EXPECT_EQ(steps, (std::vector<std::string>{"fan-out", "notification", "success"}));
+    ASSERT_NE(root->currentSession(), nullptr);
+    EXPECT_EQ(root->currentSession()->token, " ");
+
+    const auto sent = receivedAt("/fake/v3/login");
+    ASSERT_EQ(sent.size(), 1u);
+    const auto body = nlohmann::json::parse(sent[0].body);
+    EXPECT_EQ(body, (nlohmann::json{{"code", "654321"}, {"tos_hash", "tos-hash"}, {"pp_hash", "pp-hash"}}));
+}
+
+TEST_F(SessionAccountTest, ARefreshedIdReachesTheBridgeEvenAfterTheStoreIsGone) {
+    stub("GET", "/v3/account", 200, "{}");
+    auto root = QuorvoSDK::make();
+    useFake(*root);
+    auto manager = AccountManager::make(root);  // signed out: no refresh yet
+    root->session->current = std::make_shared<SessionObject>("t");
+    std::vector<std::optional<std::string>> ids;
+    manager->accountIdSink = [&](const std::optional<std::string>& id) { ids.push_back(id); };
+
+    std::shared_ptr<AccountInfoObject> first;
+    manager->refresh([&](auto record) { first = record; }, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return first != nullptr; }));
+    EXPECT_EQ(first->id, std::nullopt);
+    ASSERT_NE(manager->info, nullptr);
+    EXPECT_EQ(ids.size(), 1u);
+
+    std::shared_ptr<AccountInfoObject> second;
+    manager->refresh([&](auto record) { second = record; }, nullptr, nullptr);
+    manager.reset();
+    ASSERT_TRUE(pumpUntil([&] { return second != nullptr; }));
+    EXPECT_EQ(ids, (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}));
+}
+
+TEST_F(SessionAccountTest, BannerRepliesAreJudgedByTheirStatusFieldOnly) {
+    // The refresh scheduled at creation runs signed out, against a 500 whose
+    // body says "pass": a valid, empty configuration.
+    stub("GET", "/v3/banner", 500, R"({"status":"pass"})");
+    auto root = QuorvoSDK::make();
+    useFake(*root);
+    NotificationCounter updated(NotificationConfigUpdated);
+    ASSERT_TRUE(pumpUntil([&] { return updated.count == 1; }));
+    ASSERT_TRUE(root->config->config);
+    EXPECT_EQ(root->config->config->banner, ConfigObject::Banner{});
+    ASSERT_TRUE(ConfigService::loadStoredConfig());
+    const auto sent = receivedAt("/fake/v3/banner");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].queryValue("token"), std::nullopt);
+
+    stub("GET", "/v3/banner", 200, R"({"status":"fail","error":{"code":3,"message":"Nope"}})", "/fail");
+    useFake(*root, "/fail");
+    const auto before = root->config->config;
+    std::optional<platform::Error> error;
+    root->config->refresh(nullptr, nullptr, [&](const platform::Error& e, bool) { error = e; });
+    ASSERT_TRUE(pumpUntil([&] { return error.has_value(); }));
+    EXPECT_EQ(error->localizedDescription(), "Nope");
+    EXPECT_EQ(error->domain(), "QuorvoSDK.ConfigService");
+    EXPECT_EQ(root->config->config, before);
+    EXPECT_EQ(updated.count, 1);
 }
 
 TEST_F(SessionAccountTest, APhoneNumberIsOnePercentEncodedPathSegment) {
@@ -374,6 +524,71 @@ TEST_F(SessionAccountTest, AccountOperationsConsentEmailDeleteBannerAndPush) {
     ASSERT_TRUE(pumpUntil([&] { return error.has_value(); }));
     EXPECT_EQ(error->code(), 204);
     EXPECT_EQ(error->localizedDescription(), "204 Error");
+}
+
+TEST_F(SessionAccountTest, AccountRepliesGiveTheirOwnMessagesAndCodes) {
+    auto root = QuorvoSDK::make();
+    root->session->current = std::make_shared<SessionObject>("t");
+    struct Case {
+        std::string name;
+        std::string method, route;
+        int status;
+        std::string body;
+        std::function<void(Request::FailureCallback)> call;
+        std::string messageStart;
+        long code;
+        std::string domain = "QuorvoSDK.AccountService";
+    };
+    const std::string notUTF8("\xff\xfe", 2);
+    const std::vector<Case> cases = {
+        {"consent 201, empty body", "PUT", "/v3/consent", 201, "",
+         [&](auto f) { root->account->updateConsent("pp", "tos", phone, nullptr, nullptr, f); }, "", 0},
+        {"consent 400, not UTF-8", "PUT", "/v3/consent", 400, notUTF8,
+         [&](auto f) { root->account->updateConsent("pp", "tos", phone, nullptr, nullptr, f); }, "400 Error", 0},
+        {"account 500", "GET", "/v3/account", 500, "{}",
+         [&](auto f) { root->account->fetchAccount(nullptr, nullptr, f); }, "500 Error", 500},
+        {"account not JSON", "GET", "/v3/account", 200, "<html>",
+         [&](auto f) { root->account->fetchAccount(nullptr, nullptr, f); },
+         "The response from the API could not be JSON decoded: ", 200},
+        {"e-mail 400 text", "PUT", "/v3/email", 400, "Address taken",
+         [&](auto f) { root->account->updateEmail(std::string("me@example.com"), nullptr, nullptr, nullptr, f); },
+         "Address taken", 0},
+        {"e-mail 400, not UTF-8", "PUT", "/v3/email", 400, notUTF8,
+         [&](auto f) { root->account->updateEmail(std::nullopt, nullptr, nullptr, nullptr, f); },
+         "We did not get a 200, or an error message", 0},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        const std::string prefix = "/acct" + std::to_string(i);
+        stub(c.method, c.route, c.status, c.body, prefix);
+        useFake(*root, prefix);
+        std::optional<platform::Error> error;
+        c.call([&](const platform::Error& e, bool) { error = e; });
+        ASSERT_TRUE(pumpUntil([&] { return error.has_value(); })) << c.name;
+        EXPECT_TRUE(error->localizedDescription().starts_with(c.messageStart)) << c.name << ": "
+                                                                               << error->localizedDescription();
+        if (c.messageStart.empty()) {
+            EXPECT_EQ(error->localizedDescription(), "") << c.name;
+        }
+        EXPECT_EQ(error->code(), c.code) << c.name;
+        EXPECT_EQ(error->domain(), c.domain) << c.name;
+    }
+    // The consent's number is one escaped query value; no address sends {}.
+    const auto consent = receivedAt("/acct0/v3/consent");
+    ASSERT_EQ(consent.size(), 1u);
+    EXPECT_EQ(consent[0].queryValue("phone_number"), std::optional<std::string>(phone));
+    const auto emptyEmail = receivedAt("/acct5/v3/email");
+    ASSERT_EQ(emptyEmail.size(), 1u);
+    EXPECT_EQ(emptyEmail[0].body, "{}");
+
+    // A 200 e-mail reply without "email" fails with the decoder's own error.
+    stub("PUT", "/v3/email", 200, "{}", "/acct-decoder");
+    useFake(*root, "/acct-decoder");
+    std::optional<platform::Error> error;
+    root->account->updateEmail(std::nullopt, nullptr, nullptr, nullptr,
+                               [&](const platform::Error& e, bool) { error = e; });
+    ASSERT_TRUE(pumpUntil([&] { return error.has_value(); }));
+    EXPECT_NE(error->domain(), "QuorvoSDK.AccountService");
 }
 
 TEST_F(SessionAccountTest, InvalidCallNoticeIsCountedForTheStoredAccountOnly) {

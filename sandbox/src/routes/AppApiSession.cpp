@@ -56,10 +56,13 @@ Response requestCode(const Request& request, Sandbox& sandbox) {
     if (!isPhoneNumber(phone)) return Response::text(400, "Invalid phone number");
     auto& db = sandbox.database();
     auto code = db.queryOne("SELECT value FROM app_demo_codes WHERE name = 'activation_code'");
-    static std::int64_t issued = 0;
+    // Issue order is kept in this sandbox's own table, so that the login can
+    // find the latest code; no counter is shared between sandboxes.
+    auto last = db.queryOne("SELECT COALESCE(MAX(issued), 0) FROM app_activation_codes");
+    const std::int64_t issued = (last ? Database::integer((*last)[0]) : 0) + 1;
     db.execute(
         "INSERT OR REPLACE INTO app_activation_codes (phone_number, code, channel, issued) VALUES (?, ?, ?, ?)",
-        {phone, code ? Database::text((*code)[0]) : std::string(defaultDemoCode), channel, ++issued});
+        {phone, code ? Database::text((*code)[0]) : std::string(defaultDemoCode), channel, issued});
     return Response::text(200, "");
 }
 
