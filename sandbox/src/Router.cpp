@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 namespace quorvo::sandbox {
 namespace {
 
@@ -76,7 +78,13 @@ std::vector<RouteModule>& modules() {
 }  // namespace
 
 bool registerRouteModule(RouteModule module) {
-    modules().push_back(std::move(module));
+    // Kept in name order, whatever order the files' initialisers run in:
+    // "appapi" (its users and sessions) migrates and seeds before the
+    // "appapi.*" modules that seed data for the demo user.
+    auto& all = modules();
+    auto at = std::upper_bound(all.begin(), all.end(), module.name,
+                               [](const auto& name, const RouteModule& m) { return name < m.name; });
+    all.insert(at, std::move(module));
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -146,6 +148,16 @@ TEST(SandboxRouter, MatchesMethodsAndCapturesSegments) {
             EXPECT_EQ(r.pathParameters["*"], c.param);
         }
     }
+}
+
+TEST(SandboxRouter, ModulesMigrateInNameOrderSoTheUsersComeFirst) {
+    const auto& modules = quorvo::sandbox::routeModules();
+    ASSERT_FALSE(modules.empty());
+    EXPECT_TRUE(std::is_sorted(modules.begin(), modules.end(),
+                               [](const auto& a, const auto& b) { return a.name < b.name; }));
+    const auto users = std::find_if(modules.begin(), modules.end(), [](const auto& m) { return m.name == "appapi"; });
+    ASSERT_NE(users, modules.end());
+    EXPECT_TRUE(std::all_of(modules.begin(), users, [](const auto& m) { return m.name.rfind("appapi", 0) != 0; }));
 }
 
 TEST(SandboxDatabase, BoundParametersNeverBecomeSql) {

@@ -1,6 +1,5 @@
 #include "QuorvoApp/LockdownManager.hpp"
 
-#include <mutex>
 #include <string>
 
 #include "QuorvoSDK/AccountManager.hpp"

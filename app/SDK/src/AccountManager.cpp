@@ -1,6 +1,5 @@
 #include "QuorvoSDK/AccountManager.hpp"
 
-#include <mutex>
 
 #include "QuorvoSDK/AccountService.hpp"
 #include "QuorvoSDK/KeychainWrapper.hpp"

@@ -1,6 +1,5 @@
 #include "QuorvoSDK/QuorvoSDK.hpp"
 
-#include <mutex>
 
 #include "QuorvoSDK/AccessNumbersService.hpp"
 #include "QuorvoSDK/AccountService.hpp"

@@ -10,7 +10,6 @@
 // The demo user has a linked, already read calendar with a few meetings;
 // it is seeded on the demo user's first calendar request, so that it does
 // not depend on the order in which route modules create their tables.
-#include <openssl/rand.h>
 
 #include <nlohmann/json.hpp>
 
@@ -28,21 +27,9 @@ constexpr const char* eventColumns =
     "event_id, created, summary, description, start_at, end_at, password, meeting_id, phone_number, service, record,"
     " status";
 
-std::string randomHex(std::size_t bytes) {
-    std::string out;
-    static constexpr char hex[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < bytes; ++i) {
-        unsigned char b = 0;
-        if (RAND_bytes(&b, 1) != 1) throw std::runtime_error("sandbox: no random bytes for a calendar id");
-        out.push_back(hex[b >> 4]);
-        out.push_back(hex[b & 15]);
-    }
-    return out;
-}
-
-/// "YYYY-MM-DDTHH:MM:SSZ" for now plus `offset`.
-std::string isoTime(std::chrono::system_clock::duration offset = {}) {
-    const auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + offset);
+/// "YYYY-MM-DDTHH:MM:SSZ" of an instant.
+std::string isoText(std::chrono::system_clock::time_point instant) {
+    const auto t = std::chrono::system_clock::to_time_t(instant);
     std::tm tm{};
     gmtime_r(&t, &tm);
     char buf[32];
@@ -50,16 +37,16 @@ std::string isoTime(std::chrono::system_clock::duration offset = {}) {
     return buf;
 }
 
-/// Now plus `days`, at `hour`:00 UTC.
+/// Now plus `offset`.
+std::string isoTime(std::chrono::system_clock::duration offset = {}) {
+    return isoText(std::chrono::system_clock::now() + offset);
+}
+
+/// Now plus `days`, at `hour`:`minutes` UTC.
 std::string meetingTime(int days, int hour, int minutes = 0) {
     using namespace std::chrono;
     const auto today = floor<std::chrono::days>(system_clock::now());
-    const auto t = system_clock::to_time_t(today + std::chrono::days(days) + hours(hour) + std::chrono::minutes(minutes));
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
+    return isoText(today + std::chrono::days(days) + hours(hour) + std::chrono::minutes(minutes));
 }
 
 struct TemplateEvent {
@@ -139,24 +126,20 @@ std::string createLink(Sandbox& sandbox, std::int64_t userId) {
     return authId;
 }
 
-/// The demo user starts with a linked calendar that has been read.
-void seedDemoCalendar(Sandbox& sandbox, std::int64_t userId) {
+/// The demo user starts with a linked calendar that has been read (once:
+/// a later logout of the calendar is kept across restarts).
+void seedDemoCalendar(Sandbox& sandbox) {
     if (!sandbox.options().seedDemoData) return;
     auto& db = sandbox.database();
-    if (db.queryOne("SELECT 1 FROM app_calendar_seeded WHERE user_id = ?", {userId})) return;
     auto demo = userWithPhoneNumber(sandbox, std::string(demoPhoneNumber));
-    if (!demo || *demo != userId) return;
-    db.execute("INSERT INTO app_calendar_seeded (user_id) VALUES (?)", {userId});
-    syncLink(sandbox, createLink(sandbox, userId), userId);
+    if (!demo || db.queryOne("SELECT 1 FROM app_calendar_seeded WHERE user_id = ?", {*demo})) return;
+    db.execute("INSERT INTO app_calendar_seeded (user_id) VALUES (?)", {*demo});
+    syncLink(sandbox, createLink(sandbox, *demo), *demo);
 }
 
-/// The caller by the "token" query item, with the demo calendar in place.
-template <class F>
-Response withCalendarCaller(const Request& request, Sandbox& sandbox, F&& handle) {
-    return withCaller(request, sandbox, [&](const Caller& caller) {
-        seedDemoCalendar(sandbox, caller.userId);
-        return handle(caller);
-    });
+void migrateAndSeed(Sandbox& sandbox) {
+    migrate(sandbox);
+    seedDemoCalendar(sandbox);
 }
 
 nlohmann::json eventJSON(const Database::Row& row) {
@@ -179,7 +162,7 @@ std::optional<Database::Row> ownedEvent(Sandbox& sandbox, const std::string& eve
 }
 
 Response link(const Request& request, Sandbox& sandbox) {
-    return withCalendarCaller(request, sandbox, [&](const Caller& caller) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
         auto body = jsonObject(request.body);
         if (!body) return Response::text(400, "Invalid request body");
         auto code = body->find("auth_code");
@@ -210,7 +193,7 @@ Response link(const Request& request, Sandbox& sandbox) {
 }
 
 Response events(const Request& request, Sandbox& sandbox) {
-    return withCalendarCaller(request, sandbox, [&](const Caller& caller) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
         const auto& authId = request.pathParameters.at("authId");
         const auto& calendarId = request.pathParameters.at("calendarId");
         auto& db = sandbox.database();
@@ -244,7 +227,7 @@ Response events(const Request& request, Sandbox& sandbox) {
 }
 
 Response updateEvent(const Request& request, Sandbox& sandbox) {
-    return withCalendarCaller(request, sandbox, [&](const Caller& caller) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
         const auto& eventId = request.pathParameters.at("eventId");
         if (!ownedEvent(sandbox, eventId, caller.userId)) return Response::text(404, "Event not found");
         auto body = jsonObject(request.body);
@@ -268,7 +251,7 @@ Response updateEvent(const Request& request, Sandbox& sandbox) {
 }
 
 Response deleteEvent(const Request& request, Sandbox& sandbox) {
-    return withCalendarCaller(request, sandbox, [&](const Caller& caller) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
         const auto& eventId = request.pathParameters.at("eventId");
         if (!ownedEvent(sandbox, eventId, caller.userId)) return Response::text(404, "Event not found");
         sandbox.database().execute("DELETE FROM app_calendar_events WHERE event_id = ?", {eventId});
@@ -277,7 +260,7 @@ Response deleteEvent(const Request& request, Sandbox& sandbox) {
 }
 
 Response logout(const Request& request, Sandbox& sandbox) {
-    return withCalendarCaller(request, sandbox, [&](const Caller& caller) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
         auto& db = sandbox.database();
         db.transaction([&] {
             db.execute("DELETE FROM app_calendar_events WHERE user_id = ?", {caller.userId});
@@ -295,7 +278,7 @@ void install(Router& router) {
     router.add("GET", "/v3/calendar/{authId}/{calendarId}", events);
 }
 
-QUORVO_SANDBOX_ROUTES("appapi.calendar", migrate, install);
+QUORVO_SANDBOX_ROUTES("appapi.calendar", migrateAndSeed, install);
 
 }  // namespace
 }  // namespace quorvo::sandbox::appapi
