@@ -15,6 +15,8 @@
 //  - a kept row whose content changed (same identity, no longer equal) is
 //    listed in updatedItems at its old position, and in movedItems as well
 //    when it also moved: reconfigure it at its new position after the moves.
+//    updatedItemsAfter lists the same rows at their new positions, in new
+//    order (what a refresh after the batch takes).
 #include <algorithm>
 #include <cstddef>
 #include <functional>
@@ -53,6 +55,7 @@ struct SectionedChanges {
     std::vector<ItemPosition> insertedItems;
     std::vector<ItemMove> movedItems;
     std::vector<ItemPosition> updatedItems;
+    std::vector<ItemPosition> updatedItemsAfter;
 
     bool empty() const {
         return deletedSections.empty() && insertedSections.empty() && movedSections.empty() &&
@@ -67,20 +70,25 @@ namespace detail {
 /// occurrence in the old list).
 template <class Id>
 std::vector<std::optional<std::size_t>> heckelMatch(const std::vector<Id>& oldIds, const std::vector<Id>& newIds) {
-    struct Entry {
-        std::vector<std::size_t> oldIndices;
-        std::size_t next = 0;
-    };
-    std::unordered_map<Id, Entry> table;
-    table.reserve(oldIds.size());
-    for (std::size_t j = 0; j < oldIds.size(); ++j) {
-        table[oldIds[j]].oldIndices.push_back(j);
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    // For each identity the next unmatched old occurrence; the occurrences of
+    // one identity are chained in order through `nextSame`.
+    std::unordered_map<Id, std::size_t> cursor;
+    cursor.reserve(oldIds.size());
+    std::vector<std::size_t> nextSame(oldIds.size(), none);
+    for (std::size_t j = oldIds.size(); j-- > 0;) {
+        auto [at, fresh] = cursor.try_emplace(oldIds[j], j);
+        if (!fresh) {
+            nextSame[j] = at->second;
+            at->second = j;
+        }
     }
     std::vector<std::optional<std::size_t>> matched(newIds.size());
     for (std::size_t i = 0; i < newIds.size(); ++i) {
-        auto found = table.find(newIds[i]);
-        if (found != table.end() && found->second.next < found->second.oldIndices.size()) {
-            matched[i] = found->second.oldIndices[found->second.next++];
+        auto found = cursor.find(newIds[i]);
+        if (found != cursor.end() && found->second != none) {
+            matched[i] = found->second;
+            found->second = nextSame[found->second];
         }
     }
     return matched;
@@ -214,6 +222,7 @@ SectionedChanges differencesForSectionedView(const std::vector<Section>& before,
         const auto& newSectionRows = items(after[newRows[n].section]);
         if (!itemEqual(oldSectionRows[from.item], newSectionRows[newRows[n].item])) {
             changes.updatedItems.push_back(from);
+            changes.updatedItemsAfter.push_back(newRows[n]);
         }
     }
     for (std::size_t o = 0; o < oldRows.size(); ++o) {
