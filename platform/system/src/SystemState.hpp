@@ -14,6 +14,9 @@ struct SystemState {
     TrackingAuthorizationStatus trackingStatus = TrackingAuthorizationStatus::notDetermined;
     bool limitAdTracking = false;
     std::map<std::string, std::optional<std::string>, std::less<>> sysctlOverrides;
+    /// The store front of the payment queue; its country code is the profile's.
+    bool hasStorefront = true;
+    std::string storefrontIdentifier = "143441";
 };
 
 std::mutex& systemStateMutex();

@@ -9,6 +9,7 @@
 #include "platform/system/AdIdentifierManager.hpp"
 #include "platform/system/Device.hpp"
 #include "platform/system/PKCS7Container.hpp"
+#include "platform/system/PaymentQueue.hpp"
 #include "platform/system/ProcessEnvironment.hpp"
 #include "platform/system/Sysctl.hpp"
 #include "platform/system/TelephonyNetworkInfo.hpp"
@@ -70,6 +71,17 @@ TEST_F(SystemStandIns, SysctlAnswersFromTheProfileAndFailsLikeTheKernel) {
     EXPECT_EQ(readSysctl("hw.model"), "J310AP");
     runResetHooks();
     EXPECT_EQ(readSysctl("kern.osversion"), std::string(kDefaultOSBuild));
+}
+
+TEST_F(SystemStandIns, TheStorefrontTakesItsCountryFromTheProfileAndCanBeRemoved) {
+    EXPECT_EQ(PaymentQueue::defaultQueue().storefront(), (Storefront{"143441", "USA"}));
+    PaymentQueue::setStorefront(Storefront{"143443", "DEU"});
+    EXPECT_EQ(PaymentQueue::defaultQueue().storefront(), (Storefront{"143443", "DEU"}));
+    EXPECT_EQ(deviceProfile().storefrontCountryCode, "DEU");
+    PaymentQueue::setStorefront(std::nullopt);
+    EXPECT_EQ(PaymentQueue::defaultQueue().storefront(), std::nullopt);
+    runResetHooks();
+    EXPECT_TRUE(PaymentQueue::defaultQueue().storefront().has_value());
 }
 
 TEST_F(SystemStandIns, UnameTakesTheMachineFromTheProfileAndCutsLongValues) {

@@ -1,0 +1,71 @@
+#pragma once
+// The application object (UIApplication.shared) as the libraries read it: the
+// application state, background tasks, and the life-cycle notifications it
+// posts on the default notification centre. One per world: a reset (or a
+// reinstall) gives a fresh, active application without background tasks.
+//
+//   auto app = platform::app::Application::shared();
+//   auto id = app->beginBackgroundTask([] { /* time is up */ });
+//   app->endBackgroundTask(id);
+//   app->enterBackground();   // state background, then didEnterBackground posted
+//
+// Threading: state reads and background-task calls may come from any thread
+// (the device wants the state read on main; callers hop there themselves).
+// The life-cycle entry points post their notifications on the calling thread,
+// which is the main thread when the launcher or a test drives them.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace platform::app {
+
+enum class ApplicationState { active, inactive, background };
+
+/// UIBackgroundTaskIdentifier.
+using BackgroundTaskIdentifier = std::uint64_t;
+/// UIBackgroundTaskInvalid.
+inline constexpr BackgroundTaskIdentifier invalidBackgroundTask = 0;
+
+/// UIApplicationWillEnterForegroundNotification and its siblings.
+inline constexpr std::string_view willEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline constexpr std::string_view didEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr std::string_view didBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+
+class Application {
+public:
+    /// The application of the current world.
+    static std::shared_ptr<Application> shared();
+
+    ApplicationState applicationState() const;
+    /// Sets the state without posting anything.
+    void setApplicationState(ApplicationState state);
+
+    /// Starts a background task; the handler runs when the granted time ends
+    /// (expireBackgroundTasks). Never answers invalidBackgroundTask.
+    BackgroundTaskIdentifier beginBackgroundTask(std::function<void()> expirationHandler = nullptr);
+    /// Ends the task; unknown or invalid identifiers are ignored.
+    void endBackgroundTask(BackgroundTaskIdentifier identifier);
+    /// The identifiers of the tasks begun and not ended, oldest first.
+    std::vector<BackgroundTaskIdentifier> backgroundTasks() const;
+    /// Runs the expiration handler of every running task (outside the lock).
+    /// The tasks stay running until their owners end them.
+    void expireBackgroundTasks();
+
+    /// willEnterForeground posted, then the state becomes active and
+    /// didBecomeActive is posted.
+    void enterForeground();
+    /// The state becomes background, then didEnterBackground is posted.
+    void enterBackground();
+
+private:
+    mutable std::mutex mutex_;
+    ApplicationState state_ = ApplicationState::active;
+    BackgroundTaskIdentifier nextTask_ = 1;
+    std::map<BackgroundTaskIdentifier, std::function<void()>> tasks_;
+};
+
+}  // namespace platform::app

@@ -1,0 +1,77 @@
+#include "platform/app/Application.hpp"
+
+#include <string>
+#include <utility>
+
+#include "platform/core/SharedInstance.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+
+namespace platform::app {
+namespace {
+
+SharedInstance<Application>& instance() {
+    static SharedInstance<Application> shared("platform.app.Application");
+    return shared;
+}
+
+void post(std::string_view name) { NotificationCenter::defaultCenter()->post(std::string(name)); }
+
+}  // namespace
+
+std::shared_ptr<Application> Application::shared() {
+    return instance().get([] { return std::make_shared<Application>(); });
+}
+
+ApplicationState Application::applicationState() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+void Application::setApplicationState(ApplicationState state) {
+    std::lock_guard lock(mutex_);
+    state_ = state;
+}
+
+BackgroundTaskIdentifier Application::beginBackgroundTask(std::function<void()> expirationHandler) {
+    std::lock_guard lock(mutex_);
+    const BackgroundTaskIdentifier identifier = nextTask_++;
+    tasks_.emplace(identifier, std::move(expirationHandler));
+    return identifier;
+}
+
+void Application::endBackgroundTask(BackgroundTaskIdentifier identifier) {
+    std::lock_guard lock(mutex_);
+    tasks_.erase(identifier);
+}
+
+std::vector<BackgroundTaskIdentifier> Application::backgroundTasks() const {
+    std::lock_guard lock(mutex_);
+    std::vector<BackgroundTaskIdentifier> running;
+    for (const auto& [identifier, handler] : tasks_) running.push_back(identifier);
+    return running;
+}
+
+void Application::expireBackgroundTasks() {
+    std::vector<std::function<void()>> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [identifier, handler] : tasks_) {
+            if (handler) handlers.push_back(handler);
+        }
+    }
+    for (const auto& handler : handlers) handler();
+}
+
+void Application::enterForeground() {
+    setApplicationState(ApplicationState::inactive);
+    post(willEnterForegroundNotification);
+    setApplicationState(ApplicationState::active);
+    post(didBecomeActiveNotification);
+}
+
+void Application::enterBackground() {
+    setApplicationState(ApplicationState::background);
+    post(didEnterBackgroundNotification);
+}
+
+}  // namespace platform::app

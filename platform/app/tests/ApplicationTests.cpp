@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/app/Application.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/testing/World.hpp"
+
+namespace platform::app {
+namespace {
+
+TEST(Application, LifeCycleEntryPointsChangeTheStateAndPostInOrder) {
+    test::World world;
+    auto app = Application::shared();
+    std::vector<std::string> seen;
+    auto token = NotificationCenter::defaultCenter()->addObserver(std::nullopt, nullptr, [&](const Notification& n) {
+        seen.push_back(n.name + (app->applicationState() == ApplicationState::background ? ":bg" : ":fg"));
+    });
+    EXPECT_EQ(app->applicationState(), ApplicationState::active);
+    app->enterBackground();
+    app->enterForeground();
+    EXPECT_EQ(seen, (std::vector<std::string>{"UIApplicationDidEnterBackgroundNotification:bg",
+                                              "UIApplicationWillEnterForegroundNotification:fg",
+                                              "UIApplicationDidBecomeActiveNotification:fg"}));
+    NotificationCenter::defaultCenter()->removeObserver(token);
+}
+
+TEST(Application, BackgroundTasksExpireThroughTheirHandlersAndEndOnce) {
+    test::World world;
+    auto app = Application::shared();
+    int expired = 0;
+    const auto first = app->beginBackgroundTask([&] { ++expired; });
+    const auto second = app->beginBackgroundTask();
+    EXPECT_NE(first, invalidBackgroundTask);
+    EXPECT_NE(first, second);
+    app->expireBackgroundTasks();
+    EXPECT_EQ(expired, 1);
+    app->endBackgroundTask(first);
+    app->endBackgroundTask(first);
+    app->endBackgroundTask(invalidBackgroundTask);
+    EXPECT_EQ(app->backgroundTasks(), std::vector<BackgroundTaskIdentifier>{second});
+}
+
+TEST(Application, AReinstallGivesAFreshActiveApplication) {
+    test::World world;
+    Application::shared()->enterBackground();
+    Application::shared()->beginBackgroundTask();
+    world.reinstall();
+    EXPECT_EQ(Application::shared()->applicationState(), ApplicationState::active);
+    EXPECT_TRUE(Application::shared()->backgroundTasks().empty());
+}
+
+}  // namespace
+}  // namespace platform::app
