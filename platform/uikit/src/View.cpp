@@ -43,6 +43,13 @@ View::View() : layer_(std::make_shared<Layer>()) {
 
 View::View(Rect frame) : View() { setFrame(frame); }
 
+View::View(Rect frame, std::shared_ptr<Layer> backingLayer)
+    : layer_(backingLayer ? std::move(backingLayer) : std::make_shared<Layer>()) {
+    detail::checkMainThread("View.init");
+    layer_->owner_ = this;
+    setFrame(frame);
+}
+
 View::~View() {
     endReferences();
     // Children outlive us only through other owners; they must not point back.

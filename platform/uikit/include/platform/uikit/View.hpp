@@ -328,6 +328,9 @@ public:
     virtual const Window* asWindow() const { return nullptr; }
 
 protected:
+    /// A view backed by a layer of its own class (the platform's
+    /// `layerClass`), for example a gradient layer.
+    View(Rect frame, std::shared_ptr<Layer> backingLayer);
     /// The class's default for isAccessibilityElement.
     virtual bool defaultIsAccessibilityElement() const { return false; }
     virtual std::string defaultAccessibilityLabel() const { return {}; }
