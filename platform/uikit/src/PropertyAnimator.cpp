@@ -52,9 +52,32 @@ void PropertyAnimator::startAnimation() { startAnimation(0); }
 void PropertyAnimator::startAnimation(double afterDelay) {
     detail::checkMainThread("PropertyAnimator.startAnimation");
     if (running_ || state_ == AnimatingState::stopped) return;
-    if (state_ == AnimatingState::inactive) applyPending();
+    const bool fresh = state_ == AnimatingState::inactive;
     state_ = AnimatingState::active;
+    if (fresh && afterDelay > 0) {
+        // The animations begin when the delay has passed: until then the
+        // properties keep their values.
+        deferred_ = true;
+        running_ = true;
+        startedAt_ = detail::now() + afterDelay;
+        std::weak_ptr<PropertyAnimator> weak = weak_from_this();
+        timer_ = detail::scheduleUIActivity(afterDelay, [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->timer_.reset();
+            self->applyDeferred();
+            self->arm(0, (1 - self->fraction_) * self->duration_);
+        });
+        return;
+    }
+    if (fresh) applyPending();
     arm(afterDelay, (1 - fraction_) * duration_);
+}
+
+void PropertyAnimator::applyDeferred() {
+    if (!deferred_) return;
+    deferred_ = false;
+    applyPending();
 }
 
 void PropertyAnimator::arm(double delay, double remaining) {
@@ -75,6 +98,7 @@ void PropertyAnimator::arm(double delay, double remaining) {
 
 void PropertyAnimator::pauseAnimation() {
     if (state_ == AnimatingState::stopped) return;
+    applyDeferred();
     if (state_ == AnimatingState::inactive) {
         applyPending();
         state_ = AnimatingState::active;
@@ -93,6 +117,16 @@ void PropertyAnimator::continueAnimation(double durationFactor) {
 
 void PropertyAnimator::stopAnimation(bool withoutFinishing) {
     if (state_ != AnimatingState::active) return;
+    if (deferred_) {
+        // Stopped before it began: nothing was applied; finishing by hand
+        // applies it first.
+        if (withoutFinishing) {
+            deferred_ = false;
+            animations_.clear();
+        } else {
+            applyDeferred();
+        }
+    }
     if (running_) fraction_ = fractionComplete();
     running_ = false;
     if (timer_) std::static_pointer_cast<detail::ScheduledCall>(timer_)->cancel();
@@ -123,6 +157,7 @@ double PropertyAnimator::fractionComplete() const {
 
 void PropertyAnimator::setFractionComplete(double fraction) {
     if (running_) return;  // only a paused animator can be scrubbed
+    applyDeferred();
     if (state_ == AnimatingState::inactive) {
         applyPending();
         state_ = AnimatingState::active;

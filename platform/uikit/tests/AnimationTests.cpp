@@ -128,6 +128,40 @@ TEST_F(AnimationTest, PropertyAnimatorFractionFollowsTheClock) {
     EXPECT_THAT(ends, ElementsAre(AnimatingPosition::end, AnimatingPosition::current));
 }
 
+TEST_F(AnimationTest, PropertyAnimatorStartedAfterADelayAppliesItsAnimationsWhenTheDelayHasPassed) {
+    auto v = std::make_shared<View>();
+    auto animator = std::make_shared<PropertyAnimator>(1.0, AnimationCurve::linear, [&] { v->setAlpha(0); });
+    std::vector<AnimatingPosition> ends;
+    animator->addCompletion([&](AnimatingPosition p) { ends.push_back(p); });
+    animator->startAnimation(2.0);
+    ui.advance(1.99);
+    EXPECT_EQ(v->alpha(), 1);
+    ui.advance(0.01);
+    EXPECT_EQ(v->alpha(), 0);
+    ui.advance(0.99);
+    EXPECT_TRUE(ends.empty());
+    ui.advance(0.01);
+    EXPECT_THAT(ends, ElementsAre(AnimatingPosition::end));
+
+    // Stopped during the delay: nothing applies and nothing completes.
+    auto w = std::make_shared<View>();
+    auto cut = std::make_shared<PropertyAnimator>(1.0, AnimationCurve::linear, [&] { w->setAlpha(0); });
+    cut->addCompletion([&](AnimatingPosition p) { ends.push_back(p); });
+    cut->startAnimation(1.0);
+    cut->stopAnimation(true);
+    ui.advance(3);
+    EXPECT_EQ(w->alpha(), 1);
+    EXPECT_EQ(ends.size(), 1u);
+
+    // Paused during the delay: applied at once, scrubbable, then finished.
+    auto paused = std::make_shared<PropertyAnimator>(1.0, AnimationCurve::linear, [&] { w->setAlpha(0.5); });
+    paused->startAnimation(1.0);
+    paused->pauseAnimation();
+    EXPECT_EQ(w->alpha(), 0.5);
+    paused->setFractionComplete(0.3);
+    EXPECT_DOUBLE_EQ(paused->fractionComplete(), 0.3);
+}
+
 // A dismissal that slides the screen down, driven by a percent interactor.
 class SlideDown : public ViewControllerAnimatedTransitioning {
 public:

@@ -27,6 +27,8 @@ public:
     void addCompletion(std::function<void(AnimatingPosition)> completion);
 
     void startAnimation();
+    /// Begins after the delay: the animations apply when it has passed
+    /// (pausing, scrubbing or stopping to finish applies them at once).
     void startAnimation(double afterDelay);
     void pauseAnimation();
     /// true: ends at once without completions (inactive); false: stopped,
@@ -49,6 +51,7 @@ private:
     void arm(double delay, double remaining);
     void complete(AnimatingPosition position);
     void applyPending();
+    void applyDeferred();
 
     double duration_;
     AnimationCurve curve_ = AnimationCurve::easeInOut;
@@ -62,6 +65,7 @@ private:
     double speed_ = 1;         // 1 / duration factor
     std::shared_ptr<void> timer_;
     std::uint64_t logId_ = 0;
+    bool deferred_ = false;    // started with a delay that has not passed yet
 };
 
 }  // namespace platform::ui
