@@ -1,5 +1,5 @@
 #pragma once
-// One call of a monitoring client as a recording client keeps it.
+// One call of a recording monitoring client as a recording client keeps it.
 #include <exception>
 #include <optional>
 #include <string>
@@ -10,12 +10,13 @@
 namespace tinglet {
 
 struct TrackedCall {
-    enum class Kind { event, started, completed, failed };
+    enum class Kind { event, started, completed, failed, canceled, assertionFailure };
     Kind kind = Kind::event;
     DebugEvent event;
     std::optional<std::string> operationID;
     std::exception_ptr error;  // failed only
     CallSite site;
+    std::string message;  // assertionFailure only
 };
 
 }  // namespace tinglet

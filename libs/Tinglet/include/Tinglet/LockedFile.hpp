@@ -1,0 +1,79 @@
+#pragma once
+// A file held open under an exclusive advisory lock (flock) for as long as
+// the object lives: opened read-write, created with mode 0600 when missing.
+// Every LockedFile opens its own descriptor, so two of them exclude each
+// other whether they live in one process or in two. Destroying it closes the
+// descriptor, which releases the lock.
+#include <cstdint>
+#include <string>
+
+#include "platform/foundation/Data.hpp"
+#include "platform/foundation/Error.hpp"
+
+namespace tinglet {
+
+class LockedFile {
+public:
+    /// Why the lock could not be taken. Thrown as it is (not wrapped), so
+    /// that callers can test for wouldBlock.
+    class LockingError : public platform::Error {
+    public:
+        enum class Kind { invalidFileDescriptor, invalidOperation, unknown, kernelOutOfMemory, wouldBlock };
+
+        static LockingError invalidFileDescriptor(std::int32_t descriptor);
+        static LockingError invalidOperation(std::int32_t operation);
+        static LockingError unknown();
+        static LockingError kernelOutOfMemory();
+        static LockingError wouldBlock();
+
+        Kind kind() const noexcept { return kind_; }
+        /// The descriptor or the operation code of the first two kinds.
+        std::int32_t payload() const noexcept { return payload_; }
+        std::string localizedDescription() const override;
+        std::string description() const override;
+
+        friend bool operator==(const LockingError& a, const LockingError& b) noexcept {
+            return a.kind_ == b.kind_ && a.payload_ == b.payload_;
+        }
+
+    private:
+        LockingError(Kind kind, std::int32_t payload);
+        Kind kind_;
+        std::int32_t payload_;
+    };
+
+    /// The file could not be opened: "Cannot open file. Errno: <n>".
+    class Error : public platform::Error {
+    public:
+        enum class Kind { cannotOpenFile };
+        static Error cannotOpenFile(std::int32_t errorNumber);
+        Kind kind() const noexcept { return Kind::cannotOpenFile; }
+        std::int32_t errorNumber() const noexcept { return errno_; }
+        std::string localizedDescription() const override;
+        std::string description() const override { return localizedDescription(); }
+
+    private:
+        explicit Error(std::int32_t errorNumber);
+        std::int32_t errno_;
+    };
+
+    /// Opens (creating) and locks the file; waits for the lock when
+    /// `blocking`, else fails at once with LockingError::wouldBlock.
+    LockedFile(const std::string& path, bool blocking);
+    ~LockedFile();
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    /// Every byte from the start of the file. Throws platform::Error (POSIX
+    /// domain) when reading fails.
+    platform::Data readData();
+    /// Writes the bytes at the start and truncates the file to their length.
+    void write(const platform::Data& data);
+
+    int descriptor() const noexcept { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace tinglet

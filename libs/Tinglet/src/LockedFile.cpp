@@ -1,0 +1,121 @@
+#include "Tinglet/LockedFile.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tinglet {
+namespace {
+
+constexpr const char* lockingDomain = "Tinglet.LockedFile.LockingError";
+
+platform::Error posixError(int number) {
+    return platform::Error("NSPOSIXErrorDomain", number,
+                           {{std::string(platform::NSLocalizedDescriptionKey), std::string(std::strerror(number))}});
+}
+
+}  // namespace
+
+LockedFile::LockingError::LockingError(Kind kind, std::int32_t payload)
+    : platform::Error(lockingDomain, static_cast<long>(kind)), kind_(kind), payload_(payload) {
+    refreshWhat();
+}
+
+LockedFile::LockingError LockedFile::LockingError::invalidFileDescriptor(std::int32_t d) {
+    return LockingError(Kind::invalidFileDescriptor, d);
+}
+LockedFile::LockingError LockedFile::LockingError::invalidOperation(std::int32_t op) {
+    return LockingError(Kind::invalidOperation, op);
+}
+LockedFile::LockingError LockedFile::LockingError::unknown() { return LockingError(Kind::unknown, 0); }
+LockedFile::LockingError LockedFile::LockingError::kernelOutOfMemory() {
+    return LockingError(Kind::kernelOutOfMemory, 0);
+}
+LockedFile::LockingError LockedFile::LockingError::wouldBlock() { return LockingError(Kind::wouldBlock, 0); }
+
+std::string LockedFile::LockingError::localizedDescription() const {
+    switch (kind_) {
+        case Kind::invalidFileDescriptor: return "Invalid file descriptor: " + std::to_string(payload_);
+        case Kind::invalidOperation: return "Invalid operation: " + std::to_string(payload_);
+        case Kind::unknown: return "Unknown error";
+        case Kind::kernelOutOfMemory: return "The kernel ran out of memory for allocating lock records";
+        case Kind::wouldBlock: return "The file is locked and the LOCK_NB flag was selected";
+    }
+    return "Unknown error";
+}
+
+std::string LockedFile::LockingError::description() const { return localizedDescription(); }
+
+LockedFile::Error::Error(std::int32_t errorNumber)
+    : platform::Error("Tinglet.LockedFile.Error", 0), errno_(errorNumber) {
+    refreshWhat();
+}
+
+LockedFile::Error LockedFile::Error::cannotOpenFile(std::int32_t errorNumber) { return Error(errorNumber); }
+
+std::string LockedFile::Error::localizedDescription() const {
+    return "Cannot open file. Errno: " + std::to_string(errno_);
+}
+
+LockedFile::LockedFile(const std::string& path, bool blocking) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd_ < 0) throw Error::cannotOpenFile(errno);
+    const int operation = blocking ? LOCK_EX : (LOCK_EX | LOCK_NB);
+    int result;
+    do {
+        result = ::flock(fd_, operation);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const int number = errno;
+        const int descriptor = fd_;
+        ::close(fd_);
+        fd_ = -1;
+        switch (number) {
+            case EBADF: throw LockingError::invalidFileDescriptor(descriptor);
+            case EINVAL: throw LockingError::invalidOperation(operation);
+            case EWOULDBLOCK: throw LockingError::wouldBlock();
+            case ENOLCK: throw LockingError::kernelOutOfMemory();
+            default: throw LockingError::unknown();
+        }
+    }
+}
+
+LockedFile::~LockedFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+platform::Data LockedFile::readData() {
+    if (::lseek(fd_, 0, SEEK_SET) < 0) throw posixError(errno);
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw posixError(errno);
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return platform::Data::fromString(bytes);
+}
+
+void LockedFile::write(const platform::Data& data) {
+    if (::lseek(fd_, 0, SEEK_SET) < 0) throw posixError(errno);
+    const auto view = data.view();
+    std::size_t written = 0;
+    while (written < view.size()) {
+        const ssize_t n = ::write(fd_, view.data() + written, view.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw posixError(errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(written)) != 0) throw posixError(errno);
+}
+
+}  // namespace tinglet
