@@ -125,7 +125,32 @@ TEST(SectionedDiffTest, AMovedRowWhoseContentChangedIsAlsoUpdated) {
     auto changes = diff(before, after);
     EXPECT_EQ(changes.movedItems, (std::vector<ItemMove>{{{0, 2}, {0, 0}}}));
     EXPECT_EQ(changes.updatedItems, (std::vector<ItemPosition>{{0, 2}}));
+    EXPECT_EQ(changes.updatedItemsAfter, (std::vector<ItemPosition>{{0, 0}}));
     EXPECT_TRUE(diff(after, after).empty());
+}
+
+TEST(SectionedDiffTest, UpdatedRowsAlsoCarryTheirNewPositions) {
+    auto before = std::vector{section("s", "xab")};
+    auto after = std::vector{section("s", "abyz")};
+    after[0].rows[1].content = 1;  // b changed; x left, y and z came
+    auto changes = diff(before, after);
+    EXPECT_EQ(changes.updatedItems, (std::vector<ItemPosition>{{0, 2}}));
+    EXPECT_EQ(changes.updatedItemsAfter, (std::vector<ItemPosition>{{0, 1}}));
+}
+
+TEST(SectionedDiffTest, RepeatedIdentitiesPairInOrderAcrossManyRows) {
+    // Many identities sharing the table, each repeated: the n-th repeat in
+    // the new list takes the n-th occurrence in the old one.
+    Section before{"s", {}}, after{"s", {}};
+    for (int i = 0; i < 300; ++i) before.rows.push_back({std::to_string(i % 100), i});
+    for (int i = 0; i < 200; ++i) after.rows.push_back({std::to_string(i % 100), i});
+    auto changes = diff({before}, {after});
+    EXPECT_TRUE(changes.insertedItems.empty());
+    EXPECT_TRUE(changes.movedItems.empty());
+    EXPECT_TRUE(changes.updatedItems.empty());
+    ASSERT_EQ(changes.deletedItems.size(), 100u);
+    EXPECT_EQ(changes.deletedItems.front(), (ItemPosition{0, 200}));
+    EXPECT_EQ(changes.deletedItems.back(), (ItemPosition{0, 299}));
 }
 
 }  // namespace

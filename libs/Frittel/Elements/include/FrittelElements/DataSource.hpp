@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "FrittelElements/CollectionViewTyped.hpp"
 #include "FrittelElements/ConfigurableCell.hpp"
@@ -117,15 +118,18 @@ public:
             view.reloadItems(diff.updates);
             return;
         }
+        // Off-screen items are reloaded each on its own, all in one call.
+        std::vector<platform::ui::IndexPath> offScreen;
         for (const auto& indexPath : diff.updates) {
             if (auto shown = view.cellForItem(indexPath)) {
                 auto cell = std::dynamic_pointer_cast<Cell>(shown);
                 if (!cell) platform::fatalError(kWrongCellTypeMessage);
                 cell->setModel(item(indexPath));
             } else {
-                view.reloadItems({indexPath});
+                offScreen.push_back(indexPath);
             }
         }
+        if (!offScreen.empty()) view.reloadItems(offScreen);
     }
 
 private:

@@ -23,7 +23,6 @@
 #include <iterator>
 #include <type_traits>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -68,29 +67,57 @@ namespace detail {
 /// For each new element, the old index it is matched to (by identity, in
 /// order; the n-th repeat of an identity in the new list takes its n-th
 /// occurrence in the old list).
+/// An open-addressing table from an identity to the next unmatched old
+/// occurrence of it (one allocation); the occurrences of one identity are
+/// chained in order through `nextSame`.
+template <class Id>
+class OccurrenceTable {
+public:
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+    explicit OccurrenceTable(const std::vector<Id>& oldIds) : oldIds_(oldIds), nextSame_(oldIds.size(), none) {
+        std::size_t capacity = 16;
+        while (capacity < oldIds.size() * 2) capacity *= 2;
+        mask_ = capacity - 1;
+        first_.assign(capacity, none);
+        cursor_.assign(capacity, none);
+        for (std::size_t j = oldIds.size(); j-- > 0;) {
+            const std::size_t at = slot(oldIds[j]);
+            if (first_[at] != none) nextSame_[j] = cursor_[at];
+            first_[at] = j;
+            cursor_[at] = j;
+        }
+    }
+
+    /// The next unmatched old occurrence of the identity, taken.
+    std::optional<std::size_t> take(const Id& id) {
+        const std::size_t at = slot(id);
+        if (first_[at] == none || cursor_[at] == none) return std::nullopt;
+        const std::size_t found = cursor_[at];
+        cursor_[at] = nextSame_[found];
+        return found;
+    }
+
+private:
+    std::size_t slot(const Id& id) const {
+        std::size_t h = std::hash<Id>{}(id) * 0x9E3779B97F4A7C15ull;
+        std::size_t at = (h ^ (h >> 29)) & mask_;
+        while (first_[at] != none && !(oldIds_[first_[at]] == id)) at = (at + 1) & mask_;
+        return at;
+    }
+
+    const std::vector<Id>& oldIds_;
+    std::vector<std::size_t> nextSame_;
+    std::vector<std::size_t> first_;
+    std::vector<std::size_t> cursor_;
+    std::size_t mask_ = 0;
+};
+
 template <class Id>
 std::vector<std::optional<std::size_t>> heckelMatch(const std::vector<Id>& oldIds, const std::vector<Id>& newIds) {
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    // For each identity the next unmatched old occurrence; the occurrences of
-    // one identity are chained in order through `nextSame`.
-    std::unordered_map<Id, std::size_t> cursor;
-    cursor.reserve(oldIds.size());
-    std::vector<std::size_t> nextSame(oldIds.size(), none);
-    for (std::size_t j = oldIds.size(); j-- > 0;) {
-        auto [at, fresh] = cursor.try_emplace(oldIds[j], j);
-        if (!fresh) {
-            nextSame[j] = at->second;
-            at->second = j;
-        }
-    }
+    OccurrenceTable<Id> table(oldIds);
     std::vector<std::optional<std::size_t>> matched(newIds.size());
-    for (std::size_t i = 0; i < newIds.size(); ++i) {
-        auto found = cursor.find(newIds[i]);
-        if (found != cursor.end() && found->second != none) {
-            matched[i] = found->second;
-            found->second = nextSame[found->second];
-        }
-    }
+    for (std::size_t i = 0; i < newIds.size(); ++i) matched[i] = table.take(newIds[i]);
     return matched;
 }
 
