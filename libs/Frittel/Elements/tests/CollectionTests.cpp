@@ -280,6 +280,9 @@ TEST_F(CollectionScreen, ConfigureCellRunsBeforeTheModelAndIsHandedToTheDataSour
 
     list->setConfigureCell(nullptr);
     EXPECT_FALSE(list->customDataSource()->configureCell);
+    // Positions outside the content read as nothing.
+    for (IndexPath p : std::vector<IndexPath>{{0, 1}, {1, 0}, {-1, 0}, {0, -1}})
+        EXPECT_EQ(list->customDataSource()->item(p), std::nullopt);
 
     // A data source that brings its own callback keeps it.
     list->setConfigureCell([](IndexPath, RowCell& cell) { cell.configuredWith = "view"; });

@@ -16,6 +16,7 @@
 #include "platform/testing/World.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/Window.hpp"
 
@@ -282,6 +283,43 @@ TEST_F(FrittelScreen, HostedViewFollowsItsViewStore) {
     auto b = host.makeUIViewController();
     EXPECT_NE(a, b);
     EXPECT_NE(std::dynamic_pointer_cast<Controller>(a), nullptr);
+}
+
+TEST_F(FrittelScreen, SendClosuresForwardThroughTheViewAndEndWithIt) {
+    auto store = frittel::makeStore<int, CounterAction>(0, reduceCount);
+    auto controller = Controller::withStateStore<int>(store);
+    auto navigation = std::make_shared<platform::ui::NavigationController>(controller);
+    auto window = show(navigation);
+    auto& view = controller->rootView();
+    EXPECT_EQ(view.navigationItem(), &controller->navigationItem());
+    EXPECT_EQ(view.navigationBar(), &navigation->navigationBar());
+
+    auto transform = view.sendClosure<int>([](const int& n) -> std::optional<CounterAction> {
+        if (n > 0) return CounterAction::increment;
+        return std::nullopt;
+    });
+    auto withView = view.sendClosureWithView<std::string, CounterView>(
+        [](const std::string& text, CounterView& v) -> std::optional<CounterAction> {
+            return v.model() && text == "again" ? std::optional(CounterAction::increment) : std::nullopt;
+        });
+    auto ignoring = view.sendClosureIgnoring<double>(CounterAction::increment);
+    auto fixed = view.sendClosure(CounterAction::increment);
+    transform(1);
+    transform(0);  // no action
+    withView("again");
+    withView("other");
+    ignoring(3.5);
+    fixed();
+    EXPECT_EQ(store->state(), 4);
+    EXPECT_EQ(ui.text("count"), "4");
+
+    // Once the view is gone the closures do nothing.
+    window.reset();
+    navigation.reset();
+    controller.reset();
+    fixed();
+    transform(1);
+    EXPECT_EQ(store->state(), 4);
 }
 
 TEST_F(FrittelScreen, CreatingAControllerFromAnArchiveStops) {
