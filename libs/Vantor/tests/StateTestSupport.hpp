@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Brasko/Logger.hpp"
-#include "Nimbl/NimblManager.hpp"
+#include "Nimbl/NimblDoubles.hpp"
 #include "Persistence/Storage.hpp"
 #include "Porterly/PorterlyManager.hpp"
 #include "Vantor/AppSettings.hpp"
@@ -19,7 +19,7 @@
 
 namespace vantor::test {
 
-class RecordingNimbl final : public nimbl::NimblManager {
+class RecordingNimbl final : public nimbl::NimblNoop {
 public:
     bool installedBefore = true;
     mutable std::atomic<int> installedBeforeReads{0};
