@@ -1,0 +1,159 @@
+#pragma once
+// The engine behind the live client. Every tracked event is appended to a
+// pending-events file that all processes of the application share; the one
+// process whose id is in the process-id file (the last one started) uploads
+// the oldest events in batches, sampled by the service's set-up rules, with
+// a back-off after failed uploads. All work runs as operations on one serial
+// queue; timers and delays only add operations.
+//
+// Adding an event: the meta entries are set over the event's info on the
+// caller's thread and the event waits in memory; the next add operation
+// writes every waiting event in one rewrite of the file (oldest dropped
+// beyond the limit), so a burst of events costs one rewrite, not one each.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tinglet/CallSite.hpp"
+#include "Tinglet/ThrowingOperation.hpp"
+#include "platform/concurrency/DispatchTimeInterval.hpp"
+
+namespace tinglet {
+
+struct EventsManager {
+    std::function<void(const DebugEventWithMetadata&)> addEvent;
+    std::function<void()> sendNextBatch;
+    /// Crashes once every operation added before it has run; never returns.
+    std::function<void(const std::string& message, const CallSite&)> waitForEventsPersistenceAndCrash;
+
+    /// The transmission process: {"id": <UUID>}.
+    struct ProcessID {
+        platform::UUID id;
+        void encode(platform::Encoder& encoder) const;
+        static ProcessID decode(platform::Decoder& decoder);
+    };
+
+    using EventsStorage = FileStorage<std::vector<DebugEventWithMetadata>>;
+
+    struct Inputs {
+        EventsStorage eventsStorage;
+        FileStorage<ProcessID> processIDStorage;
+        FileStorage<SetupResponse> setupResponseStorage;
+        TingletAPIManager apiManager;
+        std::shared_ptr<zntchronel::Queue> queue;
+        std::shared_ptr<zntchronel::Scheduler> scheduler;
+        zntchronel::TimeProvider timeProvider;
+        UserInfo userInfo;
+        IDGenerator idGenerator;
+        InfoProviders metaInfoProviders;
+        platform::UUID currentProcessID;
+        std::int64_t batchSize = 100;
+        std::int64_t maximumPendingEvents = 10000;
+        Backoff backoff = Backoff::exponential();
+        platform::DispatchTimeInterval defaultSendNextBatchInterval = platform::DispatchTimeInterval::seconds(5);
+        std::function<bool()> shouldSendEventsWhenSetupResponseNotPresent = [] { return false; };
+        /// How the crashing caller waits; forever unless a test says otherwise.
+        std::function<void()> waitForever;
+    };
+
+    /// Builds the manager and queues the process-id write, then the set-up.
+    static EventsManager make(Inputs inputs);
+
+    /// The repeat period for a set-up interval in seconds: whole
+    /// milliseconds, or nothing when it is not finite, below one
+    /// millisecond or beyond the 64-bit range (such answers are refused).
+    static std::optional<std::int64_t> periodMilliseconds(double seconds);
+
+    class AddEvent;
+    class SendNextBatch;
+    class WriteProcessID;
+    class Setup;
+    class Crash;
+};
+
+/// Events waiting for the next add operation.
+struct PendingEvents {
+    std::mutex mutex;
+    std::vector<DebugEventWithMetadata> events;
+    std::vector<DebugEventWithMetadata> take() {
+        std::lock_guard lock(mutex);
+        return std::exchange(events, {});
+    }
+};
+
+class EventsManager::AddEvent final : public ThrowingOperation {
+public:
+    AddEvent(std::shared_ptr<PendingEvents> pending, EventsStorage eventsStorage, std::int64_t maximumPendingEvents,
+             Environment environment);
+    void execute() override;
+
+    std::shared_ptr<PendingEvents> pending;
+    EventsStorage eventsStorage;
+    std::int64_t maximumPendingEvents;
+};
+
+class EventsManager::SendNextBatch final : public ThrowingOperation, public Failable {
+public:
+    struct Parts {
+        EventsStorage eventsStorage;
+        FileStorage<ProcessID> currentProcessIDStorage;
+        FileStorage<SetupResponse> setupResponseStorage;
+        TingletAPIManager apiManager;
+        std::function<void(const DebugEventWithMetadata&)> addEvent;
+        zntchronel::TimeProvider timeProvider;
+        IDGenerator idGenerator;
+        InfoProviders metaEventInfoProvider;
+        platform::UUID currentProcessID;
+        std::int64_t batchSize = 100;
+        std::function<bool()> shouldSendEventsWhenSetupResponseNotPresent;
+    };
+    SendNextBatch(Parts parts, Environment environment);
+    void execute() override;
+    bool isFailed() const override { return failed_; }
+
+    Parts parts;
+
+private:
+    void removeBatch(std::size_t count);
+    bool failed_ = false;
+};
+
+class EventsManager::WriteProcessID final : public ThrowingOperation {
+public:
+    WriteProcessID(FileStorage<ProcessID> processIDStorage, platform::UUID currentProcessID, Environment environment);
+    void execute() override;
+
+    FileStorage<ProcessID> processIDStorage;
+    platform::UUID currentProcessID;
+};
+
+class EventsManager::Setup final : public ThrowingOperation {
+public:
+    struct Parts {
+        std::int64_t previousFailures = 0;
+        std::function<void(const DebugEventWithMetadata&)> addEvent;
+        std::function<void(std::optional<double>)> startPeriodicBatchSend;
+        std::function<bool()> shouldSendEventsWhenSetupResponseNotPresent;
+    };
+    Setup(Parts parts, Environment environment);
+    void execute() override;
+    /// 2^min(previousFailures + 1, 10) - 1 seconds.
+    std::int64_t retryDelaySeconds() const noexcept;
+
+    Parts parts;
+};
+
+class EventsManager::Crash final : public platform::Operation {
+public:
+    Crash(std::string message, CallSite site) : message(std::move(message)), site(std::move(site)) {}
+    void main() override;
+
+    std::string message;
+    CallSite site;
+};
+
+}  // namespace tinglet
