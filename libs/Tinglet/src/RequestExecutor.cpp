@@ -24,6 +24,17 @@ platform::URL withQuery(const platform::URL& url, const std::map<std::string, st
 
 }  // namespace
 
+RequestExecutor::Result RequestExecutor::classify(std::optional<platform::Data> data,
+                                                  std::optional<platform::net::HTTPURLResponse> response,
+                                                  std::optional<platform::Error> error) {
+    if (error) return std::unexpected(Error::generic(std::make_exception_ptr(*error)));
+    if (!response) return std::unexpected(Error::malformedResponse());
+    const int status = response->statusCode();
+    if (status < 200 || status >= 300) return std::unexpected(Error::unsuccessfulResponse(status, std::move(data)));
+    if (data) return std::move(*data);
+    return std::unexpected(Error::unavailableResponseData());
+}
+
 RequestExecutor RequestExecutor::live() {
     return RequestExecutor{[](const platform::URL& url, HTTPMethod method,
                               const std::map<std::string, std::string>& query,
@@ -50,16 +61,7 @@ RequestExecutor RequestExecutor::live() {
             request, [slot, semaphore](std::optional<platform::Data> data,
                                        std::optional<platform::net::HTTPURLResponse> response,
                                        std::optional<platform::Error> error) {
-                Result result = [&]() -> Result {
-                    if (error) return std::unexpected(Error::generic(std::make_exception_ptr(*error)));
-                    if (!response) return std::unexpected(Error::malformedResponse());
-                    const int status = response->statusCode();
-                    if (status < 200 || status >= 300) {
-                        return std::unexpected(Error::unsuccessfulResponse(status, std::move(data)));
-                    }
-                    if (data) return std::move(*data);
-                    return std::unexpected(Error::unavailableResponseData());
-                }();
+                Result result = classify(std::move(data), std::move(response), std::move(error));
                 {
                     std::lock_guard lock(slot->mutex);
                     slot->result = std::move(result);

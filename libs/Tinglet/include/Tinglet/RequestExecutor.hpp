@@ -13,6 +13,7 @@
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/net/URLResponse.hpp"
 
 namespace tinglet {
 
@@ -63,6 +64,12 @@ struct RequestExecutor {
 
     /// The executor over the shared URL session.
     static RequestExecutor live();
+
+    /// How the live executor reads one completed exchange: a transport error,
+    /// a status outside 200-299 (with the body as received), a 2xx body, a
+    /// 2xx without any body object, or no HTTP response at all.
+    static Result classify(std::optional<platform::Data> data, std::optional<platform::net::HTTPURLResponse> response,
+                           std::optional<platform::Error> error);
 
     /// "POST", "GET"; and back (exactly these two texts).
     static std::string_view methodName(HTTPMethod method) noexcept;
