@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "Nimbl/SynchronizationManager.hpp"
 #include "NimblTestSupport.hpp"
 #include "ZNTChronel/LiveQueue.hpp"
@@ -17,11 +20,15 @@ public:
     void start(APIManagerDependencies) override {}
     void send(std::vector<StoredEvent> events, Completion completion) override {
         batches.push_back(events.size());
+        for (const auto& event : events) sentIds.push_back(event.id);
+        if (onSend) std::exchange(onSend, nullptr)();
         platform::DispatchQueue::global().async([this, events = std::move(events), completion = std::move(completion)] {
             completion(events, delivered, delivered ? std::nullopt : error);
         });
     }
     std::vector<std::size_t> batches;
+    std::vector<std::string> sentIds;
+    std::function<void()> onSend;
     bool delivered = true;
     std::optional<UploadError> error;
 };
@@ -123,6 +130,23 @@ TEST_F(Synchronisation, WithSyncOnSessionEndASessionEndSendsAtOnceAndTheTimerKee
     pend(1);
     tick();
     EXPECT_EQ(api->batches.size(), 2u);
+}
+
+TEST_F(Synchronisation, ADeliveryAfterASessionEndClearsTheSuspensionForOneMorePassWithoutATimer) {
+    pend(1);
+    api->onSend = [this] {
+        storage->add(StoredEvent{EventType::custom("e"), "late", 1, std::nullopt, "a", {}, {}});
+        listener.triggerSessionEnd();  // suspends while the upload is in flight
+    };
+    start();
+    EXPECT_FALSE(manager->isSuspended());
+    ASSERT_FALSE(api->sentIds.empty());
+    EXPECT_EQ(api->sentIds.back(), "late");  // the extra pass sent what came in meanwhile
+    const std::size_t sent = api->batches.size();
+    pend(1);
+    tick();
+    tick();
+    EXPECT_EQ(api->batches.size(), sent);  // no timer until the next session start
 }
 
 TEST_F(Synchronisation, UseBeforeStartStops) {
