@@ -47,12 +47,10 @@ void addPendingEvent(const std::shared_ptr<State>& state, const DebugEventWithMe
     DebugEventWithMetadata copy = event;
     for (auto& [key, value] : evaluate(state->inputs.metaInfoProviders)) copy.info[key] = std::move(value);
     const std::string categories = joined(copy.categories);
-    {
-        std::lock_guard lock(state->pending->mutex);
-        state->pending->events.push_back(std::move(copy));
+    if (state->pending->push(std::move(copy))) {
+        state->inputs.queue->add(std::make_shared<EventsManager::AddEvent>(
+            state->pending, state->inputs.eventsStorage, state->inputs.maximumPendingEvents, state->environment));
     }
-    state->inputs.queue->add(std::make_shared<EventsManager::AddEvent>(
-        state->pending, state->inputs.eventsStorage, state->inputs.maximumPendingEvents, state->environment));
     log(LogLevel::debug, "Enqueued event with category " + categories);
 }
 
@@ -161,9 +159,8 @@ EventsManager::AddEvent::AddEvent(std::shared_ptr<PendingEvents> pending, Events
       maximumPendingEvents(maximumPendingEvents) {}
 
 void EventsManager::AddEvent::execute() {
-    // Events queued behind this one have their own operations; whatever is
-    // waiting now is written together (an empty take: an earlier operation
-    // already wrote this one's event).
+    // Everything waiting now is written together; events that arrive during
+    // the rewrite queue the next operation.
     auto events = pending->take();
     if (events.empty()) return;
     for (const auto& event : events) {

@@ -61,7 +61,7 @@ protected:
             }};
     }
 
-    EventsManager make(std::int64_t maximum = 10000) {
+    EventsManager make(platform::UUID process = processID, std::int64_t maximum = 10000) {
         return EventsManager::make(EventsManager::Inputs{
             eventsStorage(), processStorage(), setupStorage(), api(), queue, scheduler,
             zntchronel::TimeProvider{[this] { return platform::Date::withTimeIntervalSince1970(now); },
@@ -73,7 +73,7 @@ protected:
                 bytes[15] = static_cast<std::uint8_t>(ids);
                 return platform::UUID(bytes);
             },
-            InfoProviders{{"meta", [] { return JSONValue("m"); }}}, processID, 100, maximum, Backoff::exponential(counters),
+            InfoProviders{{"meta", [] { return JSONValue("m"); }}}, process, 100, maximum, Backoff::exponential(counters),
             platform::DispatchTimeInterval::seconds(5), [this] { return sendWithoutSetup; },
             [] { throw WaitingForCrash{}; }});
     }
@@ -176,13 +176,19 @@ TEST_F(EventsManagerTest, TheCapDropsOnlyTheOldest) {
 TEST_F(EventsManagerTest, ABurstOfAddsIsWrittenTogetherInOrder) {
     auto manager = started();
     for (const auto& event : numbered(30)) manager.addEvent(event);
-    EXPECT_EQ(queue->count(), 30u);
+    manager.sendNextBatch();
+    for (const auto& event : numbered(2, 30)) manager.addEvent(event);
+    EXPECT_EQ(queue->count(), 2u);  // one add operation, then the batch send
     queue->runNext();
-    EXPECT_EQ(stored().size(), 30u);
-    runQueue();
     auto events = stored();
-    ASSERT_EQ(events.size(), 30u);
+    ASSERT_EQ(events.size(), 32u);
     EXPECT_EQ(events[29].categories, std::vector<std::string>{"n29"});
+    EXPECT_EQ(events[31].categories, std::vector<std::string>{"n31"});
+    runQueue();
+    manager.addEvent(numbered(1, 32)[0]);  // the next add queues a new operation
+    EXPECT_EQ(queue->count(), 1u);
+    runQueue();
+    EXPECT_EQ(stored().size(), 33u);
 }
 
 TEST_F(EventsManagerTest, PendingEventsLeaveInBatchesOldestFirst) {
@@ -284,6 +290,26 @@ TEST_F(EventsManagerTest, AnotherTransmissionProcessOrABusyLockEndsThePassQuietl
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(counters->failures, 0);
     EXPECT_EQ(stored().size(), 2u);  // nothing reported
+}
+
+TEST_F(EventsManagerTest, OnlyTheLastStartedProcessUploadsWhileEveryProcessAppends) {
+    sendWithoutSetup = true;
+    auto older = started();
+    auto newer = make(*platform::UUID::fromString("CCCCCCCC-0000-0000-0000-000000000003"));
+    runQueue();
+    sent.clear();
+    fs::remove(path("events"));
+    older.addEvent(numbered(1, 1)[0]);
+    newer.addEvent(numbered(1, 2)[0]);
+    runQueue();
+    older.sendNextBatch();
+    runQueue();
+    EXPECT_TRUE(sent.empty());
+    newer.sendNextBatch();
+    runQueue();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 2u);
+    EXPECT_EQ(sent[0][0].info.at("transmission_process_id"), JSONValue("CCCCCCCC-0000-0000-0000-000000000003"));
 }
 
 TEST_F(EventsManagerTest, SetupSuccessStoresTheAnswerAndSendsAtOnceThenEveryInterval) {

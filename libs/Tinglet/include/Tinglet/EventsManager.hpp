@@ -7,9 +7,13 @@
 // queue; timers and delays only add operations.
 //
 // Adding an event: the meta entries are set over the event's info on the
-// caller's thread and the event waits in memory; the next add operation
-// writes every waiting event in one rewrite of the file (oldest dropped
-// beyond the limit), so a burst of events costs one rewrite, not one each.
+// caller's thread and the event waits in memory for the add operation; an
+// add operation is queued only when none is waiting already, and it writes
+// every waiting event in one rewrite of the file (oldest dropped beyond the
+// limit). Events that arrive while the file is being rewritten share the
+// next rewrite, so the cost per event stays flat under load instead of
+// growing with the file. Every operation queued after an add (a batch send,
+// the crash) still runs after that event is in the file.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,12 +79,21 @@ struct EventsManager {
     class Crash;
 };
 
-/// Events waiting for the next add operation.
+/// Events waiting for the add operation, and whether one is queued.
 struct PendingEvents {
     std::mutex mutex;
     std::vector<DebugEventWithMetadata> events;
+    bool operationQueued = false;
+
+    /// Keeps the event; true when the caller must queue an add operation.
+    bool push(DebugEventWithMetadata event) {
+        std::lock_guard lock(mutex);
+        events.push_back(std::move(event));
+        return !std::exchange(operationQueued, true);
+    }
     std::vector<DebugEventWithMetadata> take() {
         std::lock_guard lock(mutex);
+        operationQueued = false;
         return std::exchange(events, {});
     }
 };
