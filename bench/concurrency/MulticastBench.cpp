@@ -1,10 +1,22 @@
 // Fan-out of one stream to 100 subscribers, 100 000 elements each: the core
-// library's multicast on the live runtime, and the same delivery through 100
-// std::mutex-guarded buffers drained by as many worker threads as the pool
-// has.
+// library's multicast on the live runtime (each subscriber a task iterating
+// its stream), beside the same delivery with the standard library alone:
+// 100 std::mutex-guarded buffers drained by as many worker threads as the
+// pool has, each worker sleeping on a condition variable while its buffers
+// are empty, as a parked subscriber sleeps.
+//
+//   BM_MulticastFanOut       the multicast
+//   BM_MutexFanOutBaseline   the baseline
+//   BM_MulticastOverMutex    both, alternately; "ratio" is the median of the
+//                            pairs' multicast/baseline times
+//
+// Neither side busy-waits: a baseline whose workers poll their buffers in a
+// loop takes every core from the producer, and its time then grows without
+// bound with the machine's load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -27,92 +39,166 @@ constexpr int kSubscribers = 100;
 constexpr int kElements = 100'000;
 constexpr long kExpectedSum = static_cast<long>(kElements) * (kElements - 1) / 2;
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 Task<long> sumAll(AsyncStream<int> stream) {
     long sum = 0;
     while (auto element = co_await stream.next()) sum += *element;
     co_return sum;
 }
 
-void BM_MulticastFanOut(benchmark::State& state) {
-    for (auto _ : state) {
-        auto [base, feed] = AsyncStream<int>::makeStream();
-        auto multicast = std::make_shared<brasko::AsyncStreamMulticast<AsyncStream<int>>>(base);
-        std::vector<Task<long>> consumers;
-        for (int s = 0; s < kSubscribers; ++s) {
-            consumers.push_back(platform::startTask([stream = multicast->makeStream()] { return sumAll(stream); }));
-        }
-        while (platform::runSync(multicast->subscriberCount()) < kSubscribers) std::this_thread::yield();
-        for (int i = 0; i < kElements; ++i) feed.yield(i);
-        feed.finish();
-        for (auto& consumer : consumers) {
-            if (platform::runSync(consumer) != kExpectedSum) state.SkipWithError("a subscriber lost elements");
-        }
+// One fan-out through the multicast; false when a subscriber lost elements.
+bool multicastOnce(double& seconds) {
+    auto [base, feed] = AsyncStream<int>::makeStream();
+    auto multicast = std::make_shared<brasko::AsyncStreamMulticast<AsyncStream<int>>>(base);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Task<long>> consumers;
+    for (int s = 0; s < kSubscribers; ++s) {
+        consumers.push_back(platform::startTask([stream = multicast->makeStream()] { return sumAll(stream); }));
     }
-    state.SetItemsProcessed(state.iterations() * kSubscribers * kElements);
+    // Subscribers register shortly after they are made; elements before
+    // that would not reach them.
+    while (platform::runSync(multicast->subscriberCount()) < kSubscribers) std::this_thread::yield();
+    for (int i = 0; i < kElements; ++i) feed.yield(i);
+    feed.finish();
+    bool complete = true;
+    for (auto& consumer : consumers) complete = platform::runSync(consumer) == kExpectedSum && complete;
+    seconds = secondsSince(start);
+    return complete;
 }
+
+// A worker's wake-up: set when one of its buffers receives something.
+struct Worker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool signalled = false;
+
+    void signal() {
+        {
+            std::lock_guard lock(mutex);
+            if (signalled) return;
+            signalled = true;
+        }
+        wake.notify_one();
+    }
+    void waitForSignal() {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return signalled; });
+        signalled = false;
+    }
+};
 
 // One subscriber's buffer behind a mutex.
 struct GuardedBuffer {
     std::mutex mutex;
-    std::condition_variable available;
     std::deque<int> items;
     bool finished = false;
+    Worker* worker = nullptr;
 };
 
-void BM_MutexFanOutBaseline(benchmark::State& state) {
-    const auto workers = std::max<std::size_t>(2, platform::globalExecutor().threadCount());
-    for (auto _ : state) {
-        std::vector<std::unique_ptr<GuardedBuffer>> buffers;
-        for (int s = 0; s < kSubscribers; ++s) buffers.push_back(std::make_unique<GuardedBuffer>());
-        std::vector<long> sums(kSubscribers, 0);
-        std::vector<std::thread> threads;
-        for (std::size_t w = 0; w < workers; ++w) {
-            threads.emplace_back([&, w] {
-                // Each worker drains its share of the subscribers, round robin.
-                std::vector<std::size_t> mine;
-                for (std::size_t s = w; s < kSubscribers; s += workers) mine.push_back(s);
-                while (!mine.empty()) {
-                    for (auto it = mine.begin(); it != mine.end();) {
-                        auto& buffer = *buffers[*it];
-                        std::deque<int> batch;
-                        bool done = false;
-                        {
-                            std::unique_lock lock(buffer.mutex);
-                            if (mine.size() == 1) buffer.available.wait(lock, [&] { return !buffer.items.empty() || buffer.finished; });
-                            batch.swap(buffer.items);
-                            done = buffer.finished && batch.empty();
-                        }
-                        for (int x : batch) sums[*it] += x;
-                        it = done ? mine.erase(it) : it + 1;
+std::size_t workerCount() {
+    // The pool the multicast's tasks run on, started if it has not been.
+    platform::runSync(platform::startTask([]() -> Task<void> { co_return; }));
+    return std::max<std::size_t>(2, platform::globalExecutor().threadCount());
+}
+
+bool baselineOnce(double& seconds) {
+    const std::size_t workers = workerCount();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Worker> wakeUps(workers);
+    std::vector<std::unique_ptr<GuardedBuffer>> buffers;
+    for (int s = 0; s < kSubscribers; ++s) {
+        buffers.push_back(std::make_unique<GuardedBuffer>());
+        buffers.back()->worker = &wakeUps[static_cast<std::size_t>(s) % workers];
+    }
+    std::vector<long> sums(kSubscribers, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < workers; ++w) {
+        threads.emplace_back([&, w] {
+            std::vector<std::size_t> mine;
+            for (std::size_t s = w; s < kSubscribers; s += workers) mine.push_back(s);
+            while (!mine.empty()) {
+                bool received = false;
+                for (auto it = mine.begin(); it != mine.end();) {
+                    auto& buffer = *buffers[*it];
+                    std::deque<int> batch;
+                    bool done = false;
+                    {
+                        std::lock_guard lock(buffer.mutex);
+                        batch.swap(buffer.items);
+                        done = buffer.finished && batch.empty();
                     }
+                    received = received || !batch.empty();
+                    for (int x : batch) sums[*it] += x;
+                    it = done ? mine.erase(it) : it + 1;
                 }
-            });
-        }
-        for (int i = 0; i < kElements; ++i) {
-            for (auto& buffer : buffers) {
-                {
-                    std::lock_guard lock(buffer->mutex);
-                    buffer->items.push_back(i);
-                }
-                buffer->available.notify_one();
+                if (!received && !mine.empty()) wakeUps[w].waitForSignal();
             }
-        }
+        });
+    }
+    for (int i = 0; i < kElements; ++i) {
         for (auto& buffer : buffers) {
+            bool wasEmpty;
             {
                 std::lock_guard lock(buffer->mutex);
-                buffer->finished = true;
+                wasEmpty = buffer->items.empty();
+                buffer->items.push_back(i);
             }
-            buffer->available.notify_one();
+            if (wasEmpty) buffer->worker->signal();
         }
-        for (auto& thread : threads) thread.join();
-        for (long sum : sums) {
-            if (sum != kExpectedSum) state.SkipWithError("a subscriber lost elements");
+    }
+    for (auto& buffer : buffers) {
+        {
+            std::lock_guard lock(buffer->mutex);
+            buffer->finished = true;
         }
+        buffer->worker->signal();
+    }
+    for (auto& thread : threads) thread.join();
+    seconds = secondsSince(start);
+    return std::all_of(sums.begin(), sums.end(), [](long sum) { return sum == kExpectedSum; });
+}
+
+void BM_MulticastFanOut(benchmark::State& state) {
+    for (auto _ : state) {
+        double seconds = 0;
+        if (!multicastOnce(seconds)) state.SkipWithError("a subscriber lost elements");
+        state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(state.iterations() * kSubscribers * kElements);
 }
 
+void BM_MutexFanOutBaseline(benchmark::State& state) {
+    for (auto _ : state) {
+        double seconds = 0;
+        if (!baselineOnce(seconds)) state.SkipWithError("a subscriber lost elements");
+        state.SetIterationTime(seconds);
+    }
+    state.SetItemsProcessed(state.iterations() * kSubscribers * kElements);
+}
+
+void BM_MulticastOverMutex(benchmark::State& state) {
+    std::vector<double> ratios;
+    bool multicastFirst = false;
+    for (auto _ : state) {
+        double multicast = 0, baseline = 0;
+        bool ok = multicastFirst ? multicastOnce(multicast) && baselineOnce(baseline)
+                                 : baselineOnce(baseline) && multicastOnce(multicast);
+        if (!ok) state.SkipWithError("a subscriber lost elements");
+        multicastFirst = !multicastFirst;
+        ratios.push_back(multicast / baseline);
+        state.SetIterationTime(multicast + baseline);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
+}
+
 }  // namespace
 
-BENCHMARK(BM_MulticastFanOut)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_MutexFanOutBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MulticastFanOut)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_MutexFanOutBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_MulticastOverMutex)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();

@@ -1,9 +1,19 @@
 // Read/write throughput of a synchronised value with 8 reader threads and 1
-// writer thread: the core library's Synchronized (concurrent queue, barrier
-// writes) beside the same work on a value guarded by a plain std::mutex.
+// writer thread: the core library's Synchronized (concurrent reads, writes
+// alone and in arrival order) beside the same work on a value guarded by a
+// plain std::mutex, in the same run.
+//
+//   BM_SynchronizedReadWrite    the workload on Synchronized
+//   BM_MutexReadWriteBaseline   the workload on a std::mutex
+//   BM_SynchronizedOverMutex    both, alternately, 21 times; "ratio" is the
+//                               median of the pairs' Synchronized/mutex times
+//                               (pairing keeps it meaningful on a loaded
+//                               machine, whose speed drifts between runs)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -16,15 +26,20 @@ namespace {
 constexpr int kReaders = 8;
 constexpr int kReadsPerReader = 20'000;
 constexpr int kWrites = 20'000;
+constexpr long kItems = kReaders * kReadsPerReader + kWrites;
 
 struct Counters {
     std::vector<long> values = std::vector<long>(16, 0);
 };
 
+long sumOf(const Counters& c) { return std::accumulate(c.values.begin(), c.values.end(), 0L); }
+
+// Runs the readers and the writer to their end; returns the wall time.
 template <class Read, class Write>
-void runWorkload(benchmark::State& state, Read read, Write write) {
+double runWorkload(Read read, Write write) {
     std::atomic<long> checksum{0};
     std::vector<std::thread> threads;
+    const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < kReaders; ++r) {
         threads.emplace_back([&] {
             long local = 0;
@@ -37,26 +52,22 @@ void runWorkload(benchmark::State& state, Read read, Write write) {
     });
     for (auto& thread : threads) thread.join();
     benchmark::DoNotOptimize(checksum.load());
-    state.SetItemsProcessed(state.items_processed() + kReaders * kReadsPerReader + kWrites);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-long sumOf(const Counters& c) { return std::accumulate(c.values.begin(), c.values.end(), 0L); }
-
-void BM_SynchronizedReadWrite(benchmark::State& state) {
-    brasko::Synchronized<Counters> counters(Counters{});
-    for (auto _ : state) {
-        runWorkload(
-            state, [&] { return counters.read([](const Counters& c) { return sumOf(c); }); },
-            [&](int i) { counters.write([i](Counters& c) { c.values[i % c.values.size()] += 1; }); });
+struct SynchronizedCase {
+    brasko::Synchronized<Counters> counters{Counters{}};
+    double run() {
+        return runWorkload([&] { return counters.read([](const Counters& c) { return sumOf(c); }); },
+                           [&](int i) { counters.write([i](Counters& c) { c.values[i % c.values.size()] += 1; }); });
     }
-}
+};
 
-void BM_MutexReadWriteBaseline(benchmark::State& state) {
+struct MutexCase {
     std::mutex mutex;
     Counters counters;
-    for (auto _ : state) {
-        runWorkload(
-            state,
+    double run() {
+        return runWorkload(
             [&] {
                 std::lock_guard lock(mutex);
                 return sumOf(counters);
@@ -66,9 +77,46 @@ void BM_MutexReadWriteBaseline(benchmark::State& state) {
                 counters.values[i % counters.values.size()] += 1;
             });
     }
+};
+
+void BM_SynchronizedReadWrite(benchmark::State& state) {
+    SynchronizedCase subject;
+    for (auto _ : state) state.SetIterationTime(subject.run());
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+void BM_MutexReadWriteBaseline(benchmark::State& state) {
+    MutexCase baseline;
+    for (auto _ : state) state.SetIterationTime(baseline.run());
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+void BM_SynchronizedOverMutex(benchmark::State& state) {
+    SynchronizedCase subject;
+    MutexCase baseline;
+    std::vector<double> ratios;
+    bool subjectFirst = false;
+    for (auto _ : state) {
+        double subjectTime = 0, baselineTime = 0;
+        if (subjectFirst) {
+            subjectTime = subject.run();
+            baselineTime = baseline.run();
+        } else {
+            baselineTime = baseline.run();
+            subjectTime = subject.run();
+        }
+        subjectFirst = !subjectFirst;
+        ratios.push_back(subjectTime / baselineTime);
+        state.SetIterationTime(subjectTime + baselineTime);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
 }
 
 }  // namespace
 
-BENCHMARK(BM_SynchronizedReadWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_MutexReadWriteBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SynchronizedReadWrite)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_MutexReadWriteBaseline)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_SynchronizedOverMutex)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();

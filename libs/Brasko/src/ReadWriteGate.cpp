@@ -5,54 +5,144 @@
 namespace brasko {
 namespace {
 thread_local const ReadWriteGate* innermostGate = nullptr;
+
+// Blocks are short as a rule: an arrival that finds the gate busy retries
+// this many times (a few microseconds) before it queues and sleeps. Until it
+// queues it has not arrived, so the order rule is untouched.
+constexpr int kSpins = 128;
+
+inline void pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 }  // namespace
 
 bool ReadWriteGate::isCurrent() const noexcept { return innermostGate == this; }
 
+std::size_t ReadWriteGate::waitingCount() const {
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (const auto& place : queue_) count += place.writer ? 1 : place.readers;
+    return count;
+}
+
 ReadWriteGate::Admission::Admission(ReadWriteGate& gate, bool writer)
     : gate_(gate), writer_(writer), previous_(innermostGate) {
-    gate_.enter(writer_);
+    if (writer_) {
+        gate_.enterWriter();
+    } else {
+        gate_.enterReader();
+    }
     innermostGate = &gate_;
 }
 
 ReadWriteGate::Admission::~Admission() {
     innermostGate = previous_;
-    gate_.leave(writer_);
-}
-
-void ReadWriteGate::enter(bool writer) {
-    std::unique_lock lock(mutex_);
-    if (writer) {
-        // Wait for every earlier writer and every earlier reader to leave.
-        const std::uint64_t ticket = writersArrived_++;
-        const std::uint64_t readersBefore = readersArrived_;
-        if (writersLeft_ == ticket && readersLeft_ == readersBefore) return;
-        platform::Runtime::blockUntil(
-            lock, changed_, [&] { return writersLeft_ == ticket && readersLeft_ == readersBefore; },
-            "Synchronized write on " + label_);
+    if (writer_) {
+        gate_.leaveWriter();
     } else {
-        // Wait for every writer that arrived earlier to leave.
-        ++readersArrived_;
-        const std::uint64_t writersBefore = writersArrived_;
-        if (writersLeft_ == writersBefore) return;
-        platform::Runtime::blockUntil(
-            lock, changed_, [&] { return writersLeft_ == writersBefore; }, "Synchronized read on " + label_);
+        gate_.leaveReader();
     }
 }
 
-void ReadWriteGate::leave(bool writer) {
-    bool wake = false;
-    {
+void ReadWriteGate::enterReader() {
+    // Among readers, with no writer inside or waiting: one more reader.
+    std::uint64_t state = state_.load(std::memory_order_relaxed);
+    for (int spin = 0; spin < kSpins; ++spin) {
+        if ((state & (kWriterInside | kQueued)) == 0) {
+            if (state_.compare_exchange_weak(state, state + 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+                return;
+            }
+            continue;
+        }
+        pause();
+        state = state_.load(std::memory_order_relaxed);
+    }
+    enterSlowly(false);
+}
+
+void ReadWriteGate::enterWriter() {
+    // An idle gate: nobody inside, nobody waiting.
+    for (int spin = 0; spin < kSpins; ++spin) {
+        std::uint64_t idle = 0;
+        if (state_.compare_exchange_weak(idle, kWriterInside, std::memory_order_acquire,
+                                         std::memory_order_relaxed)) {
+            return;
+        }
+        pause();
+        // Readers keep coming while the gate is open to them: queue at once
+        // when someone is already queued, and spin only against a short stay.
+        if ((idle & kQueued) != 0) break;
+    }
+    enterSlowly(true);
+}
+
+void ReadWriteGate::leaveReader() {
+    const std::uint64_t before = state_.fetch_sub(1, std::memory_order_acq_rel);
+    // The last reader out lets a waiting writer in.
+    if ((before & kQueued) != 0 && (before & kReaderMask) == 1) {
         std::lock_guard lock(mutex_);
-        if (writer) {
-            ++writersLeft_;
-            wake = true;
+        admitLocked();
+    }
+}
+
+void ReadWriteGate::leaveWriter() {
+    std::uint64_t alone = kWriterInside;
+    if (state_.compare_exchange_strong(alone, 0, std::memory_order_release, std::memory_order_relaxed)) return;
+    // Someone waits (the queued flag is only set under the mutex).
+    std::lock_guard lock(mutex_);
+    state_.fetch_and(~kWriterInside, std::memory_order_acq_rel);
+    admitLocked();
+}
+
+void ReadWriteGate::enterSlowly(bool writer) {
+    std::unique_lock lock(mutex_);
+    // From here on every arrival queues behind this one.
+    state_.fetch_or(kQueued, std::memory_order_acq_rel);
+    if (!writer && !queue_.empty() && !queue_.back().writer) {
+        ++queue_.back().readers;
+    } else {
+        queue_.push_back(Waiting{writer, writer ? 0u : 1u});
+    }
+    const std::uint64_t place = admittedUpTo_ + queue_.size() - 1;
+    admitLocked();
+    if (admittedUpTo_ > place) return;
+    auto admitted = [&] { return admittedUpTo_ > place; };
+    if (writer) {
+        platform::Runtime::blockUntil(lock, writerAdmitted_, admitted, "Synchronized write on " + label_);
+    } else {
+        platform::Runtime::blockUntil(lock, readersAdmitted_, admitted, "Synchronized read on " + label_);
+    }
+}
+
+void ReadWriteGate::admitLocked() {
+    for (;;) {
+        if (queue_.empty()) {
+            // Nobody waits any more: arrivals take the fast way again.
+            state_.fetch_and(~kQueued, std::memory_order_acq_rel);
+            return;
+        }
+        const std::uint64_t state = state_.load(std::memory_order_acquire);
+        if ((state & kWriterInside) != 0) return;
+        Waiting& head = queue_.front();
+        if (head.writer) {
+            // Readers cannot enter meanwhile (queued is set), only leave.
+            if ((state & kReaderMask) != 0) return;
+            state_.fetch_or(kWriterInside, std::memory_order_acq_rel);
+            queue_.pop_front();
+            ++admittedUpTo_;
+            writerAdmitted_.notify_all();
         } else {
-            ++readersLeft_;
-            wake = writersArrived_ != writersLeft_;  // only a waiting writer cares
+            state_.fetch_add(head.readers, std::memory_order_acq_rel);
+            queue_.pop_front();
+            ++admittedUpTo_;
+            readersAdmitted_.notify_all();
         }
     }
-    if (wake) changed_.notify_all();
 }
 
 }  // namespace brasko

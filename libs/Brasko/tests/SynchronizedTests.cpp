@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Brasko/ReadWriteGate.hpp"
 #include "Brasko/Synchronized.hpp"
 #include "HelperTestSupport.hpp"
 #include "platform/testing/World.hpp"
@@ -132,6 +133,47 @@ TEST(Synchronized, WritesRunAlone) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(violations.load(), 0);
     EXPECT_EQ(pair.read([](const Pair& p) { return p.a; }), 300);
+}
+
+// Arrivals queue behind a writer in order: a reader that came between two
+// writers runs before the second, a reader after the second waits for it,
+// and the readers together are one group that runs alongside each other.
+TEST(ReadWriteGate, AdmitsArrivalsBehindAWriterInTheirOrder) {
+    platform::test::World world(platform::test::World::Mode::threaded);
+    ReadWriteGate gate("order");
+    std::mutex mutex;
+    std::vector<std::string> order;
+    auto note = [&](const std::string& what) {
+        std::lock_guard lock(mutex);
+        order.push_back(what);
+    };
+    std::atomic<bool> firstInside{false};
+    std::atomic<bool> release{false};
+    auto waitFor = [](auto done) {
+        while (!done()) std::this_thread::yield();
+    };
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        gate.write([&] {
+            note("w1");
+            firstInside = true;
+            waitFor([&] { return release.load(); });
+        });
+    });
+    waitFor([&] { return firstInside.load(); });
+    threads.emplace_back([&] { gate.read([&] { note("r1"); }); });
+    waitFor([&] { return gate.waitingCount() == 1; });
+    threads.emplace_back([&] { gate.write([&] { note("w2"); }); });
+    waitFor([&] { return gate.waitingCount() == 2; });
+    threads.emplace_back([&] { gate.read([&] { note("r2"); }); });
+    threads.emplace_back([&] { gate.read([&] { note("r2"); }); });
+    waitFor([&] { return gate.waitingCount() == 4; });
+    release = true;
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"w1", "r1", "w2", "r2", "r2"}));
+    EXPECT_EQ(gate.waitingCount(), 0u);
+    // Once the queue has drained, readers and a writer take the fast way.
+    EXPECT_EQ(gate.read([] { return 1; }) + gate.write([] { return 2; }), 3);
 }
 
 }  // namespace

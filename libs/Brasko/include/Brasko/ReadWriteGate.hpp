@@ -7,10 +7,18 @@
 // blocking wait, so under test a wait that can never end is reported instead
 // of hanging.
 //
+// The gate costs one atomic operation to enter and one to leave while no
+// writer is waiting or inside (a reader among readers, a writer on an idle
+// gate). Otherwise arrivals queue in order under a mutex: consecutive
+// readers form one group that is admitted together.
+//
 // The gate also knows which gate's block the calling thread is innermost in,
 // which is how a block calling back into its own gate is recognised.
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -28,6 +36,9 @@ public:
     /// Whether the calling code runs inside a block of this gate (and not
     /// inside a block of another gate entered from there).
     bool isCurrent() const noexcept;
+
+    /// Arrivals waiting to be admitted (diagnostics and tests).
+    std::size_t waitingCount() const;
 
     /// Runs `block` as a reader or as the writer; returns its result or
     /// rethrows its error after leaving the gate.
@@ -57,16 +68,35 @@ private:
         const ReadWriteGate* previous_;
     };
 
-    void enter(bool writer);
-    void leave(bool writer);
+    // One place in the queue: a writer, or a run of readers that arrived
+    // one after another.
+    struct Waiting {
+        bool writer;
+        std::uint32_t readers;
+    };
+
+    // The state word: readers inside (low bits), a writer inside, and
+    // whether anyone waits in the queue (then every arrival queues).
+    static constexpr std::uint64_t kWriterInside = std::uint64_t{1} << 62;
+    static constexpr std::uint64_t kQueued = std::uint64_t{1} << 63;
+    static constexpr std::uint64_t kReaderMask = kWriterInside - 1;
+
+    void enterReader();
+    void enterWriter();
+    void leaveReader();
+    void leaveWriter();
+    void enterSlowly(bool writer);
+    // Admits from the head of the queue what may run now; mutex_ held.
+    void admitLocked();
 
     std::string label_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::uint64_t readersArrived_ = 0;
-    std::uint64_t readersLeft_ = 0;
-    std::uint64_t writersArrived_ = 0;
-    std::uint64_t writersLeft_ = 0;
+    std::atomic<std::uint64_t> state_{0};
+    mutable std::mutex mutex_;
+    std::condition_variable readersAdmitted_;
+    std::condition_variable writerAdmitted_;
+    std::deque<Waiting> queue_;
+    // Places are numbered in arrival order; all below this one are admitted.
+    std::uint64_t admittedUpTo_ = 0;
 };
 
 }  // namespace brasko
