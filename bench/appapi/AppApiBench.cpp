@@ -1,16 +1,21 @@
 // Overhead of the app API request pipeline: 1,000 sequential requests to the
 // sandbox on loopback through RequestManager (common headers, time-out timer,
 // URL session, hop to the main queue, reply checks), beside the same
-// requests made with a plain libcurl easy handle in the same run. The
-// "vs_curl" counter of the pipeline run is its time over the baseline's.
+// requests made with one reused libcurl easy handle (the baseline) in the
+// same run. The "vs_curl" counter of the pipeline run is its time over the
+// baseline's; BM_PairedOverCurl runs the three batches in turn, 9 times, and
+// reports the median of each pair's ratio ("session", "pipeline"), which
+// stays meaningful while other work loads the machine.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QuorvoSDK/Request.hpp"
 #include "QuorvoSDK/RequestManager.hpp"
@@ -71,99 +76,170 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-void BM_PlainCurlEasyHandle(benchmark::State& state) {
-    auto& f = fixture();
-    const std::string url = f.sandbox->baseURL() + kPath;
-    const std::string ca = f.sandbox->caFile().string();
-    // The same header fields the pipeline sends.
-    curl_slist* headers = nullptr;
-    for (const auto& [name, value] : quorvo::sdk::Request::defaultHeaders()) {
-        headers = curl_slist_append(headers, (name + ": " + value).c_str());
-    }
-    CURL* easy = curl_easy_init();
-    std::string body;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "GET");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        for (int i = 0; i < kRequests; ++i) {
-            body.clear();
-            if (curl_easy_perform(easy) != CURLE_OK) {
-                state.SkipWithError("curl transfer failed");
-                break;
-            }
-            long status = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            benchmark::DoNotOptimize(status);
-        }
-    }
-    curlSecondsPerBatch = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                          static_cast<double>(state.iterations());
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
-    state.counters["requests"] = kRequests;
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_RequestManagerPipeline(benchmark::State& state) {
+// The baseline: one easy handle, reused, sending the pipeline's header fields.
+class PlainCurl {
+public:
+    PlainCurl() {
+        auto& f = fixture();
+        url_ = f.sandbox->baseURL() + kPath;
+        ca_ = f.sandbox->caFile().string();
+        for (const auto& [name, value] : quorvo::sdk::Request::defaultHeaders()) {
+            headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
+        }
+        easy_ = curl_easy_init();
+        curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, "GET");
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(easy_, CURLOPT_CAINFO, ca_.c_str());
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
+    }
+    ~PlainCurl() {
+        curl_easy_cleanup(easy_);
+        curl_slist_free_all(headers_);
+    }
+    /// One batch; the wall time, or a negative value when a request failed.
+    double batch() {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRequests; ++i) {
+            body_.clear();
+            if (curl_easy_perform(easy_) != CURLE_OK) return -1;
+            long status = 0;
+            curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+            if (status != 200) return -1;
+        }
+        return secondsSince(start);
+    }
+
+private:
+    std::string url_, ca_, body_;
+    curl_slist* headers_ = nullptr;
+    CURL* easy_ = nullptr;
+};
+
+double pipelineBatch() {
     auto& f = fixture();
     const auto url = *platform::URL::make(f.sandbox->baseURL() + kPath);
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        for (int i = 0; i < kRequests; ++i) {
-            bool done = false;
-            bool ok = false;
-            auto request = quorvo::sdk::Request::make(url, quorvo::sdk::Request::Method::Get);
-            request->onSuccess = [&](int status, const platform::Data&) {
-                ok = status == 200;
-                done = true;
-            };
-            request->onFailure = [&](const platform::Error&, bool) { done = true; };
-            request->onCancelled = [&] { done = true; };
-            f.root->manager->send(request);
-            platform::mainExecutor().runUntil([&] { return done; });
-            if (!ok) {
-                state.SkipWithError("request failed");
-                break;
-            }
-        }
+    for (int i = 0; i < kRequests; ++i) {
+        bool done = false;
+        bool ok = false;
+        auto request = quorvo::sdk::Request::make(url, quorvo::sdk::Request::Method::Get);
+        request->onSuccess = [&](int status, const platform::Data&) {
+            ok = status == 200;
+            done = true;
+        };
+        request->onFailure = [&](const platform::Error&, bool) { done = true; };
+        request->onCancelled = [&] { done = true; };
+        f.root->manager->send(request);
+        platform::mainExecutor().runUntil([&] { return done; });
+        if (!ok) return -1;
     }
-    const double perBatch = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                            static_cast<double>(state.iterations());
-    state.counters["requests"] = kRequests;
-    if (curlSecondsPerBatch > 0) state.counters["vs_curl"] = perBatch / curlSecondsPerBatch;
+    return secondsSince(start);
 }
 
 // The platform URL session alone (with the same hop to the main queue), to
 // tell the pipeline's own share from the transport's.
-void BM_URLSessionOnly(benchmark::State& state) {
+double sessionBatch() {
     auto& f = fixture();
     platform::URLRequest request(*platform::URL::make(f.sandbox->baseURL() + kPath));
     for (const auto& [name, value] : quorvo::sdk::Request::defaultHeaders()) request.addValue(value, name);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRequests; ++i) {
+        bool done = false;
+        bool ok = false;
+        platform::net::URLSession::shared()
+            ->dataTask(request,
+                       [&done, &ok](std::optional<platform::Data>, std::optional<platform::net::HTTPURLResponse> r,
+                                    std::optional<platform::Error>) {
+                           const bool succeeded = r && r->statusCode() == 200;
+                           platform::mainExecutor().enqueue([&done, &ok, succeeded] {
+                               ok = succeeded;
+                               done = true;
+                           });
+                       })
+            ->resume();
+        platform::mainExecutor().runUntil([&] { return done; });
+        if (!ok) return -1;
+    }
+    return secondsSince(start);
+}
+
+template <class Batch>
+void runBatches(benchmark::State& state, Batch batch) {
+    double total = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kRequests; ++i) {
-            bool done = false;
-            platform::net::URLSession::shared()
-                ->dataTask(request,
-                           [&done](std::optional<platform::Data>, std::optional<platform::net::HTTPURLResponse>,
-                                   std::optional<platform::Error>) {
-                               platform::mainExecutor().enqueue([&done] { done = true; });
-                           })
-                ->resume();
-            platform::mainExecutor().runUntil([&] { return done; });
+        const double seconds = batch();
+        if (seconds < 0) {
+            state.SkipWithError("a request failed");
+            break;
         }
+        total += seconds;
+        state.SetIterationTime(seconds);
     }
     state.counters["requests"] = kRequests;
+    if (state.iterations() > 0) {
+        const double perBatch = total / static_cast<double>(state.iterations());
+        if (curlSecondsPerBatch > 0 && perBatch != curlSecondsPerBatch) state.counters["vs_curl"] = perBatch / curlSecondsPerBatch;
+    }
+}
+
+void BM_PlainCurlEasyHandle(benchmark::State& state) {
+    PlainCurl curl;
+    double total = 0;
+    for (auto _ : state) {
+        const double seconds = curl.batch();
+        if (seconds < 0) {
+            state.SkipWithError("curl transfer failed");
+            break;
+        }
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    if (state.iterations() > 0) curlSecondsPerBatch = total / static_cast<double>(state.iterations());
+    state.counters["requests"] = kRequests;
+}
+
+void BM_URLSessionOnly(benchmark::State& state) { runBatches(state, sessionBatch); }
+void BM_RequestManagerPipeline(benchmark::State& state) { runBatches(state, pipelineBatch); }
+
+void BM_PairedOverCurl(benchmark::State& state) {
+    PlainCurl curl;
+    std::vector<double> session, pipeline;
+    int turn = 0;
+    for (auto _ : state) {
+        double c = 0, s = 0, p = 0;
+        // Rotate the order so that no side always runs first.
+        switch (turn++ % 3) {
+            case 0: c = curl.batch(), s = sessionBatch(), p = pipelineBatch(); break;
+            case 1: s = sessionBatch(), p = pipelineBatch(), c = curl.batch(); break;
+            default: p = pipelineBatch(), c = curl.batch(), s = sessionBatch(); break;
+        }
+        if (c < 0 || s < 0 || p < 0) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+        session.push_back(s / c);
+        pipeline.push_back(p / c);
+        state.SetIterationTime(c + s + p);
+    }
+    if (session.empty()) return;
+    std::sort(session.begin(), session.end());
+    std::sort(pipeline.begin(), pipeline.end());
+    state.counters["session"] = session[session.size() / 2];
+    state.counters["pipeline"] = pipeline[pipeline.size() / 2];
 }
 
 }  // namespace
 
-BENCHMARK(BM_PlainCurlEasyHandle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_URLSessionOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_RequestManagerPipeline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PlainCurlEasyHandle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_URLSessionOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_RequestManagerPipeline)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_PairedOverCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);

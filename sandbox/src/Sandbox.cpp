@@ -153,6 +153,7 @@ struct Sandbox::Impl {
     std::unique_ptr<tcp::acceptor> acceptor;
     std::thread thread;
     std::atomic<bool> running{false};
+    std::atomic<std::size_t> accepted{0};
     std::uint16_t port = 0;
     CertificateFiles certificates;
     std::unique_ptr<Database> database;
@@ -164,6 +165,7 @@ struct Sandbox::Impl {
     void accept(Sandbox& owner) {
         acceptor->async_accept([this, &owner](beast::error_code ec, tcp::socket socket) {
             if (ec) return;  // closed
+            ++accepted;
             std::make_shared<Session>(std::move(socket), ssl, owner)->run();
             accept(owner);
         });
@@ -223,6 +225,8 @@ std::filesystem::path Sandbox::caFile() const { return impl_->certificates.caCer
 Database& Sandbox::database() { return *impl_->database; }
 
 Router& Sandbox::router() { return impl_->router; }
+
+std::size_t Sandbox::acceptedConnections() const { return impl_->accepted.load(); }
 
 std::vector<Request> Sandbox::receivedRequests() const {
     std::lock_guard lock(impl_->mutex);

@@ -2,6 +2,11 @@
 // Requests are handed over through a queue; the thread adds them, runs the
 // transfers and reports each result once. TLS peer and host verification are
 // always on.
+//
+// Connections stay open between requests, as the platform's session keeps
+// them: the multi handle's connection cache holds up to kMaxCachedConnections
+// idle connections (a few per host), and a finished transfer's easy handle is
+// reset and kept for the next one, with its buffers.
 #include <curl/curl.h>
 #include <fmt/core.h>
 
@@ -59,6 +64,13 @@ std::string trim(std::string_view s) {
         s.remove_suffix(1);
     return std::string(s);
 }
+
+// Idle connections kept for reuse, over all hosts. libcurl's default, four
+// per running transfer, would close the connection to one backend whenever
+// the app talks to four others in between.
+constexpr long kMaxCachedConnections = 32;
+// Easy handles kept for the next transfers.
+constexpr std::size_t kSpareHandles = 8;
 
 class CurlTransportImpl;
 
@@ -134,6 +146,7 @@ public:
         static std::once_flag once;
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         multi_ = curl_multi_init();
+        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kMaxCachedConnections);
         thread_ = std::thread([this] { loop(); });
     }
 
@@ -148,6 +161,7 @@ public:
             curl_multi_remove_handle(multi_, easy);
             curl_easy_cleanup(easy);
         }
+        for (CURL* easy : spare_) curl_easy_cleanup(easy);
         curl_multi_cleanup(multi_);
     }
 
@@ -186,8 +200,8 @@ private:
             for (auto& t : cancelled) {
                 if (t->easy && active_.count(t->easy)) {
                     curl_multi_remove_handle(multi_, t->easy);
-                    curl_easy_cleanup(t->easy);
                     active_.erase(t->easy);
+                    recycle(t->easy);
                     t->easy = nullptr;
                 }
             }
@@ -213,7 +227,7 @@ private:
                 active_.erase(it);
                 curl_multi_remove_handle(multi_, easy);
                 complete(*t, code);
-                curl_easy_cleanup(easy);
+                recycle(easy);
                 t->easy = nullptr;
             }
             curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
@@ -238,7 +252,13 @@ private:
             t.file = std::fopen(t.request.downloadTo->c_str(), "wb");
             if (!t.file) return makeURLError(URLErrorCode::cannotCreateFile, t.url);
         }
-        CURL* e = curl_easy_init();
+        CURL* e = nullptr;
+        if (!spare_.empty()) {
+            e = spare_.back();
+            spare_.pop_back();
+        } else {
+            e = curl_easy_init();
+        }
         if (!e) return makeURLError(URLErrorCode::unknown, t.url);
         t.easy = e;
         curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
@@ -278,6 +298,17 @@ private:
         return std::nullopt;
     }
 
+    /// Keeps a finished transfer's handle, with every option back at its
+    /// default, for a later transfer (its connection stays in the cache).
+    void recycle(CURL* easy) {
+        if (spare_.size() < kSpareHandles) {
+            curl_easy_reset(easy);
+            spare_.push_back(easy);
+        } else {
+            curl_easy_cleanup(easy);
+        }
+    }
+
     void complete(Transfer& t, CURLcode code) {
         if (t.file) {
             if (std::fflush(t.file) != 0) t.fileFailed = true;
@@ -311,6 +342,7 @@ private:
     std::deque<std::shared_ptr<Transfer>> incoming_;
     std::deque<std::shared_ptr<Transfer>> cancelled_;
     std::map<CURL*, std::shared_ptr<Transfer>> active_;
+    std::vector<CURL*> spare_;  // the network thread's only
 };
 
 void CurlCall::cancel() {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
+#include <vector>
 
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/net/URLSession.hpp"
@@ -67,6 +69,33 @@ TEST_F(CurlAgainstSandbox, SendsTheMethodTokenHeadersAndBodyAsGiven) {
     EXPECT_EQ(reply.response->statusCode(), 200);
     EXPECT_EQ(reply.data->view(), "post abc payload");
     EXPECT_EQ(sandbox->receivedRequests().back().method, "post");
+}
+
+// Five backends (the app talks to about as many), visited in turn three
+// times: each keeps the one connection it accepted first.
+TEST_F(CurlAgainstSandbox, ConnectionsStayOpenAcrossRequestsToSeveralHosts) {
+    std::vector<std::unique_ptr<quorvo::sandbox::Sandbox>> others;
+    for (int i = 0; i < 4; ++i) {
+        // The same local CA, so that one trusted file covers them all.
+        const auto directory = world.containerRoot().parent_path() / ("sandbox-" + std::to_string(i));
+        std::filesystem::create_directories(directory / "tls");
+        for (const char* file : {"ca.pem", "ca.key", "server.pem", "server.key"}) {
+            std::filesystem::copy_file(sandbox->options().dataDirectory / "tls" / file, directory / "tls" / file);
+        }
+        others.push_back(std::make_unique<quorvo::sandbox::Sandbox>(quorvo::sandbox::Options{directory, 0, true}));
+        others.back()->start();
+    }
+    std::vector<quorvo::sandbox::Sandbox*> hosts{sandbox.get()};
+    for (auto& other : others) hosts.push_back(other.get());
+    setTrustedCAFile(sandbox->caFile());
+    for (int round = 0; round < 3; ++round) {
+        for (auto* host : hosts) {
+            auto reply = fetch(URLRequest(URL::make(host->baseURL() + "/health")));
+            ASSERT_FALSE(reply.error) << reply.error->debugDescription();
+            EXPECT_EQ(reply.response->statusCode(), 200);
+        }
+    }
+    for (auto* host : hosts) EXPECT_EQ(host->acceptedConnections(), 1u) << host->baseURL();
 }
 
 TEST_F(CurlAgainstSandbox, AnUntrustedCertificateFailsAndNothingIsSkipped) {

@@ -45,6 +45,9 @@ public:
 
     /// Every request received so far (for tests), oldest first.
     std::vector<Request> receivedRequests() const;
+    /// Connections accepted since the start (a client that keeps its
+    /// connections open makes one per host for many requests).
+    std::size_t acceptedConnections() const;
     void clearReceivedRequests();
 
     /// Settings shared by route modules (secrets, demo login code); defaults
