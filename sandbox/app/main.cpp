@@ -2,6 +2,8 @@
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
+#include <pthread.h>
+
 #include <csignal>
 #include <iostream>
 
@@ -21,6 +23,20 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
     options.dataDirectory = dataDirectory;
 
+    // The stop signals stay blocked, in the server's threads too (they
+    // inherit the mask), except inside the main thread's sigsuspend: a signal
+    // that came between the check of the flag and the wait, or went to
+    // another thread, would be lost, and the sandbox would never stop.
+    sigset_t stopSignals, waiting;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &waiting);
+    sigdelset(&waiting, SIGINT);
+    sigdelset(&waiting, SIGTERM);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
     quorvo::sandbox::Sandbox sandbox(options);
     try {
         sandbox.start();
@@ -31,11 +47,7 @@ int main(int argc, char** argv) {
     std::cout << fmt::format("quorvo-sandbox listening on {}\nCA certificate: {}\n", sandbox.baseURL(),
                              sandbox.caFile().string())
               << std::flush;
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    sigset_t none;
-    sigemptyset(&none);
-    while (!stopRequested) sigsuspend(&none);
+    while (!stopRequested) sigsuspend(&waiting);
     sandbox.stop();
     return 0;
 }

@@ -47,6 +47,11 @@ Database::Database(const std::filesystem::path& file) : impl_(std::make_unique<I
         throw std::runtime_error("sandbox database: open: " + message);
     }
     sqlite3_busy_timeout(impl_->db, 5000);
+    // In write-ahead mode a commit need not reach the disk at once to keep the
+    // file consistent (only a power cut may lose the last commits): without
+    // this each of the first start's few dozen commits (tables and demo data)
+    // waits for its own fsync, most of the start-up time.
+    execute("PRAGMA synchronous=NORMAL");
     execute("PRAGMA journal_mode=WAL");
     execute("PRAGMA foreign_keys=ON");
 }
