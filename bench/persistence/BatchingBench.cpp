@@ -1,8 +1,16 @@
 // A burst of 10,000 writes of a state value (about 1 KB, like a library's
-// persisted state) through the batching storage, beside the same burst
-// written synchronously, on two media: user defaults in memory, and user
-// defaults persisted to a JSON file in a temporary container (each write an
-// atomic replace with fsync).
+// persisted state) on two media: user defaults in memory, and user defaults
+// persisted to a JSON file in a temporary container (each write an atomic
+// replace with fsync).
+//
+//   BM_Batching          the batching storage: the caller hands each value
+//                        over, a serial executor writes the newest one
+//   BM_BareCoalescing    the baseline, the same work with the standard
+//                        library alone: a mutex-guarded slot for the newest
+//                        value and one std::thread writing it to the same
+//                        medium whenever it changed
+//   BM_Direct            timing, not a baseline: every value written by the
+//                        caller (10,000 writes against the batching's few)
 //
 // Reported per run: the caller's time per set (the latency a state manager
 // sees), the number of writes that reached the medium, and the time until
@@ -15,6 +23,9 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "Persistence/Storage.hpp"
 #include "platform/concurrency/SerialExecutor.hpp"
@@ -112,6 +123,73 @@ void BM_Batching(benchmark::State& s) {
     s.counters["ms_until_last_written"] = drainSeconds / s.iterations() * 1e3;
 }
 
+// The newest value in a slot, written by one thread of its own.
+class CoalescingWriter {
+public:
+    explicit CoalescingWriter(persistence::ByteStorage medium)
+        : medium_(std::move(medium)), thread_([this] { run(); }) {}
+    ~CoalescingWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_one();
+        thread_.join();
+    }
+    void set(const platform::Data& value) {
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = value;
+        }
+        changed_.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return pending_.has_value() || stopping_; });
+            if (!pending_) return;
+            platform::Data value = std::move(*pending_);
+            pending_.reset();
+            lock.unlock();
+            medium_.set(value);
+            lock.lock();
+        }
+    }
+
+    persistence::ByteStorage medium_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<platform::Data> pending_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+void BM_BareCoalescing(benchmark::State& s) {
+    Medium medium(s.range(0) != 0);
+    CoalescingWriter writer(medium.counted());
+    std::vector<platform::Data> values;
+    for (int i = 0; i < kBurst; ++i) values.push_back(state(i));
+    double callerSeconds = 0, drainSeconds = 0;
+    long writes = 0;
+    for (auto _ : s) {
+        medium.resetCount();
+        auto start = std::chrono::steady_clock::now();
+        for (const auto& v : values) writer.set(v);
+        auto returned = std::chrono::steady_clock::now();
+        medium.waitFor(kBurst - 1);
+        auto drained = std::chrono::steady_clock::now();
+        callerSeconds += std::chrono::duration<double>(returned - start).count();
+        drainSeconds += std::chrono::duration<double>(drained - start).count();
+        writes += medium.writes();
+        s.SetIterationTime(std::chrono::duration<double>(returned - start).count());
+    }
+    s.counters["ns_per_set"] = callerSeconds / s.iterations() / kBurst * 1e9;
+    s.counters["medium_writes"] = static_cast<double>(writes) / s.iterations();
+    s.counters["ms_until_last_written"] = drainSeconds / s.iterations() * 1e3;
+}
+
 void BM_Direct(benchmark::State& s) {
     Medium medium(s.range(0) != 0);
     auto storage = medium.counted();
@@ -135,6 +213,7 @@ void BM_Direct(benchmark::State& s) {
 
 // Argument: 0 = user defaults in memory, 1 = persisted to a file.
 BENCHMARK(BM_Batching)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BareCoalescing)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Direct)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Direct)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

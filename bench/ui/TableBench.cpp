@@ -1,7 +1,10 @@
 // A table screen with 10,000 rows arriving in one batch update: the update,
-// the layout of the visible rows and the text dump of the screen, beside the
-// plain data-source pass over the same rows in the same run. The goal is far
-// under a 120 Hz frame (8 ms).
+// the layout of the visible rows and the text dump of the screen; and
+// scrolling the full table by one screen. These are timings, not ratios: the
+// table is the platform stand-in itself, and no bare library builds a
+// virtualised table for a baseline. The goal is far under a 120 Hz frame
+// (8 ms). The counters say how much work a run did: "visibleRows" (cells
+// built and laid out) and "dumpBytes".
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -114,23 +117,6 @@ void batchLayoutAndDump(benchmark::State& state, bool variableHeights) {
 void BM_TableBatchUpdateLayoutAndDump(benchmark::State& state) { batchLayoutAndDump(state, false); }
 void BM_TableBatchUpdateLayoutAndDumpVariableHeights(benchmark::State& state) { batchLayoutAndDump(state, true); }
 
-// The plain data-source pass: the text of every one of the 10,000 rows, as
-// a table that is not virtualised would have to ask for.
-void BM_PlainDataSourcePass(benchmark::State& state) {
-    setUp();
-    Recordings rows;
-    rows.count = kRows;
-    for (auto _ : state) {
-        std::size_t bytes = 0;
-        for (long r = 0; r < kRows; ++r) {
-            const std::string t = rows.title(r);
-            const std::string d = rows.detail(r);
-            bytes += t.size() + d.size();
-        }
-        benchmark::DoNotOptimize(bytes);
-    }
-}
-
 // Scrolling the full table by one screen: new rows from the reuse pool.
 void BM_TableScrollOneScreen(benchmark::State& state) {
     setUp();
@@ -147,7 +133,6 @@ void BM_TableScrollOneScreen(benchmark::State& state) {
     platform::Runtime::settle();
 }
 
-BENCHMARK(BM_PlainDataSourcePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableBatchUpdateLayoutAndDump)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableBatchUpdateLayoutAndDumpVariableHeights)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableScrollOneScreen)->Unit(benchmark::kMicrosecond);

@@ -1,16 +1,26 @@
 // The cached setup response is rebuilt from the persisted state's two parts
 // on every cached read: the special settings go to JSON and back, and are
-// laid over the application mirror. With a settings object of 2,000 keys
-// this runs beside the bare parse of the same JSON text, in the same run:
+// laid over the application mirror. With a settings object of 2,000 keys,
+// in the same run:
 //
 //   BM_RebuildCachedSetupResponse  State::setupResponse() (the cached read)
 //   BM_RebuildFromParts            the part's rebuild alone
-//   BM_ParseAnswerToDocument       the same answer text parsed to a document
-//   BM_ParseAnswerToJSONValue      the same answer text read as a JSONValue
+//   BM_BareLibraryRebuild          the baseline: the same work with
+//                                  nlohmann-json alone (the special settings'
+//                                  13 fields to a JSON tree and into a second
+//                                  tree, a copy of the 2,000-key mirror, the
+//                                  special entries set over it)
+//   BM_ParseAnswerToDocument       timing: the answer text parsed to the
+//                                  project's document (other work than the
+//                                  rebuild: not a baseline)
+//   BM_ParseAnswerToJSONValue      timing: the answer text read as a JSONValue
 //
 // Counters: "keys" (entries of the rebuilt mirror), "bytes" (answer size).
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
+#include <map>
 #include <string>
 
 #include "Brasko/JSONValue.hpp"
@@ -113,6 +123,59 @@ void BM_RebuildFromParts(benchmark::State& state) {
     setCounters(state, keys);
 }
 
+// The special settings as a plain struct, converted by nlohmann-json.
+struct BareSpecialSettings {
+    std::string tosVersion, tosURL, tosEffectiveDate, pnVersion, pnURL;
+    bool isTestFlight = false, isBaseline = false;
+    std::map<std::string, std::int64_t> experiments;
+    std::string encryptionAlgorithm, encryptionKeyID, encryptionPublicKey, identityToken;
+    bool isWrenletDevice = false;
+};
+
+void to_json(nlohmann::json& j, const BareSpecialSettings& s) {
+    j = nlohmann::json{{"__terms_of_service_version__", s.tosVersion},
+                       {"__terms_of_service_url__", s.tosURL},
+                       {"__terms_of_service_effective_date__", s.tosEffectiveDate},
+                       {"__privacy_policy_version__", s.pnVersion},
+                       {"__privacy_policy_url__", s.pnURL},
+                       {"__is_testflight__", s.isTestFlight},
+                       {"__is_baseline__", s.isBaseline},
+                       {"__experiments__", s.experiments},
+                       {"__encryption_algorithm__", s.encryptionAlgorithm},
+                       {"__encryption_key_id__", s.encryptionKeyID},
+                       {"__encryption_public_key__", s.encryptionPublicKey},
+                       {"__identity__", {{"token", s.identityToken}}},
+                       {"is_wrenlet_device", s.isWrenletDevice}};
+}
+
+void BM_BareLibraryRebuild(benchmark::State& state) {
+    const auto settings = nlohmann::json::parse(answerText()).at("settings");
+    const BareSpecialSettings special{settings.at("__terms_of_service_version__"),
+                                      settings.at("__terms_of_service_url__"),
+                                      settings.at("__terms_of_service_effective_date__"),
+                                      settings.at("__privacy_policy_version__"),
+                                      settings.at("__privacy_policy_url__"),
+                                      settings.at("__is_testflight__"),
+                                      settings.at("__is_baseline__"),
+                                      settings.at("__experiments__"),
+                                      settings.at("__encryption_algorithm__"),
+                                      settings.at("__encryption_key_id__"),
+                                      settings.at("__encryption_public_key__"),
+                                      settings.at("__identity__").at("token"),
+                                      settings.at("is_wrenlet_device")};
+    const nlohmann::json mirror = settings;  // the application mirror: the whole settings object
+    std::size_t keys = 0;
+    for (auto _ : state) {
+        const nlohmann::json encoded = special;
+        const nlohmann::json decoded = encoded;  // the value read back from the encoded tree
+        nlohmann::json merged = mirror;
+        for (const auto& [key, value] : decoded.items()) merged[key] = value;
+        keys = merged.size();
+        benchmark::DoNotOptimize(merged);
+    }
+    setCounters(state, keys);
+}
+
 void BM_ParseAnswerToDocument(benchmark::State& state) {
     const std::string& text = answerText();
     for (auto _ : state) {
@@ -136,5 +199,6 @@ void BM_ParseAnswerToJSONValue(benchmark::State& state) {
 
 BENCHMARK(BM_RebuildCachedSetupResponse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RebuildFromParts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareLibraryRebuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseAnswerToDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseAnswerToJSONValue)->Unit(benchmark::kMicrosecond);
