@@ -10,6 +10,8 @@ thread_local const ReadWriteGate* innermostGate = nullptr;
 // this many times (a few microseconds) before it queues and sleeps. Until it
 // queues it has not arrived, so the order rule is untouched.
 constexpr int kSpins = 128;
+// How long a queued arrival watches for its turn before it sleeps.
+constexpr int kQueuedSpins = 1024;
 
 inline void pause() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -108,10 +110,18 @@ void ReadWriteGate::enterSlowly(bool writer) {
     } else {
         queue_.push_back(Waiting{writer, writer ? 0u : 1u});
     }
-    const std::uint64_t place = admittedUpTo_ + queue_.size() - 1;
+    const std::uint64_t place = admittedUpTo_.load(std::memory_order_relaxed) + queue_.size() - 1;
     admitLocked();
-    if (admittedUpTo_ > place) return;
-    auto admitted = [&] { return admittedUpTo_ > place; };
+    auto admitted = [&] { return admittedUpTo_.load(std::memory_order_acquire) > place; };
+    if (admitted()) return;
+    // Whoever admits this place stores the count after everything the
+    // blocks before it did (release), so watching it (acquire) is enough.
+    lock.unlock();
+    for (int spin = 0; spin < kQueuedSpins; ++spin) {
+        if (admitted()) return;
+        pause();
+    }
+    lock.lock();
     if (writer) {
         platform::Runtime::blockUntil(lock, writerAdmitted_, admitted, "Synchronized write on " + label_);
     } else {
@@ -134,12 +144,12 @@ void ReadWriteGate::admitLocked() {
             if ((state & kReaderMask) != 0) return;
             state_.fetch_or(kWriterInside, std::memory_order_acq_rel);
             queue_.pop_front();
-            ++admittedUpTo_;
+            admittedUpTo_.fetch_add(1, std::memory_order_release);
             writerAdmitted_.notify_all();
         } else {
             state_.fetch_add(head.readers, std::memory_order_acq_rel);
             queue_.pop_front();
-            ++admittedUpTo_;
+            admittedUpTo_.fetch_add(1, std::memory_order_release);
             readersAdmitted_.notify_all();
         }
     }

@@ -10,7 +10,9 @@
 // The gate costs one atomic operation to enter and one to leave while no
 // writer is waiting or inside (a reader among readers, a writer on an idle
 // gate). Otherwise arrivals queue in order under a mutex: consecutive
-// readers form one group that is admitted together.
+// readers form one group that is admitted together. A queued arrival
+// watches for its turn a few microseconds before it sleeps, as blocks are
+// short as a rule.
 //
 // The gate also knows which gate's block the calling thread is innermost in,
 // which is how a block calling back into its own gate is recognised.
@@ -96,7 +98,8 @@ private:
     std::condition_variable writerAdmitted_;
     std::deque<Waiting> queue_;
     // Places are numbered in arrival order; all below this one are admitted.
-    std::uint64_t admittedUpTo_ = 0;
+    // Written under mutex_; a queued arrival may watch it without the mutex.
+    std::atomic<std::uint64_t> admittedUpTo_{0};
 };
 
 }  // namespace brasko
