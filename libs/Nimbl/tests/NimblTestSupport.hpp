@@ -2,7 +2,9 @@
 // Shared doubles of the analytics tests: identifiers with settable creation
 // statuses, an event manager that records what it is handed, and stores over
 // the test world's user defaults and keychain.
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,24 @@ public:
     porterly::Id notBackuppableKeychainFileID() const override {
         return {Creation::readFromFile, "not_backuppable_keychain_file_id", "NB-1", "File"};
     }
+
+    // The analytics library reads only the identifiers above.
+    void start(const porterly::PorterlyDependencies&) override {}
+    std::optional<porterly::Id> id(const std::string&) const override { return std::nullopt; }
+    std::map<std::string, porterly::Id> allIDs() const override {
+        std::map<std::string, porterly::Id> ids;
+        for (auto id : {userDefaultsID(), keychainID(), keychainUserDefaultsID(), notBackuppableKeychainFileID()}) {
+            ids.insert_or_assign(id.name, id);
+        }
+        return ids;
+    }
+    porterly::Id idfa() const override { return {Creation::notApplicable, "IDFA", "IDFA-1", "IDFA"}; }
+    std::optional<porterly::Id> identifierForVendor() const override { return std::nullopt; }
+    void addIDFetcher(const std::string&, porterly::IdFetcher) override {}
+    porterly::IDFAAuthorizationStatus idfaAuthorizationStatus() const override {
+        return porterly::IDFAAuthorizationStatus::notDetermined;
+    }
+    void requestTrackingAuthorization(std::function<void(porterly::IDFAAuthorizationStatus)>) const override {}
 
     Creation userDefaultsStatus = Creation::justGenerated;
     Creation keychainStatus = Creation::justGenerated;

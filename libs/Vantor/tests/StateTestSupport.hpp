@@ -3,6 +3,7 @@
 // records what it is told, a logger that keeps its lines, an identifiers
 // manager that counts its reads, and a storage in memory that counts writes.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,17 @@ public:
     porterly::Id notBackuppableKeychainFileID() const override {
         return read("not_backuppable_keychain_file_id", "nb-7");
     }
+    // The client reads only the four identifiers above.
+    void start(const porterly::PorterlyDependencies&) override {}
+    std::optional<porterly::Id> id(const std::string&) const override { return std::nullopt; }
+    std::map<std::string, porterly::Id> allIDs() const override { return {}; }
+    porterly::Id idfa() const override { return read("IDFA", "idfa-7"); }
+    std::optional<porterly::Id> identifierForVendor() const override { return std::nullopt; }
+    void addIDFetcher(const std::string&, porterly::IdFetcher) override {}
+    porterly::IDFAAuthorizationStatus idfaAuthorizationStatus() const override {
+        return porterly::IDFAAuthorizationStatus::notDetermined;
+    }
+    void requestTrackingAuthorization(std::function<void(porterly::IDFAAuthorizationStatus)>) const override {}
 
 private:
     porterly::Id read(const std::string& name, const std::string& value) const {

@@ -1,18 +1,34 @@
 #pragma once
 // The settable state of the system stand-ins (what the profile does not
 // hold), with its reset hook. One lock guards it all.
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/system/AdNetworkAttribution.hpp"
 #include "platform/system/TrackingAuthorizationStatus.hpp"
 
 namespace platform::system::detail {
 
+inline constexpr const char* kDefaultAttributionToken = "sandbox-attribution-token";
+
 struct SystemState {
     TrackingAuthorizationStatus trackingStatus = TrackingAuthorizationStatus::notDetermined;
     bool limitAdTracking = false;
+    // The tracking prompt: scripted answers first, then the default answer.
+    std::deque<TrackingAuthorizationStatus> promptAnswers;
+    TrackingAuthorizationStatus defaultPromptAnswer = TrackingAuthorizationStatus::denied;
+    double promptAnswerDelaySeconds = 0;
+    int promptsShown = 0;
+    // The search-ads attribution token source.
+    std::optional<std::string> attributionToken = std::string(kDefaultAttributionToken);
+    long attributionErrorCode = 0;
+    int attributionTokenRequests = 0;
+    // Ad-network attribution calls, in order.
+    std::vector<AdNetworkCall> adNetworkCalls;
     std::map<std::string, std::optional<std::string>, std::less<>> sysctlOverrides;
     /// The store front of the payment queue; its country code is the profile's.
     bool hasStorefront = true;

@@ -1,0 +1,135 @@
+#include "Porterly/PorterlyFileManagerImpl.hpp"
+
+#include <exception>
+#include <string_view>
+
+#include "Porterly/PorterlyError.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/foundation/Data.hpp"
+#include "platform/foundation/DataFile.hpp"
+#include "platform/foundation/Error.hpp"
+
+namespace porterly {
+namespace {
+
+constexpr std::string_view folderName = "Porterly";
+constexpr std::string_view fileName = "notBackuppableId";
+
+std::string pathOf(const platform::URL& url) {
+    std::string text = url.absoluteString();
+    if (text.starts_with("file://")) text.erase(0, 7);
+    return text;
+}
+
+/// A text as the debug form of a string prints it: quoted, with escapes.
+std::string debugQuoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::Error& e) {
+        return e.localizedDescription();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+bool isUTF8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 4;
+        if (extra == 4 || text.size() - i <= extra) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+PorterlyFileManagerImpl::PorterlyFileManagerImpl(std::shared_ptr<FileManagerFacade> fileManager,
+                                                 IdProvider idProvider, FolderProvider notBackuppableIdFolderProvider)
+    : fileManager_(std::move(fileManager)),
+      idProvider_(std::move(idProvider)),
+      folderProvider_(std::move(notBackuppableIdFolderProvider)) {
+    try {
+        const std::string folder = notBackuppableIdFolderPath();
+        if (!fileManager_->fileExists(folder)) {
+            fileManager_->createDirectory(folder, true, FileManagerFacade::Attributes{});
+        }
+    } catch (...) {
+        platform::console::print(debugQuoted("[Porterly] failed to create path: " + describe(std::current_exception())));
+    }
+}
+
+PorterlyFileManagerImpl::FolderProvider PorterlyFileManagerImpl::standardFolderProvider() {
+    return [](const FileManagerFacade& facade) {
+        return facade.url(platform::SearchPathDirectory::libraryDirectory, std::nullopt, true);
+    };
+}
+
+std::string PorterlyFileManagerImpl::readTextFile(const std::string& path) {
+    const platform::Data data = platform::dataContentsOfFile(path);
+    std::string text(data.bytes().begin(), data.bytes().end());
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    if (!isUTF8(text)) {
+        throw platform::Error(std::string(platform::NSCocoaErrorDomain), 264,  // NSFileReadInapplicableStringEncodingError
+                              {{std::string(platform::NSFilePathErrorKey), platform::JSONNode(path)}});
+    }
+    return text;
+}
+
+platform::URL PorterlyFileManagerImpl::folderURL() const {
+    return folderProvider_(*fileManager_).appendingPathComponent(folderName);
+}
+
+std::string PorterlyFileManagerImpl::notBackuppableIdFolderPath() const { return pathOf(folderURL()); }
+
+std::string PorterlyFileManagerImpl::notBackuppableIdFilePath() const {
+    return pathOf(folderURL().appendingPathComponent(fileName));
+}
+
+std::string PorterlyFileManagerImpl::readNotBackuppableId() const {
+    const std::string path = notBackuppableIdFilePath();
+    try {
+        return idProvider_(path);
+    } catch (...) {
+        throw Error::failedToRetrieveId();
+    }
+}
+
+void PorterlyFileManagerImpl::writeNotBackuppableId(const std::string& identifier) const {
+    const std::string path = notBackuppableIdFilePath();
+    if (fileManager_->fileExists(path)) {
+        try {
+            fileManager_->removeItem(path);
+        } catch (...) {
+            // Creating the file below replaces it anyway.
+        }
+    }
+    const platform::Data contents(reinterpret_cast<const std::uint8_t*>(identifier.data()), identifier.size());
+    if (!fileManager_->createFile(path, contents, FileManagerFacade::Attributes{})) {
+        platform::console::print(debugQuoted("[Porterly] Failed to create id file"));
+        return;
+    }
+    fileManager_->excludeFromBackup(path);
+}
+
+}  // namespace porterly

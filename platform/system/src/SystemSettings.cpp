@@ -1,0 +1,70 @@
+#include "platform/system/SystemSettings.hpp"
+
+#include <charconv>
+#include <optional>
+
+#include "platform/core/DeviceProfile.hpp"
+#include "platform/system/AdServicesAttribution.hpp"
+#include "platform/system/OperatingSystemVersion.hpp"
+#include "platform/system/TrackingManager.hpp"
+
+namespace platform::system {
+namespace {
+
+std::optional<long> integer(std::string_view text) {
+    long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<TrackingAuthorizationStatus> trackingStatus(std::string_view text) {
+    if (text == "not_determined") return TrackingAuthorizationStatus::notDetermined;
+    if (text == "restricted") return TrackingAuthorizationStatus::restricted;
+    if (text == "denied") return TrackingAuthorizationStatus::denied;
+    if (text == "authorized") return TrackingAuthorizationStatus::authorized;
+    if (auto raw = integer(text); raw && *raw >= 0) return static_cast<TrackingAuthorizationStatus>(*raw);
+    return std::nullopt;
+}
+
+bool isVersion(std::string_view text) {
+    if (text.empty()) return false;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t dot = std::min(text.find('.', start), text.size());
+        if (dot == start || !integer(text.substr(start, dot - start))) return false;
+        start = dot + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool applySystemSetting(std::string_view key, std::string_view value, std::string& error) {
+    if (key == "system_version") {
+        if (!isVersion(value)) return error = "system_version must look like 16.1", false;
+        setOperatingSystemVersion(value);
+    } else if (key == "tracking_status" || key == "tracking_answer") {
+        auto status = trackingStatus(value);
+        if (!status) return error = std::string(key) + ": unknown tracking status " + std::string(value), false;
+        if (key == "tracking_status") TrackingManager::setTrackingAuthorizationStatus(*status);
+        else TrackingManager::setDefaultPromptAnswer(*status);
+    } else if (key == "advertising_identifier") {
+        updateDeviceProfile([&](DeviceProfile& p) { p.advertisingIdentifier = std::string(value); });
+    } else if (key == "identifier_for_vendor") {
+        updateDeviceProfile([&](DeviceProfile& p) {
+            p.identifierForVendor = value == "none" ? std::nullopt : std::optional<std::string>(value);
+        });
+    } else if (key == "attribution_token") {
+        AdServicesAttribution::setAttributionToken(value == "none" ? std::nullopt
+                                                                   : std::optional<std::string>(value));
+    } else if (key == "attribution_error") {
+        auto code = integer(value);
+        if (!code) return error = "attribution_error must be an integer", false;
+        AdServicesAttribution::setAttributionError(*code);
+    } else {
+        return error = "unknown device setting: " + std::string(key), false;
+    }
+    return true;
+}
+
+}  // namespace platform::system
