@@ -12,6 +12,7 @@
 #include "platform/core/WorldPaths.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/net/HttpTransport.hpp"
+#include "platform/system/SystemSettings.hpp"
 #include "sandbox/Sandbox.hpp"
 
 namespace quorvo::host {
@@ -64,6 +65,15 @@ int runHost(const HostOptions& options) {
     }
     // The keychain lives beside the container, not in it: a reinstall (a new
     // container) keeps it, as on the device.
+    for (const auto& setting : options.deviceSettings) {
+        const auto equals = setting.find('=');
+        std::string error = "expected KEY=VALUE";
+        if (equals == std::string::npos ||
+            !platform::system::applySystemSetting(setting.substr(0, equals), setting.substr(equals + 1), error)) {
+            std::cerr << fmt::format("quorvo: --device {}: {}\n", setting, error);
+            return 2;
+        }
+    }
     platform::setWorldPaths({container, container.parent_path() / "keychain"});
     platform::FileManager::prepareContainer();
     platform::console::print(fmt::format("quorvo: container {}", container.string()));

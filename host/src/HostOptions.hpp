@@ -9,6 +9,7 @@ struct HostOptions {
     std::string backend;                    // empty: start the built-in sandbox
     std::string script;                     // empty: read commands from standard input
     std::vector<std::string> launchArguments;
+    std::vector<std::string> deviceSettings;  // KEY=VALUE of platform/system/SystemSettings.hpp
 };
 
 /// Boots the platform and runs the command loop; returns the exit status.

@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
     app.add_option("--backend", options.backend,
                    "Base URL of a running backend instead of the built-in sandbox");
     app.add_option("--script", options.script, "Run the commands of FILE, then exit");
+    app.add_option("--device", options.deviceSettings,
+                   "Set a device fact, KEY=VALUE (system_version, tracking_status, tracking_answer, "
+                   "advertising_identifier, identifier_for_vendor, attribution_token, attribution_error)");
     app.allow_extras();  // launch arguments such as --uitesting pass through
     try {
         app.parse(argc, argv);

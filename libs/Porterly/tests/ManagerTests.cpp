@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <set>
+#include <tuple>
 
 #include "PorterlyTestSupport.hpp"
 #include "Porterly/PorterlyError.hpp"
@@ -212,34 +213,45 @@ TEST_F(ManagerTest, CustomIdentifiersAreEvaluatedPerCallAndReplacedOnlyWhileAbse
 }
 
 TEST_F(ManagerTest, MisuseStopsWithItsFixedMessage) {
-    Manager unstarted;
     const std::string notStarted = "Should call start(dependencies:) before anything";
-    EXPECT_EQ(fatalMessageOf([&] { unstarted.id("keychain_id"); }), notStarted);
-    EXPECT_EQ(fatalMessageOf([&] { unstarted.allIDs(); }), notStarted);
-    EXPECT_EQ(fatalMessageOf([&] { unstarted.keychainID(); }), notStarted);
-    EXPECT_EQ(fatalMessageOf([&] { unstarted.identifierForVendor(); }), notStarted);
-    EXPECT_EQ(fatalMessageOf([&] { unstarted.addIDFetcher("a", [] { return std::optional<std::string>(); }); }),
-              notStarted);
-    EXPECT_EQ(fatalMessageOf([&] { unstarted.idfaAuthorizationStatus(); }),
-              "Invoke start(_:) before using the manager.");
+    const std::string clash = "The user is providing some custom identifier which key matches with one of the internal ids";
+    Manager unstarted;
+    IDFATransparencyManager transparency;
+    InternalIDs overlapping;
+    overlapping.cachedIDs.emplace("IDFA", fetchedId("IDFA", "cached"));
+    overlapping.notCachedIDs.emplace("IDFA", [] { return std::optional<std::string>("fetched"); });
+    auto custom = [&](const char* name) {
+        return [this, name] { device.start({{name, [] { return std::optional<std::string>("x"); }}}); };
+    };
+    const std::vector<std::tuple<const char*, std::function<void()>, std::string>> table{
+        {"id before start", [&] { unstarted.id("keychain_id"); }, notStarted},
+        {"allIDs before start", [&] { unstarted.allIDs(); }, notStarted},
+        {"typed read before start", [&] { unstarted.keychainID(); }, notStarted},
+        {"vendor before start", [&] { unstarted.identifierForVendor(); }, notStarted},
+        {"addIDFetcher before start",
+         [&] { unstarted.addIDFetcher("a", [] { return std::optional<std::string>(); }); }, notStarted},
+        {"status before start", [&] { unstarted.idfaAuthorizationStatus(); }, "Invoke start(_:) before using the manager."},
+        {"request before start", [&] { transparency.requestTrackingAuthorization([](IDFAAuthorizationStatus) {}); },
+         "Invoke start(_:) before using the manager."},
+        {"custom IDFA", custom("IDFA"), clash},
+        {"custom keychain_id", custom("keychain_id"), clash},
+        {"custom identifier_for_vendor", custom("identifier_for_vendor"), clash},
+        {"overlapping tables", [&] { overlapping.allIDs(); }, "cached and non cached id cannot overlap"},
+    };
+    for (const auto& [name, call, message] : table) EXPECT_EQ(fatalMessageOf(call), message) << name;
 
-    // A custom identifier named like an internal one stops before any store is touched.
-    for (const auto& internal : {"IDFA", "keychain_id", "identifier_for_vendor"}) {
-        EXPECT_EQ(fatalMessageOf([&] { device.start({{internal, [] { return std::optional<std::string>("x"); }}}); }),
-                  "The user is providing some custom identifier which key matches with one of the internal ids")
-            << internal;
-    }
+    // The clashing starts stopped before any store was touched.
     EXPECT_EQ(defaultsValue("Porterly_UserDefaults_Id"), std::nullopt);
     EXPECT_EQ(keychainValue("Porterly_Keychain_Id"), std::nullopt);
     EXPECT_EQ(device.fileContents(), std::nullopt);
 }
 
-TEST(InternalIDsTable, ANameInBothTablesStopsTheListing) {
-    platform::test::World world;
+TEST(InternalIDsTable, NamesAreExactAndTheCachedEntryWins) {
+    EXPECT_EQ(platform::fromRawValue<InternalIds>("IDFA"), InternalIds::idfa);
+    EXPECT_EQ(platform::fromRawValue<InternalIds>("idfa"), std::nullopt);
     InternalIDs ids;
     ids.cachedIDs.emplace("IDFA", fetchedId("IDFA", "cached"));
     ids.notCachedIDs.emplace("IDFA", [] { return std::optional<std::string>("fetched"); });
-    EXPECT_EQ(fatalMessageOf([&] { ids.allIDs(); }), "cached and non cached id cannot overlap");
     EXPECT_EQ(ids.id("IDFA")->id, "cached");
 }
 

@@ -42,6 +42,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "MakersBackend.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
 
@@ -266,4 +267,9 @@ void install(Router& router) {
 QUORVO_SANDBOX_ROUTES("makers", seed, install);
 
 }  // namespace
+
+std::optional<Response> makers::refuseUnsigned(const Request& request, const Sandbox& backend) {
+    return ::quorvo::sandbox::refuseUnsigned(request, backend);
+}
+
 }  // namespace quorvo::sandbox
