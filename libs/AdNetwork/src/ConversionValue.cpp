@@ -5,7 +5,7 @@ namespace {
 
 void reportUpdate(nimbl::NimblManager& nimbl, SKANStrategy strategy, std::int64_t fineValue,
                   const std::optional<AdNetwork::CoarseConversionValue>& coarseValue) {
-    nimbl::NimblParameters parameters{
+    nimbl::NimblDictionary parameters{
         {"skan_strategy", brasko::JSONValue(platform::rawValue(strategy))},
         {"conversion_value", brasko::JSONValue(fineValue)},
     };

@@ -48,12 +48,12 @@ struct Row {
     std::optional<std::int64_t> storedBefore;
     std::vector<std::string> platformCalls;
     int requests;
-    std::optional<nimbl::NimblParameters> event;
+    std::optional<nimbl::NimblDictionary> event;
     std::optional<std::optional<std::int64_t>> storedAfter;  // none: nothing stored
 };
 
-nimbl::NimblParameters event(const char* strategy, std::int64_t value, const char* coarse = nullptr) {
-    nimbl::NimblParameters p{{"skan_strategy", brasko::JSONValue(strategy)}, {"conversion_value", brasko::JSONValue(value)}};
+nimbl::NimblDictionary event(const char* strategy, std::int64_t value, const char* coarse = nullptr) {
+    nimbl::NimblDictionary p{{"skan_strategy", brasko::JSONValue(strategy)}, {"conversion_value", brasko::JSONValue(value)}};
     if (coarse) p.emplace("coarse_value", brasko::JSONValue(coarse));
     return p;
 }

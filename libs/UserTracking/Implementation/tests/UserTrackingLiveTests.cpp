@@ -211,6 +211,16 @@ TEST_F(UserTrackingTest, TheStateIsEncryptedAndUnreadableStateGivesTheDefaultWit
     EXPECT_EQ(stored(), (State{Status::denied, true}));
 }
 
+TEST_F(UserTrackingTest, StateThatDoesNotDecryptReadsAsNothingStored) {
+    TrackingManager::setTrackingAuthorizationStatus(TrackingAuthorizationStatus::restricted);
+    launch();
+    recorder->clear();
+    auto other = live("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", nimbl, tinglet::Tinglet::recording(recorder));
+    world.runUntilIdle();
+    EXPECT_TRUE(callsWith("read_state").empty());  // silently the default state
+    EXPECT_EQ(permissionChanges().size(), 2u);      // so the status is a change again
+}
+
 TEST_F(UserTrackingTest, APersistenceKeyOfAnotherLengthStopsAtConstruction) {
     try {
         live("short key", nimbl, tinglet::Tinglet::noop());
