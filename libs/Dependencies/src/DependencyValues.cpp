@@ -1,6 +1,6 @@
 #include "Dependencies/DependencyValues.hpp"
 
-#include "platform/core/Console.hpp"
+#include "platform/core/Fatal.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/core/ResettableSetting.hpp"
 
@@ -13,29 +13,15 @@ platform::ResettableSetting<DependencyContext>& contextSetting() {
     return setting;
 }
 
-platform::ResettableSetting<UnimplementedReporter>& reporterSetting() {
-    static platform::ResettableSetting<UnimplementedReporter> setting("dependencies.unimplemented",
-                                                                      [] { return UnimplementedReporter(); });
-    return setting;
-}
-
 }  // namespace
 
 DependencyContext currentContext() { return contextSetting().current(); }
 void setCurrentContext(DependencyContext context) { contextSetting().set(context); }
 
-void reportUnimplemented(std::string_view description) {
-    const auto reporter = reporterSetting().current();
-    if (reporter) {
-        reporter(std::string(description));
-    } else {
-        platform::console::log(platform::console::Level::error,
-                               "Unimplemented: " + std::string(description) + " (a test value was used outside a test)",
-                               "Dependencies");
-    }
+void detail::noLiveValue(const std::type_info& key) {
+    platform::fatalError(std::string("The dependency ") + key.name() +
+                         " has no live value: set one before reading it in a live run");
 }
-
-void setUnimplementedReporter(UnimplementedReporter reporter) { reporterSetting().set(std::move(reporter)); }
 
 DependencyValues& DependencyValues::current() {
     static DependencyValues* values = [] {

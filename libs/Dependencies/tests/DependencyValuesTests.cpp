@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Dependencies/DependencyValues.hpp"
+#include "platform/core/Fatal.hpp"
 #include "platform/testing/World.hpp"
 
 namespace dependencies {
@@ -45,17 +46,11 @@ TEST(DependencyValues, TheWorldResetForgetsValuesAndContext) {
     EXPECT_EQ(DependencyValues::current().get<Greeter>().greeting, "live");
 }
 
-TEST(DependencyValues, AKeyWithoutALiveValueIsReportedInALiveRun) {
+TEST(DependencyValues, AKeyWithoutALiveValueStopsALiveRunUntilOneIsSet) {
     platform::test::World world;
-    std::vector<std::string> reports;
-    setUnimplementedReporter([&](const std::string& description) { reports.push_back(description); });
-    EXPECT_EQ(DependencyValues::current().get<NoLive>().name, "test");
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find("has no live value"), std::string::npos);
-
-    setUnimplementedReporter(nullptr);
-    reportUnimplemented("Client.operation");
-    EXPECT_TRUE(world.console().contains("Unimplemented: Client.operation"));
+    EXPECT_THROW(DependencyValues::current().get<NoLive>(), platform::FatalError);
+    DependencyValues::current().set<NoLive>(NoLive{"set"});
+    EXPECT_EQ(DependencyValues::current().get<NoLive>().name, "set");
 }
 
 }  // namespace

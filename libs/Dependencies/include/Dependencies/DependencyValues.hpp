@@ -13,10 +13,13 @@
 //
 // A key that was never set reads as the value of the current context: the
 // test value in tests, the preview value in previews, the live value in a
-// live run (a key without one reports "<name> has no live value" through
-// the unimplemented report and gives its test value). Values set replace
-// that until the test world resets the container. Thread-safe; values are
-// copied out.
+// live run (reading a key without one in a live run is a wiring mistake and
+// stops the process). Values set replace that until the test world resets
+// the container. Thread-safe; values are copied out.
+//
+// Test values report their operations through the monitoring library's
+// unimplemented report (tinglet::reportUnimplemented), the one hook tests
+// install.
 #include <any>
 #include <concepts>
 #include <functional>
@@ -36,12 +39,9 @@ enum class DependencyContext { live, preview, test };
 DependencyContext currentContext();
 void setCurrentContext(DependencyContext context);
 
-/// Reports a call of an operation that has no implementation (a test
-/// value's operation). Tests install a reporter to fail or record; without
-/// one the description is printed to the console with a warning.
-void reportUnimplemented(std::string_view description);
-using UnimplementedReporter = std::function<void(const std::string& description)>;
-void setUnimplementedReporter(UnimplementedReporter reporter);
+namespace detail {
+[[noreturn]] void noLiveValue(const std::type_info& key);
+}  // namespace detail
 
 template <class Key>
 concept DependencyKey = requires {
@@ -76,8 +76,7 @@ public:
         if constexpr (HasLiveValue<Key>) {
             return Key::liveValue();
         } else {
-            reportUnimplemented(std::string(typeid(Key).name()) + " has no live value");
-            return Key::testValue();
+            detail::noLiveValue(typeid(Key));
         }
     }
 

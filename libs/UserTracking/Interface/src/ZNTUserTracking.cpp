@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Dependencies/DependencyValues.hpp"
+#include "Tinglet/FailableOperations.hpp"
 #include "platform/foundation/DecodingError.hpp"
 
 namespace usertracking {
@@ -48,11 +48,11 @@ const ZNTUserTracking& ZNTUserTracking::previewValue() {
 const ZNTUserTracking& ZNTUserTracking::testValue() {
     static const ZNTUserTracking value{
         [] {
-            dependencies::reportUnimplemented("ZNTUserTracking.authorizationStatus");
+            tinglet::reportUnimplemented("ZNTUserTracking.authorizationStatus");
             return AuthorizationStatus::notDetermined;
         },
         [] {
-            dependencies::reportUnimplemented("ZNTUserTracking.requestTrackingAuthorization");
+            tinglet::reportUnimplemented("ZNTUserTracking.requestTrackingAuthorization");
             return ready(AuthorizationStatus::notDetermined);
         }};
     return value;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Dependencies/DependencyValues.hpp"
+#include "Tinglet/FailableOperations.hpp"
 #include "UserTracking/ZNTUserTracking.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
@@ -43,7 +44,8 @@ TEST(UserTrackingClient, PreviewAnswersNotDeterminedAndTheTestValueReportsEachOp
     EXPECT_EQ(world.run(preview.requestTrackingAuthorization()), Status::notDetermined);
 
     std::vector<std::string> reports;
-    dependencies::setUnimplementedReporter([&](const std::string& description) { reports.push_back(description); });
+    const auto previous =
+        tinglet::setUnimplementedReporter([&](const std::string& description) { reports.push_back(description); });
     dependencies::setCurrentContext(dependencies::DependencyContext::test);
     const auto client = dependencies::DependencyValues::current().get<ZNTUserTracking>();
     client.authorizationStatus();
@@ -51,6 +53,7 @@ TEST(UserTrackingClient, PreviewAnswersNotDeterminedAndTheTestValueReportsEachOp
     EXPECT_EQ(reports, (std::vector<std::string>{"ZNTUserTracking.authorizationStatus",
                                                  "ZNTUserTracking.requestTrackingAuthorization"}));
     EXPECT_EQ(&ZNTUserTracking::testValue(), &ZNTUserTracking::testValue());
+    tinglet::setUnimplementedReporter(previous);
 }
 
 TEST(UserTrackingClient, PlatformRawStatusesMapInOrderAndUnknownOnesAreDenied) {
