@@ -11,6 +11,12 @@ find_package(CURL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(CLI11 CONFIG QUIET)
 find_package(LibXml2 REQUIRED)
+# JSON-schema validation (header-only, used through its nlohmann adapter).
+find_path(QUORVO_VALIJSON_INCLUDE_DIR valijson/validator.hpp REQUIRED)
+if(NOT TARGET valijson::valijson)
+  add_library(valijson::valijson INTERFACE IMPORTED)
+  target_include_directories(valijson::valijson INTERFACE ${QUORVO_VALIJSON_INCLUDE_DIR})
+endif()
 
 if(QUORVO_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -10,6 +10,8 @@ namespace {
 struct AdjustState {
     std::map<std::string, std::string> sessionCallbackParameters;
     std::vector<Adjust::Call> calls;
+    std::shared_ptr<const ADJAttribution> attribution;
+    std::vector<ADJEvent> events;
 };
 
 std::mutex& stateMutex() {
@@ -45,6 +47,33 @@ std::map<std::string, std::string> Adjust::sessionCallbackParameters() {
 std::vector<Adjust::Call> Adjust::calls() {
     std::lock_guard lock(stateMutex());
     return state().calls;
+}
+
+std::shared_ptr<ADJEvent> ADJEvent::eventWithEventToken(const std::string& eventToken) {
+    if (eventToken.empty()) return nullptr;
+    return std::make_shared<ADJEvent>(eventToken);
+}
+
+std::shared_ptr<const ADJAttribution> Adjust::attribution() {
+    std::lock_guard lock(stateMutex());
+    return state().attribution;
+}
+
+void Adjust::setAttribution(std::shared_ptr<const ADJAttribution> attribution) {
+    std::lock_guard lock(stateMutex());
+    state().attribution = std::move(attribution);
+}
+
+void Adjust::trackEvent(const ADJEvent& event) {
+    std::lock_guard lock(stateMutex());
+    auto& s = state();
+    s.calls.push_back({"trackEvent", {event.eventToken()}});
+    s.events.push_back(event);
+}
+
+std::vector<ADJEvent> Adjust::trackedEvents() {
+    std::lock_guard lock(stateMutex());
+    return state().events;
 }
 
 }  // namespace platform::services

@@ -1,0 +1,202 @@
+// The remote-configuration service, driven in-process: the signature and
+// form checks, sticky assignments with the region header, the recorded
+// reports, and the configuration list with Last-Modified and 304.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+
+#include "sandbox/Sandbox.hpp"
+
+using namespace quorvo::sandbox;
+using nlohmann::json;
+
+namespace {
+
+std::string corvaneSha1(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha1(), nullptr);
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out.push_back(digits[digest[i] >> 4]);
+        out.push_back(digits[digest[i] & 0xF]);
+    }
+    return out;
+}
+
+std::string corvaneNow() {
+    const auto seconds = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::to_string(static_cast<long long>(std::llround(seconds))) + ".0";
+}
+
+class CorvaneService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir = std::filesystem::temp_directory_path() / ("quorvo-corvane-test-" + std::to_string(rd()));
+        sandbox = std::make_unique<Sandbox>(Options{dir, 0, false});
+        sandbox->start();
+        sandbox->setSetting("corvane.api_key", key);
+        sandbox->setSetting("corvane.api_secret", secret);
+        addConfig("DEFAULT", "default", json{{"paywall", "standard"}}, 1700000000);
+        addConfig("T1", "track", json{{"paywall", "one"}}, 1700000100);
+        addConfig("T2", "track", json{{"paywall", "two"}, {"empty", nullptr}}, 1700000200);
+        addConfig("S1", "sub", json{{"paywall", "sub"}}, 1700000050);
+    }
+    void TearDown() override {
+        sandbox.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    void addConfig(const std::string& track, const std::string& kind, const json& config, std::int64_t modified) {
+        sandbox->database().execute(
+            "INSERT OR REPLACE INTO corvane_configs (track_id, kind, config, modified_at) VALUES (?, ?, ?, ?)",
+            {track, kind, config.dump(), modified});
+    }
+
+    /// A request as the client sends it, signed for the key path.
+    Request post(const std::string& keyPath, const std::string& form, const std::string& timestamp = corvaneNow()) const {
+        Request request;
+        request.method = "POST";
+        request.path = keyPath == "/" ? "/corvane/" : "/corvane" + keyPath;
+        request.target = request.path;
+        request.body = form;
+        request.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                           {"X-TIMESTAMP", timestamp},
+                           {"X-AUTH", corvaneSha1(key + keyPath + secret + timestamp)}};
+        return request;
+    }
+    Request list(std::optional<std::string> since = std::nullopt) const {
+        Request request{"GET", "/corvane/configs", "/corvane/configs", {}, {}, {}, {}};
+        if (since) request.headers["If-Modified-Since"] = *since;
+        return request;
+    }
+    json reports() { return json::parse(sandbox->handle(Request{"GET", "", "/sandbox/corvane/reports", {}, {}, {}, {}}).body); }
+
+    static std::optional<std::string> header(const Response& response, const std::string& name) {
+        for (const auto& [n, v] : response.headers) {
+            if (n == name) return v;
+        }
+        return std::nullopt;
+    }
+
+    const std::string key = "11111111-2222-3333-4444-555555555555";
+    const std::string secret = "66666666-7777-8888-9999-000000000000";
+    const std::string form = "api_key=" + key + "&device_id=DEV-1&bundle_id=com.quorvo.app";
+    std::filesystem::path dir;
+    std::unique_ptr<Sandbox> sandbox;
+};
+
+TEST_F(CorvaneService, AssignsTheLeastUsedTrackAndKeepsItPerDevice) {
+    const auto first = sandbox->handle(post("/", form));
+    ASSERT_EQ(first.status, 200) << first.body;
+    const auto body = json::parse(first.body);
+    EXPECT_EQ(body["trackId"], "T1");
+    EXPECT_EQ(body["config"], json({{"paywall", "one"}}));
+    EXPECT_EQ(header(first, "Last-Modified"), "Tue, 14 Nov 2023 22:15:00 GMT");
+    EXPECT_EQ(header(first, "GEOIP2-ISO-REGION"), "US-CA");
+
+    EXPECT_EQ(json::parse(sandbox->handle(post("/", form)).body)["trackId"], "T1");
+    const std::string other = "api_key=" + key + "&device_id=DEV-2";
+    EXPECT_EQ(json::parse(sandbox->handle(post("/", other)).body)["trackId"], "T2");
+
+    const auto sub = sandbox->handle(post("/redistribute", form + "&campaign=spring"));
+    ASSERT_EQ(sub.status, 200) << sub.body;
+    EXPECT_EQ(json::parse(sub.body)["trackId"], "S1");
+    EXPECT_TRUE(header(sub, "GEOIP2-ISO-REGION"));
+}
+
+TEST_F(CorvaneService, RefusesRequestsThatAreNotSignedByAClient) {
+    const std::string stale = std::to_string(std::llround(std::stod(corvaneNow())) - 3600) + ".0";
+    struct Case {
+        const char* name;
+        Request request;
+        int status;
+    };
+    Request unsigned_ = post("/", form);
+    unsigned_.headers.erase("X-AUTH");
+    Request wrongPath = post("/missed", form);
+    wrongPath.path = wrongPath.target = "/corvane/invalid";
+    Request otherSecret = post("/", form);
+    otherSecret.headers["X-AUTH"] = corvaneSha1(key + "/" + "not-the-secret" + otherSecret.headers["X-TIMESTAMP"]);
+    Request notANumber = post("/", form, "soon");
+    const std::vector<Case> cases{
+        {"no X-AUTH", unsigned_, 401},
+        {"signed for another path", wrongPath, 401},
+        {"another secret", otherSecret, 401},
+        {"stale timestamp", post("/", form, stale), 401},
+        {"timestamp not a number", notANumber, 401},
+        {"unknown api key", post("/", "api_key=someone-else&device_id=DEV-1"), 401},
+    };
+    for (const auto& c : cases) {
+        const auto response = sandbox->handle(c.request);
+        EXPECT_EQ(response.status, c.status) << c.name << ": " << response.body;
+    }
+    // Refusals of the assignment still carry the region.
+    EXPECT_EQ(header(sandbox->handle(unsigned_), "GEOIP2-ISO-REGION"), "US-CA");
+    EXPECT_EQ(reports().size(), 0u);
+    EXPECT_EQ(sandbox->database().queryOne("SELECT COUNT(*) FROM corvane_assignments")->at(0), Database::Value(std::int64_t{0}));
+}
+
+TEST_F(CorvaneService, RefusesMalformedInputAndRecordsWellFormedReports) {
+    Request json_ = post("/", form);
+    json_.headers["Content-Type"] = "application/json";
+    EXPECT_EQ(sandbox->handle(json_).status, 400);
+    EXPECT_EQ(sandbox->handle(post("/", "api_key=" + key)).status, 400);  // no device_id
+    EXPECT_EQ(sandbox->handle(post("/invalid", form)).status, 400);       // no reason
+    EXPECT_EQ(sandbox->handle(post("/missed", form + "&reason=%7Bnot%20json")).status, 400);
+
+    const auto missed = sandbox->handle(
+        post("/missed", form + "&track_id=XFC18164&reason=%7B%22code%22%3A4%2C%22description%22%3A%22Load%20error%22%7D"));
+    EXPECT_EQ(missed.status, 200) << missed.body;
+    const auto invalid = sandbox->handle(post("/invalid", form + "&reason%5B0%5D=a%26b%3Dc&reason%5B1%5D=%3Croot%3E"));
+    EXPECT_EQ(invalid.status, 200) << invalid.body;
+
+    const auto recorded = reports();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0]["kind"], "missed");
+    EXPECT_EQ(recorded[0]["track_id"], "XFC18164");
+    EXPECT_EQ(recorded[0]["fields"]["reason"]["description"], "Load error");
+    EXPECT_EQ(recorded[1]["kind"], "invalid");
+    EXPECT_EQ(recorded[1]["fields"]["reason[0]"], "a&b=c");
+    EXPECT_EQ(recorded[1]["fields"]["reason[1]"], "<root>");
+}
+
+TEST_F(CorvaneService, ListsConfigurationsWithLastModifiedAndAnswers304WhenUnchanged) {
+    const auto full = sandbox->handle(list());
+    ASSERT_EQ(full.status, 200);
+    const auto body = json::parse(full.body);
+    EXPECT_EQ(body["DEFAULT"], json({{"paywall", "standard"}}));
+    EXPECT_TRUE(body["T2"]["empty"].is_null());
+    EXPECT_EQ(body["S1"]["paywall"], "sub");
+    const auto lastModified = header(full, "Last-Modified");
+    EXPECT_EQ(lastModified, "Tue, 14 Nov 2023 22:16:40 GMT");
+
+    const auto same = sandbox->handle(list(lastModified));
+    EXPECT_EQ(same.status, 304);
+    EXPECT_TRUE(same.body.empty());
+    EXPECT_EQ(header(same, "Last-Modified"), lastModified);
+    EXPECT_EQ(sandbox->handle(list("Tue, 14 Nov 2023 22:16:39 GMT")).status, 200);
+    EXPECT_EQ(sandbox->handle(list("yesterday")).status, 200);
+
+    addConfig("T1", "track", json{{"paywall", "changed"}}, 1700000300);
+    const auto changed = sandbox->handle(list(lastModified));
+    EXPECT_EQ(changed.status, 200);
+    EXPECT_EQ(json::parse(changed.body)["T1"]["paywall"], "changed");
+}
+
+TEST_F(CorvaneService, ScriptedAnswersReplaceTheServiceForOnePath) {
+    sandbox->setSetting("corvane.answer./corvane/configs", "200 not json");
+    const auto answer = sandbox->handle(list());
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "not json");
+}
+
+}  // namespace
