@@ -16,6 +16,8 @@ find_path(QUORVO_VALIJSON_INCLUDE_DIR valijson/validator.hpp REQUIRED)
 if(NOT TARGET valijson::valijson)
   add_library(valijson::valijson INTERFACE IMPORTED)
   target_include_directories(valijson::valijson INTERFACE ${QUORVO_VALIJSON_INCLUDE_DIR})
+  # Without this the validator prints and aborts on an unusable schema.
+  target_compile_definitions(valijson::valijson INTERFACE VALIJSON_USE_EXCEPTIONS=1)
 endif()
 
 if(QUORVO_BUILD_TESTS)

@@ -1,5 +1,9 @@
 #include "Arbolt_CorvaneConfig/ARBConfigValidator.hpp"
 
+// An unusable schema must be an exception, never the library's abort.
+#ifndef VALIJSON_USE_EXCEPTIONS
+#define VALIJSON_USE_EXCEPTIONS 1
+#endif
 #include <nlohmann/json.hpp>
 #include <valijson/adapters/nlohmann_json_adapter.hpp>
 #include <valijson/schema.hpp>

@@ -101,7 +101,8 @@ void ARBCorvaneCache::addResourceDataForURL(const platform::URL& url, const std:
     try {
         platform::writeDataToFile(*data, path, platform::DataWritingOptions::atomicWrite());
         platform::FileManager::recordCreation(path);
-        if (modificationDate) cacheFileManager->setAttributes(std::nullopt, *modificationDate, path);
+        // Without the server's date, the time of writing on the platform clock.
+        cacheFileManager->setAttributes(std::nullopt, modificationDate.value_or(platform::Date::now()), path);
     } catch (const platform::Error&) {
     }
     touchFileAtPath(path);
