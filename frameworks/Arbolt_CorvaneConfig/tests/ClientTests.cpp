@@ -96,6 +96,38 @@ TEST_F(Client, UpdatesWhileOneIsPendingJoinItAndALaterOneStartsAnew) {
     EXPECT_EQ(count("/corvane/configs"), 1u);
 }
 
+TEST_F(Client, WithoutAPositiveTimeOutOrATokenTheFirstRequestLeavesAtOnce) {
+    struct Case {
+        const char* name;
+        double timeout;
+        std::optional<std::string> token;
+    };
+    for (const auto& c : std::vector<Case>{{"zero", 0, "abc123"}, {"negative", -1, "abc123"}, {"no token", 6, std::nullopt}}) {
+        auto client = makeClient([&](auto& p) { p.adjustLDTrackToken = c.token; });
+        world.console().clear();
+        client->updateWithTimeout(c.timeout, nullptr);
+        EXPECT_FALSE(client->timeoutTimer) << c.name;
+        EXPECT_TRUE(world.console().contains("[CorvaneConfig] Start new config loading")) << c.name;
+        client->forceDefaultConfigIfNotReady();
+        client->clearStorage();
+    }
+}
+
+TEST_F(Client, ForcingTheDefaultsRecordsWhyOnlyOnce) {
+    auto client = makeClient();
+    client->forceDefaultConfigIfNotReady();
+    auto reason = client->missedReasonStorage->savedConfig();
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->find("code")->integerValue(), 3);
+    EXPECT_EQ(*reason->find("description")->stringValue(), "forceDefaultConfigIfNotReady called before update");
+    EXPECT_EQ(reason->find("seconds")->doubleValue(), 0);
+    EXPECT_EQ(client->cachedTrackId(), "XFC18164");
+    EXPECT_TRUE(informFlag());
+    client->forceDefaultConfigIfNotReadyNewUpdateStarted(true);
+    EXPECT_EQ(client->missedReasonStorage->savedConfig(), reason);
+    settleReports(*client);
+}
+
 TEST_F(Client, AFirstUpdateWaitsForAttributionUpToItsTimeOut) {
     auto client = makeClient([](auto& p) { p.adjustLDTrackToken = "abc123"; });
     std::optional<CorvaneOutcome> outcome;
@@ -125,7 +157,7 @@ TEST_F(Client, AttributionArrivingDuringTheWaitSendsTheRequestAtTheNextTick) {
 }
 
 TEST_F(Client, AFailedFirstLoadForcesTheDefaultsAndReportsThemUntilTheServiceAnswers200) {
-    service.script("/corvane/", "500 not json");
+    service.script("/corvane/", "200 not json");
     service.script("/corvane/missed", "503");
     auto client = makeClient([](auto& p) { p.adjustLDTrackToken = "abc123"; });
     const auto first = update(*client);
@@ -140,6 +172,8 @@ TEST_F(Client, AFailedFirstLoadForcesTheDefaultsAndReportsThemUntilTheServiceAns
     EXPECT_EQ(*reason.find("description")->stringValue(), "Wrong JSON");
     EXPECT_EQ(*reason.find("customInfo")->objectValue()->find("receivedData")->stringValue(), "not json");
     EXPECT_TRUE(informFlag());  // the report was refused
+    EXPECT_EQ(client->cache->resourceDataForURL(*platform::URL::make(service.baseURL().absoluteString() + "/")),
+              platform::Data::fromString("not json"));  // cached, though unusable
 
     // Next launch: a list refresh for the default track id, with the report again.
     service.script("/corvane/", "");
