@@ -123,3 +123,25 @@ TEST(AdjustFake, OneSendAtATime) {
     world.settle();
     EXPECT_EQ(handler->sentPackages().size(), 2u);
 }
+
+TEST(AdjustFake, AttributionArrivesWhenSteeredAndEventsAreRecordedPerWorld) {
+    {
+        test::World world;
+        EXPECT_FALSE(Adjust::attribution());
+        auto attribution = std::make_shared<ADJAttribution>();
+        attribution->network = "Organic";
+        Adjust::setAttribution(attribution);
+        EXPECT_EQ(Adjust::attribution()->network, "Organic");
+
+        EXPECT_FALSE(ADJEvent::eventWithEventToken(""));
+        auto event = ADJEvent::eventWithEventToken("abc123");
+        event->addCallbackParameter("ldtrackid", "T1");
+        Adjust::trackEvent(*event);
+        ASSERT_EQ(Adjust::trackedEvents().size(), 1u);
+        EXPECT_EQ(Adjust::trackedEvents()[0].callbackParameters().at("ldtrackid"), "T1");
+        EXPECT_EQ(Adjust::calls().back(), (Adjust::Call{"trackEvent", {"abc123"}}));
+    }
+    test::World next;
+    EXPECT_FALSE(Adjust::attribution());
+    EXPECT_TRUE(Adjust::trackedEvents().empty());
+}
