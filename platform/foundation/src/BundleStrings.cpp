@@ -1,4 +1,4 @@
-#include "QuorvoUI/BundleStrings.hpp"
+#include "platform/foundation/BundleStrings.hpp"
 
 #include <fmt/format.h>
 
@@ -15,7 +15,7 @@
 #include "platform/foundation/Locale.hpp"
 #include "platform/foundation/StringExtensions.hpp"
 
-namespace quorvo::ui {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,7 +39,7 @@ std::optional<std::string> fromUTF16(std::string_view bytes, bool bigEndian) {
         } else if (c >= 0xDC00 && c <= 0xDFFF) {
             return std::nullopt;
         }
-        platform::appendUTF8(out, c);
+        appendUTF8(out, c);
     }
     return out;
 }
@@ -48,32 +48,59 @@ class Parser {
 public:
     explicit Parser(std::string_view text) : text_(text) {}
 
+    // Strict: the first bad entry fails the whole text.
     std::expected<BundleStrings::Table, BundleStrings::ParseError> run() {
         BundleStrings::Table table;
         while (true) {
             if (!skipSpaceAndComments()) return fail("unterminated comment");
             if (atEnd()) return table;
-            auto key = token();
-            if (!key) return fail(error_);
-            if (!skipSpaceAndComments()) return fail("unterminated comment");
-            if (peek() == ';') {  // "key"; stands for "key" = "key";
-                ++pos_;
-                table.insert_or_assign(*key, *key);
-                continue;
+            if (auto failure = entry(table)) return std::unexpected(*failure);
+        }
+    }
+
+    // Lenient: a bad entry is recorded and skipped; reading resumes at the
+    // start of the line after the one on which the entry began.
+    BundleStrings::Lenient runSkippingBadEntries() {
+        BundleStrings::Lenient out;
+        while (true) {
+            if (!skipSpaceAndComments()) {
+                out.skipped.push_back(fail("unterminated comment").error());
+                return out;
             }
-            if (peek() != '=') return fail("expected '=' after a key");
-            ++pos_;
-            if (!skipSpaceAndComments()) return fail("unterminated comment");
-            auto value = token();
-            if (!value) return fail(error_);
-            if (!skipSpaceAndComments()) return fail("unterminated comment");
-            if (peek() != ';') return fail("expected ';' after a value");
-            ++pos_;
-            table.insert_or_assign(std::move(*key), std::move(*value));
+            if (atEnd()) return out;
+            const std::size_t start = pos_;
+            if (auto failure = entry(out.table)) {
+                out.skipped.push_back(*failure);
+                const auto lineEnd = text_.find('\n', start);
+                pos_ = lineEnd == std::string_view::npos ? text_.size() : lineEnd + 1;
+            }
         }
     }
 
 private:
+    // One `"key" = "value";` (or `"key";`) into the table; the error when
+    // the text there is no such entry.
+    std::optional<BundleStrings::ParseError> entry(BundleStrings::Table& table) {
+        auto key = token();
+        if (!key) return fail(error_).error();
+        if (!skipSpaceAndComments()) return fail("unterminated comment").error();
+        if (peek() == ';') {  // "key"; stands for "key" = "key";
+            ++pos_;
+            table.insert_or_assign(*key, *key);
+            return std::nullopt;
+        }
+        if (peek() != '=') return fail("expected '=' after a key").error();
+        ++pos_;
+        if (!skipSpaceAndComments()) return fail("unterminated comment").error();
+        auto value = token();
+        if (!value) return fail(error_).error();
+        if (!skipSpaceAndComments()) return fail("unterminated comment").error();
+        if (peek() != ';') return fail("expected ';' after a value").error();
+        ++pos_;
+        table.insert_or_assign(std::move(*key), std::move(*value));
+        return std::nullopt;
+    }
+
     bool atEnd() const { return pos_ >= text_.size(); }
     char peek() const { return atEnd() ? '\0' : text_[pos_]; }
 
@@ -170,7 +197,7 @@ private:
                         }
                     }
                     if (*code >= 0xD800 && *code <= 0xDFFF) code = 0xFFFD;  // a lone surrogate
-                    platform::appendUTF8(out, *code);
+                    appendUTF8(out, *code);
                     break;
                 }
                 default:
@@ -179,7 +206,7 @@ private:
                         for (int i = 0; i < 2 && !atEnd() && text_[pos_] >= '0' && text_[pos_] <= '7'; ++i) {
                             code = code * 8 + (text_[pos_++] - '0');
                         }
-                        platform::appendUTF8(out, static_cast<char32_t>(code));
+                        appendUTF8(out, static_cast<char32_t>(code));
                     } else {
                         out += e;  // \" \\ \' and any other character stand for themselves
                     }
@@ -203,7 +230,7 @@ struct TableCache {
 TableCache& cache() {
     static TableCache c;
     static const bool registered = [] {
-        platform::registerResetHook("quorvo.ui.bundleStrings", [] {
+        registerResetHook("platform.foundation.bundleStrings", [] {
             std::lock_guard lock(c.mutex);
             c.tables.clear();
         });
@@ -223,18 +250,14 @@ std::shared_ptr<const BundleStrings::Table> loadTable(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    auto parsed = BundleStrings::parse(bytes.str());
-    std::shared_ptr<const BundleStrings::Table> table;
-    if (parsed) {
-        table = std::make_shared<const BundleStrings::Table>(std::move(*parsed));
-    } else {
-        platform::console::log(platform::console::Level::error,
-                               fmt::format("The strings file {} cannot be read (line {}: {}); its texts are "
-                                           "not available.",
-                                           file.string(), parsed.error().line, parsed.error().reason),
-                               "QuorvoUI", "BundleStrings");
-        table = std::make_shared<const BundleStrings::Table>();
+    auto parsed = BundleStrings::parseSkippingBadEntries(bytes.str());
+    for (const auto& error : parsed.skipped) {
+        console::log(console::Level::error,
+                     fmt::format("The strings file {} cannot be read (line {}: {}); that entry is skipped.",
+                                 file.string(), error.line, error.reason),
+                     "Foundation", "BundleStrings");
     }
+    auto table = std::make_shared<const BundleStrings::Table>(std::move(parsed.table));
     std::lock_guard lock(c.mutex);
     return c.tables.emplace(file.string(), std::move(table)).first->second;
 }
@@ -250,14 +273,18 @@ std::string normalized(std::string_view identifier) {
 // folder only through its URL (which turns a missing folder into "/"); asking
 // it for the resource with an empty name answers the folder itself exactly
 // when the bundle has one that exists.
-fs::path bundleFolder(const platform::Bundle& bundle) {
+fs::path bundleFolder(const Bundle& bundle) {
     auto folder = bundle.path("", "");
     return folder ? fs::path(*folder) : fs::path();
 }
 
 }  // namespace
 
-std::expected<BundleStrings::Table, BundleStrings::ParseError> BundleStrings::parse(std::string_view bytes) {
+namespace {
+
+// The text of a strings file as UTF-8: a UTF-8 byte-order mark is dropped,
+// UTF-16 with a byte-order mark is converted.
+std::expected<std::string, BundleStrings::ParseError> decodedText(std::string_view bytes) {
     std::optional<std::string> utf8;
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         utf8 = std::string(bytes.substr(3));
@@ -268,11 +295,25 @@ std::expected<BundleStrings::Table, BundleStrings::ParseError> BundleStrings::pa
     } else {
         utf8 = std::string(bytes);
     }
-    if (!utf8) return std::unexpected(ParseError{0, "malformed UTF-16"});
-    return Parser(*utf8).run();
+    if (!utf8) return std::unexpected(BundleStrings::ParseError{0, "malformed UTF-16"});
+    return std::move(*utf8);
 }
 
-std::vector<std::string> BundleStrings::localizations(const platform::Bundle& bundle) {
+}  // namespace
+
+std::expected<BundleStrings::Table, BundleStrings::ParseError> BundleStrings::parse(std::string_view bytes) {
+    auto text = decodedText(bytes);
+    if (!text) return std::unexpected(text.error());
+    return Parser(*text).run();
+}
+
+BundleStrings::Lenient BundleStrings::parseSkippingBadEntries(std::string_view bytes) {
+    auto text = decodedText(bytes);
+    if (!text) return Lenient{{}, {text.error()}};
+    return Parser(*text).runSkippingBadEntries();
+}
+
+std::vector<std::string> BundleStrings::localizations(const Bundle& bundle) {
     std::vector<std::string> out;
     const fs::path folder = bundleFolder(bundle);
     std::error_code ec;
@@ -284,7 +325,7 @@ std::vector<std::string> BundleStrings::localizations(const platform::Bundle& bu
     return out;
 }
 
-std::optional<std::string> BundleStrings::preferredLocalization(const platform::Bundle& bundle) {
+std::optional<std::string> BundleStrings::preferredLocalization(const Bundle& bundle) {
     const auto available = localizations(bundle);
     if (available.empty()) return std::nullopt;
     auto find = [&](std::string_view wanted) -> std::optional<std::string> {
@@ -293,7 +334,7 @@ std::optional<std::string> BundleStrings::preferredLocalization(const platform::
         }
         return std::nullopt;
     };
-    for (const auto& language : platform::Locale::preferredLanguages()) {
+    for (const auto& language : Locale::preferredLanguages()) {
         if (auto exact = find(language)) return exact;
         const auto cut = normalized(language).find('-');
         if (cut != std::string::npos) {
@@ -308,7 +349,7 @@ std::optional<std::string> BundleStrings::preferredLocalization(const platform::
     return std::nullopt;
 }
 
-std::string BundleStrings::localizedString(const platform::Bundle& bundle, std::string_view key,
+std::string BundleStrings::localizedString(const Bundle& bundle, std::string_view key,
                                            std::string_view value, std::string_view table) {
     const std::string tableName = std::string(table.empty() ? "Localizable" : table) + ".strings";
     const fs::path folder = bundleFolder(bundle);
@@ -329,4 +370,4 @@ std::string BundleStrings::localizedString(const platform::Bundle& bundle, std::
     return std::string(value.empty() ? key : value);
 }
 
-}  // namespace quorvo::ui
+}  // namespace platform

@@ -1,0 +1,1 @@
+#include "ZNTLegalImplementation/LegalAcceptanceKinds.hpp"
