@@ -1,28 +1,49 @@
 // quorvo-sandbox: the local backend as a program of its own.
+//
+//   quorvo-sandbox [--data DIR] [--port N] [--quiet]   serve until Ctrl-C
+//   quorvo-sandbox state [--data DIR] [PHONE]          what is stored (for one person)
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
 #include <pthread.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <mutex>
 
+#include "sandbox/Database.hpp"
 #include "sandbox/Sandbox.hpp"
+#include "sandbox/StateListing.hpp"
 
 namespace {
+
+constexpr const char* kVersion = QUORVO_VERSION;
+constexpr const char* kHint = "Run quorvo-sandbox --help for the options.\n";
+
 volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
-}  // namespace
 
-int main(int argc, char** argv) {
-    quorvo::sandbox::Options options;
-    std::string dataDirectory = "sandbox-data";
-    CLI::App app{"quorvo-sandbox: the local Quorvo backend (HTTPS on 127.0.0.1)"};
-    app.add_option("--data", dataDirectory, "Directory for the CA, certificate and database");
-    app.add_option("--port", options.port, "Port to listen on (0: any free port)");
-    CLI11_PARSE(app, argc, argv);
-    options.dataDirectory = dataDirectory;
+// $XDG_DATA_HOME/quorvo-sandbox, else ~/.local/share/quorvo-sandbox.
+std::filesystem::path defaultDataDirectory() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
+        return std::filesystem::path(xdg) / "quorvo-sandbox";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return std::filesystem::path(home) / ".local" / "share" / "quorvo-sandbox";
+    }
+    return {};
+}
 
+int serve(quorvo::sandbox::Options options, bool quiet) {
+    std::mutex logMutex;
+    if (!quiet) {
+        options.onServed = [&logMutex](const quorvo::sandbox::ServedRequest& served) {
+            std::lock_guard lock(logMutex);
+            std::cout << quorvo::sandbox::formatServedRequest(served) << std::endl;
+        };
+    }
     // The stop signals stay blocked, in the server's threads too (they
     // inherit the mask), except inside the main thread's sigsuspend: a signal
     // that came between the check of the flag and the wait, or went to
@@ -44,10 +65,86 @@ int main(int argc, char** argv) {
         std::cerr << "quorvo-sandbox: " << e.what() << "\n";
         return 1;
     }
-    std::cout << fmt::format("quorvo-sandbox listening on {}\nCA certificate: {}\n", sandbox.baseURL(),
-                             sandbox.caFile().string())
+    std::cout << fmt::format(
+                     "quorvo-sandbox listening on {}\n"
+                     "data: {}\n"
+                     "CA certificate: {}\n"
+                     "demo login: phone +15555550100, code 123456 (request the code first)\n",
+                     sandbox.baseURL(), options.dataDirectory.string(), sandbox.caFile().string())
               << std::flush;
     while (!stopRequested) sigsuspend(&waiting);
     sandbox.stop();
     return 0;
+}
+
+int showState(const std::filesystem::path& dataDirectory, const std::string& phone) {
+    const auto file = dataDirectory / "sandbox.sqlite";
+    if (!std::filesystem::is_regular_file(file)) {
+        std::cerr << "quorvo-sandbox: no sandbox data in " << dataDirectory.string() << "\n";
+        return 1;
+    }
+    try {
+        quorvo::sandbox::Database db(file);
+        if (phone.empty()) {
+            std::cout << quorvo::sandbox::listUsers(db);
+            return 0;
+        }
+        auto described = quorvo::sandbox::describeUser(db, phone);
+        if (!described) {
+            std::cerr << "quorvo-sandbox: no user with the phone number " << phone << "\n";
+            return 1;
+        }
+        std::cout << *described;
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "quorvo-sandbox: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    quorvo::sandbox::Options options;
+    std::string dataDirectory;
+    bool quiet = false;
+    std::string phone;
+    const auto defaultData = defaultDataDirectory();
+
+    CLI::App app{"quorvo-sandbox: the local Quorvo backend (HTTPS on 127.0.0.1, state in SQLite)"};
+    app.set_version_flag("--version", std::string("quorvo-sandbox ") + kVersion);
+    app.require_subcommand(0, 1);
+    app.footer("Reset: stop the sandbox and delete its data directory.");
+    app.add_option("--data", dataDirectory, "Directory for the CA, the certificate and the database")
+                     ->type_name("DIR")
+                     ->default_str(defaultData.empty() ? "$XDG_DATA_HOME/quorvo-sandbox" : defaultData.string());
+    app.add_option("--port", options.port, "Port to listen on (0: any free port)")
+        ->type_name("PORT")
+        ->capture_default_str();
+    app.add_flag("-q,--quiet", quiet, "Do not log each request (method, path, status, time)");
+    auto* state = app.add_subcommand("state", "List what is stored: every user, or everything for one phone number");
+    state->add_option("PHONE", phone, "Phone number of the person, such as +15555550100");
+    state->add_option("--data", dataDirectory, "Directory of the sandbox's data")->type_name("DIR");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        std::cout << e.what() << "\n";
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "quorvo-sandbox: " << e.what() << "\n" << kHint;
+        return 2;
+    }
+
+    if (dataDirectory.empty()) dataDirectory = defaultData.string();
+    if (dataDirectory.empty()) {
+        std::cerr << "quorvo-sandbox: neither XDG_DATA_HOME nor HOME is set: give --data DIR\n" << kHint;
+        return 2;
+    }
+    options.dataDirectory = std::filesystem::absolute(dataDirectory).lexically_normal();
+    if (state->parsed()) return showState(options.dataDirectory, phone);
+    return serve(std::move(options), quiet);
 }

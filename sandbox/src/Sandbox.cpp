@@ -93,6 +93,7 @@ private:
         }
         auto req = parser_->release();
         bool keepAlive = req.keep_alive();
+        const auto started = std::chrono::steady_clock::now();
         Response out;
         try {
             out = owner_.handle(toRequest(req));
@@ -100,6 +101,7 @@ private:
             out = Response::json(500, fmt::format(R"({{"error":"internal","message":"{}"}})", "server error"));
             platform::console::log(platform::console::Level::error, e.what(), "Sandbox");
         }
+        served(req.method_string(), req.target(), out.status, started);
         auto res = std::make_shared<http::response<http::string_body>>();
         res->version(11);
         res->result(static_cast<unsigned>(out.status));
@@ -120,7 +122,16 @@ private:
                           });
     }
 
+    void served(beast::string_view method, beast::string_view target, int status,
+                std::chrono::steady_clock::time_point started) {
+        if (const auto& onServed = owner_.options().onServed) {
+            onServed({std::string(method), std::string(target), status,
+                      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)});
+        }
+    }
+
     void sendStatus(int status, bool keepAlive) {
+        served(parser_->get().method_string(), parser_->get().target(), status, std::chrono::steady_clock::now());
         auto res = std::make_shared<http::response<http::string_body>>();
         res->version(11);
         res->result(static_cast<unsigned>(status));

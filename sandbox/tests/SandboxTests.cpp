@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 
 #include "sandbox/Sandbox.hpp"
+#include "sandbox/StateListing.hpp"
 
 using namespace quorvo::sandbox;
 
@@ -172,4 +174,60 @@ TEST(SandboxDatabase, BoundParametersNeverBecomeSql) {
         throw std::runtime_error("abort");
     }), std::runtime_error);
     EXPECT_EQ(db.query("SELECT * FROM t").size(), 1u);
+}
+
+TEST(SandboxRequestLog, OneLinePerRequestWithoutTheQueryAndWithControlCharactersEscaped) {
+    EXPECT_EQ(formatServedRequest({"GET", "/v3/calls?token=secret#x", 200, std::chrono::microseconds(1250)}),
+              "GET /v3/calls 200 1.2 ms");
+    EXPECT_EQ(formatServedRequest({"POST", "/a\r\nGET /forged 200", 404, {}}),
+              "POST /a%0D%0AGET%20/forged%20200 404 0.0 ms");
+    EXPECT_EQ(formatServedRequest({"", "", 400, {}}), "- - 400 0.0 ms");
+}
+
+TEST(SandboxRequestLog, EveryRequestOverHttpsIsReported) {
+    const auto dir = freshDirectory();
+    std::mutex mutex;
+    std::vector<ServedRequest> served;
+    Options options{dir, 0, true};
+    options.onServed = [&](const ServedRequest& r) {
+        std::lock_guard lock(mutex);
+        served.push_back(r);
+    };
+    {
+        Sandbox sandbox(options);
+        sandbox.start();
+        EXPECT_EQ(call("GET", sandbox.baseURL() + "/health?token=t", sandbox.caFile()).status, 200);
+        EXPECT_EQ(call("POST", sandbox.baseURL() + "/nothing", sandbox.caFile(), "x").status, 404);
+    }
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(served.size(), 2u);
+    EXPECT_EQ(served[0].method, "GET");
+    EXPECT_EQ(served[0].target, "/health?token=t");
+    EXPECT_EQ(served[0].status, 200);
+    EXPECT_EQ(formatServedRequest(served[1]).substr(0, 17), "POST /nothing 404");
+}
+
+TEST_F(SandboxServer, StateListsEveryUserAndEverythingStoredForOne) {
+    const std::string demo = "+15555550100";
+    ASSERT_EQ(call("GET", sandbox->baseURL() + "/v3/activate/" + demo + "/sms", sandbox->caFile()).status, 200);
+    auto login = call("POST", sandbox->baseURL() + "/v3/login", sandbox->caFile(), R"({"code":"123456"})");
+    ASSERT_EQ(login.status, 200) << login.body;
+    ASSERT_EQ(call("GET", sandbox->baseURL() + "/v3/activate/+15555550199/call", sandbox->caFile()).status, 200);
+
+    auto& db = sandbox->database();
+    const auto calls = Database::integer(db.queryOne("SELECT COUNT(*) FROM app_calls WHERE user_id = 1")->at(0));
+    ASSERT_GT(calls, 0);
+    EXPECT_EQ(listUsers(db), "user 1 +15555550100 sessions=1 calls=" + std::to_string(calls) + "\n");
+
+    auto described = describeUser(db, demo);
+    ASSERT_TRUE(described);
+    EXPECT_EQ(described->substr(0, 39), "user 1 +15555550100 consent_required=0\n");
+    EXPECT_NE(described->find("app_sessions (1)\n  token=(hidden)\n"), std::string::npos) << *described;
+    EXPECT_NE(described->find("\napp_calls (" + std::to_string(calls) + ")\n"), std::string::npos) << *described;
+    // The session token itself is never shown.
+    EXPECT_EQ(described->find(login.body), std::string::npos);
+
+    // A number with a pending code but no account yet.
+    EXPECT_FALSE(describeUser(db, "+15555550199"));
+    EXPECT_FALSE(describeUser(db, "'; DROP TABLE app_users; --"));
 }

@@ -5,12 +5,14 @@
 // protocol the app speaks. Usable in-process (tests) and as quorvo-sandbox.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "sandbox/Database.hpp"
 #include "sandbox/HttpTypes.hpp"
+#include "sandbox/RequestLog.hpp"
 #include "sandbox/Router.hpp"
 
 namespace quorvo::sandbox {
@@ -19,6 +21,8 @@ struct Options {
     std::filesystem::path dataDirectory;  // CA, certificate, database; created when missing
     std::uint16_t port = 0;               // 0: any free port
     bool seedDemoData = true;
+    /// Called on the server thread after each reply over HTTPS is built.
+    std::function<void(const ServedRequest&)> onServed;
 };
 
 class Sandbox {
