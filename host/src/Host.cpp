@@ -1,88 +1,89 @@
 #include <fmt/core.h>
+#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <chrono>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <memory>
 
-#include "HostOptions.hpp"
-#include "platform/concurrency/MainExecutor.hpp"
+#include "EditLineSource.hpp"
+#include "Version.hpp"
+#include "host/CommandInterpreter.hpp"
+#include "host/HostOptions.hpp"
+#include "platform/concurrency/ManualClock.hpp"
+#include "platform/concurrency/Runtime.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/WorldPaths.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/system/SystemSettings.hpp"
+#include "platform/uikit/UIDriver.hpp"
 #include "sandbox/Sandbox.hpp"
 
 namespace quorvo::host {
 namespace {
 
-std::filesystem::path defaultContainer() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        return std::filesystem::path(xdg) / "quorvo" / "container";
+bool makeDirectory(const std::filesystem::path& dir, std::string_view what) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        std::cerr << fmt::format("quorvo: cannot create the {} {}: {}\n", what, dir.string(), ec.message());
+        return false;
     }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return std::filesystem::path(home) / ".local" / "share" / "quorvo" / "container";
-    }
-    return std::filesystem::temp_directory_path() / "quorvo-container";
+    return true;
 }
 
-int runCommands(std::istream& in, bool interactive) {
-    std::string line;
-    if (interactive) std::cout << "> " << std::flush;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string command;
-        words >> command;
-        if (command.empty() || command[0] == '#') {
-        } else if (command == "quit" || command == "exit") {
-            return 0;
-        } else if (command == "help") {
-            std::cout << "commands: help, settle, quit\n";
-        } else if (command == "settle") {
-            platform::mainExecutor().runUntilIdle();
-        } else {
-            std::cout << "unknown command: " << command << "\n";
-            if (!interactive) return 2;
+// The app runs on virtual time: the clock moves only when a command moves it
+// (advance, settle, wait), so a script runs the same way every time. Dates
+// start at the real time of the start.
+void bootVirtualTime() {
+    platform::Runtime::configure(platform::Runtime::Mode::deterministic);
+    platform::Runtime::manualClock()->setWallTime(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::system_clock::now()));
+}
+
+int runCommands(const HostOptions& options, CommandInterpreter& commands) {
+    if (options.script == "-") return commands.runScript(std::cin, "<stdin>");
+    if (!options.script.empty()) {
+        std::ifstream file(options.script);
+        if (!file) {
+            std::cerr << "quorvo: cannot open the script " << options.script << "\n";
+            return 2;
         }
-        if (interactive) std::cout << "> " << std::flush;
+        return commands.runScript(file, options.script);
     }
-    return 0;
+    // Piped input is a script: no prompts, and it stops at the first failure.
+    if (!isatty(STDIN_FILENO)) return commands.runScript(std::cin, "<stdin>");
+    std::cout << fmt::format("quorvo {}: type help for the commands, quit to leave.\n", kVersion);
+    EditLineSource lines(options.dataRoot / "history");
+    return commands.runConsole(lines);
 }
 
 }  // namespace
 
 int runHost(const HostOptions& options) {
-    std::filesystem::path container =
-        options.container.empty() ? defaultContainer() : std::filesystem::path(options.container);
-    std::error_code ec;
-    std::filesystem::create_directories(container, ec);
-    if (ec) {
-        std::cerr << fmt::format("quorvo: cannot create container {}: {}\n", container.string(),
-                                 ec.message());
-        return 1;
-    }
-    // The keychain lives beside the container, not in it: a reinstall (a new
-    // container) keeps it, as on the device.
     for (const auto& setting : options.deviceSettings) {
         const auto equals = setting.find('=');
         std::string error = "expected KEY=VALUE";
         if (equals == std::string::npos ||
             !platform::system::applySystemSetting(setting.substr(0, equals), setting.substr(equals + 1), error)) {
-            std::cerr << fmt::format("quorvo: --device {}: {}\n", setting, error);
+            std::cerr << fmt::format("quorvo: --device {}: {}\nRun quorvo --help for the options.\n", setting, error);
             return 2;
         }
     }
-    platform::setWorldPaths({container, container.parent_path() / "keychain"});
+    if (!makeDirectory(options.dataRoot, "data root") || !makeDirectory(options.container, "container")) return 1;
+    bootVirtualTime();
+    // The keychain lives outside the container: a new container (a reinstall)
+    // keeps it, as on the device.
+    platform::setWorldPaths({options.container, options.dataRoot / "keychain"});
     platform::FileManager::prepareContainer();
-    platform::console::print(fmt::format("quorvo: container {}", container.string()));
+    platform::console::print(fmt::format("quorvo: container {}", options.container.string()));
 
     std::unique_ptr<quorvo::sandbox::Sandbox> sandbox;
     std::string backend = options.backend;
     if (backend.empty()) {
         sandbox = std::make_unique<quorvo::sandbox::Sandbox>(
-            quorvo::sandbox::Options{container.parent_path() / "sandbox", 0, true});
+            quorvo::sandbox::Options{options.dataRoot / "sandbox", 0, true});
         try {
             sandbox->start();
         } catch (const std::exception& e) {
@@ -91,17 +92,14 @@ int runHost(const HostOptions& options) {
         }
         platform::net::setTrustedCAFile(sandbox->caFile());
         backend = sandbox->baseURL();
+    } else if (!options.caFile.empty()) {
+        platform::net::setTrustedCAFile(options.caFile);
     }
     platform::console::print(fmt::format("quorvo: backend {}", backend));
-    if (!options.script.empty()) {
-        std::ifstream file(options.script);
-        if (!file) {
-            std::cerr << "quorvo: cannot open script " << options.script << "\n";
-            return 1;
-        }
-        return runCommands(file, false);
-    }
-    return runCommands(std::cin, true);
+
+    platform::ui::test::Driver ui;
+    CommandInterpreter commands(ui, std::cout, std::cerr);
+    return runCommands(options, commands);
 }
 
 }  // namespace quorvo::host

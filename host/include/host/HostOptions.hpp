@@ -1,18 +1,50 @@
 #pragma once
+// The host's command line: what `quorvo` is asked to do, parsed strictly.
+// An unknown option, a missing value or a bad value is refused with a
+// message and exit status 2; `--help` and `--version` print and exit 0.
+//
+//   auto parsed = quorvo::host::parseHostOptions(argc, argv, std::cout, std::cerr);
+//   if (auto* status = std::get_if<int>(&parsed)) return *status;
+//   return quorvo::host::runHost(std::get<quorvo::host::HostOptions>(parsed));
+#include <filesystem>
+#include <iosfwd>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace quorvo::host {
 
 struct HostOptions {
-    std::string container;                  // empty: the default under the user's data directory
-    std::string backend;                    // empty: start the built-in sandbox
-    std::string script;                     // empty: read commands from standard input
+    /// Where the host keeps its state: the default container, the keychain
+    /// store and the built-in sandbox's data. Absolute.
+    std::filesystem::path dataRoot;
+    /// The app container. Absolute; `dataRoot / "container"` unless given.
+    std::filesystem::path container;
+    /// Base URL of a running backend ("https://..."); empty: start the
+    /// built-in sandbox.
+    std::string backend;
+    /// A CA certificate (PEM) to trust for `backend`. Absolute when set.
+    std::filesystem::path caFile;
+    /// The script to run ("-": standard input); empty: the console.
+    std::string script;
+    /// Arguments after "--", passed to the app (such as "--uitesting").
     std::vector<std::string> launchArguments;
-    std::vector<std::string> deviceSettings;  // KEY=VALUE of platform/system/SystemSettings.hpp
+    /// Device facts to set, "KEY=VALUE" (platform/system/SystemSettings.hpp).
+    std::vector<std::string> deviceSettings;
 };
 
-/// Boots the platform and runs the command loop; returns the exit status.
+/// The default data root: $XDG_DATA_HOME/quorvo, else ~/.local/share/quorvo.
+/// Empty when neither variable is set.
+std::filesystem::path defaultDataRoot();
+
+/// Parses the command line. Relative paths are resolved once, against the
+/// current directory. Returns the options, or the exit status when the host
+/// should stop now (help and version on `out`, errors on `err`).
+std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* argv, std::ostream& out,
+                                                std::ostream& err);
+
+/// Boots the platform and runs the console or the script; returns the exit
+/// status.
 int runHost(const HostOptions& options);
 
 }  // namespace quorvo::host

@@ -1,0 +1,99 @@
+#pragma once
+// The host's command language: the UI test driver as lines of text, the same
+// at the console and in a script. One command per line; blank lines and
+// lines starting with '#' are skipped. Words are separated by spaces; a word
+// with spaces is quoted ("..." with \" and \\ escapes, or '...'). The last
+// argument of `type`, `expect` and `alert` takes the rest of the line.
+//
+//   screen                     the visible windows as an indented tree
+//   tap ID                     a touch at the centre of the view
+//   longPress ID [SECONDS]     a press held for SECONDS (default 1)
+//   type ID TEXT               focuses the field and types TEXT
+//   clear ID                   focuses the field and deletes its text
+//   swipe ID DIRECTION         a quick drag: up, down, left or right
+//   scroll ID TO               drags the scroll view to top, bottom, Y or X,Y
+//   tapRow ID SECTION ROW      taps a row of the table ID (scrolled into view)
+//   alert BUTTON               taps the front alert's button
+//   back                       taps the navigation bar's back button
+//   advance SECONDS            moves virtual time ("2", "0.5", "2s", "250ms")
+//   settle                     runs until nothing is pending, animations and
+//                              transitions included (moving virtual time)
+//   wait ID [SECONDS]          advances virtual time until ID is on screen
+//                              (default 10 s)
+//   expect ID [TEXT]           ID is on screen (and its text is TEXT)
+//   help [COMMAND], quit
+//
+// Actions run the work they start but do not move time: `advance`, `settle`
+// and `wait` do. Output goes to `out`, errors to `err`. A script stops at the
+// first failure with "NAME:LINE: message"; the console reports and goes on.
+//
+//   platform::ui::test::Driver ui;
+//   quorvo::host::CommandInterpreter commands(ui, std::cout, std::cerr);
+//   std::istringstream script("tap loginButton\nsettle\nexpect greeting Hello\n");
+//   int status = commands.runScript(script, "login.txt");  // 0, 1 or 2
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ui::test {
+class Driver;
+}
+
+namespace quorvo::host {
+
+/// Reads the console's lines (with line editing at a terminal).
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+    /// The next line without its end, or nothing at the end of input.
+    virtual std::optional<std::string> readLine(std::string_view prompt) = 0;
+};
+
+class CommandInterpreter {
+public:
+    enum class Outcome {
+        done,
+        /// The command ran and failed (an expectation, a view not found).
+        failed,
+        /// The line is not a command: unknown name or wrong arguments.
+        invalid,
+        quit,
+    };
+
+    /// Exit statuses of a script.
+    static constexpr int exitFailed = 1;
+    static constexpr int exitInvalid = 2;
+
+    CommandInterpreter(platform::ui::test::Driver& ui, std::ostream& out, std::ostream& err);
+
+    /// Runs one line; errors go to `err`, prefixed with `where` when given.
+    Outcome execute(std::string_view line, std::string_view where = {});
+
+    /// Runs the lines of `in` until the end, `quit` or the first failure;
+    /// returns 0, exitFailed or exitInvalid.
+    int runScript(std::istream& in, std::string_view name);
+
+    /// Runs the console: reports errors and goes on; returns 0 at `quit` or
+    /// the end of input.
+    int runConsole(LineSource& lines, std::string_view prompt = "> ");
+
+    /// The command names, for completion.
+    static std::vector<std::string> commandNames();
+
+private:
+    struct Arguments;
+    Outcome run(std::string_view name, Arguments& args);
+    Outcome help(Arguments& args);
+    Outcome wait(Arguments& args);
+    Outcome expect(Arguments& args);
+    Outcome scroll(Arguments& args);
+    std::string screenText() const;
+
+    platform::ui::test::Driver& ui_;
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+}  // namespace quorvo::host

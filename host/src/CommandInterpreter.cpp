@@ -1,0 +1,431 @@
+#include "host/CommandInterpreter.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+#include "DriverVerbs.hpp"
+#include "platform/uikit/ScrollView.hpp"
+#include "platform/uikit/View.hpp"
+
+namespace quorvo::host {
+
+using platform::Clock;
+using platform::ui::test::DriverError;
+
+namespace {
+
+struct CommandInfo {
+    std::string_view name;
+    std::string_view arguments;
+    std::string_view summary;
+};
+
+constexpr CommandInfo kCommands[] = {
+    {"screen", "", "print the visible windows as an indented tree"},
+    {"tap", "ID", "touch the view at its centre"},
+    {"longPress", "ID [SECONDS]", "press the view for SECONDS (default 1)"},
+    {"type", "ID TEXT", "focus the text field and type TEXT"},
+    {"clear", "ID", "focus the text field and delete its text"},
+    {"swipe", "ID DIRECTION", "a quick drag on the view: up, down, left or right"},
+    {"scroll", "ID TO", "drag the scroll view to TO: top, bottom, Y or X,Y"},
+    {"tapRow", "ID SECTION ROW", "tap a row of the table ID"},
+    {"alert", "BUTTON", "tap the button of the alert in front"},
+    {"back", "", "tap the navigation bar's back button"},
+    {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms)"},
+    {"settle", "", "run until nothing is pending, animations included (moves virtual time)"},
+    {"wait", "ID [SECONDS]", "advance virtual time until ID is on screen (default 10 s)"},
+    {"expect", "ID [TEXT]", "check that ID is on screen and, when given, that its text is TEXT"},
+    {"help", "[COMMAND]", "list the commands, or show one"},
+    {"quit", "", "leave (also: exit, end of input)"},
+};
+
+const CommandInfo* command(std::string_view name) {
+    for (const auto& c : kCommands) {
+        if (c.name == name) return &c;
+    }
+    return nullptr;
+}
+
+constexpr auto kDefaultWait = std::chrono::seconds(10);
+// How far `wait` moves the clock between looks at the screen.
+constexpr auto kWaitStep = std::chrono::milliseconds(100);
+// The longest single move of the clock a command accepts.
+constexpr auto kMaxAdvance = std::chrono::hours(24 * 366);
+
+// "2", "0.5", "2s", "250ms": a non-negative, finite time.
+std::optional<Clock::duration> parseSeconds(std::string_view text) {
+    double scale = 1;
+    if (text.ends_with("ms")) {
+        scale = 0.001;
+        text.remove_suffix(2);
+    } else if (text.ends_with("s")) {
+        text.remove_suffix(1);
+    }
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    value *= scale;
+    if (!std::isfinite(value) || value < 0 || value > std::chrono::duration<double>(kMaxAdvance).count()) {
+        return std::nullopt;
+    }
+    return Clock::fromSeconds(value);
+}
+
+std::optional<long> parseIndex(std::string_view text) {
+    long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+std::optional<unsigned> parseDirection(std::string_view text) {
+    namespace D = platform::ui::SwipeDirection;
+    if (text == "up") return D::up;
+    if (text == "down") return D::down;
+    if (text == "left") return D::left;
+    if (text == "right") return D::right;
+    return std::nullopt;
+}
+
+std::string secondsText(Clock::duration d) { return fmt::format("{:g} s", Clock::toSeconds(d)); }
+
+}  // namespace
+
+// The words of one line after the command name, read one at a time.
+struct CommandInterpreter::Arguments {
+    std::string_view rest;
+    std::string error;
+
+    void skipSpaces() {
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    }
+    bool atEnd() {
+        skipSpaces();
+        return rest.empty();
+    }
+    // A quoted word, or nothing with `error` set when the quote is not closed.
+    std::optional<std::string> quoted() {
+        const char quote = rest.front();
+        rest.remove_prefix(1);
+        std::string out;
+        while (!rest.empty() && rest.front() != quote) {
+            char c = rest.front();
+            rest.remove_prefix(1);
+            if (quote == '"' && c == '\\' && !rest.empty()) {
+                c = rest.front();
+                rest.remove_prefix(1);
+            }
+            out += c;
+        }
+        if (rest.empty()) {
+            error = fmt::format("the quote {} is not closed", quote);
+            return std::nullopt;
+        }
+        rest.remove_prefix(1);
+        if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') {
+            error = "a quoted word must end at a space";
+            return std::nullopt;
+        }
+        return out;
+    }
+    std::optional<std::string> word() {
+        if (atEnd()) return std::nullopt;
+        if (rest.front() == '"' || rest.front() == '\'') return quoted();
+        auto end = rest.find_first_of(" \t");
+        std::string out(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+        return out;
+    }
+    // The rest of the line: one quoted word, or the text as typed (trailing
+    // spaces dropped).
+    std::optional<std::string> text() {
+        if (atEnd()) return std::nullopt;
+        if (rest.front() == '"' || rest.front() == '\'') {
+            auto out = quoted();
+            if (out && !atEnd()) {
+                error = "nothing may follow the quoted text";
+                return std::nullopt;
+            }
+            return out;
+        }
+        auto end = rest.find_last_not_of(" \t\r");
+        std::string out(rest.substr(0, end + 1));
+        rest = {};
+        return out;
+    }
+};
+
+CommandInterpreter::CommandInterpreter(platform::ui::test::Driver& ui, std::ostream& out, std::ostream& err)
+    : ui_(ui), out_(out), err_(err) {}
+
+std::string CommandInterpreter::screenText() const {
+    auto tree = verbs::screen(ui_);
+    return tree.empty() ? std::string("(no window is visible)\n") : tree;
+}
+
+std::vector<std::string> CommandInterpreter::commandNames() {
+    std::vector<std::string> names;
+    for (const auto& c : kCommands) names.emplace_back(c.name);
+    names.emplace_back("exit");
+    return names;
+}
+
+CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view line, std::string_view where) {
+    Arguments args{line, {}};
+    if (args.atEnd() || args.rest.front() == '#') return Outcome::done;
+    const auto name = args.word().value_or("");
+    const std::string prefix = where.empty() ? std::string() : fmt::format("{}: ", where);
+    try {
+        Outcome outcome = run(name, args);
+        if (outcome == Outcome::invalid) {
+            if (const auto* c = command(name)) {
+                err_ << fmt::format("{}{}: {}\nusage: {} {}\n", prefix, name,
+                                    args.error.empty() ? "wrong arguments" : args.error, c->name, c->arguments);
+            } else {
+                err_ << fmt::format("{}unknown command: {} (help lists the commands)\n", prefix, name);
+            }
+        } else if (outcome == Outcome::failed) {
+            err_ << prefix << args.error << (args.error.ends_with('\n') ? "" : "\n");
+        }
+        return outcome;
+    } catch (const DriverError& e) {
+        std::string_view message = e.what();
+        err_ << prefix << name << ": " << message << (message.ends_with('\n') ? "" : "\n");
+        return Outcome::failed;
+    }
+}
+
+CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Arguments& args) {
+    // Reads the named arguments; false (and the line is invalid) when one is
+    // missing or one too many is given.
+    auto words = [&](auto&... into) {
+        bool ok = true;
+        auto one = [&](std::string& into) {
+            auto w = ok ? args.word() : std::nullopt;
+            if (!w) ok = false;
+            else into = std::move(*w);
+        };
+        (one(into), ...);
+        return ok && args.atEnd();
+    };
+
+    std::string id, a, b;
+    if (name == "screen") {
+        if (!args.atEnd()) return Outcome::invalid;
+        out_ << screenText() << std::flush;
+    } else if (name == "tap") {
+        if (!words(id)) return Outcome::invalid;
+        verbs::tap(ui_, id);
+    } else if (name == "longPress") {
+        auto w = args.word();
+        if (!w) return Outcome::invalid;
+        id = *w;
+        Clock::duration held = std::chrono::seconds(1);
+        if (auto w = args.word()) {
+            auto parsed = parseSeconds(*w);
+            if (!parsed || !args.atEnd()) return Outcome::invalid;
+            held = *parsed;
+        }
+        verbs::longPress(ui_, id, held);
+    } else if (name == "type") {
+        auto w = args.word();
+        auto text = w ? args.text() : std::nullopt;
+        if (!text) return Outcome::invalid;
+        verbs::type(ui_, *w, *text);
+    } else if (name == "clear") {
+        if (!words(id)) return Outcome::invalid;
+        verbs::type(ui_, id, "");  // focuses the field
+        const auto current = verbs::text(ui_, id);
+        if (!current.empty()) verbs::deleteBackward(ui_, id, static_cast<int>(current.size()));
+    } else if (name == "swipe") {
+        if (!words(id, a)) return Outcome::invalid;
+        auto direction = parseDirection(a);
+        if (!direction) {
+            args.error = fmt::format("no direction {} (up, down, left or right)", a);
+            return Outcome::invalid;
+        }
+        verbs::swipe(ui_, id, *direction);
+    } else if (name == "scroll") {
+        return scroll(args);
+    } else if (name == "tapRow") {
+        if (!words(id, a, b)) return Outcome::invalid;
+        auto section = parseIndex(a), row = parseIndex(b);
+        if (!section || !row) {
+            args.error = "SECTION and ROW are numbers from 0";
+            return Outcome::invalid;
+        }
+        verbs::tapRow(ui_, id, static_cast<int>(*section), static_cast<int>(*row));
+    } else if (name == "alert") {
+        auto title = args.text();
+        if (!title) return Outcome::invalid;
+        verbs::alertAction(ui_, *title);
+    } else if (name == "back") {
+        if (!args.atEnd()) return Outcome::invalid;
+        if (!verbs::exists(ui_, "BackButton")) {
+            args.error = fmt::format("back: no back button on screen. Screen:\n{}", screenText());
+            return Outcome::failed;
+        }
+        verbs::tap(ui_, "BackButton");
+    } else if (name == "advance") {
+        if (!words(a)) return Outcome::invalid;
+        auto d = parseSeconds(a);
+        if (!d) {
+            args.error = fmt::format("{} is not a time (2, 0.5, 2s, 250ms)", a);
+            return Outcome::invalid;
+        }
+        verbs::advance(ui_, *d);
+    } else if (name == "settle") {
+        if (!args.atEnd()) return Outcome::invalid;
+        verbs::settle(ui_);
+    } else if (name == "wait") {
+        return wait(args);
+    } else if (name == "expect") {
+        return expect(args);
+    } else if (name == "help") {
+        return help(args);
+    } else if (name == "quit" || name == "exit") {
+        if (!args.atEnd()) return Outcome::invalid;
+        return Outcome::quit;
+    } else {
+        return Outcome::invalid;
+    }
+    return Outcome::done;
+}
+
+CommandInterpreter::Outcome CommandInterpreter::help(Arguments& args) {
+    auto name = args.word();
+    if (!args.atEnd()) return Outcome::invalid;
+    if (name) {
+        const auto* c = command(*name);
+        if (!c) {
+            args.error = fmt::format("no command {}", *name);
+            return Outcome::invalid;
+        }
+        out_ << fmt::format("{} {}\n  {}\n", c->name, c->arguments, c->summary);
+        return Outcome::done;
+    }
+    out_ << "Commands (ID: a view's accessibility identifier; quote text with spaces):\n";
+    for (const auto& c : kCommands) {
+        out_ << fmt::format("  {:<24} {}\n", fmt::format("{} {}", c.name, c.arguments), c.summary);
+    }
+    return Outcome::done;
+}
+
+CommandInterpreter::Outcome CommandInterpreter::scroll(Arguments& args) {
+    auto id = args.word();
+    auto to = id ? args.word() : std::nullopt;
+    if (!to || !args.atEnd()) return Outcome::invalid;
+    // TO: top, bottom, Y or X,Y (X stays when not given).
+    auto number = [](std::string_view s) -> std::optional<double> {
+        double v = 0;
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+        return v;
+    };
+    std::optional<double> x, y;
+    if (*to != "top" && *to != "bottom") {
+        const std::string_view target = *to;
+        const auto comma = target.find(',');
+        if (comma == std::string_view::npos) {
+            y = number(target);
+        } else if ((x = number(target.substr(0, comma)))) {
+            y = number(target.substr(comma + 1));
+        }
+        if (!y) {
+            args.error = fmt::format("no offset {} (top, bottom, Y or X,Y)", *to);
+            return Outcome::invalid;
+        }
+    }
+    platform::ui::ScrollView* scrollView = nullptr;
+    for (auto* v = &verbs::element(ui_, *id); v && !scrollView; v = v->superview()) {
+        scrollView = dynamic_cast<platform::ui::ScrollView*>(v);
+    }
+    if (!scrollView) {
+        args.error = fmt::format("scroll: {} is not in a scroll view", *id);
+        return Outcome::failed;
+    }
+    const auto inset = scrollView->adjustedContentInset();
+    platform::ui::Point offset = scrollView->contentOffset();
+    if (*to == "top") {
+        offset.y = -inset.top;
+    } else if (*to == "bottom") {
+        offset.y = std::max(-inset.top, scrollView->contentSize().height + inset.bottom -
+                                            scrollView->bounds().size.height);
+    } else {
+        offset = {x.value_or(offset.x), *y};
+    }
+    verbs::scroll(ui_, *id, offset);
+    return Outcome::done;
+}
+
+CommandInterpreter::Outcome CommandInterpreter::wait(Arguments& args) {
+    auto id = args.word();
+    if (!id) return Outcome::invalid;
+    Clock::duration limit = kDefaultWait;
+    if (auto w = args.word()) {
+        auto parsed = parseSeconds(*w);
+        if (!parsed || !args.atEnd()) return Outcome::invalid;
+        limit = *parsed;
+    }
+    verbs::runUntilIdle(ui_);
+    Clock::duration waited{};
+    while (!verbs::exists(ui_, *id)) {
+        if (waited >= limit) {
+            args.error = fmt::format("wait: {} did not appear within {}. Screen:\n{}", *id, secondsText(limit),
+                                     screenText());
+            return Outcome::failed;
+        }
+        const auto step = std::min<Clock::duration>(kWaitStep, limit - waited);
+        verbs::advance(ui_, step);
+        waited += step;
+    }
+    return Outcome::done;
+}
+
+CommandInterpreter::Outcome CommandInterpreter::expect(Arguments& args) {
+    auto id = args.word();
+    if (!id) return Outcome::invalid;
+    auto expected = args.text();
+    if (!args.error.empty()) return Outcome::invalid;
+    if (!verbs::exists(ui_, *id)) {
+        args.error = fmt::format("expect: {} is not on screen. Screen:\n{}", *id, screenText());
+        return Outcome::failed;
+    }
+    if (expected) {
+        const auto actual = verbs::text(ui_, *id);
+        if (actual != *expected) {
+            args.error = fmt::format("expect: {} reads \"{}\", not \"{}\". Screen:\n{}", *id, actual, *expected,
+                                     screenText());
+            return Outcome::failed;
+        }
+    }
+    return Outcome::done;
+}
+
+int CommandInterpreter::runScript(std::istream& in, std::string_view name) {
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        switch (execute(line, fmt::format("{}:{}", name, number))) {
+            case Outcome::done: break;
+            case Outcome::quit: return 0;
+            case Outcome::failed: return exitFailed;
+            case Outcome::invalid: return exitInvalid;
+        }
+    }
+    return 0;
+}
+
+int CommandInterpreter::runConsole(LineSource& lines, std::string_view prompt) {
+    while (auto line = lines.readLine(prompt)) {
+        if (execute(*line) == Outcome::quit) return 0;
+    }
+    return 0;
+}
+
+}  // namespace quorvo::host

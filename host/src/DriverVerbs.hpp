@@ -1,0 +1,39 @@
+#pragma once
+// Every call the console's commands make on the UI test driver, in one
+// place, so that the commands keep the driver's vocabulary when it changes.
+#include <string_view>
+
+#include "platform/concurrency/Clock.hpp"
+#include "platform/uikit/GestureRecognizer.hpp"
+#include "platform/uikit/UIDriver.hpp"
+
+namespace quorvo::host::verbs {
+
+using platform::ui::test::Driver;
+
+inline std::string screen(const Driver& ui) { return ui.screen(); }
+inline bool exists(const Driver& ui, std::string_view id) { return ui.exists(id); }
+inline platform::ui::View& element(const Driver& ui, std::string_view id) { return ui.element(id); }
+inline std::string text(const Driver& ui, std::string_view id) { return ui.text(id); }
+
+inline void tap(Driver& ui, std::string_view id) { ui.tap(id); }
+inline void longPress(Driver& ui, std::string_view id, platform::Clock::duration held) {
+    ui.longPress(id, platform::Clock::toSeconds(held));
+}
+inline void type(Driver& ui, std::string_view id, std::string_view text) { ui.type(id, text); }
+inline void deleteBackward(Driver& ui, std::string_view id, int count) { ui.deleteBackward(id, count); }
+inline void swipe(Driver& ui, std::string_view id, unsigned direction) { ui.swipe(id, direction); }
+inline void scroll(Driver& ui, std::string_view id, platform::ui::Point offset) { ui.scroll(id, offset); }
+inline void tapRow(Driver& ui, std::string_view table, int section, int row) {
+    ui.tapRow(platform::ui::IndexPath{section, row}, table);
+}
+inline void alertAction(Driver& ui, std::string_view title) { ui.alertAction(title); }
+
+/// Ready work only; no time passes.
+inline void runUntilIdle(Driver& ui) { ui.runUntilIdle(); }
+/// Moves virtual time, running what falls due.
+inline void advance(Driver& ui, platform::Clock::duration d) { ui.advance(platform::Clock::toSeconds(d)); }
+/// Until nothing is pending, animations and transitions included.
+inline void settle(Driver& ui) { ui.settle(); }
+
+}  // namespace quorvo::host::verbs

@@ -1,0 +1,128 @@
+#include "host/HostOptions.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <ostream>
+
+#include "Version.hpp"
+
+namespace quorvo::host {
+namespace {
+
+constexpr const char* kHint = "Run quorvo --help for the options.\n";
+
+// "https://" and a host: the app only speaks TLS to its backends.
+std::string checkBackendURL(const std::string& url) {
+    constexpr std::string_view scheme = "https://";
+    if (url.size() <= scheme.size() || url.compare(0, scheme.size(), scheme) != 0) {
+        return "must be an https URL (https://HOST[:PORT])";
+    }
+    const std::string rest = url.substr(scheme.size());
+    const auto hostEnd = rest.find_first_of(":/?#");
+    if (hostEnd == 0) return "must name a host (https://HOST[:PORT])";
+    if (rest.find_first_of(" \t\r\n") != std::string::npos) return "must not contain spaces";
+    return {};
+}
+
+std::filesystem::path resolved(const std::filesystem::path& path) {
+    return path.empty() ? path : std::filesystem::absolute(path).lexically_normal();
+}
+
+}  // namespace
+
+std::filesystem::path defaultDataRoot() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
+        return std::filesystem::path(xdg) / "quorvo";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return std::filesystem::path(home) / ".local" / "share" / "quorvo";
+    }
+    return {};
+}
+
+std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* argv, std::ostream& out,
+                                                std::ostream& err) {
+    HostOptions options;
+    std::string dataRoot, container, caFile;
+
+    // Everything after the first "--" belongs to the app.
+    std::vector<const char*> own;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::string_view(argv[i]) == "--") {
+            options.launchArguments.assign(argv + i + 1, argv + argc);
+            break;
+        }
+        own.push_back(argv[i]);
+    }
+
+    CLI::App app{"quorvo: the Quorvo call recorder, headless, driven from a console or a script"};
+    app.footer(
+        "Usage: quorvo [OPTIONS] [-- LAUNCH-ARGUMENTS...]\n"
+        "Launch arguments after -- go to the app (for example -- --uitesting).\n"
+        "Commands: run `help` at the console; one command per line in a script.");
+    app.set_version_flag("--version", std::string("quorvo ") + kVersion);
+    const auto defaultRoot = defaultDataRoot();
+    app.add_option("--data", dataRoot,
+                   "Data root: the default container, the keychain and the built-in sandbox's data")
+        ->type_name("DIR")
+        ->default_str(defaultRoot.empty() ? "$XDG_DATA_HOME/quorvo" : defaultRoot.string());
+    app.add_option("--container", container, "App container directory (created when missing; reused across runs)")
+        ->type_name("DIR")
+        ->default_str("DATA/container");
+    auto* backend = app.add_option("--backend", options.backend,
+                                   "Base URL (https) of a running backend instead of the built-in sandbox")
+                        ->type_name("URL")
+                        ->check(CLI::Validator(checkBackendURL, ""));
+    app.add_option("--ca", caFile, "CA certificate (PEM) to trust for --backend, such as a standalone sandbox's")
+        ->type_name("FILE")
+        ->check(CLI::Validator(
+            [](const std::string& file) {
+                return std::filesystem::is_regular_file(file) ? std::string() : "no such file: " + file;
+            },
+            ""))
+        ->needs(backend);
+    app.add_option("--script", options.script, "Run the commands of FILE (- for standard input), then exit")
+        ->type_name("FILE");
+    app.add_option("--device", options.deviceSettings,
+                   "Set a device fact (repeatable): system_version, tracking_status, tracking_answer, "
+                   "advertising_identifier, identifier_for_vendor, attribution_token, attribution_error")
+        ->type_name("KEY=VALUE")
+        ->allow_extra_args(false)
+        ->check(CLI::Validator(
+            [](const std::string& setting) {
+                const auto equals = setting.find('=');
+                return equals == std::string::npos || equals == 0 ? std::string("expected KEY=VALUE")
+                                                                  : std::string();
+            },
+            ""));
+
+    try {
+        app.parse(static_cast<int>(own.size()), own.data());
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        out << e.what() << "\n";
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        err << "quorvo: " << e.what() << "\n" << kHint;
+        return 2;
+    }
+
+    if (dataRoot.empty()) dataRoot = defaultRoot.string();
+    if (dataRoot.empty()) {
+        err << "quorvo: neither XDG_DATA_HOME nor HOME is set: give --data DIR\n" << kHint;
+        return 2;
+    }
+    if (options.script != "-" && !options.script.empty() && !std::filesystem::is_regular_file(options.script)) {
+        err << "quorvo: --script: no such file: " << options.script << "\n" << kHint;
+        return 2;
+    }
+    options.dataRoot = resolved(dataRoot);
+    options.container = container.empty() ? options.dataRoot / "container" : resolved(container);
+    options.caFile = resolved(caFile);
+    return options;
+}
+
+}  // namespace quorvo::host

@@ -1,0 +1,298 @@
+// The host's commands on a small screen of their own: a home screen with a
+// field, a delayed greeting, a swipe area, an alert and a pushed list.
+#include <gmock/gmock.h>
+
+#include <deque>
+#include <sstream>
+
+#include "host/CommandInterpreter.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/testing/World.hpp"
+#include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/Button.hpp"
+#include "platform/uikit/GestureRecognizer.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/TableView.hpp"
+#include "platform/uikit/TextField.hpp"
+#include "platform/uikit/UIDriver.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace quorvo::host {
+namespace {
+
+using namespace platform::ui;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using Outcome = CommandInterpreter::Outcome;
+
+// Fifty rows "r0".."r49"; a tap reports the row's name.
+class Rows : public TableViewDataSource, public TableViewDelegate {
+public:
+    std::function<void(std::string)> picked;
+
+    long numberOfSections(TableView&) override { return 1; }
+    long numberOfRows(TableView&, long) override { return 50; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath p) override {
+        auto cell = table.dequeueReusableCell("row", p);
+        const auto name = "r" + std::to_string(p.row);
+        cell->textLabel().setText(name);
+        cell->textLabel().setAccessibilityIdentifier("row-" + name);
+        return cell;
+    }
+    void didSelectRow(TableView&, IndexPath p) override { picked("Picked r" + std::to_string(p.row)); }
+};
+
+class ListScreen : public ViewController {
+public:
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+
+    void viewDidLoad() override {
+        auto table = std::make_shared<TableView>(Rect{0, 0, 393, 600}, TableViewStyle::plain);
+        table->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+        table->setRowHeight(44);
+        table->registerCell<TableViewCell>("row");
+        table->setAccessibilityIdentifier("list");
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        view()->addSubview(table);
+    }
+};
+
+class HomeScreen : public ViewController {
+public:
+    void viewDidLoad() override {
+        setTitle("Home");
+        auto name = add<TextField>(Rect{16, 120, 300, 34}, "nameField");
+        name->setPlaceholder("Name");
+        greeting_ = add<Label>(Rect{16, 230, 300, 21}, "greeting");
+        greeting_->setHidden(true);
+        button("greetButton", "Greet", 170, [this, name] {
+            platform::DispatchQueue::main().asyncAfter(platform::DispatchTime::now() + 2.0, [this, name] {
+                show("Hello, " + name->text());
+            });
+        });
+        button("listButton", "Rows", 280, [this] {
+            auto list = std::make_shared<ListScreen>();
+            list->setTitle("Rows");
+            list->rows->picked = [this](std::string text) { show(std::move(text)); };
+            navigationController()->pushViewController(list, true);
+        });
+        button("askButton", "Ask", 330, [this] {
+            auto alert = AlertController::make("Delete?", "It cannot be undone.", AlertControllerStyle::alert);
+            alert->addAction(AlertAction::make("Cancel", AlertActionStyle::cancel));
+            alert->addAction(
+                AlertAction::make("Delete", AlertActionStyle::destructive, [this](AlertAction&) { show("Deleted"); }));
+            present(alert, true);
+        });
+        auto area = add<View>(Rect{16, 400, 300, 100}, "swipeArea");
+        auto swipe = std::make_shared<SwipeGestureRecognizer>([this](GestureRecognizer&) { show("Swiped left"); });
+        swipe->direction = SwipeDirection::left;
+        area->addGestureRecognizer(swipe);
+    }
+
+private:
+    template <class V>
+    std::shared_ptr<V> add(Rect frame, const std::string& id) {
+        auto v = std::make_shared<V>(frame);
+        v->setAccessibilityIdentifier(id);
+        view()->addSubview(v);
+        return v;
+    }
+    void button(const std::string& id, const std::string& title, double y, std::function<void()> action) {
+        auto b = add<Button>(Rect{16, y, 120, 44}, id);
+        b->setTitle(title);
+        b->addTarget([action = std::move(action)](Control&) { action(); }, ControlEvent::touchUpInside);
+    }
+    void show(std::string text) {
+        greeting_->setText(std::move(text));
+        greeting_->setHidden(false);
+    }
+    std::shared_ptr<Label> greeting_;
+};
+
+class CommandInterpreterTest : public ::testing::Test {
+protected:
+    platform::test::World world;
+    test::Driver ui;
+    std::ostringstream out, err;
+    CommandInterpreter commands{ui, out, err};
+    std::shared_ptr<Window> window;
+
+    void SetUp() override {
+        window = std::make_shared<Window>();
+        window->setRootViewController(std::make_shared<NavigationController>(std::make_shared<HomeScreen>()));
+        window->makeKeyAndVisible();
+        ui.settle();
+    }
+
+    int script(const std::string& text) {
+        std::istringstream in(text);
+        return commands.runScript(in, "demo.txt");
+    }
+};
+
+TEST_F(CommandInterpreterTest, AScriptDrivesTheScreenWithEveryCommand) {
+    const auto start = world.now();
+    EXPECT_EQ(script("# the greeting comes two seconds after the tap\n"
+                     "type nameField Ada Lovelace\n"
+                     "tap greetButton\n"
+                     "advance 1.5\n"
+                     "\n"
+                     "expect nameField Ada Lovelace\n"
+                     "wait greeting 1\n"
+                     "expect greeting \"Hello, Ada Lovelace\"\n"
+                     "clear nameField\n"
+                     "expect nameField ''\n"
+                     "tap listButton\n"
+                     "settle\n"
+                     "scroll list bottom\n"
+                     "settle\n"
+                     "expect row-r49 r49\n"
+                     "tapRow list 0 47\n"
+                     "back\n"
+                     "settle\n"
+                     "expect greeting Picked r47\n"
+                     "swipe swipeArea left\n"
+                     "expect greeting Swiped left\n"
+                     "tap askButton\n"
+                     "settle\n"
+                     "alert Delete\n"
+                     "settle\n"
+                     "expect greeting Deleted\n"
+                     "quit\n"
+                     "tap greetButton\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(err.str(), "");
+    // The greeting appeared at 2 s: wait looked in 100 ms steps of virtual time.
+    EXPECT_GE(world.now() - start, 2s);
+}
+
+TEST_F(CommandInterpreterTest, ScreenPrintsTheTree) {
+    EXPECT_EQ(commands.execute("screen"), Outcome::done);
+    EXPECT_THAT(out.str(), HasSubstr("TextField #nameField placeholder=\"Name\""));
+    EXPECT_THAT(out.str(), HasSubstr("Button #greetButton \"Greet\""));
+    EXPECT_EQ(out.str(), ui.screen());
+}
+
+TEST_F(CommandInterpreterTest, AFailedExpectStopsTheScriptWithFileAndLine) {
+    EXPECT_EQ(script("type nameField Ada\n"
+                     "tap greetButton\n"
+                     "expect greeting Hello, Ada\n"
+                     "advance 2\n"),
+              CommandInterpreter::exitFailed);
+    EXPECT_THAT(err.str(), StartsWith("demo.txt:3: expect: greeting is not on screen. Screen:\n"));
+    // The line after the failure did not run.
+    EXPECT_FALSE(ui.exists("greeting"));
+
+    err.str("");
+    EXPECT_EQ(script("advance 2\nexpect greeting Hello, Bob\n"), CommandInterpreter::exitFailed);
+    EXPECT_THAT(err.str(), StartsWith("demo.txt:2: expect: greeting reads \"Hello, Ada\", not \"Hello, Bob\""));
+}
+
+TEST_F(CommandInterpreterTest, AFailedWaitStopsAfterExactlyItsVirtualTime) {
+    const auto start = world.now();
+    EXPECT_EQ(script("wait nowhere 2.5\nsettle\n"), CommandInterpreter::exitFailed);
+    EXPECT_EQ(world.now() - start, 2500ms);
+    EXPECT_THAT(err.str(), StartsWith("demo.txt:1: wait: nowhere did not appear within 2.5 s. Screen:\n"));
+}
+
+TEST_F(CommandInterpreterTest, DriverFailuresNameTheCommand) {
+    EXPECT_EQ(script("tap nowhere\n"), CommandInterpreter::exitFailed);
+    EXPECT_THAT(err.str(), StartsWith("demo.txt:1: tap: No visible view with identifier or text \"nowhere\""));
+    err.str("");
+    EXPECT_EQ(commands.execute("alert OK"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("alert: No alert on screen"));
+    err.str("");
+    EXPECT_EQ(commands.execute("back"), Outcome::failed);  // the root has no back button
+    EXPECT_THAT(err.str(), StartsWith("back: no back button on screen"));
+}
+
+TEST_F(CommandInterpreterTest, AdvanceTakesSecondsWithOptionalUnits) {
+    const auto start = world.now();
+    EXPECT_EQ(commands.execute("advance 250ms"), Outcome::done);
+    EXPECT_EQ(world.now() - start, 250ms);
+    EXPECT_EQ(commands.execute("advance 0.75s"), Outcome::done);
+    EXPECT_EQ(world.now() - start, 1s);
+    EXPECT_EQ(commands.execute("advance 2"), Outcome::done);
+    EXPECT_EQ(world.now() - start, 3s);
+}
+
+struct InvalidLine {
+    const char* line;
+    const char* message;
+    friend void PrintTo(const InvalidLine& l, std::ostream* os) { *os << l.line; }
+};
+
+class InvalidLineTest : public CommandInterpreterTest, public ::testing::WithParamInterface<InvalidLine> {};
+
+TEST_P(InvalidLineTest, IsRefusedWithItsUsageAndChangesNothing) {
+    const auto start = world.now();
+    EXPECT_EQ(commands.execute(GetParam().line, "demo.txt:7"), Outcome::invalid);
+    EXPECT_THAT(err.str(), StartsWith(std::string("demo.txt:7: ") + GetParam().message));
+    EXPECT_EQ(world.now(), start);
+    EXPECT_EQ(ui.text("nameField"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, InvalidLineTest,
+    ::testing::Values(InvalidLine{"frobnicate", "unknown command: frobnicate"},
+                      InvalidLine{"Tap greetButton", "unknown command: Tap"},
+                      InvalidLine{"tap", "tap: wrong arguments\nusage: tap ID"},
+                      InvalidLine{"tap greetButton listButton", "tap: wrong arguments"},
+                      InvalidLine{"advance", "advance: wrong arguments\nusage: advance SECONDS"},
+                      InvalidLine{"advance -1", "advance: -1 is not a time"},
+                      InvalidLine{"advance soon", "advance: soon is not a time"},
+                      InvalidLine{"advance nan", "advance: nan is not a time"},
+                      InvalidLine{"advance 1e30", "advance: 1e30 is not a time"},
+                      InvalidLine{"wait greeting forever", "wait: wrong arguments"},
+                      InvalidLine{"swipe swipeArea sideways", "swipe: no direction sideways"},
+                      InvalidLine{"tapRow list a 1", "tapRow: SECTION and ROW are numbers from 0"},
+                      InvalidLine{"scroll list middle", "scroll: no offset middle"},
+                      InvalidLine{"scroll list 10,", "scroll: no offset 10,"},
+                      InvalidLine{"type nameField \"Ada", "type: the quote \" is not closed"},
+                      InvalidLine{"type nameField \"Ada\" Lovelace", "type: nothing may follow the quoted text"},
+                      InvalidLine{"settle now", "settle: wrong arguments"},
+                      InvalidLine{"help nothing", "help: no command nothing"}),
+    [](const auto& info) { return "Line" + std::to_string(info.index); });
+
+class ScriptedLines : public LineSource {
+public:
+    explicit ScriptedLines(std::deque<std::string> lines) : lines_(std::move(lines)) {}
+    std::optional<std::string> readLine(std::string_view) override {
+        if (lines_.empty()) return std::nullopt;
+        auto line = lines_.front();
+        lines_.pop_front();
+        return line;
+    }
+    std::size_t left() const { return lines_.size(); }
+
+private:
+    std::deque<std::string> lines_;
+};
+
+TEST_F(CommandInterpreterTest, TheConsoleReportsErrorsAndGoesOnUntilQuit) {
+    ScriptedLines lines({"tap nowhere", "bogus", "type nameField Ada", "quit", "clear nameField"});
+    EXPECT_EQ(commands.runConsole(lines), 0);
+    EXPECT_EQ(lines.left(), 1u);
+    EXPECT_EQ(ui.text("nameField"), "Ada");
+    EXPECT_THAT(err.str(), StartsWith("tap: No visible view"));
+    EXPECT_THAT(err.str(), HasSubstr("\nunknown command: bogus"));
+}
+
+TEST_F(CommandInterpreterTest, HelpListsEveryCommandAndShowsOne) {
+    EXPECT_EQ(commands.execute("help"), Outcome::done);
+    for (const auto& name : CommandInterpreter::commandNames()) {
+        if (name != "exit") {
+            EXPECT_THAT(out.str(), HasSubstr("\n  " + name + " ")) << name;
+        }
+    }
+    out.str("");
+    EXPECT_EQ(commands.execute("help tapRow"), Outcome::done);
+    EXPECT_EQ(out.str(), "tapRow ID SECTION ROW\n  tap a row of the table ID\n");
+}
+
+}  // namespace
+}  // namespace quorvo::host

@@ -1,0 +1,117 @@
+// The host's command line: strict, with paths resolved once.
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "host/HostOptions.hpp"
+#include "platform/testing/World.hpp"
+
+namespace quorvo::host {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+struct Parsed {
+    std::variant<HostOptions, int> result;
+    std::string out, err;
+    int status() const { return std::holds_alternative<int>(result) ? std::get<int>(result) : -1; }
+    const HostOptions& options() const { return std::get<HostOptions>(result); }
+};
+
+Parsed parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "quorvo");
+    std::ostringstream out, err;
+    auto result = parseHostOptions(static_cast<int>(args.size()), args.data(), out, err);
+    return {std::move(result), out.str(), err.str()};
+}
+
+TEST(HostOptions, DefaultsPutEverythingUnderTheDataRoot) {
+    auto p = parse({"--data", "/srv/q"});
+    ASSERT_EQ(p.status(), -1) << p.err;
+    EXPECT_EQ(p.options().dataRoot, "/srv/q");
+    EXPECT_EQ(p.options().container, "/srv/q/container");
+    EXPECT_EQ(p.options().backend, "");
+    EXPECT_EQ(p.options().script, "");
+}
+
+TEST(HostOptions, RelativePathsResolveOnceAgainstTheCurrentDirectory) {
+    auto p = parse({"--data", "state/../q", "--container", "box"});
+    ASSERT_EQ(p.status(), -1) << p.err;
+    const auto here = std::filesystem::current_path();
+    EXPECT_EQ(p.options().dataRoot, here / "q");
+    EXPECT_EQ(p.options().container, here / "box");
+}
+
+TEST(HostOptions, DeviceFactsRepeat) {
+    auto p = parse({"--data", "/q", "--device", "system_version=16.1", "--device", "tracking_status=denied"});
+    ASSERT_EQ(p.status(), -1) << p.err;
+    EXPECT_THAT(p.options().deviceSettings, ElementsAre("system_version=16.1", "tracking_status=denied"));
+}
+
+TEST(HostOptions, LaunchArgumentsFollowTheSeparator) {
+    auto p = parse({"--data", "/q", "--", "--uitesting", "--backend"});
+    ASSERT_EQ(p.status(), -1) << p.err;
+    EXPECT_THAT(p.options().launchArguments, ElementsAre("--uitesting", "--backend"));
+    EXPECT_EQ(p.options().backend, "");
+}
+
+TEST(HostOptions, ABackendWithItsCA) {
+    platform::test::World world;  // a temporary directory for the CA file
+    const auto ca = world.containerRoot() / "ca.pem";
+    std::ofstream(ca) << "pem";
+    auto p = parse({"--data", "/q", "--backend", "https://127.0.0.1:8443", "--ca", ca.c_str()});
+    ASSERT_EQ(p.status(), -1) << p.err;
+    EXPECT_EQ(p.options().backend, "https://127.0.0.1:8443");
+    EXPECT_EQ(p.options().caFile, ca);
+}
+
+TEST(HostOptions, HelpAndVersionPrintAndStop) {
+    auto help = parse({"--help"});
+    EXPECT_EQ(help.status(), 0);
+    EXPECT_THAT(help.out, HasSubstr("--backend URL"));
+    EXPECT_THAT(help.out, HasSubstr("--script FILE"));
+    EXPECT_EQ(help.err, "");
+    auto version = parse({"--version"});
+    EXPECT_EQ(version.status(), 0);
+    EXPECT_THAT(version.out, HasSubstr("quorvo "));
+}
+
+struct BadLine {
+    std::vector<const char*> args;
+    const char* message;
+    friend void PrintTo(const BadLine& line, std::ostream* os) {
+        for (const char* a : line.args) *os << a << ' ';
+    }
+};
+
+class BadLineTest : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadLineTest, IsRefusedWithExitStatusTwo) {
+    auto p = parse(GetParam().args);
+    EXPECT_EQ(p.status(), 2);
+    EXPECT_THAT(p.err, HasSubstr(GetParam().message));
+    EXPECT_THAT(p.err, HasSubstr("quorvo --help"));
+    EXPECT_EQ(p.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadLineTest,
+    ::testing::Values(BadLine{{"--contianer", "x"}, "--contianer"},
+                      BadLine{{"--uitesting"}, "--uitesting"},
+                      BadLine{{"stray"}, "stray"},
+                      BadLine{{"--container"}, "--container"},
+                      BadLine{{"--backend", "http://127.0.0.1:8443"}, "https"},
+                      BadLine{{"--backend", "127.0.0.1:8443"}, "https"},
+                      BadLine{{"--backend", "https://"}, "https"},
+                      BadLine{{"--backend", "https://:8443"}, "host"},
+                      BadLine{{"--ca", "/etc/hostname"}, "--backend"},
+                      BadLine{{"--backend", "https://127.0.0.1", "--ca", "/no/such/ca.pem"}, "/no/such/ca.pem"},
+                      BadLine{{"--script", "/no/such/script.txt"}, "/no/such/script.txt"},
+                      BadLine{{"--device", "system_version"}, "KEY=VALUE"},
+                      BadLine{{"--device", "a=1", "stray"}, "stray"}),
+    [](const auto& info) { return "Line" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace quorvo::host
