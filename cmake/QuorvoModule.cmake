@@ -31,7 +31,9 @@ function(quorvo_module name)
                                                        ${CMAKE_CURRENT_SOURCE_DIR}/src)
       target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS}
                             PlatformTestMain GTest::gmock)
-      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+      # CTest names are the test names as Google Test lists them, without
+      # the printed parameter value.
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                            PROPERTIES ENVIRONMENT "QUORVO_TEST=1")
     endif()
   endif()

@@ -34,6 +34,16 @@ TEST_F(ControllerTest, LoadsOnceAndAppearsWhenTheWindowShows) {
 struct PresentationCase {
     ModalPresentationStyle style;
     bool presenterDisappears;
+    std::string name() const {
+        switch (style) {
+            case ModalPresentationStyle::fullScreen: return "FullScreen";
+            case ModalPresentationStyle::pageSheet: return "PageSheet";
+            case ModalPresentationStyle::overFullScreen: return "OverFullScreen";
+            case ModalPresentationStyle::automatic: return "Automatic";
+            default: return "Style" + std::to_string(static_cast<int>(style));
+        }
+    }
+    friend void PrintTo(const PresentationCase& c, std::ostream* os) { *os << c.name(); }
 };
 
 class PresentationTest : public ControllerTest, public ::testing::WithParamInterface<PresentationCase> {};
@@ -86,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Styles, PresentationTest,
                          ::testing::Values(PresentationCase{ModalPresentationStyle::fullScreen, true},
                                            PresentationCase{ModalPresentationStyle::pageSheet, false},
                                            PresentationCase{ModalPresentationStyle::overFullScreen, false},
-                                           PresentationCase{ModalPresentationStyle::automatic, false}));
+                                           PresentationCase{ModalPresentationStyle::automatic, false}),
+                         [](const auto& info) { return info.param.name(); });
 
 TEST_F(ControllerTest, AutomaticStyleIsFullScreenBeforeOS13) {
     world.updateProfile([](platform::DeviceProfile& p) { p.systemVersion = "12.4"; });

@@ -167,6 +167,7 @@ struct BadBatch {
     std::string name;
     std::function<void(Rows&, TableView&)> change;
     std::string message;
+    friend void PrintTo(const BadBatch& b, std::ostream* os) { *os << b.name; }
 };
 
 class BadBatchTest : public TableViewTest, public ::testing::WithParamInterface<BadBatch> {};

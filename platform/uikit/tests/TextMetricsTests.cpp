@@ -18,6 +18,11 @@ struct MeasureCase {
     double maxWidth;
     int lines;
     Size expected;
+    // Listed by its inputs, so that test listings read the same every run.
+    friend void PrintTo(const MeasureCase& c, std::ostream* os) {
+        *os << ::testing::PrintToString(c.text) << " at " << c.font.pointSize() << " pt, width " << c.maxWidth
+            << ", lines " << c.lines;
+    }
 };
 
 class TextMetricsTest : public ::testing::TestWithParam<MeasureCase> {
