@@ -18,10 +18,20 @@ struct MeasureCase {
     double maxWidth;
     int lines;
     Size expected;
-    // Listed by its inputs, so that test listings read the same every run.
+    // Listed by its inputs on one line (bytes outside printable ASCII as
+    // \xNN), so that test listings read the same every run.
     friend void PrintTo(const MeasureCase& c, std::ostream* os) {
-        *os << ::testing::PrintToString(c.text) << " at " << c.font.pointSize() << " pt, width " << c.maxWidth
-            << ", lines " << c.lines;
+        *os << '"';
+        for (unsigned char ch : c.text) {
+            if (ch >= 0x20 && ch < 0x7f && ch != '"' && ch != '\\') {
+                *os << ch;
+            } else {
+                constexpr char hex[] = "0123456789ABCDEF";
+                *os << "\\x" << hex[ch >> 4] << hex[ch & 15];
+            }
+        }
+        *os << "\" at " << c.font.pointSize() << " pt, weight " << static_cast<int>(c.font.weight()) << ", width "
+            << c.maxWidth << ", lines " << c.lines;
     }
 };
 
