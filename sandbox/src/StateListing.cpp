@@ -55,6 +55,14 @@ std::vector<std::string> columns(Database& db, const std::string& table) {
     return names;
 }
 
+// A column holding the app API's user id (other services have user ids of
+// their own, stored as text).
+bool hasAccountColumn(Database& db, const std::string& table) {
+    return db.queryOne("SELECT 1 FROM pragma_table_info(?) WHERE name = 'user_id' AND upper(type) = 'INTEGER'",
+                       {table})
+        .has_value();
+}
+
 std::int64_t count(Database& db, std::string_view sql, const std::vector<Database::Value>& params) {
     auto row = db.queryOne(sql, params);
     return row ? Database::integer((*row)[0]) : 0;
@@ -91,7 +99,28 @@ std::string listUsers(Database& db) {
                            count(db, "SELECT COUNT(*) FROM app_sessions WHERE user_id = ?", {id}),
                            hasCalls ? count(db, "SELECT COUNT(*) FROM app_calls WHERE user_id = ?", {id}) : 0);
     }
-    return out.empty() ? "no users\n" : out;
+    if (out.empty()) out = "no users\n";
+    // Events the other services received, which belong to an install or a
+    // service's own user id rather than to an account: counted per sender.
+    for (const auto& table : tables(db)) {
+        if (!table.ends_with("_events") || hasAccountColumn(db, table)) continue;
+        const auto cols = columns(db, table);
+        std::string sender;
+        for (const char* candidate : {"client_id", "user_id", "app_id", "app"}) {
+            if (std::find(cols.begin(), cols.end(), candidate) != cols.end()) {
+                sender = candidate;
+                break;
+            }
+        }
+        const auto total = count(db, fmt::format("SELECT COUNT(*) FROM {}", quotedIdentifier(table)), {});
+        out += fmt::format("{}: {} received\n", table, total);
+        if (sender.empty() || total == 0) continue;
+        for (const auto& row : db.query(fmt::format("SELECT {0}, COUNT(*) FROM {1} GROUP BY {0} ORDER BY {0}",
+                                                    quotedIdentifier(sender), quotedIdentifier(table)))) {
+            out += fmt::format("  {}={} {}\n", sender, shown(row[0]), Database::integer(row[1]));
+        }
+    }
+    return out;
 }
 
 std::optional<std::string> describeUser(Database& db, const std::string& phoneNumber) {
@@ -108,7 +137,7 @@ std::optional<std::string> describeUser(Database& db, const std::string& phoneNu
         if (table == "app_users") continue;
         const auto cols = columns(db, table);
         auto has = [&](const char* c) { return std::find(cols.begin(), cols.end(), c) != cols.end(); };
-        if (has("user_id")) {
+        if (hasAccountColumn(db, table)) {
             appendRows(db, table, cols, "user_id", id, out);
         } else if (has("phone_number")) {
             appendRows(db, table, cols, "phone_number", phoneNumber, out);

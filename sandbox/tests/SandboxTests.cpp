@@ -217,13 +217,20 @@ TEST_F(SandboxServer, StateListsEveryUserAndEverythingStoredForOne) {
     auto& db = sandbox->database();
     const auto calls = Database::integer(db.queryOne("SELECT COUNT(*) FROM app_calls WHERE user_id = 1")->at(0));
     ASSERT_GT(calls, 0);
-    EXPECT_EQ(listUsers(db), "user 1 +15555550100 sessions=1 calls=" + std::to_string(calls) + "\n");
+    EXPECT_EQ(listUsers(db).substr(0, 38 + std::to_string(calls).size()),
+              "user 1 +15555550100 sessions=1 calls=" + std::to_string(calls) + "\n");
+    db.execute("INSERT INTO monitoring_events (app_id, user_id, sent_at, should_sample, event_id, severity, categories,"
+               " event) VALUES ('app', '1', 0, 0, 'e1', 'info', '[]', '{}')");
+    EXPECT_NE(listUsers(db).find("\nmonitoring_events: 1 received\n  user_id=1 1\n"), std::string::npos)
+        << listUsers(db);
 
     auto described = describeUser(db, demo);
     ASSERT_TRUE(described);
     EXPECT_EQ(described->substr(0, 39), "user 1 +15555550100 consent_required=0\n");
     EXPECT_NE(described->find("app_sessions (1)\n  token=(hidden)\n"), std::string::npos) << *described;
     EXPECT_NE(described->find("\napp_calls (" + std::to_string(calls) + ")\n"), std::string::npos) << *described;
+    // Another service's user id "1" is not this account.
+    EXPECT_EQ(described->find("monitoring_events"), std::string::npos) << *described;
     // The session token itself is never shown.
     EXPECT_EQ(described->find(login.body), std::string::npos);
 

@@ -11,7 +11,9 @@ namespace quorvo::sandbox {
 
 class Database;
 
-/// The users, one line each: id, phone number, sessions and calls.
+/// The users, one line each: id, phone number, sessions and calls; then the
+/// events the other services received (analytics, monitoring), counted per
+/// sender.
 std::string listUsers(Database& db);
 
 /// Everything stored for the user with this phone number, table by table;
