@@ -3,8 +3,10 @@
 // library does the same work.
 //
 //   BM_HostColdStartToPrompt    `quorvo` in a fresh data directory (no
-//                               container, no local CA yet) until its
-//                               interactive prompt "> " appears
+//                               container, no local CA yet) until it answers
+//                               its first command (input from a pipe is a
+//                               script: no prompt, so `help` is sent at once
+//                               and read back)
 //   BM_HostWarmStartToPrompt    the same with the directory of an earlier
 //                               run (container and CA exist)
 //   BM_SandboxColdStartToReady  `quorvo-sandbox` with a fresh data directory
@@ -101,11 +103,16 @@ private:
     int output_ = -1;
 };
 
-// Starts the host in `root` (its container under it) and times the prompt.
+// What `help` prints first.
+constexpr const char* kReadyMarker = "Commands (";
+
+// Starts the host with `root` as its data root (container, keychain and
+// built-in sandbox under it) and times its answer to the first command.
 bool timeHostStart(benchmark::State& state, const std::filesystem::path& root) {
     const auto start = std::chrono::steady_clock::now();
-    Child host({QUORVO_HOST_PATH, "--container", (root / "container").string()});
-    if (!host.started() || !host.waitForOutput("> ")) {
+    Child host({QUORVO_HOST_PATH, "--data", root.string()});
+    host.send("help\n");
+    if (!host.started() || !host.waitForOutput(kReadyMarker)) {
         state.SkipWithError("the host did not reach its prompt");
         return false;
     }
@@ -133,8 +140,9 @@ void BM_HostWarmStartToPrompt(benchmark::State& state) {
     for (auto _ : state) {
         if (first) {
             // The first start creates what the later ones reuse.
-            Child host({QUORVO_HOST_PATH, "--container", (root / "container").string()});
-            host.waitForOutput("> ");
+            Child host({QUORVO_HOST_PATH, "--data", root.string()});
+            host.send("help\n");
+            host.waitForOutput(kReadyMarker);
             host.send("quit\n");
             host.finish();
             first = false;
