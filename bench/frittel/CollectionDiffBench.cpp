@@ -1,9 +1,10 @@
-// A source-driven collection view of 10,000 rows given a new source in which
-// 1% of the rows changed (a third replaced in place, a third removed, a
-// third new): the diff, the batch update and the layout of the visible rows,
-// beside the floor of the same work in the same run, hashing both id lists
-// once. The goal: the whole update under 2 ms; the counters give the ratio
-// to the floor.
+// A timing: a source-driven collection view of 10,000 rows given a new
+// source in which 1% of the rows changed (a third replaced in place, a third
+// removed, a third new): the diff, the batch update and the layout of the
+// visible rows. Beside it, in the same run, the floor that any diff of these
+// lists pays: hashing both id lists once. The floor is a lower bound, not a
+// bare library doing the same work, so `ratioToFloor` says how far above
+// that bound the update is. The goal: the whole update under 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
