@@ -1,0 +1,218 @@
+#include "platform/services/Logging.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/Data.hpp"
+#include "platform/foundation/DateFormatter.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/TimeZone.hpp"
+
+namespace platform::services {
+
+std::shared_ptr<LogFormatter> Logger::logFormatter() const {
+    std::lock_guard guard(formatterLock_);
+    return formatter_;
+}
+
+void Logger::setLogFormatter(std::shared_ptr<LogFormatter> formatter) {
+    std::lock_guard guard(formatterLock_);
+    formatter_ = std::move(formatter);
+}
+
+std::optional<std::string> Logger::render(const LogMessage& message) const {
+    auto formatter = logFormatter();
+    if (!formatter) return message.message;
+    return formatter->formatLogMessage(message);
+}
+
+// --- OS log ---------------------------------------------------------------
+
+std::shared_ptr<OSLogger> OSLogger::shared() {
+    static const auto logger = std::make_shared<OSLogger>();
+    return logger;
+}
+
+void OSLogger::logMessage(const LogMessage& message) {
+    auto text = render(message);
+    if (!text) return;
+    auto level = console::Level::debug;
+    if (message.flag & (LogFlag::error | LogFlag::warning)) {
+        level = console::Level::error;
+    } else if (message.flag & LogFlag::info) {
+        level = console::Level::info;
+    }
+    console::log(level, *text, "os_log");
+}
+
+// --- Log files ------------------------------------------------------------
+
+LogFileManagerDefault::LogFileManagerDefault(std::string logsDirectory, std::optional<std::string> protection)
+    : directory_(std::move(logsDirectory)), protection_(std::move(protection)) {}
+
+std::string LogFileManagerDefault::fileName(Date date) {
+    DateFormatter formatter;
+    formatter.setDateFormat("yyyy'-'MM'-'dd'--'HH'-'mm'-'ss'-'SSS");
+    formatter.setTimeZone(TimeZone::utc());
+    return "Quorvo " + formatter.string(date) + ".log";
+}
+
+std::vector<std::string> LogFileManagerDefault::sortedLogFilePaths() const {
+    std::vector<std::string> paths;
+    std::vector<std::string> names;
+    try {
+        names = FileManager::defaultManager()->contentsOfDirectory(directory_);
+    } catch (...) {
+        return paths;  // no directory yet: no files
+    }
+    for (const auto& name : names) {
+        if (name.size() > 4 && name.ends_with(".log")) paths.push_back(directory_ + "/" + name);
+    }
+    // The names carry their creation time, so the text order is the age order.
+    std::sort(paths.begin(), paths.end(), std::greater<>());
+    return paths;
+}
+
+std::optional<std::string> LogFileManagerDefault::createNewLogFile(Date now) {
+    auto files = FileManager::defaultManager();
+    if (!files->fileExists(directory_)) {
+        try {
+            files->createDirectory(directory_, true);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    const auto base = fileName(now);
+    auto path = directory_ + "/" + base;
+    for (int attempt = 1; files->fileExists(path); ++attempt) {
+        path = directory_ + "/" + base.substr(0, base.size() - 4) + " " + std::to_string(attempt) + ".log";
+    }
+    if (!files->createFile(path, Data(), protection_)) return std::nullopt;
+    deleteOldLogFiles();
+    return path;
+}
+
+void LogFileManagerDefault::deleteOldLogFiles() const {
+    if (maximumNumberOfLogFiles == 0) return;
+    const auto paths = sortedLogFilePaths();
+    for (std::size_t index = maximumNumberOfLogFiles; index < paths.size(); ++index) {
+        try {
+            FileManager::defaultManager()->removeItem(paths[index]);
+        } catch (...) {
+            // A file that cannot be deleted stays; the next roll tries again.
+        }
+    }
+}
+
+FileLogger::FileLogger(std::shared_ptr<LogFileManagerDefault> manager) : manager_(std::move(manager)) {}
+
+std::optional<std::string> FileLogger::currentLogFilePath() const {
+    std::lock_guard guard(lock_);
+    return current_;
+}
+
+void FileLogger::logMessage(const LogMessage& message) {
+    auto text = render(message);
+    if (!text) return;
+    std::lock_guard guard(lock_);
+    const auto now = Date::now();
+    const bool expired = current_ && rollingFrequency > 0 &&
+                         now.timeIntervalSince(currentCreated_) >= rollingFrequency;
+    if (!current_ || expired || !std::filesystem::exists(*current_)) {
+        current_ = manager_->createNewLogFile(now);
+        currentCreated_ = now;
+        if (!current_) return;
+    }
+    std::ofstream out(*current_, std::ios::app | std::ios::binary);
+    if (!out) return;
+    out << *text << '\n';
+}
+
+// --- Registry -------------------------------------------------------------
+
+namespace {
+
+struct Registered {
+    std::shared_ptr<Logger> logger;
+    unsigned level;
+};
+
+struct Registry {
+    std::mutex lock;
+    std::vector<Registered> loggers;
+    unsigned globalLevel = LogLevel::all;
+    std::shared_ptr<DispatchQueue> queue = DispatchQueue::make("platform.services.logging");
+};
+
+Registry& registry() {
+    static Registry* made = [] {
+        auto* value = new Registry();
+        registerResetHook("platform.services.Log", [] { Log::removeAllLoggers(); Log::setGlobalLogLevel(LogLevel::all); });
+        return value;
+    }();
+    return *made;
+}
+
+void dispatch(const LogMessage& message) {
+    std::vector<Registered> loggers;
+    {
+        std::lock_guard guard(registry().lock);
+        loggers = registry().loggers;
+    }
+    for (const auto& entry : loggers) {
+        if (entry.level & message.flag) entry.logger->logMessage(message);
+    }
+}
+
+}  // namespace
+
+void Log::add(std::shared_ptr<Logger> logger, unsigned level) {
+    if (!logger) return;
+    std::lock_guard guard(registry().lock);
+    registry().loggers.push_back({std::move(logger), level});
+}
+
+void Log::removeAllLoggers() {
+    flush();
+    std::lock_guard guard(registry().lock);
+    registry().loggers.clear();
+}
+
+unsigned Log::globalLogLevel() {
+    std::lock_guard guard(registry().lock);
+    return registry().globalLevel;
+}
+
+void Log::setGlobalLogLevel(unsigned level) {
+    std::lock_guard guard(registry().lock);
+    registry().globalLevel = level;
+}
+
+void Log::log(bool asynchronous, unsigned level, unsigned flag, std::string_view file, std::string_view function,
+              std::uint64_t line, std::string text) {
+    LogMessage message;
+    message.message = std::move(text);
+    message.level = level;
+    message.flag = flag;
+    message.file = std::string(file);
+    message.fileName = std::filesystem::path(message.file).stem().string();
+    message.function = std::string(function);
+    message.line = line;
+    message.timestamp = Date::now();
+    auto& queue = *registry().queue;
+    if (asynchronous) {
+        queue.async([message = std::move(message)] { dispatch(message); });
+    } else {
+        queue.sync([&message] { dispatch(message); });
+    }
+}
+
+void Log::flush() {
+    registry().queue->sync([] {});
+}
+
+}  // namespace platform::services
