@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "FrittelElements/ImageButton.hpp"
 #include "ZNTLegal/TrackingConsentStyle.hpp"
 #include "platform/foundation/URL.hpp"
@@ -85,6 +87,9 @@ TEST(ConsentStyleDefaults, PaletteFontsAndImagesDefaults) {
     EXPECT_EQ(fonts.sb13, Font::systemFont(13, FontWeight::semibold));
     EXPECT_EQ(fonts.sb15, Font::systemFont(15, FontWeight::semibold));
     EXPECT_EQ(fonts.b32, Font::boldSystemFont(32));
+    const std::unordered_set<TrackingConsentStyle::Fonts> fontSets{
+        fonts, TrackingConsentStyle::Fonts(), TrackingConsentStyle::Fonts(std::nullopt, std::nullopt, Font::systemFont(14))};
+    EXPECT_EQ(fontSets.size(), 2u);
 
     EXPECT_EQ(ColoredImage::chevOpen(), ColoredImage::done());  // all default icons share the id "id"
     EXPECT_EQ(TrackingConsentStyle::Images(), TrackingConsentStyle::Images());

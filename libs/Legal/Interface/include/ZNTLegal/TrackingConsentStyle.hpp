@@ -7,6 +7,7 @@
 // caller does not give is a default built from those. Records compare by
 // identifier only; closures run on the main thread.
 #include <any>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -231,3 +232,12 @@ private:
 };
 
 }  // namespace zntlegal
+
+template <>
+struct std::hash<zntlegal::TrackingConsentStyle::Palette> {
+    std::size_t operator()(const zntlegal::TrackingConsentStyle::Palette& p) const { return p.hashValue(); }
+};
+template <>
+struct std::hash<zntlegal::TrackingConsentStyle::Fonts> {
+    std::size_t operator()(const zntlegal::TrackingConsentStyle::Fonts& f) const { return f.hashValue(); }
+};
