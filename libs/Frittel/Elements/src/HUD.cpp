@@ -9,6 +9,7 @@
 #include "platform/core/Fatal.hpp"
 #include "platform/uikit/AttributedString.hpp"
 #include "platform/uikit/BezierPath.hpp"
+#include "platform/uikit/GraphicsImageRenderer.hpp"
 #include "platform/uikit/LayoutGuide.hpp"
 #include "platform/uikit/Window.hpp"
 
@@ -26,37 +27,6 @@ constexpr double kTriangleWidthShare = 0.038;
 constexpr double kDragToDismiss = 100;
 
 std::weak_ptr<HUD> weakHUD(HUD& hud) { return hud.weakAs<HUD>(); }
-
-/// The corners of the path, with its cubic curves flattened into segments.
-std::vector<Point> flatten(const platform::ui::BezierPath& path) {
-    std::vector<Point> points;
-    Point current;
-    for (const auto& e : path.elements()) {
-        using Kind = platform::ui::BezierPath::ElementKind;
-        if (e.kind == Kind::curveTo) {
-            const Point c1 = e.points[0], c2 = e.points[1], end = e.points[2];
-            for (int i = 1; i <= 16; ++i) {
-                const double t = i / 16.0, u = 1 - t;
-                points.push_back({u * u * u * current.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * end.x,
-                                  u * u * u * current.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * end.y});
-            }
-            current = end;
-        } else if (!e.points.empty()) {
-            current = e.points.back();
-            points.push_back(current);
-        }
-    }
-    return points;
-}
-
-bool insidePolygon(const std::vector<Point>& polygon, Point p) {
-    bool inside = false;
-    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-        const Point a = polygon[i], b = polygon[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-    }
-    return inside;
-}
 
 }  // namespace
 
@@ -285,18 +255,11 @@ platform::ui::Image HUD::makeTriangleImage(Gravity gravity, Size size) {
     path.addLine(path.elements().front().points.back());
     path.close();
 
-    const int pw = std::max(1, int(std::ceil(w))), ph = std::max(1, int(std::ceil(h)));
     const platform::ui::Color fill = backgroundColor().value_or(platform::ui::Color::clear());
-    const auto channel = [](double v) { return std::uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-    platform::ui::Bitmap bitmap{pw, ph, std::vector<std::uint8_t>(std::size_t(pw * ph * 4), 0)};
-    const auto polygon = flatten(path);
-    for (int y = 0; y < ph; ++y)
-        for (int x = 0; x < pw; ++x) {
-            if (!insidePolygon(polygon, {x + 0.5, y + 0.5})) continue;
-            auto* px = &bitmap.rgba[std::size_t((y * pw + x) * 4)];
-            px[0] = channel(fill.red), px[1] = channel(fill.green), px[2] = channel(fill.blue), px[3] = channel(fill.alpha);
-        }
-    return platform::ui::Image::fromBitmap(std::move(bitmap), 1);
+    platform::ui::GraphicsImageRendererFormat format;
+    format.scale = 1;
+    return platform::ui::GraphicsImageRenderer(size, format).image(
+        [&](platform::ui::GraphicsImageRendererContext& context) { context.fill(path, fill); });
 }
 
 void HUD::touchesEnded(const platform::ui::Touches& touches, const platform::ui::Event& event) {
