@@ -1,0 +1,121 @@
+#pragma once
+// The user-notification centre and the push registration of the device.
+// Tests and the host script them: the authorisation status and the answer
+// to an authorisation request, the token (or failure) a registration
+// delivers, and incoming notifications, which go to the delegate's
+// foreground-presentation question and land in the delivered list when
+// presented; a tap hands the delivered notification to the delegate's
+// response callback. Settings and authorisation answers arrive on a
+// background queue, registration results on the main queue.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Data.hpp"
+#include "platform/foundation/Error.hpp"
+#include "platform/foundation/JSONNode.hpp"
+
+namespace platform::services {
+
+enum class AuthorizationStatus { notDetermined, denied, authorized, provisional, ephemeral };
+
+/// Option sets: badge 1, sound 2, alert 4.
+namespace NotificationOptions {
+inline constexpr unsigned badge = 1;
+inline constexpr unsigned sound = 2;
+inline constexpr unsigned alert = 4;
+}  // namespace NotificationOptions
+
+inline constexpr std::string_view UNNotificationDefaultActionIdentifier = "com.apple.UNNotificationDefaultActionIdentifier";
+inline constexpr std::string_view UNNotificationDismissActionIdentifier = "com.apple.UNNotificationDismissActionIdentifier";
+
+struct UserNotification {
+    std::string identifier;
+    std::string title;
+    std::string body;
+    /// The payload's user information (an object).
+    JSONNode userInfo;
+};
+
+struct NotificationSettings {
+    AuthorizationStatus authorizationStatus = AuthorizationStatus::notDetermined;
+};
+
+class UserNotificationCenterDelegate {
+public:
+    virtual ~UserNotificationCenterDelegate() = default;
+    virtual void willPresent(const UserNotification& notification, std::function<void(unsigned options)> completion) = 0;
+    virtual void didReceive(const UserNotification& notification, std::optional<std::string> actionIdentifier) = 0;
+};
+
+class UserNotificationCenter {
+public:
+    static UserNotificationCenter& current();
+
+    std::weak_ptr<UserNotificationCenterDelegate> delegate;
+
+    void getNotificationSettings(std::function<void(NotificationSettings)> completion);
+    /// Asks the user (a prompt only while not determined); the answer follows
+    /// the script: granted (status authorised) or refused (denied), or an error.
+    void requestAuthorization(unsigned options, std::function<void(bool granted, std::optional<Error> error)> completion);
+
+    // --- Script and record --------------------------------------------------
+    void setAuthorizationStatus(AuthorizationStatus status);
+    AuthorizationStatus authorizationStatus() const;
+    /// What the next prompts answer (granted by default).
+    void scriptAuthorizationAnswer(bool granted, std::optional<Error> error = std::nullopt);
+    /// Prompts shown so far (requests while the status was not determined).
+    int promptsShown() const;
+    /// Authorisation requests made so far, with their options.
+    std::vector<unsigned> authorizationRequests() const;
+    /// An incoming notification: asks the delegate how to present it; presented
+    /// ones (non-empty options) join the delivered list. Answers the options,
+    /// or nothing when there is no delegate or it did not answer at once.
+    std::optional<unsigned> receive(UserNotification notification);
+    std::vector<UserNotification> deliveredNotifications() const;
+    /// The user taps a delivered notification (or, when none has the
+    /// identifier, an incoming one with this payload is opened).
+    void tap(const UserNotification& notification,
+             std::optional<std::string> actionIdentifier = std::string(UNNotificationDefaultActionIdentifier));
+    void reset();
+
+private:
+    mutable std::mutex lock_;
+    AuthorizationStatus status_ = AuthorizationStatus::notDetermined;
+    bool answerGranted_ = true;
+    std::optional<Error> answerError_;
+    int prompts_ = 0;
+    std::vector<unsigned> requests_;
+    std::vector<UserNotification> delivered_;
+};
+
+/// The application's registration for remote notifications.
+class PushRegistration {
+public:
+    static PushRegistration& shared();
+
+    /// Installed by the application delegate.
+    std::function<void(Data deviceToken)> didRegisterForRemoteNotifications;
+    std::function<void(Error error)> didFailToRegisterForRemoteNotifications;
+
+    void registerForRemoteNotifications();
+    int registrations() const;
+
+    /// What the next registrations deliver: a token (the default is 32 bytes
+    /// 0x01..0x20) or a failure.
+    void scriptToken(Data token);
+    void scriptFailure(Error error);
+    void reset();
+
+private:
+    mutable std::mutex lock_;
+    int registrations_ = 0;
+    std::optional<Data> token_;
+    std::optional<Error> failure_;
+};
+
+}  // namespace platform::services

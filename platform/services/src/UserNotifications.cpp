@@ -1,0 +1,165 @@
+#include "platform/services/UserNotifications.hpp"
+
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/core/ResetHooks.hpp"
+
+namespace platform::services {
+
+UserNotificationCenter& UserNotificationCenter::current() {
+    static UserNotificationCenter* made = [] {
+        auto* value = new UserNotificationCenter();
+        registerResetHook("platform.services.UserNotificationCenter", [value] { value->reset(); });
+        return value;
+    }();
+    return *made;
+}
+
+void UserNotificationCenter::getNotificationSettings(std::function<void(NotificationSettings)> completion) {
+    const NotificationSettings settings{authorizationStatus()};
+    DispatchQueue::global().async([completion = std::move(completion), settings] { completion(settings); });
+}
+
+void UserNotificationCenter::requestAuthorization(unsigned options,
+                                                  std::function<void(bool, std::optional<Error>)> completion) {
+    bool granted = false;
+    std::optional<Error> error;
+    {
+        std::lock_guard guard(lock_);
+        requests_.push_back(options);
+        if (status_ == AuthorizationStatus::notDetermined) {
+            ++prompts_;
+            if (answerError_) {
+                error = answerError_;
+            } else {
+                status_ = answerGranted_ ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
+            }
+        }
+        granted = !error && (status_ == AuthorizationStatus::authorized || status_ == AuthorizationStatus::ephemeral ||
+                             status_ == AuthorizationStatus::provisional);
+    }
+    DispatchQueue::global().async([completion = std::move(completion), granted, error] { completion(granted, error); });
+}
+
+void UserNotificationCenter::setAuthorizationStatus(AuthorizationStatus status) {
+    std::lock_guard guard(lock_);
+    status_ = status;
+}
+
+AuthorizationStatus UserNotificationCenter::authorizationStatus() const {
+    std::lock_guard guard(lock_);
+    return status_;
+}
+
+void UserNotificationCenter::scriptAuthorizationAnswer(bool granted, std::optional<Error> error) {
+    std::lock_guard guard(lock_);
+    answerGranted_ = granted;
+    answerError_ = std::move(error);
+}
+
+int UserNotificationCenter::promptsShown() const {
+    std::lock_guard guard(lock_);
+    return prompts_;
+}
+
+std::vector<unsigned> UserNotificationCenter::authorizationRequests() const {
+    std::lock_guard guard(lock_);
+    return requests_;
+}
+
+std::optional<unsigned> UserNotificationCenter::receive(UserNotification notification) {
+    auto target = delegate.lock();
+    if (!target) return std::nullopt;
+    std::optional<unsigned> answer;
+    target->willPresent(notification, [&answer](unsigned options) { answer = options; });
+    if (answer && *answer != 0) {
+        std::lock_guard guard(lock_);
+        delivered_.push_back(std::move(notification));
+    }
+    return answer;
+}
+
+std::vector<UserNotification> UserNotificationCenter::deliveredNotifications() const {
+    std::lock_guard guard(lock_);
+    return delivered_;
+}
+
+void UserNotificationCenter::tap(const UserNotification& notification, std::optional<std::string> actionIdentifier) {
+    {
+        std::lock_guard guard(lock_);
+        std::erase_if(delivered_, [&](const UserNotification& n) { return n.identifier == notification.identifier; });
+    }
+    if (auto target = delegate.lock()) target->didReceive(notification, std::move(actionIdentifier));
+}
+
+void UserNotificationCenter::reset() {
+    std::lock_guard guard(lock_);
+    status_ = AuthorizationStatus::notDetermined;
+    answerGranted_ = true;
+    answerError_.reset();
+    prompts_ = 0;
+    requests_.clear();
+    delivered_.clear();
+    delegate.reset();
+}
+
+PushRegistration& PushRegistration::shared() {
+    static PushRegistration* made = [] {
+        auto* value = new PushRegistration();
+        registerResetHook("platform.services.PushRegistration", [value] { value->reset(); });
+        return value;
+    }();
+    return *made;
+}
+
+void PushRegistration::registerForRemoteNotifications() {
+    std::optional<Data> token;
+    std::optional<Error> failure;
+    {
+        std::lock_guard guard(lock_);
+        ++registrations_;
+        failure = failure_;
+        if (!failure) {
+            if (token_) {
+                token = token_;
+            } else {
+                std::vector<std::uint8_t> bytes;
+                for (std::uint8_t b = 1; b <= 32; ++b) bytes.push_back(b);
+                token = Data(std::move(bytes));
+            }
+        }
+    }
+    DispatchQueue::main().async([this, token, failure] {
+        if (failure) {
+            if (didFailToRegisterForRemoteNotifications) didFailToRegisterForRemoteNotifications(*failure);
+        } else if (didRegisterForRemoteNotifications) {
+            didRegisterForRemoteNotifications(*token);
+        }
+    });
+}
+
+int PushRegistration::registrations() const {
+    std::lock_guard guard(lock_);
+    return registrations_;
+}
+
+void PushRegistration::scriptToken(Data token) {
+    std::lock_guard guard(lock_);
+    token_ = std::move(token);
+    failure_.reset();
+}
+
+void PushRegistration::scriptFailure(Error error) {
+    std::lock_guard guard(lock_);
+    failure_ = std::move(error);
+}
+
+void PushRegistration::reset() {
+    std::lock_guard guard(lock_);
+    registrations_ = 0;
+    token_.reset();
+    failure_.reset();
+    didRegisterForRemoteNotifications = nullptr;
+    didFailToRegisterForRemoteNotifications = nullptr;
+}
+
+}  // namespace platform::services
