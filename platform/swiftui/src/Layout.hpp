@@ -1,0 +1,66 @@
+#pragma once
+// The layout views the primitives render into: each knows the size it
+// needs for a width and places its subviews in layoutSubviews.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/uikit/Control.hpp"
+#include "platform/uikit/ScrollView.hpp"
+#include "platform/uikit/View.hpp"
+#include "platform/uikit/ViewController.hpp"
+
+namespace platform::swiftui::detail {
+
+/// The size a view needs at most `width` wide.
+ui::Size fitting(const ui::View& view, double width);
+/// Makes the subviews of `parent` exactly `children` (nulls skipped), in order,
+/// touching nothing when they already are.
+void setChildren(ui::View& parent, const std::vector<std::shared_ptr<ui::View>>& children);
+
+class Box : public ui::View {
+public:
+    enum class Kind { vertical, horizontal, overlay, frame, fill };
+    explicit Box(Kind kind) : kind(kind) {}
+    ui::Size sizeThatFits(ui::Size size) const override;
+    ui::Size intrinsicContentSize() const override { return sizeThatFits({bounds().size.width, 1e9}); }
+    void layoutSubviews() override;
+
+    Kind kind;
+    bool leading = false;   // vertical: children placed at the leading edge
+    double spacing = 8;     // vertical and horizontal stacks
+    double top = 0, left = 0, bottom = 0, right = 0;  // frame padding
+    std::optional<double> height;                     // frame height
+    std::size_t behind = 0;  // overlay: how many subviews after the first are behind it
+};
+
+class SpacerView : public ui::View {};
+
+/// A tappable row whose content is a view.
+class RowControl : public ui::Control {
+public:
+    RowControl();
+    ui::Size sizeThatFits(ui::Size size) const override;
+    ui::Size intrinsicContentSize() const override { return sizeThatFits({bounds().size.width, 1e9}); }
+    void layoutSubviews() override;
+    std::function<void()> onTap;
+};
+
+/// A list: a scroll view over a vertical stack of rows.
+class ListView : public ui::ScrollView {
+public:
+    ListView();
+    void layoutSubviews() override;
+    std::shared_ptr<Box> stack = std::make_shared<Box>(Box::Kind::vertical);
+};
+
+/// A page pushed by a navigation link (or a navigation root).
+class PageController : public ui::ViewController {
+public:
+    void loadView() override;
+    void setContent(const std::shared_ptr<ui::View>& content);
+    void didMove(ui::ViewController* toParent) override;
+    std::function<void()> onPopped;
+};
+
+}  // namespace platform::swiftui::detail

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "platform/swiftui/HostingController.hpp"
+#include "platform/swiftui/Views.hpp"
+#include "platform/testing/World.hpp"
+#include "platform/uikit/UIDriver.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace platform::swiftui {
+namespace {
+
+struct Counter {
+    AnyView body(Context& ctx) const {
+        auto count = ctx.state<int>("count", 0);
+        return VStack{HorizontalAlignment::leading,
+                      {Text{"Count " + std::to_string(count.get())},
+                       Button{"Add", [count] { count.set(count.get() + 1); }}}};
+    }
+};
+
+struct Pages {
+    AnyView body(Context& ctx) const {
+        auto open = ctx.state<bool>("open", false);
+        return NavigationStack{NavigationBar{
+            List{{NavigationLink{open.binding(), Text{"Details"},
+                                 [] { return AnyView(NavigationBar{Counter{}, std::string("Inner")}); }}}},
+            std::string("Root")}};
+    }
+};
+
+class DeclarativeLayer : public ::testing::Test {
+protected:
+    void show(AnyView view) {
+        window = std::make_shared<ui::Window>();
+        window->setRootViewController(std::make_shared<HostingController>(std::move(view)));
+        window->makeKeyAndVisible();
+        ui.settle();
+    }
+    test::World world;
+    ui::test::Driver ui;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(DeclarativeLayer, StateSurvivesRendersOfTheSameIdentity) {
+    show(Counter{});
+    ui.tap("Add");
+    ui.settle();
+    ui.tap("Add");
+    ui.settle();
+    EXPECT_TRUE(ui.exists("Count 2")) << ui.screen();
+}
+
+TEST_F(DeclarativeLayer, LinksPushAndBackPopsAndForgetsThePageState) {
+    show(Pages{});
+    ui.tap("Details");
+    ui.settle();
+    ui.tap("Add");
+    ui.settle();
+    EXPECT_TRUE(ui.exists("Count 1")) << ui.screen();
+    ui.tap("Root");  // the back button
+    ui.settle();
+    EXPECT_FALSE(ui.exists("Count 1")) << ui.screen();
+    ui.tap("Details");
+    ui.settle();
+    EXPECT_TRUE(ui.exists("Count 0")) << ui.screen();
+}
+
+}  // namespace
+}  // namespace platform::swiftui
