@@ -5,6 +5,7 @@
 #include "platform/core/Fatal.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/uikit/AlertController.hpp"
 
 namespace quorvo::app {
 
@@ -23,26 +24,34 @@ void setQAHelperFlagValue(QAHelperFlag flag, bool value) {
     platform::UserDefaults::standard()->set(platform::PropertyList(value), userDefaultsKey(flag));
 }
 
-std::vector<secretmenu::Item> qaHelperFlagItems() {
+namespace {
+
+secretmenu::AlertResult storeFlag(QAHelperFlag flag, bool newState) {
     using secretmenu::Alert;
+    setQAHelperFlagValue(flag, newState);
+    co_return Alert{"Close and reopen the app to apply the changes",
+                    std::nullopt,
+                    {Alert::Action::ok(),
+                     Alert::Action{"Crash NOW", platform::ui::AlertActionStyle::destructive,
+                                   [](platform::ui::AlertController&) {
+                                       platform::fatalError("Crashed from Configuration");
+                                   }}},
+                    {}};
+}
+
+}  // namespace
+
+std::vector<secretmenu::Item> qaHelperFlagItems() {
     using secretmenu::Item;
-    auto children = [](Item::ChildrenCompletion completion) {
+    auto children = []() -> platform::Task<secretmenu::Items> {
         constexpr auto flag = QAHelperFlag::shouldForceLegalAcceptedBeforeZntStatus;
         Item toggle = Item::toggle(
             Item::Content{platform::UUID::random().uuidString(),
                           [] { return std::string("Be marked as a user who has accepted legal before the first ZNT legal update"); },
                           [] { return std::optional<std::string>(); }, [] { return std::optional<std::string>(); }},
             true, [] { return qaHelperFlagValue(flag); },
-            [](bool newState, Item::AlertCompletion answer) {
-                setQAHelperFlagValue(flag, newState);
-                Alert alert;
-                alert.title = "Close and reopen the app to apply the changes";
-                alert.actions.push_back(Alert::Action::ok());
-                alert.actions.push_back(Alert::Action{"Crash NOW", Alert::Action::Style::destructive,
-                                                      [] { platform::fatalError("Crashed from Configuration"); }});
-                answer(std::move(alert));
-            });
-        completion({std::move(toggle)});
+            [](bool newState) { return storeFlag(flag, newState); });
+        co_return secretmenu::Items{std::move(toggle)};
     };
     return {Item::menu(Item::Content{platform::UUID::random().uuidString(), [] { return std::string("QA helper flags"); },
                                      [] { return std::optional<std::string>("🏳️"); },

@@ -14,6 +14,7 @@
 #include "platform/foundation/UUID.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/testing/World.hpp"
+#include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/ViewController.hpp"
@@ -180,28 +181,26 @@ TEST_F(DeveloperModeTest, QAFlagMenuStoresTheToggleAndOffersACrash) {
 
     auto items = qaHelperFlagItems();
     ASSERT_EQ(items.size(), 1u);
-    const auto& menu = items[0];
-    EXPECT_EQ(menu.kind, secretmenu::Item::Kind::menu);
-    EXPECT_EQ(menu.content.titleProvider(), "QA helper flags");
-    EXPECT_EQ(menu.content.emojiProvider(), "🏳️");
-    EXPECT_FALSE(menu.content.subtitleProvider().has_value());
-    EXPECT_EQ(platform::UUID::fromString(menu.content.id).has_value(), true);
+    const auto* menu = items[0].as<secretmenu::Item::Menu>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->content.titleProvider(), "QA helper flags");
+    EXPECT_EQ(menu->content.emojiProvider(), "🏳️");
+    EXPECT_FALSE(menu->content.subtitleProvider().has_value());
+    EXPECT_EQ(platform::UUID::fromString(menu->content.id).has_value(), true);
 
-    std::vector<secretmenu::Item> children;
-    menu.children([&](std::vector<secretmenu::Item> answer) { children = std::move(answer); });
+    std::vector<secretmenu::Item> children = world.run(menu->items());
     ASSERT_EQ(children.size(), 1u);
-    auto& toggle = children[0];
-    EXPECT_EQ(toggle.kind, secretmenu::Item::Kind::toggle);
-    EXPECT_EQ(toggle.content.titleProvider(), "Be marked as a user who has accepted legal before the first ZNT legal update");
-    EXPECT_FALSE(toggle.content.emojiProvider().has_value());
-    EXPECT_TRUE(toggle.isEnabled);
-    EXPECT_FALSE(toggle.isOn());
+    const auto* toggle = children[0].as<secretmenu::Item::Toggle>();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->content.titleProvider(), "Be marked as a user who has accepted legal before the first ZNT legal update");
+    EXPECT_FALSE(toggle->content.emojiProvider().has_value());
+    EXPECT_TRUE(toggle->isEnabled);
+    EXPECT_FALSE(toggle->isToggled());
 
-    std::optional<secretmenu::Alert> alert;
-    toggle.select(true, [&](std::optional<secretmenu::Alert> answer) { alert = std::move(answer); });
+    std::optional<secretmenu::Alert> alert = world.run(toggle->onSelect(true));
     EXPECT_TRUE(qaHelperFlagValue(flag));
     EXPECT_TRUE(platform::UserDefaults::standard()->boolValue("secret_menu_shouldForceLegalAcceptedBeforeZntStatus"));
-    EXPECT_TRUE(toggle.isOn());
+    EXPECT_TRUE(toggle->isToggled());
     ASSERT_TRUE(alert.has_value());
     EXPECT_EQ(alert->title, "Close and reopen the app to apply the changes");
     EXPECT_FALSE(alert->message.has_value());
@@ -209,17 +208,19 @@ TEST_F(DeveloperModeTest, QAFlagMenuStoresTheToggleAndOffersACrash) {
     ASSERT_EQ(alert->actions.size(), 2u);
     EXPECT_EQ(alert->actions[0].title, "OK");
     EXPECT_EQ(alert->actions[1].title, "Crash NOW");
-    EXPECT_EQ(alert->actions[1].style, secretmenu::Alert::Action::Style::destructive);
+    EXPECT_EQ(alert->actions[1].style, platform::ui::AlertActionStyle::destructive);
     {
         platform::ScopedFatalHandler handler([](const std::string& message) { throw platform::FatalError(message); });
+        auto shown = platform::ui::AlertController::make(alert->title, alert->message,
+                                                         platform::ui::AlertControllerStyle::alert);
         try {
-            alert->actions[1].handler();
+            alert->actions[1].handler(*shown);
             ADD_FAILURE() << "the crash action returned";
         } catch (const platform::FatalError& error) {
             EXPECT_EQ(error.message(), "Crashed from Configuration");
         }
     }
-    toggle.select(false, [](std::optional<secretmenu::Alert>) {});
+    (void)world.run(toggle->onSelect(false));
     EXPECT_FALSE(qaHelperFlagValue(flag));
 }
 

@@ -51,6 +51,7 @@ class ListView : public ui::ScrollView {
 public:
     ListView();
     void layoutSubviews() override;
+    ui::Size sizeThatFits(ui::Size size) const override { return {size.width, stack->sizeThatFits(size).height}; }
     std::shared_ptr<Box> stack = std::make_shared<Box>(Box::Kind::vertical);
 };
 

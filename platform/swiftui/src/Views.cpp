@@ -108,6 +108,7 @@ std::shared_ptr<ui::View> Toggle::render(Context& ctx) const {
     control->setOn(isOn.get());
     control->setEnabled(ctx.isEnabled());
     control->setAccessibilityLabel(label);
+    if (control->accessibilityIdentifier().empty()) control->setAccessibilityIdentifier(label);
     detail::setChildren(*box, {text, spacer, control});
     return box;
 }

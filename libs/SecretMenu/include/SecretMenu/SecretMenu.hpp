@@ -1,84 +1,239 @@
 #pragma once
-// The developer-menu client: a value of callables in the style of every
-// in-house library. The libraries receive it at construction and hand it to
-// their item registration. The item, alert and access-level vocabulary below
-// is what item providers answer; the menu's screens read it.
+// The developer-menu client and the item model every library builds its
+// developer rows from.
+//
+//   menu.registerItems(secretmenu::AccessLevel::wrenlet, [] {
+//       return std::vector{secretmenu::Item::action(
+//           secretmenu::Item::Content::make("Reset"), true,
+//           []() -> platform::Task<std::optional<secretmenu::Alert>> { co_return secretmenu::Alert::ok("Done"); })};
+//   });
+//
+// The client type is its own key in the dependency container ("secretMenu"):
+// the failing value in tests, the no-op value in previews; the setup sets the
+// live one.
+#include <any>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "platform/concurrency/Task.hpp"
+#include "platform/swiftui/AnyView.hpp"
+#include "platform/uikit/AlertAction.hpp"
+
+namespace platform::ui {
+class AlertController;
+class TextField;
+}  // namespace platform::ui
 
 namespace secretmenu {
 
-/// Who may see an item: everyone with the menu, or staff devices only.
+/// Who sees a row: everybody who can open the menu, or staff.
 enum class AccessLevel { regular, wrenlet };
 
-/// An alert an item answers after it was selected.
+/// A message box a row action asks the menu to show.
 struct Alert {
     struct Action {
-        enum class Style { defaultStyle, cancel, destructive };
+        using Handler = std::function<void(platform::ui::AlertController&)>;
         std::string title;
-        Style style = Style::defaultStyle;
-        std::function<void()> handler;  // may be empty
+        platform::ui::AlertActionStyle style;
+        Handler handler;
 
-        /// The shared "OK" action: default style, does nothing.
-        static Action ok() { return Action{"OK", Style::defaultStyle, nullptr}; }
+        /// "Cancel", cancel style, does nothing (one shared value).
+        static const Action& cancel();
+        /// "OK", default style, does nothing (one shared value).
+        static const Action& ok();
     };
-    struct TextField {
-        std::string placeholder;
-        std::string text;
+    /// One text field of the alert: configured by the closure, or as the
+    /// system makes it.
+    struct TextFieldConfig {
+        using Configure = std::function<void(platform::ui::TextField&)>;
+        static TextFieldConfig custom(Configure configure) { return TextFieldConfig{std::move(configure)}; }
+        static TextFieldConfig standard() { return TextFieldConfig{}; }
+        bool isCustom() const { return static_cast<bool>(configure); }
+        Configure configure;
     };
+
     std::string title;
     std::optional<std::string> message;
     std::vector<Action> actions;
-    std::vector<TextField> textFields;
+    std::vector<TextFieldConfig> textFields;
 };
 
-struct Item {
-    enum class Kind { menu, toggle };
+class Item;
+using Items = std::vector<Item>;
+using ItemsProvider = std::function<platform::Task<Items>()>;
+using AlertResult = platform::Task<std::optional<Alert>>;
+
+/// One row of the menu, one case per kind of row.
+class Item {
+public:
+    /// What every row shows. Equal, and hashed alike, by `id` alone.
     struct Content {
+        using TextProvider = std::function<std::string()>;
+        using OptionalTextProvider = std::function<std::optional<std::string>()>;
+
         std::string id;
-        std::function<std::string()> titleProvider;
-        std::function<std::optional<std::string>()> emojiProvider;
-        std::function<std::optional<std::string>()> subtitleProvider;
+        TextProvider titleProvider;
+        OptionalTextProvider emojiProvider;
+        OptionalTextProvider subtitleProvider;
+
+        /// A content with a fresh UUID id and fixed texts.
+        static Content make(std::string title, std::optional<std::string> emoji = std::nullopt,
+                            std::optional<std::string> subtitle = std::nullopt);
+        /// The emoji, one space and the title; the title alone without emoji.
+        std::string displayTitle() const;
+        std::string title() const { return titleProvider ? titleProvider() : std::string(); }
+        std::optional<std::string> subtitle() const { return subtitleProvider ? subtitleProvider() : std::nullopt; }
+
+        friend bool operator==(const Content& a, const Content& b) { return a.id == b.id; }
     };
-    using ChildrenCompletion = std::function<void(std::vector<Item>)>;
-    using AlertCompletion = std::function<void(std::optional<Alert>)>;
 
-    Kind kind = Kind::menu;
-    Content content;
-    /// menu: produces the children and hands them to the completion (it may
-    /// do so later, from another task).
-    std::function<void(ChildrenCompletion)> children;
-    /// toggle: whether it can be switched, its current state, and what runs
-    /// when it is switched to a new state (it may answer an alert).
-    bool isEnabled = true;
-    std::function<bool()> isOn;
-    std::function<void(bool, AlertCompletion)> select;
+    struct Menu {
+        Content content;
+        ItemsProvider items;
+    };
+    struct Section {
+        Content content;
+        ItemsProvider items;
+    };
+    struct RadioGroup {
+        Content content;
+        std::vector<Content> itemsContent;
+        std::function<std::string()> selectedItem;
+        std::function<AlertResult(std::string)> onSelect;
+    };
+    struct Explored {
+        Content content;
+        std::any value;
+    };
+    struct Action {
+        Content content;
+        bool isEnabled;
+        std::function<AlertResult()> action;
+    };
+    struct Toggle {
+        Content content;
+        bool isEnabled;
+        std::function<bool()> isToggled;
+        std::function<AlertResult(bool)> onSelect;
+    };
+    struct Text {
+        Content content;
+    };
+    struct SwiftUI {
+        std::function<platform::swiftui::AnyView()> view;
+    };
+    using Case = std::variant<Menu, Section, RadioGroup, Explored, Action, Toggle, Text, SwiftUI>;
 
-    static Item menu(Content content, std::function<void(ChildrenCompletion)> children) {
-        Item item;
-        item.kind = Kind::menu;
-        item.content = std::move(content);
-        item.children = std::move(children);
-        return item;
+    Item(Case value) : case_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+
+    static Item menu(Content content, ItemsProvider items);
+    static Item section(Content content, ItemsProvider items);
+    static Item radioGroup(Content content, std::vector<Content> itemsContent, std::function<std::string()> selected,
+                           std::function<AlertResult(std::string)> onSelect);
+    static Item explored(Content content, std::any value);
+    static Item action(Content content, bool isEnabled, std::function<AlertResult()> action);
+    static Item toggle(Content content, bool isEnabled, std::function<bool()> isToggled,
+                       std::function<AlertResult(bool)> onSelect);
+    static Item text(Content content);
+    static Item swiftUI(std::function<platform::swiftui::AnyView()> view);
+
+    const Case& value() const { return case_; }
+    template <class C>
+    const C* as() const {
+        return std::get_if<C>(&case_);
     }
-    static Item toggle(Content content, bool isEnabled, std::function<bool()> isOn,
-                       std::function<void(bool, AlertCompletion)> select) {
-        Item item;
-        item.kind = Kind::toggle;
-        item.content = std::move(content);
-        item.isEnabled = isEnabled;
-        item.isOn = std::move(isOn);
-        item.select = std::move(select);
-        return item;
-    }
+    /// The row's content; none for a `swiftUI` row.
+    const Content* content() const;
+
+    /// The same item whose completed actions, switch changes and choices
+    /// also call `hook`; `menu` and `section` rows wrap what they load, to
+    /// any depth. Calls nothing itself.
+    Item addingRefreshHook(std::function<void()> hook) const;
+
+private:
+    Case case_;
 };
 
-/// What a library or the application registers: the items it offers at an
-/// access level.
-using ItemProvider = std::function<std::vector<Item>()>;
+inline Item Item::menu(Content content, ItemsProvider items) { return Item(Menu{std::move(content), std::move(items)}); }
+inline Item Item::section(Content content, ItemsProvider items) {
+        return Item(Section{std::move(content), std::move(items)});
+    }
+inline Item Item::radioGroup(Content content, std::vector<Content> itemsContent, std::function<std::string()> selected,
+                           std::function<AlertResult(std::string)> onSelect) {
+        return Item(RadioGroup{std::move(content), std::move(itemsContent), std::move(selected), std::move(onSelect)});
+    }
+inline Item Item::explored(Content content, std::any value) { return Item(Explored{std::move(content), std::move(value)}); }
+inline Item Item::action(Content content, bool isEnabled, std::function<AlertResult()> action) {
+        return Item(Action{std::move(content), isEnabled, std::move(action)});
+    }
+inline Item Item::toggle(Content content, bool isEnabled, std::function<bool()> isToggled,
+                       std::function<AlertResult(bool)> onSelect) {
+        return Item(Toggle{std::move(content), isEnabled, std::move(isToggled), std::move(onSelect)});
+    }
+inline Item Item::text(Content content) { return Item(Text{std::move(content)}); }
+inline Item Item::swiftUI(std::function<platform::swiftui::AnyView()> view) { return Item(SwiftUI{std::move(view)}); }
 
-struct SecretMenu {};
+
+Items addingRefreshHook(const Items& items, const std::function<void()>& hook);
+
+/// A request for one of the menu's built-in rows.
+struct StandardItem {
+    struct Id {
+        AccessLevel accessLevel;
+        std::string name;
+        std::function<std::optional<std::string>()> id;
+    };
+    struct State {
+        std::string name;
+        std::function<std::any()> object;
+    };
+    std::variant<Id, State> value;
+};
+
+/// A value that shows itself in the menu's value browser.
+class SecretMenuExplorable {
+public:
+    virtual ~SecretMenuExplorable() = default;
+    virtual Item secretMenuItem(const std::string& title) const = 0;
+};
+
+/// The developer-menu client.
+struct SecretMenu {
+    using Value = SecretMenu;
+    using RegisterItems = std::function<void(AccessLevel, std::function<Items()>)>;
+    using RegisterStandardItems = std::function<void(std::function<std::vector<StandardItem>()>)>;
+
+    SecretMenu() : SecretMenu(noop()) {}
+    SecretMenu(RegisterItems registerItems, RegisterStandardItems registerStandardItems, std::function<void()> present,
+               std::function<platform::swiftui::AnyView()> swiftUIView)
+        : registerItems(std::move(registerItems)), registerStandardItems(std::move(registerStandardItems)),
+          present(std::move(present)), swiftUIView(std::move(swiftUIView)) {}
+
+    RegisterItems registerItems;
+    RegisterStandardItems registerStandardItems;
+    std::function<void()> present;
+    std::function<platform::swiftui::AnyView()> swiftUIView;
+
+    /// Every operation reports itself as not implemented.
+    static const SecretMenu& testValue();
+    /// Registrations and `present` do nothing; the view is an empty text.
+    static const SecretMenu& previewValue() { return noop(); }
+    static const SecretMenu& noop();
+};
+
+/// The name under which the container knows the client.
+inline constexpr const char* secretMenuDependencyName = "secretMenu";
 
 }  // namespace secretmenu
+
+template <>
+struct std::hash<secretmenu::Item::Content> {
+    std::size_t operator()(const secretmenu::Item::Content& content) const noexcept {
+        return std::hash<std::string>{}(content.id);
+    }
+};

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include "SecretMenu/Views.hpp"
+#include "platform/concurrency/CheckedContinuation.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/swiftui/HostingController.hpp"
+#include "platform/swiftui/Views.hpp"
+#include "platform/testing/World.hpp"
+#include "platform/uikit/ActivityIndicatorView.hpp"
+#include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/Button.hpp"
+#include "platform/uikit/Switch.hpp"
+#include "platform/uikit/TextField.hpp"
+#include "platform/uikit/UIDriver.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace secretmenu {
+namespace {
+
+namespace sw = platform::swiftui;
+
+/// An asynchronous step that waits until the test opens it (or for ever).
+struct MenuGate {
+    std::optional<platform::CheckedContinuation<int>> waiting;
+    void open() {
+        auto continuation = *waiting;
+        waiting.reset();
+        continuation.resume(0);
+    }
+};
+
+platform::Task<void> waitFor(std::shared_ptr<MenuGate> gate) {
+    co_await platform::withCheckedContinuation<int>(
+        [&](platform::CheckedContinuation<int> continuation) { gate->waiting = continuation; });
+}
+
+AlertResult noAlert() { co_return std::nullopt; }
+AlertResult alertAfter(std::shared_ptr<MenuGate> gate, std::optional<Alert> alert) {
+    co_await waitFor(gate);
+    co_return alert;
+}
+
+ItemsProvider itemsNow(Items items) {
+    return [items]() -> platform::Task<Items> { co_return items; };
+}
+
+class MenuScreen : public ::testing::Test {
+protected:
+    void show(SecretMenuView view) {
+        auto hook = [updater = updater] {
+            platform::DispatchQueue::main().async([updater] { updater->objectWillChange.send(); });
+        };
+        view.universalItems = addingRefreshHook(view.universalItems, hook);
+        view.wrenletItems = addingRefreshHook(view.wrenletItems, hook);
+        if (view.pinItem) view.pinItem = view.pinItem->addingRefreshHook(hook);
+        window = std::make_shared<platform::ui::Window>();
+        window->setRootViewController(std::make_shared<sw::HostingController>(
+            sw::AnyView(sw::EnvironmentObject<ForceViewUpdater>{std::move(view), updater})));
+        window->makeKeyAndVisible();
+        ui.settle();
+    }
+    void showUniversal(Items items) { show(SecretMenuView{[this] { ++dismissals; }, std::nullopt, std::move(items), {}, "Menu"}); }
+    void tapAndSettle(std::string_view query) {
+        ui.tap(query);
+        ui.settle();
+    }
+    bool enabled(std::string_view query) {
+        // The control that holds the found text (a row's label sits inside its control).
+        for (platform::ui::View* view = &ui.element(query); view; view = view->superview())
+            if (auto* control = dynamic_cast<platform::ui::Control*>(view)) return control->isEnabled();
+        return false;
+    }
+
+    platform::test::World world;
+    platform::ui::test::Driver ui;
+    std::shared_ptr<ForceViewUpdater> updater = std::make_shared<ForceViewUpdater>();
+    std::shared_ptr<platform::ui::Window> window;
+    int dismissals = 0;
+};
+
+TEST_F(MenuScreen, RootShowsUniversalAlwaysAndWrenletOnlyWhenNotEmpty) {
+    showUniversal({});
+    EXPECT_TRUE(ui.exists("Universal")) << ui.screen();
+    EXPECT_FALSE(ui.exists("Wrenlet"));
+    EXPECT_TRUE(ui.exists("Menu"));
+
+    show(SecretMenuView{[] {}, Item::text(Item::Content::make("Pinned row")), {Item::text(Item::Content::make("u"))},
+                        {Item::text(Item::Content::make("w"))}, "Staff"});
+    auto screen = ui.screen();
+    auto pinned = screen.find("Pinned row"), universal = screen.find("Universal"), wrenlet = screen.find("Wrenlet");
+    ASSERT_NE(wrenlet, std::string::npos) << screen;
+    EXPECT_LT(pinned, universal);
+    EXPECT_LT(universal, wrenlet);
+}
+
+TEST_F(MenuScreen, CancelDismissesOncePerTap) {
+    showUniversal({});
+    tapAndSettle("Cancel");
+    EXPECT_EQ(dismissals, 1);
+    tapAndSettle("Cancel");
+    EXPECT_EQ(dismissals, 2);
+}
+
+TEST_F(MenuScreen, ActionButtonIsDisabledWhileLoadingAndRunsOnceForTwoQuickTaps) {
+    auto gate = std::make_shared<MenuGate>();
+    int runs = 0;
+    showUniversal({Item::action(Item::Content::make("Reset"), true,
+                                [&, gate] {
+                                    ++runs;
+                                    return alertAfter(gate, Alert{"Reset done", std::nullopt, {Alert::Action::ok()}, {}});
+                                }),
+                   Item::action(Item::Content::make("Never"), false, [&] {
+                       ++runs;
+                       return noAlert();
+                   })});
+    EXPECT_FALSE(enabled("Never"));
+    ui.tap("Reset");
+    ui.tap("Reset");
+    ui.settle();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(enabled("Reset"));
+    auto indicators = ui.findAll("In progress");
+    EXPECT_FALSE(indicators.empty()) << ui.screen();
+
+    gate->open();
+    ui.settle();
+    ASSERT_NE(ui.visibleAlert(), nullptr) << ui.screen();
+    EXPECT_TRUE(ui.exists("Reset done"));
+    ui.alertAction("OK");
+    ui.settle();
+    EXPECT_EQ(ui.visibleAlert(), nullptr);
+    EXPECT_TRUE(enabled("Reset"));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MenuScreen, AlertTextFieldsAreConfiguredInOrderAndReadByTheHandler) {
+    std::string typed;
+    Alert alert{"Endpoint",
+                std::nullopt,
+                {Alert::Action::cancel(),
+                 Alert::Action{"Save", platform::ui::AlertActionStyle::defaultStyle,
+                               [&](platform::ui::AlertController& c) { typed = c.textFields().at(0)->text(); }}},
+                {Alert::TextFieldConfig::custom([](platform::ui::TextField& f) { f.setPlaceholder("https://"); }),
+                 Alert::TextFieldConfig::standard()}};
+    showUniversal({Item::action(Item::Content::make("Edit"), true, [alert]() -> AlertResult { co_return alert; })});
+    tapAndSettle("Edit");
+    auto* shown = ui.visibleAlert();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->textFields().size(), 2u);
+    EXPECT_EQ(shown->textFields()[0]->placeholder(), "https://");
+    ui.alertType(0, "https://staging.example");
+    ui.alertAction("Save");
+    ui.settle();
+    EXPECT_EQ(typed, "https://staging.example");
+    EXPECT_EQ(ui.visibleAlert(), nullptr);
+}
+
+TEST_F(MenuScreen, SwitchShowsTheRefreshedValueNotTheTappedOne) {
+    bool stored = false;
+    std::vector<bool> requested;
+    showUniversal({Item::toggle(Item::Content::make("Logging"), true, [&] { return stored; },
+                                [&](bool value) {
+                                    requested.push_back(value);
+                                    return noAlert();  // refuses the change
+                                })});
+    ui.tap("Logging");
+    ui.settle();
+    EXPECT_EQ(requested, std::vector<bool>{true});
+    EXPECT_FALSE(dynamic_cast<platform::ui::Switch&>(ui.element("Logging")).isOn());
+}
+
+TEST_F(MenuScreen, RadioGroupMovesItsCheckmarkAfterTheRefreshAndReselects) {
+    std::string current = "prod";
+    std::vector<std::string> chosen;
+    showUniversal({Item::radioGroup(
+        Item::Content::make("Endpoint", "🌍"),
+        {Item::Content::make("Production"), Item::Content::make("Staging", std::nullopt, "staging.example")},
+        [&] { return current; },
+        [&](std::string id) {
+            chosen.push_back(id);
+            current = id;
+            return noAlert();
+        })});
+    tapAndSettle("🌍 Endpoint");
+    EXPECT_TRUE(ui.exists("staging.example"));
+    EXPECT_FALSE(ui.exists("checkmark"));  // "prod" matches no entry
+    tapAndSettle("Staging");
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_TRUE(ui.exists("checkmark")) << ui.screen();
+    tapAndSettle("Staging");
+    EXPECT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0], chosen[1]);
+}
+
+TEST_F(MenuScreen, RadioEntriesWithOneIdKeepTheFirst) {
+    Item::Content first = Item::Content::make("First");
+    Item::Content twin = first;
+    twin.titleProvider = [] { return std::string("Twin"); };
+    showUniversal({Item::radioGroup(Item::Content::make("Choice"), {first, twin}, [] { return std::string(); },
+                                    [](std::string) { return noAlert(); })});
+    tapAndSettle("Choice");
+    EXPECT_TRUE(ui.exists("First"));
+    EXPECT_FALSE(ui.exists("Twin"));
+}
+
+TEST_F(MenuScreen, APageWithOneItemShowsOnlyThatRow) {
+    showUniversal({Item::menu(Item::Content::make("Single"), itemsNow({Item::text(Item::Content::make("Alone"))})),
+                   Item::menu(Item::Content::make("Empty"), itemsNow({}))});
+    tapAndSettle("Single");
+    EXPECT_TRUE(ui.exists("Alone"));
+    EXPECT_FALSE(ui.exists("secretMenu.searchBar"));
+    tapAndSettle("Menu");
+    tapAndSettle("Empty");
+    EXPECT_TRUE(ui.exists("secretMenu.searchBar"));
+}
+
+TEST_F(MenuScreen, SearchFiltersByTitleAndHidesDeclarativeRows) {
+    showUniversal({Item::menu(Item::Content::make("Tools"),
+                              itemsNow({Item::text(Item::Content::make("Network Inspector")),
+                                        Item::text(Item::Content::make("Identifiers", std::nullopt, "network")),
+                                        Item::swiftUI([] { return sw::AnyView(sw::Text{"Custom view"}); })}))});
+    tapAndSettle("Tools");
+    EXPECT_TRUE(ui.exists("Custom view"));
+    ui.type("secretMenu.searchBar", "NETWORK");
+    ui.settle();
+    EXPECT_TRUE(ui.exists("Network Inspector")) << ui.screen();
+    EXPECT_FALSE(ui.exists("Identifiers"));
+    EXPECT_FALSE(ui.exists("Custom view"));
+    ui.deleteBackward("secretMenu.searchBar", 7);
+    ui.settle();
+    EXPECT_TRUE(ui.exists("Identifiers"));
+    EXPECT_TRUE(ui.exists("Custom view"));
+}
+
+TEST_F(MenuScreen, AMenuWhoseProviderNeverCompletesStaysDisabled) {
+    auto gate = std::make_shared<MenuGate>();
+    showUniversal({Item::menu(Item::Content::make("Slow"), [gate]() -> platform::Task<Items> {
+        co_await waitFor(gate);
+        co_return Items{};
+    })});
+    EXPECT_FALSE(enabled("Slow"));
+    tapAndSettle("Slow");
+    EXPECT_FALSE(ui.exists("secretMenu.searchBar"));
+    gate->open();
+    ui.settle();
+    EXPECT_TRUE(enabled("Slow"));
+}
+
+TEST_F(MenuScreen, AnActionOnAnOpenPageReloadsThatPage) {
+    int loads = 0;
+    int counter = 0;
+    showUniversal({Item::menu(Item::Content::make("Counter"), [&]() -> platform::Task<Items> {
+        ++loads;
+        co_return Items{Item::text(Item::Content::make("Value " + std::to_string(counter))),
+                        Item::action(Item::Content::make("Increment"), true, [&] {
+                            ++counter;
+                            return noAlert();
+                        })};
+    })});
+    tapAndSettle("Counter");
+    EXPECT_TRUE(ui.exists("Value 0"));
+    int before = loads;
+    tapAndSettle("Increment");
+    EXPECT_TRUE(ui.exists("Value 1")) << ui.screen();
+    EXPECT_GT(loads, before);
+}
+
+}  // namespace
+}  // namespace secretmenu
