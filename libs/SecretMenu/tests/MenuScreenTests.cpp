@@ -267,3 +267,30 @@ TEST_F(MenuScreen, AnActionOnAnOpenPageReloadsThatPage) {
 
 }  // namespace
 }  // namespace secretmenu
+
+namespace secretmenu {
+namespace {
+
+TEST_F(MenuScreen, SectionsAndTextRowsShowTheirTextsAndReloadOnARefresh) {
+    int loads = 0;
+    showUniversal({Item::section(Item::Content::make("Empty section"), itemsNow({})),
+                   Item::section(Item::Content::make("Ids", "🪪"),
+                                 [&]() -> platform::Task<Items> {
+                                     ++loads;
+                                     co_return Items{Item::text(Item::Content::make("Device", std::nullopt, "")),
+                                                     Item::text(Item::Content::make("Vendor", "🏷", "abc-123"))};
+                                 }),
+                   Item::action(Item::Content::make("Refresh"), true, [] { return noAlert(); })});
+    EXPECT_TRUE(ui.exists("Empty section"));
+    EXPECT_TRUE(ui.exists("🪪 Ids"));
+    EXPECT_TRUE(ui.exists("🏷 Vendor"));
+    EXPECT_TRUE(ui.exists("abc-123"));
+    EXPECT_EQ(loads, 1);
+    tapAndSettle("Refresh");
+    EXPECT_EQ(loads, 2);
+    EXPECT_TRUE(ui.exists("Device"));
+    EXPECT_FALSE(ui.exists("In progress"));  // indicators hide once loaded
+}
+
+}  // namespace
+}  // namespace secretmenu

@@ -198,3 +198,22 @@ TEST(PersistedState, DocumentThatTheApplicationCannotReadIsRefused) {
     EXPECT_THROW((void)AppPart::fromSettingsJSON(Data::fromString(R"({"other": true})")), DecodingError);
     EXPECT_THROW((void)AppPart::fromSettingsJSON(Data::fromString("not json")), DecodingError);
 }
+
+namespace {
+
+TEST(PersistedEndpointOverride, OneCaseKeyDecidesAndOthersAreIgnored) {
+    using Override = VState::BackendEndpointOverride;
+    EXPECT_EQ(decode<Override>(R"({"custom":{"_0":"https://a.test","extra":1},"note":"kept out"})"),
+              Override::custom(url("https://a.test")));
+    EXPECT_NE(Override::custom(url("https://a.test")),
+              Override::staging(url("https://a.test")));
+    for (const char* json : {R"({})", R"({"note":1})", R"({"custom":{"_0":"https://a"},"staging":{"_0":"https://a"}})"}) {
+        auto error = decodingError<Override>(json);
+        EXPECT_EQ(error.kind(), DecodingError::Kind::typeMismatch) << json;
+        EXPECT_EQ(error.debugDescriptionText(), "Invalid number of keys found, expected one.") << json;
+    }
+    EXPECT_EQ(decodingError<Override>(R"({"custom":{"_0":5}})").kind(), DecodingError::Kind::typeMismatch);
+    EXPECT_EQ(decodingError<Override>(R"({"custom":{}})").kind(), DecodingError::Kind::keyNotFound);
+}
+
+}  // namespace
