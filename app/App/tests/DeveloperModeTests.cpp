@@ -9,6 +9,7 @@
 #include "QuorvoApp/FeedbackManager.hpp"
 #include "QuorvoApp/QAHelperFlags.hpp"
 #include "QuorvoSDK/KeychainWrapper.hpp"
+#include "QuorvoUI/AlertBanner.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/foundation/UUID.hpp"
@@ -141,7 +142,7 @@ TEST_F(DeveloperModeTest, EveryTapOnTheLabelClearsTheFeedbackState) {
         EXPECT_FALSE(defaults->object(FeedbackManager::keyHasShownNewUserFeedback).has_value());
         EXPECT_FALSE(defaults->object(FeedbackManager::keyHasShownPowerUserFeedback).has_value());
         EXPECT_EQ(ui.text(quorvo::ui::AlertManager::bannerLabelIdentifier), "Feedback manager persistence cleared");
-        ui.advance(quorvo::ui::AlertManager::bannerDuration + 0.1);
+        ui.advance(quorvo::ui::AlertBanner::minimumDisplayTime + quorvo::ui::AlertBanner::slideOutTime);
         EXPECT_FALSE(ui.exists(quorvo::ui::AlertManager::bannerIdentifier));
     }
 }

@@ -115,6 +115,22 @@ void AlertController::viewDidLoad() {
     rebuild();
 }
 
+namespace {
+AlertController::DisappearExtension& disappearExtension() {
+    static AlertController::DisappearExtension extension;
+    return extension;
+}
+}  // namespace
+
+void AlertController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    if (auto extension = disappearExtension()) extension(*this, animated);
+}
+
+void AlertController::setDidDisappearExtension(DisappearExtension extension) {
+    disappearExtension() = std::move(extension);
+}
+
 void AlertController::rebuild() {
     if (!box_) return;
     for (auto& s : std::vector<std::shared_ptr<View>>(box_->subviews())) s->removeFromSuperview();

@@ -93,4 +93,14 @@ void Responder::touchesCancelled(const Touches& touches, const Event& event) {
 
 std::string Responder::className() const { return unqualifiedClassName(typeid(*this)); }
 
+void Responder::setAssociatedObject(const std::string& key, std::shared_ptr<void> value) {
+    if (value) associated_[key] = std::move(value);
+    else associated_.erase(key);
+}
+
+std::shared_ptr<void> Responder::associatedObject(const std::string& key) const {
+    auto it = associated_.find(key);
+    return it == associated_.end() ? nullptr : it->second;
+}
+
 }  // namespace platform::ui

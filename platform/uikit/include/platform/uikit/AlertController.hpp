@@ -50,6 +50,13 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    /// Runs the platform's step, then the extension when one is installed.
+    void viewDidDisappear(bool animated) override;
+
+    /// An extension of every alert's did-disappear step (what an app's
+    /// category override of `viewDidDisappear` does); null removes it.
+    using DisappearExtension = std::function<void(AlertController&, bool animated)>;
+    static void setDidDisappearExtension(DisappearExtension extension);
 
 private:
     void rebuild();

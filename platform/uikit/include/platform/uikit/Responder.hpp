@@ -7,6 +7,7 @@
 // gesture recogniser) are plain pointers that the referenced object clears
 // when it ends, so they behave as weak references and also work inside
 // constructors.
+#include <map>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -52,6 +53,15 @@ public:
     std::weak_ptr<T> weakAs() {
         return sharedAs<T>();
     }
+
+    /// Associated objects (`objc_setAssociatedObject`, retained): values kept
+    /// with this object under a key until replaced, removed (null) or the
+    /// object ends.
+    void setAssociatedObject(const std::string& key, std::shared_ptr<void> value);
+    std::shared_ptr<void> associatedObject(const std::string& key) const;
+
+private:
+    std::map<std::string, std::shared_ptr<void>> associated_;
 };
 
 /// The demangled name of a type without namespaces, cached per type.
