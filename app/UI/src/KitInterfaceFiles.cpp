@@ -6,8 +6,18 @@
 #include <memory>
 #include <string>
 
+#include "QuorvoUI/ActionButton.hpp"
 #include "QuorvoUI/AlertBanner.hpp"
+#include "QuorvoUI/AnimatedLogo.hpp"
+#include "QuorvoUI/DefaultTableViewCell.hpp"
+#include "QuorvoUI/HomeScreenIcon.hpp"
+#include "QuorvoUI/ProgressCircle.hpp"
+#include "QuorvoUI/SearchBox.hpp"
+#include "QuorvoUI/SocialButton.hpp"
+#include "QuorvoUI/SyncIndicatorView.hpp"
+#include "platform/uikit/TextField.hpp"
 #include "QuorvoUI/HostedControl.hpp"
+#include "platform/uikit/LayoutConstraint.hpp"
 #include "platform/uikit/Nib.hpp"
 
 namespace quorvo::ui {
@@ -48,10 +58,155 @@ std::vector<std::shared_ptr<View>> alertBanner(Responder* owner) {
     return {content};
 }
 
+std::vector<std::shared_ptr<View>> progressCircle(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 32, 32});
+    auto circle = child<ImageView>(*content, {4, 4, 24, 24}, flexibleSize);
+    auto spinner = child<SyncIndicatorView>(*content, {4, 4, 24, 24}, flexibleSize);
+    if (auto* o = dynamic_cast<ProgressCircle*>(owner)) {
+        o->imageViewCircle = circle;
+        o->syncIndicator = spinner;
+    }
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> animatedLogo(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 120, 120});
+    auto blur = child<ImageView>(*content, {0, 0, 120, 120}, flexibleSize);
+    blur->setImage(Image::named("Logo.Blur").value_or(Image("Logo.Blur", {120, 120})));
+    auto logo = child<ImageView>(*content, {20, 20, 80, 80}, flexibleSize);
+    logo->setImage(Image::named("Logo").value_or(Image("Logo", {80, 80})));
+    if (auto* o = dynamic_cast<AnimatedLogo*>(owner)) {
+        o->blur = blur;
+        o->logo = logo;
+    }
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> actionButton(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 300, 56});
+    auto label = child<Label>(*content, {16, 0, 268, 56}, flexibleSize);
+    label->textAlignment = TextAlignment::center;
+    auto spinner = child<SyncIndicatorView>(*content, {138, 16, 24, 24},
+                                            AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin |
+                                                AutoresizingMask::flexibleTopMargin | AutoresizingMask::flexibleBottomMargin);
+    if (auto* o = dynamic_cast<ActionButton*>(owner)) {
+        o->label = label;
+        o->syncIndicator = spinner;
+    }
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> selectableBlueButton(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 300, 56});
+    auto box = child<View>(*content, {0, 0, 300, 56}, flexibleSize);
+    auto icon = child<ImageView>(*box, {16, 16, 24, 24});
+    auto name = child<Label>(*box, {52, 0, 232, 56}, flexibleSize);
+    if (auto* o = dynamic_cast<SelectableBlueButton*>(owner)) {
+        o->contentView = box;
+        o->iconImageView = icon;
+        o->nameLabel = name;
+    }
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> socialButton(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 120, 30});
+    auto image = std::make_shared<ImageView>();
+    auto label = std::make_shared<Label>();
+    for (auto& v : std::vector<std::shared_ptr<View>>{image, label}) {
+        v->setTranslatesAutoresizingMaskIntoConstraints(false);
+        content->addSubview(v);
+    }
+    auto imageHeight = image->heightAnchor().constraint(20.0);
+    auto labelHeight = label->heightAnchor().constraint(20.0);
+    auto labelLeading = label->leadingAnchor().constraint(image->trailingAnchor(), 5);
+    auto labelWidth = label->widthAnchor().constraint(80.0);
+    LayoutConstraint::activate({image->leadingAnchor().constraint(content->leadingAnchor()),
+                                image->centerYAnchor().constraint(content->centerYAnchor()),
+                                image->widthAnchor().constraint(image->heightAnchor()), imageHeight,
+                                label->centerYAnchor().constraint(content->centerYAnchor()), labelHeight,
+                                labelLeading, labelWidth});
+    if (auto* o = dynamic_cast<SocialButton*>(owner)) {
+        o->imageView = image;
+        o->label = label;
+        o->constraintImageViewHeight = imageHeight;
+        o->constraintLabelHeight = labelHeight;
+        o->constraintLabelLeading = labelLeading;
+        o->constraintLabelWidth = labelWidth;
+    }
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> disclosureButton(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 300, 44});
+    auto label = child<Label>(*content, {15, 0, 270, 44}, flexibleSize);
+    if (auto* o = dynamic_cast<DisclosureButton*>(owner)) o->textLabel = label;
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> homeScreenIcon(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 80, 100});
+    auto icon = child<ImageView>(*content, {10, 0, 60, 60});
+    auto label = child<Label>(*content, {0, 66, 80, 20}, AutoresizingMask::flexibleWidth);
+    label->textAlignment = TextAlignment::center;
+    if (auto* o = dynamic_cast<HomeScreenIcon*>(owner)) {
+        o->icon = icon;
+        o->label = label;
+    }
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> searchBox(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 300, 36});
+    auto background = child<View>(*content, {0, 0, 300, 36}, flexibleSize);
+    auto icon = child<ImageView>(*content, {8, 8, 20, 20});
+    auto spinner = child<SyncIndicatorView>(*content, {8, 8, 20, 20});
+    auto field = child<TextField>(*content, {36, 0, 256, 36}, flexibleSize);
+    field->setPlaceholder(std::string("Search"));
+    if (auto* o = dynamic_cast<SearchBox*>(owner)) {
+        o->background = background;
+        o->icon = icon;
+        o->syncIndicator = spinner;
+        o->textfield = field;
+        std::weak_ptr<TextField> weakField = field;
+        field->addTarget([o](Control&) { o->textChanged(); }, ControlEvent::editingChanged);
+    }
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> defaultTableViewCell(Responder*) {
+    auto cell = std::make_shared<DefaultTableViewCell>(TableViewCellStyle::defaultStyle, DefaultTableViewCell::reuseIdentifier);
+    cell->setFrame({0, 0, 375, 60});
+    auto& content = cell->contentView();
+    cell->title = child<Label>(content, {16, 8, 260, 24}, AutoresizingMask::flexibleWidth);
+    cell->details = child<Label>(content, {16, 34, 260, 18}, AutoresizingMask::flexibleWidth);
+    cell->tagLabel = child<Label>(content, {280, 20, 50, 20}, AutoresizingMask::flexibleLeftMargin);
+    cell->disclosureIndicator = child<ImageView>(content, {343, 23, 8, 13}, AutoresizingMask::flexibleLeftMargin);
+    cell->title->setAccessibilityIdentifier("DefaultCellTitle");
+    return {cell};
+}
+
+std::vector<std::shared_ptr<View>> defaultSectionHeader(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 375, 40});
+    auto label = child<Label>(*content, {16, 16, 343, 20}, flexibleSize);
+    if (auto* o = dynamic_cast<DefaultSectionHeader*>(owner)) o->label = label;
+    return {content};
+}
+
 }  // namespace
 
 void registerKitInterfaceFiles() {
     registerIfAbsent("AlertBanner", alertBanner);
+    registerIfAbsent("ProgressCircle", progressCircle);
+    registerIfAbsent("AnimatedLogo", animatedLogo);
+    registerIfAbsent("ActionButton", actionButton);
+    registerIfAbsent("SelectableBlueButton", selectableBlueButton);
+    registerIfAbsent("SocialButton", socialButton);
+    registerIfAbsent("DisclosureButton", disclosureButton);
+    registerIfAbsent("HomeScreenIcon", homeScreenIcon);
+    registerIfAbsent("SearchBox", searchBox);
+    registerIfAbsent("DefaultTableViewCell", defaultTableViewCell);
+    registerIfAbsent("DefaultSectionHeader", defaultSectionHeader);
 }
 
 }  // namespace quorvo::ui

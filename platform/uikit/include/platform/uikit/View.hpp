@@ -78,6 +78,8 @@ inline constexpr unsigned flexibleBottomMargin = 32;
 
 /// `UIView.noIntrinsicMetric`.
 inline constexpr double noIntrinsicMetric = -1;
+/// Each side of `UILayoutFittingExpandedSize`: as large as the layout allows.
+inline constexpr double layoutFittingExpandedSize = 10000;
 
 struct DumpOptions {
     bool includeHidden = false;   // list the subviews of hidden views too
@@ -254,13 +256,13 @@ public:
     const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
     void setAccessibilityIdentifier(std::string id) { accessibilityIdentifier_ = std::move(id); }
     /// The label: the one set, else the class's (a label's text, a button's title).
-    std::string accessibilityLabel() const;
+    virtual std::string accessibilityLabel() const;
     void setAccessibilityLabel(std::optional<std::string> label) { accessibilityLabel_ = std::move(label); }
     std::string accessibilityHint() const { return accessibilityHint_.value_or(""); }
     void setAccessibilityHint(std::optional<std::string> hint) { accessibilityHint_ = std::move(hint); }
     std::string accessibilityValue() const;
     void setAccessibilityValue(std::optional<std::string> value) { accessibilityValue_ = std::move(value); }
-    AccessibilityTraits accessibilityTraits() const;
+    virtual AccessibilityTraits accessibilityTraits() const;
     void setAccessibilityTraits(AccessibilityTraits traits) { accessibilityTraits_ = traits; }
     /// An explicit element order; empty means "the subviews, in order".
     std::vector<std::weak_ptr<View>> accessibilityElements;

@@ -1,0 +1,134 @@
+#include "QuorvoUI/ActionButton.hpp"
+
+#include "KitPalette.hpp"
+#include "QuorvoUI/HostedControl.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/uikit/Font.hpp"
+#include "platform/uikit/Image.hpp"
+#include "platform/uikit/ImpactFeedbackGenerator.hpp"
+
+namespace quorvo::ui {
+
+using namespace platform::ui;
+
+ActionButton::ActionButton() : ActionButton(Rect{}) {}
+
+ActionButton::ActionButton(Rect frame) : View(frame) { setup(); }
+
+void ActionButton::setup() {
+    view = loadHostedContent(*this, "ActionButton");
+    requireOutlet(label, "ActionButton", "label");
+    requireOutlet(syncIndicator, "ActionButton", "syncIndicator");
+    const auto palette = kitPalette();
+    setClipsToBounds(true);
+    setAccessibilityElement(true);
+    layer().setCornerRadius(10);
+    view->setBackgroundColor(palette.buttonBackgroundColor);
+    label->setTextColor(palette.buttonTextColor);
+    label->setFont(Font::preferredFont(TextStyle::title2));
+    label->setText(std::nullopt);
+    syncIndicator->setTintColor(palette.buttonTextColor);
+}
+
+void ActionButton::setLoading(bool loading) {
+    if (loading == isLoading) return;
+    isLoading = loading;
+    label->setHidden(loading);
+    if (loading) syncIndicator->startAnimating();
+    else syncIndicator->stopAnimating();
+}
+
+std::string ActionButton::accessibilityLabel() const { return label ? label->text() : std::string(); }
+
+AccessibilityTraits ActionButton::accessibilityTraits() const {
+    return AccessibilityTrait::button | (isEnabled ? AccessibilityTrait::none : AccessibilityTrait::notEnabled);
+}
+
+void ActionButton::touchesBegan(const Touches& touches, const Event& event) {
+    View::touchesBegan(touches, event);
+    if (!isEnabled) return;
+    press_.began();
+    ImpactFeedbackGenerator(ImpactFeedbackStyle::light).impactOccurred();
+}
+
+void ActionButton::touchesMoved(const Touches& touches, const Event& event) {
+    View::touchesMoved(touches, event);
+    if (isEnabled) press_.moved(touches);
+}
+
+void ActionButton::touchesEnded(const Touches& touches, const Event& event) {
+    View::touchesEnded(touches, event);
+    if (press_.ended(touches) && isEnabled && onPressed) onPressed();
+}
+
+void ActionButton::touchesCancelled(const Touches& touches, const Event& event) {
+    View::touchesCancelled(touches, event);
+    press_.cancelled();
+}
+
+SelectableBlueButton::SelectableBlueButton() : SelectableBlueButton(Rect{}) {}
+
+SelectableBlueButton::SelectableBlueButton(Rect frame) : View(frame) { setup(); }
+
+void SelectableBlueButton::setup() {
+    view = loadHostedContent(*this, "SelectableBlueButton");
+    requireOutlet(nameLabel, "SelectableBlueButton", "nameLabel");
+    requireOutlet(contentView, "SelectableBlueButton", "contentView");
+    requireOutlet(iconImageView, "SelectableBlueButton", "iconImageView");
+    auto& box = contentView->layer();
+    box.borderColor = Color::white().withAlphaComponent(0.6);
+    box.setCornerRadius(20);
+    box.borderWidth = 1;
+    contentView->setBackgroundColor(Color::clear());
+    iconImageView->setImage(Image::named("radioEmptyIconWhite").value_or(Image("radioEmptyIconWhite", {24, 24})));
+}
+
+void SelectableBlueButton::select() {
+    std::weak_ptr<SelectableBlueButton> weak = std::static_pointer_cast<SelectableBlueButton>(shared_from_this());
+    platform::DispatchQueue::main().async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->iconImageView->setImage(Image::named("radioFullIconWhite").value_or(Image("radioFullIconWhite", {24, 24})));
+        self->contentView->layer().borderColor = Color::white().withAlphaComponent(0.3);
+        self->contentView->setBackgroundColor(Color{10.0 / 255, 132.0 / 255, 1, 1});
+        self->isSelected = true;
+    });
+}
+
+void SelectableBlueButton::deselect() {
+    std::weak_ptr<SelectableBlueButton> weak = std::static_pointer_cast<SelectableBlueButton>(shared_from_this());
+    platform::DispatchQueue::main().async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->iconImageView->setImage(Image::named("radioEmptyIconWhite").value_or(Image("radioEmptyIconWhite", {24, 24})));
+        self->contentView->setBackgroundColor(Color::clear());
+        self->isSelected = false;
+    });
+}
+
+AccessibilityTraits SelectableBlueButton::accessibilityTraits() const {
+    return AccessibilityTrait::button | (isSelected ? AccessibilityTrait::selected : AccessibilityTrait::none);
+}
+
+void SelectableBlueButton::touchesBegan(const Touches& touches, const Event& event) {
+    View::touchesBegan(touches, event);
+    if (isEnabled) press_.began();
+}
+
+void SelectableBlueButton::touchesMoved(const Touches& touches, const Event& event) {
+    View::touchesMoved(touches, event);
+    if (isEnabled) press_.moved(touches);
+    else press_.animatePressed(false);
+}
+
+void SelectableBlueButton::touchesEnded(const Touches& touches, const Event& event) {
+    View::touchesEnded(touches, event);
+    if (press_.ended(touches) && isEnabled && onPressed) onPressed();
+}
+
+void SelectableBlueButton::touchesCancelled(const Touches& touches, const Event& event) {
+    View::touchesCancelled(touches, event);
+    press_.cancelled();
+}
+
+}  // namespace quorvo::ui
