@@ -12,6 +12,11 @@ DefaultTableViewCell::DefaultTableViewCell(TableViewCellStyle style, std::string
     : TableViewCell(style, std::move(reuseIdentifier)),
       disclosureImage(Image::named("Cell.DisclosureIndicator").value_or(Image("Cell.DisclosureIndicator", {8, 13}))) {}
 
+void DefaultTableViewCell::registerIn(TableView& table) {
+    registerKitInterfaceFiles();
+    table.registerCellNib("DefaultTableViewCell", reuseIdentifier);
+}
+
 void DefaultTableViewCell::awakeFromNib() {
     TableViewCell::awakeFromNib();
     requireOutlet(details, "DefaultTableViewCell", "details");

@@ -12,6 +12,8 @@
 #include "QuorvoUI/DefaultTableViewCell.hpp"
 #include "QuorvoUI/HomeScreenIcon.hpp"
 #include "QuorvoUI/ProgressCircle.hpp"
+#include "QuorvoUI/QvoAlertViewController.hpp"
+#include "platform/uikit/Storyboard.hpp"
 #include "QuorvoUI/SearchBox.hpp"
 #include "QuorvoUI/SocialButton.hpp"
 #include "QuorvoUI/SyncIndicatorView.hpp"
@@ -207,6 +209,9 @@ void registerKitInterfaceFiles() {
     registerIfAbsent("SearchBox", searchBox);
     registerIfAbsent("DefaultTableViewCell", defaultTableViewCell);
     registerIfAbsent("DefaultSectionHeader", defaultSectionHeader);
+    if (!Storyboard::exists("QvoAlertViewController"))
+        Storyboard::registerStoryboard("QvoAlertViewController",
+                                       [] { return std::make_shared<QvoAlertViewController>(); });
 }
 
 }  // namespace quorvo::ui

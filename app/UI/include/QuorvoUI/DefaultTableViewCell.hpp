@@ -10,7 +10,7 @@
 // `disclosureImage`. The title is in body style when the cell is at most
 // 320 points wide, title 3 when wider.
 //
-//   table->registerCellNib("DefaultTableViewCell", "default");
+//   DefaultTableViewCell::registerIn(*table);  // the file "DefaultTableViewCell" under "default"
 //   auto cell = std::static_pointer_cast<DefaultTableViewCell>(table->dequeueReusableCell("default"));
 //   cell->title->setText("Account"); cell->onSelected = [] { openAccount(); };
 //
@@ -25,6 +25,7 @@
 #include "platform/uikit/Image.hpp"
 #include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/TableView.hpp"
 #include "platform/uikit/TableViewCell.hpp"
 #include "platform/uikit/View.hpp"
 
@@ -44,6 +45,10 @@ public:
     std::optional<platform::ui::Image> disclosureImage;
     bool enabled = true;
     std::function<void()> onSelected;
+
+    /// Registers the kit's interface files and this cell's file with the
+    /// table under "default".
+    static void registerIn(platform::ui::TableView& table);
 
     void setDisclosureImage(bool shows);
     void updateEnabledAppearance();
