@@ -70,7 +70,7 @@ std::shared_ptr<AlertBanner> AlertManager::showBannerSteps(const std::string& te
 }
 
 std::string AlertManager::currentBannerText() const {
-    if (!lastBanner_ || !lastBanner_->superview() || !lastBanner_->text) return {};
+    if (!lastBanner_ || lastBanner_->isDismissed() || !lastBanner_->text) return {};
     return *lastBanner_->text;
 }
 

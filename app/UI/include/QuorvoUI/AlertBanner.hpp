@@ -56,6 +56,8 @@ public:
     virtual void startDismissTimer();
     /// Slides the banner out (0.3 s, or at once), removes it and calls `onDismissed`.
     virtual void dismiss(bool animated);
+    /// True once a dismissal has begun.
+    bool isDismissed() const { return dismissing_; }
     /// The display time for the label's text, in seconds.
     double displayTime() const;
 

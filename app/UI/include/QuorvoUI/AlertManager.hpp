@@ -66,7 +66,8 @@ public:
     virtual void showAlert(std::optional<std::string> title, std::optional<std::string> message,
                            std::optional<std::string> accessibilityIdentifier, Closure onOk);
 
-    /// The text of the banner on screen, or empty when none is.
+    /// The text of the current banner (shown, with or without a window, and
+    /// not yet dismissed), or empty when there is none.
     std::string currentBannerText() const;
     /// The banner last shown (null before the first).
     std::shared_ptr<AlertBanner> lastBanner() const { return lastBanner_; }
