@@ -11,6 +11,7 @@
 #include "QuorvoUI/PaletteManager.hpp"
 #include "QuorvoUI/QvoAlertViewController.hpp"
 #include "QuorvoUI/SearchBox.hpp"
+#include "QuorvoUI/SocialButton.hpp"
 #include "QuorvoUI/ViewHelpers.hpp"
 #include "UITestFixture.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
@@ -323,6 +324,28 @@ TEST_F(CustomAlertTest, KeyboardRaisesTheCardAndHidingRestoresTheInsets) {
     platform::NotificationCenter::defaultCenter()->post(Keyboard::willShowNotification);
     EXPECT_EQ(scroll.contentInset(), EdgeInsets{});
     EXPECT_TRUE(world.console().contains("without an end frame"));
+}
+
+TEST_F(CustomAlertTest, HeaderImageDescriptionsAndRowsFillTheCardInOrder) {
+    Alert alert("What's new", std::nullopt, AlertStyle::popup);
+    alert.alertInfo->headerImage = Image("Header", {100, 60});
+    alert.alertInfo->descriptions = std::vector<AttributedString>{AttributedString("First"), AttributedString("Second")};
+    alert.addDisclosureButton("Details", Color::systemBlue());
+    alert.show(screen, false);
+    ui.settle();
+    auto& card = *alert.qvoAlertViewController;
+    EXPECT_FALSE(card.titleImageView->isHidden());
+    EXPECT_TRUE(card.textView->isHidden()) << "no placeholder, no text field";
+    const auto& rows = card.viewStack->arrangedSubviews();
+    ASSERT_EQ(rows.size(), 3u);
+    auto* row = dynamic_cast<DisclosureButton*>(rows[0].get());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->textLabel->text(), "Details");
+    EXPECT_DOUBLE_EQ(row->frame().height(), 44);
+    EXPECT_EQ(rows[1]->displayText(), "First");
+    EXPECT_EQ(rows[2]->displayText(), "Second");
+    EXPECT_DOUBLE_EQ(card.viewStack->spacing(), 20);
+    EXPECT_EQ(card.view()->backgroundColor(), Color::black().withAlphaComponent(0.7));
 }
 
 TEST_F(CustomAlertTest, ShowWithoutAPresenterShowsNothing) {
