@@ -31,11 +31,63 @@ function(quorvo_module name)
                                                        ${CMAKE_CURRENT_SOURCE_DIR}/src)
       target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS}
                             PlatformTestMain GTest::gmock)
-      # CTest names are the test names as Google Test lists them, without
-      # the printed parameter value.
-      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-                           PROPERTIES ENVIRONMENT "QUORVO_TEST=1")
+      quorvo_add_gtest(${name}_tests SOURCES ${_tests})
     endif()
+  endif()
+endfunction()
+
+# quorvo_add_gtest(<target> SOURCES ...): registers a GoogleTest binary with
+# CTest as a few shards (GoogleTest's own sharding variables), one process
+# each, instead of one process per test: start-up of a sanitizer binary costs
+# far more than most tests. The shard count follows the number of tests in
+# the sources (about 40 a shard, at most 8), so both cores of a small
+# machine stay busy on the large binaries. CTest names are
+# <target>.<k>of<n>: `scripts/test -R Brasko` selects a module's shards,
+# and a failing shard's output names the failing tests.
+#
+# Test binaries are compiled and linked without PIE: their start-up in the
+# dynamic loader is a third cheaper.
+function(quorvo_add_gtest target)
+  cmake_parse_arguments(G "" "" "SOURCES" ${ARGN})
+  set(_count 0)
+  foreach(src IN LISTS G_SOURCES)
+    file(STRINGS ${src} _defs REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
+    list(LENGTH _defs _n)
+    math(EXPR _count "${_count} + ${_n}")
+  endforeach()
+  math(EXPR _shards "(${_count} + 39) / 40")
+  if(_shards LESS 1)
+    set(_shards 1)
+  elseif(_shards GREATER 8)
+    set(_shards 8)
+  endif()
+  set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${target} PRIVATE -fno-pie)
+  target_link_options(${target} PRIVATE -no-pie)
+  math(EXPR _last "${_shards} - 1")
+  foreach(k RANGE ${_last})
+    math(EXPR _k1 "${k} + 1")
+    set(_test "${target}.${_k1}of${_shards}")
+    add_test(NAME ${_test} COMMAND ${target})
+    set_tests_properties(${_test} PROPERTIES
+      ENVIRONMENT "QUORVO_TEST=1;GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${k}"
+      LABELS "${target}")
+  endforeach()
+endfunction()
+
+# quorvo_unity_tests(<target> [BATCH n]): compiles a heavy test target in
+# unity batches of n sources (default 3): the headers and GoogleTest
+# machinery they share are parsed and generated once a batch. Small batches
+# keep both cores of a small machine busy and the compiler's memory near
+# 1.5 GB. Test files of such a target keep their helpers in distinct names
+# (anonymous namespaces are shared within a batch).
+function(quorvo_unity_tests target)
+  cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
+  if(NOT U_BATCH)
+    set(U_BATCH 3)
+  endif()
+  if(TARGET ${target})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
   endif()
 endfunction()
 
