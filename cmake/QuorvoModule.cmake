@@ -46,7 +46,12 @@ endfunction()
 # and a failing shard's output names the failing tests.
 #
 # Test binaries are compiled and linked without PIE: their start-up in the
-# dynamic loader is a third cheaper.
+# dynamic loader is a third cheaper. A binary of four or more test sources is
+# compiled in unity batches of three (QUORVO_UNITY_TESTS): the headers and
+# GoogleTest machinery its files share are parsed and generated once a batch,
+# and small batches keep both cores of a small machine busy with the
+# compiler's memory near 1.5 GB. Test files keep their file-local helpers in
+# distinct names, since a batch shares one anonymous namespace.
 function(quorvo_add_gtest target)
   cmake_parse_arguments(G "" "" "SOURCES" ${ARGN})
   set(_count 0)
@@ -61,6 +66,12 @@ function(quorvo_add_gtest target)
   elseif(_shards GREATER 8)
     set(_shards 8)
   endif()
+  list(LENGTH G_SOURCES _files)
+  if(QUORVO_UNITY_TESTS AND _files GREATER_EQUAL 4)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 3)
+    # A fixture in an anonymous namespace of an included file is fine here.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE OFF)
   target_compile_options(${target} PRIVATE -fno-pie)
   target_link_options(${target} PRIVATE -no-pie)
@@ -73,22 +84,6 @@ function(quorvo_add_gtest target)
       ENVIRONMENT "QUORVO_TEST=1;GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${k}"
       LABELS "${target}")
   endforeach()
-endfunction()
-
-# quorvo_unity_tests(<target> [BATCH n]): compiles a heavy test target in
-# unity batches of n sources (default 3): the headers and GoogleTest
-# machinery they share are parsed and generated once a batch. Small batches
-# keep both cores of a small machine busy and the compiler's memory near
-# 1.5 GB. Test files of such a target keep their helpers in distinct names
-# (anonymous namespaces are shared within a batch).
-function(quorvo_unity_tests target)
-  cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
-  if(NOT U_BATCH)
-    set(U_BATCH 3)
-  endif()
-  if(TARGET ${target})
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
-  endif()
 endfunction()
 
 # quorvo_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program.

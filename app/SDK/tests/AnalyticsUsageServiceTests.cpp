@@ -24,15 +24,13 @@ namespace appapi = quorvo::sandbox::appapi;
 
 namespace {
 
-Date at1970(double seconds) { return Date::withTimeIntervalSince1970(seconds); }
-
 std::chrono::system_clock::time_point wall(double seconds1970) {
     return std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds1970)));
 }
 
 AnalyticsCall callAt(double seconds1970, double duration = 60) {
-    return {"c" + std::to_string(static_cast<long long>(seconds1970)), at1970(seconds1970), std::nullopt,
+    return {"c" + std::to_string(static_cast<long long>(seconds1970)), Date::withTimeIntervalSince1970(seconds1970), std::nullopt,
             std::nullopt, std::nullopt, duration};
 }
 
@@ -92,15 +90,15 @@ TEST_F(AnalyticsUsageServiceTest, StartsYearlyOnTheLocalCurrentYearWithinBoundsU
     EXPECT_EQ(service->selectedCalendarType().value(), CalendarType::yearly);
     // New York: 2024-01-01 00:00 -05:00 to 2024-12-31 23:59:59 -05:00.
     EXPECT_EQ(service->onSelectedDateRange().value(),
-              (DateRange{at1970(1704085200), at1970(1735707599), CalendarType::yearly}));
+              (DateRange{Date::withTimeIntervalSince1970(1704085200), Date::withTimeIntervalSince1970(1735707599), CalendarType::yearly}));
     EXPECT_EQ(service->calendarDateRange().value(),
-              (DateRange{at1970(1388534400), at1970(1718452800), CalendarType::yearly}));
+              (DateRange{Date::withTimeIntervalSince1970(1388534400), Date::withTimeIntervalSince1970(1718452800), CalendarType::yearly}));
     world.settle();
     EXPECT_TRUE(transport->requests().empty());
 
     // The bounds stay where they were when the service was made.
     world.setWallTime(wall(1718452800 + 86400));
-    EXPECT_EQ(service->calendarDateRange().value().endDate, at1970(1718452800));
+    EXPECT_EQ(service->calendarDateRange().value().endDate, Date::withTimeIntervalSince1970(1718452800));
 }
 
 TEST_F(AnalyticsUsageServiceTest, ValueHoldersReplayTheCurrentValueAndPassOnWrites) {
@@ -111,7 +109,7 @@ TEST_F(AnalyticsUsageServiceTest, ValueHoldersReplayTheCurrentValueAndPassOnWrit
     shared.selectedCalendarType().subscribe([&](CalendarType k) { kinds.push_back(k); }).disposed(bag);
     shared.onSelectedDateRange().subscribe([&](const DateRange& r) { ranges.push_back(r); }).disposed(bag);
 
-    const DateRange march{at1970(1709269200), at1970(1711943999), CalendarType::monthly};
+    const DateRange march{Date::withTimeIntervalSince1970(1709269200), Date::withTimeIntervalSince1970(1711943999), CalendarType::monthly};
     shared.selectedCalendarType().accept(CalendarType::monthly);
     shared.onSelectedDateRange().accept(march);
 
@@ -130,7 +128,7 @@ TEST_F(AnalyticsUsageServiceTest, FetchesEveryCallWithTheSessionTokenOnly) {
     EXPECT_EQ(f.total(), 1);
     ASSERT_EQ(f.calls.size(), 2u);
     EXPECT_EQ(f.calls[0].id, "b");
-    EXPECT_EQ(f.calls[0].created, at1970(1709629200));
+    EXPECT_EQ(f.calls[0].created, Date::withTimeIntervalSince1970(1709629200));
     EXPECT_EQ(f.calls[1].id, "a");
 
     const auto sent = transport->requests().back();
@@ -295,12 +293,12 @@ TEST_F(AnalyticsUsageAgainstSandbox, TheDemoUserGetsTheWholeHistoryInEveryWritte
     ASSERT_EQ(f.successes, 1) << f.message();
     ASSERT_EQ(f.calls.size(), 40u);
     // Newest first, 19 h 7 min apart; the first is 2026-12-01 09:30 UTC.
-    EXPECT_EQ(f.calls[0], (AnalyticsCall{"stat-call-01", at1970(1796117400), std::nullopt, "Call 1", std::nullopt,
+    EXPECT_EQ(f.calls[0], (AnalyticsCall{"stat-call-01", Date::withTimeIntervalSince1970(1796117400), std::nullopt, "Call 1", std::nullopt,
                                          20.5}));
-    EXPECT_EQ(f.calls[1].created, at1970(1796117400 - 68820 + 0.25));
+    EXPECT_EQ(f.calls[1].created, Date::withTimeIntervalSince1970(1796117400 - 68820 + 0.25));
     EXPECT_EQ(f.calls[1].transcriptionId, "transcription-2");
     EXPECT_EQ(f.calls[2].meetingId, "meeting-3");
-    EXPECT_EQ(f.calls[3].created, at1970(1796117400 - 3 * 68820));
+    EXPECT_EQ(f.calls[3].created, Date::withTimeIntervalSince1970(1796117400 - 3 * 68820));
     for (std::size_t i = 1; i < f.calls.size(); ++i) {
         EXPECT_NEAR(f.calls[i - 1].created.timeIntervalSince(f.calls[i].created), 68820, 1) << i;
     }

@@ -189,13 +189,13 @@ TEST(NumberHelpers, BooleansAndRoundingToInt) {
               "Float value cannot be converted to Int because it is outside the representable range");
 }
 
-struct Settings : Buildable<Settings> {
+struct RetrySettings : Buildable<RetrySettings> {
     int retries = 1;
     std::string name = "default";
 };
 
 TEST(Buildable, BuildConfiguresADefaultValue) {
-    const Settings settings = Settings::build([](Settings& s) { s.retries = 3; });
+    const RetrySettings settings = RetrySettings::build([](RetrySettings& s) { s.retries = 3; });
     EXPECT_EQ(settings.retries, 3);
     EXPECT_EQ(settings.name, "default");
 }

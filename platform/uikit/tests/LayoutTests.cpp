@@ -13,7 +13,7 @@ namespace {
 
 class LayoutTest : public ::testing::Test {
 protected:
-    test::World world;
+    platform::test::World world;
     std::shared_ptr<View> root = std::make_shared<View>(Rect{0, 0, 300, 600});
 
     std::shared_ptr<View> child(Rect frame = {}) {

@@ -37,7 +37,7 @@ struct MeasureCase {
 
 class TextMetricsTest : public ::testing::TestWithParam<MeasureCase> {
 protected:
-    test::World world;  // default profile: scale 3
+    platform::test::World world;  // default profile: scale 3
 };
 
 TEST_P(TextMetricsTest, Measures) {
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"a\n", Font::systemFont(10), 0, 0, {5, 24}}));
 
 TEST(TextMetricsLayout, LinesAndLineSpacing) {
-    test::World world;
+    platform::test::World world;
     auto layout = TextMetrics::layout("Hello brave new world", Font::systemFont(10), {60, 0, LineBreakMode::byWordWrapping});
     EXPECT_THAT(layout.lines, ElementsAre("Hello brave", "new world"));
 
@@ -83,7 +83,7 @@ TEST(TextMetricsLayout, LinesAndLineSpacing) {
 }
 
 TEST(TextMetricsLayout, LineHeightFollowsTheScreenScale) {
-    test::World world;
+    platform::test::World world;
     world.updateProfile([](DeviceProfile& p) { p.screenScale = 2; });
     EXPECT_EQ(Font::systemFont(17).lineHeight(), 20.5);
     world.updateProfile([](DeviceProfile& p) { p.screenScale = 1; });
@@ -91,7 +91,7 @@ TEST(TextMetricsLayout, LineHeightFollowsTheScreenScale) {
 }
 
 TEST(LabelSizing, IntrinsicSizeAndWrappingInAWidth) {
-    test::World world;
+    platform::test::World world;
     Label label;
     label.setFont(Font::systemFont(10));
     label.setText("Hello world");
@@ -126,7 +126,7 @@ TEST(AttributedStringTest, RangesCountUtf16AndRunsCoalesce) {
 }
 
 TEST(AttributedStringTest, OutOfRangeEditsGoToTheFatalHook) {
-    test::World world;
+    platform::test::World world;
     AttributedString s("abc");
     EXPECT_THROW(s.addAttributes({}, {2, 5}), FatalError);
 }
