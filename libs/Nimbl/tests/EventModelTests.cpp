@@ -14,8 +14,8 @@ namespace {
 
 using brasko::JSONValue;
 
-const platform::UUID idA = *platform::UUID::fromString("123e4567-e89b-12d3-a456-426614174000");
-const platform::UUID idB = *platform::UUID::fromString("00000000-0000-0000-0000-00000000000B");
+const platform::UUID modelIdA = *platform::UUID::fromString("123e4567-e89b-12d3-a456-426614174000");
+const platform::UUID modelIdB = *platform::UUID::fromString("00000000-0000-0000-0000-00000000000B");
 
 StoredEvent sample(std::optional<double> requestTimestamp) {
     return StoredEvent{EventType::userAction(), "E-1", 12.5, requestTimestamp, "znt",
@@ -87,7 +87,7 @@ TEST(EventType, WireNamesReadBackAndReservedCustomNamesStop) {
 
 TEST(EventPayloads, InstallKeysOnlyWhenPresentAndTheDocumentTimeAlways) {
     InstallPayload payload{true, porterly::Id::CreationType::readFromFile, porterly::Id::CreationType::justGenerated,
-                           std::nullopt, std::nullopt, "1.1", std::nullopt, idA, 5};
+                           std::nullopt, std::nullopt, "1.1", std::nullopt, modelIdA, 5};
     auto data = payload.data();
     EXPECT_EQ(data, (JSONDictionary{{"installed_before_nimbl", true},
                                     {"keychain_id_status", "read_from_file"},
@@ -104,8 +104,8 @@ TEST(EventPayloads, InstallKeysOnlyWhenPresentAndTheDocumentTimeAlways) {
 }
 
 TEST(EventPayloads, UserActionsAlwaysCarryTheirSevenKeys) {
-    const UserActionPayload background{"tap", {{"button", JSONValue("ok")}}, std::nullopt, std::nullopt, idB, idA, true,
-                                       idA, 1};
+    const UserActionPayload background{"tap", {{"button", JSONValue("ok")}}, std::nullopt, std::nullopt, modelIdB, modelIdA, true,
+                                       modelIdA, 1};
     EXPECT_EQ(background.data(),
               (JSONDictionary{{"action_kind", "tap"},
                               {"action_info", JSONValue::object({{"button", JSONValue("ok")}})},
@@ -117,22 +117,22 @@ TEST(EventPayloads, UserActionsAlwaysCarryTheirSevenKeys) {
 }
 
 TEST(EventPayloads, MergeOrdersOfCustomEventsAndSessionEnds) {
-    const CustomEventPayload custom{{{"session_id", JSONValue("mine")}, {"kept", JSONValue(1)}}, idA, 1, std::nullopt, 2.5};
+    const CustomEventPayload custom{{{"session_id", JSONValue("mine")}, {"kept", JSONValue(1)}}, modelIdA, 1, std::nullopt, 2.5};
     const JSONDictionary expected{{"session_id", nullptr}, {"kept", 1}, {"seconds_from_session_start", 2.5}};
     EXPECT_EQ(custom.data(), expected);
 
-    const SessionEndPayload end{idA, true, 7.0, {{"duration", JSONValue(99)}, {"subtype", JSONValue("x")}, {"screen", JSONValue("home")}}, idB, 9};
+    const SessionEndPayload end{modelIdA, true, 7.0, {{"duration", JSONValue(99)}, {"subtype", JSONValue("x")}, {"screen", JSONValue("home")}}, modelIdB, 9};
     EXPECT_EQ(end.data(), (JSONDictionary{{"subtype", "session_end"},
                                           {"session_start_id", "123E4567-E89B-12D3-A456-426614174000"},
                                           {"crashed", true},
                                           {"duration", 7.0},
                                           {"screen", "home"}}));
-    EXPECT_EQ((SessionStartPayload{idA, 3}.data()), (JSONDictionary{{"subtype", "session_start"}}));
+    EXPECT_EQ((SessionStartPayload{modelIdA, 3}.data()), (JSONDictionary{{"subtype", "session_start"}}));
 }
 
 TEST(EventPayloads, DebugEventsKeepAbsentFieldsAsNullsAndTheLineAsAnInteger) {
     const DebugEventPayload payload{Severity::warning, "m", "c", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                    {}, "f.cpp", "fn", 12, idA, 1};
+                                    {}, "f.cpp", "fn", 12, modelIdA, 1};
     const auto data = payload.data();
     EXPECT_EQ(data.size(), 11u);
     for (const char* key : {"domain", "code", "type", "description"}) EXPECT_TRUE(data.at(key).isNull()) << key;
