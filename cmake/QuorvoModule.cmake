@@ -36,7 +36,7 @@ function(quorvo_module name)
   endif()
 endfunction()
 
-# quorvo_add_gtest(<target> SOURCES ...): registers a GoogleTest binary with
+# quorvo_add_gtest(<target> [NO_UNITY] SOURCES ...): registers a GoogleTest binary with
 # CTest as a few shards (GoogleTest's own sharding variables), one process
 # each, instead of one process per test: start-up of a sanitizer binary costs
 # far more than most tests. The shard count follows the number of tests in
@@ -53,7 +53,7 @@ endfunction()
 # compiler's memory near 1.5 GB. Test files keep their file-local helpers in
 # distinct names, since a batch shares one anonymous namespace.
 function(quorvo_add_gtest target)
-  cmake_parse_arguments(G "" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(G "NO_UNITY" "" "SOURCES" ${ARGN})
   set(_count 0)
   foreach(src IN LISTS G_SOURCES)
     file(STRINGS ${src} _defs REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
@@ -67,7 +67,7 @@ function(quorvo_add_gtest target)
     set(_shards 8)
   endif()
   list(LENGTH G_SOURCES _files)
-  if(QUORVO_UNITY_TESTS AND _files GREATER_EQUAL 4)
+  if(QUORVO_UNITY_TESTS AND NOT G_NO_UNITY AND _files GREATER_EQUAL 4)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 3)
     # A fixture in an anonymous namespace of an included file is fine here.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
