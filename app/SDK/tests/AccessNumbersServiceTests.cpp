@@ -42,7 +42,7 @@ protected:
                 f.error = e;
                 f.timedOut = flag;
             });
-        world.settle();
+        world.runUntilIdle();
         return f;
     }
     Fetched reply(int status, std::string body) {

@@ -76,7 +76,7 @@ protected:
         transport->route("GET", "/v3/stat/call*", StubResponse{status, {}, std::move(body)});
         Fetched f;
         f.start(*service);
-        world.settle();
+        world.runUntilIdle();
         return f;
     }
 
@@ -95,7 +95,7 @@ TEST_F(AnalyticsUsageServiceTest, StartsYearlyOnTheLocalCurrentYearWithinBoundsU
               (DateRange{at1970(1704085200), at1970(1735707599), CalendarType::yearly}));
     EXPECT_EQ(service->calendarDateRange().value(),
               (DateRange{at1970(1388534400), at1970(1718452800), CalendarType::yearly}));
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(transport->requests().empty());
 
     // The bounds stay where they were when the service was made.
@@ -212,7 +212,7 @@ TEST_F(AnalyticsUsageServiceTest, NoURLIsReportedBeforeReturning) {
     Fetched lost;
     lost.start(orphan);
     EXPECT_EQ(lost.message(), "Unable to create the API URL");
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(f.total() + lost.total(), 2);
     EXPECT_TRUE(transport->requests().empty());
 }

@@ -83,7 +83,7 @@ protected:
         service.sendAuthCode(
             code, [&c](std::string a, std::string b) { ++c.successes, c.ids = {std::move(a), std::move(b)}; },
             c.cancelled(), c.failed());
-        world.settle();
+        world.runUntilIdle();
         return c;
     }
 
@@ -93,7 +93,7 @@ protected:
         service.fetchEvents(
             authId, calendarId, [&c](std::vector<CalendarEvent> list) { ++c.successes, c.events = std::move(list); },
             c.cancelled(), c.failed(), c.badRequest());
-        world.settle();
+        world.runUntilIdle();
         return c;
     }
 
@@ -102,7 +102,7 @@ protected:
         Calls c;
         service.updateEvent(
             event, [&c](CalendarEvent e) { ++c.successes, c.event = std::move(e); }, c.cancelled(), c.failed());
-        world.settle();
+        world.runUntilIdle();
         return c;
     }
 
@@ -171,7 +171,7 @@ TEST_F(CalendarServiceTest, ARefusalCarriesTheReplyTextForEveryOperation) {
     Calls del, out;
     service.deleteEvent(meeting(), del.done(), del.cancelled(), del.failed());
     service.logoutGoogle(out.done(), out.cancelled(), out.failed());
-    world.settle();
+    world.runUntilIdle();
     for (const auto* c : {&del, &out}) {
         EXPECT_EQ(c->total(), 1);
         EXPECT_EQ(c->message, "Gone wrong");
@@ -287,7 +287,7 @@ TEST_F(CalendarServiceTest, AnUpdateWithoutAMeetingDetailAnswersWithoutSending) 
         Calls c;
         service.updateEvent(event, [&c](CalendarEvent) { ++c.successes; }, c.cancelled(), c.failed());
         EXPECT_EQ(c.failures, 1) << "answered before returning";
-        world.settle();
+        world.runUntilIdle();
         EXPECT_EQ(c.total(), 1);
         EXPECT_EQ(c.message, CalendarService::missingMeetingDetailsMessage);
         EXPECT_TRUE(c.apiError);
@@ -301,7 +301,7 @@ TEST_F(CalendarServiceTest, DeleteAndLogoutSucceedOn200WithoutReadingTheBody) {
     Calls del, out;
     service.deleteEvent(meeting("e 1"), del.done(), del.cancelled(), del.failed());
     service.logoutGoogle(out.done(), out.cancelled(), out.failed());
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(del.successes, 1);
     EXPECT_EQ(del.total(), 1);
     EXPECT_EQ(out.successes, 1);
@@ -341,7 +341,7 @@ TEST_F(CalendarServiceTest, NoURLOrNoRootFailsBeforeReturning) {
     orphan.fetchEvents("A", "B", nullptr, o.cancelled(), o.failed(), o.badRequest());
     EXPECT_EQ(o.failures, 1);
     EXPECT_EQ(o.total(), 1);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(transport->requests().empty());
 }
 

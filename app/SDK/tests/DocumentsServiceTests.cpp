@@ -63,7 +63,7 @@ protected:
     Fetched fetch(Which which) {
         Fetched f;
         start(*service, which, f);
-        world.settle();
+        world.runUntilIdle();
         return f;
     }
     Fetched reply(Which which, StubResponse response) {
@@ -164,7 +164,7 @@ TEST_F(DocumentsServiceTest, ABaseURLThatFormsNoURLFailsAtOnceWithoutSending) {
     EXPECT_EQ(f.calls, 1) << "answered before the call returns";
     EXPECT_EQ(f.message(), "Unable to create the API URL");
     EXPECT_EQ(f.error->domain(), "QuorvoSDK.DocumentsService");
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(f.calls, 1);
     EXPECT_TRUE(transport->requests().empty());
 }

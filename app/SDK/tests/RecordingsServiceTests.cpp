@@ -88,7 +88,7 @@ protected:
     /// Settles until `done`, then once more so that a second callback would show.
     void wait(const std::function<bool()>& done) {
         ASSERT_TRUE(settleUntil(world, done)) << "no callback";
-        world.settle();
+        world.runUntilIdle();
     }
 
     Reported<CallResponse> fetch(RecordingType type, std::optional<std::string> cursor) {
@@ -464,7 +464,7 @@ TEST_F(RecordingsServiceTest, EveryPathEndsInOneCallbackWithoutASessionOrARoot) 
     orphan.deleteCall(callWithID("c"), [&] { ++deleted.successes; }, deleted.cancelled(), deleted.failure());
     Reported<Call> one;
     orphan.fetchCall("c", one.completion());
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(dial.failures + deleted.failures + one.calls, 3);
     EXPECT_EQ(dial.calls() + deleted.calls(), 2);
     EXPECT_EQ(one.message(), "Unable to create the API URL");

@@ -22,7 +22,7 @@ namespace quorvo::sdk::test {
 /// work, so each settle waits for their replies; further rounds cover replies
 /// that start more requests. False when `done` never holds.
 inline bool settleUntil(platform::test::World& world, const std::function<bool()>& done, int rounds = 50) {
-    for (int i = 0; i < rounds && !done(); ++i) world.settle();
+    for (int i = 0; i < rounds && !done(); ++i) world.runUntilIdle();
     return done();
 }
 

@@ -182,7 +182,7 @@ TEST_F(AppApiAgainstSandbox, TheOwnTimerFailsASlowRequestAndItsLateReplyIsIgnore
 
     release.set_value();
     ASSERT_TRUE(pumpUntil([&] { return answered.load(); }));
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(out.calls(), 1) << "the late reply calls nothing";
     EXPECT_TRUE(root->session) << "and is never inspected";
 }

@@ -63,7 +63,7 @@ protected:
     bool pumpUntil(const std::function<bool()>& done) { return settleUntil(world, done); }
     /// Lets every transfer in flight finish.
     void drain() {
-        world.settle();
+        world.runUntilIdle();
     }
 
     /// Signs in through an SMS activation code and the sandbox's demo code.

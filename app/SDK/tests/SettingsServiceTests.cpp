@@ -87,14 +87,14 @@ protected:
         transport->route("GET", "/v3/account", StubResponse{status, {}, std::move(body)});
         Answer a;
         fetch(*service, a);
-        world.settle();
+        world.runUntilIdle();
         return a;
     }
     Answer setReply(bool enabled, int status, std::string body) {
         transport->route("GET", "/api", StubResponse{status, {}, std::move(body)});
         Answer a;
         setBeepTones(*service, enabled, a);
-        world.settle();
+        world.runUntilIdle();
         return a;
     }
     // Puts a known record in place.
@@ -245,7 +245,7 @@ TEST_F(SettingsServiceTest, SignedOutCallsFailWithoutSendingAndCancelsKeepTheRec
     Answer cancelledFetch, cancelledSet;
     fetch(*service, cancelledFetch);
     setBeepTones(*service, true, cancelledSet);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(cancelledFetch.calls, 1);
     EXPECT_TRUE(cancelledFetch.cancelled);
     EXPECT_EQ(cancelledSet.calls, 1);
@@ -257,7 +257,7 @@ TEST_F(SettingsServiceTest, SignedOutCallsFailWithoutSendingAndCancelsKeepTheRec
     Answer fetched, set;
     fetch(*service, fetched);
     setBeepTones(*service, true, set);
-    world.settle();
+    world.runUntilIdle();
     for (const auto* a : {&fetched, &set}) {
         EXPECT_EQ(a->calls, 1);
         EXPECT_EQ(a->message(), "This request requires you to be logged in. Please log in then try again.");
@@ -278,7 +278,7 @@ TEST_F(SettingsServiceTest, ABaseURLThatFormsNoURLFailsAtOnceWithoutSending) {
         EXPECT_EQ(a->error->code(), 0);
         EXPECT_EQ(a->error->domain(), "QuorvoSDK.SettingsService");
     }
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(fetched.calls + set.calls, 2);
     EXPECT_TRUE(transport->requests().empty());
 }
@@ -289,16 +289,16 @@ TEST_F(SettingsServiceTest, StartRefreshesOnTheMainQueueOnlyWhenSignedIn) {
     auto started = std::make_shared<SettingsService>(root);
     started->start();
     EXPECT_TRUE(transport->requests().empty()) << "nothing before the main queue runs";
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(transport->requests().size(), 1u);
     EXPECT_EQ(keptFlag(*started), "off");
 
     root->session.reset();
     auto signedOut = std::make_shared<SettingsService>(root);
     signedOut->start();
-    world.settle();
+    world.runUntilIdle();
     signedOut->refreshSettings();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(transport->requests().size(), 1u) << "no session: nothing is sent";
     EXPECT_EQ(keptFlag(*signedOut), "none");
 }
@@ -306,14 +306,14 @@ TEST_F(SettingsServiceTest, StartRefreshesOnTheMainQueueOnlyWhenSignedIn) {
 TEST_F(SettingsServiceTest, ARefreshPrintsItsFailuresAndSignsOutOnlyOn401) {
     transport->route("GET", "/v3/account", StubResponse{500, {}, "{}"});
     service->refreshSettings();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(world.console().contains("[QuorvoSDK.SettingsService] Failed to refresh settings: 500 Error"));
     EXPECT_EQ(root->deletedSessions, 0);
 
     NotificationCounter deleted(NotificationSessionDeleted);
     transport->route("GET", "/v3/account", StubResponse{401, {}, R"({"message":"Unauthorized"})"});
     service->refreshSettings();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(world.console().contains("[QuorvoSDK.SettingsService] Failed to refresh settings: 401 Error"));
     EXPECT_EQ(root->deletedSessions, 1);
     EXPECT_EQ(deleted.count, 1);

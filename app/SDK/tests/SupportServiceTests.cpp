@@ -58,7 +58,7 @@ protected:
         transport->route("GET", "/api", StubResponse{status, {}, std::move(body)});
         Calls c;
         service.fetchFAQ(c.listed(), c.cancelled(), c.failed());
-        world.settle();
+        world.runUntilIdle();
         return c;
     }
     Calls feedback(int status, std::string reply, std::int64_t rating, std::optional<std::string> title,
@@ -67,7 +67,7 @@ protected:
         Calls c;
         service.sendFeedback(rating, std::move(title), std::move(text), std::move(source), c.done(), c.cancelled(),
                              c.failed());
-        world.settle();
+        world.runUntilIdle();
         return c;
     }
 
@@ -186,7 +186,7 @@ TEST_F(SupportServiceTest, ProblemsBeforeSendingAreReportedBeforeReturning) {
                          feedbackCall.failed());
     EXPECT_EQ(faqCall.message(), "Unable to create the API URL");
     EXPECT_EQ(feedbackCall.message(), "Unable to create the API URL");
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(faqCall.total() + feedbackCall.total() + bad.total(), 3);
     EXPECT_TRUE(transport->requests().empty());
 }

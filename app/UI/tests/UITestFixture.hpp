@@ -18,6 +18,10 @@
 
 namespace quorvo::ui::test {
 
+using namespace std::chrono_literals;
+using platform::ui::test::byId;
+using platform::ui::test::byText;
+
 class UIKitTest : public ::testing::Test {
 protected:
     platform::test::World world;

@@ -98,10 +98,10 @@ TEST(AsyncBlockOperation, ASerialQueueStartsTheNextOnlyWhenTheWorkHasEnded) {
     });
     queue.addOperation(first);
     queue.addOperation(second);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(events, std::vector<std::string>{"first started"});
     std::exchange(finishFirst, nullptr)();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{"first started", "second started"}));
     EXPECT_TRUE(completionBlockRan);
     EXPECT_EQ(queue.operationCount(), 0u);

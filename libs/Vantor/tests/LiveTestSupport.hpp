@@ -44,7 +44,7 @@ protected:
         platform::net::setTrustedCAFile(sandbox.caFile());
     }
     void TearDown() override {
-        world.settle();
+        world.runUntilIdle();
         platform::net::setTrustedCAFile(std::nullopt);
         sandbox.stop();
     }
@@ -54,7 +54,7 @@ protected:
     /// A new launch on the same device: shared instances forget what they
     /// loaded (user defaults are read again from their files).
     void relaunch() {
-        world.settle();
+        world.runUntilIdle();
         platform::runResetHooks();
         connect();
         platform::net::setTrustedCAFile(sandbox.caFile());

@@ -22,7 +22,7 @@ platform::Task<std::optional<Response>> pull(Stream& stream) {
 TEST_F(LiveClientTest, SetupIsCachedPublishedAndItsHashGoesWithLaterRequests) {
     const Client client = live();
     auto responses = client.setupResponseStream();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(received().empty());  // building the client sends nothing
 
     const Response response = world.run(client.setup());
@@ -53,19 +53,19 @@ TEST_F(LiveClientTest, SetupIsCachedPublishedAndItsHashGoesWithLaterRequests) {
 TEST_F(LiveClientTest, RequestsMadeBeforeTheFirstSetupWaitForIt) {
     const Client client = live();
     auto waiting = client.request<brasko::JSONValue>("/v2/secret/all-experiments", Method::get).start();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(waiting.isDone());
     EXPECT_TRUE(received().empty());
 
     // A failed setup does not release the request.
     sandbox.setSetting("makers.quillet_key", "another-key");
     EXPECT_TRUE(failureOf(world, client.setup()));
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(waiting.isDone());
 
     sandbox.setSetting("makers.quillet_key", "sandbox-key");
     const Response response = world.runAdvancing(client.setup());  // after the back-off's second
-    world.settle();
+    world.runUntilIdle();
     ASSERT_TRUE(waiting.isDone());
     EXPECT_TRUE(world.run(waiting).arrayValue());
     EXPECT_EQ(received().back().path, "/v2/secret/all-experiments");
@@ -85,9 +85,9 @@ TEST_F(LiveClientTest, AWaitForTheFirstSetupEndsAfterTheTimeOutOrOnCancellation)
     EXPECT_EQ(carriedURLErrorCode(failureOf(world, timed)), platform::net::URLErrorCode::timedOut);
 
     auto cancelled = client.request<brasko::JSONValue>("/v2/users/legal", Method::get).start();
-    world.settle();
+    world.runUntilIdle();
     cancelled.cancel();
-    world.settle();
+    world.runUntilIdle();
     ASSERT_TRUE(cancelled.isDone());
     EXPECT_EQ(carriedURLErrorCode(failureOf(world, cancelled)), platform::net::URLErrorCode::cancelled);
     EXPECT_EQ(received().size(), 1u);  // the failed setup only
@@ -131,7 +131,7 @@ TEST_F(LiveClientTest, SetupsAndRequestsShareOneBackOff) {
     // Three failures in a row, of either kind: the next call waits 4 seconds.
     const std::size_t sent = received().size();
     auto next = client.request<brasko::JSONValue>("/v2/secret/all-experiments", Method::get).start();
-    world.settle();
+    world.runUntilIdle();
     world.advance(3900ms);
     EXPECT_EQ(received().size(), sent);
     world.advance(100ms);
@@ -143,7 +143,7 @@ TEST_F(LiveClientTest, ARequestForTheSetupResponseIsCachedAsASetupAnswer) {
     sandbox.setSetting("makers.experiments", R"({"onboarding": 2})");
     const Client client = live();
     auto responses = client.setupResponseStream();
-    world.settle();
+    world.runUntilIdle();
     const Response first = world.run(client.setup());
     EXPECT_EQ(first.settings().specialSettings().experiments().at("onboarding"), 2);
     EXPECT_EQ(world.run(pull(responses)), first);
@@ -241,7 +241,7 @@ TEST_F(LiveClientTest, AfterARelaunchThePersistedResponseIsServedBeforeAnyNetwor
     EXPECT_EQ(received().size(), sent);
     // Requests do not wait for a setup of this run.
     auto request = relaunched.request<brasko::JSONValue>("/v2/secret/all-experiments", Method::get).start();
-    world.settle();
+    world.runUntilIdle();
     ASSERT_TRUE(request.isDone());
     EXPECT_EQ(received().size(), sent + 1);
     EXPECT_EQ(received().back().header("Last-Settings-Hash"), response->settingsHash());

@@ -133,7 +133,7 @@ TEST(CurlInDeterministicWorld, SettleWaitsForTheNetworkThreadToPostItsResult) {
                        status = r ? r->statusCode() : -1;
                    })
         ->resume();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(status, 200);
     EXPECT_EQ(Runtime::externalWorkCount(), 0u);
     setTrustedCAFile(std::nullopt);

@@ -16,6 +16,9 @@
 namespace uitest {
 
 using namespace platform::ui;
+using namespace std::chrono_literals;
+using platform::ui::test::byId;
+using platform::ui::test::byText;
 
 /// Records "Name.viewWillAppear" and the like, in order, into a shared log.
 class Recorder : public ViewController {
