@@ -8,7 +8,7 @@
 
 #include "QuorvoSDK/AnalyticsData.hpp"
 #include "QuorvoSDK/SDKError.hpp"
-#include "QuorvoUI/DateHelpers.hpp"
+#include "QuorvoLocalization/DateHelpers.hpp"
 #include "platform/foundation/Calendar.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/URLComponents.hpp"

@@ -1,6 +1,6 @@
 #include "QuorvoSDK/RecordingsService.hpp"
 
-#include "QuorvoUI/Localization.hpp"
+#include "QuorvoLocalization/Localization.hpp"
 
 #include "JSONBody.hpp"
 #include "QuorvoSDK/DidResponse.hpp"

@@ -7,14 +7,14 @@
 
 #include "Brasko/AsyncBlockOperation.hpp"
 #include "Brasko/BraskoAsyncOperation.hpp"
-#include "HelperTestSupport.hpp"
+#include "platform/testing/FatalStop.hpp"
 #include "platform/concurrency/OperationQueue.hpp"
 #include "platform/testing/World.hpp"
 
 namespace brasko {
 namespace {
 
-using brasko::test::stopMessage;
+using platform::test::stopMessage;
 
 // "will isExecuting", "did isFinished", ... in the order posted.
 std::shared_ptr<std::vector<std::string>> recordChanges(platform::Operation& operation) {

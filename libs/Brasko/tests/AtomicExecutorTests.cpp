@@ -9,7 +9,6 @@
 
 #include "Brasko/AtomicExecutor.hpp"
 #include "Brasko/Future.hpp"
-#include "HelperTestSupport.hpp"
 #include "platform/testing/World.hpp"
 
 namespace brasko {

@@ -12,7 +12,7 @@
 #include "Brasko/TargetActionable.hpp"
 #include "Brasko/Visibility.hpp"
 #include "Brasko/WindowHelpers.hpp"
-#include "HelperTestSupport.hpp"
+#include "platform/testing/FatalStop.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Button.hpp"
@@ -63,7 +63,7 @@ TEST(ControlActions, TablesEndWithTheirControlsAndASenderOfAnotherTypeStops) {
     ActionTrampoline<Button> trampoline([](Button&) {});
     auto label = std::make_shared<Label>();
     const std::string message =
-        test::stopMessage([&] { trampoline.actionWithSender(std::any(static_cast<Responder*>(label.get()))); });
+        platform::test::stopMessage([&] { trampoline.actionWithSender(std::any(static_cast<Responder*>(label.get()))); });
     EXPECT_EQ(message, "ActionTrampoline: could not cast the sender to Button");
 }
 
