@@ -6,7 +6,8 @@
 #include <atomic>
 #include <fstream>
 
-#include "../../SDK/tests/SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
 #include "QuorvoApp/LockdownManager.hpp"
 #include "QuorvoSDK/AccountInfoObject.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
@@ -18,6 +19,8 @@
 #include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using quorvo::app::LockdownManager;
 using namespace quorvo::sdk;
@@ -65,7 +68,7 @@ protected:
     }
 
     platform::test::World world;
-    quorvo::sdk::test::TrustedSandbox sandbox;
+    TrustedSandbox sandbox;
     std::vector<std::pair<int, std::string>> replies{{200, R"({"is_locked_down":false})"}};
     std::atomic<int> requests = 0;
     std::string lastPath;

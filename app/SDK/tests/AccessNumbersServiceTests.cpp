@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "QuorvoSDK/AccessNumbersService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/testing/World.hpp"
 

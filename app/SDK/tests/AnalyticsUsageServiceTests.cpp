@@ -8,19 +8,22 @@
 #include <numeric>
 
 #include "QuorvoSDK/AnalyticsUsageService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/rx/DisposeBag.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
-#include "../../../sandbox/src/routes/AppApi.hpp"
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
 using platform::Date;
 using platform::net::StubResponse;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 
 namespace {
 
@@ -271,7 +274,7 @@ protected:
         sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
         service = std::make_shared<AnalyticsUsageService>(root);
-        userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
+        userId = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
     }
     Fetched fetch() {
         Fetched f;
@@ -290,7 +293,7 @@ protected:
 }  // namespace
 
 TEST_F(AnalyticsUsageAgainstSandbox, TheDemoUserGetsTheWholeHistoryInEveryWrittenForm) {
-    root->signIn(appapi::createSession(*sandbox, userId));
+    root->signIn(accounts::createSession(*sandbox, userId));
     auto f = fetch();
     ASSERT_EQ(f.successes, 1) << f.message();
     ASSERT_EQ(f.calls.size(), 40u);
@@ -312,7 +315,7 @@ TEST_F(AnalyticsUsageAgainstSandbox, TheDemoUserGetsTheWholeHistoryInEveryWritte
 }
 
 TEST_F(AnalyticsUsageAgainstSandbox, AnotherUserHasNoCallsAndAnUnknownTokenIsRefused) {
-    root->signIn(appapi::createSession(*sandbox, appapi::createUser(*sandbox, "+15555550177")));
+    root->signIn(accounts::createSession(*sandbox, accounts::createUser(*sandbox, "+15555550177")));
     auto other = fetch();
     ASSERT_EQ(other.successes, 1) << other.message();
     EXPECT_TRUE(other.calls.empty());

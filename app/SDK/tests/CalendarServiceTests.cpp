@@ -5,7 +5,9 @@
 
 #include "QuorvoSDK/ApiError.hpp"
 #include "QuorvoSDK/CalendarService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
@@ -13,13 +15,14 @@
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
-#include "../../../sandbox/src/routes/AppApi.hpp"
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
 using platform::net::StubResponse;
 namespace sb = quorvo::sandbox;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 
 namespace {
 
@@ -367,12 +370,12 @@ protected:
         service = CalendarService(root);
     }
     std::string signInNewUser(const std::string& phone) {
-        const auto token = appapi::createSession(*sandbox, appapi::createUser(*sandbox, phone));
+        const auto token = accounts::createSession(*sandbox, accounts::createUser(*sandbox, phone));
         root->signIn(token);
         return token;
     }
     void signInDemoUser() {
-        root->signIn(appapi::createSession(*sandbox, *appapi::userWithPhoneNumber(*sandbox, "+15555550100")));
+        root->signIn(accounts::createSession(*sandbox, *accounts::userWithPhoneNumber(*sandbox, "+15555550100")));
     }
 
     Calls link() {
@@ -400,7 +403,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    quorvo::sdk::test::TrustedSandbox sandbox;
+    TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     CalendarService service;
 };

@@ -2,15 +2,18 @@
 // every failure, one callback per fetch; then the same against the sandbox.
 #include <gtest/gtest.h>
 
-#include "../../../sandbox/src/routes/AppApi.hpp"
 #include "QuorvoSDK/DocumentsService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
@@ -191,7 +194,7 @@ TEST(DocumentObjectTest, JSONCodingAndDescription) {
 namespace {
 
 namespace sb = quorvo::sandbox;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 
 class DocumentsAgainstSandbox : public ::testing::Test {
 protected:
@@ -199,7 +202,7 @@ protected:
         sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
         service = std::make_shared<DocumentsService>(root);
-        userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
+        userId = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
     }
     Fetched fetch(Which which) {
         Fetched f;
@@ -209,7 +212,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    quorvo::sdk::test::TrustedSandbox sandbox;
+    TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     std::shared_ptr<DocumentsService> service;
     std::int64_t userId = 0;
@@ -227,8 +230,8 @@ TEST_F(DocumentsAgainstSandbox, BothDocumentsAreServedSignedOutAndSignedIn) {
     EXPECT_FALSE(sandbox->receivedRequests().back().queryValue("token"));
 
     // A signed-in user who still has to consent is served the texts.
-    root->signIn(appapi::createSession(*sandbox, userId));
-    appapi::setConsentRequired(*sandbox, userId, true);
+    root->signIn(accounts::createSession(*sandbox, userId));
+    accounts::setConsentRequired(*sandbox, userId, true);
     auto tos = fetch(Which::termsOfService);
     ASSERT_TRUE(tos.document) << tos.message();
     EXPECT_NE(tos.document->body->find("<h1>Terms of Service</h1>"), std::string::npos);
@@ -240,8 +243,8 @@ TEST_F(DocumentsAgainstSandbox, BothDocumentsAreServedSignedOutAndSignedIn) {
 TEST_F(DocumentsAgainstSandbox, AnUnknownTokenIsRefusedAndTheKeptCopyStays) {
     ASSERT_TRUE(fetch(Which::privacyPolicy).document);
     const auto before = service->ppDocument;
-    const std::string token = appapi::createSession(*sandbox, userId);
-    appapi::deleteSession(*sandbox, token);
+    const std::string token = accounts::createSession(*sandbox, userId);
+    accounts::deleteSession(*sandbox, token);
     root->signIn(token);
 
     auto f = fetch(Which::privacyPolicy);

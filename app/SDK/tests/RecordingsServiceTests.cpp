@@ -7,9 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../../../sandbox/src/routes/AppApi.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
@@ -17,7 +18,7 @@
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
 namespace sb = quorvo::sandbox;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 
 namespace {
 
@@ -72,19 +73,12 @@ struct Nothing {};
 class RecordingsServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sandbox = std::make_unique<sb::Sandbox>(sb::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
-        sandbox->start();
-        platform::net::setTrustedCAFile(sandbox->caFile());
+        sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
-        userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
-        root->signIn(appapi::createSession(*sandbox, userId));
+        userId = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
+        root->signIn(accounts::createSession(*sandbox, userId));
         service = std::make_shared<RecordingsService>(root);
     }
-    void TearDown() override {
-        platform::net::setTrustedCAFile(std::nullopt);
-        sandbox.reset();
-    }
-
     /// Settles until `done`, then once more so that a second callback would show.
     void wait(const std::function<bool()>& done) {
         ASSERT_TRUE(settleUntil(world, done)) << "no callback";
@@ -132,7 +126,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    std::unique_ptr<sb::Sandbox> sandbox;
+    quorvo::sandbox::test::TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     std::shared_ptr<RecordingsService> service;
     std::int64_t userId = 0;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "QuorvoSDK/RequestManager.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/net/NWPathMonitor.hpp"
 #include "platform/net/URLError.hpp"

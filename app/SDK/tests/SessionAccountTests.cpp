@@ -6,7 +6,6 @@
 #include <fstream>
 #include <thread>
 
-#include "../../../sandbox/src/routes/AppApi.hpp"
 #include "Brasko/KeychainToUserDefaultsSynchronizer.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
 #include "QuorvoSDK/AccountService.hpp"
@@ -20,7 +19,8 @@
 #include "QuorvoSDK/SettingsObject.hpp"
 #include "QuorvoSDK/SettingsService.hpp"
 #include "QuorvoSDK/StoredSession.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NSKeyedArchiver.hpp"
@@ -30,6 +30,8 @@
 #include "sandbox/Sandbox.hpp"
 
 #include <nlohmann/json.hpp>
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
@@ -103,7 +105,7 @@ protected:
     }
 
     platform::test::World world;
-    quorvo::sdk::test::TrustedSandbox sandbox;
+    TrustedSandbox sandbox;
 };
 
 TEST_F(SessionAccountTest, BaseURLFollowsTheDeveloperModeAndSwitchesLater) {

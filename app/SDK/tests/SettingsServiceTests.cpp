@@ -4,9 +4,10 @@
 // sandbox.
 #include <gtest/gtest.h>
 
-#include "../../../sandbox/src/routes/AppApi.hpp"
 #include "QuorvoSDK/SettingsService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
 #include "platform/foundation/NSKeyedArchiver.hpp"
@@ -15,6 +16,8 @@
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
@@ -355,7 +358,7 @@ TEST(SettingsObjectTest, ArchiveJSONAndDescription) {
 namespace {
 
 namespace sb = quorvo::sandbox;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 
 class SettingsAgainstSandbox : public ::testing::Test {
 protected:
@@ -363,8 +366,8 @@ protected:
         sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
         service = std::make_shared<SettingsService>(root);
-        userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
-        root->signIn(appapi::createSession(*sandbox, userId));
+        userId = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
+        root->signIn(accounts::createSession(*sandbox, userId));
     }
     Answer set(bool enabled) {
         Answer a;
@@ -385,7 +388,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    quorvo::sdk::test::TrustedSandbox sandbox;
+    TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     std::shared_ptr<SettingsService> service;
     std::int64_t userId = 0;
@@ -410,8 +413,8 @@ TEST_F(SettingsAgainstSandbox, SwitchingTheBeepTonesIsStoredPerUserAndEchoed) {
     EXPECT_EQ(storedTone(), "1");
 
     // Another user's choice is their own.
-    const auto other = appapi::createUser(*sandbox, "+15555550199");
-    root->signIn(appapi::createSession(*sandbox, other));
+    const auto other = accounts::createUser(*sandbox, "+15555550199");
+    root->signIn(accounts::createSession(*sandbox, other));
     ASSERT_EQ(set(false).successes, 1);
     EXPECT_EQ(storedTone(), "1");
 }
@@ -428,7 +431,7 @@ TEST_F(SettingsAgainstSandbox, TheAccountReplyCarriesTheStoredChoice) {
 
 TEST_F(SettingsAgainstSandbox, AnUnknownTokenCancelsAndSignsOut) {
     ASSERT_EQ(set(true).successes, 1);
-    appapi::deleteSession(*sandbox, *root->session->token);
+    accounts::deleteSession(*sandbox, *root->session->token);
     auto a = set(false);
     EXPECT_EQ(a.calls, 1);
     EXPECT_TRUE(a.cancelled) << a.message();

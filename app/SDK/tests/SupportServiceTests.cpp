@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "QuorvoSDK/SupportService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
@@ -12,13 +14,14 @@
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
-#include "../../../sandbox/src/routes/AppApi.hpp"
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
 using platform::net::StubResponse;
 namespace sb = quorvo::sandbox;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 
 namespace {
 
@@ -228,7 +231,7 @@ protected:
         sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
         service = SupportService(root);
-        userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
+        userId = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
     }
     template <class Start>
     Calls run(Start&& start) {
@@ -239,7 +242,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    quorvo::sdk::test::TrustedSandbox sandbox;
+    TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     SupportService service;
     std::int64_t userId = 0;
@@ -248,7 +251,7 @@ protected:
 }  // namespace
 
 TEST_F(SupportAgainstSandbox, TheSignedInUserGetsTheFAQAndFeedbackIsStored) {
-    root->signIn(appapi::createSession(*sandbox, userId));
+    root->signIn(accounts::createSession(*sandbox, userId));
     auto listed = run([&](Calls& c) { service.fetchFAQ(c.listed(), c.cancelled(), c.failed()); });
     ASSERT_EQ(listed.successes, 1) << listed.message();
     ASSERT_GE(listed.entries.size(), 3u);
@@ -284,7 +287,7 @@ TEST_F(SupportAgainstSandbox, AnUnknownSessionIsRefusedByBothEndpoints) {
 }
 
 TEST_F(SupportAgainstSandbox, ARatingOutOfRangeIsRefused) {
-    root->signIn(appapi::createSession(*sandbox, userId));
+    root->signIn(accounts::createSession(*sandbox, userId));
     auto sent = run([&](Calls& c) {
         service.sendFeedback(9, std::nullopt, std::nullopt, "rating", c.done(), c.cancelled(), c.failed());
     });

@@ -58,12 +58,12 @@ TEST_F(LiveClientTest, RequestsMadeBeforeTheFirstSetupWaitForIt) {
     EXPECT_TRUE(received().empty());
 
     // A failed setup does not release the request.
-    sandbox.setSetting("makers.quillet_key", "another-key");
+    sandbox->setSetting("makers.quillet_key", "another-key");
     EXPECT_TRUE(failureOf(world, client.setup()));
     world.runUntilIdle();
     EXPECT_FALSE(waiting.isDone());
 
-    sandbox.setSetting("makers.quillet_key", "sandbox-key");
+    sandbox->setSetting("makers.quillet_key", "sandbox-key");
     const Response response = world.runAdvancing(client.setup());  // after the back-off's second
     world.runUntilIdle();
     ASSERT_TRUE(waiting.isDone());
@@ -73,7 +73,7 @@ TEST_F(LiveClientTest, RequestsMadeBeforeTheFirstSetupWaitForIt) {
 }
 
 TEST_F(LiveClientTest, AWaitForTheFirstSetupEndsAfterTheTimeOutOrOnCancellation) {
-    sandbox.setSetting("makers.quillet_key", "another-key");  // every setup fails
+    sandbox->setSetting("makers.quillet_key", "another-key");  // every setup fails
     const Client client = live();
     EXPECT_TRUE(failureOf(world, client.setup()));
 
@@ -96,7 +96,7 @@ TEST_F(LiveClientTest, AWaitForTheFirstSetupEndsAfterTheTimeOutOrOnCancellation)
 TEST_F(LiveClientTest, TheEndpointOverrideIsReadForEveryRequest) {
     const Client client = live();
     world.run(client.setup());
-    const std::string production = sandbox.baseURL().substr(std::string("https://").size());
+    const std::string production = sandbox->baseURL().substr(std::string("https://").size());
 
     // The same server under another name: the request goes there, and the
     // choice is persisted.
@@ -122,11 +122,11 @@ TEST_F(LiveClientTest, TheEndpointOverrideIsReadForEveryRequest) {
 TEST_F(LiveClientTest, SetupsAndRequestsShareOneBackOff) {
     const Client client = live();
     world.run(client.setup());
-    sandbox.setSetting("makers.quillet_key", "another-key");
+    sandbox->setSetting("makers.quillet_key", "another-key");
     EXPECT_TRUE(failureOf(world, client.setup()));
     EXPECT_TRUE(failureOf(world, client.request<brasko::JSONValue>("/v2/secret/all-experiments", Method::get)));
     EXPECT_TRUE(failureOf(world, client.setup()));
-    sandbox.setSetting("makers.quillet_key", "sandbox-key");
+    sandbox->setSetting("makers.quillet_key", "sandbox-key");
 
     // Three failures in a row, of either kind: the next call waits 4 seconds.
     const std::size_t sent = received().size();
@@ -140,7 +140,7 @@ TEST_F(LiveClientTest, SetupsAndRequestsShareOneBackOff) {
 }
 
 TEST_F(LiveClientTest, ARequestForTheSetupResponseIsCachedAsASetupAnswer) {
-    sandbox.setSetting("makers.experiments", R"({"onboarding": 2})");
+    sandbox->setSetting("makers.experiments", R"({"onboarding": 2})");
     const Client client = live();
     auto responses = client.setupResponseStream();
     world.runUntilIdle();
@@ -195,7 +195,7 @@ TEST_F(LiveClientTest, AStaffSecretIsSentAndReportedFiveSecondsAfterConstruction
 }
 
 TEST_F(LiveClientTest, SettingsFromDownloadedDocumentsComeBackAfterARelaunch) {
-    sandbox.setSetting("makers.setup_mode", "both");
+    sandbox->setSetting("makers.setup_mode", "both");
     std::optional<Response> response;
     {
         const Client client = live();

@@ -7,7 +7,7 @@
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/net/URLSession.hpp"
 #include "platform/testing/World.hpp"
-#include "sandbox/Sandbox.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
 
 using namespace platform;
 using namespace platform::net;
@@ -40,20 +40,14 @@ Reply fetch(URLRequest request) {
 class CurlAgainstSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
-        sandbox = std::make_unique<quorvo::sandbox::Sandbox>(
-            quorvo::sandbox::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
-        sandbox->start();
+        sandbox.start(world);
         sandbox->router().add("*", "/echo", [](const quorvo::sandbox::Request& r, quorvo::sandbox::Sandbox&) {
             return quorvo::sandbox::Response::text(
                 200, r.method + " " + r.header("X-Token").value_or("-") + " " + r.body);
         });
     }
-    void TearDown() override {
-        setTrustedCAFile(std::nullopt);
-        sandbox.reset();
-    }
     test::World world{test::World::Mode::threaded};
-    std::unique_ptr<quorvo::sandbox::Sandbox> sandbox;
+    quorvo::sandbox::test::TrustedSandbox sandbox;
 };
 
 }  // namespace

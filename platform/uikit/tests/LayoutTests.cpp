@@ -1,7 +1,7 @@
 // Constraints, the layout pass, stack views and autoresizing.
 #include <gmock/gmock.h>
 
-#include "Printers.hpp"
+#include "platform/uikit/testing/Printers.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
