@@ -49,19 +49,12 @@ std::vector<std::int64_t> yValues(const std::vector<ChartData>& points) {
 }
 
 /// What one fetchCalls reported.
-struct Fetched {
-    int successes = 0, cancels = 0, failures = 0;
+struct Fetched : Replies {
     std::vector<AnalyticsCall> calls;
-    std::optional<platform::Error> error;
-    bool timedOut = false;
-
-    int total() const { return successes + cancels + failures; }
-    std::string message() const { return error ? error->localizedDescription() : std::string(); }
 
     void start(const AnalyticsUsageServiceProtocol& service) {
         service.fetchCalls([this](std::vector<AnalyticsCall> list) { ++successes, calls = std::move(list); },
-                           [this] { ++cancels; },
-                           [this](const platform::Error& e, bool flag) { ++failures, error = e, timedOut = flag; });
+                           cancelled(), failed());
     }
 };
 

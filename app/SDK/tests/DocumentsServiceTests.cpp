@@ -22,32 +22,19 @@ using platform::net::StubResponse;
 namespace {
 
 // What one fetch reported.
-struct Fetched {
-    int calls = 0;
+struct Fetched : Replies {
     std::shared_ptr<const DocumentObject> document;
-    bool cancelled = false;
-    std::optional<platform::Error> error;
-    bool timedOut = false;
-
-    std::string message() const { return error ? error->localizedDescription() : std::string(); }
 };
 
 enum class Which { privacyPolicy, termsOfService };
 
 void start(DocumentsService& service, Which which, Fetched& f) {
     auto onSuccess = [&f](std::shared_ptr<const DocumentObject> d) {
-        ++f.calls;
+        ++f.successes;
         f.document = std::move(d);
     };
-    auto onCancelled = [&f] {
-        ++f.calls;
-        f.cancelled = true;
-    };
-    auto onFailure = [&f](const platform::Error& e, bool flag) {
-        ++f.calls;
-        f.error = e;
-        f.timedOut = flag;
-    };
+    auto onCancelled = f.cancelled();
+    auto onFailure = f.failed();
     if (which == Which::privacyPolicy) {
         service.fetchPrivacyPolicy(onSuccess, onCancelled, onFailure);
     } else {
@@ -93,7 +80,7 @@ TEST_F(DocumentsServiceTest, AStatus200ReplyIsKeptAsTheWholeUnparsedText) {
     for (const auto& text : texts) {
         SCOPED_TRACE(text);
         auto f = reply(Which::privacyPolicy, StubResponse{200, {}, text});
-        ASSERT_EQ(f.calls, 1);
+        ASSERT_EQ(f.total(), 1);
         ASSERT_TRUE(f.document) << f.message();
         EXPECT_EQ(f.document->body, text);
         EXPECT_EQ(service->ppDocument, f.document) << "the kept copy is the one handed over";
@@ -120,10 +107,10 @@ TEST_F(DocumentsServiceTest, EveryFailureLeavesTheKeptCopyInPlace) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         auto f = reply(Which::termsOfService, c.response);
-        ASSERT_EQ(f.calls, 1);
+        ASSERT_EQ(f.total(), 1);
         EXPECT_FALSE(f.document);
         if (c.message.empty()) {
-            EXPECT_TRUE(f.cancelled);
+            EXPECT_EQ(f.cancels, 1);
         } else {
             ASSERT_TRUE(f.error);
             EXPECT_EQ(f.message(), c.message);
@@ -136,7 +123,7 @@ TEST_F(DocumentsServiceTest, EveryFailureLeavesTheKeptCopyInPlace) {
 
     // Errors of the request layer come through unchanged.
     auto transportError = reply(Which::termsOfService, StubResponse{200, {}, "", {}, -1009});
-    ASSERT_EQ(transportError.calls, 1);
+    ASSERT_EQ(transportError.total(), 1);
     ASSERT_TRUE(transportError.error);
     EXPECT_NE(transportError.error->domain(), "QuorvoSDK.DocumentsService");
     EXPECT_EQ(kept(service->tosDocument), "first terms");
@@ -164,11 +151,11 @@ TEST_F(DocumentsServiceTest, ABaseURLThatFormsNoURLFailsAtOnceWithoutSending) {
     root->base = "https://bad host";
     Fetched f;
     start(*service, Which::privacyPolicy, f);
-    EXPECT_EQ(f.calls, 1) << "answered before the call returns";
+    EXPECT_EQ(f.total(), 1) << "answered before the call returns";
     EXPECT_EQ(f.message(), "Unable to create the API URL");
     EXPECT_EQ(f.error->domain(), "QuorvoSDK.DocumentsService");
     world.runUntilIdle();
-    EXPECT_EQ(f.calls, 1);
+    EXPECT_EQ(f.total(), 1);
     EXPECT_TRUE(transport->requests().empty());
 }
 
@@ -207,7 +194,7 @@ protected:
     Fetched fetch(Which which) {
         Fetched f;
         start(*service, which, f);
-        EXPECT_TRUE(settleUntil(world, [&] { return f.calls > 0; })) << "no reply from the sandbox";
+        EXPECT_TRUE(settleUntil(world, [&] { return f.total() > 0; })) << "no reply from the sandbox";
         return f;
     }
 
@@ -248,8 +235,8 @@ TEST_F(DocumentsAgainstSandbox, AnUnknownTokenIsRefusedAndTheKeptCopyStays) {
     root->signIn(token);
 
     auto f = fetch(Which::privacyPolicy);
-    EXPECT_EQ(f.calls, 1);
-    EXPECT_TRUE(f.cancelled) << f.message();
+    EXPECT_EQ(f.total(), 1);
+    EXPECT_EQ(f.cancels, 1) << f.message();
     EXPECT_EQ(root->deletedSessions, 1);
     EXPECT_EQ(service->ppDocument, before);
 }

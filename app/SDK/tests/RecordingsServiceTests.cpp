@@ -42,30 +42,18 @@ struct Reported {
 
 /// Separate success, cancelled and failure callbacks.
 template <class Value>
-struct Callbacks {
-    int successes = 0, cancels = 0, failures = 0, notAcceptable = 0;
+struct Callbacks : Replies {
+    int notAcceptable = 0;
     std::optional<Value> value;
-    std::optional<platform::Error> error;
-    bool timedOut = false;
 
-    int calls() const { return successes + cancels + failures + notAcceptable; }
+    int calls() const { return total() + notAcceptable; }
     std::function<void(Value)> success() {
         return [this](Value v) {
             ++successes;
             value = std::move(v);
         };
     }
-    Request::CancelledCallback cancelled() {
-        return [this] { ++cancels; };
-    }
-    Request::FailureCallback failure() {
-        return [this](const platform::Error& e, bool flag) {
-            ++failures;
-            error = e;
-            timedOut = flag;
-        };
-    }
-    std::string message() const { return error ? error->localizedDescription() : ""; }
+    Request::FailureCallback failure() { return failed(); }
 };
 
 struct Nothing {};

@@ -26,48 +26,24 @@ using platform::net::StubResponse;
 namespace {
 
 // What one call reported.
-struct Answer {
-    int calls = 0;
-    int successes = 0;
+struct Answer : Replies {
     std::shared_ptr<const SettingsObject> record;
-    bool cancelled = false;
-    std::optional<platform::Error> error;
-    bool timedOut = false;
-
-    std::string message() const { return error ? error->localizedDescription() : std::string(); }
-    Request::CancelledCallback onCancelled() {
-        return [this] {
-            ++calls;
-            cancelled = true;
-        };
-    }
-    Request::FailureCallback onFailure() {
-        return [this](const platform::Error& e, bool flag) {
-            ++calls;
-            error = e;
-            timedOut = flag;
-        };
-    }
 };
 
 void fetch(SettingsService& service, Answer& a) {
     service.fetchSettings(
         [&a](std::shared_ptr<const SettingsObject> record) {
-            ++a.calls;
             ++a.successes;
             a.record = std::move(record);
         },
-        a.onCancelled(), a.onFailure());
+        a.cancelled(), a.failed());
 }
 
 void setBeepTones(SettingsService& service, bool enabled, Answer& a) {
     service.setBeepTones(
         enabled,
-        [&a] {
-            ++a.calls;
-            ++a.successes;
-        },
-        a.onCancelled(), a.onFailure());
+        [&a] { ++a.successes; },
+        a.cancelled(), a.failed());
 }
 
 // The kept flag: "none" without a record, else its flag.
@@ -133,7 +109,7 @@ TEST_F(SettingsServiceTest, TheAccountReplysWarningToneBecomesTheKeptFlag) {
         SCOPED_TRACE(body);
         keep(flag != "on");
         auto a = fetchReply(200, body);
-        ASSERT_EQ(a.calls, 1);
+        ASSERT_EQ(a.total(), 1);
         ASSERT_EQ(a.successes, 1) << a.message();
         EXPECT_EQ(keptFlag(*service), flag) << "every decoded reply replaces the record";
         EXPECT_EQ(service->settings, a.record) << "the record is kept before success runs";
@@ -164,7 +140,7 @@ TEST_F(SettingsServiceTest, FetchFailuresKeepThePreviousRecord) {
         SCOPED_TRACE(c.body);
         keep(true);
         auto a = fetchReply(c.status, c.body);
-        ASSERT_EQ(a.calls, 1);
+        ASSERT_EQ(a.total(), 1);
         ASSERT_TRUE(a.error);
         EXPECT_TRUE(a.message().starts_with(c.message)) << a.message();
         if (c.message == undecodable) {
@@ -204,7 +180,7 @@ TEST_F(SettingsServiceTest, TheCommandReplyDecidesAloneWhateverItsStatus) {
         keep(true);
         // Asking for off: the stored flag is what the reply says.
         auto a = setReply(false, c.status, c.body);
-        ASSERT_EQ(a.calls, 1);
+        ASSERT_EQ(a.total(), 1);
         if (c.message.empty()) {
             EXPECT_EQ(a.successes, 1) << a.message();
         } else {
@@ -249,10 +225,10 @@ TEST_F(SettingsServiceTest, SignedOutCallsFailWithoutSendingAndCancelsKeepTheRec
     fetch(*service, cancelledFetch);
     setBeepTones(*service, true, cancelledSet);
     world.runUntilIdle();
-    EXPECT_EQ(cancelledFetch.calls, 1);
-    EXPECT_TRUE(cancelledFetch.cancelled);
-    EXPECT_EQ(cancelledSet.calls, 1);
-    EXPECT_TRUE(cancelledSet.cancelled);
+    EXPECT_EQ(cancelledFetch.total(), 1);
+    EXPECT_EQ(cancelledFetch.cancels, 1);
+    EXPECT_EQ(cancelledSet.total(), 1);
+    EXPECT_EQ(cancelledSet.cancels, 1);
     EXPECT_EQ(keptFlag(*service), "off");
 
     transport->clear();
@@ -282,7 +258,7 @@ TEST_F(SettingsServiceTest, ABaseURLThatFormsNoURLFailsAtOnceWithoutSending) {
         EXPECT_EQ(a->error->domain(), "QuorvoSDK.SettingsService");
     }
     world.runUntilIdle();
-    EXPECT_EQ(fetched.calls + set.calls, 2);
+    EXPECT_EQ(fetched.total() + set.total(), 2);
     EXPECT_TRUE(transport->requests().empty());
 }
 
@@ -372,13 +348,13 @@ protected:
     Answer set(bool enabled) {
         Answer a;
         setBeepTones(*service, enabled, a);
-        EXPECT_TRUE(settleUntil(world, [&] { return a.calls > 0; })) << "no reply from the sandbox";
+        EXPECT_TRUE(settleUntil(world, [&] { return a.total() > 0; })) << "no reply from the sandbox";
         return a;
     }
     Answer fetched() {
         Answer a;
         fetch(*service, a);
-        EXPECT_TRUE(settleUntil(world, [&] { return a.calls > 0; })) << "no reply from the sandbox";
+        EXPECT_TRUE(settleUntil(world, [&] { return a.total() > 0; })) << "no reply from the sandbox";
         return a;
     }
     std::string storedTone() {
@@ -433,8 +409,8 @@ TEST_F(SettingsAgainstSandbox, AnUnknownTokenCancelsAndSignsOut) {
     ASSERT_EQ(set(true).successes, 1);
     accounts::deleteSession(*sandbox, *root->session->token);
     auto a = set(false);
-    EXPECT_EQ(a.calls, 1);
-    EXPECT_TRUE(a.cancelled) << a.message();
+    EXPECT_EQ(a.total(), 1);
+    EXPECT_EQ(a.cancels, 1) << a.message();
     EXPECT_EQ(root->deletedSessions, 1);
     EXPECT_EQ(keptFlag(*service), "on");
     EXPECT_EQ(storedTone(), "1");

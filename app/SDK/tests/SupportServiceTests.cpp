@@ -28,25 +28,14 @@ namespace {
 const std::string undecodable = "The response from the API could not be JSON decoded: ";
 const std::string noStatus = "We did not get a status of pass, or an error message";
 
-struct Calls {
-    int successes = 0, cancels = 0, failures = 0;
+struct Calls : Replies {
     std::vector<std::shared_ptr<FAQObject>> entries;
-    std::optional<platform::Error> error;
-    bool timedOut = false;
-    int total() const { return successes + cancels + failures; }
-    std::string message() const { return error ? error->localizedDescription() : std::string(); }
 
     SupportService::FAQSuccessCallback listed() {
         return [this](std::vector<std::shared_ptr<FAQObject>> list) { ++successes, entries = std::move(list); };
     }
     SupportService::DoneCallback done() {
         return [this] { ++successes; };
-    }
-    Request::CancelledCallback cancelled() {
-        return [this] { ++cancels; };
-    }
-    Request::FailureCallback failed() {
-        return [this](const platform::Error& e, bool flag) { ++failures, error = e, timedOut = flag; };
     }
 };
 
