@@ -134,13 +134,13 @@ TEST_F(AnimationTest, PropertyAnimatorStartedAfterADelayAppliesItsAnimationsWhen
     std::vector<AnimatingPosition> ends;
     animator->addCompletion([&](AnimatingPosition p) { ends.push_back(p); });
     animator->startAnimation(2.0);
-    ui.advance(1.99);
+    ui.advance(1990ms);
     EXPECT_EQ(v->alpha(), 1);
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_EQ(v->alpha(), 0);
-    ui.advance(0.99);
+    ui.advance(990ms);
     EXPECT_TRUE(ends.empty());
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_THAT(ends, ElementsAre(AnimatingPosition::end));
 
     // Stopped during the delay: nothing applies and nothing completes.
@@ -149,7 +149,7 @@ TEST_F(AnimationTest, PropertyAnimatorStartedAfterADelayAppliesItsAnimationsWhen
     cut->addCompletion([&](AnimatingPosition p) { ends.push_back(p); });
     cut->startAnimation(1.0);
     cut->stopAnimation(true);
-    ui.advance(3);
+    ui.advance(3s);
     EXPECT_EQ(w->alpha(), 1);
     EXPECT_EQ(ends.size(), 1u);
 

@@ -302,7 +302,7 @@ TEST_F(FrittelScreen, SendClosuresForwardThroughTheViewAndEndWithIt) {
     ignoring(3.5);
     fixed();
     EXPECT_EQ(store->state(), 4);
-    EXPECT_EQ(ui.text("count"), "4");
+    EXPECT_EQ(ui.text(byId("count")), "4");
 
     // Once the view is gone the closures do nothing.
     window.reset();
