@@ -227,6 +227,8 @@ TEST_F(CollectionScreen, UpdatedVisibleItemsAreReModelledInPlaceOrReloaded) {
             EXPECT_EQ(before->updates, updates + 1);
             EXPECT_EQ(list->cellRequests(), requests);
         }
+        // The next round's list is the only one on screen, so the finder reads its row.
+        list->removeFromSuperview();
     }
 }
 
