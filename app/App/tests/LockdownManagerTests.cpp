@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 
+#include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
 #include "QuorvoApp/LockdownManager.hpp"

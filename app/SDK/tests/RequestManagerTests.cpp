@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "QuorvoSDK/RequestManager.hpp"
+#include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/net/NWPathMonitor.hpp"

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "QuorvoSDK/AccessNumbersService.hpp"
+#include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
 #include "sandbox/testing/AppApiAccounts.hpp"

@@ -19,6 +19,7 @@
 #include "QuorvoSDK/SettingsObject.hpp"
 #include "QuorvoSDK/SettingsService.hpp"
 #include "QuorvoSDK/StoredSession.hpp"
+#include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
 #include "platform/core/ResetHooks.hpp"

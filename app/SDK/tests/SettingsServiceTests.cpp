@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "QuorvoSDK/SettingsService.hpp"
+#include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
 #include "sandbox/testing/AppApiAccounts.hpp"
