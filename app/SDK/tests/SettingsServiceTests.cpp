@@ -239,7 +239,7 @@ TEST_F(SettingsServiceTest, SignedOutCallsFailWithoutSendingAndCancelsKeepTheRec
     setBeepTones(*service, true, set);
     world.runUntilIdle();
     for (const auto* a : {&fetched, &set}) {
-        EXPECT_EQ(a->calls, 1);
+        EXPECT_EQ(a->total(), 1);
         EXPECT_EQ(a->message(), "This request requires you to be logged in. Please log in then try again.");
         EXPECT_FALSE(a->timedOut);
     }
@@ -253,7 +253,7 @@ TEST_F(SettingsServiceTest, ABaseURLThatFormsNoURLFailsAtOnceWithoutSending) {
     fetch(*service, fetched);
     setBeepTones(*service, true, set);
     for (const auto* a : {&fetched, &set}) {
-        EXPECT_EQ(a->calls, 1);
+        EXPECT_EQ(a->total(), 1);
         EXPECT_EQ(a->message(), "Unable to create the API URL");
         EXPECT_EQ(a->error->code(), 0);
         EXPECT_EQ(a->error->domain(), "QuorvoSDK.SettingsService");
