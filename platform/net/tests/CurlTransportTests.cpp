@@ -79,7 +79,7 @@ TEST_F(CurlAgainstSandbox, ConnectionsStayOpenAcrossRequestsToSeveralHosts) {
         others.push_back(std::make_unique<quorvo::sandbox::Sandbox>(quorvo::sandbox::Options{directory, 0, true}));
         others.back()->start();
     }
-    std::vector<quorvo::sandbox::Sandbox*> hosts{sandbox.get()};
+    std::vector<quorvo::sandbox::Sandbox*> hosts{&*sandbox};
     for (auto& other : others) hosts.push_back(other.get());
     setTrustedCAFile(sandbox->caFile());
     for (int round = 0; round < 3; ++round) {
