@@ -21,6 +21,8 @@
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 
+using platform::ui::test::byText;
+
 using namespace quorvo::app;
 namespace pui = platform::ui;
 
@@ -137,7 +139,7 @@ TEST_F(DeveloperModeTest, EveryTapOnTheLabelClearsTheFeedbackState) {
         FeedbackManager::addTranscribedRecording("call-1");
         defaults->set(platform::PropertyList(true), FeedbackManager::keyHasShownNewUserFeedback);
         defaults->set(platform::PropertyList(true), FeedbackManager::keyHasShownPowerUserFeedback);
-        ui.tap("🌮");
+        ui.tap(byText("🌮"));
         EXPECT_FALSE(defaults->object(FeedbackManager::keyListOfUserTranscribedRecordings).has_value());
         EXPECT_FALSE(defaults->object(FeedbackManager::keyHasShownNewUserFeedback).has_value());
         EXPECT_FALSE(defaults->object(FeedbackManager::keyHasShownPowerUserFeedback).has_value());
