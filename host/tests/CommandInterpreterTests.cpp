@@ -203,7 +203,7 @@ TEST_F(CommandInterpreterTest, AFailedWaitStopsAfterExactlyItsVirtualTime) {
 
 TEST_F(CommandInterpreterTest, DriverFailuresNameTheCommand) {
     EXPECT_EQ(script("tap nowhere\n"), CommandInterpreter::exitFailed);
-    EXPECT_THAT(err.str(), StartsWith("demo.txt:1: tap: No visible view with identifier or text \"nowhere\""));
+    EXPECT_THAT(err.str(), StartsWith("demo.txt:1: tap: No visible view with text \"nowhere\""));
     err.str("");
     EXPECT_EQ(commands.execute("alert OK"), Outcome::failed);
     EXPECT_THAT(err.str(), StartsWith("alert: No alert on screen"));

@@ -166,10 +166,10 @@ TEST_F(MenuScreen, SwitchShowsTheRefreshedValueNotTheTappedOne) {
                                     requested.push_back(value);
                                     return noAlert();  // refuses the change
                                 })});
-    ui.tap(byText("Logging"));
+    ui.tap(byId("Logging"));
     ui.settle();
     EXPECT_EQ(requested, std::vector<bool>{true});
-    EXPECT_FALSE(dynamic_cast<platform::ui::Switch&>(ui.element(byText("Logging"))).isOn());
+    EXPECT_FALSE(dynamic_cast<platform::ui::Switch&>(ui.element(byId("Logging"))).isOn());
 }
 
 TEST_F(MenuScreen, RadioGroupMovesItsCheckmarkAfterTheRefreshAndReselects) {
@@ -185,11 +185,11 @@ TEST_F(MenuScreen, RadioGroupMovesItsCheckmarkAfterTheRefreshAndReselects) {
             return noAlert();
         })});
     tapAndSettle("🌍 Endpoint");
-    EXPECT_TRUE(ui.exists(byId("staging.example")));
-    EXPECT_FALSE(ui.exists(byId("checkmark")));  // "prod" matches no entry
+    EXPECT_TRUE(ui.exists(byText("staging.example")));
+    EXPECT_FALSE(ui.exists(byText("checkmark")));  // "prod" matches no entry
     tapAndSettle("Staging");
     ASSERT_EQ(chosen.size(), 1u);
-    EXPECT_TRUE(ui.exists(byId("checkmark"))) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("checkmark"))) << ui.screen();
     tapAndSettle("Staging");
     EXPECT_EQ(chosen.size(), 2u);
     EXPECT_EQ(chosen[0], chosen[1]);
@@ -287,7 +287,7 @@ TEST_F(MenuScreen, SectionsAndTextRowsShowTheirTextsAndReloadOnARefresh) {
     EXPECT_TRUE(ui.exists(byText("Empty section")));
     EXPECT_TRUE(ui.exists(byText("🪪 Ids")));
     EXPECT_TRUE(ui.exists(byText("🏷 Vendor")));
-    EXPECT_TRUE(ui.exists(byId("abc-123")));
+    EXPECT_TRUE(ui.exists(byText("abc-123")));
     EXPECT_EQ(loads, 1);
     tapAndSettle("Refresh");
     EXPECT_EQ(loads, 2);
