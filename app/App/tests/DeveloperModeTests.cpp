@@ -21,6 +21,7 @@
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 
+using platform::ui::test::byId;
 using platform::ui::test::byText;
 
 using namespace quorvo::app;
@@ -143,9 +144,9 @@ TEST_F(DeveloperModeTest, EveryTapOnTheLabelClearsTheFeedbackState) {
         EXPECT_FALSE(defaults->object(FeedbackManager::keyListOfUserTranscribedRecordings).has_value());
         EXPECT_FALSE(defaults->object(FeedbackManager::keyHasShownNewUserFeedback).has_value());
         EXPECT_FALSE(defaults->object(FeedbackManager::keyHasShownPowerUserFeedback).has_value());
-        EXPECT_EQ(ui.text(quorvo::ui::AlertManager::bannerLabelIdentifier), "Feedback manager persistence cleared");
-        ui.advance(quorvo::ui::AlertBanner::minimumDisplayTime + quorvo::ui::AlertBanner::slideOutTime);
-        EXPECT_FALSE(ui.exists(quorvo::ui::AlertManager::bannerIdentifier));
+        EXPECT_EQ(ui.text(byId(quorvo::ui::AlertManager::bannerLabelIdentifier)), "Feedback manager persistence cleared");
+        ui.advance(platform::Clock::fromSeconds(quorvo::ui::AlertBanner::minimumDisplayTime + quorvo::ui::AlertBanner::slideOutTime));
+        EXPECT_FALSE(ui.exists(byId(quorvo::ui::AlertManager::bannerIdentifier)));
     }
 }
 

@@ -64,12 +64,12 @@ protected:
     }
     void showUniversal(Items items) { show(SecretMenuView{[this] { ++dismissals; }, std::nullopt, std::move(items), {}, "Menu"}); }
     void tapAndSettle(std::string_view query) {
-        ui.tap(query);
+        ui.tap(byText(query));
         ui.settle();
     }
     bool enabled(std::string_view query) {
         // The control that holds the found text (a row's label sits inside its control).
-        for (platform::ui::View* view = &ui.element(query); view; view = view->superview())
+        for (platform::ui::View* view = &ui.element(byText(query)); view; view = view->superview())
             if (auto* control = dynamic_cast<platform::ui::Control*>(view)) return control->isEnabled();
         return false;
     }
