@@ -214,18 +214,18 @@ TEST_F(KitViewsTest, ProgressHudShowsAfterATenthOfASecondOnceAndHidesEvenWhenPen
     ActivityIndicator::show();
     ActivityIndicator::show();
     ui.advance(90ms);
-    EXPECT_FALSE(ui.exists(ActivityIndicator::hudIdentifier));
+    EXPECT_FALSE(ui.exists(byId(ActivityIndicator::hudIdentifier)));
     ui.advance(10ms);
     ui.settle();
-    EXPECT_EQ(ui.findAll(ActivityIndicator::hudIdentifier).size(), 1u);
-    EXPECT_DOUBLE_EQ(ui.element(ActivityIndicator::hudIdentifier).frame().width(), 100);
+    EXPECT_EQ(ui.findAll(byId(ActivityIndicator::hudIdentifier)).size(), 1u);
+    EXPECT_DOUBLE_EQ(ui.element(byId(ActivityIndicator::hudIdentifier)).frame().width(), 100);
     ActivityIndicator::hide();
     ui.settle();
-    EXPECT_FALSE(ui.exists(ActivityIndicator::hudIdentifier));
+    EXPECT_FALSE(ui.exists(byId(ActivityIndicator::hudIdentifier)));
     ActivityIndicator::show();
     ActivityIndicator::hide();  // within the delay
     ui.advance(1s);
-    EXPECT_FALSE(ui.exists(ActivityIndicator::hudIdentifier));
+    EXPECT_FALSE(ui.exists(byId(ActivityIndicator::hudIdentifier)));
 }
 
 class CustomAlertTest : public KitViewsTest {};
@@ -238,21 +238,21 @@ TEST_F(CustomAlertTest, ButtonsShowInOrderAndADismissingButtonRunsItsHandlerThen
     alert.alertInfo->buttons.push_back({"Stay", false, Color::white(), Font::systemFont(17), Color::systemBlue(),
                                         [&] { calls.push_back("stay"); }});
     alert.show(screen, true);
-    EXPECT_FALSE(ui.exists(byText("QvoAlertTitle"))) << "shown on a later main turn";
+    EXPECT_FALSE(ui.exists(byId("QvoAlertTitle"))) << "shown on a later main turn";
     ui.settle();
-    EXPECT_EQ(ui.text(byText("QvoAlertTitle")), "Rate us");
-    EXPECT_EQ(ui.text(byText("QvoAlertMessage")), "Do you like it?");
-    EXPECT_EQ(ui.text(byText("QvoAlertButton0")), "Yes");
-    EXPECT_EQ(ui.text(byText("QvoAlertButton1")), "Later");
-    EXPECT_FALSE(ui.exists(byText("QvoAlertBack"))) << "the back button is hidden unless asked for";
-    ui.tap(byText("QvoAlertButton2"));
+    EXPECT_EQ(ui.text(byId("QvoAlertTitle")), "Rate us");
+    EXPECT_EQ(ui.text(byId("QvoAlertMessage")), "Do you like it?");
+    EXPECT_EQ(ui.text(byId("QvoAlertButton0")), "Yes");
+    EXPECT_EQ(ui.text(byId("QvoAlertButton1")), "Later");
+    EXPECT_FALSE(ui.exists(byId("QvoAlertBack"))) << "the back button is hidden unless asked for";
+    ui.tap(byId("QvoAlertButton2"));
     ui.settle();
-    EXPECT_TRUE(ui.exists(byText("QvoAlertTitle"))) << "a button that does not dismiss keeps the dialog open";
-    ui.tap(byText("QvoAlertButton0"));
+    EXPECT_TRUE(ui.exists(byId("QvoAlertTitle"))) << "a button that does not dismiss keeps the dialog open";
+    ui.tap(byId("QvoAlertButton0"));
     EXPECT_EQ(alert.qvoAlertViewController->isBeingDismissed(), true);
     ui.settle();
     EXPECT_EQ(calls, (std::vector<std::string>{"stay", "yes"}));
-    EXPECT_FALSE(ui.exists(byText("QvoAlertTitle")));
+    EXPECT_FALSE(ui.exists(byId("QvoAlertTitle")));
 }
 
 TEST_F(CustomAlertTest, DisclosureRowClosesBeforeItsHandlerRunsAndCloseAndBackCallTheirClosures) {
@@ -266,7 +266,7 @@ TEST_F(CustomAlertTest, DisclosureRowClosesBeforeItsHandlerRunsAndCloseAndBackCa
     alert.onBack = [&] { ++backs; };
     alert.show(screen, false);
     ui.settle();
-    EXPECT_TRUE(ui.exists(byText("QvoAlertBack")));
+    EXPECT_TRUE(ui.exists(byId("QvoAlertBack")));
     ui.tap(byText("Read the FAQ"));
     EXPECT_TRUE(closingWhenHandled);
     ui.settle();
@@ -276,10 +276,10 @@ TEST_F(CustomAlertTest, DisclosureRowClosesBeforeItsHandlerRunsAndCloseAndBackCa
     second.onBack = [&] { ++backs; };
     second.show(screen, false);
     ui.settle();
-    ui.tap(byText("QvoAlertBack"));
+    ui.tap(byId("QvoAlertBack"));
     ui.settle();
     EXPECT_EQ(backs, 1);
-    EXPECT_FALSE(ui.exists(byText("QvoAlertTitle")));
+    EXPECT_FALSE(ui.exists(byId("QvoAlertTitle")));
 }
 
 TEST_F(CustomAlertTest, TextInputHandsTheTypedTextOrNothingForThePlaceholder) {
@@ -292,11 +292,11 @@ TEST_F(CustomAlertTest, TextInputHandsTheTypedTextOrNothingForThePlaceholder) {
         return alert;
     };
     auto first = open();
-    EXPECT_EQ(ui.text(byText("QvoAlertTextView")), "Tell us more");
+    EXPECT_EQ(ui.text(byId("QvoAlertTextView")), "Tell us more");
     ui.tap(byText("Send"));
     ui.settle();
     auto second = open();
-    ui.type(byText("QvoAlertTextView"), "Great app");
+    ui.type(byId("QvoAlertTextView"), "Great app");
     ui.tap(byText("Send"));
     ui.settle();
     auto third = open();
@@ -355,7 +355,7 @@ TEST_F(CustomAlertTest, ShowWithoutAPresenterShowsNothing) {
     Alert alert("Nowhere", std::nullopt, AlertStyle::popup);
     alert.show(nullptr, true);
     ui.settle();
-    EXPECT_FALSE(ui.exists(byText("QvoAlertTitle")));
+    EXPECT_FALSE(ui.exists(byId("QvoAlertTitle")));
 }
 
 }  // namespace
