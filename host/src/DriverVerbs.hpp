@@ -1,6 +1,8 @@
 #pragma once
 // Every call the console's commands make on the UI test driver, in one
 // place, so that the commands keep the driver's vocabulary when it changes.
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/concurrency/Clock.hpp"
@@ -10,29 +12,39 @@
 namespace quorvo::host::verbs {
 
 using platform::ui::test::Driver;
+using platform::ui::test::Finder;
+
+/// What a console argument names: the view with that accessibility
+/// identifier, else the view showing that text. Either way the step fails
+/// unless exactly one view matches.
+inline Finder named(const Driver& ui, std::string_view query) {
+    return ui.findAll(platform::ui::test::byId(query)).empty() ? platform::ui::test::byText(query)
+                                                               : platform::ui::test::byId(query);
+}
 
 inline std::string screen(const Driver& ui) { return ui.screen(); }
-inline bool exists(const Driver& ui, std::string_view id) { return ui.exists(id); }
-inline platform::ui::View& element(const Driver& ui, std::string_view id) { return ui.element(id); }
-inline std::string text(const Driver& ui, std::string_view id) { return ui.text(id); }
+inline bool exists(const Driver& ui, std::string_view id) { return ui.exists(named(ui, id)); }
+inline platform::ui::View& element(const Driver& ui, std::string_view id) { return ui.element(named(ui, id)); }
+inline std::string text(const Driver& ui, std::string_view id) { return ui.text(named(ui, id)); }
 
-inline void tap(Driver& ui, std::string_view id) { ui.tap(id); }
+inline void tap(Driver& ui, std::string_view id) { ui.tap(named(ui, id)); }
 inline void longPress(Driver& ui, std::string_view id, platform::Clock::duration held) {
-    ui.longPress(id, platform::Clock::toSeconds(held));
+    ui.longPress(named(ui, id), held);
 }
-inline void type(Driver& ui, std::string_view id, std::string_view text) { ui.type(id, text); }
-inline void deleteBackward(Driver& ui, std::string_view id, int count) { ui.deleteBackward(id, count); }
-inline void swipe(Driver& ui, std::string_view id, unsigned direction) { ui.swipe(id, direction); }
-inline void scroll(Driver& ui, std::string_view id, platform::ui::Point offset) { ui.scroll(id, offset); }
+inline void type(Driver& ui, std::string_view id, std::string_view text) { ui.type(named(ui, id), text); }
+inline void deleteBackward(Driver& ui, std::string_view id, int count) { ui.deleteBackward(named(ui, id), count); }
+inline void swipe(Driver& ui, std::string_view id, unsigned direction) { ui.swipe(named(ui, id), direction); }
+inline void scroll(Driver& ui, std::string_view id, platform::ui::Point offset) { ui.scroll(named(ui, id), offset); }
 inline void tapRow(Driver& ui, std::string_view table, int section, int row) {
-    ui.tapRow(platform::ui::IndexPath{section, row}, table);
+    ui.tapRow(platform::ui::IndexPath{section, row},
+              table.empty() ? std::nullopt : std::optional<Finder>(named(ui, table)));
 }
 inline void alertAction(Driver& ui, std::string_view title) { ui.alertAction(title); }
 
 /// Ready work only; no time passes.
 inline void runUntilIdle(Driver& ui) { ui.runUntilIdle(); }
 /// Moves virtual time, running what falls due.
-inline void advance(Driver& ui, platform::Clock::duration d) { ui.advance(platform::Clock::toSeconds(d)); }
+inline void advance(Driver& ui, platform::Clock::duration d) { ui.advance(d); }
 /// Until nothing is pending, animations and transitions included.
 inline void settle(Driver& ui) { ui.settle(); }
 

@@ -18,6 +18,8 @@
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/Window.hpp"
 
+using platform::ui::test::byId;
+
 namespace quorvo::host {
 namespace {
 
@@ -185,7 +187,7 @@ TEST_F(CommandInterpreterTest, AFailedExpectStopsTheScriptWithFileAndLine) {
               CommandInterpreter::exitFailed);
     EXPECT_THAT(err.str(), StartsWith("demo.txt:3: expect: greeting is not on screen. Screen:\n"));
     // The line after the failure did not run.
-    EXPECT_FALSE(ui.exists("greeting"));
+    EXPECT_FALSE(ui.exists(byId("greeting")));
 
     err.str("");
     EXPECT_EQ(script("advance 2\nexpect greeting Hello, Bob\n"), CommandInterpreter::exitFailed);
@@ -201,7 +203,7 @@ TEST_F(CommandInterpreterTest, AFailedWaitStopsAfterExactlyItsVirtualTime) {
 
 TEST_F(CommandInterpreterTest, DriverFailuresNameTheCommand) {
     EXPECT_EQ(script("tap nowhere\n"), CommandInterpreter::exitFailed);
-    EXPECT_THAT(err.str(), StartsWith("demo.txt:1: tap: No visible view with identifier or text \"nowhere\""));
+    EXPECT_THAT(err.str(), StartsWith("demo.txt:1: tap: No visible view with text \"nowhere\""));
     err.str("");
     EXPECT_EQ(commands.execute("alert OK"), Outcome::failed);
     EXPECT_THAT(err.str(), StartsWith("alert: No alert on screen"));
@@ -233,7 +235,7 @@ TEST_P(InvalidLineTest, IsRefusedWithItsUsageAndChangesNothing) {
     EXPECT_EQ(commands.execute(GetParam().line, "demo.txt:7"), Outcome::invalid);
     EXPECT_THAT(err.str(), StartsWith(std::string("demo.txt:7: ") + GetParam().message));
     EXPECT_EQ(world.now(), start);
-    EXPECT_EQ(ui.text("nameField"), "");
+    EXPECT_EQ(ui.text(byId("nameField")), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -277,7 +279,7 @@ TEST_F(CommandInterpreterTest, TheConsoleReportsErrorsAndGoesOnUntilQuit) {
     ScriptedLines lines({"tap nowhere", "bogus", "type nameField Ada", "quit", "clear nameField"});
     EXPECT_EQ(commands.runConsole(lines), 0);
     EXPECT_EQ(lines.left(), 1u);
-    EXPECT_EQ(ui.text("nameField"), "Ada");
+    EXPECT_EQ(ui.text(byId("nameField")), "Ada");
     EXPECT_THAT(err.str(), StartsWith("tap: No visible view"));
     EXPECT_THAT(err.str(), HasSubstr("\nunknown command: bogus"));
 }

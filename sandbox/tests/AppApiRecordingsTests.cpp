@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../src/routes/AppApi.hpp"
+#include "routes/AppApi.hpp"
 #include "sandbox/Sandbox.hpp"
 
 using namespace quorvo::sandbox;

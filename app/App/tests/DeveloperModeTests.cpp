@@ -21,6 +21,9 @@
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 
+using platform::ui::test::byId;
+using platform::ui::test::byText;
+
 using namespace quorvo::app;
 namespace pui = platform::ui;
 
@@ -137,13 +140,13 @@ TEST_F(DeveloperModeTest, EveryTapOnTheLabelClearsTheFeedbackState) {
         FeedbackManager::addTranscribedRecording("call-1");
         defaults->set(platform::PropertyList(true), FeedbackManager::keyHasShownNewUserFeedback);
         defaults->set(platform::PropertyList(true), FeedbackManager::keyHasShownPowerUserFeedback);
-        ui.tap("🌮");
+        ui.tap(byText("🌮"));
         EXPECT_FALSE(defaults->object(FeedbackManager::keyListOfUserTranscribedRecordings).has_value());
         EXPECT_FALSE(defaults->object(FeedbackManager::keyHasShownNewUserFeedback).has_value());
         EXPECT_FALSE(defaults->object(FeedbackManager::keyHasShownPowerUserFeedback).has_value());
-        EXPECT_EQ(ui.text(quorvo::ui::AlertManager::bannerLabelIdentifier), "Feedback manager persistence cleared");
-        ui.advance(quorvo::ui::AlertBanner::minimumDisplayTime + quorvo::ui::AlertBanner::slideOutTime);
-        EXPECT_FALSE(ui.exists(quorvo::ui::AlertManager::bannerIdentifier));
+        EXPECT_EQ(ui.text(byId(quorvo::ui::AlertManager::bannerLabelIdentifier)), "Feedback manager persistence cleared");
+        ui.advance(platform::Clock::fromSeconds(quorvo::ui::AlertBanner::minimumDisplayTime + quorvo::ui::AlertBanner::slideOutTime));
+        EXPECT_FALSE(ui.exists(byId(quorvo::ui::AlertManager::bannerIdentifier)));
     }
 }
 

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <fstream>
 
-#include "../../SDK/tests/SDKTestSupport.hpp"
+#include "QuorvoSDK/Notifications.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
 #include "QuorvoApp/LockdownManager.hpp"
 #include "QuorvoSDK/AccountInfoObject.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
@@ -18,6 +20,8 @@
 #include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using quorvo::app::LockdownManager;
 using namespace quorvo::sdk;
@@ -65,7 +69,7 @@ protected:
     }
 
     platform::test::World world;
-    quorvo::sdk::test::TrustedSandbox sandbox;
+    TrustedSandbox sandbox;
     std::vector<std::pair<int, std::string>> replies{{200, R"({"is_locked_down":false})"}};
     std::atomic<int> requests = 0;
     std::string lastPath;
@@ -79,13 +83,13 @@ TEST_F(LockdownManagerTest, AnswerStoredForThisVersionIsUsedWithoutAsking) {
 
     auto root = QuorvoSDK::make();
     auto manager = LockdownManager::make(root);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(manager->isLockedDown, std::optional<bool>(true));
     EXPECT_EQ(requests, 0);
     EXPECT_EQ(changes.count, 0);
 
     manager->start();  // a second start does nothing
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(requests, 0);
 }
 
@@ -120,15 +124,15 @@ TEST_F(LockdownManagerTest, FailedAndCancelledChecksRetryEveryFiveSecondsUntilAn
 
     auto root = QuorvoSDK::make();
     auto manager = LockdownManager::make(root);
-    world.settle();
+    world.runUntilIdle();
     for (int failed = 1; failed <= 4; ++failed) {
         ASSERT_EQ(requests, failed);
         EXPECT_EQ(manager->isLockedDown, std::nullopt);
         world.advance(4900ms);
-        world.settle();
+        world.runUntilIdle();
         EXPECT_EQ(requests, failed) << "retried before 5 s";
         world.advance(100ms);
-        world.settle();
+        world.runUntilIdle();
     }
     EXPECT_EQ(requests, 5);
     EXPECT_EQ(manager->isLockedDown, std::optional<bool>(true));
@@ -142,7 +146,7 @@ TEST_F(LockdownManagerTest, FailedAndCancelledChecksRetryEveryFiveSecondsUntilAn
     EXPECT_NE(text.find("[LockdownManager] Cancelled checking if the app should lockdown"), std::string::npos);
 
     world.advance(60s);  // an answer ends the retries
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(requests, 5);
     EXPECT_EQ(changes.count, 1);
 }
@@ -150,7 +154,7 @@ TEST_F(LockdownManagerTest, FailedAndCancelledChecksRetryEveryFiveSecondsUntilAn
 TEST_F(LockdownManagerTest, WithoutAStoredAccountTheAnswerIsLockedDownAndStored) {
     auto root = QuorvoSDK::make();
     auto manager = LockdownManager::make(root);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(requests, 0);
     EXPECT_EQ(manager->isLockedDown, std::optional<bool>(true));
     EXPECT_EQ(LockdownManager::storedLockdownState(), std::optional<bool>(true));
@@ -162,7 +166,7 @@ TEST_F(LockdownManagerTest, WithoutAnAppVersionTheAnswerStaysInMemoryAndIsStillA
     platform::console::Capture console;
     auto root = QuorvoSDK::make();
     auto manager = LockdownManager::make(root);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(manager->isLockedDown, std::optional<bool>(true));
     EXPECT_EQ(platform::UserDefaults::standard()->object(LockdownManager::isLockedDownKey), std::nullopt);
     EXPECT_NE(joined(console).find("[LockdownManager] Failed to store lockdown state because the app version could not be found"),
@@ -176,16 +180,16 @@ TEST_F(LockdownManagerTest, ANewCheckReplacesAPendingRetry) {
                {200, R"({"is_locked_down":false})"}};
     auto root = QuorvoSDK::make();
     auto manager = LockdownManager::make(root);
-    world.settle();
+    world.runUntilIdle();
     ASSERT_EQ(requests, 1);
     manager->checkLockdown();  // e.g. the account store after a new session
-    world.settle();
+    world.runUntilIdle();
     ASSERT_EQ(requests, 2);
     world.advance(5s);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(requests, 3) << "one retry chain only";
     world.advance(60s);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(requests, 3);
     EXPECT_EQ(manager->isLockedDown, std::optional<bool>(false));
 }
@@ -196,7 +200,7 @@ TEST_F(LockdownManagerTest, TheAccountStoreAsksAgainAfterANewSessionsAccountRefr
     auto accounts = AccountManager::make(root);
     auto manager = LockdownManager::make(root);
     manager->attach(*accounts);
-    world.settle();
+    world.runUntilIdle();
     ASSERT_EQ(manager->isLockedDown, std::optional<bool>(true)) << "no account yet";
     quorvo::sdk::test::NotificationCounter changes(LockdownManager::NotificationLockdownStateChanged);
 
@@ -213,7 +217,7 @@ TEST_F(LockdownManagerTest, TheSharedManagerIsCreatedOnceAndStartedByItsCreation
     auto manager = LockdownManager::shared();
     EXPECT_TRUE(manager->hasInitialized);
     EXPECT_EQ(LockdownManager::shared(), manager);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(manager->isLockedDown, std::optional<bool>(true)) << "no stored account";
 }
 

@@ -1,5 +1,6 @@
 #include "QuorvoSDK/AccessNumbersService.hpp"
 
+#include "Decoding.hpp"
 #include "QuorvoSDK/ReplyError.hpp"
 #include "QuorvoSDK/SDKError.hpp"
 #include "platform/foundation/Coding.hpp"
@@ -64,10 +65,10 @@ void AccessNumbersService::fetchAccessNumbers(SuccessCallback onSuccess, Request
     auto request = Request::make(std::move(*commandURL), Request::Method::Get);
     request->onSuccess = [onSuccess = std::move(onSuccess), onFailure](int, const platform::Data& body) {
         auto result = parseReply(body);
-        if (auto* list = std::get_if<std::vector<std::shared_ptr<AccessNumberObject>>>(&result)) {
-            if (onSuccess) onSuccess(std::move(*list));
+        if (result) {
+            if (onSuccess) onSuccess(std::move(*result));
         } else if (onFailure) {
-            onFailure(std::get<platform::Error>(result), false);
+            onFailure(result.error(), false);
         }
     };
     request->onCancelled = std::move(onCancelled);
@@ -75,14 +76,14 @@ void AccessNumbersService::fetchAccessNumbers(SuccessCallback onSuccess, Request
     if (!send(request)) fail(unableToCreateURLMessage);
 }
 
-std::variant<std::vector<std::shared_ptr<AccessNumberObject>>, platform::Error> AccessNumbersService::parseReply(
+std::expected<std::vector<std::shared_ptr<AccessNumberObject>>, platform::Error> AccessNumbersService::parseReply(
     const platform::Data& body) {
-    Response response;
-    try {
-        response = platform::JSONDecoder{}.decode<Response>(body);
-    } catch (const platform::Error& error) {
-        return makeError(0, std::string(undecodableResponsePrefix) + error.localizedDescription());
+    auto decodedReply = decoded<Response>(body);
+    if (!decodedReply) {
+        return std::unexpected(
+            makeError(0, std::string(undecodableResponsePrefix) + decodedReply.error().localizedDescription()));
     }
+    Response& response = *decodedReply;
     if (response.status == "pass") {
         std::vector<std::shared_ptr<AccessNumberObject>> list;
         for (auto& element : response.accessNumbers.value_or(std::vector<Response::AccessNumber>{})) {
@@ -97,8 +98,8 @@ std::variant<std::vector<std::shared_ptr<AccessNumberObject>>, platform::Error> 
         }
         return list;
     }
-    if (response.error && response.error->message) return makeError(0, *response.error->message);
-    return makeError(0, std::string(noStatusMessage));
+    if (response.error && response.error->message) return std::unexpected(makeError(0, *response.error->message));
+    return std::unexpected(makeError(0, std::string(noStatusMessage)));
 }
 
 }  // namespace quorvo::sdk

@@ -6,9 +6,10 @@
 #include <limits>
 #include <map>
 
+#include "Decoding.hpp"
 #include "QuorvoSDK/AnalyticsData.hpp"
 #include "QuorvoSDK/SDKError.hpp"
-#include "QuorvoUI/DateHelpers.hpp"
+#include "QuorvoLocalization/DateHelpers.hpp"
 #include "platform/foundation/Calendar.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/URLComponents.hpp"
@@ -94,10 +95,10 @@ void AnalyticsUsageService::fetchCalls(CallsCallback onSuccess, Request::Cancell
     request->apiVersion = Request::APIVersion::v3;
     request->onSuccess = [onSuccess = std::move(onSuccess), onFailure](int status, const platform::Data& body) {
         auto result = parseReply(status, body);
-        if (auto* calls = std::get_if<std::vector<AnalyticsCall>>(&result)) {
-            if (onSuccess) onSuccess(std::move(*calls));
+        if (result) {
+            if (onSuccess) onSuccess(std::move(*result));
         } else if (onFailure) {
-            onFailure(std::get<platform::Error>(result), false);
+            onFailure(result.error(), false);
         }
     };
     request->onCancelled = std::move(onCancelled);
@@ -105,16 +106,14 @@ void AnalyticsUsageService::fetchCalls(CallsCallback onSuccess, Request::Cancell
     if (!send(request)) fail(unableToCreateURLMessage);
 }
 
-std::variant<std::vector<AnalyticsCall>, platform::Error> AnalyticsUsageService::parseReply(
+std::expected<std::vector<AnalyticsCall>, platform::Error> AnalyticsUsageService::parseReply(
     int status, const platform::Data& body) {
-    if (status != 200) return makeError(status, std::string(fetchFailedMessage));
+    if (status != 200) return std::unexpected(makeError(status, std::string(fetchFailedMessage)));
     platform::JSONDecoder decoder;
     decoder.dateDecodingStrategy = statisticsDateDecoding();
-    try {
-        return decoder.decode<AnalyticsData>(body).stats;
-    } catch (const platform::Error&) {
-        return makeError(0, std::string(undecodableMessage));
-    }
+    auto data = decoded<AnalyticsData>(body, std::move(decoder));
+    if (!data) return std::unexpected(makeError(0, std::string(undecodableMessage)));
+    return std::move(data->stats);
 }
 
 std::vector<ChartData> AnalyticsUsageService::chartData(AnalyticsChartType chartType, CalendarType calendarType,

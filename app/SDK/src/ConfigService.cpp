@@ -1,5 +1,6 @@
 #include "QuorvoSDK/ConfigService.hpp"
 
+#include "Decoding.hpp"
 #include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/ReplyError.hpp"
 #include "QuorvoSDK/SDKError.hpp"
@@ -69,11 +70,11 @@ void ConfigService::refresh(SuccessCallback onSuccess, Request::CancelledCallbac
     request->onSuccess = [weak = weak_from_this(), onSuccess = std::move(onSuccess), onFailure](
                              int, const platform::Data& body) {
         auto result = parseReply(body);
-        if (auto* error = std::get_if<platform::Error>(&result)) {
-            if (onFailure) onFailure(*error, false);
+        if (!result) {
+            if (onFailure) onFailure(result.error(), false);
             return;
         }
-        auto fresh = std::get<std::shared_ptr<ConfigObject>>(std::move(result));
+        auto fresh = std::move(*result);
         if (auto self = weak.lock()) self->config = fresh;
         try {
             platform::UserDefaults::standard()->set(
@@ -89,13 +90,13 @@ void ConfigService::refresh(SuccessCallback onSuccess, Request::CancelledCallbac
     if (!send(request) && onFailure) onFailure(makeError(0, std::string(unableToCreateURLMessage)), false);
 }
 
-std::variant<std::shared_ptr<ConfigObject>, platform::Error> ConfigService::parseReply(const platform::Data& body) {
-    BannerReply reply;
-    try {
-        reply = platform::JSONDecoder{}.decode<BannerReply>(body);
-    } catch (const platform::Error& error) {
-        return makeError(0, std::string(undecodableResponsePrefix) + error.localizedDescription());
+std::expected<std::shared_ptr<ConfigObject>, platform::Error> ConfigService::parseReply(const platform::Data& body) {
+    auto decodedReply = decoded<BannerReply>(body);
+    if (!decodedReply) {
+        return std::unexpected(
+            makeError(0, std::string(undecodableResponsePrefix) + decodedReply.error().localizedDescription()));
     }
+    BannerReply& reply = *decodedReply;
     if (reply.status == "pass") {
         auto fresh = std::make_shared<ConfigObject>();
         if (reply.settings) {
@@ -106,8 +107,8 @@ std::variant<std::shared_ptr<ConfigObject>, platform::Error> ConfigService::pars
         }
         return fresh;
     }
-    if (reply.error && reply.error->message) return makeError(0, *reply.error->message);
-    return makeError(0, std::string(noStatusMessage));
+    if (reply.error && reply.error->message) return std::unexpected(makeError(0, *reply.error->message));
+    return std::unexpected(makeError(0, std::string(noStatusMessage)));
 }
 
 std::shared_ptr<const ConfigObject> ConfigService::loadStoredConfig() {

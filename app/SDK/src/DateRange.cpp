@@ -1,6 +1,6 @@
 #include "QuorvoSDK/DateRange.hpp"
 
-#include "QuorvoUI/DateHelpers.hpp"
+#include "QuorvoLocalization/DateHelpers.hpp"
 #include "platform/foundation/Calendar.hpp"
 
 namespace quorvo::sdk {

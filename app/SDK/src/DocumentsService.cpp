@@ -35,11 +35,11 @@ void DocumentsService::fetch(std::string_view path, Slot slot, SuccessCallback o
     request->onSuccess = [weak = weak_from_this(), slot, onSuccess = std::move(onSuccess), onFailure](
                              int status, const platform::Data& body) {
         auto result = parseReply(status, body);
-        if (auto* error = std::get_if<platform::Error>(&result)) {
-            if (onFailure) onFailure(*error, false);
+        if (!result) {
+            if (onFailure) onFailure(result.error(), false);
             return;
         }
-        std::shared_ptr<const DocumentObject> document = std::get<std::shared_ptr<DocumentObject>>(std::move(result));
+        std::shared_ptr<const DocumentObject> document = std::move(*result);
         if (auto self = weak.lock()) (*self).*slot = document;
         if (onSuccess) onSuccess(std::move(document));
     };
@@ -48,11 +48,11 @@ void DocumentsService::fetch(std::string_view path, Slot slot, SuccessCallback o
     if (!send(request) && onFailure) onFailure(makeError(std::string(unableToCreateURLMessage)), false);
 }
 
-std::variant<std::shared_ptr<DocumentObject>, platform::Error> DocumentsService::parseReply(
+std::expected<std::shared_ptr<DocumentObject>, platform::Error> DocumentsService::parseReply(
     int status, const platform::Data& body) {
-    if (status != 200) return makeError(body::statusError(status));
+    if (status != 200) return std::unexpected(makeError(body::statusError(status)));
     auto text = body.utf8String();
-    if (!text) return makeError(std::string(notTextMessage));
+    if (!text) return std::unexpected(makeError(std::string(notTextMessage)));
     return std::make_shared<DocumentObject>(std::move(*text));
 }
 

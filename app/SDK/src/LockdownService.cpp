@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Decoding.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
 #include "QuorvoSDK/SDKError.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
@@ -41,10 +42,10 @@ void LockdownService::fetchLockdownState(SuccessCallback onSuccess, Request::Can
     auto request = Request::make(std::move(*url), Request::Method::Get);
     request->onSuccess = [onSuccess = std::move(onSuccess), onFailure](int, const platform::Data& body) {
         auto result = parseReply(body);
-        if (auto* flag = std::get_if<bool>(&result)) {
-            if (onSuccess) onSuccess(*flag);
+        if (result) {
+            if (onSuccess) onSuccess(*result);
         } else if (onFailure) {
-            onFailure(std::get<platform::Error>(result), false);
+            onFailure(result.error(), false);
         }
     };
     request->onCancelled = std::move(onCancelled);
@@ -52,14 +53,14 @@ void LockdownService::fetchLockdownState(SuccessCallback onSuccess, Request::Can
     if (!send(request) && onFailure) onFailure(makeError(0, std::string(unableToCreateURLMessage)), false);
 }
 
-std::variant<bool, platform::Error> LockdownService::parseReply(const platform::Data& body) {
-    LockdownReply reply;
-    try {
-        reply = platform::JSONDecoder{}.decode<LockdownReply>(body);
-    } catch (const platform::Error& error) {
-        return makeError(0, std::string(undecodableResponsePrefix) + error.localizedDescription());
+std::expected<bool, platform::Error> LockdownService::parseReply(const platform::Data& body) {
+    auto decodedReply = decoded<LockdownReply>(body);
+    if (!decodedReply) {
+        return std::unexpected(
+            makeError(0, std::string(undecodableResponsePrefix) + decodedReply.error().localizedDescription()));
     }
-    if (!reply.isLockedDown) return makeError(0, std::string(noValueMessage));
+    LockdownReply& reply = *decodedReply;
+    if (!reply.isLockedDown) return std::unexpected(makeError(0, std::string(noValueMessage)));
     return *reply.isLockedDown;
 }
 

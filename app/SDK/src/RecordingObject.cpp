@@ -1,6 +1,6 @@
 #include "QuorvoSDK/RecordingObject.hpp"
 
-#include "Brasko/GeometryHelpers.hpp"
+#include "Brasko/NumberHelpers.hpp"
 #include "QuorvoSDK/ModelDescription.hpp"
 #include "URLField.hpp"
 #include "platform/foundation/Coding.hpp"

@@ -1,6 +1,6 @@
 #include "QuorvoSDK/RecordingsService.hpp"
 
-#include "QuorvoUI/Localization.hpp"
+#include "QuorvoLocalization/Localization.hpp"
 
 #include "JSONBody.hpp"
 #include "QuorvoSDK/DidResponse.hpp"
@@ -80,17 +80,17 @@ std::string RecordingsService::carrierRegionCode() {
 // ---------------------------------------------------------------------------
 // Paging
 
-std::variant<platform::URL, std::string_view> RecordingsService::pagingURL(
+std::expected<platform::URL, platform::Error> RecordingsService::pagingURL(
     std::string_view path, const std::optional<std::string>& cursor) const {
     auto url = apiURL(path);
-    if (!url) return unableToCreateURLMessage;
+    if (!url) return std::unexpected(error(unableToCreateURLMessage));
     auto components = platform::URLComponents::make(*url, true);
-    if (!components) return unableToCreateURLComponentsMessage;
+    if (!components) return std::unexpected(error(unableToCreateURLComponentsMessage));
     std::vector<platform::URLQueryItem> items;
     if (cursor) items.push_back({std::string(cursorQueryItem), *cursor});
     components->setQueryItems(std::move(items));
     auto pageURL = components->url();
-    if (!pageURL) return unableToCreateURLComponentsMessage;
+    if (!pageURL) return std::unexpected(error(unableToCreateURLComponentsMessage));
     return std::move(*pageURL);
 }
 
@@ -101,10 +101,8 @@ void RecordingsService::fetchPage(std::string_view path, const std::optional<std
         if (completion) completion(std::move(result));
     };
     auto url = pagingURL(path, cursor);
-    if (auto* message = std::get_if<std::string_view>(&url)) {
-        return complete(NetworkResult<CallResponse>::failure(error(*message), false));
-    }
-    auto request = sessionRequest(std::get<platform::URL>(std::move(url)), Request::Method::Get);
+    if (!url) return complete(NetworkResult<CallResponse>::failure(url.error(), false));
+    auto request = sessionRequest(std::move(*url), Request::Method::Get);
 
     auto shared = std::make_shared<CallResponseCompletion>(std::move(completion));
     auto finish = [shared](NetworkResult<CallResponse> result) {

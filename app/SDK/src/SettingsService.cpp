@@ -1,5 +1,6 @@
 #include "QuorvoSDK/SettingsService.hpp"
 
+#include "Decoding.hpp"
 #include "JSONBody.hpp"
 #include "QuorvoSDK/ReplyError.hpp"
 #include "QuorvoSDK/SDKContext.hpp"
@@ -112,11 +113,11 @@ void SettingsService::fetchSettings(SettingsCallback onSuccess, Request::Cancell
         std::move(*url), Request::APIVersion::v3,
         [weak = weak_from_this(), onSuccess = std::move(onSuccess), onFailure](int status, const platform::Data& body) {
             auto result = parseAccountReply(status, body);
-            if (auto* error = std::get_if<platform::Error>(&result)) {
-                if (onFailure) onFailure(*error, false);
+            if (!result) {
+                if (onFailure) onFailure(result.error(), false);
                 return;
             }
-            auto kept = keep(weak, std::get<std::shared_ptr<SettingsObject>>(std::move(result)));
+            auto kept = keep(weak, std::move(*result));
             if (onSuccess) onSuccess(std::move(kept));
         },
         std::move(onCancelled), onFailure);
@@ -138,45 +139,45 @@ void SettingsService::setBeepTones(bool enabled, SuccessCallback onSuccess, Requ
         std::move(*url), Request::APIVersion::v1,
         [weak = weak_from_this(), onSuccess = std::move(onSuccess), onFailure](int, const platform::Data& body) {
             auto result = parseCommandReply(body);
-            if (auto* error = std::get_if<platform::Error>(&result)) {
-                if (onFailure) onFailure(*error, false);
+            if (!result) {
+                if (onFailure) onFailure(result.error(), false);
                 return;
             }
-            keep(weak, std::get<std::shared_ptr<SettingsObject>>(std::move(result)));
+            keep(weak, std::move(*result));
             if (onSuccess) onSuccess();
         },
         std::move(onCancelled), onFailure);
 }
 
-std::variant<std::shared_ptr<SettingsObject>, platform::Error> SettingsService::parseAccountReply(
+std::expected<std::shared_ptr<SettingsObject>, platform::Error> SettingsService::parseAccountReply(
     int status, const platform::Data& body) {
-    if (status != 200) return makeError(status, body::statusError(status));
-    AccountReply reply;
-    try {
-        reply = platform::JSONDecoder{}.decode<AccountReply>(body);
-    } catch (const platform::Error& error) {
-        return makeError(200, std::string(undecodableResponsePrefix) + error.localizedDescription());
+    if (status != 200) return std::unexpected(makeError(status, body::statusError(status)));
+    auto decodedReply = decoded<AccountReply>(body);
+    if (!decodedReply) {
+        return std::unexpected(
+            makeError(200, std::string(undecodableResponsePrefix) + decodedReply.error().localizedDescription()));
     }
+    AccountReply& reply = *decodedReply;
     std::optional<std::string> warningTone;
     if (reply.values && reply.values->accountSettings) warningTone = std::move(reply.values->accountSettings->warningTone);
     return std::make_shared<SettingsObject>(SettingsObject::beepTonesFromWarningTone(warningTone));
 }
 
-std::variant<std::shared_ptr<SettingsObject>, platform::Error> SettingsService::parseCommandReply(
+std::expected<std::shared_ptr<SettingsObject>, platform::Error> SettingsService::parseCommandReply(
     const platform::Data& body) {
-    CommandReply reply;
-    try {
-        reply = platform::JSONDecoder{}.decode<CommandReply>(body);
-    } catch (const platform::Error& error) {
-        return makeError(0, std::string(undecodableResponsePrefix) + error.localizedDescription());
+    auto decodedReply = decoded<CommandReply>(body);
+    if (!decodedReply) {
+        return std::unexpected(
+            makeError(0, std::string(undecodableResponsePrefix) + decodedReply.error().localizedDescription()));
     }
+    CommandReply& reply = *decodedReply;
     if (reply.status == "pass") {
         std::optional<std::string> warningTone;
         if (reply.settings) warningTone = std::move(reply.settings->warningTone);
         return std::make_shared<SettingsObject>(SettingsObject::beepTonesFromWarningTone(warningTone));
     }
-    if (reply.error && reply.error->message) return makeError(0, *reply.error->message);
-    return makeError(0, std::string(noStatusMessage));
+    if (reply.error && reply.error->message) return std::unexpected(makeError(0, *reply.error->message));
+    return std::unexpected(makeError(0, std::string(noStatusMessage)));
 }
 
 }  // namespace quorvo::sdk

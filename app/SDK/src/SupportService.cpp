@@ -1,5 +1,6 @@
 #include "QuorvoSDK/SupportService.hpp"
 
+#include "Decoding.hpp"
 #include "QuorvoSDK/SDKError.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
@@ -48,10 +49,10 @@ void SupportService::fetchFAQ(FAQSuccessCallback onSuccess, Request::CancelledCa
     request->apiVersion = Request::APIVersion::v1;
     request->onSuccess = [onSuccess = std::move(onSuccess), onFailure](int, const platform::Data& body) {
         auto result = parseFAQReply(body);
-        if (auto* list = std::get_if<std::vector<std::shared_ptr<FAQObject>>>(&result)) {
-            if (onSuccess) onSuccess(std::move(*list));
+        if (result) {
+            if (onSuccess) onSuccess(std::move(*result));
         } else if (onFailure) {
-            onFailure(std::get<platform::Error>(result), false);
+            onFailure(result.error(), false);
         }
     };
     request->onCancelled = std::move(onCancelled);
@@ -59,14 +60,14 @@ void SupportService::fetchFAQ(FAQSuccessCallback onSuccess, Request::CancelledCa
     if (!send(request)) fail(unableToCreateURLMessage);
 }
 
-std::variant<std::vector<std::shared_ptr<FAQObject>>, platform::Error> SupportService::parseFAQReply(
+std::expected<std::vector<std::shared_ptr<FAQObject>>, platform::Error> SupportService::parseFAQReply(
     const platform::Data& body) {
-    Response reply;
-    try {
-        reply = platform::JSONDecoder{}.decode<Response>(body);
-    } catch (const platform::Error& error) {
-        return makeError(std::string(undecodableResponsePrefix) + error.localizedDescription());
+    auto decodedReply = decoded<Response>(body);
+    if (!decodedReply) {
+        return std::unexpected(
+            makeError(std::string(undecodableResponsePrefix) + decodedReply.error().localizedDescription()));
     }
+    Response& reply = *decodedReply;
     if (reply.status == "pass") {
         std::vector<std::shared_ptr<FAQObject>> entries;
         if (reply.faq) {
@@ -80,27 +81,30 @@ std::variant<std::vector<std::shared_ptr<FAQObject>>, platform::Error> SupportSe
         }
         return entries;
     }
-    if (reply.error && reply.error->message) return makeError(*reply.error->message);
-    return makeError(std::string(noStatusMessage));
+    if (reply.error && reply.error->message) return std::unexpected(makeError(*reply.error->message));
+    return std::unexpected(makeError(std::string(noStatusMessage)));
 }
 
-std::expected<std::string, std::string> SupportService::encodeBody(const Body& body) {
+std::expected<std::string, platform::Error> SupportService::encodeBody(const Body& body) {
+    auto failed = [](std::string description) {
+        return std::unexpected(makeError(std::string(encodeFailedPrefix) + std::move(description)));
+    };
     // The writer would pass bytes that are not UTF-8 into the JSON text;
     // such a text cannot be sent as JSON.
     const std::pair<std::string_view, const std::optional<std::string>*> texts[] = {
         {"title", &body.title}, {"body", &body.body}};
     for (const auto& [key, value] : texts) {
         if (*value && !platform::Data::fromString(**value).utf8String()) {
-            return std::unexpected("\"" + std::string(key) + "\" is not valid UTF-8 text");
+            return failed("\"" + std::string(key) + "\" is not valid UTF-8 text");
         }
     }
     if (!platform::Data::fromString(body.source).utf8String()) {
-        return std::unexpected(std::string("\"source\" is not valid UTF-8 text"));
+        return failed("\"source\" is not valid UTF-8 text");
     }
     try {
         return platform::JSONEncoder{}.encodeToString(body);
     } catch (const platform::Error& error) {
-        return std::unexpected(error.localizedDescription());
+        return failed(error.localizedDescription());
     }
 }
 
@@ -111,7 +115,10 @@ void SupportService::sendFeedback(std::int64_t rating, std::optional<std::string
         if (onFailure) onFailure(makeError(std::move(message)), false);
     };
     auto text = encodeBody(Body{rating, std::move(title), std::move(body), std::move(source)});
-    if (!text) return fail(std::string(encodeFailedPrefix) + text.error());
+    if (!text) {
+        if (onFailure) onFailure(text.error(), false);
+        return;
+    }
     auto url = apiURL(feedbackPath);
     if (!url) return fail(std::string(unableToCreateURLMessage));
 

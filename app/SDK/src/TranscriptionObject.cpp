@@ -7,7 +7,7 @@
 #include "ArchiveFields.hpp"
 #include "DebugText.hpp"
 #include "QuorvoSDK/ModelDescription.hpp"
-#include "QuorvoUI/Localization.hpp"
+#include "QuorvoLocalization/Localization.hpp"
 #include "platform/database/Database.hpp"
 #include "platform/database/DatabaseCoding.hpp"
 #include "platform/foundation/Coding.hpp"

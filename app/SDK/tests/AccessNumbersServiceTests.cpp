@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "QuorvoSDK/AccessNumbersService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/testing/World.hpp"
 
@@ -11,12 +11,8 @@ using platform::net::StubResponse;
 
 namespace {
 
-struct Fetched {
-    int calls = 0;
+struct Fetched : Replies {
     std::optional<std::vector<std::shared_ptr<AccessNumberObject>>> list;
-    std::optional<platform::Error> error;
-    bool timedOut = false;
-    bool cancelled = false;
 };
 
 class AccessNumbersServiceTest : public ::testing::Test {
@@ -30,19 +26,11 @@ protected:
         Fetched f;
         service.fetchAccessNumbers(
             [&f](std::vector<std::shared_ptr<AccessNumberObject>> list) {
-                ++f.calls;
+                ++f.successes;
                 f.list = std::move(list);
             },
-            [&f] {
-                ++f.calls;
-                f.cancelled = true;
-            },
-            [&f](const platform::Error& e, bool flag) {
-                ++f.calls;
-                f.error = e;
-                f.timedOut = flag;
-            });
-        world.settle();
+            f.cancelled(), f.failed());
+        world.runUntilIdle();
         return f;
     }
     Fetched reply(int status, std::string body) {
@@ -69,7 +57,7 @@ TEST_F(AccessNumbersServiceTest, AsksTheCommandEndpointWithOneQueryItemAndNoToke
     EXPECT_EQ(sent.url()->absoluteString(), "https://api.test/api/?command=get_access_numbers");
     EXPECT_EQ(sent.httpMethod(), "GET");
     EXPECT_FALSE(sent.httpBody());
-    EXPECT_EQ(f.calls, 1);
+    EXPECT_EQ(f.total(), 1);
     ASSERT_TRUE(f.list);
     EXPECT_TRUE(f.list->empty());
 }
@@ -108,7 +96,7 @@ TEST_F(AccessNumbersServiceTest, RepliesOtherThanPassFailWithTheServersMessageOr
     for (const auto& [body, message] : cases) {
         auto f = reply(200, body);
         SCOPED_TRACE(body);
-        ASSERT_EQ(f.calls, 1);
+        ASSERT_EQ(f.total(), 1);
         if (message.empty()) {
             ASSERT_TRUE(f.list);
             EXPECT_TRUE(f.list->empty()) << "a missing list is an empty success";
@@ -155,6 +143,6 @@ TEST_F(AccessNumbersServiceTest, ABaseURLThatFormsNoURLFailsWithoutSending) {
 
 TEST_F(AccessNumbersServiceTest, TheCancelCallbackRunsWhenTheManagerCancels) {
     auto f = reply(451, "");
-    EXPECT_EQ(f.calls, 1);
-    EXPECT_TRUE(f.cancelled);
+    EXPECT_EQ(f.total(), 1);
+    EXPECT_EQ(f.cancels, 1);
 }

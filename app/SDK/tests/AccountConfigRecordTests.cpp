@@ -60,28 +60,27 @@ TEST(ConfigServiceTest, ReplyParsing) {
     for (const auto& c : cases) {
         auto result = ConfigService::parseReply(data(c.body));
         if (c.messageStart.empty()) {
-            auto* config = std::get_if<std::shared_ptr<ConfigObject>>(&result);
-            ASSERT_TRUE(config) << c.body;
-            EXPECT_EQ((*config)->banner.identifier, c.identifier) << c.body;
+            ASSERT_TRUE(result) << c.body;
+            EXPECT_EQ((*result)->banner.identifier, c.identifier) << c.body;
         } else {
-            auto* error = std::get_if<platform::Error>(&result);
-            ASSERT_TRUE(error) << c.body;
-            EXPECT_EQ(error->localizedDescription().rfind(c.messageStart, 0), 0u) << error->localizedDescription();
-            EXPECT_EQ(error->domain(), "QuorvoSDK.ConfigService");
+            ASSERT_FALSE(result) << c.body;
+            const platform::Error& error = result.error();
+            EXPECT_EQ(error.localizedDescription().rfind(c.messageStart, 0), 0u) << error.localizedDescription();
+            EXPECT_EQ(error.domain(), "QuorvoSDK.ConfigService");
         }
     }
 }
 
 TEST(LockdownServiceTest, ReplyParsing) {
-    EXPECT_EQ(std::get<bool>(LockdownService::parseReply(data(R"({"is_locked_down":true})"))), true);
+    EXPECT_EQ(LockdownService::parseReply(data(R"({"is_locked_down":true})")), true);
     for (const char* body : {"{}", R"({"is_locked_down":null})"}) {
         auto result = LockdownService::parseReply(data(body));
-        ASSERT_TRUE(std::holds_alternative<platform::Error>(result)) << body;
-        EXPECT_EQ(std::get<platform::Error>(result).localizedDescription(), LockdownService::noValueMessage);
+        ASSERT_FALSE(result) << body;
+        EXPECT_EQ(result.error().localizedDescription(), LockdownService::noValueMessage);
     }
     auto notJSON = LockdownService::parseReply(data("<html>"));
-    ASSERT_TRUE(std::holds_alternative<platform::Error>(notJSON));
-    EXPECT_EQ(std::get<platform::Error>(notJSON).localizedDescription().rfind(
+    ASSERT_FALSE(notJSON);
+    EXPECT_EQ(notJSON.error().localizedDescription().rfind(
                   LockdownService::undecodableResponsePrefix, 0),
               0u);
 }

@@ -8,19 +8,22 @@
 #include <numeric>
 
 #include "QuorvoSDK/AnalyticsUsageService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/rx/DisposeBag.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
-#include "../../../sandbox/src/routes/AppApi.hpp"
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
 using platform::Date;
 using platform::net::StubResponse;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 
 namespace {
 
@@ -44,19 +47,12 @@ std::vector<std::int64_t> yValues(const std::vector<ChartData>& points) {
 }
 
 /// What one fetchCalls reported.
-struct Fetched {
-    int successes = 0, cancels = 0, failures = 0;
+struct Fetched : Replies {
     std::vector<AnalyticsCall> calls;
-    std::optional<platform::Error> error;
-    bool timedOut = false;
-
-    int total() const { return successes + cancels + failures; }
-    std::string message() const { return error ? error->localizedDescription() : std::string(); }
 
     void start(const AnalyticsUsageServiceProtocol& service) {
         service.fetchCalls([this](std::vector<AnalyticsCall> list) { ++successes, calls = std::move(list); },
-                           [this] { ++cancels; },
-                           [this](const platform::Error& e, bool flag) { ++failures, error = e, timedOut = flag; });
+                           cancelled(), failed());
     }
 };
 
@@ -74,7 +70,7 @@ protected:
         transport->route("GET", "/v3/stat/call*", StubResponse{status, {}, std::move(body)});
         Fetched f;
         f.start(*service);
-        world.settle();
+        world.runUntilIdle();
         return f;
     }
 
@@ -93,7 +89,7 @@ TEST_F(AnalyticsUsageServiceTest, StartsYearlyOnTheLocalCurrentYearWithinBoundsU
               (DateRange{Date::withTimeIntervalSince1970(1704085200), Date::withTimeIntervalSince1970(1735707599), CalendarType::yearly}));
     EXPECT_EQ(service->calendarDateRange().value(),
               (DateRange{Date::withTimeIntervalSince1970(1388534400), Date::withTimeIntervalSince1970(1718452800), CalendarType::yearly}));
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(transport->requests().empty());
 
     // The bounds stay where they were when the service was made.
@@ -210,7 +206,7 @@ TEST_F(AnalyticsUsageServiceTest, NoURLIsReportedBeforeReturning) {
     Fetched lost;
     lost.start(orphan);
     EXPECT_EQ(lost.message(), "Unable to create the API URL");
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(f.total() + lost.total(), 2);
     EXPECT_TRUE(transport->requests().empty());
 }
@@ -269,7 +265,7 @@ protected:
         sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
         service = std::make_shared<AnalyticsUsageService>(root);
-        userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
+        userId = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
     }
     Fetched fetch() {
         Fetched f;
@@ -288,7 +284,7 @@ protected:
 }  // namespace
 
 TEST_F(AnalyticsUsageAgainstSandbox, TheDemoUserGetsTheWholeHistoryInEveryWrittenForm) {
-    root->signIn(appapi::createSession(*sandbox, userId));
+    root->signIn(accounts::createSession(*sandbox, userId));
     auto f = fetch();
     ASSERT_EQ(f.successes, 1) << f.message();
     ASSERT_EQ(f.calls.size(), 40u);
@@ -310,7 +306,7 @@ TEST_F(AnalyticsUsageAgainstSandbox, TheDemoUserGetsTheWholeHistoryInEveryWritte
 }
 
 TEST_F(AnalyticsUsageAgainstSandbox, AnotherUserHasNoCallsAndAnUnknownTokenIsRefused) {
-    root->signIn(appapi::createSession(*sandbox, appapi::createUser(*sandbox, "+15555550177")));
+    root->signIn(accounts::createSession(*sandbox, accounts::createUser(*sandbox, "+15555550177")));
     auto other = fetch();
     ASSERT_EQ(other.successes, 1) << other.message();
     EXPECT_TRUE(other.calls.empty());

@@ -5,7 +5,9 @@
 
 #include "QuorvoSDK/ApiError.hpp"
 #include "QuorvoSDK/CalendarService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
@@ -13,13 +15,14 @@
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
-#include "../../../sandbox/src/routes/AppApi.hpp"
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
 using platform::net::StubResponse;
 namespace sb = quorvo::sandbox;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 
 namespace {
 
@@ -27,26 +30,20 @@ const std::string linkFailed = "Can't fetch calendar info from backend ";
 const std::string undecodable = "The response from the API could not be JSON decoded: ";
 
 /// Everything the callbacks of one operation reported.
-struct Calls {
-    int successes = 0, cancels = 0, failures = 0, badRequests = 0;
-    std::string message;
+struct Calls : Replies {
+    int badRequests = 0;
     bool apiError = false;
-    bool timedOut = false;
     std::pair<std::string, std::string> ids;
     std::vector<CalendarEvent> events;
     std::optional<CalendarEvent> event;
 
-    int total() const { return successes + cancels + failures + badRequests; }
+    int total() const { return Replies::total() + badRequests; }
 
-    Request::CancelledCallback cancelled() {
-        return [this] { ++cancels; };
-    }
+    /// Also notes whether the failure was the API's own error.
     Request::FailureCallback failed() {
-        return [this](const platform::Error& error, bool flag) {
-            ++failures;
-            message = error.localizedDescription();
+        return [this, record = Replies::failed()](const platform::Error& error, bool flag) {
             apiError = dynamic_cast<const ApiError*>(&error) != nullptr;
-            timedOut = flag;
+            record(error, flag);
         };
     }
     CalendarService::DoneCallback done() {
@@ -83,7 +80,7 @@ protected:
         service.sendAuthCode(
             code, [&c](std::string a, std::string b) { ++c.successes, c.ids = {std::move(a), std::move(b)}; },
             c.cancelled(), c.failed());
-        world.settle();
+        world.runUntilIdle();
         return c;
     }
 
@@ -93,7 +90,7 @@ protected:
         service.fetchEvents(
             authId, calendarId, [&c](std::vector<CalendarEvent> list) { ++c.successes, c.events = std::move(list); },
             c.cancelled(), c.failed(), c.badRequest());
-        world.settle();
+        world.runUntilIdle();
         return c;
     }
 
@@ -102,7 +99,7 @@ protected:
         Calls c;
         service.updateEvent(
             event, [&c](CalendarEvent e) { ++c.successes, c.event = std::move(e); }, c.cancelled(), c.failed());
-        world.settle();
+        world.runUntilIdle();
         return c;
     }
 
@@ -122,7 +119,7 @@ protected:
 
 TEST_F(CalendarServiceTest, TheLinkReplyGivesTheAuthIdAndTheFirstCalendarsId) {
     auto c = link(200, R"({"calendar_auth_id":"A","calendars":[{"id":"B","summary":"Work"},{"id":"C"}],"x":1})");
-    ASSERT_EQ(c.successes, 1) << c.message;
+    ASSERT_EQ(c.successes, 1) << c.message();
     EXPECT_EQ(c.total(), 1);
     EXPECT_EQ(c.ids, (std::pair<std::string, std::string>{"A", "B"}));
 
@@ -155,26 +152,26 @@ TEST_F(CalendarServiceTest, ALinkReplyWithoutBothIdentifiersFails) {
         auto c = link(200, body);
         EXPECT_EQ(c.total(), 1);
         ASSERT_EQ(c.failures, 1);
-        EXPECT_EQ(c.message, linkFailed);
+        EXPECT_EQ(c.message(), linkFailed);
         EXPECT_TRUE(c.apiError);
         EXPECT_FALSE(c.timedOut);
     }
 }
 
 TEST_F(CalendarServiceTest, ARefusalCarriesTheReplyTextForEveryOperation) {
-    EXPECT_EQ(link(500, "Upstream said no").message, "Upstream said no");
-    EXPECT_EQ(link(403, std::string("\xff\xfe", 2)).message, "") << "a body that is not UTF-8 gives the empty text";
-    EXPECT_EQ(fetch(500, "Sync broke").message, "Sync broke");
-    EXPECT_EQ(update(meeting(), 409, "Stale event").message, "Stale event");
+    EXPECT_EQ(link(500, "Upstream said no").message(), "Upstream said no");
+    EXPECT_EQ(link(403, std::string("\xff\xfe", 2)).message(), "") << "a body that is not UTF-8 gives the empty text";
+    EXPECT_EQ(fetch(500, "Sync broke").message(), "Sync broke");
+    EXPECT_EQ(update(meeting(), 409, "Stale event").message(), "Stale event");
 
     transport->route("*", "/v3/calendar/*", StubResponse{500, {}, "Gone wrong"});
     Calls del, out;
     service.deleteEvent(meeting(), del.done(), del.cancelled(), del.failed());
     service.logoutGoogle(out.done(), out.cancelled(), out.failed());
-    world.settle();
+    world.runUntilIdle();
     for (const auto* c : {&del, &out}) {
         EXPECT_EQ(c->total(), 1);
-        EXPECT_EQ(c->message, "Gone wrong");
+        EXPECT_EQ(c->message(), "Gone wrong");
         EXPECT_TRUE(c->apiError);
     }
 }
@@ -185,7 +182,7 @@ TEST_F(CalendarServiceTest, EventsOfASyncedReplyComeInReplyOrder) {
         {"id":"e1","start":"s1","end":"n1","service":"google","record":true,"meeting_id":"m","phone_number":"+1",
          "password":"p","summary":"Sync","description":"d","created":"c","status":"confirmed"}]})",
                    "cal/../x", "me@cal.invalid");
-    ASSERT_EQ(c.successes, 1) << c.message;
+    ASSERT_EQ(c.successes, 1) << c.message();
     EXPECT_EQ(c.total(), 1);
     ASSERT_EQ(c.events.size(), 2u);
     EXPECT_EQ(c.events[0].id, "e2");
@@ -239,8 +236,8 @@ TEST_F(CalendarServiceTest, OneBadEventFailsTheWholeEventsReply) {
         auto c = fetch(200, body);
         EXPECT_EQ(c.total(), 1);
         ASSERT_EQ(c.failures, 1);
-        EXPECT_TRUE(c.message.starts_with(undecodable)) << c.message;
-        EXPECT_GT(c.message.size(), undecodable.size());
+        EXPECT_TRUE(c.message().starts_with(undecodable)) << c.message();
+        EXPECT_GT(c.message().size(), undecodable.size());
         EXPECT_TRUE(c.apiError);
     }
 }
@@ -260,7 +257,7 @@ TEST_F(CalendarServiceTest, AnUpdateSendsTheMeetingDetailsAndAnswersTheReplysEve
     auto c = update(event, 200,
                     R"({"id":"evt/1","start":"s","end":"n","service":"zoom","record":false,"meeting_id":"84512345678",
                         "password":"","phone_number":"+16465588656","summary":"Sync"})");
-    ASSERT_EQ(c.successes, 1) << c.message;
+    ASSERT_EQ(c.successes, 1) << c.message();
     EXPECT_EQ(c.total(), 1);
     EXPECT_EQ(c.event->summary, "Sync");
     EXPECT_EQ(c.event->password, "");
@@ -277,7 +274,7 @@ TEST_F(CalendarServiceTest, AnUpdateSendsTheMeetingDetailsAndAnswersTheReplysEve
 
     auto bad = update(meeting(), 200, R"({"id":"e","start":"s","end":"n","service":"zoom"})");
     ASSERT_EQ(bad.failures, 1);
-    EXPECT_TRUE(bad.message.starts_with(undecodable)) << bad.message;
+    EXPECT_TRUE(bad.message().starts_with(undecodable)) << bad.message();
 }
 
 TEST_F(CalendarServiceTest, AnUpdateWithoutAMeetingDetailAnswersWithoutSending) {
@@ -287,9 +284,9 @@ TEST_F(CalendarServiceTest, AnUpdateWithoutAMeetingDetailAnswersWithoutSending) 
         Calls c;
         service.updateEvent(event, [&c](CalendarEvent) { ++c.successes; }, c.cancelled(), c.failed());
         EXPECT_EQ(c.failures, 1) << "answered before returning";
-        world.settle();
+        world.runUntilIdle();
         EXPECT_EQ(c.total(), 1);
-        EXPECT_EQ(c.message, CalendarService::missingMeetingDetailsMessage);
+        EXPECT_EQ(c.message(), CalendarService::missingMeetingDetailsMessage);
         EXPECT_TRUE(c.apiError);
     }
     EXPECT_TRUE(transport->requests().empty());
@@ -301,7 +298,7 @@ TEST_F(CalendarServiceTest, DeleteAndLogoutSucceedOn200WithoutReadingTheBody) {
     Calls del, out;
     service.deleteEvent(meeting("e 1"), del.done(), del.cancelled(), del.failed());
     service.logoutGoogle(out.done(), out.cancelled(), out.failed());
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(del.successes, 1);
     EXPECT_EQ(del.total(), 1);
     EXPECT_EQ(out.successes, 1);
@@ -318,7 +315,7 @@ TEST_F(CalendarServiceTest, RequestLayerOutcomesPassThroughUnchanged) {
     root->session.reset();
     auto c = link(200, "{}");
     EXPECT_EQ(c.failures, 1);
-    EXPECT_EQ(c.message, "This request requires you to be logged in. Please log in then try again.");
+    EXPECT_EQ(c.message(), "This request requires you to be logged in. Please log in then try again.");
     EXPECT_FALSE(c.apiError);
     EXPECT_TRUE(transport->requests().empty());
 
@@ -334,14 +331,14 @@ TEST_F(CalendarServiceTest, NoURLOrNoRootFailsBeforeReturning) {
     Calls c;
     service.logoutGoogle(c.done(), c.cancelled(), c.failed());
     EXPECT_EQ(c.failures, 1);
-    EXPECT_EQ(c.message, "Unable to create the API URL");
+    EXPECT_EQ(c.message(), "Unable to create the API URL");
 
     CalendarService orphan;
     Calls o;
     orphan.fetchEvents("A", "B", nullptr, o.cancelled(), o.failed(), o.badRequest());
     EXPECT_EQ(o.failures, 1);
     EXPECT_EQ(o.total(), 1);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(transport->requests().empty());
 }
 
@@ -367,12 +364,12 @@ protected:
         service = CalendarService(root);
     }
     std::string signInNewUser(const std::string& phone) {
-        const auto token = appapi::createSession(*sandbox, appapi::createUser(*sandbox, phone));
+        const auto token = accounts::createSession(*sandbox, accounts::createUser(*sandbox, phone));
         root->signIn(token);
         return token;
     }
     void signInDemoUser() {
-        root->signIn(appapi::createSession(*sandbox, *appapi::userWithPhoneNumber(*sandbox, "+15555550100")));
+        root->signIn(accounts::createSession(*sandbox, *accounts::userWithPhoneNumber(*sandbox, "+15555550100")));
     }
 
     Calls link() {
@@ -400,7 +397,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    quorvo::sdk::test::TrustedSandbox sandbox;
+    TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     CalendarService service;
 };
@@ -410,15 +407,15 @@ protected:
 TEST_F(CalendarAgainstSandbox, ANewLinkAnswersEventsAfterTheBackgroundSync) {
     signInNewUser("+15555550111");
     auto linked = link();
-    ASSERT_EQ(linked.successes, 1) << linked.message;
+    ASSERT_EQ(linked.successes, 1) << linked.message();
     EXPECT_TRUE(linked.ids.second.find('@') != std::string::npos) << "an id that needs escaping in a path";
 
     auto pending = fetch(linked.ids);
-    EXPECT_EQ(pending.cancels, 1) << pending.message;
+    EXPECT_EQ(pending.cancels, 1) << pending.message();
     EXPECT_EQ(pending.total(), 1);
 
     auto synced = fetch(linked.ids);
-    ASSERT_EQ(synced.successes, 1) << synced.message;
+    ASSERT_EQ(synced.successes, 1) << synced.message();
     ASSERT_EQ(synced.events.size(), 3u);
     EXPECT_EQ(synced.events[0].summary, "Weekly team sync");
     EXPECT_EQ(synced.events[1].password, std::nullopt);
@@ -432,28 +429,28 @@ TEST_F(CalendarAgainstSandbox, ANewLinkAnswersEventsAfterTheBackgroundSync) {
         service.updateEvent(event, [&c](CalendarEvent e) { ++c.successes, c.event = std::move(e); }, c.cancelled(),
                             c.failed());
     });
-    ASSERT_EQ(updated.successes, 1) << updated.message;
+    ASSERT_EQ(updated.successes, 1) << updated.message();
     EXPECT_EQ(updated.event->id, event.id);
     EXPECT_EQ(updated.event->password, "s3cret");
     EXPECT_TRUE(updated.event->record);
 
     auto removed = run([&](Calls& c) { service.deleteEvent(synced.events[0], c.done(), c.cancelled(), c.failed()); });
-    EXPECT_EQ(removed.successes, 1) << removed.message;
+    EXPECT_EQ(removed.successes, 1) << removed.message();
     auto again = fetch(linked.ids);
     ASSERT_EQ(again.events.size(), 2u);
     EXPECT_EQ(again.events[0].password, "s3cret");
 
     auto out = run([&](Calls& c) { service.logoutGoogle(c.done(), c.cancelled(), c.failed()); });
-    EXPECT_EQ(out.successes, 1) << out.message;
-    EXPECT_EQ(fetch(linked.ids).message, "Calendar not found");
+    EXPECT_EQ(out.successes, 1) << out.message();
+    EXPECT_EQ(fetch(linked.ids).message(), "Calendar not found");
 }
 
 TEST_F(CalendarAgainstSandbox, TheDemoUserHasAReadCalendarAndAnExpiredSignInIsABadRequest) {
     signInDemoUser();
     auto linked = link();
-    ASSERT_EQ(linked.successes, 1) << linked.message;
+    ASSERT_EQ(linked.successes, 1) << linked.message();
     auto events = fetch(linked.ids);
-    ASSERT_EQ(events.successes, 1) << events.message;
+    ASSERT_EQ(events.successes, 1) << events.message();
     EXPECT_EQ(events.events.size(), 3u);
 
     sandbox->database().execute("UPDATE app_calendar_links SET expired = 1");
@@ -469,14 +466,14 @@ TEST_F(CalendarAgainstSandbox, OneUserCannotReachAnothersCalendarOrEvents) {
     ASSERT_EQ(demoEvents.events.size(), 3u);
 
     signInNewUser("+15555550122");
-    EXPECT_EQ(fetch(demo.ids).message, "Calendar not found");
+    EXPECT_EQ(fetch(demo.ids).message(), "Calendar not found");
     auto event = demoEvents.events[0];
     auto updated = run([&](Calls& c) {
         service.updateEvent(event, [&c](CalendarEvent) { ++c.successes; }, c.cancelled(), c.failed());
     });
-    EXPECT_EQ(updated.message, "Event not found");
+    EXPECT_EQ(updated.message(), "Event not found");
     auto removed = run([&](Calls& c) { service.deleteEvent(event, c.done(), c.cancelled(), c.failed()); });
-    EXPECT_EQ(removed.message, "Event not found");
+    EXPECT_EQ(removed.message(), "Event not found");
 
     root->signIn("not-a-token");
     auto refused = fetch(demo.ids);

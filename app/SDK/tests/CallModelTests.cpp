@@ -15,6 +15,7 @@
 
 using namespace quorvo::sdk;
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -259,7 +260,7 @@ TEST_F(CallModel, ThePlaceholderCallIsCreatedNowWithNothingElse) {
     EXPECT_TRUE(first.categories.empty());
     EXPECT_FALSE(first.meeting || first.label || first.shareTag || first.deleted || first.recordings ||
                  first.transcription);
-    world.advanceSeconds(60.0);
+    world.advance(60s);
     const Call later = Call::empty();
     EXPECT_NE(later.created, first.created);
     EXPECT_EQ(later, first);

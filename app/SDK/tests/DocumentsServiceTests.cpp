@@ -2,15 +2,18 @@
 // every failure, one callback per fetch; then the same against the sandbox.
 #include <gtest/gtest.h>
 
-#include "../../../sandbox/src/routes/AppApi.hpp"
 #include "QuorvoSDK/DocumentsService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
@@ -19,32 +22,19 @@ using platform::net::StubResponse;
 namespace {
 
 // What one fetch reported.
-struct Fetched {
-    int calls = 0;
+struct Fetched : Replies {
     std::shared_ptr<const DocumentObject> document;
-    bool cancelled = false;
-    std::optional<platform::Error> error;
-    bool timedOut = false;
-
-    std::string message() const { return error ? error->localizedDescription() : std::string(); }
 };
 
 enum class Which { privacyPolicy, termsOfService };
 
 void start(DocumentsService& service, Which which, Fetched& f) {
     auto onSuccess = [&f](std::shared_ptr<const DocumentObject> d) {
-        ++f.calls;
+        ++f.successes;
         f.document = std::move(d);
     };
-    auto onCancelled = [&f] {
-        ++f.calls;
-        f.cancelled = true;
-    };
-    auto onFailure = [&f](const platform::Error& e, bool flag) {
-        ++f.calls;
-        f.error = e;
-        f.timedOut = flag;
-    };
+    auto onCancelled = f.cancelled();
+    auto onFailure = f.failed();
     if (which == Which::privacyPolicy) {
         service.fetchPrivacyPolicy(onSuccess, onCancelled, onFailure);
     } else {
@@ -63,7 +53,7 @@ protected:
     Fetched fetch(Which which) {
         Fetched f;
         start(*service, which, f);
-        world.settle();
+        world.runUntilIdle();
         return f;
     }
     Fetched reply(Which which, StubResponse response) {
@@ -90,7 +80,7 @@ TEST_F(DocumentsServiceTest, AStatus200ReplyIsKeptAsTheWholeUnparsedText) {
     for (const auto& text : texts) {
         SCOPED_TRACE(text);
         auto f = reply(Which::privacyPolicy, StubResponse{200, {}, text});
-        ASSERT_EQ(f.calls, 1);
+        ASSERT_EQ(f.total(), 1);
         ASSERT_TRUE(f.document) << f.message();
         EXPECT_EQ(f.document->body, text);
         EXPECT_EQ(service->ppDocument, f.document) << "the kept copy is the one handed over";
@@ -117,10 +107,10 @@ TEST_F(DocumentsServiceTest, EveryFailureLeavesTheKeptCopyInPlace) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         auto f = reply(Which::termsOfService, c.response);
-        ASSERT_EQ(f.calls, 1);
+        ASSERT_EQ(f.total(), 1);
         EXPECT_FALSE(f.document);
         if (c.message.empty()) {
-            EXPECT_TRUE(f.cancelled);
+            EXPECT_EQ(f.cancels, 1);
         } else {
             ASSERT_TRUE(f.error);
             EXPECT_EQ(f.message(), c.message);
@@ -133,7 +123,7 @@ TEST_F(DocumentsServiceTest, EveryFailureLeavesTheKeptCopyInPlace) {
 
     // Errors of the request layer come through unchanged.
     auto transportError = reply(Which::termsOfService, StubResponse{200, {}, "", {}, -1009});
-    ASSERT_EQ(transportError.calls, 1);
+    ASSERT_EQ(transportError.total(), 1);
     ASSERT_TRUE(transportError.error);
     EXPECT_NE(transportError.error->domain(), "QuorvoSDK.DocumentsService");
     EXPECT_EQ(kept(service->tosDocument), "first terms");
@@ -161,11 +151,11 @@ TEST_F(DocumentsServiceTest, ABaseURLThatFormsNoURLFailsAtOnceWithoutSending) {
     root->base = "https://bad host";
     Fetched f;
     start(*service, Which::privacyPolicy, f);
-    EXPECT_EQ(f.calls, 1) << "answered before the call returns";
+    EXPECT_EQ(f.total(), 1) << "answered before the call returns";
     EXPECT_EQ(f.message(), "Unable to create the API URL");
     EXPECT_EQ(f.error->domain(), "QuorvoSDK.DocumentsService");
-    world.settle();
-    EXPECT_EQ(f.calls, 1);
+    world.runUntilIdle();
+    EXPECT_EQ(f.total(), 1);
     EXPECT_TRUE(transport->requests().empty());
 }
 
@@ -191,7 +181,7 @@ TEST(DocumentObjectTest, JSONCodingAndDescription) {
 namespace {
 
 namespace sb = quorvo::sandbox;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 
 class DocumentsAgainstSandbox : public ::testing::Test {
 protected:
@@ -199,17 +189,17 @@ protected:
         sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
         service = std::make_shared<DocumentsService>(root);
-        userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
+        userId = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
     }
     Fetched fetch(Which which) {
         Fetched f;
         start(*service, which, f);
-        EXPECT_TRUE(settleUntil(world, [&] { return f.calls > 0; })) << "no reply from the sandbox";
+        EXPECT_TRUE(settleUntil(world, [&] { return f.total() > 0; })) << "no reply from the sandbox";
         return f;
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    quorvo::sdk::test::TrustedSandbox sandbox;
+    TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     std::shared_ptr<DocumentsService> service;
     std::int64_t userId = 0;
@@ -227,8 +217,8 @@ TEST_F(DocumentsAgainstSandbox, BothDocumentsAreServedSignedOutAndSignedIn) {
     EXPECT_FALSE(sandbox->receivedRequests().back().queryValue("token"));
 
     // A signed-in user who still has to consent is served the texts.
-    root->signIn(appapi::createSession(*sandbox, userId));
-    appapi::setConsentRequired(*sandbox, userId, true);
+    root->signIn(accounts::createSession(*sandbox, userId));
+    accounts::setConsentRequired(*sandbox, userId, true);
     auto tos = fetch(Which::termsOfService);
     ASSERT_TRUE(tos.document) << tos.message();
     EXPECT_NE(tos.document->body->find("<h1>Terms of Service</h1>"), std::string::npos);
@@ -240,13 +230,13 @@ TEST_F(DocumentsAgainstSandbox, BothDocumentsAreServedSignedOutAndSignedIn) {
 TEST_F(DocumentsAgainstSandbox, AnUnknownTokenIsRefusedAndTheKeptCopyStays) {
     ASSERT_TRUE(fetch(Which::privacyPolicy).document);
     const auto before = service->ppDocument;
-    const std::string token = appapi::createSession(*sandbox, userId);
-    appapi::deleteSession(*sandbox, token);
+    const std::string token = accounts::createSession(*sandbox, userId);
+    accounts::deleteSession(*sandbox, token);
     root->signIn(token);
 
     auto f = fetch(Which::privacyPolicy);
-    EXPECT_EQ(f.calls, 1);
-    EXPECT_TRUE(f.cancelled) << f.message();
+    EXPECT_EQ(f.total(), 1);
+    EXPECT_EQ(f.cancels, 1) << f.message();
     EXPECT_EQ(root->deletedSessions, 1);
     EXPECT_EQ(service->ppDocument, before);
 }

@@ -11,6 +11,7 @@
 namespace quorvo::sdk {
 namespace {
 
+using namespace std::chrono_literals;
 using platform::Date;
 using platform::db::Database;
 namespace fs = std::filesystem;
@@ -196,10 +197,10 @@ TEST_F(LocalRecordingsTest, DownloadURLIsAnsweredOnTheMainQueueAfterAQuarterSeco
     ask(callWith("c", {audio("f", FileType::flac), audio("a", FileType::mp3, "https://cdn.test/a.mp3")}), ok);
     ask(callWith("c", {audio("f", FileType::flac)}), noAudio);
     ask(callWith("c", {audio("a", FileType::m4a, "not a url")}), badURI);
-    world.settle();
-    world.advanceSeconds(0.24);
+    world.runUntilIdle();
+    world.advance(240ms);
     EXPECT_FALSE(ok.url || noAudio.error || badURI.error);
-    world.advanceSeconds(0.01);
+    world.advance(10ms);
     EXPECT_EQ(ok.url, "https://cdn.test/a.mp3");
     for (const Outcome* o : {&noAudio, &badURI}) {
         EXPECT_EQ(o->error, "The recording does not contain a URL to download the audio file");

@@ -7,9 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../../../sandbox/src/routes/AppApi.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
@@ -17,7 +18,7 @@
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
 namespace sb = quorvo::sandbox;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 
 namespace {
 
@@ -41,30 +42,18 @@ struct Reported {
 
 /// Separate success, cancelled and failure callbacks.
 template <class Value>
-struct Callbacks {
-    int successes = 0, cancels = 0, failures = 0, notAcceptable = 0;
+struct Callbacks : Replies {
+    int notAcceptable = 0;
     std::optional<Value> value;
-    std::optional<platform::Error> error;
-    bool timedOut = false;
 
-    int calls() const { return successes + cancels + failures + notAcceptable; }
+    int calls() const { return total() + notAcceptable; }
     std::function<void(Value)> success() {
         return [this](Value v) {
             ++successes;
             value = std::move(v);
         };
     }
-    Request::CancelledCallback cancelled() {
-        return [this] { ++cancels; };
-    }
-    Request::FailureCallback failure() {
-        return [this](const platform::Error& e, bool flag) {
-            ++failures;
-            error = e;
-            timedOut = flag;
-        };
-    }
-    std::string message() const { return error ? error->localizedDescription() : ""; }
+    Request::FailureCallback failure() { return failed(); }
 };
 
 struct Nothing {};
@@ -72,23 +61,16 @@ struct Nothing {};
 class RecordingsServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sandbox = std::make_unique<sb::Sandbox>(sb::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
-        sandbox->start();
-        platform::net::setTrustedCAFile(sandbox->caFile());
+        sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
-        userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
-        root->signIn(appapi::createSession(*sandbox, userId));
+        userId = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
+        root->signIn(accounts::createSession(*sandbox, userId));
         service = std::make_shared<RecordingsService>(root);
     }
-    void TearDown() override {
-        platform::net::setTrustedCAFile(std::nullopt);
-        sandbox.reset();
-    }
-
     /// Settles until `done`, then once more so that a second callback would show.
     void wait(const std::function<bool()>& done) {
         ASSERT_TRUE(settleUntil(world, done)) << "no callback";
-        world.settle();
+        world.runUntilIdle();
     }
 
     Reported<CallResponse> fetch(RecordingType type, std::optional<std::string> cursor) {
@@ -132,7 +114,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    std::unique_ptr<sb::Sandbox> sandbox;
+    quorvo::sandbox::test::TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     std::shared_ptr<RecordingsService> service;
     std::int64_t userId = 0;
@@ -464,7 +446,7 @@ TEST_F(RecordingsServiceTest, EveryPathEndsInOneCallbackWithoutASessionOrARoot) 
     orphan.deleteCall(callWithID("c"), [&] { ++deleted.successes; }, deleted.cancelled(), deleted.failure());
     Reported<Call> one;
     orphan.fetchCall("c", one.completion());
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(dial.failures + deleted.failures + one.calls, 3);
     EXPECT_EQ(dial.calls() + deleted.calls(), 2);
     EXPECT_EQ(one.message(), "Unable to create the API URL");

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "QuorvoSDK/RequestManager.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/Notifications.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/net/NWPathMonitor.hpp"
 #include "platform/net/URLError.hpp"
@@ -59,7 +60,7 @@ TEST_F(RequestManagerTest, SendsMethodBodyAndHeadersAsTheRequestSays) {
     r->body = R"({"text":"héllo"})";
     r->headers["X-Extra"] = "1";
     manager.send(r);
-    world.settle();
+    world.runUntilIdle();
     ASSERT_EQ(outcome.successes, 1);
     EXPECT_EQ(outcome.status, 201);
     EXPECT_EQ(outcome.body, R"({"ok":true})");
@@ -106,7 +107,7 @@ TEST_F(RequestManagerTest, TheTokenIsAttachedTheWayTheAPIVersionSays) {
         r->includeSession = true;
         r->body = c.body;
         manager.send(r);
-        world.settle();
+        world.runUntilIdle();
         const auto& s = sent();
         EXPECT_EQ(s.url()->absoluteString(), c.expectedURL) << c.url;
         if (c.expectedBody) {
@@ -126,7 +127,7 @@ TEST_F(RequestManagerTest, WithoutASessionOrATokenNothingIsAttached) {
     signedOut->apiVersion = Request::APIVersion::v3;
     signedOut->includeSession = true;
     manager.send(signedOut);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(sent().url()->absoluteString(), "https://api.test/v3/banner");
     EXPECT_FALSE(world.console().contains("Failed to add session"));
 
@@ -137,7 +138,7 @@ TEST_F(RequestManagerTest, WithoutASessionOrATokenNothingIsAttached) {
         r->apiVersion = version;
         r->includeSession = true;
         manager.send(r);
-        world.settle();
+        world.runUntilIdle();
         EXPECT_EQ(sent().url()->absoluteString(), "https://api.test/v3/banner");
         EXPECT_FALSE(sent().httpBody());
     }
@@ -151,7 +152,7 @@ TEST_F(RequestManagerTest, WithoutASessionOrATokenNothingIsAttached) {
     empty->apiVersion = Request::APIVersion::v3;
     empty->includeSession = true;
     manager.send(empty);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(sent().url()->absoluteString(), "https://api.test/v3/banner?token=");
 }
 
@@ -187,7 +188,7 @@ TEST_F(RequestManagerTest, RepliesAreCheckedForConsentAndSessionBeforeTheService
         auto r = Request::make(*platform::URL::make("https://api.test/v3/account"), Request::Method::Get);
         out.attach(*r);
         manager.send(r);
-        world.settle();
+        world.runUntilIdle();
         SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
         ASSERT_EQ(out.calls(), 1);
         if (c.expect == Expect::success) {
@@ -228,7 +229,7 @@ TEST_F(RequestManagerTest, TransportErrorsArePassedOnWithoutTheToken) {
     r->apiVersion = Request::APIVersion::v3;
     r->includeSession = true;
     manager.send(r);
-    world.settle();
+    world.runUntilIdle();
     ASSERT_EQ(outcome.failures, 1);
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.error->domain(), platform::net::NSURLErrorDomain);
@@ -272,7 +273,7 @@ TEST_F(RequestManagerTest, HeldBackRequestsGoOutWhenTheRefreshEndsOrTimeOutInThe
     manager.send(held);
     manager.send(expires);
     manager.send(notHeld);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(manager.queue.size(), 2u);
     EXPECT_EQ(free.successes, 1) << "only requests that require a session wait";
 
@@ -282,7 +283,7 @@ TEST_F(RequestManagerTest, HeldBackRequestsGoOutWhenTheRefreshEndsOrTimeOutInThe
     ASSERT_EQ(manager.queue.size(), 1u);
 
     manager.setRefreshingSessionToken(false);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(manager.queue.empty());
     EXPECT_EQ(outcome.successes, 1);
     EXPECT_EQ(transport->requests().size(), 2u);

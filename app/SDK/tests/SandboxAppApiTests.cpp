@@ -8,46 +8,32 @@
 #include <future>
 #include <thread>
 
-#include "../../../sandbox/src/routes/AppApi.hpp"
 #include "QuorvoSDK/AccessNumbersService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/Notifications.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
 
+using quorvo::sandbox::test::TrustedSandbox;
+
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
 namespace sb = quorvo::sandbox;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Answers with the caller's user id once the token check passes.
-sb::Handler probe(appapi::TokenPlacement placement) {
-    return [placement](const sb::Request& request, sb::Sandbox& sandbox) {
-        auto checked = appapi::authenticate(request, sandbox, placement);
-        if (auto* refused = std::get_if<sb::Response>(&checked)) return *refused;
-        const auto user = std::get<appapi::Caller>(checked).userId;
-        if (placement == appapi::TokenPlacement::legacyQuery) return appapi::legacyPass({{"user", user}});
-        return sb::Response::json(200, nlohmann::json{{"code", 0}, {"user", user}}.dump());
-    };
-}
-
-const bool probeCommandRegistered = appapi::registerLegacyCommand(
-    "probe_session", appapi::LegacyCommand{true, [](const sb::Request&, sb::Sandbox&,
-                                                    const std::optional<appapi::Caller>& caller) {
-                                               return appapi::legacyPass({{"user", caller->userId}});
-                                           }});
 
 class AppApiAgainstSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
         sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
-        sandbox->router().add("GET", "/v3/probe", probe(appapi::TokenPlacement::query));
-        sandbox->router().add("POST", "/v2/probe", probe(appapi::TokenPlacement::form));
-        userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
+        accounts::addSessionProbes(*sandbox);
+        userId = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
     }
     bool pumpUntil(const std::function<bool()>& done) { return settleUntil(world, done); }
 
@@ -73,7 +59,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    quorvo::sdk::test::TrustedSandbox sandbox;
+    TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     std::int64_t userId = 0;
 };
@@ -81,7 +67,7 @@ protected:
 }  // namespace
 
 TEST_F(AppApiAgainstSandbox, AccessNumbersComeFromTheServiceWithTheCommonHeadersAndNoToken) {
-    root->signIn(appapi::createSession(*sandbox, userId));
+    root->signIn(accounts::createSession(*sandbox, userId));
     AccessNumbersService service(root);
     std::optional<std::vector<std::shared_ptr<AccessNumberObject>>> list;
     std::optional<platform::Error> error;
@@ -110,7 +96,7 @@ TEST_F(AppApiAgainstSandbox, AccessNumbersComeFromTheServiceWithTheCommonHeaders
 }
 
 TEST_F(AppApiAgainstSandbox, TheSandboxAcceptsTheTokenInEachPlacementTheClientUses) {
-    root->signIn(appapi::createSession(*sandbox, userId));
+    root->signIn(accounts::createSession(*sandbox, userId));
     for (auto version : {Request::APIVersion::v3, Request::APIVersion::v2, Request::APIVersion::v1}) {
         auto out = sendAndWait(probeRequest(version));
         ASSERT_EQ(out.successes, 1) << out.body << out.message();
@@ -126,8 +112,8 @@ TEST_F(AppApiAgainstSandbox, TheSandboxAcceptsTheTokenInEachPlacementTheClientUs
 
 TEST_F(AppApiAgainstSandbox, ASessionTheServiceNoLongerKnowsIsDeletedAndTheRequestCancelled) {
     for (auto version : {Request::APIVersion::v3, Request::APIVersion::v1, Request::APIVersion::v2}) {
-        const std::string token = appapi::createSession(*sandbox, userId);
-        appapi::deleteSession(*sandbox, token);
+        const std::string token = accounts::createSession(*sandbox, userId);
+        accounts::deleteSession(*sandbox, token);
         root->signIn(token);
         NotificationCounter deleted(NotificationSessionDeleted);
         auto out = sendAndWait(probeRequest(version));
@@ -140,8 +126,8 @@ TEST_F(AppApiAgainstSandbox, ASessionTheServiceNoLongerKnowsIsDeletedAndTheReque
 }
 
 TEST_F(AppApiAgainstSandbox, AUserWhoMustConsentGetsTheConsentNotificationAndKeepsTheSession) {
-    root->signIn(appapi::createSession(*sandbox, userId));
-    appapi::setConsentRequired(*sandbox, userId, true);
+    root->signIn(accounts::createSession(*sandbox, userId));
+    accounts::setConsentRequired(*sandbox, userId, true);
     NotificationCounter consent(NotificationConsentNeeded);
     auto out = sendAndWait(probeRequest(Request::APIVersion::v3));
     EXPECT_EQ(out.cancels, 1);
@@ -182,7 +168,7 @@ TEST_F(AppApiAgainstSandbox, TheOwnTimerFailsASlowRequestAndItsLateReplyIsIgnore
 
     release.set_value();
     ASSERT_TRUE(pumpUntil([&] { return answered.load(); }));
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(out.calls(), 1) << "the late reply calls nothing";
     EXPECT_TRUE(root->session) << "and is never inspected";
 }

@@ -12,15 +12,18 @@
 #include "QuorvoSDK/ServiceFactory.hpp"
 #include "QuorvoSDK/SessionObject.hpp"
 #include "QuorvoSDK/SessionService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/testing/World.hpp"
-#include "../../../sandbox/src/routes/AppApi.hpp"
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 
 namespace {
 
@@ -71,8 +74,8 @@ TEST_F(ServiceFactoryTest, TheFactorysServiceFetchesThroughTheSharedRoot) {
     sandbox.start(world);
     useBaseURL(sandbox->baseURL());
     auto root = QuorvoSDK::shared();
-    const auto userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
-    root->session->current = std::make_shared<SessionObject>(appapi::createSession(*sandbox, userId));
+    const auto userId = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
+    root->session->current = std::make_shared<SessionObject>(accounts::createSession(*sandbox, userId));
 
     std::optional<std::size_t> count;
     std::string failure;

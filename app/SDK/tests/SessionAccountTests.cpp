@@ -6,7 +6,6 @@
 #include <fstream>
 #include <thread>
 
-#include "../../../sandbox/src/routes/AppApi.hpp"
 #include "Brasko/KeychainToUserDefaultsSynchronizer.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
 #include "QuorvoSDK/AccountService.hpp"
@@ -20,7 +19,9 @@
 #include "QuorvoSDK/SettingsObject.hpp"
 #include "QuorvoSDK/SettingsService.hpp"
 #include "QuorvoSDK/StoredSession.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/Notifications.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NSKeyedArchiver.hpp"
@@ -30,6 +31,8 @@
 #include "sandbox/Sandbox.hpp"
 
 #include <nlohmann/json.hpp>
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
@@ -63,7 +66,7 @@ protected:
     bool pumpUntil(const std::function<bool()>& done) { return settleUntil(world, done); }
     /// Lets every transfer in flight finish.
     void drain() {
-        world.settle();
+        world.runUntilIdle();
     }
 
     /// Signs in through an SMS activation code and the sandbox's demo code.
@@ -103,7 +106,7 @@ protected:
     }
 
     platform::test::World world;
-    quorvo::sdk::test::TrustedSandbox sandbox;
+    TrustedSandbox sandbox;
 };
 
 TEST_F(SessionAccountTest, BaseURLFollowsTheDeveloperModeAndSwitchesLater) {

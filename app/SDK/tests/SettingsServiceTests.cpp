@@ -4,9 +4,11 @@
 // sandbox.
 #include <gtest/gtest.h>
 
-#include "../../../sandbox/src/routes/AppApi.hpp"
 #include "QuorvoSDK/SettingsService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/Notifications.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
 #include "platform/foundation/NSKeyedArchiver.hpp"
@@ -16,6 +18,8 @@
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
 
+using quorvo::sandbox::test::TrustedSandbox;
+
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
 using platform::net::StubResponse;
@@ -23,48 +27,24 @@ using platform::net::StubResponse;
 namespace {
 
 // What one call reported.
-struct Answer {
-    int calls = 0;
-    int successes = 0;
+struct Answer : Replies {
     std::shared_ptr<const SettingsObject> record;
-    bool cancelled = false;
-    std::optional<platform::Error> error;
-    bool timedOut = false;
-
-    std::string message() const { return error ? error->localizedDescription() : std::string(); }
-    Request::CancelledCallback onCancelled() {
-        return [this] {
-            ++calls;
-            cancelled = true;
-        };
-    }
-    Request::FailureCallback onFailure() {
-        return [this](const platform::Error& e, bool flag) {
-            ++calls;
-            error = e;
-            timedOut = flag;
-        };
-    }
 };
 
 void fetch(SettingsService& service, Answer& a) {
     service.fetchSettings(
         [&a](std::shared_ptr<const SettingsObject> record) {
-            ++a.calls;
             ++a.successes;
             a.record = std::move(record);
         },
-        a.onCancelled(), a.onFailure());
+        a.cancelled(), a.failed());
 }
 
 void setBeepTones(SettingsService& service, bool enabled, Answer& a) {
     service.setBeepTones(
         enabled,
-        [&a] {
-            ++a.calls;
-            ++a.successes;
-        },
-        a.onCancelled(), a.onFailure());
+        [&a] { ++a.successes; },
+        a.cancelled(), a.failed());
 }
 
 // The kept flag: "none" without a record, else its flag.
@@ -87,14 +67,14 @@ protected:
         transport->route("GET", "/v3/account", StubResponse{status, {}, std::move(body)});
         Answer a;
         fetch(*service, a);
-        world.settle();
+        world.runUntilIdle();
         return a;
     }
     Answer setReply(bool enabled, int status, std::string body) {
         transport->route("GET", "/api", StubResponse{status, {}, std::move(body)});
         Answer a;
         setBeepTones(*service, enabled, a);
-        world.settle();
+        world.runUntilIdle();
         return a;
     }
     // Puts a known record in place.
@@ -130,7 +110,7 @@ TEST_F(SettingsServiceTest, TheAccountReplysWarningToneBecomesTheKeptFlag) {
         SCOPED_TRACE(body);
         keep(flag != "on");
         auto a = fetchReply(200, body);
-        ASSERT_EQ(a.calls, 1);
+        ASSERT_EQ(a.total(), 1);
         ASSERT_EQ(a.successes, 1) << a.message();
         EXPECT_EQ(keptFlag(*service), flag) << "every decoded reply replaces the record";
         EXPECT_EQ(service->settings, a.record) << "the record is kept before success runs";
@@ -161,7 +141,7 @@ TEST_F(SettingsServiceTest, FetchFailuresKeepThePreviousRecord) {
         SCOPED_TRACE(c.body);
         keep(true);
         auto a = fetchReply(c.status, c.body);
-        ASSERT_EQ(a.calls, 1);
+        ASSERT_EQ(a.total(), 1);
         ASSERT_TRUE(a.error);
         EXPECT_TRUE(a.message().starts_with(c.message)) << a.message();
         if (c.message == undecodable) {
@@ -201,7 +181,7 @@ TEST_F(SettingsServiceTest, TheCommandReplyDecidesAloneWhateverItsStatus) {
         keep(true);
         // Asking for off: the stored flag is what the reply says.
         auto a = setReply(false, c.status, c.body);
-        ASSERT_EQ(a.calls, 1);
+        ASSERT_EQ(a.total(), 1);
         if (c.message.empty()) {
             EXPECT_EQ(a.successes, 1) << a.message();
         } else {
@@ -245,11 +225,11 @@ TEST_F(SettingsServiceTest, SignedOutCallsFailWithoutSendingAndCancelsKeepTheRec
     Answer cancelledFetch, cancelledSet;
     fetch(*service, cancelledFetch);
     setBeepTones(*service, true, cancelledSet);
-    world.settle();
-    EXPECT_EQ(cancelledFetch.calls, 1);
-    EXPECT_TRUE(cancelledFetch.cancelled);
-    EXPECT_EQ(cancelledSet.calls, 1);
-    EXPECT_TRUE(cancelledSet.cancelled);
+    world.runUntilIdle();
+    EXPECT_EQ(cancelledFetch.total(), 1);
+    EXPECT_EQ(cancelledFetch.cancels, 1);
+    EXPECT_EQ(cancelledSet.total(), 1);
+    EXPECT_EQ(cancelledSet.cancels, 1);
     EXPECT_EQ(keptFlag(*service), "off");
 
     transport->clear();
@@ -257,9 +237,9 @@ TEST_F(SettingsServiceTest, SignedOutCallsFailWithoutSendingAndCancelsKeepTheRec
     Answer fetched, set;
     fetch(*service, fetched);
     setBeepTones(*service, true, set);
-    world.settle();
+    world.runUntilIdle();
     for (const auto* a : {&fetched, &set}) {
-        EXPECT_EQ(a->calls, 1);
+        EXPECT_EQ(a->total(), 1);
         EXPECT_EQ(a->message(), "This request requires you to be logged in. Please log in then try again.");
         EXPECT_FALSE(a->timedOut);
     }
@@ -273,13 +253,13 @@ TEST_F(SettingsServiceTest, ABaseURLThatFormsNoURLFailsAtOnceWithoutSending) {
     fetch(*service, fetched);
     setBeepTones(*service, true, set);
     for (const auto* a : {&fetched, &set}) {
-        EXPECT_EQ(a->calls, 1);
+        EXPECT_EQ(a->total(), 1);
         EXPECT_EQ(a->message(), "Unable to create the API URL");
         EXPECT_EQ(a->error->code(), 0);
         EXPECT_EQ(a->error->domain(), "QuorvoSDK.SettingsService");
     }
-    world.settle();
-    EXPECT_EQ(fetched.calls + set.calls, 2);
+    world.runUntilIdle();
+    EXPECT_EQ(fetched.total() + set.total(), 2);
     EXPECT_TRUE(transport->requests().empty());
 }
 
@@ -289,16 +269,16 @@ TEST_F(SettingsServiceTest, StartRefreshesOnTheMainQueueOnlyWhenSignedIn) {
     auto started = std::make_shared<SettingsService>(root);
     started->start();
     EXPECT_TRUE(transport->requests().empty()) << "nothing before the main queue runs";
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(transport->requests().size(), 1u);
     EXPECT_EQ(keptFlag(*started), "off");
 
     root->session.reset();
     auto signedOut = std::make_shared<SettingsService>(root);
     signedOut->start();
-    world.settle();
+    world.runUntilIdle();
     signedOut->refreshSettings();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(transport->requests().size(), 1u) << "no session: nothing is sent";
     EXPECT_EQ(keptFlag(*signedOut), "none");
 }
@@ -306,14 +286,14 @@ TEST_F(SettingsServiceTest, StartRefreshesOnTheMainQueueOnlyWhenSignedIn) {
 TEST_F(SettingsServiceTest, ARefreshPrintsItsFailuresAndSignsOutOnlyOn401) {
     transport->route("GET", "/v3/account", StubResponse{500, {}, "{}"});
     service->refreshSettings();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(world.console().contains("[QuorvoSDK.SettingsService] Failed to refresh settings: 500 Error"));
     EXPECT_EQ(root->deletedSessions, 0);
 
     NotificationCounter deleted(NotificationSessionDeleted);
     transport->route("GET", "/v3/account", StubResponse{401, {}, R"({"message":"Unauthorized"})"});
     service->refreshSettings();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(world.console().contains("[QuorvoSDK.SettingsService] Failed to refresh settings: 401 Error"));
     EXPECT_EQ(root->deletedSessions, 1);
     EXPECT_EQ(deleted.count, 1);
@@ -355,7 +335,7 @@ TEST(SettingsObjectTest, ArchiveJSONAndDescription) {
 namespace {
 
 namespace sb = quorvo::sandbox;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 
 class SettingsAgainstSandbox : public ::testing::Test {
 protected:
@@ -363,19 +343,19 @@ protected:
         sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
         service = std::make_shared<SettingsService>(root);
-        userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
-        root->signIn(appapi::createSession(*sandbox, userId));
+        userId = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
+        root->signIn(accounts::createSession(*sandbox, userId));
     }
     Answer set(bool enabled) {
         Answer a;
         setBeepTones(*service, enabled, a);
-        EXPECT_TRUE(settleUntil(world, [&] { return a.calls > 0; })) << "no reply from the sandbox";
+        EXPECT_TRUE(settleUntil(world, [&] { return a.total() > 0; })) << "no reply from the sandbox";
         return a;
     }
     Answer fetched() {
         Answer a;
         fetch(*service, a);
-        EXPECT_TRUE(settleUntil(world, [&] { return a.calls > 0; })) << "no reply from the sandbox";
+        EXPECT_TRUE(settleUntil(world, [&] { return a.total() > 0; })) << "no reply from the sandbox";
         return a;
     }
     std::string storedTone() {
@@ -385,7 +365,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    quorvo::sdk::test::TrustedSandbox sandbox;
+    TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     std::shared_ptr<SettingsService> service;
     std::int64_t userId = 0;
@@ -410,8 +390,8 @@ TEST_F(SettingsAgainstSandbox, SwitchingTheBeepTonesIsStoredPerUserAndEchoed) {
     EXPECT_EQ(storedTone(), "1");
 
     // Another user's choice is their own.
-    const auto other = appapi::createUser(*sandbox, "+15555550199");
-    root->signIn(appapi::createSession(*sandbox, other));
+    const auto other = accounts::createUser(*sandbox, "+15555550199");
+    root->signIn(accounts::createSession(*sandbox, other));
     ASSERT_EQ(set(false).successes, 1);
     EXPECT_EQ(storedTone(), "1");
 }
@@ -428,10 +408,10 @@ TEST_F(SettingsAgainstSandbox, TheAccountReplyCarriesTheStoredChoice) {
 
 TEST_F(SettingsAgainstSandbox, AnUnknownTokenCancelsAndSignsOut) {
     ASSERT_EQ(set(true).successes, 1);
-    appapi::deleteSession(*sandbox, *root->session->token);
+    accounts::deleteSession(*sandbox, *root->session->token);
     auto a = set(false);
-    EXPECT_EQ(a.calls, 1);
-    EXPECT_TRUE(a.cancelled) << a.message();
+    EXPECT_EQ(a.total(), 1);
+    EXPECT_EQ(a.cancels, 1) << a.message();
     EXPECT_EQ(root->deletedSessions, 1);
     EXPECT_EQ(keptFlag(*service), "on");
     EXPECT_EQ(storedTone(), "1");

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "QuorvoSDK/SupportService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
@@ -12,38 +14,28 @@
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
-#include "../../../sandbox/src/routes/AppApi.hpp"
+
+using quorvo::sandbox::test::TrustedSandbox;
 
 using namespace quorvo::sdk;
 using namespace quorvo::sdk::test;
 using platform::net::StubResponse;
 namespace sb = quorvo::sandbox;
-namespace appapi = quorvo::sandbox::appapi;
+namespace accounts = quorvo::sandbox::test;
 
 namespace {
 
 const std::string undecodable = "The response from the API could not be JSON decoded: ";
 const std::string noStatus = "We did not get a status of pass, or an error message";
 
-struct Calls {
-    int successes = 0, cancels = 0, failures = 0;
+struct Calls : Replies {
     std::vector<std::shared_ptr<FAQObject>> entries;
-    std::optional<platform::Error> error;
-    bool timedOut = false;
-    int total() const { return successes + cancels + failures; }
-    std::string message() const { return error ? error->localizedDescription() : std::string(); }
 
     SupportService::FAQSuccessCallback listed() {
         return [this](std::vector<std::shared_ptr<FAQObject>> list) { ++successes, entries = std::move(list); };
     }
     SupportService::DoneCallback done() {
         return [this] { ++successes; };
-    }
-    Request::CancelledCallback cancelled() {
-        return [this] { ++cancels; };
-    }
-    Request::FailureCallback failed() {
-        return [this](const platform::Error& e, bool flag) { ++failures, error = e, timedOut = flag; };
     }
 };
 
@@ -58,7 +50,7 @@ protected:
         transport->route("GET", "/api", StubResponse{status, {}, std::move(body)});
         Calls c;
         service.fetchFAQ(c.listed(), c.cancelled(), c.failed());
-        world.settle();
+        world.runUntilIdle();
         return c;
     }
     Calls feedback(int status, std::string reply, std::int64_t rating, std::optional<std::string> title,
@@ -67,7 +59,7 @@ protected:
         Calls c;
         service.sendFeedback(rating, std::move(title), std::move(text), std::move(source), c.done(), c.cancelled(),
                              c.failed());
-        world.settle();
+        world.runUntilIdle();
         return c;
     }
 
@@ -186,7 +178,7 @@ TEST_F(SupportServiceTest, ProblemsBeforeSendingAreReportedBeforeReturning) {
                          feedbackCall.failed());
     EXPECT_EQ(faqCall.message(), "Unable to create the API URL");
     EXPECT_EQ(feedbackCall.message(), "Unable to create the API URL");
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(faqCall.total() + feedbackCall.total() + bad.total(), 3);
     EXPECT_TRUE(transport->requests().empty());
 }
@@ -228,7 +220,7 @@ protected:
         sandbox.start(world);
         root = TestRoot::make(sandbox->baseURL());
         service = SupportService(root);
-        userId = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
+        userId = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
     }
     template <class Start>
     Calls run(Start&& start) {
@@ -239,7 +231,7 @@ protected:
     }
 
     platform::test::World world{platform::test::World::Mode::threaded};
-    quorvo::sdk::test::TrustedSandbox sandbox;
+    TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     SupportService service;
     std::int64_t userId = 0;
@@ -248,7 +240,7 @@ protected:
 }  // namespace
 
 TEST_F(SupportAgainstSandbox, TheSignedInUserGetsTheFAQAndFeedbackIsStored) {
-    root->signIn(appapi::createSession(*sandbox, userId));
+    root->signIn(accounts::createSession(*sandbox, userId));
     auto listed = run([&](Calls& c) { service.fetchFAQ(c.listed(), c.cancelled(), c.failed()); });
     ASSERT_EQ(listed.successes, 1) << listed.message();
     ASSERT_GE(listed.entries.size(), 3u);
@@ -284,7 +276,7 @@ TEST_F(SupportAgainstSandbox, AnUnknownSessionIsRefusedByBothEndpoints) {
 }
 
 TEST_F(SupportAgainstSandbox, ARatingOutOfRangeIsRefused) {
-    root->signIn(appapi::createSession(*sandbox, userId));
+    root->signIn(accounts::createSession(*sandbox, userId));
     auto sent = run([&](Calls& c) {
         service.sendFeedback(9, std::nullopt, std::nullopt, "rating", c.done(), c.cancelled(), c.failed());
     });

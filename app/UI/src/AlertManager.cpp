@@ -1,7 +1,7 @@
 #include "QuorvoUI/AlertManager.hpp"
 
 #include "QuorvoUI/AlertBanner.hpp"
-#include "QuorvoUI/Localization.hpp"
+#include "QuorvoLocalization/Localization.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/SharedInstance.hpp"
 #include "platform/net/NWPathMonitor.hpp"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "QuorvoUI/Localization.hpp"
+#include "QuorvoLocalization/Localization.hpp"
 
 namespace quorvo::ui {
 namespace {

@@ -1,9 +1,9 @@
 #include "QuorvoUI/BaseViewController.hpp"
 
 #include "QuorvoUI/ColorHelpers.hpp"
-#include "QuorvoUI/Localization.hpp"
+#include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoUI/ScreenViewTracking.hpp"
-#include "SystemVersion.hpp"
+#include "QuorvoLocalization/SystemVersion.hpp"
 #include "platform/uikit/BarButtonItem.hpp"
 #include "platform/uikit/Font.hpp"
 #include "platform/uikit/NavigationController.hpp"

@@ -14,6 +14,8 @@
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Window.hpp"
 
+using platform::ui::test::byText;
+
 namespace quorvo::ui::test {
 namespace {
 
@@ -33,7 +35,7 @@ protected:
     }
     std::shared_ptr<Window> window;
     AlertManager& manager() { return AlertManager::shared(); }
-    std::vector<View*> banners() const { return ui.findAll("AlertBanner"); }
+    std::vector<View*> banners() const { return ui.findAll(byId("AlertBanner")); }
 };
 
 TEST_F(AlertManagerTest, BannerHeightFollowsItsTextWithA60PointFloor) {
@@ -55,11 +57,11 @@ TEST_F(AlertManagerTest, BannerStaysForCharactersOverTwentySecondsAtLeastThree) 
         int dismissed = 0;
         manager().showBanner(std::string(chars, 'a'), [&] { ++dismissed; });
         ui.runUntilIdle();
-        ui.advance(seconds - 0.01);
+        ui.advance(platform::Clock::fromSeconds(seconds - 0.01));
         EXPECT_EQ(dismissed, 0) << chars;
-        EXPECT_TRUE(ui.exists("AlertBanner"));
-        ui.advance(0.01);  // the timer fires and the 0.3 s slide-out starts
-        ui.advance(0.3);
+        EXPECT_TRUE(ui.exists(byId("AlertBanner")));
+        ui.advance(10ms);  // the timer fires and the 0.3 s slide-out starts
+        ui.advance(300ms);
         EXPECT_EQ(dismissed, 1) << chars;
         EXPECT_TRUE(banners().empty());
     }
@@ -76,7 +78,7 @@ TEST_F(AlertManagerTest, BannerSlidesInBelowTheStatusBarAndAnnouncesItself) {
     EXPECT_EQ(announced, banner.get());
     ui.settle();
     EXPECT_DOUBLE_EQ(banner->frame().origin.y, Screen::statusBarHeight());
-    EXPECT_EQ(ui.text("AlertBannerLabel"), "Hello");
+    EXPECT_EQ(ui.text(byId("AlertBannerLabel")), "Hello");
     EXPECT_TRUE(banner->accessibilityTraits() & AccessibilityTrait::staticText);
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
@@ -88,7 +90,7 @@ TEST_F(AlertManagerTest, ANewBannerRemovesTheOldOneAtOnceCallingItsClosureFirst)
     manager().showBanner("second", [&] { events.push_back("second dismissed"); });
     events.push_back("second shown");
     ASSERT_EQ(banners().size(), 1u);
-    EXPECT_EQ(ui.text("AlertBannerLabel"), "second");
+    EXPECT_EQ(ui.text(byId("AlertBannerLabel")), "second");
     EXPECT_EQ(events, (std::vector<std::string>{"first dismissed", "second shown"}));
 }
 
@@ -96,12 +98,12 @@ TEST_F(AlertManagerTest, ATouchDismissesIn03SecondsOnceAndTheTimerNeverFires) {
     int dismissed = 0;
     manager().showBanner("Tap me", [&] { ++dismissed; });
     ui.settle();
-    ui.tap("AlertBanner");
-    ui.advance(0.29);
+    ui.tap(byId("AlertBanner"));
+    ui.advance(290ms);
     EXPECT_EQ(dismissed, 0);
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_EQ(dismissed, 1);
-    ui.advance(10);
+    ui.advance(10s);
     EXPECT_EQ(dismissed, 1);
     EXPECT_TRUE(banners().empty());
 }
@@ -112,7 +114,7 @@ TEST_F(AlertManagerTest, SuccessBannerIsGreenAndErrorBannerShowsTheDescription) 
     EXPECT_EQ(manager().lastBanner()->accessibilityTraits() & AccessibilityTrait::staticText, 0u);
     manager().showError(platform::Error("Test", 1, {{"NSLocalizedDescription", platform::JSONNode("Something failed")}}));
     ui.settle();
-    EXPECT_EQ(ui.text("AlertBannerLabel"), "Something failed");
+    EXPECT_EQ(ui.text(byId("AlertBannerLabel")), "Something failed");
 }
 
 TEST_F(AlertManagerTest, TimeoutBannerNamesTheConnectionKind) {
@@ -126,7 +128,7 @@ TEST_F(AlertManagerTest, TimeoutBannerNamesTheConnectionKind) {
         platform::net::setNetworkPath(c.status, c.interfaces);
         manager().showTimeoutBanner();
         ui.settle();
-        EXPECT_EQ(ui.text("AlertBannerLabel"), c.text);
+        EXPECT_EQ(ui.text(byId("AlertBannerLabel")), c.text);
     }
 }
 
@@ -135,7 +137,7 @@ TEST_F(AlertManagerTest, BannerWithoutAKeyWindowStillTimesOutAndCallsItsClosure)
     window.reset();
     int dismissed = 0;
     manager().showBanner("Nobody sees this", [&] { ++dismissed; });
-    ui.advance(3.3);
+    ui.advance(3300ms);
     EXPECT_EQ(dismissed, 1);
 }
 

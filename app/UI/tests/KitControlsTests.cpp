@@ -21,6 +21,9 @@
 #include "platform/uikit/TouchInjector.hpp"
 #include "platform/uikit/UIEffectLog.hpp"
 
+using platform::ui::test::byId;
+using platform::ui::test::byText;
+
 namespace quorvo::ui::test {
 namespace {
 
@@ -120,7 +123,7 @@ TEST_F(KitControlsTest, PressedLookChangesAnimateOverATenthOfASecond) {
     auto button = place(std::make_shared<ActionButton>(), {20, 200, 200, 50}, "go");
     TouchInjector::begin({120, 225});
     ui.runUntilIdle();
-    ui.advance(0.09);
+    ui.advance(90ms);
     EXPECT_TRUE(button->isPressed());
     TouchInjector::end({120, 225});
     ui.settle();
@@ -136,13 +139,13 @@ TEST_F(KitControlsTest, ActionButtonLoadingIsIdempotentAndDoesNotBlockTaps) {
     button->setLoading(true);
     EXPECT_TRUE(button->label->isHidden());
     EXPECT_EQ(button->syncIndicator->imageView->layer().animationKeys(), std::vector<std::string>{"rotationAnimation"});
-    ui.tap("go");
+    ui.tap(byId("go"));
     EXPECT_EQ(taps, 1);
     button->setLoading(false);
     EXPECT_FALSE(button->label->isHidden());
-    ui.advance(0.19);
+    ui.advance(190ms);
     EXPECT_FALSE(button->syncIndicator->isHidden()) << "the spinner fades for 0.2 s";
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_TRUE(button->syncIndicator->isHidden());
     EXPECT_TRUE(button->syncIndicator->imageView->layer().animationKeys().empty());
     button->setLoading(false);  // not loading: nothing changes
@@ -186,21 +189,21 @@ TEST_F(KitControlsTest, SocialButtonLongPressAfterThreeSecondsExcludesTheTap) {
     TouchInjector::begin({80, 215});
     ui.runUntilIdle();
     EXPECT_DOUBLE_EQ(button->alpha(), 0.5);
-    ui.advance(2.99);
+    ui.advance(2990ms);
     EXPECT_EQ(longPresses, 0);
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_EQ(longPresses, 1);
     EXPECT_DOUBLE_EQ(button->alpha(), 1);
     TouchInjector::end({80, 215});
     ui.settle();
     EXPECT_EQ(taps, 0);
     EXPECT_FALSE(button->isLongPressing);
-    ui.tap("social");
+    ui.tap(byId("social"));
     EXPECT_EQ(taps, 1);
 
     button->onLongPress = nullptr;  // never arms a long press
     TouchInjector::begin({80, 215});
-    ui.advance(10);
+    ui.advance(10s);
     TouchInjector::end({80, 215});
     ui.settle();
     EXPECT_EQ(longPresses, 1);
@@ -226,7 +229,7 @@ TEST_F(KitControlsTest, DisclosureButtonReportsATouchThatEndsAnywhere) {
     auto row = place(std::make_shared<DisclosureButton>("Learn more", Color::systemBlue()), {20, 200, 300, 44}, "row");
     int taps = 0;
     row->onPressed = [&] { ++taps; };
-    EXPECT_EQ(ui.text("Learn more"), "Learn more");
+    EXPECT_EQ(ui.text(byText("Learn more")), "Learn more");
     TouchInjector::begin({100, 222});
     TouchInjector::end({100, 600});
     ui.settle();
@@ -249,7 +252,7 @@ TEST_F(KitControlsTest, FadeButtonDimsWhenDisabledAndFadesWhenHighlighted) {
 TEST_F(KitControlsTest, SyncIndicatorStartsOnceHiddenUntilStartedAndStopsWithAFade) {
     auto spinner = place(std::make_shared<SyncIndicatorView>(), {20, 200, 24, 24}, "sync");
     EXPECT_TRUE(spinner->isHidden());
-    EXPECT_FALSE(ui.exists("sync"));
+    EXPECT_FALSE(ui.exists(byId("sync")));
     spinner->startAnimating();
     spinner->startAnimating();
     auto rotation = std::dynamic_pointer_cast<const BasicAnimation>(spinner->imageView->layer().animation("rotationAnimation"));
@@ -278,16 +281,16 @@ TEST_F(KitControlsTest, LoadingIndicatorTurnsSevenTenthsPerCycleAndRestsWhenStop
         const auto t = spinner->circleShapeLayer->affineTransform();
         return std::atan2(t.b, t.a);
     };
-    ui.advance(1.3);
+    ui.advance(1300ms);
     EXPECT_NEAR(turn(), std::remainder(0.7 * 2 * std::numbers::pi, 2 * std::numbers::pi), 1e-9);
-    ui.advance(1.3);
+    ui.advance(1300ms);
     EXPECT_NEAR(turn(), std::remainder(1.4 * 2 * std::numbers::pi, 2 * std::numbers::pi), 1e-9);
     spinner->setAnimating(false);
     EXPECT_TRUE(spinner->layer().animationKeys().empty());
     EXPECT_TRUE(spinner->circleShapeLayer->animationKeys().empty());
     EXPECT_NEAR(turn(), 0, 1e-12);
     EXPECT_DOUBLE_EQ(spinner->circleShapeLayer->strokeEnd, 0.05);
-    ui.advance(5);
+    ui.advance(5s);
     EXPECT_TRUE(spinner->circleShapeLayer->animationKeys().empty()) << "the stroke cycle ended";
 }
 
@@ -303,9 +306,9 @@ TEST_F(KitControlsTest, ProgressCircleShowsTheSpinnerThenFillsWithProgress) {
     EXPECT_TRUE(circle->shapeProgress->isHidden());
     done = false;
     circle->showSyncIndicator(false, true, [&] { done = true; });
-    ui.advance(0.24);
+    ui.advance(240ms);
     EXPECT_FALSE(done);
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_TRUE(done);
     circle->setProgress(0.3, 0.2);
     circle->setProgress(0.6, 0.2);
@@ -327,12 +330,12 @@ TEST_F(KitControlsTest, AnimatedLogoRunsOneCycleEvery18Seconds) {
         return std::count_if(records.begin(), records.end(), [](const auto& r) { return r.duration == 0.7; });
     };
     const auto start = bursts();
-    ui.advance(0.5);
+    ui.advance(500ms);
     EXPECT_EQ(bursts() - start, 1) << "one cycle only";
     EXPECT_DOUBLE_EQ(logo->blur->alpha(), 0);
-    ui.advance(1.8);
+    ui.advance(1800ms);
     EXPECT_EQ(bursts() - start, 2);
-    ui.advance(1.8);
+    ui.advance(1800ms);
     EXPECT_EQ(bursts() - start, 3);
 }
 

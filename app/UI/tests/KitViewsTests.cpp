@@ -21,6 +21,9 @@
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/TableView.hpp"
 
+using platform::ui::test::byId;
+using platform::ui::test::byText;
+
 namespace quorvo::ui::test {
 namespace {
 
@@ -46,8 +49,8 @@ TEST_F(KitViewsTest, SearchBoxReportsEveryEditAndSearchingDisablesTheField) {
     box->textfield->setAccessibilityIdentifier("searchField");
     std::vector<std::string> reported;
     box->onTextChanged = [&](const std::string& text) { reported.push_back(text); };
-    ui.type("searchField", "ab");
-    ui.deleteBackward("searchField", 2);
+    ui.type(byId("searchField"), "ab");
+    ui.deleteBackward(byId("searchField"), 2);
     EXPECT_EQ(reported, (std::vector<std::string>{"a", "ab", "a", ""}));
 
     box->setSearching(true);
@@ -184,7 +187,7 @@ TEST_F(KitViewsTest, SectionHeaderUsesFootnoteOnTheHeaderBackground) {
     const auto palette = *PaletteManager::shared().palette;
     EXPECT_EQ(header->backgroundColor(), palette.tableHeaderBackgroundColor);
     EXPECT_EQ(header->label->font(), Font::preferredFont(TextStyle::footnote));
-    EXPECT_EQ(ui.text("GENERAL"), "GENERAL");
+    EXPECT_EQ(ui.text(byText("GENERAL")), "GENERAL");
 }
 
 TEST_F(KitViewsTest, ConfirmationToastIs170SquareWhateverTheMessage) {
@@ -210,19 +213,19 @@ TEST_F(KitViewsTest, ConfirmationToastIs170SquareWhateverTheMessage) {
 TEST_F(KitViewsTest, ProgressHudShowsAfterATenthOfASecondOnceAndHidesEvenWhenPending) {
     ActivityIndicator::show();
     ActivityIndicator::show();
-    ui.advance(0.09);
-    EXPECT_FALSE(ui.exists(ActivityIndicator::hudIdentifier));
-    ui.advance(0.01);
+    ui.advance(90ms);
+    EXPECT_FALSE(ui.exists(byId(ActivityIndicator::hudIdentifier)));
+    ui.advance(10ms);
     ui.settle();
-    EXPECT_EQ(ui.findAll(ActivityIndicator::hudIdentifier).size(), 1u);
-    EXPECT_DOUBLE_EQ(ui.element(ActivityIndicator::hudIdentifier).frame().width(), 100);
+    EXPECT_EQ(ui.findAll(byId(ActivityIndicator::hudIdentifier)).size(), 1u);
+    EXPECT_DOUBLE_EQ(ui.element(byId(ActivityIndicator::hudIdentifier)).frame().width(), 100);
     ActivityIndicator::hide();
     ui.settle();
-    EXPECT_FALSE(ui.exists(ActivityIndicator::hudIdentifier));
+    EXPECT_FALSE(ui.exists(byId(ActivityIndicator::hudIdentifier)));
     ActivityIndicator::show();
     ActivityIndicator::hide();  // within the delay
-    ui.advance(1);
-    EXPECT_FALSE(ui.exists(ActivityIndicator::hudIdentifier));
+    ui.advance(1s);
+    EXPECT_FALSE(ui.exists(byId(ActivityIndicator::hudIdentifier)));
 }
 
 class CustomAlertTest : public KitViewsTest {};
@@ -235,21 +238,21 @@ TEST_F(CustomAlertTest, ButtonsShowInOrderAndADismissingButtonRunsItsHandlerThen
     alert.alertInfo->buttons.push_back({"Stay", false, Color::white(), Font::systemFont(17), Color::systemBlue(),
                                         [&] { calls.push_back("stay"); }});
     alert.show(screen, true);
-    EXPECT_FALSE(ui.exists("QvoAlertTitle")) << "shown on a later main turn";
+    EXPECT_FALSE(ui.exists(byId("QvoAlertTitle"))) << "shown on a later main turn";
     ui.settle();
-    EXPECT_EQ(ui.text("QvoAlertTitle"), "Rate us");
-    EXPECT_EQ(ui.text("QvoAlertMessage"), "Do you like it?");
-    EXPECT_EQ(ui.text("QvoAlertButton0"), "Yes");
-    EXPECT_EQ(ui.text("QvoAlertButton1"), "Later");
-    EXPECT_FALSE(ui.exists("QvoAlertBack")) << "the back button is hidden unless asked for";
-    ui.tap("QvoAlertButton2");
+    EXPECT_EQ(ui.text(byId("QvoAlertTitle")), "Rate us");
+    EXPECT_EQ(ui.text(byId("QvoAlertMessage")), "Do you like it?");
+    EXPECT_EQ(ui.text(byId("QvoAlertButton0")), "Yes");
+    EXPECT_EQ(ui.text(byId("QvoAlertButton1")), "Later");
+    EXPECT_FALSE(ui.exists(byId("QvoAlertBack"))) << "the back button is hidden unless asked for";
+    ui.tap(byId("QvoAlertButton2"));
     ui.settle();
-    EXPECT_TRUE(ui.exists("QvoAlertTitle")) << "a button that does not dismiss keeps the dialog open";
-    ui.tap("QvoAlertButton0");
+    EXPECT_TRUE(ui.exists(byId("QvoAlertTitle"))) << "a button that does not dismiss keeps the dialog open";
+    ui.tap(byId("QvoAlertButton0"));
     EXPECT_EQ(alert.qvoAlertViewController->isBeingDismissed(), true);
     ui.settle();
     EXPECT_EQ(calls, (std::vector<std::string>{"stay", "yes"}));
-    EXPECT_FALSE(ui.exists("QvoAlertTitle"));
+    EXPECT_FALSE(ui.exists(byId("QvoAlertTitle")));
 }
 
 TEST_F(CustomAlertTest, DisclosureRowClosesBeforeItsHandlerRunsAndCloseAndBackCallTheirClosures) {
@@ -263,8 +266,8 @@ TEST_F(CustomAlertTest, DisclosureRowClosesBeforeItsHandlerRunsAndCloseAndBackCa
     alert.onBack = [&] { ++backs; };
     alert.show(screen, false);
     ui.settle();
-    EXPECT_TRUE(ui.exists("QvoAlertBack"));
-    ui.tap("Read the FAQ");
+    EXPECT_TRUE(ui.exists(byId("QvoAlertBack")));
+    ui.tap(byText("Read the FAQ"));
     EXPECT_TRUE(closingWhenHandled);
     ui.settle();
 
@@ -273,10 +276,10 @@ TEST_F(CustomAlertTest, DisclosureRowClosesBeforeItsHandlerRunsAndCloseAndBackCa
     second.onBack = [&] { ++backs; };
     second.show(screen, false);
     ui.settle();
-    ui.tap("QvoAlertBack");
+    ui.tap(byId("QvoAlertBack"));
     ui.settle();
     EXPECT_EQ(backs, 1);
-    EXPECT_FALSE(ui.exists("QvoAlertTitle"));
+    EXPECT_FALSE(ui.exists(byId("QvoAlertTitle")));
 }
 
 TEST_F(CustomAlertTest, TextInputHandsTheTypedTextOrNothingForThePlaceholder) {
@@ -289,12 +292,12 @@ TEST_F(CustomAlertTest, TextInputHandsTheTypedTextOrNothingForThePlaceholder) {
         return alert;
     };
     auto first = open();
-    EXPECT_EQ(ui.text("QvoAlertTextView"), "Tell us more");
-    ui.tap("Send");
+    EXPECT_EQ(ui.text(byId("QvoAlertTextView")), "Tell us more");
+    ui.tap(byText("Send"));
     ui.settle();
     auto second = open();
-    ui.type("QvoAlertTextView", "Great app");
-    ui.tap("Send");
+    ui.type(byId("QvoAlertTextView"), "Great app");
+    ui.tap(byText("Send"));
     ui.settle();
     auto third = open();
     auto& field = *third->qvoAlertViewController->textView;
@@ -303,7 +306,7 @@ TEST_F(CustomAlertTest, TextInputHandsTheTypedTextOrNothingForThePlaceholder) {
     EXPECT_EQ(third->qvoAlertViewController->typedText(), std::optional<std::string>(""));
     field.resignFirstResponder();  // editing ends empty: the placeholder is back
     EXPECT_EQ(field.text(), "Tell us more");
-    ui.tap("Send");
+    ui.tap(byText("Send"));
     ui.settle();
     EXPECT_EQ(received, (std::vector<std::optional<std::string>>{std::nullopt, "Great app", std::nullopt}));
 }
@@ -352,7 +355,7 @@ TEST_F(CustomAlertTest, ShowWithoutAPresenterShowsNothing) {
     Alert alert("Nowhere", std::nullopt, AlertStyle::popup);
     alert.show(nullptr, true);
     ui.settle();
-    EXPECT_FALSE(ui.exists("QvoAlertTitle"));
+    EXPECT_FALSE(ui.exists(byId("QvoAlertTitle")));
 }
 
 }  // namespace

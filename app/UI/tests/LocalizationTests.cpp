@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "QuorvoUI/BundleStrings.hpp"
+#include "QuorvoLocalization/BundleStrings.hpp"
 #include "QuorvoUI/ErrorCode.hpp"
-#include "QuorvoUI/Localization.hpp"
+#include "QuorvoLocalization/Localization.hpp"
 #include "UITestFixture.hpp"
 #include "platform/foundation/Error.hpp"
 

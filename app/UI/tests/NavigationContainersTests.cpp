@@ -109,14 +109,14 @@ TEST_F(NavigationContainersTest, SwitchingTheRootDismissesTheModalThenCrossFades
     EXPECT_EQ(window->rootViewController(), oldRoot);  // waits for the modal's dismissal
 
     world.runOneTurn();  // the dismissal without animation ends on the next turn
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(oldRoot->presentedViewController(), nullptr);
     EXPECT_EQ(window->rootViewController(), newRoot);
     ASSERT_NE(snapshotOnTop(), nullptr);  // in front of the new root while it fades
     EXPECT_EQ(snapshotOnTop()->alpha(), 0);
-    world.advanceSeconds(0.39);
+    world.advance(390ms);
     EXPECT_NE(snapshotOnTop(), nullptr);
-    world.advanceSeconds(0.01);
+    world.advance(10ms);
     EXPECT_EQ(snapshotOnTop(), nullptr);
     EXPECT_EQ(window->subviews().back().get(), newRoot->view().get());
 }
@@ -166,10 +166,10 @@ TEST_F(DismissalTest, TheScreenSlidesOffInSixTenthsOfASecond) {
     bool done = false;
     player->dismiss(true, [&] { done = true; });
     EXPECT_EQ(player->view()->frame(), (Rect{0, 852, 393, 852}));
-    world.advanceSeconds(0.59);
+    world.advance(590ms);
     EXPECT_FALSE(done);
-    world.advanceSeconds(0.01);
-    world.settle();
+    world.advance(10ms);
+    world.runUntilIdle();
     EXPECT_TRUE(done);
     EXPECT_EQ(presenter->presentedViewController(), nullptr);
 }

@@ -88,7 +88,7 @@ TEST_F(ScreenFoundationTest, ScreenViewsOnEveryAppearanceAndTheCloseButtonDismis
     auto window = show(main);
     EXPECT_THAT(screenViews(), ElementsAre("screen_main"));
 
-    ui.tap("openButton");
+    ui.tap(byId("openButton"));
     ui.settle();
     EXPECT_THAT(screenViews(), ElementsAre("screen_main", "screen_details"));
     EXPECT_EQ(ui.screen(),
@@ -101,10 +101,10 @@ TEST_F(ScreenFoundationTest, ScreenViewsOnEveryAppearanceAndTheCloseButtonDismis
               "        Label \"Details\" frame=(161.5,10,70,24)\n"
               "        BarButton #NavigationRightCloseButton \"Close\" frame=(326.5,0,58.5,44)\n");
 
-    ui.tap("NavigationRightCloseButton");
+    ui.tap(byId("NavigationRightCloseButton"));
     ui.settle();
     EXPECT_EQ(ui.topViewController(), main.get());
-    EXPECT_FALSE(ui.exists("Some details"));
+    EXPECT_FALSE(ui.exists(byText("Some details")));
     EXPECT_THAT(screenViews(), ElementsAre("screen_main", "screen_details", "screen_main"));
 }
 
@@ -116,13 +116,13 @@ TEST_F(ScreenFoundationTest, AnOverriddenCloseRunsOnlyItsOwnSteps) {
         return std::make_shared<BaseNavigationController>(staying);
     };
     auto window = show(main);
-    ui.tap("openButton");
+    ui.tap(byId("openButton"));
     ui.settle();
-    ui.tap("Close");
+    ui.tap(byText("Close"));
     ui.settle();
     EXPECT_EQ(staying->closeTaps, 1);
     EXPECT_NE(main->presentedViewController(), nullptr);
-    EXPECT_TRUE(ui.exists("Some details"));
+    EXPECT_TRUE(ui.exists(byText("Some details")));
 }
 
 TEST_F(ScreenFoundationTest, ScreensWithoutANameLogNothing) {
@@ -285,19 +285,19 @@ TEST_F(ScreenFoundationTest, DelayRunsOnALaterTurnOfTheMainLoop) {
     delay(-1, [&] { ran.push_back("negative"); });
     delay(INFINITY, [&] { ran.push_back("never"); });
     EXPECT_TRUE(ran.empty());  // never inside the caller
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(ran, (std::vector<std::string>{"zero", "negative"}));
-    world.advanceSeconds(1.4);
+    world.advance(1400ms);
     EXPECT_EQ(ran.size(), 2u);
-    world.advanceSeconds(0.1);
+    world.advance(100ms);
     EXPECT_EQ(ran.back(), "later");
 
     // From another thread, it still runs on the main loop.
     bool onMain = false;
     std::thread([&] { delay(0, [&] { onMain = platform::MainExecutor::isMainThread(); }); }).join();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(onMain);
-    world.advanceSeconds(100);
+    world.advance(100s);
     EXPECT_EQ(ran.size(), 3u);
 }
 

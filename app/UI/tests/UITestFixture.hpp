@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the UI kit's tests: a fresh world with a driver, a main
-// bundle written into a temporary folder, and a window to show screens in.
+// Shared pieces of the app UI kit's tests: the screen-test base (world,
+// driver, show) and a main bundle written into a temporary folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,18 +11,18 @@
 #include "QuorvoUI/RecordedScreenViews.hpp"
 #include "QuorvoUI/ScreenViewTracking.hpp"
 #include "platform/foundation/Bundle.hpp"
-#include "platform/testing/World.hpp"
-#include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/ScreenTest.hpp"
 
 namespace quorvo::ui::test {
 
-class UIKitTest : public ::testing::Test {
-protected:
-    platform::test::World world;
-    platform::ui::test::Driver ui;
+using namespace std::chrono_literals;
+using platform::ui::test::byId;
+using platform::ui::test::byText;
 
+class UIKitTest : public platform::ui::test::ScreenTest {
+protected:
     /// The folder of the main bundle (made on first use and installed).
     std::filesystem::path bundleFolder() {
         const auto folder = world.containerRoot() / "Quorvo.app";
@@ -48,15 +48,6 @@ protected:
     std::vector<std::string> screenViews() {
         auto recorder = std::dynamic_pointer_cast<RecordedScreenViews>(ScreenViewTracking::shared());
         return recorder ? recorder->names() : std::vector<std::string>{};
-    }
-
-    /// A key window showing `root`, settled.
-    std::shared_ptr<platform::ui::Window> show(std::shared_ptr<platform::ui::ViewController> root) {
-        auto window = std::make_shared<platform::ui::Window>();
-        window->setRootViewController(std::move(root));
-        window->makeKeyAndVisible();
-        ui.settle();
-        return window;
     }
 };
 

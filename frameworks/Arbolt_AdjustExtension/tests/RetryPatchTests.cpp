@@ -54,7 +54,7 @@ TEST_F(RetryPatch, ASessionPackageWaitsTheInstallSessionStrategyThenIsSentAgain)
     failuresLeft = 1;
     queue(ADJActivityKind::session, "/session");
     handler->sendFirstPackage();
-    world.settle();
+    world.runUntilIdle();
 
     auto finished = handler->activityHandler()->finishedResponses();
     ASSERT_EQ(finished.size(), 1u);
@@ -75,7 +75,7 @@ TEST_F(RetryPatch, EachFurtherFailureRaisesTheCounterAndTheWait) {
     failuresLeft = 3;
     queue(ADJActivityKind::event, "/event");
     handler->sendFirstPackage();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(handler->lastPackageRetriesCount(), 1);
     world.advance(10s);  // the regular strategy: 10 s, then 20 s, then 40 s
     EXPECT_EQ(attempts(), 2u);
@@ -98,7 +98,7 @@ TEST_F(RetryPatch, WithoutAPackageTheCounterResetsAndSendingResumesAtOnce) {
     failuresLeft = 1;
     queue(ADJActivityKind::event, "/event");
     handler->sendFirstPackage();
-    world.settle();
+    world.runUntilIdle();
     ASSERT_EQ(handler->lastPackageRetriesCount(), 1);
     handler->logger().clear();
 
@@ -106,7 +106,7 @@ TEST_F(RetryPatch, WithoutAPackageTheCounterResetsAndSendingResumesAtOnce) {
     handler->closeFirstPackage(response, nullptr);
     EXPECT_TRUE(response.willRetry);
     EXPECT_EQ(handler->lastPackageRetriesCount(), 0);
-    world.settle();  // no time passes
+    world.runUntilIdle();  // no time passes
     EXPECT_EQ(attempts(), 2u);
     EXPECT_EQ(handler->logger().texts(), std::vector<std::string>{"Package handler can send"});
 }
@@ -116,7 +116,7 @@ TEST_F(RetryPatch, TheWaitIsCutToWholeNanoseconds) {
     handler->setBackoffStrategy(exact(2.0000000009));
     queue(ADJActivityKind::click, "/click");
     handler->sendFirstPackage();
-    world.settle();
+    world.runUntilIdle();
     world.advance(1999999999ns);
     EXPECT_EQ(attempts(), 1u);
     world.advance(1ns);

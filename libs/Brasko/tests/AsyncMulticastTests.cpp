@@ -69,13 +69,13 @@ struct MulticastTest : ::testing::Test {
 TEST_F(MulticastTest, NothingIsIteratedBeforeTheFirstSubscriberAndBufferedElementsReachIt) {
     source.yield(1);
     source.yield(2);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(*base.pulled, 0);
     EXPECT_FALSE(world.run(multicast->hasSubscribed()));
 
     auto first = subscribe();
     auto second = subscribe();
-    world.settle();
+    world.runUntilIdle();
     source.yield(3);
     source.finish();
     EXPECT_EQ(world.run(first), (std::vector<int>{1, 2, 3}));
@@ -85,12 +85,12 @@ TEST_F(MulticastTest, NothingIsIteratedBeforeTheFirstSubscriberAndBufferedElemen
 
 TEST_F(MulticastTest, LateSubscribersGetNoReplay) {
     auto early = subscribe();
-    world.settle();
+    world.runUntilIdle();
     source.yield(1);
     source.yield(2);
-    world.settle();
+    world.runUntilIdle();
     auto late = subscribe();
-    world.settle();
+    world.runUntilIdle();
     source.yield(3);
     source.finish();
     EXPECT_EQ(world.run(early), (std::vector<int>{1, 2, 3}));
@@ -100,43 +100,43 @@ TEST_F(MulticastTest, LateSubscribersGetNoReplay) {
 TEST_F(MulticastTest, AStoppedSubscriberIsRemovedAndTheOthersGoOn) {
     auto staying = subscribe();
     auto leaving = subscribe();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(world.run(multicast->subscriberCount()), 2u);
     source.yield(1);
-    world.settle();
+    world.runUntilIdle();
     leaving.cancel();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(world.run(leaving), (std::vector<int>{1}));
     EXPECT_EQ(world.run(multicast->subscriberCount()), 1u);
     source.yield(2);
-    world.settle();
+    world.runUntilIdle();
     staying.cancel();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(world.run(staying), (std::vector<int>{1, 2}));
     EXPECT_EQ(world.run(multicast->subscriberCount()), 0u);
 
     // No subscriber left: the base is still read.
     source.yield(3);
     source.yield(4);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(*base.pulled, 4);
     source.finish();
-    world.settle();
+    world.runUntilIdle();
 }
 
 TEST_F(MulticastTest, ASubscriberMadeAfterTheEndGetsNothingAndEndsOnlyWhenCancelled) {
     auto early = subscribe();
-    world.settle();
+    world.runUntilIdle();
     source.finish();
     EXPECT_TRUE(world.run(early).empty());
 
     auto late = subscribe();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(late.isDone());
     EXPECT_EQ(world.run(multicast->subscriberCount()), 1u);
     late.cancel();
     EXPECT_TRUE(world.run(late).empty());
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(world.run(multicast->subscriberCount()), 0u);
 }
 
@@ -144,17 +144,17 @@ TEST_F(MulticastTest, ABaseThatThrowsStopsTheNonThrowingMulticast) {
     auto [stream, continuation] = AsyncThrowingStream<int>::makeStream();
     auto throwing = std::make_shared<AsyncStreamMulticast<AsyncThrowingStream<int>>>(stream);
     auto subscriber = platform::startTask([s = throwing->makeStream()] { return collect(s); });
-    world.settle();
+    world.runUntilIdle();
     continuation.finishThrowing(std::runtime_error("connection lost"));
     try {
-        world.settle();
+        world.runUntilIdle();
         FAIL() << "the multicast cannot pass an error on";
     } catch (const platform::FatalError& error) {
         EXPECT_EQ(error.message(),
                   "The base sequence has thrown an error but the multicast is not throwing: connection lost");
     }
     subscriber.cancel();
-    world.settle();
+    world.runUntilIdle();
 }
 
 TEST(AsyncThrowingStreamMulticast, PassesTheErrorAfterTheElements) {
@@ -164,7 +164,7 @@ TEST(AsyncThrowingStreamMulticast, PassesTheErrorAfterTheElements) {
         auto multicast = std::make_shared<AsyncThrowingStreamMulticast<AsyncThrowingStream<int>>>(stream);
         auto first = platform::startTask([s = multicast->makeStream()] { return collectThrowing(s); });
         auto second = platform::startTask([s = multicast->makeStream()] { return collectThrowing(s); });
-        world.settle();
+        world.runUntilIdle();
         continuation.yield(1);
         continuation.yield(2);
         if (fails) {

@@ -7,14 +7,14 @@
 
 #include "Brasko/AsyncBlockOperation.hpp"
 #include "Brasko/BraskoAsyncOperation.hpp"
-#include "HelperTestSupport.hpp"
+#include "platform/testing/FatalStop.hpp"
 #include "platform/concurrency/OperationQueue.hpp"
 #include "platform/testing/World.hpp"
 
 namespace brasko {
 namespace {
 
-using brasko::test::stopMessage;
+using platform::test::stopMessage;
 
 // "will isExecuting", "did isFinished", ... in the order posted.
 std::shared_ptr<std::vector<std::string>> recordChanges(platform::Operation& operation) {
@@ -98,10 +98,10 @@ TEST(AsyncBlockOperation, ASerialQueueStartsTheNextOnlyWhenTheWorkHasEnded) {
     });
     queue.addOperation(first);
     queue.addOperation(second);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(events, std::vector<std::string>{"first started"});
     std::exchange(finishFirst, nullptr)();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{"first started", "second started"}));
     EXPECT_TRUE(completionBlockRan);
     EXPECT_EQ(queue.operationCount(), 0u);

@@ -63,7 +63,7 @@ TEST(AsyncStreamHelpers, MapKeepsConsumingAfterItsConsumerStops) {
     }  // the result is dropped at once
     for (int x : {1, 2, 3}) continuation.yield(x);
     continuation.finish();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(calls, 3);
 }
 
@@ -83,7 +83,7 @@ TEST(AsyncStreamHelpers, MergeEndsOnlyWhenBothInputsEnd) {
     aFeed.yield(2);
     aFeed.finish();
     bFeed.yield(10);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(merged.isDone());  // b has not ended
     bFeed.yield(20);
     bFeed.finish();

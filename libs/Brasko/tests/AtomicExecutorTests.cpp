@@ -9,7 +9,6 @@
 
 #include "Brasko/AtomicExecutor.hpp"
 #include "Brasko/Future.hpp"
-#include "HelperTestSupport.hpp"
 #include "platform/testing/World.hpp"
 
 namespace brasko {
@@ -45,11 +44,11 @@ TEST_F(AtomicExecutorTest, ASingleCallRunsAtOnceAndLeavesTheExecutorIdle) {
 
 TEST_F(AtomicExecutorTest, BlocksNeverOverlapAndRunInArrivalOrder) {
     auto a = caller("A");
-    world.settle();  // A is inside its block, asleep
+    world.runUntilIdle();  // A is inside its block, asleep
     auto b = caller("B");
-    world.settle();
+    world.runUntilIdle();
     auto c = caller("C");
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(world.run(executor->waiterCount()), 2u);
     world.advance(3s);
     world.run(a);
@@ -72,12 +71,12 @@ TEST_F(AtomicExecutorTest, ACallArrivingAsTheTurnPassesQueuesBehindTheWaiters) {
             }));
         });
     });
-    world.settle();
+    world.runUntilIdle();
     auto b = platform::startTask([&]() -> Task<void> { co_await executor->atomically([&] { events.push_back("B"); }); });
     auto c = platform::startTask([&]() -> Task<void> { co_await executor->atomically([&] { events.push_back("C"); }); });
-    world.settle();
+    world.runUntilIdle();
     world.run(gate->complete());
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{"A", "B", "C", "D"}));
 }
 
@@ -89,11 +88,11 @@ TEST_F(AtomicExecutorTest, AThrowingBlockReleasesTheNextWaiter) {
             throw std::runtime_error("block failed");
         });
     });
-    world.settle();
+    world.runUntilIdle();
     auto next = platform::startTask([&]() -> Task<std::optional<int>> {
         co_return co_await executor->atomically([]() -> Task<std::optional<int>> { co_return 3; });
     });
-    world.settle();
+    world.runUntilIdle();
     world.run(gate->complete());
     EXPECT_THROW(world.run(failing), std::runtime_error);
     EXPECT_EQ(world.run(next), std::optional<int>(3));
@@ -103,14 +102,14 @@ TEST_F(AtomicExecutorTest, AThrowingBlockReleasesTheNextWaiter) {
 
 TEST_F(AtomicExecutorTest, ACancelledWaiterStaysQueuedAndRunsItsBlock) {
     auto first = caller("A");
-    world.settle();
+    world.runUntilIdle();
     bool sawCancellation = false;
     auto waiter = platform::startTask([&]() -> Task<void> {
         co_await executor->atomically([&] { sawCancellation = platform::TaskBase::isCancelled(); });
     });
-    world.settle();
+    world.runUntilIdle();
     waiter.cancel();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(waiter.isDone());
     world.advance(1s);
     world.run(waiter);

@@ -181,7 +181,7 @@ TEST_F(BackoffManagerTest, CancellingDuringTheWaitRunsTheNextAttemptAtOnceThenEn
                                      return true;
                                  },
                                  operation());
-    world.settle();  // first attempt failed, waiting 0.3 s
+    world.runUntilIdle();  // first attempt failed, waiting 0.3 s
     ASSERT_EQ(attemptTimes.size(), 1u);
     world.advance(100ms);
     task.cancel();
@@ -199,7 +199,7 @@ TEST_F(BackoffManagerTest, CancellingTheCallerDoesNotCancelTheRetryTask) {
         inner = retryWithBackoff(manager, 2, std::nullopt, [](const std::exception_ptr&) { return true; }, op);
         co_return;
     });
-    world.settle();
+    world.runUntilIdle();
     caller.cancel();
     EXPECT_EQ(world.runAdvancing(inner), 2);
 }
@@ -236,7 +236,7 @@ TEST_F(BackoffManagerTest, TwoAttemptsStartedTogetherOnAFreshManagerBothRunAtOnc
     auto op = operation();
     auto first = platform::startTask([&]() -> Task<int> { co_return co_await manager->run(op); });
     auto second = platform::startTask([&]() -> Task<int> { co_return co_await manager->run(op); });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(attemptTimes, (std::vector<long>{0, 0}));
     EXPECT_THROW(world.run(first), AttemptFailed);
     EXPECT_THROW(world.run(second), AttemptFailed);

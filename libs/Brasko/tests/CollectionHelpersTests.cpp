@@ -14,7 +14,7 @@
 #include "Brasko/CollectionHelpers.hpp"
 #include "Brasko/NumberHelpers.hpp"
 #include "Brasko/RoundingHelpers.hpp"
-#include "HelperTestSupport.hpp"
+#include "platform/testing/FatalStop.hpp"
 
 namespace brasko {
 namespace {
@@ -108,7 +108,7 @@ TEST(ArrayHelpers, MakeArrayCallsTheFactoryPerElement) {
     EXPECT_NE(objects[0], objects[1]);
     EXPECT_EQ(*objects[2], 2);
     EXPECT_TRUE(makeArray(0, [] { return std::make_shared<int>(0); }).empty());
-    EXPECT_EQ(test::stopMessage([] { makeArray(-1, [] { return std::make_shared<int>(0); }); }),
+    EXPECT_EQ(platform::test::stopMessage([] { makeArray(-1, [] { return std::make_shared<int>(0); }); }),
               "Range requires lowerBound <= upperBound");
 }
 
@@ -138,13 +138,13 @@ TEST(SequenceHelpers, SumAndAverage) {
     EXPECT_DOUBLE_EQ(average(std::vector<std::int64_t>{1, 2}), 1.5);
     EXPECT_FLOAT_EQ(average(std::vector<float>{1.0F, 2.0F}), 1.5F);
 
-    EXPECT_EQ(test::stopMessage([] { average(std::vector<double>{}); }),
+    EXPECT_EQ(platform::test::stopMessage([] { average(std::vector<double>{}); }),
               "Cannot average an empty collection");
-    EXPECT_EQ(test::stopMessage([] { average(std::vector<std::int64_t>{}); }),
+    EXPECT_EQ(platform::test::stopMessage([] { average(std::vector<std::int64_t>{}); }),
               "Cannot average an empty collection");
     const std::vector<std::int64_t> overflowing{std::numeric_limits<std::int64_t>::max(), 1};
-    EXPECT_EQ(test::stopMessage([&] { sum(overflowing); }), "Arithmetic overflow");
-    EXPECT_EQ(test::stopMessage([&] { average(overflowing); }), "Arithmetic overflow");
+    EXPECT_EQ(platform::test::stopMessage([&] { sum(overflowing); }), "Arithmetic overflow");
+    EXPECT_EQ(platform::test::stopMessage([&] { average(overflowing); }), "Arithmetic overflow");
 }
 
 TEST(Clamping, TableOfCases) {
@@ -169,12 +169,12 @@ TEST(Clamping, TableOfCases) {
 
 TEST(Clamping, BrokenBoundsStop) {
     const double nan = std::nan("");
-    EXPECT_EQ(test::stopMessage([] { clamped(1, 3, 0); }), "Range requires lowerBound <= upperBound");
-    EXPECT_EQ(test::stopMessage([&] { clamped(1.0, nan, 2.0); }),
+    EXPECT_EQ(platform::test::stopMessage([] { clamped(1, 3, 0); }), "Range requires lowerBound <= upperBound");
+    EXPECT_EQ(platform::test::stopMessage([&] { clamped(1.0, nan, 2.0); }),
               "Range requires lowerBound <= upperBound");
-    EXPECT_EQ(test::stopMessage([&] { clampedMin(1.0, nan); }),
+    EXPECT_EQ(platform::test::stopMessage([&] { clampedMin(1.0, nan); }),
               "Range cannot have an unordered lower bound.");
-    EXPECT_EQ(test::stopMessage([&] { clampedMax(1.0, nan); }),
+    EXPECT_EQ(platform::test::stopMessage([&] { clampedMax(1.0, nan); }),
               "Range cannot have an unordered upper bound.");
 }
 
@@ -185,7 +185,7 @@ TEST(NumberHelpers, BooleansAndRoundingToInt) {
     EXPECT_DOUBLE_EQ(rounded(7.3, 0.5, RoundingRule::toNearestOrAwayFromZero), 7.5);
     EXPECT_EQ(roundedInt(2.5, RoundingRule::toNearestOrEven), 2);
     EXPECT_EQ(roundedInt(-2.5f, RoundingRule::toNearestOrAwayFromZero), -3);
-    EXPECT_EQ(test::stopMessage([] { roundedInt(1e19f, RoundingRule::down); }),
+    EXPECT_EQ(platform::test::stopMessage([] { roundedInt(1e19f, RoundingRule::down); }),
               "Float value cannot be converted to Int because it is outside the representable range");
 }
 

@@ -28,11 +28,11 @@ TEST(Future, WaitersAreResumedInTheOrderTheySuspended) {
             auto value = co_await future->get();
             resumed.push_back(name + ":" + value);
         }));
-        world.settle();  // suspended, in this order
+        world.runUntilIdle();  // suspended, in this order
     }
     EXPECT_TRUE(resumed.empty());
     world.run(future->complete(std::string("ready")));
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(resumed, (std::vector<std::string>{"first:ready", "second:ready", "third:ready"}));
     EXPECT_EQ(world.run(future->get()), "ready");
 }
@@ -65,7 +65,7 @@ TEST(Future, ValueLessFutureCompletesOnce) {
         co_await future->wait();
         waited = true;
     });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(waited);
     world.run(future->complete());
     world.run(waiter);
@@ -78,9 +78,9 @@ TEST(Future, GetIgnoresCancellationOfTheWaiter) {
     platform::test::World world;
     auto future = std::make_shared<Future<int>>();
     auto waiter = platform::startTask([&]() -> Task<int> { co_return co_await future->get(); });
-    world.settle();
+    world.runUntilIdle();
     waiter.cancel();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(waiter.isDone());
     world.run(future->complete(9));
     EXPECT_EQ(world.run(waiter), 9);

@@ -11,7 +11,7 @@
 #include "Brasko/Updatable.hpp"
 #include "Brasko/ValueHelpers.hpp"
 #include "Brasko/WeakReference.hpp"
-#include "HelperTestSupport.hpp"
+#include "platform/testing/FatalStop.hpp"
 #include "platform/foundation/DecodingError.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
@@ -28,16 +28,16 @@ TEST(LateInit, UnsetHolderStopsOnReadWithTheTypeName) {
     LateInit<std::string> text;
     EXPECT_FALSE(text.isSet());
     EXPECT_TRUE(text.isNotSet());
-    EXPECT_EQ(test::stopMessage([&] { (void)text.wrappedValue(); }),
+    EXPECT_EQ(platform::test::stopMessage([&] { (void)text.wrappedValue(); }),
               "Trying to access String before setting it.");
-    EXPECT_EQ(test::stopMessage([&] { text.modify([](std::string& s) { s += "x"; }); }),
+    EXPECT_EQ(platform::test::stopMessage([&] { text.modify([](std::string& s) { s += "x"; }); }),
               "Trying to access String before setting it.");
 
     const LateInit<Collaborator> collaborator;
-    EXPECT_EQ(test::stopMessage([&] { (void)collaborator.wrappedValue(); }),
+    EXPECT_EQ(platform::test::stopMessage([&] { (void)collaborator.wrappedValue(); }),
               "Trying to access Collaborator before setting it.");
     const LateInit<std::int64_t> count;
-    EXPECT_EQ(test::stopMessage([&] { (void)count.wrappedValue(); }),
+    EXPECT_EQ(platform::test::stopMessage([&] { (void)count.wrappedValue(); }),
               "Trying to access Int before setting it.");
 }
 
@@ -109,11 +109,11 @@ TEST(OptionalHelpers, NilChecksFilterAndUnwrap) {
                  std::runtime_error);
 
     EXPECT_EQ(unwrapOrElse(std::optional<int>(8), [] { platform::fatalError("unused"); }), 8);
-    EXPECT_EQ(test::stopMessage([] {
+    EXPECT_EQ(platform::test::stopMessage([] {
                   unwrapOrElse(std::optional<int>(), [] { platform::fatalError("missing token"); });
               }),
               "missing token");
-    EXPECT_EQ(test::stopMessage([] { unwrapOrElse(std::optional<int>(), [] {}); }),
+    EXPECT_EQ(platform::test::stopMessage([] { unwrapOrElse(std::optional<int>(), [] {}); }),
               "unwrapOrElse: the closure for an absent value returned");
 }
 

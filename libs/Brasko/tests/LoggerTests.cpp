@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Brasko/Logger.hpp"
-#include "HelperTestSupport.hpp"
+#include "platform/testing/FatalStop.hpp"
 
 namespace brasko {
 namespace {
@@ -67,7 +67,7 @@ TEST(Logger, CallSiteFormFillsInFileFunctionAndLine) {
 TEST(Logger, FaultRecordsOnceThenStopsWithTheMessage) {
     RecordingLogger recorder;
     const Logger logger = recorder.make();
-    EXPECT_EQ(test::stopMessage([&] { logger.fault("disk gone", std::string("io"), "C.cpp", "h", 9); }),
+    EXPECT_EQ(platform::test::stopMessage([&] { logger.fault("disk gone", std::string("io"), "C.cpp", "h", 9); }),
               "disk gone");
     ASSERT_EQ(recorder.records.size(), 1U);
     EXPECT_EQ(recorder.records[0].type, OSLogType::fault);
@@ -99,7 +99,7 @@ TEST(Logger, LiveRecordsNothingAtAnyLevel) {
 
 TEST(Logger, LiveFaultStopsWithTheMessage) {
     platform::console::Capture console;
-    EXPECT_EQ(test::stopMessage([] { Logger::live("SecretMenu", LogLevel::error).fault("bad state"); }),
+    EXPECT_EQ(platform::test::stopMessage([] { Logger::live("SecretMenu", LogLevel::error).fault("bad state"); }),
               "bad state");
     EXPECT_TRUE(console.lines().empty());
 }

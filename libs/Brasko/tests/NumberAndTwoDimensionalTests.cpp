@@ -97,5 +97,24 @@ TEST(ToleranceComparisons, Table) {
     EXPECT_FALSE(isAlmostEqual(-3, 3, 5));
 }
 
+TEST(NumberHelpers, DoublesPrintAsSwiftDoes) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0.0"},
+        {-0.0, "-0.0"},
+        {1.5, "1.5"},
+        {-2, "-2.0"},
+        {123456.789, "123456.789"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {1.25e-7, "1.25e-07"},
+        {9007199254740992.0, "9007199254740992.0"},
+        {1e16, "1e+16"},
+        {1.5e300, "1.5e+300"},
+        {INFINITY, "inf"},
+        {NAN, "nan"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(swiftDoubleDescription(value), text);
+}
+
 }  // namespace
 }  // namespace brasko

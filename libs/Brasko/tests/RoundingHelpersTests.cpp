@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "Brasko/RoundingHelpers.hpp"
-#include "HelperTestSupport.hpp"
+#include "platform/testing/FatalStop.hpp"
 
 namespace brasko {
 namespace {
@@ -64,10 +64,10 @@ TEST(RoundingToInt, ConvertsUnderTheRule) {
 TEST(RoundingToInt, OutOfRangeStopsWithThePlatformMessage) {
     const std::string message =
         "Double value cannot be converted to Int because it is outside the representable range";
-    EXPECT_EQ(test::stopMessage([] { roundedInt(9223372036854775808.0, R::down); }), message);
-    EXPECT_EQ(test::stopMessage([] { roundedInt(std::nan(""), R::down); }), message);
-    EXPECT_EQ(test::stopMessage([] { roundedInt(-std::numeric_limits<double>::infinity(), R::down); }), message);
-    EXPECT_EQ(test::stopMessage([] { rounded(std::int64_t{7}, std::int64_t{0}, R::up); }), message);
+    EXPECT_EQ(platform::test::stopMessage([] { roundedInt(9223372036854775808.0, R::down); }), message);
+    EXPECT_EQ(platform::test::stopMessage([] { roundedInt(std::nan(""), R::down); }), message);
+    EXPECT_EQ(platform::test::stopMessage([] { roundedInt(-std::numeric_limits<double>::infinity(), R::down); }), message);
+    EXPECT_EQ(platform::test::stopMessage([] { rounded(std::int64_t{7}, std::int64_t{0}, R::up); }), message);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Brasko/StringHelpers.hpp"
-#include "HelperTestSupport.hpp"
+#include "platform/testing/FatalStop.hpp"
 
 namespace brasko {
 namespace {
@@ -45,8 +45,8 @@ TEST(RandomText, LengthAlphabetAndPreconditions) {
     for (std::int64_t i = 0; i < 50; ++i) drawn.insert(characterAt(text, i));
     for (const auto& c : drawn) EXPECT_TRUE(c == "x" || c == alphabet.substr(0, 8)) << c;
 
-    EXPECT_EQ(test::stopMessage([] { random(-1, "ab"); }), "Range requires lowerBound <= upperBound");
-    EXPECT_EQ(test::stopMessage([] { random(1, ""); }),
+    EXPECT_EQ(platform::test::stopMessage([] { random(-1, "ab"); }), "Range requires lowerBound <= upperBound");
+    EXPECT_EQ(platform::test::stopMessage([] { random(1, ""); }),
               "Unexpectedly found nil while unwrapping an Optional value");
 }
 
@@ -61,8 +61,8 @@ TEST(CharacterAccess, PositionsCountCharactersFromEitherEnd) {
     EXPECT_EQ(safeCharacterAt(text, -5), std::nullopt);
     EXPECT_EQ(safeCharacterAt(text, -4), "a");
     EXPECT_EQ(safeCharacterAt("", 0), std::nullopt);
-    EXPECT_EQ(test::stopMessage([&] { characterAt(text, 4); }), kOutOfBounds);
-    EXPECT_EQ(test::stopMessage([&] { characterAt(text, -5); }), kOutOfBounds);
+    EXPECT_EQ(platform::test::stopMessage([&] { characterAt(text, 4); }), kOutOfBounds);
+    EXPECT_EQ(platform::test::stopMessage([&] { characterAt(text, -5); }), kOutOfBounds);
 }
 
 TEST(Substring, FormsAndTheirSafeCounterparts) {
@@ -94,12 +94,12 @@ TEST(Substring, FormsAndTheirSafeCounterparts) {
 
 TEST(Substring, PlainFormsStopOutsideTheText) {
     const std::string text = "hello";
-    EXPECT_EQ(test::stopMessage([&] { substring(text, Range{2, 6}); }), kOutOfBounds);
-    EXPECT_EQ(test::stopMessage([&] { substring(text, ClosedRange{0, 5}); }), kOutOfBounds);
-    EXPECT_EQ(test::stopMessage([&] { substring(text, PartialRangeFrom{6}); }), kOutOfBounds);
-    EXPECT_EQ(test::stopMessage([&] { substring(text, PartialRangeThrough{5}); }), kOutOfBounds);
-    EXPECT_EQ(test::stopMessage([&] { substring(text, PartialRangeUpTo{-1}); }), kOutOfBounds);
-    EXPECT_EQ(test::stopMessage([&] { substring(text, Range{3, 1}); }),
+    EXPECT_EQ(platform::test::stopMessage([&] { substring(text, Range{2, 6}); }), kOutOfBounds);
+    EXPECT_EQ(platform::test::stopMessage([&] { substring(text, ClosedRange{0, 5}); }), kOutOfBounds);
+    EXPECT_EQ(platform::test::stopMessage([&] { substring(text, PartialRangeFrom{6}); }), kOutOfBounds);
+    EXPECT_EQ(platform::test::stopMessage([&] { substring(text, PartialRangeThrough{5}); }), kOutOfBounds);
+    EXPECT_EQ(platform::test::stopMessage([&] { substring(text, PartialRangeUpTo{-1}); }), kOutOfBounds);
+    EXPECT_EQ(platform::test::stopMessage([&] { substring(text, Range{3, 1}); }),
               "Range requires lowerBound <= upperBound");
 }
 

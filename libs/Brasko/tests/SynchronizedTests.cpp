@@ -11,13 +11,13 @@
 
 #include "Brasko/ReadWriteGate.hpp"
 #include "Brasko/Synchronized.hpp"
-#include "HelperTestSupport.hpp"
+#include "platform/testing/FatalStop.hpp"
 #include "platform/testing/World.hpp"
 
 namespace brasko {
 namespace {
 
-using brasko::test::stopMessage;
+using platform::test::stopMessage;
 
 TEST(Synchronized, QueueLabelNamesTheTypeAndAFreshUUID) {
     platform::test::World world;

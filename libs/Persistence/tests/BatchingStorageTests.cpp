@@ -45,7 +45,7 @@ TEST_F(BatchingStorageTest, ABurstWritesTheFirstAndTheLastValueOnTheQueue) {
     for (auto v : {"A", "B", "C", "D"}) storage.set(v);
     EXPECT_TRUE(medium.writes.empty());          // set returned without touching the medium
     EXPECT_EQ(storage.get(), std::nullopt);      // reads do not see waiting values
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(medium.writes, (std::vector<std::string>{"A", "D"}));
     EXPECT_EQ(storage.get(), "D");
 }
@@ -53,13 +53,13 @@ TEST_F(BatchingStorageTest, ABurstWritesTheFirstAndTheLastValueOnTheQueue) {
 TEST_F(BatchingStorageTest, AFailingWriteIsSwallowedAndLaterWritesGoOn) {
     auto storage = medium.storage().batching(AnyScheduler::on(queue));
     storage.set("old");
-    world.settle();
+    world.runUntilIdle();
     medium.failuresLeft = 1;
     EXPECT_NO_THROW(storage.set("lost"));
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(storage.get(), "old");
     storage.set("new");
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(storage.get(), "new");
     EXPECT_EQ(medium.writes, (std::vector<std::string>{"old", "new"}));
 }
@@ -71,12 +71,12 @@ TEST_F(BatchingStorageTest, FlushWritesTheNewestValueAndOlderOnesNeverFollow) {
     storage.set("C");  // waiting
     storage.flush();
     EXPECT_EQ(medium.writes, std::vector<std::string>{"C"});
-    world.settle();  // the queue still holds A: it must not overwrite C
+    world.runUntilIdle();  // the queue still holds A: it must not overwrite C
     EXPECT_EQ(medium.writes, std::vector<std::string>{"C"});
     EXPECT_EQ(storage.get(), "C");
 
     storage.set("D");
-    world.settle();
+    world.runUntilIdle();
     storage.flush();  // nothing pending: no extra write
     EXPECT_EQ(medium.writes, (std::vector<std::string>{"C", "D"}));
 }
@@ -88,7 +88,7 @@ TEST_F(BatchingStorageTest, ReleasingTheStorageWritesTheNewestWaitingValue) {
         storage.set("B");
     }
     EXPECT_EQ(medium.writes, std::vector<std::string>{"B"});
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(medium.writes, std::vector<std::string>{"B"});
     EXPECT_EQ(medium.value, "B");
 }
@@ -102,7 +102,7 @@ TEST_F(BatchingStorageTest, FlushAllReachesEveryLiveBatchingStorage) {
     BatchingStorageManager<std::string>::flushAll();
     EXPECT_EQ(medium.value, "1");
     EXPECT_EQ(other.value, "2");
-    world.settle();  // the values already on their way are not written again
+    world.runUntilIdle();  // the values already on their way are not written again
     EXPECT_EQ(medium.writes, std::vector<std::string>{"1"});
 }
 
@@ -111,7 +111,7 @@ TEST_F(BatchingStorageTest, FlushPassesThroughTheWrappingForms) {
     storage.set("x");
     storage.flush();
     EXPECT_EQ(medium.value, "x");
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(medium.writes, std::vector<std::string>{"x"});
 }
 

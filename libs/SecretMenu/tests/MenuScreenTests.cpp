@@ -14,6 +14,9 @@
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/Window.hpp"
 
+using platform::ui::test::byId;
+using platform::ui::test::byText;
+
 namespace secretmenu {
 namespace {
 
@@ -61,12 +64,12 @@ protected:
     }
     void showUniversal(Items items) { show(SecretMenuView{[this] { ++dismissals; }, std::nullopt, std::move(items), {}, "Menu"}); }
     void tapAndSettle(std::string_view query) {
-        ui.tap(query);
+        ui.tap(byText(query));
         ui.settle();
     }
     bool enabled(std::string_view query) {
         // The control that holds the found text (a row's label sits inside its control).
-        for (platform::ui::View* view = &ui.element(query); view; view = view->superview())
+        for (platform::ui::View* view = &ui.element(byText(query)); view; view = view->superview())
             if (auto* control = dynamic_cast<platform::ui::Control*>(view)) return control->isEnabled();
         return false;
     }
@@ -80,9 +83,9 @@ protected:
 
 TEST_F(MenuScreen, RootShowsUniversalAlwaysAndWrenletOnlyWhenNotEmpty) {
     showUniversal({});
-    EXPECT_TRUE(ui.exists("Universal")) << ui.screen();
-    EXPECT_FALSE(ui.exists("Wrenlet"));
-    EXPECT_TRUE(ui.exists("Menu"));
+    EXPECT_TRUE(ui.exists(byText("Universal"))) << ui.screen();
+    EXPECT_FALSE(ui.exists(byText("Wrenlet")));
+    EXPECT_TRUE(ui.exists(byText("Menu")));
 
     show(SecretMenuView{[] {}, Item::text(Item::Content::make("Pinned row")), {Item::text(Item::Content::make("u"))},
                         {Item::text(Item::Content::make("w"))}, "Staff"});
@@ -114,18 +117,18 @@ TEST_F(MenuScreen, ActionButtonIsDisabledWhileLoadingAndRunsOnceForTwoQuickTaps)
                        return noAlert();
                    })});
     EXPECT_FALSE(enabled("Never"));
-    ui.tap("Reset");
-    ui.tap("Reset");
+    ui.tap(byText("Reset"));
+    ui.tap(byText("Reset"));
     ui.settle();
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(enabled("Reset"));
-    auto indicators = ui.findAll("In progress");
+    auto indicators = ui.findAll(byText("In progress"));
     EXPECT_FALSE(indicators.empty()) << ui.screen();
 
     gate->open();
     ui.settle();
     ASSERT_NE(ui.visibleAlert(), nullptr) << ui.screen();
-    EXPECT_TRUE(ui.exists("Reset done"));
+    EXPECT_TRUE(ui.exists(byText("Reset done")));
     ui.alertAction("OK");
     ui.settle();
     EXPECT_EQ(ui.visibleAlert(), nullptr);
@@ -163,10 +166,10 @@ TEST_F(MenuScreen, SwitchShowsTheRefreshedValueNotTheTappedOne) {
                                     requested.push_back(value);
                                     return noAlert();  // refuses the change
                                 })});
-    ui.tap("Logging");
+    ui.tap(byId("Logging"));
     ui.settle();
     EXPECT_EQ(requested, std::vector<bool>{true});
-    EXPECT_FALSE(dynamic_cast<platform::ui::Switch&>(ui.element("Logging")).isOn());
+    EXPECT_FALSE(dynamic_cast<platform::ui::Switch&>(ui.element(byId("Logging"))).isOn());
 }
 
 TEST_F(MenuScreen, RadioGroupMovesItsCheckmarkAfterTheRefreshAndReselects) {
@@ -182,11 +185,11 @@ TEST_F(MenuScreen, RadioGroupMovesItsCheckmarkAfterTheRefreshAndReselects) {
             return noAlert();
         })});
     tapAndSettle("🌍 Endpoint");
-    EXPECT_TRUE(ui.exists("staging.example"));
-    EXPECT_FALSE(ui.exists("checkmark"));  // "prod" matches no entry
+    EXPECT_TRUE(ui.exists(byText("staging.example")));
+    EXPECT_FALSE(ui.exists(byText("checkmark")));  // "prod" matches no entry
     tapAndSettle("Staging");
     ASSERT_EQ(chosen.size(), 1u);
-    EXPECT_TRUE(ui.exists("checkmark")) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("checkmark"))) << ui.screen();
     tapAndSettle("Staging");
     EXPECT_EQ(chosen.size(), 2u);
     EXPECT_EQ(chosen[0], chosen[1]);
@@ -199,19 +202,19 @@ TEST_F(MenuScreen, RadioEntriesWithOneIdKeepTheFirst) {
     showUniversal({Item::radioGroup(Item::Content::make("Choice"), {first, twin}, [] { return std::string(); },
                                     [](std::string) { return noAlert(); })});
     tapAndSettle("Choice");
-    EXPECT_TRUE(ui.exists("First"));
-    EXPECT_FALSE(ui.exists("Twin"));
+    EXPECT_TRUE(ui.exists(byText("First")));
+    EXPECT_FALSE(ui.exists(byText("Twin")));
 }
 
 TEST_F(MenuScreen, APageWithOneItemShowsOnlyThatRow) {
     showUniversal({Item::menu(Item::Content::make("Single"), itemsNow({Item::text(Item::Content::make("Alone"))})),
                    Item::menu(Item::Content::make("Empty"), itemsNow({}))});
     tapAndSettle("Single");
-    EXPECT_TRUE(ui.exists("Alone"));
-    EXPECT_FALSE(ui.exists("secretMenu.searchBar"));
+    EXPECT_TRUE(ui.exists(byText("Alone")));
+    EXPECT_FALSE(ui.exists(byId("secretMenu.searchBar")));
     tapAndSettle("Menu");
     tapAndSettle("Empty");
-    EXPECT_TRUE(ui.exists("secretMenu.searchBar"));
+    EXPECT_TRUE(ui.exists(byId("secretMenu.searchBar")));
 }
 
 TEST_F(MenuScreen, SearchFiltersByTitleAndHidesDeclarativeRows) {
@@ -220,16 +223,16 @@ TEST_F(MenuScreen, SearchFiltersByTitleAndHidesDeclarativeRows) {
                                         Item::text(Item::Content::make("Identifiers", std::nullopt, "network")),
                                         Item::swiftUI([] { return sw::AnyView(sw::Text{"Custom view"}); })}))});
     tapAndSettle("Tools");
-    EXPECT_TRUE(ui.exists("Custom view"));
-    ui.type("secretMenu.searchBar", "NETWORK");
+    EXPECT_TRUE(ui.exists(byText("Custom view")));
+    ui.type(byId("secretMenu.searchBar"), "NETWORK");
     ui.settle();
-    EXPECT_TRUE(ui.exists("Network Inspector")) << ui.screen();
-    EXPECT_FALSE(ui.exists("Identifiers"));
-    EXPECT_FALSE(ui.exists("Custom view"));
-    ui.deleteBackward("secretMenu.searchBar", 7);
+    EXPECT_TRUE(ui.exists(byText("Network Inspector"))) << ui.screen();
+    EXPECT_FALSE(ui.exists(byText("Identifiers")));
+    EXPECT_FALSE(ui.exists(byText("Custom view")));
+    ui.deleteBackward(byId("secretMenu.searchBar"), 7);
     ui.settle();
-    EXPECT_TRUE(ui.exists("Identifiers"));
-    EXPECT_TRUE(ui.exists("Custom view"));
+    EXPECT_TRUE(ui.exists(byText("Identifiers")));
+    EXPECT_TRUE(ui.exists(byText("Custom view")));
 }
 
 TEST_F(MenuScreen, AMenuWhoseProviderNeverCompletesStaysDisabled) {
@@ -240,7 +243,7 @@ TEST_F(MenuScreen, AMenuWhoseProviderNeverCompletesStaysDisabled) {
     })});
     EXPECT_FALSE(enabled("Slow"));
     tapAndSettle("Slow");
-    EXPECT_FALSE(ui.exists("secretMenu.searchBar"));
+    EXPECT_FALSE(ui.exists(byId("secretMenu.searchBar")));
     gate->open();
     ui.settle();
     EXPECT_TRUE(enabled("Slow"));
@@ -258,10 +261,10 @@ TEST_F(MenuScreen, AnActionOnAnOpenPageReloadsThatPage) {
                         })};
     })});
     tapAndSettle("Counter");
-    EXPECT_TRUE(ui.exists("Value 0"));
+    EXPECT_TRUE(ui.exists(byText("Value 0")));
     int before = loads;
     tapAndSettle("Increment");
-    EXPECT_TRUE(ui.exists("Value 1")) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("Value 1"))) << ui.screen();
     EXPECT_GT(loads, before);
 }
 
@@ -281,15 +284,15 @@ TEST_F(MenuScreen, SectionsAndTextRowsShowTheirTextsAndReloadOnARefresh) {
                                                      Item::text(Item::Content::make("Vendor", "🏷", "abc-123"))};
                                  }),
                    Item::action(Item::Content::make("Refresh"), true, [] { return noAlert(); })});
-    EXPECT_TRUE(ui.exists("Empty section"));
-    EXPECT_TRUE(ui.exists("🪪 Ids"));
-    EXPECT_TRUE(ui.exists("🏷 Vendor"));
-    EXPECT_TRUE(ui.exists("abc-123"));
+    EXPECT_TRUE(ui.exists(byText("Empty section")));
+    EXPECT_TRUE(ui.exists(byText("🪪 Ids")));
+    EXPECT_TRUE(ui.exists(byText("🏷 Vendor")));
+    EXPECT_TRUE(ui.exists(byText("abc-123")));
     EXPECT_EQ(loads, 1);
     tapAndSettle("Refresh");
     EXPECT_EQ(loads, 2);
-    EXPECT_TRUE(ui.exists("Device"));
-    EXPECT_FALSE(ui.exists("In progress"));  // indicators hide once loaded
+    EXPECT_TRUE(ui.exists(byText("Device")));
+    EXPECT_FALSE(ui.exists(byText("In progress")));  // indicators hide once loaded
 }
 
 }  // namespace

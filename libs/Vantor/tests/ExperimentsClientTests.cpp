@@ -169,7 +169,7 @@ TEST(ExperimentModel, DecodesTheBackendFormAndComparesEveryMember) {
 }
 
 TEST_F(LiveClientTest, ExperimentsAreLoadedAndForcedThroughTheBackend) {
-    sandbox.setSetting("makers.experiments", R"({"onboarding": 1, "paywall": 7})");
+    sandbox->setSetting("makers.experiments", R"({"onboarding": 1, "paywall": 7})");
     const Client vantor = live();
     world.run(vantor.setup());
 
@@ -207,7 +207,7 @@ TEST_F(LiveClientTest, ExperimentsAreLoadedAndForcedThroughTheBackend) {
     EXPECT_EQ(nimbl->experimentUpdates.back(), expected);
 
     // A refused request reaches the caller; the force is not sent after a failed reset.
-    sandbox.setSetting("makers.quillet_key", "another-key");
+    sandbox->setSetting("makers.quillet_key", "another-key");
     const auto refused = failureOf(world, client->forceCurrentSegments());
     ASSERT_TRUE(errorAs<VantorError>(refused));
     EXPECT_EQ(errorAs<VantorError>(refused)->as<VantorError::ServerErrorResponse>()->httpStatusCode, 401);

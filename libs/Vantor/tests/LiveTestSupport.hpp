@@ -17,7 +17,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
-#include "sandbox/Sandbox.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
 
 namespace vantor::test {
 
@@ -39,25 +39,20 @@ class LiveClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         connect();
-        sandbox.start();
-        sandbox.setSetting("makers.quillet_key", "sandbox-key");
-        platform::net::setTrustedCAFile(sandbox.caFile());
+        sandbox.start(world, "makers");
+        sandbox->setSetting("makers.quillet_key", "sandbox-key");
     }
-    void TearDown() override {
-        world.settle();
-        platform::net::setTrustedCAFile(std::nullopt);
-        sandbox.stop();
-    }
+    void TearDown() override { world.runUntilIdle(); }
 
     static void connect() { platform::net::setTransport(platform::net::makeCurlTransport()); }
 
     /// A new launch on the same device: shared instances forget what they
     /// loaded (user defaults are read again from their files).
     void relaunch() {
-        world.settle();
+        world.runUntilIdle();
         platform::runResetHooks();
         connect();
-        platform::net::setTrustedCAFile(sandbox.caFile());
+        sandbox.trust();
     }
 
     LiveParameters parameters() {
@@ -66,7 +61,7 @@ protected:
             platform::PropertyList::Dictionary{{"CFBundleShortVersionString", "1.2.3"}, {"CFBundleVersion", "42"}}));
         return LiveParameters{
             .adjustID = [] { return std::string("adid-1"); },
-            .backendEndpoint = BackendEndpoint{*platform::URL::make(sandbox.baseURL()), std::nullopt, std::nullopt},
+            .backendEndpoint = BackendEndpoint{*platform::URL::make(sandbox->baseURL()), std::nullopt, std::nullopt},
             .backendQuilletKey = "sandbox-key",
             .zntID = "znt-app",
             .porterly = porterly,
@@ -84,10 +79,10 @@ protected:
 
     Client live() { return Client::live(parameters()); }
 
-    std::vector<quorvo::sandbox::Request> received() const { return sandbox.receivedRequests(); }
+    std::vector<quorvo::sandbox::Request> received() const { return sandbox->receivedRequests(); }
 
     platform::test::World world;
-    quorvo::sandbox::Sandbox sandbox{quorvo::sandbox::Options{world.containerRoot().parent_path() / "makers", 0, true}};
+    quorvo::sandbox::test::TrustedSandbox sandbox;
     std::shared_ptr<CountingPorterly> porterly = std::make_shared<CountingPorterly>();
     std::shared_ptr<RecordingNimbl> nimbl = std::make_shared<RecordingNimbl>();
     std::shared_ptr<tinglet::TingletRecorder> recorder = std::make_shared<tinglet::TingletRecorder>();

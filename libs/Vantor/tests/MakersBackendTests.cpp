@@ -5,7 +5,7 @@
 #include "Vantor/AppSettings.hpp"
 #include "Vantor/RequestWithBackOff.hpp"
 #include "platform/testing/World.hpp"
-#include "sandbox/Sandbox.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
 
 namespace vantor::test {
 namespace {
@@ -17,17 +17,11 @@ class MakersBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::net::setTransport(platform::net::makeCurlTransport());
-        sandbox.start();
-        platform::net::setTrustedCAFile(sandbox.caFile());
-        sandbox.setSetting("makers.quillet_key", "sandbox-key");
-        values->base = values->production = sandbox.baseURL();
+        sandbox.start(world, "makers");
+        sandbox->setSetting("makers.quillet_key", "sandbox-key");
+        values->base = values->production = sandbox->baseURL();
         values->secret = "staff";
     }
-    void TearDown() override {
-        platform::net::setTrustedCAFile(std::nullopt);
-        sandbox.stop();
-    }
-
     NetworkClient client(std::string key = "sandbox-key") {
         return NetworkClient::live(makeEnvironment(values), testSigner(std::move(key)), 3);
     }
@@ -47,7 +41,7 @@ protected:
     }
 
     platform::test::World world;
-    quorvo::sandbox::Sandbox sandbox{quorvo::sandbox::Options{world.containerRoot().parent_path() / "makers", 0, true}};
+    quorvo::sandbox::test::TrustedSandbox sandbox;
     std::shared_ptr<EnvironmentValues> values = std::make_shared<EnvironmentValues>();
     std::shared_ptr<tinglet::TingletRecorder> recorder = std::make_shared<tinglet::TingletRecorder>();
     std::shared_ptr<brasko::BackoffManager> manager = std::make_shared<brasko::BackoffManager>(1, 10, 2);
@@ -56,7 +50,7 @@ protected:
 };
 
 TEST_F(MakersBackendTest, SignedSetupMergesTheDownloadedDocuments) {
-    sandbox.setSetting("makers.setup_mode", "both");
+    sandbox->setSetting("makers.setup_mode", "both");
     const auto response = setup(client());
     EXPECT_TRUE(response.settings().appSettings().isLegalUpdateScreenEnabled());
     const auto& mirror = *response.settings().asJSONValue().objectValue();
@@ -64,7 +58,7 @@ TEST_F(MakersBackendTest, SignedSetupMergesTheDownloadedDocuments) {
     ASSERT_TRUE(response.settingsHash());
     EXPECT_EQ(cacheCalls, 1);
 
-    const auto received = sandbox.receivedRequests();
+    const auto received = sandbox->receivedRequests();
     ASSERT_EQ(received.size(), 3u);  // the setup call, then both documents
     EXPECT_EQ(received[0].method, "get");
     EXPECT_EQ(received[0].header("Wrenlet-Secret"), "staff");
@@ -75,8 +69,8 @@ TEST_F(MakersBackendTest, SignedSetupMergesTheDownloadedDocuments) {
     values->hash = response.settingsHash();
     recorder->clear();
     setup(client());
-    EXPECT_EQ(sandbox.receivedRequests().back().header("Last-Settings-Hash"), response.settingsHash());
-    EXPECT_EQ(sandbox.receivedRequests().size(), 4u);
+    EXPECT_EQ(sandbox->receivedRequests().back().header("Last-Settings-Hash"), response.settingsHash());
+    EXPECT_EQ(sandbox->receivedRequests().size(), 4u);
     const auto calls = recorder->calls();
     EXPECT_EQ(calls.back().event.info.at("app_settings_extraction_type"), brasko::JSONValue("cache"));
     EXPECT_EQ(calls.back().event.info.at("setup_response_change"), brasko::JSONValue("same"));
@@ -103,8 +97,8 @@ TEST_F(MakersBackendTest, AForcingRequestWithABodyRefreshesTheCachedSetupRespons
     EXPECT_TRUE(answer.objectValue());
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->settings().specialSettings().experiments().at("onboarding"), 2);
-    EXPECT_EQ(sandbox.receivedRequests().back().method, "put");
-    EXPECT_EQ(sandbox.receivedRequests().back().queryValue("reason"), "qa test");
+    EXPECT_EQ(sandbox->receivedRequests().back().method, "put");
+    EXPECT_EQ(sandbox->receivedRequests().back().queryValue("reason"), "qa test");
 }
 
 }  // namespace

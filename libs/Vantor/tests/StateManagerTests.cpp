@@ -58,7 +58,7 @@ protected:
     }
 
     // Lets the queued writes finish before the world goes.
-    void TearDown() override { world.settle(); }
+    void TearDown() override { world.runUntilIdle(); }
 
     platform::test::World world;
     std::shared_ptr<RecordingNimbl> nimbl = std::make_shared<RecordingNimbl>();
@@ -88,7 +88,7 @@ TEST_F(StateManagerTest, StoringAnAnswerPersistsReportsAndPublishesTheRebuiltRes
     const auto manager = inMemory();
     auto first = manager->setupResponseSequence();
     auto second = manager->setupResponseSequence();
-    world.settle();  // both subscribers register
+    world.runUntilIdle();  // both subscribers register
 
     const Answer answer;
     store(*manager, answer);
@@ -106,7 +106,7 @@ TEST_F(StateManagerTest, StoringAnAnswerPersistsReportsAndPublishesTheRebuiltRes
 
     // A later subscriber does not receive what the multicast delivered before it.
     auto late = manager->setupResponseSequence();
-    world.settle();
+    world.runUntilIdle();
     manager->yieldSetupResponse(sentinel());
     EXPECT_EQ(world.run(pull(late)), sentinel());
 }
@@ -114,7 +114,7 @@ TEST_F(StateManagerTest, StoringAnAnswerPersistsReportsAndPublishesTheRebuiltRes
 TEST_F(StateManagerTest, AnIdenticalAnswerChangesNothing) {
     const auto manager = inMemory();
     auto subscriber = manager->setupResponseSequence();
-    world.settle();
+    world.runUntilIdle();
     const Answer answer;
     store(*manager, answer);
     EXPECT_EQ(world.run(pull(subscriber)), manager->currentState().setupResponse());
@@ -164,7 +164,7 @@ TEST_F(StateManagerTest, AnalyticsPropertiesAreReportedOnlyWhenTheyChange) {
 TEST_F(StateManagerTest, AnAnswerWithoutApplicationSettingsIsKeptButNotPublished) {
     const auto manager = inMemory();
     auto subscriber = manager->setupResponseSequence();
-    world.settle();
+    world.runUntilIdle();
     const Answer answer;
     store(*manager, answer, false);
 
@@ -201,7 +201,7 @@ TEST_F(StateManagerTest, RawAnswerBytesAreDecodedIntoBothPartsOrIgnored) {
 TEST_F(StateManagerTest, OverrideFavouritesAndClearingPersistWithoutPublishing) {
     const auto manager = inMemory();
     auto subscriber = manager->setupResponseSequence();
-    world.settle();
+    world.runUntilIdle();
     store(*manager, Answer());
     EXPECT_EQ(world.run(pull(subscriber)), manager->currentState().setupResponse());
     const int writes = memory->writes;
@@ -235,7 +235,7 @@ TEST_F(StateManagerTest, AWriteThatThrowsIsLoggedAndTheChangeStaysInMemory) {
             throw platform::Error("NSCocoaErrorDomain", 640);
         }));
     auto subscriber = manager->setupResponseSequence();
-    world.settle();
+    world.runUntilIdle();
 
     store(*manager, Answer());
     manager->toggleSecretMenuFavourite("paywall");
@@ -262,7 +262,7 @@ TEST_F(StateManagerTest, TheFileFormIsEncryptedBatchedAndReadBack) {
     store(*manager, Answer());
     const auto file = stateFile("vantor-state");
     EXPECT_FALSE(std::filesystem::exists(file));  // the write waits on the "vantor.storage" queue
-    world.settle();
+    world.runUntilIdle();
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_FALSE(platform::UserDefaults::standard()->data("Vantor"));
 

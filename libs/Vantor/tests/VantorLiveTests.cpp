@@ -22,7 +22,7 @@ platform::Task<std::optional<Response>> pull(Stream& stream) {
 TEST_F(LiveClientTest, SetupIsCachedPublishedAndItsHashGoesWithLaterRequests) {
     const Client client = live();
     auto responses = client.setupResponseStream();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(received().empty());  // building the client sends nothing
 
     const Response response = world.run(client.setup());
@@ -53,19 +53,19 @@ TEST_F(LiveClientTest, SetupIsCachedPublishedAndItsHashGoesWithLaterRequests) {
 TEST_F(LiveClientTest, RequestsMadeBeforeTheFirstSetupWaitForIt) {
     const Client client = live();
     auto waiting = client.request<brasko::JSONValue>("/v2/secret/all-experiments", Method::get).start();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(waiting.isDone());
     EXPECT_TRUE(received().empty());
 
     // A failed setup does not release the request.
-    sandbox.setSetting("makers.quillet_key", "another-key");
+    sandbox->setSetting("makers.quillet_key", "another-key");
     EXPECT_TRUE(failureOf(world, client.setup()));
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(waiting.isDone());
 
-    sandbox.setSetting("makers.quillet_key", "sandbox-key");
+    sandbox->setSetting("makers.quillet_key", "sandbox-key");
     const Response response = world.runAdvancing(client.setup());  // after the back-off's second
-    world.settle();
+    world.runUntilIdle();
     ASSERT_TRUE(waiting.isDone());
     EXPECT_TRUE(world.run(waiting).arrayValue());
     EXPECT_EQ(received().back().path, "/v2/secret/all-experiments");
@@ -73,7 +73,7 @@ TEST_F(LiveClientTest, RequestsMadeBeforeTheFirstSetupWaitForIt) {
 }
 
 TEST_F(LiveClientTest, AWaitForTheFirstSetupEndsAfterTheTimeOutOrOnCancellation) {
-    sandbox.setSetting("makers.quillet_key", "another-key");  // every setup fails
+    sandbox->setSetting("makers.quillet_key", "another-key");  // every setup fails
     const Client client = live();
     EXPECT_TRUE(failureOf(world, client.setup()));
 
@@ -85,9 +85,9 @@ TEST_F(LiveClientTest, AWaitForTheFirstSetupEndsAfterTheTimeOutOrOnCancellation)
     EXPECT_EQ(carriedURLErrorCode(failureOf(world, timed)), platform::net::URLErrorCode::timedOut);
 
     auto cancelled = client.request<brasko::JSONValue>("/v2/users/legal", Method::get).start();
-    world.settle();
+    world.runUntilIdle();
     cancelled.cancel();
-    world.settle();
+    world.runUntilIdle();
     ASSERT_TRUE(cancelled.isDone());
     EXPECT_EQ(carriedURLErrorCode(failureOf(world, cancelled)), platform::net::URLErrorCode::cancelled);
     EXPECT_EQ(received().size(), 1u);  // the failed setup only
@@ -96,7 +96,7 @@ TEST_F(LiveClientTest, AWaitForTheFirstSetupEndsAfterTheTimeOutOrOnCancellation)
 TEST_F(LiveClientTest, TheEndpointOverrideIsReadForEveryRequest) {
     const Client client = live();
     world.run(client.setup());
-    const std::string production = sandbox.baseURL().substr(std::string("https://").size());
+    const std::string production = sandbox->baseURL().substr(std::string("https://").size());
 
     // The same server under another name: the request goes there, and the
     // choice is persisted.
@@ -122,16 +122,16 @@ TEST_F(LiveClientTest, TheEndpointOverrideIsReadForEveryRequest) {
 TEST_F(LiveClientTest, SetupsAndRequestsShareOneBackOff) {
     const Client client = live();
     world.run(client.setup());
-    sandbox.setSetting("makers.quillet_key", "another-key");
+    sandbox->setSetting("makers.quillet_key", "another-key");
     EXPECT_TRUE(failureOf(world, client.setup()));
     EXPECT_TRUE(failureOf(world, client.request<brasko::JSONValue>("/v2/secret/all-experiments", Method::get)));
     EXPECT_TRUE(failureOf(world, client.setup()));
-    sandbox.setSetting("makers.quillet_key", "sandbox-key");
+    sandbox->setSetting("makers.quillet_key", "sandbox-key");
 
     // Three failures in a row, of either kind: the next call waits 4 seconds.
     const std::size_t sent = received().size();
     auto next = client.request<brasko::JSONValue>("/v2/secret/all-experiments", Method::get).start();
-    world.settle();
+    world.runUntilIdle();
     world.advance(3900ms);
     EXPECT_EQ(received().size(), sent);
     world.advance(100ms);
@@ -140,10 +140,10 @@ TEST_F(LiveClientTest, SetupsAndRequestsShareOneBackOff) {
 }
 
 TEST_F(LiveClientTest, ARequestForTheSetupResponseIsCachedAsASetupAnswer) {
-    sandbox.setSetting("makers.experiments", R"({"onboarding": 2})");
+    sandbox->setSetting("makers.experiments", R"({"onboarding": 2})");
     const Client client = live();
     auto responses = client.setupResponseStream();
-    world.settle();
+    world.runUntilIdle();
     const Response first = world.run(client.setup());
     EXPECT_EQ(first.settings().specialSettings().experiments().at("onboarding"), 2);
     EXPECT_EQ(world.run(pull(responses)), first);
@@ -195,7 +195,7 @@ TEST_F(LiveClientTest, AStaffSecretIsSentAndReportedFiveSecondsAfterConstruction
 }
 
 TEST_F(LiveClientTest, SettingsFromDownloadedDocumentsComeBackAfterARelaunch) {
-    sandbox.setSetting("makers.setup_mode", "both");
+    sandbox->setSetting("makers.setup_mode", "both");
     std::optional<Response> response;
     {
         const Client client = live();
@@ -241,7 +241,7 @@ TEST_F(LiveClientTest, AfterARelaunchThePersistedResponseIsServedBeforeAnyNetwor
     EXPECT_EQ(received().size(), sent);
     // Requests do not wait for a setup of this run.
     auto request = relaunched.request<brasko::JSONValue>("/v2/secret/all-experiments", Method::get).start();
-    world.settle();
+    world.runUntilIdle();
     ASSERT_TRUE(request.isDone());
     EXPECT_EQ(received().size(), sent + 1);
     EXPECT_EQ(received().back().header("Last-Settings-Hash"), response->settingsHash());

@@ -32,7 +32,7 @@ TEST(LiveScheduler, RunsActionsOnItsQueueInSubmissionOrder) {
         });
     }
     EXPECT_TRUE(runs.empty());
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(runs, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(onQueue);
 }
@@ -44,7 +44,7 @@ TEST(LiveScheduler, DelayedActionWaitsForTheClockAndNonPositiveDelaysRunAtOnce) 
     scheduler.schedule(DispatchTimeInterval::seconds(2), [&] { runs.push_back("2s"); });
     scheduler.schedule(DispatchTimeInterval::seconds(0), [&] { runs.push_back("zero"); });
     scheduler.schedule(DispatchTimeInterval::seconds(-1), [&] { runs.push_back("negative"); });
-    world.settle();  // both deadlines have passed: they run in deadline order
+    world.runUntilIdle();  // both deadlines have passed: they run in deadline order
     EXPECT_EQ(runs, (std::vector<std::string>{"negative", "zero"}));
     world.advance(1999ms);
     EXPECT_EQ(runs.size(), 2u);
@@ -91,13 +91,13 @@ TEST(LiveQueue, AddsToTheOperationQueueAndCancelsThroughIt) {
     std::vector<std::string> runs;
     queue.add([&] { runs.push_back("block"); });
     queue.add(platform::BlockOperation::make([&] { runs.push_back("operation"); }));
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(runs, (std::vector<std::string>{"block", "operation"}));
 
     auto pending = platform::BlockOperation::make([&] { runs.push_back("cancelled one"); });
     queue.add(pending);
     queue.cancelAll();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(pending->isCancelled());
     EXPECT_TRUE(pending->isFinished());
     EXPECT_EQ(runs.size(), 2u);

@@ -72,7 +72,7 @@ TEST(Actor, IsolatedWorkRunsOnePieceAtATimeUnderLoadFromThePool) {
     for (int i = 0; i < kTasks; ++i) {
         tasks.push_back(startTask([counter]() -> Task<int> { co_return co_await counter->increment(); }));
     }
-    world.settle();
+    world.runUntilIdle();
     std::vector<bool> seen(kTasks + 1, false);
     for (auto& t : tasks) {
         int v = world.run(t);
@@ -90,7 +90,7 @@ TEST(Actor, CallsInterleaveOnlyAtSuspensionPoints) {
     auto counter = std::make_shared<Counter>();
     auto a = startTask([counter] { return counter->incrementAcrossSuspension(); });
     auto b = startTask([counter] { return counter->incrementAcrossSuspension(); });
-    world.settle();
+    world.runUntilIdle();
     // Both read 0 before either wrote: the lost update actors allow across an await.
     EXPECT_EQ(world.run(a), 1);
     EXPECT_EQ(world.run(b), 1);
@@ -111,8 +111,8 @@ TEST(Actor, AssertIsolatedStopsOutsideTheActor) {
         counter->assertIsolated("inside");
         ok = true;
     });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(ok);
     globalExecutor().enqueue([] { MainActor::assertIsolated("View.layout"); });
-    EXPECT_THROW(world.settle(), FatalError);
+    EXPECT_THROW(world.runUntilIdle(), FatalError);
 }

@@ -63,10 +63,10 @@ TEST(AsyncStream, CancellingTheConsumerEndsIterationAndReportsCancelled) {
     c.setOnTermination([&](StreamTermination how) { terminations.push_back(how); });
     auto consumer = startTask([s = stream] { return collect(s); });
     c.yield(5);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(consumer.isDone());
     consumer.cancel();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(world.run(consumer), std::vector<int>{5});
     EXPECT_EQ(terminations, std::vector<StreamTermination>{StreamTermination::cancelled});
     EXPECT_EQ(c.yield(6), YieldResult::terminated);
@@ -131,7 +131,7 @@ TEST(AsyncStream, MapCompactMapAndMerge) {
     cb.yield(4);
     ca.yield(2);
     ca.finish();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(consumer.isDone());  // b is still open
     cb.yield(5);
     cb.finish();

@@ -33,7 +33,7 @@ TEST(CheckedContinuation, ResumesTheTaskWithTheValueLater) {
             "fetch", [&](CheckedContinuation<int> c) { service.fetch([c](int x) { c.resume(x); }); });
         co_return v + 1;
     });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(t.isDone());
     service.complete(41);
     EXPECT_EQ(world.run(t), 42);
@@ -60,7 +60,7 @@ TEST(CheckedContinuation, SecondResumeIsFatalAndTheFirstValueStands) {
     auto t = startTask([&]() -> Task<int> {
         co_return co_await withCheckedContinuation<int>("get()", [&](CheckedContinuation<int> c) { kept = c; });
     });
-    world.settle();
+    world.runUntilIdle();
     kept->resume(1);
     try {
         kept->resume(2);
@@ -76,7 +76,7 @@ TEST(CheckedContinuation, DroppedWithoutResumeIsReportedAndTheTaskStaysSuspended
     auto t = startTask([&]() -> Task<void> {
         co_await withCheckedContinuation<void>("lost", [](CheckedContinuation<void>) {});
     });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(t.isDone());
     EXPECT_TRUE(world.console().contains("lost leaked its continuation"));
 }

@@ -30,7 +30,7 @@ TEST(DispatchQueue, SerialQueueRunsBlocksInOrderAfterTheDelay) {
     queue->asyncAfter(DispatchTime::now() + 0.3, [&] { log.push_back("late"); });
     queue->async([&] { log.push_back("a"); });
     queue->async([&] { log.push_back("b"); });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
     world.advance(299ms);
     EXPECT_EQ(log.size(), 2u);
@@ -44,7 +44,7 @@ TEST(DispatchQueue, WorkItemCancelledBeforeItRunsIsSkipped) {
     DispatchWorkItem item([&] { ++runs; });
     DispatchQueue::main().asyncAfter(DispatchTime::now() + 1.0, item);
     DispatchQueue::main().async(item);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(runs, 1);
     item.cancel();
     world.advance(1s);
@@ -67,7 +67,7 @@ TEST(DispatchQueue, SyncReturnsTheValueAndRethrowsFromTheTestThreadAndFromJobs) 
 
     int fromPool = 0;
     DispatchQueue::global().async([&] { fromPool = queue->sync([] { return 3; }); });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(fromPool, 3);
 }
 
@@ -82,7 +82,7 @@ TEST(DispatchQueue, SyncThatWouldWaitForItselfIsFatal) {
     auto queue = DispatchQueue::make("q");
     queue->async([&] { queue->sync([] {}); });
     try {
-        world.settle();
+        world.runUntilIdle();
         FAIL();
     } catch (const FatalError& e) {
         EXPECT_EQ(e.message(), "DispatchQueue.sync on q from a block running on that queue: deadlock");
@@ -91,7 +91,7 @@ TEST(DispatchQueue, SyncThatWouldWaitForItselfIsFatal) {
     auto a = DispatchQueue::make("a");
     auto b = DispatchQueue::make("b");
     a->async([&] { b->sync([&] { a->sync([] {}); }); });
-    EXPECT_THROW(world.settle(), FatalError);
+    EXPECT_THROW(world.runUntilIdle(), FatalError);
 }
 
 TEST(DispatchQueue, PerformOnMainSyncFromThePoolRunsOnMain) {
@@ -105,7 +105,7 @@ TEST(DispatchQueue, PerformOnMainSyncFromThePoolRunsOnMain) {
                 return 5;
             });
         });
-        world.settle();
+        world.runUntilIdle();
         EXPECT_TRUE(ranOnMain);
         EXPECT_EQ(value, 5);
         EXPECT_EQ(performOnMainSync([] { return 1; }), 1);  // on main: inline
@@ -125,7 +125,7 @@ TEST(DispatchQueue, QueueSpecificValuesBelongToTheCurrentQueueOnly) {
         seen.push_back(DispatchQueue::getSpecific(otherKey));
         seen.push_back(other->sync([&] { return DispatchQueue::getSpecific(key); }));
     });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{"with.key", std::nullopt, std::nullopt}));
     EXPECT_EQ(DispatchQueue::getSpecific(key), std::nullopt);
     EXPECT_EQ(queue->specific(key), "with.key");
@@ -199,7 +199,7 @@ TEST(DispatchSourceTimer, CancelAndSuspendStopEvents) {
     world.advance(3s);
     EXPECT_EQ(fired, 1);
     timer->resume();
-    world.settle();
+    world.runUntilIdle();
     timer->cancel();
     world.advance(5s);
     EXPECT_LE(fired, 2);

@@ -28,7 +28,7 @@ TEST(SerialExecutor, RunsJobsOneAtATimeInOrderUnderThreads) {
             --inside;
         });
     }
-    world.settle();
+    world.runUntilIdle();
     ASSERT_EQ(order.size(), static_cast<std::size_t>(kJobs));
     for (int i = 0; i < kJobs; ++i) ASSERT_EQ(order[i], i);
     EXPECT_EQ(maxInside.load(), 1);
@@ -45,7 +45,7 @@ TEST(SerialExecutor, MarksItselfCurrentAndHeld) {
         other = second->isCurrent();
     });
     EXPECT_FALSE(current);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(current);
     EXPECT_TRUE(held);
     EXPECT_FALSE(other);
@@ -64,7 +64,7 @@ TEST(DeterministicMode, NothingRunsUntilTheTestSettlesAndOrderIsFifoAcrossExecut
         mainExecutor().enqueue([&] { seen.push_back("main2"); });
     });
     EXPECT_TRUE(seen.empty());
-    EXPECT_EQ(world.settle(), 5u);
+    EXPECT_EQ(world.runUntilIdle(), 5u);
     EXPECT_EQ(seen, (std::vector<std::string>{"pool1", "main1", "serial1", "pool2", "main2"}));
 }
 
@@ -88,7 +88,7 @@ TEST(MainThreadCheck, PoolJobsAreNotOnMainEvenOnTheTestThread) {
     bool poolOnMain = true, mainOnMain = false;
     globalExecutor().enqueue([&] { poolOnMain = MainExecutor::isMainThread(); });
     mainExecutor().enqueue([&] { mainOnMain = MainExecutor::isMainThread(); });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(poolOnMain);
     EXPECT_TRUE(mainOnMain);
     EXPECT_TRUE(MainExecutor::isMainThread());  // the test body
@@ -98,14 +98,14 @@ TEST(DeterministicMode, FatalErrorInAJobReachesTheTestAndOtherExceptionsBecomeFa
     test::World world;
     globalExecutor().enqueue([] { fatalError("boom"); });
     try {
-        world.settle();
+        world.runUntilIdle();
         FAIL() << "settle returned";
     } catch (const FatalError& e) {
         EXPECT_EQ(e.message(), "boom");
     }
     globalExecutor().enqueue([] { throw std::runtime_error("stray"); });
     try {
-        world.settle();
+        world.runUntilIdle();
         FAIL() << "settle returned";
     } catch (const FatalError& e) {
         EXPECT_EQ(e.message(), "Uncaught exception in a job: stray");
@@ -115,14 +115,14 @@ TEST(DeterministicMode, FatalErrorInAJobReachesTheTestAndOtherExceptionsBecomeFa
 TEST(ThreadedMode, FatalErrorOnAPoolThreadIsRethrownOnTheTestThread) {
     test::World world(test::World::Mode::threaded);
     globalExecutor().enqueue([] { fatalError("from the pool"); });
-    EXPECT_THROW(world.settle(), FatalError);
+    EXPECT_THROW(world.runUntilIdle(), FatalError);
 }
 
 TEST(DeterministicMode, SelfReenqueueingWorkIsReportedInsteadOfHanging) {
     test::World world;
     std::function<void()> again = [&] { globalExecutor().enqueue(again); };
     globalExecutor().enqueue(again);
-    EXPECT_THROW(world.settle(), FatalError);
+    EXPECT_THROW(world.runUntilIdle(), FatalError);
 }
 
 TEST(World, DropsPendingWorkAtTheEndAndRestoresLiveMode) {

@@ -56,7 +56,7 @@ TEST(Operation, SynchronousStartPostsChangesAroundMainAndRunsTheCompletionBlock)
     op->start();
     EXPECT_TRUE(op->isFinished());
     EXPECT_FALSE(op->isExecuting());
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"will isExecuting", "did isExecuting", "main", "will isExecuting",
                                              "did isExecuting", "will isFinished", "did isFinished", "completion"}));
     op->start();  // finished: nothing happens
@@ -83,12 +83,12 @@ TEST(OperationQueue, SerialQueueRunsOneAtATimeInOrderAndWaitsForAsynchronousOper
     queue.addOperation([&] { log.push_back("first"); });
     queue.addOperation(slow);
     queue.addOperation([&] { log.push_back("third"); });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(log, std::vector<std::string>{"first"});
     EXPECT_TRUE(slow->isExecuting());
     EXPECT_EQ(queue.operationCount(), 2u);
     slow->finish();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"first", "third"}));
     EXPECT_EQ(queue.operationCount(), 0u);
     EXPECT_THROW(queue.addOperation(slow), FatalError);
@@ -104,12 +104,12 @@ TEST(OperationQueue, CancelAllFinishesPendingOperationsWithoutRunningThem) {
     pending->setCompletionBlock([&] { log.push_back("completion"); });
     queue.addOperation(running);
     queue.addOperation(pending);
-    world.settle();
+    world.runUntilIdle();
     queue.cancelAllOperations();
     EXPECT_TRUE(running->isCancelled());
     EXPECT_TRUE(running->isExecuting());  // started work must end itself
     running->finish();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(log, std::vector<std::string>{"completion"});
     EXPECT_TRUE(pending->isFinished());
 }
@@ -124,7 +124,7 @@ TEST(OperationQueue, UnlimitedQueueRunsConcurrentlyAndMainQueueRunsOnMain) {
 
     std::atomic<bool> onMain{false};
     OperationQueue::main().addOperation([&] { onMain = MainExecutor::isMainThread(); });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(onMain);
     EXPECT_EQ(OperationQueue::main().maxConcurrentOperationCount(), 1);
 }

@@ -64,7 +64,7 @@ TEST(Task, UnstructuredTaskStartsAtOnceOnThePoolAndCanBeAwaitedByManyHandles) {
         co_return 7;
     });
     EXPECT_FALSE(t.isDone());
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(onPool);
     EXPECT_TRUE(t.isDone());
     Task<int> copy = t;
@@ -105,11 +105,11 @@ TEST(Task, CancelledSleepThrowsAtOnceWithoutWaitingForTheClock) {
         }
         log.push_back(Task<>::isCancelled() ? "flag set" : "flag clear");
     });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(log.empty());
     t.cancel();
     EXPECT_TRUE(t.cancellationRequested());
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"cancelled", "flag set"}));
     EXPECT_EQ(world.clock().pendingCount(), 0u);  // the timer went with the sleep
 }
@@ -222,9 +222,9 @@ TEST(Task, CancellingTheParentCancelsGroupChildren) {
         }
         co_await group.waitForAll();
     });
-    world.settle();
+    world.runUntilIdle();
     t.cancel();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(cancelled, 3);
     EXPECT_TRUE(t.isDone());
 }
@@ -286,7 +286,7 @@ TEST(Task, FatalErrorInsideAnUnawaitedTaskSurfacesOnSettle) {
         co_return;
     }));
     try {
-        world.settle();
+        world.runUntilIdle();
         FAIL();
     } catch (const FatalError& e) {
         EXPECT_EQ(e.message(), "inside a task");
@@ -309,6 +309,6 @@ TEST(Task, FinishedTasksLeaveNoLiveFrames) {
     auto before = Runtime::liveTaskCount();
     for (int i = 0; i < 10; ++i) static_cast<void>(startTask([]() -> Task<int> { co_return co_await twice(1); }));
     EXPECT_EQ(Runtime::liveTaskCount(), before + 10);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(Runtime::liveTaskCount(), before);
 }

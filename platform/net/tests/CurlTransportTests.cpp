@@ -7,7 +7,7 @@
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/net/URLSession.hpp"
 #include "platform/testing/World.hpp"
-#include "sandbox/Sandbox.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
 
 using namespace platform;
 using namespace platform::net;
@@ -40,20 +40,14 @@ Reply fetch(URLRequest request) {
 class CurlAgainstSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
-        sandbox = std::make_unique<quorvo::sandbox::Sandbox>(
-            quorvo::sandbox::Options{world.containerRoot().parent_path() / "sandbox", 0, true});
-        sandbox->start();
+        sandbox.start(world);
         sandbox->router().add("*", "/echo", [](const quorvo::sandbox::Request& r, quorvo::sandbox::Sandbox&) {
             return quorvo::sandbox::Response::text(
                 200, r.method + " " + r.header("X-Token").value_or("-") + " " + r.body);
         });
     }
-    void TearDown() override {
-        setTrustedCAFile(std::nullopt);
-        sandbox.reset();
-    }
     test::World world{test::World::Mode::threaded};
-    std::unique_ptr<quorvo::sandbox::Sandbox> sandbox;
+    quorvo::sandbox::test::TrustedSandbox sandbox;
 };
 
 }  // namespace
@@ -85,7 +79,7 @@ TEST_F(CurlAgainstSandbox, ConnectionsStayOpenAcrossRequestsToSeveralHosts) {
         others.push_back(std::make_unique<quorvo::sandbox::Sandbox>(quorvo::sandbox::Options{directory, 0, true}));
         others.back()->start();
     }
-    std::vector<quorvo::sandbox::Sandbox*> hosts{sandbox.get()};
+    std::vector<quorvo::sandbox::Sandbox*> hosts{&*sandbox};
     for (auto& other : others) hosts.push_back(other.get());
     setTrustedCAFile(sandbox->caFile());
     for (int round = 0; round < 3; ++round) {
@@ -133,7 +127,7 @@ TEST(CurlInDeterministicWorld, SettleWaitsForTheNetworkThreadToPostItsResult) {
                        status = r ? r->statusCode() : -1;
                    })
         ->resume();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(status, 200);
     EXPECT_EQ(Runtime::externalWorkCount(), 0u);
     setTrustedCAFile(std::nullopt);

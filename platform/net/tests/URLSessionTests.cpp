@@ -52,7 +52,7 @@ TEST_F(URLSessionTest, CompletesOnceWithStatusHeadersAndBody) {
     request.setHTTPBody(Data::fromString("{}"));
     URLSession::shared()->dataTask(request, recordInto(out))->resume();
     EXPECT_EQ(out.calls, 0) << "completions never run inline";
-    world.settle();
+    world.runUntilIdle();
     ASSERT_EQ(out.calls, 1);
     EXPECT_FALSE(out.error);
     EXPECT_EQ(out.response->statusCode(), 201);
@@ -92,7 +92,7 @@ TEST_F(URLSessionTest, CancelOfflineAndInterceptorPaths) {
     setNetworkPath(NetworkPathStatus::unsatisfied, {});
     Outcome offline;
     URLSession::shared()->dataTask(requestFor("https://h.test/a"), recordInto(offline))->resume();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(isURLError(*offline.error, URLErrorCode::notConnectedToInternet));
     setNetworkPath(NetworkPathStatus::satisfied, {NetworkInterface::wifi});
 
@@ -105,7 +105,7 @@ TEST_F(URLSessionTest, CancelOfflineAndInterceptorPaths) {
     addInterceptor(answer);
     Outcome intercepted;
     URLSession::shared()->dataTask(requestFor("https://h.test/a"), recordInto(intercepted))->resume();
-    world.settle();
+    world.runUntilIdle();
     removeInterceptor(answer);
     EXPECT_EQ(intercepted.response->statusCode(), 418);
     EXPECT_EQ(transport->requests().size(), 1u) << "the intercepted request never reached the transport";
@@ -122,9 +122,9 @@ TEST_F(URLSessionTest, CacheServesAFreshSecondFetchAndHonoursPolicies) {
     auto session = URLSession::make(config);
     Outcome first, second, reload;
     session->dataTask(requestFor("https://h.test/img"), recordInto(first))->resume();
-    world.settle();
+    world.runUntilIdle();
     session->dataTask(requestFor("https://h.test/img"), recordInto(second))->resume();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(served, 1);
     EXPECT_EQ(second.data->view(), "png1");
 
@@ -133,20 +133,20 @@ TEST_F(URLSessionTest, CacheServesAFreshSecondFetchAndHonoursPolicies) {
     again.urlCache = std::make_shared<URLCache>(1 << 20, 1 << 20, world.containerRoot() / "cache");
     Outcome fromDisk;
     URLSession::make(again)->dataTask(requestFor("https://h.test/img"), recordInto(fromDisk))->resume();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(served, 1);
     EXPECT_EQ(fromDisk.data->view(), "png1");
 
     auto noCache = requestFor("https://h.test/img");
     noCache.setCachePolicy(URLRequest::CachePolicy::reloadIgnoringLocalCacheData);
     session->dataTask(noCache, recordInto(reload))->resume();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(served, 2);
 
     world.advance(61s);
     Outcome stale;
     session->dataTask(requestFor("https://h.test/img"), recordInto(stale))->resume();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(served, 3);
 }
 
@@ -173,7 +173,7 @@ TEST_F(URLSessionTest, DownloadHandsOverATemporaryFileAndReportsProgress) {
     auto delegate = std::make_shared<Delegate>();
     auto session = URLSession::make({}, delegate);
     session->downloadTask(requestFor("https://h.test/audio.mp3"))->resume();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(delegate->contents.size(), 1000u);
     EXPECT_EQ(delegate->written, 1000);
     EXPECT_TRUE(delegate->completed);
@@ -187,10 +187,10 @@ TEST_F(URLSessionTest, PathMonitorReportsChangesOnItsQueue) {
     monitor->start(MainExecutor::sharedPtr());
     setNetworkPath(NetworkPathStatus::unsatisfied, {});
     EXPECT_TRUE(seen.empty());
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(seen, (std::vector{NetworkPathStatus::satisfied, NetworkPathStatus::unsatisfied}));
     monitor->cancel();
     setNetworkPath(NetworkPathStatus::satisfied, {NetworkInterface::cellular});
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(seen.size(), 2u);
 }

@@ -133,7 +133,7 @@ TEST(ControlPropertyTest, ValuesBoundToItAreSetOnTheControlOnMain) {
     chosen.onNext(3);
     EXPECT_EQ(control->selectedIndex, 3);
     globalExecutor().enqueue([chosen] { chosen.onNext(1); });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(control->selectedIndex, 1);
 }
 
@@ -149,12 +149,12 @@ TEST(BinderTest, AppliesValuesOnMainAndNothingOnceTheTargetIsGone) {
                                             });
     description.bind(text);
     globalExecutor().enqueue([description] { description.onNext("Last 7 days"); });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(label->text, "Last 7 days");
     EXPECT_EQ(appliedOnMain, std::vector<bool>{true});
     label.reset();
     description.onNext("ignored");
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(appliedOnMain.size(), 1U);
 }
 

@@ -151,7 +151,7 @@ TEST_F(TimedOperatorTest, ObserveOnMainRunsAtOnceOnMainAndHopsFromOtherExecutors
         source.onNext(2);
         source.onNext(3);
     });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {3, true}}));
 }
 
@@ -168,7 +168,7 @@ TEST_F(TimedOperatorTest, ObserveOnKeepsOrderWhileEarlierWorkIsQueued) {
     source.onNext(1);
     source.onNext(3);  // queued behind 2
     EXPECT_EQ(seen, std::vector<int>{1});
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
 }
 
@@ -180,11 +180,11 @@ TEST_F(TimedOperatorTest, TheAsyncMainSchedulerAlwaysWaitsForALaterTurnAndCanBeC
     });
     source.onNext(1);
     EXPECT_TRUE(seen.empty());
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(seen, std::vector<int>{1});
     source.onNext(2);
     subscription.dispose();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(seen, std::vector<int>{1});
 }
 
@@ -199,7 +199,7 @@ TEST_F(TimedOperatorTest, SubscribeOnMakesTheSubscriptionOnMain) {
     globalExecutor().enqueue([&] {
         source.subscribeOn(MainScheduler::instance()).subscribe([&](int v) { seen.push_back(v); });
     });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(subscribedOnMain);
     EXPECT_EQ(seen, std::vector<int>{1});
 }

@@ -66,7 +66,7 @@ TEST(AdjustFake, PackagesAreDeliveredInOrderThroughTheMethodTable) {
     handler->addPackage(package(ADJActivityKind::session, "/session"));
     handler->addPackage(package(ADJActivityKind::event, "/event"));
     handler->sendFirstPackage();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(handler->queuedPackages().empty());
     ASSERT_EQ(handler->sentPackages().size(), 2u);
     EXPECT_EQ(handler->sentPackages()[1].path, "/event");
@@ -86,7 +86,7 @@ TEST(AdjustFake, ItsOwnRetryWaitsTheRegularStrategyAndCountsOnThePackage) {
     handler->setResponder([&](const ADJActivityPackage&) { return failures-- <= 0; });
     handler->addPackage(package(ADJActivityKind::session, "/session"));
     handler->sendFirstPackage();
-    world.settle();
+    world.runUntilIdle();
 
     EXPECT_EQ(handler->sentPackages().size(), 1u);
     EXPECT_EQ(handler->queuedPackages().at(0).retries, 1);
@@ -110,9 +110,9 @@ TEST(AdjustFake, OneSendAtATime) {
     handler->setBackoffStrategy(exact(1, 1));
     handler->addPackage(package(ADJActivityKind::event, "/event"));
     handler->sendFirstPackage();
-    world.settle();
+    world.runUntilIdle();
     handler->sendFirstPackage();  // the first attempt still holds the sending unit
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(handler->sentPackages().size(), 1u);
     EXPECT_EQ(handler->logger().texts().back(), "Package handler is already sending");
 
@@ -120,7 +120,7 @@ TEST(AdjustFake, OneSendAtATime) {
     handler->setResponder([](const ADJActivityPackage&) { return true; });
     handler->closeFirstPackage(response, nullptr);  // no package: resume at once
     EXPECT_TRUE(response.willRetry);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(handler->sentPackages().size(), 2u);
 }
 

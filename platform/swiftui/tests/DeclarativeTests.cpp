@@ -6,6 +6,8 @@
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/Window.hpp"
 
+using platform::ui::test::byText;
+
 namespace platform::swiftui {
 namespace {
 
@@ -43,26 +45,26 @@ protected:
 
 TEST_F(DeclarativeLayer, StateSurvivesRendersOfTheSameIdentity) {
     show(Counter{});
-    ui.tap("Add");
+    ui.tap(byText("Add"));
     ui.settle();
-    ui.tap("Add");
+    ui.tap(byText("Add"));
     ui.settle();
-    EXPECT_TRUE(ui.exists("Count 2")) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("Count 2"))) << ui.screen();
 }
 
 TEST_F(DeclarativeLayer, LinksPushAndBackPopsAndForgetsThePageState) {
     show(Pages{});
-    ui.tap("Details");
+    ui.tap(byText("Details"));
     ui.settle();
-    ui.tap("Add");
+    ui.tap(byText("Add"));
     ui.settle();
-    EXPECT_TRUE(ui.exists("Count 1")) << ui.screen();
-    ui.tap("Root");  // the back button
+    EXPECT_TRUE(ui.exists(byText("Count 1"))) << ui.screen();
+    ui.tap(byText("Root"));  // the back button
     ui.settle();
-    EXPECT_FALSE(ui.exists("Count 1")) << ui.screen();
-    ui.tap("Details");
+    EXPECT_FALSE(ui.exists(byText("Count 1"))) << ui.screen();
+    ui.tap(byText("Details"));
     ui.settle();
-    EXPECT_TRUE(ui.exists("Count 0")) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("Count 0"))) << ui.screen();
 }
 
 }  // namespace

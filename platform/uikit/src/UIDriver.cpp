@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "MainThread.hpp"
 #include "platform/concurrency/Runtime.hpp"
@@ -23,7 +24,7 @@ namespace platform::ui::test {
 
 void RuntimeDriverClock::runUntilIdle() { Runtime::settle(); }
 
-void RuntimeDriverClock::advance(double seconds) { Runtime::advance(Clock::fromSeconds(seconds)); }
+void RuntimeDriverClock::advance(Clock::duration by) { Runtime::advance(by); }
 
 Driver::Driver(std::shared_ptr<DriverClock> clock) : clock_(std::move(clock)) {}
 
@@ -58,6 +59,15 @@ bool textMatches(const View& v, std::string_view q) {
 
 }  // namespace
 
+bool Finder::matches(const View& view) const {
+    return kind_ == Kind::identifier ? view.accessibilityIdentifier() == value_ : textMatches(view, value_);
+}
+
+std::string Finder::description() const {
+    return fmt::format("{} \"{}\"{}", kind_ == Kind::identifier ? "identifier" : "text", value_,
+                       first_ ? " (first)" : "");
+}
+
 void Driver::layoutAll() const {
     for (Window* w : Window::visibleWindows()) w->layoutIfNeeded();
 }
@@ -69,29 +79,41 @@ std::string Driver::screen() const {
     return out;
 }
 
-View* Driver::find(std::string_view q) const {
-    auto all = findAll(q);
-    return all.empty() ? nullptr : all.front();
-}
-
-std::vector<View*> Driver::findAll(std::string_view q) const {
-    layoutAll();
-    std::vector<View*> byId, byText;
-    for (View* root : searchRoots()) {
-        walk(root, [&](View* v) {
-            if (v->accessibilityIdentifier() == q) byId.push_back(v);
-            else if (textMatches(*v, q)) byText.push_back(v);
-        });
+View* Driver::find(const Finder& finder) const {
+    auto all = findAll(finder);
+    if (all.empty()) return nullptr;
+    if (all.size() > 1 && !finder.takesFirst()) {
+        std::string lines;
+        for (View* v : all) lines += "  " + v->dumpLine() + "\n";
+        throw DriverError(fmt::format("{} visible views match {} (use .first() to take the front one):\n{}Screen:\n{}",
+                                      all.size(), finder.description(), lines, screen()));
     }
-    return byId.empty() ? byText : byId;
+    return all.front();
 }
 
-View& Driver::element(std::string_view q) const {
-    if (View* v = find(q)) return *v;
-    throw DriverError(fmt::format("No visible view with identifier or text \"{}\". Screen:\n{}", q, screen()));
+std::vector<View*> Driver::findAll(const Finder& finder) const {
+    layoutAll();
+    // A view that shows the text through its own subviews (a button and its
+    // title label) is one match: the search does not go below a text match.
+    std::vector<View*> found;
+    std::function<void(View*)> visit = [&](View* v) {
+        if (!visible(*v)) return;
+        if (finder.matches(*v)) {
+            found.push_back(v);
+            if (finder.kind() == Finder::Kind::text) return;
+        }
+        for (auto& s : v->subviews()) visit(s.get());
+    };
+    for (View* root : searchRoots()) visit(root);
+    return found;
 }
 
-std::string Driver::text(std::string_view q) const { return element(q).displayText(); }
+View& Driver::element(const Finder& finder) const {
+    if (View* v = find(finder)) return *v;
+    throw DriverError(fmt::format("No visible view with {}. Screen:\n{}", finder.description(), screen()));
+}
+
+std::string Driver::text(const Finder& finder) const { return element(finder).displayText(); }
 
 ViewController* Driver::topViewController() const {
     Window* key = Window::keyWindow();
@@ -162,7 +184,7 @@ void Driver::checkHittable(View& v, Point point) const {
                                   formatNumber(point.x), formatNumber(point.y), screen()));
 }
 
-void Driver::tap(std::string_view q) {
+void Driver::tap(const Finder& q) {
     View& v = element(q);
     const Point p = screenCenter(v);
     checkHittable(v, p);
@@ -178,7 +200,7 @@ void Driver::tapAt(Point p) {
     runUntilIdle();
 }
 
-void Driver::doubleTap(std::string_view q) {
+void Driver::doubleTap(const Finder& q) {
     View& v = element(q);
     const Point p = screenCenter(v);
     checkHittable(v, p);
@@ -189,18 +211,18 @@ void Driver::doubleTap(std::string_view q) {
     runUntilIdle();
 }
 
-void Driver::longPress(std::string_view q, double seconds) {
+void Driver::longPress(const Finder& q, Clock::duration hold) {
     View& v = element(q);
     const Point p = screenCenter(v);
     checkHittable(v, p);
     TouchInjector::begin(p);
     runUntilIdle();
-    advance(seconds);
+    advance(hold);
     TouchInjector::end(p);
     runUntilIdle();
 }
 
-void Driver::pan(std::string_view q, double dx, double dy, int steps) {
+void Driver::pan(const Finder& q, double dx, double dy, int steps) {
     View& v = element(q);
     const Point start = screenCenter(v);
     checkHittable(v, start);
@@ -208,7 +230,7 @@ void Driver::pan(std::string_view q, double dx, double dy, int steps) {
     TouchInjector::begin(start);
     runUntilIdle();
     for (int i = 1; i <= steps; ++i) {
-        advance(0.016);
+        advance(std::chrono::milliseconds(16));
         TouchInjector::move({start.x + dx * i / steps, start.y + dy * i / steps});
         runUntilIdle();
     }
@@ -216,7 +238,7 @@ void Driver::pan(std::string_view q, double dx, double dy, int steps) {
     runUntilIdle();
 }
 
-void Driver::swipe(std::string_view q, unsigned direction) {
+void Driver::swipe(const Finder& q, unsigned direction) {
     double dx = 0, dy = 0;
     if (direction & SwipeDirection::right) dx = 120;
     if (direction & SwipeDirection::left) dx = -120;
@@ -241,7 +263,7 @@ TextView* textViewIn(View& v) {
 }
 }  // namespace
 
-void Driver::type(std::string_view q, std::string_view text) {
+void Driver::type(const Finder& q, std::string_view text) {
     View& v = element(q);
     if (TextField* field = fieldIn(v)) {
         if (!field->isFirstResponder()) {
@@ -267,7 +289,7 @@ void Driver::type(std::string_view q, std::string_view text) {
     throw DriverError(fmt::format("{} is not a text input", v.dumpLine()));
 }
 
-void Driver::deleteBackward(std::string_view q, int count) {
+void Driver::deleteBackward(const Finder& q, int count) {
     View& v = element(q);
     if (TextField* field = fieldIn(v)) {
         for (int i = 0; i < count; ++i) field->deleteBackward();
@@ -279,7 +301,7 @@ void Driver::deleteBackward(std::string_view q, int count) {
     runUntilIdle();
 }
 
-void Driver::pressReturn(std::string_view q) {
+void Driver::pressReturn(const Finder& q) {
     View& v = element(q);
     TextField* field = fieldIn(v);
     if (!field) throw DriverError(fmt::format("{} is not a text field", v.dumpLine()));
@@ -319,9 +341,9 @@ void Driver::alertType(std::size_t index, std::string_view text) {
     runUntilIdle();
 }
 
-TableView& Driver::tableNamed(std::string_view q) const {
-    if (!q.empty()) {
-        View& v = element(q);
+TableView& Driver::tableNamed(const std::optional<Finder>& table) const {
+    if (table) {
+        View& v = element(*table);
         for (View* x = &v; x; x = x->superview())
             if (auto* t = dynamic_cast<TableView*>(x)) return *t;
         throw DriverError(fmt::format("{} is not in a table", v.dumpLine()));
@@ -338,14 +360,14 @@ TableView& Driver::tableNamed(std::string_view q) const {
     return *found;
 }
 
-std::vector<std::string> Driver::swipeActions(IndexPath row, std::string_view table) {
+std::vector<std::string> Driver::swipeActions(IndexPath row, const std::optional<Finder>& table) {
     TableView& t = tableNamed(table);
     auto titles = t.revealSwipeActions(row);
     runUntilIdle();
     return titles;
 }
 
-void Driver::swipeAction(IndexPath row, std::string_view title, std::string_view table) {
+void Driver::swipeAction(IndexPath row, std::string_view title, const std::optional<Finder>& table) {
     TableView& t = tableNamed(table);
     auto titles = t.revealSwipeActions(row);
     if (std::find(titles.begin(), titles.end(), title) == titles.end()) {
@@ -359,7 +381,7 @@ void Driver::swipeAction(IndexPath row, std::string_view title, std::string_view
     runUntilIdle();
 }
 
-void Driver::tapRow(IndexPath row, std::string_view table) {
+void Driver::tapRow(IndexPath row, const std::optional<Finder>& table) {
     TableView& t = tableNamed(table);
     if (row.section < 0 || row.section >= t.numberOfSections() || row.row < 0 || row.row >= t.numberOfRows(row.section))
         throw DriverError(fmt::format("The table has no row ({}, {})", row.section, row.row));
@@ -383,7 +405,7 @@ ScrollView& Driver::scrollViewFor(View& v) const {
     throw DriverError(fmt::format("{} is not in a scroll view", v.dumpLine()));
 }
 
-void Driver::scroll(std::string_view q, Point offset) {
+void Driver::scroll(const Finder& q, Point offset) {
     ScrollView& sv = scrollViewFor(element(q));
     layoutAll();
     const Point from = sv.contentOffset();
@@ -401,12 +423,12 @@ void Driver::scroll(std::string_view q, Point offset) {
     TouchInjector::begin(start);
     runUntilIdle();
     for (int i = 1; i <= steps; ++i) {
-        advance(0.016);
+        advance(std::chrono::milliseconds(16));
         TouchInjector::move({start.x + dx * i / steps, start.y + dy * i / steps});
         runUntilIdle();
     }
     // Hold still before lifting, so the drag ends without a fling.
-    advance(0.1);
+    advance(std::chrono::milliseconds(100));
     TouchInjector::move({start.x + dx, start.y + dy});
     TouchInjector::end({start.x + dx, start.y + dy});
     runUntilIdle();
@@ -421,9 +443,10 @@ void Driver::keyboard(bool show, std::optional<double> height) {
 
 void Driver::runUntilIdle() { clock_->runUntilIdle(); }
 
-void Driver::advance(double seconds) { clock_->advance(seconds); }
+void Driver::advance(Clock::duration by) { clock_->advance(by); }
 
-void Driver::settle(double limitSeconds) {
+void Driver::settle(Clock::duration limit) {
+    const double limitSeconds = Clock::toSeconds(limit);
     const double start = detail::now();
     for (int i = 0; i < 100000; ++i) {
         runUntilIdle();
@@ -438,7 +461,7 @@ void Driver::settle(double limitSeconds) {
             throw DriverError(fmt::format("The screen did not come to rest within {} s. Screen:\n{}",
                                           formatNumber(limitSeconds), screen()));
         }
-        advance(std::max(0.0, *next - detail::now()));
+        advance(Clock::fromSeconds(std::max(0.0, *next - detail::now())));
     }
     throw DriverError("The screen did not come to rest");
 }

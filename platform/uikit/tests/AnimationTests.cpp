@@ -31,9 +31,9 @@ TEST_F(AnimationTest, EndValuesAtOnceCompletionWhenTheClockPassesTheEnd) {
     EXPECT_EQ(rec.curve, AnimationCurve::easeOut);
     EXPECT_TRUE(rec.changed("View#box", "alpha"));
     EXPECT_TRUE(rec.changed("View#box", "frame"));
-    ui.advance(0.49);
+    ui.advance(490ms);
     EXPECT_TRUE(done.empty());
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_THAT(done, ElementsAre(true));
     EXPECT_EQ(AnimationLog::last()->finished, true);
 }
@@ -58,7 +58,7 @@ TEST_F(AnimationTest, RepeatingAnimationsEndOnlyWhenRemoved) {
                   [&](bool f) { done.push_back(f); });
     ui.settle();  // a repeating animation does not keep the screen busy
     EXPECT_TRUE(done.empty());
-    ui.advance(100);
+    ui.advance(100s);
     EXPECT_TRUE(done.empty());
     v->layer().removeAllAnimations();
     ui.runUntilIdle();
@@ -88,13 +88,13 @@ TEST_F(AnimationTest, LayerAnimationsFinishOrStopEarly) {
     spin.didStop = [&](bool f) { stops.push_back(f); };
     layer->add(spin, "spin");
     EXPECT_THAT(layer->animationKeys(), ElementsAre("spin"));
-    ui.advance(2);
+    ui.advance(2s);
     EXPECT_THAT(stops, ElementsAre(true));
     EXPECT_TRUE(layer->animationKeys().empty());
 
     spin.repeatCount = Animation::infinity;
     layer->add(spin, "spin");
-    ui.advance(1000);
+    ui.advance(1000s);
     EXPECT_EQ(stops.size(), 1u);
     layer->removeAnimation("spin");
     ui.runUntilIdle();
@@ -108,15 +108,15 @@ TEST_F(AnimationTest, PropertyAnimatorFractionFollowsTheClock) {
     animator->addCompletion([&](AnimatingPosition p) { ends.push_back(p); });
     animator->startAnimation();
     EXPECT_EQ(v->alpha(), 0);
-    ui.advance(0.5);
+    ui.advance(500ms);
     EXPECT_DOUBLE_EQ(animator->fractionComplete(), 0.25);
     animator->pauseAnimation();
-    ui.advance(10);
+    ui.advance(10s);
     EXPECT_DOUBLE_EQ(animator->fractionComplete(), 0.25);
     animator->continueAnimation(2);  // the remaining 1.5 s take 3 s
-    ui.advance(2.9);
+    ui.advance(2900ms);
     EXPECT_TRUE(ends.empty());
-    ui.advance(0.1);
+    ui.advance(100ms);
     EXPECT_THAT(ends, ElementsAre(AnimatingPosition::end));
 
     auto stopped = std::make_shared<PropertyAnimator>(1.0, AnimationCurve::linear, [] {});
@@ -134,13 +134,13 @@ TEST_F(AnimationTest, PropertyAnimatorStartedAfterADelayAppliesItsAnimationsWhen
     std::vector<AnimatingPosition> ends;
     animator->addCompletion([&](AnimatingPosition p) { ends.push_back(p); });
     animator->startAnimation(2.0);
-    ui.advance(1.99);
+    ui.advance(1990ms);
     EXPECT_EQ(v->alpha(), 1);
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_EQ(v->alpha(), 0);
-    ui.advance(0.99);
+    ui.advance(990ms);
     EXPECT_TRUE(ends.empty());
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_THAT(ends, ElementsAre(AnimatingPosition::end));
 
     // Stopped during the delay: nothing applies and nothing completes.
@@ -149,7 +149,7 @@ TEST_F(AnimationTest, PropertyAnimatorStartedAfterADelayAppliesItsAnimationsWhen
     cut->addCompletion([&](AnimatingPosition p) { ends.push_back(p); });
     cut->startAnimation(1.0);
     cut->stopAnimation(true);
-    ui.advance(3);
+    ui.advance(3s);
     EXPECT_EQ(w->alpha(), 1);
     EXPECT_EQ(ends.size(), 1u);
 
@@ -203,9 +203,9 @@ TEST_F(AnimationTest, InteractiveDismissalFinishesOrReturnsTheScreen) {
     EXPECT_EQ(player->view()->frame().minY(), 852);  // end value, held
     sliding->interactor->cancel();
     EXPECT_EQ(player->view()->frame().minY(), 0);
-    ui.advance(0.11);
+    ui.advance(110ms);
     EXPECT_EQ(player->view()->frame().minY(), 0);
-    ui.advance(0.01);  // 0.2 x 0.6 s to run back
+    ui.advance(10ms);  // 0.2 x 0.6 s to run back
     EXPECT_EQ(root->presentedViewController(), player);
     EXPECT_THAT(takeLog(), ElementsAre("Player.viewWillDisappear", "Root.viewWillAppear", "Player.viewWillAppear",
                                        "Player.viewDidAppear", "Root.viewWillDisappear", "Root.viewDidDisappear"));
@@ -214,9 +214,9 @@ TEST_F(AnimationTest, InteractiveDismissalFinishesOrReturnsTheScreen) {
     player->dismiss(true);
     sliding->interactor->update(0.75);
     sliding->interactor->finish();
-    ui.advance(0.14);
+    ui.advance(140ms);
     EXPECT_EQ(root->presentedViewController(), player);
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_THAT(takeLog(), ElementsAre("Player.viewWillDisappear", "Root.viewWillAppear", "Player.viewDidDisappear",
                                        "Root.viewDidAppear"));

@@ -66,7 +66,7 @@ TEST_F(CollectionViewTest, HorizontalPagingShowsTheNextPage) {
     make({0, 100, 300, 200});
     grid->isPagingEnabled = true;
     EXPECT_THAT(grid->indexPathsForVisibleItems(), ElementsAre(IndexPath{0, 0}));
-    ui.scroll("grid", {420, 0});  // released past half a page: paging settles on page 2
+    ui.scroll(byId("grid"), {420, 0});  // released past half a page: paging settles on page 2
     ui.settle();
     EXPECT_EQ(grid->contentOffset(), (Point{300, 0}));
     EXPECT_THAT(grid->indexPathsForVisibleItems(), ElementsAre(IndexPath{0, 1}));
@@ -82,7 +82,7 @@ TEST_F(CollectionViewTest, BatchInsertKeepsCellsAndATapSelects) {
     EXPECT_EQ(grid->cellForItem({0, 3}), kept);
     // Cells that moved keep what they were configured with: "tile-0-3" now
     // shows item 4, as on the platform.
-    ui.tap("tile-0-3");
+    ui.tap(byId("tile-0-3"));
     EXPECT_THAT(tiles->selected, ElementsAre(IndexPath{0, 4}));
     tiles->counts[0] = 3;
     EXPECT_THROW(grid->deleteItems({{0, 0}}), platform::FatalError);

@@ -61,9 +61,9 @@ TEST_P(PresentationTest, AppearanceOrderAndCompletionTiming) {
     } else {
         EXPECT_THAT(takeLog(), ElementsAre("Modal.viewDidLoad", "Modal.viewWillAppear"));
     }
-    ui.advance(0.29);
+    ui.advance(290ms);
     EXPECT_FALSE(presented);
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_TRUE(presented);
     if (GetParam().presenterDisappears) {
         EXPECT_THAT(takeLog(), ElementsAre("Modal.viewDidAppear", "Root.viewDidDisappear"));
@@ -154,7 +154,7 @@ TEST_F(ControllerTest, NavigationPushAndPopRunTheCallbacksAfterTheTransition) {
     nav->pushViewController(second, true);
     EXPECT_TRUE(second->isMovingToParent());
     EXPECT_THAT(takeLog(), ElementsAre("Second.viewDidLoad", "First.viewWillDisappear", "Second.viewWillAppear"));
-    ui.advance(0.3);
+    ui.advance(300ms);
     EXPECT_THAT(takeLog(), ElementsAre("First.viewDidDisappear", "Second.viewDidAppear"));
     EXPECT_EQ(second->navigationController(), nav.get());
     EXPECT_FALSE(first->viewIfLoaded()->window());
@@ -186,7 +186,7 @@ TEST_F(ControllerTest, NavigationBarAndContentFrames) {
     EXPECT_THAT(ui.screen(), HasSubstr("NavigationBar \"Inbox\""));
     nav->setNavigationBarHidden(true);
     ui.settle();
-    EXPECT_FALSE(ui.exists("Inbox"));
+    EXPECT_FALSE(ui.exists(byText("Inbox")));
 }
 
 TEST_F(ControllerTest, TabsSwitchAppearanceAndHideTheBarForPushedScreens) {
@@ -203,14 +203,14 @@ TEST_F(ControllerTest, TabsSwitchAppearanceAndHideTheBarForPushedScreens) {
     EXPECT_EQ(tabs->tabBar().frame(), Rect(0, 852 - 49 - 34, 393, 49 + 34));
     EXPECT_EQ(a->view()->safeAreaInsets().bottom, 49 + 34);
 
-    ui.tap("Settings");  // the tap runs what is ready: the switch has no animation
+    ui.tap(byText("Settings"));  // the tap runs what is ready: the switch has no animation
     EXPECT_THAT(takeLog(), ElementsAre("A.viewWillDisappear", "B.viewDidLoad", "B.viewWillAppear",
                                        "A.viewDidDisappear", "B.viewDidAppear"));
     EXPECT_EQ(tabs->selectedIndex(), 1u);
 
     navB->pushViewController(recorder("Pushed"), false);
     ui.settle();
-    ui.tap("Settings");  // the selected tab again: back to the root
+    ui.tap(byText("Settings"));  // the selected tab again: back to the root
     ui.settle();
     EXPECT_EQ(navB->topViewController(), b.get());
 
@@ -240,7 +240,7 @@ TEST_F(ControllerTest, TabDelegateCanRefuseATap) {
     tabs->delegate = del;
     tabs->setViewControllers({a, b});
     auto window = show(tabs);
-    ui.tap("Two");
+    ui.tap(byText("Two"));
     EXPECT_EQ(tabs->selectedIndex(), 0u);
     tabs->setSelectedIndex(1);  // code is not asked
     EXPECT_EQ(tabs->selectedIndex(), 1u);

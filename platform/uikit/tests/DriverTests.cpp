@@ -82,13 +82,13 @@ TEST_F(DriverTest, PresentsTapsThroughAndDismissesWithTheTreeAsserted) {
               "    Label #homeTitle \"Home\" frame=(16,100,200,21)\n"
               "    Button #openButton \"Open details\" frame=(16,200,120,44)\n");
 
-    ui.tap("openButton");
+    ui.tap(byId("openButton"));
     ASSERT_TRUE(detail);
     EXPECT_TRUE(detail->isBeingPresented());  // the transition is still running
     ui.settle();
     EXPECT_EQ(ui.topViewController(), detail.get());
     // The presenter's view left the window: only the detail screen is there.
-    EXPECT_FALSE(ui.exists("homeTitle"));
+    EXPECT_FALSE(ui.exists(byId("homeTitle")));
     EXPECT_EQ(ui.screen(),
               "Window key frame=(0,0,393,852)\n"
               "  TransitionView frame=(0,0,393,852)\n"
@@ -97,14 +97,14 @@ TEST_F(DriverTest, PresentsTapsThroughAndDismissesWithTheTreeAsserted) {
               "      Button \"Close\" frame=(16,200,80,44)\n"
               "      Button \"Ask\" frame=(16,260,80,44)\n");
 
-    ui.type("nameField", "Ada");
-    EXPECT_EQ(ui.text("nameField"), "Ada");
+    ui.type(byId("nameField"), "Ada");
+    EXPECT_EQ(ui.text(byId("nameField")), "Ada");
 
-    ui.tap("Close");
+    ui.tap(byText("Close"));
     ui.settle();
     EXPECT_EQ(ui.topViewController(), home.get());
-    EXPECT_TRUE(ui.exists("homeTitle"));
-    EXPECT_FALSE(ui.exists("detailView"));
+    EXPECT_TRUE(ui.exists(byId("homeTitle")));
+    EXPECT_FALSE(ui.exists(byId("detailView")));
 }
 
 TEST_F(DriverTest, AlertActionsDismissThenRunTheirHandler) {
@@ -112,15 +112,15 @@ TEST_F(DriverTest, AlertActionsDismissThenRunTheirHandler) {
     std::shared_ptr<DetailScreen> detail;
     home->makeNext = [&] { return detail = std::make_shared<DetailScreen>(); };
     auto window = show(home);
-    ui.tap("openButton");
+    ui.tap(byId("openButton"));
     ui.settle();
 
-    ui.tap("Ask");
+    ui.tap(byText("Ask"));
     ui.settle();
     ASSERT_NE(ui.visibleAlert(), nullptr);
     EXPECT_THAT(ui.screen(), HasSubstr("Label \"Delete?\""));
     // The alert covers the screen: the buttons behind it cannot be tapped.
-    EXPECT_THROW(ui.tap("Close"), test::DriverError);
+    EXPECT_THROW(ui.tap(byText("Close")), test::DriverError);
 
     ui.alertAction("Delete");
     EXPECT_FALSE(detail->deleted);  // the handler waits for the dismissal
@@ -147,15 +147,42 @@ TEST_F(DriverTest, FindingPrefersIdentifiersAndSkipsHiddenViews) {
     root->view()->addSubview(b);
     root->view()->addSubview(hidden);
 
-    EXPECT_EQ(ui.find("save"), b.get());
-    EXPECT_EQ(ui.find("ghost"), nullptr);
+    // Identifier and text are different finders: a text equal to another
+    // view's identifier does not stand in for it.
+    EXPECT_EQ(ui.find(byId("save")), b.get());
+    EXPECT_EQ(ui.find(byText("save")), a.get());
+    EXPECT_EQ(ui.find(byId("ghost")), nullptr);
+    EXPECT_EQ(ui.find(byText("ghost")), nullptr);
     try {
-        ui.element("missing");
+        ui.element(byId("missing"));
         FAIL();
     } catch (const test::DriverError& e) {
         EXPECT_THAT(e.what(), HasSubstr("\"missing\""));
         EXPECT_THAT(e.what(), HasSubstr("Window key"));
     }
+}
+
+TEST_F(DriverTest, SeveralMatchesFailUnlessTheFirstIsAskedFor) {
+    auto root = std::make_shared<ViewController>();
+    auto window = show(root);
+    int tapped = 0;
+    for (double y : {0.0, 60.0}) {
+        auto ok = std::make_shared<Button>(Rect{0, y, 80, 44});
+        ok->setTitle("OK");
+        ok->addTarget([&tapped, y](Control&) { tapped = y == 0 ? 1 : 2; }, ControlEvent::touchUpInside);
+        root->view()->addSubview(ok);
+    }
+
+    try {
+        ui.tap(byText("OK"));
+        FAIL();
+    } catch (const test::DriverError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("2 visible views match text \"OK\""));
+    }
+    EXPECT_EQ(tapped, 0);
+    EXPECT_EQ(ui.findAll(byText("OK")).size(), 2u);
+    ui.tap(byText("OK").first());
+    EXPECT_EQ(tapped, 1);
 }
 
 TEST_F(DriverTest, NavigationBarButtonsAreTappableByIdentifierAndBackTitle) {
@@ -173,9 +200,9 @@ TEST_F(DriverTest, NavigationBarButtonsAreTappableByIdentifierAndBackTitle) {
     ui.settle();
 
     EXPECT_THAT(ui.screen(), HasSubstr("BackButton #BackButton \"Inbox\""));
-    ui.tap("saveButton");
+    ui.tap(byId("saveButton"));
     EXPECT_TRUE(saved);
-    ui.tap("Inbox");
+    ui.tap(byText("Inbox"));
     ui.settle();
     EXPECT_EQ(nav->topViewController(), first.get());
 }

@@ -34,25 +34,25 @@ TEST_F(InputTest, ControlsTrackTouchesAndSendTheirEvents) {
     std::vector<std::string> events;
     button->addTarget([&](Control&) { events.push_back("down"); }, ControlEvent::touchDown);
     auto token = button->addTarget([&](Control&) { events.push_back("up"); }, ControlEvent::touchUpInside);
-    ui.tap("button");
+    ui.tap(byId("button"));
     EXPECT_THAT(events, ElementsAre("down", "up"));
     button->removeTarget(token);
     button->setEnabled(false);
-    ui.tap("button");
+    ui.tap(byId("button"));
     EXPECT_THAT(events, ElementsAre("down", "up"));
 
     auto toggle = add(std::make_shared<Switch>(), "toggle");
     toggle->setCenter({200, 300});
     int changes = 0;
     toggle->addTarget([&](Control&) { ++changes; }, ControlEvent::valueChanged);
-    ui.tap("toggle");
+    ui.tap(byId("toggle"));
     EXPECT_TRUE(toggle->isOn());
     EXPECT_EQ(toggle->accessibilityValue(), "1");
     EXPECT_EQ(changes, 1);
 
     auto segments = add(std::make_shared<SegmentedControl>(std::vector<std::string>{"Day", "Week"}), "range");
     segments->setFrame({20, 400, 200, 32});
-    ui.tap("Week");  // the segment label is not interactive: the control takes the tap
+    ui.tap(byText("Week"));  // the segment label is not interactive: the control takes the tap
     EXPECT_EQ(segments->selectedSegmentIndex(), 1);
 }
 
@@ -65,10 +65,10 @@ TEST_F(InputTest, TapLongPressPanAndSwipeRecognisers) {
     area->addGestureRecognizer(tap);
     area->addGestureRecognizer(press);
 
-    ui.tap("area");
+    ui.tap(byId("area"));
     EXPECT_THAT(seen, ElementsAre("tap ended"));
     seen.clear();
-    ui.longPress("area", 0.6);
+    ui.longPress(byId("area"), 600ms);
     EXPECT_THAT(seen, ElementsAre("press began", "press ended"));
     seen.clear();
 
@@ -80,7 +80,7 @@ TEST_F(InputTest, TapLongPressPanAndSwipeRecognisers) {
         translation = static_cast<PanGestureRecognizer&>(r).translation(area.get());
     });
     area->addGestureRecognizer(pan);
-    ui.pan("area", 0, 100, 4);
+    ui.pan(byId("area"), 0, 100, 4);
     EXPECT_THAT(seen, ElementsAre("pan began", "pan changed", "pan changed", "pan changed", "pan ended"));
     EXPECT_EQ(translation, (Point{0, 100}));
     area->removeGestureRecognizer(pan.get());
@@ -89,8 +89,8 @@ TEST_F(InputTest, TapLongPressPanAndSwipeRecognisers) {
     auto swipe = std::make_shared<SwipeGestureRecognizer>([&](GestureRecognizer&) { seen.push_back("swipe"); });
     swipe->direction = SwipeDirection::down;
     area->addGestureRecognizer(swipe);
-    ui.swipe("area", SwipeDirection::up);
-    ui.swipe("area", SwipeDirection::down);
+    ui.swipe(byId("area"), SwipeDirection::up);
+    ui.swipe(byId("area"), SwipeDirection::down);
     EXPECT_THAT(seen, ElementsAre("swipe"));
 }
 
@@ -102,14 +102,14 @@ TEST_F(InputTest, AButtonKeepsItsTapFromARecogniserAroundIt) {
     int taps = 0, presses = 0;
     area->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
     button->addTarget([&](Control&) { ++presses; }, ControlEvent::touchUpInside);
-    ui.tap("inner");
+    ui.tap(byId("inner"));
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(taps, 0);
 
     // A long press that is recognised cancels the button's tracking.
     auto press = std::make_shared<LongPressGestureRecognizer>([](GestureRecognizer&) {});
     button->addGestureRecognizer(press);
-    ui.longPress("inner", 1);
+    ui.longPress(byId("inner"), 1s);
     EXPECT_EQ(presses, 1);
     EXPECT_FALSE(button->isHighlighted());
 }
@@ -139,15 +139,15 @@ TEST_F(InputTest, TypingGoesThroughTheDelegateAndTheKeyboardFollowsFocus) {
     int changed = 0;
     field->addTarget([&](Control&) { ++changed; }, ControlEvent::editingChanged);
 
-    ui.type("code", "1a2");
+    ui.type(byId("code"), "1a2");
     EXPECT_EQ(field->text(), "12");
     EXPECT_THAT(digits->asked, ElementsAre("0:1", "1:a", "1:2"));
     EXPECT_EQ(changed, 2);
     EXPECT_TRUE(Keyboard::isVisible());
-    ui.deleteBackward("code");
+    ui.deleteBackward(byId("code"));
     EXPECT_EQ(field->text(), "1");
 
-    ui.tap("other");  // focus moves: the keyboard stays
+    ui.tap(byId("other"));  // focus moves: the keyboard stays
     EXPECT_TRUE(other->isFirstResponder());
     ui.settle();
     EXPECT_THAT(notes, ElementsAre(Keyboard::willChangeFrameNotification, Keyboard::willShowNotification,
@@ -164,7 +164,7 @@ TEST_F(InputTest, TypingGoesThroughTheDelegateAndTheKeyboardFollowsFocus) {
 TEST_F(InputTest, SecureTextNeverAppearsInTheDump) {
     auto field = add(std::make_shared<TextField>(Rect{20, 100, 200, 34}), "password");
     field->traits.isSecureTextEntry = true;
-    ui.type("password", "hunter2");
+    ui.type(byId("password"), "hunter2");
     EXPECT_EQ(field->text(), "hunter2");
     EXPECT_EQ(ui.screen().find("hunter2"), std::string::npos);
     EXPECT_NE(ui.screen().find("\"\u2022\u2022\u2022\u2022\u2022\u2022\u2022\" editing secure"), std::string::npos);
@@ -187,9 +187,9 @@ TEST_F(InputTest, DraggingAScrollViewPastTheTopBouncesBack) {
     scroll->setContentSize({393, 2000});
     auto watcher = std::make_shared<Watcher>();
     scroll->scrollDelegate = watcher;
-    ui.scroll("scroll", {0, 500});
+    ui.scroll(byId("scroll"), {0, 500});
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 500}));
-    ui.scroll("scroll", {0, -70});  // a pull to refresh
+    ui.scroll(byId("scroll"), {0, -70});  // a pull to refresh
     EXPECT_EQ(watcher->offsetWhenReleased, -70);
     ui.settle();
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
@@ -209,7 +209,7 @@ TEST_F(InputTest, UICallsOffTheMainExecutorGoToTheFatalHook) {
         }
         co_return;
     });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(threw);
     EXPECT_EQ(message, "Main Thread Checker: UI API called on a background thread: View.setAlpha");
 }

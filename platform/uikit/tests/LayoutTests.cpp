@@ -1,7 +1,7 @@
 // Constraints, the layout pass, stack views and autoresizing.
 #include <gmock/gmock.h>
 
-#include "Printers.hpp"
+#include "platform/uikit/testing/Printers.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
@@ -122,7 +122,7 @@ TEST_F(LayoutTest, SafeAreaGuideOfAWindow) {
 TEST_F(LayoutTest, VisibleWindowsLayOutOnALaterMainTurn) {
     auto window = std::make_shared<Window>();
     window->makeKeyAndVisible();
-    world.settle();
+    world.runUntilIdle();
     auto v = std::make_shared<View>();
     v->setTranslatesAutoresizingMaskIntoConstraints(false);
     window->addSubview(v);
@@ -130,7 +130,7 @@ TEST_F(LayoutTest, VisibleWindowsLayOutOnALaterMainTurn) {
                                 v->centerXAnchor().constraint(window->centerXAnchor()),
                                 v->centerYAnchor().constraint(window->centerYAnchor())});
     EXPECT_EQ(v->frame(), Rect());  // not inside the caller
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(v->frame(), Rect(191.5, 421, 10, 10));
 }
 

@@ -97,15 +97,15 @@ TEST_F(TableViewTest, OnlyVisibleRowsHaveCellsAndCellsAreReused) {
     EXPECT_EQ(table->contentSize(), (Size{393, 44000}));
     auto first = table->cellForRow({0, 0});
     ASSERT_TRUE(first);
-    ui.scroll("list", {0, 440});
+    ui.scroll(byId("list"), {0, 440});
     ui.settle();
     EXPECT_EQ(table->indexPathsForVisibleRows().front(), (IndexPath{0, 10}));
     EXPECT_EQ(table->cellForRow({0, 0}), nullptr);
     auto reused = std::dynamic_pointer_cast<RowCell>(table->cellForRow({0, 10}));
     ASSERT_TRUE(reused);
     EXPECT_EQ(reused->reuses, 1);  // came from the pool
-    EXPECT_TRUE(ui.exists("row-r12"));
-    EXPECT_FALSE(ui.exists("row-r0"));
+    EXPECT_TRUE(ui.exists(byId("row-r12")));
+    EXPECT_FALSE(ui.exists(byId("row-r0")));
 }
 
 TEST_F(TableViewTest, DelegateHeightsAndAutomaticHeights) {
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TableViewTest, ATapSelectsAndDeselectsTheOthers) {
     rows->sections = {numbered(5)};
     attach();
-    ui.tap("row-r1");
+    ui.tap(byId("row-r1"));
     ui.tapRow({0, 2});
     EXPECT_THAT(rows->events, ElementsAre("select 0,1", "deselect 0,1", "select 0,2"));
     EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 2}));
@@ -270,7 +270,7 @@ TEST_F(TableViewTest, SectionHeadersFromTitles) {
     attach();
     EXPECT_EQ(table->rectForHeader(1), Rect(0, 28 + 88, 393, 28));
     EXPECT_EQ(table->rectForRow({1, 0}).minY(), 28 + 88 + 28);
-    EXPECT_TRUE(ui.exists("Section 1"));
+    EXPECT_TRUE(ui.exists(byText("Section 1")));
 }
 
 TEST_F(TableViewTest, CellsFromANib) {

@@ -1,7 +1,7 @@
 // The fixed text-metric model and attributed text.
 #include <gmock/gmock.h>
 
-#include "Printers.hpp"
+#include "platform/uikit/testing/Printers.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/uikit/AttributedString.hpp"
 #include "platform/uikit/Label.hpp"

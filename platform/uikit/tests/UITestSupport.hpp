@@ -1,21 +1,23 @@
 #pragma once
-// Shared pieces of the UI tests: a fresh world with a driver, a window, and
-// a controller that records its life cycle.
+// Shared pieces of the UI kit's own tests: the screen-test base (world,
+// driver, show) and a controller that records its life cycle.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/testing/World.hpp"
-#include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
-#include "Printers.hpp"
+#include "platform/uikit/testing/Printers.hpp"
+#include "platform/uikit/testing/ScreenTest.hpp"
 
 namespace uitest {
 
 using namespace platform::ui;
+using namespace std::chrono_literals;
+using platform::ui::test::byId;
+using platform::ui::test::byText;
 
 /// Records "Name.viewWillAppear" and the like, in order, into a shared log.
 class Recorder : public ViewController {
@@ -35,22 +37,11 @@ private:
     std::shared_ptr<std::vector<std::string>> log_;
 };
 
-class UITest : public ::testing::Test {
+class UITest : public test::ScreenTest {
 protected:
-    platform::test::World world;
-    test::Driver ui;
     std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
 
     std::shared_ptr<Recorder> recorder(const std::string& name) { return std::make_shared<Recorder>(name, log); }
-
-    /// A key window showing `root`, settled.
-    std::shared_ptr<Window> show(std::shared_ptr<ViewController> root) {
-        auto window = std::make_shared<Window>();
-        window->setRootViewController(std::move(root));
-        window->makeKeyAndVisible();
-        ui.settle();
-        return window;
-    }
 
     std::vector<std::string> takeLog() {
         auto out = *log;

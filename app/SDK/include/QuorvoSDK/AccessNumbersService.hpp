@@ -4,10 +4,10 @@
 // recording line. The request carries no session; only the reply body
 // decides: "status" "pass" gives the list, anything else the server's error
 // message or a fixed text.
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "QuorvoSDK/AccessNumberObject.hpp"
@@ -37,7 +37,7 @@ public:
                             Request::FailureCallback onFailure) const;
 
     /// The reply handling: the list, or the error for the failure callback.
-    static std::variant<std::vector<std::shared_ptr<AccessNumberObject>>, platform::Error> parseReply(
+    static std::expected<std::vector<std::shared_ptr<AccessNumberObject>>, platform::Error> parseReply(
         const platform::Data& body);
 };
 

@@ -5,10 +5,10 @@
 // statistics screen and the period picker share. Created once per run
 // through ServiceFactory. Errors it makes have the domain
 // "QuorvoSDK.RecordingsService". Used on the main thread.
+#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "QuorvoSDK/AnalyticsUsageServiceProtocol.hpp"
@@ -49,7 +49,7 @@ public:
     static platform::Error makeError(long code, std::string message);
 
     /// The reply handling: the calls of a 200 reply, or the error to report.
-    static std::variant<std::vector<AnalyticsCall>, platform::Error> parseReply(int status,
+    static std::expected<std::vector<AnalyticsCall>, platform::Error> parseReply(int status,
                                                                                const platform::Data& body);
 
 private:

@@ -3,10 +3,10 @@
 // the last one from user defaults at creation, fetches a fresh one right
 // after creation and whenever the user logs in or out, stores every fresh
 // one and announces it with "QuorvoSDK.NotificationConfigUpdated".
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <variant>
 
 #include "QuorvoSDK/ConfigObject.hpp"
 #include "QuorvoSDK/Request.hpp"
@@ -41,7 +41,7 @@ public:
     static std::shared_ptr<const ConfigObject> loadStoredConfig();
 
     /// The reply handling: the new configuration or the error.
-    static std::variant<std::shared_ptr<ConfigObject>, platform::Error> parseReply(const platform::Data& body);
+    static std::expected<std::shared_ptr<ConfigObject>, platform::Error> parseReply(const platform::Data& body);
 };
 
 }  // namespace quorvo::sdk

@@ -5,10 +5,10 @@
 // text itself; a failed fetch leaves the kept copy as it was.
 //
 // Used on the main thread; the callbacks run there, exactly one per call.
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <variant>
 
 #include "QuorvoSDK/DocumentObject.hpp"
 #include "QuorvoSDK/Request.hpp"
@@ -46,7 +46,7 @@ public:
 
     /// The reply handling: only status 200 with a UTF-8 body is a document,
     /// whose body is the text whole and unchanged.
-    static std::variant<std::shared_ptr<DocumentObject>, platform::Error> parseReply(int status,
+    static std::expected<std::shared_ptr<DocumentObject>, platform::Error> parseReply(int status,
                                                                                       const platform::Data& body);
 
 private:

@@ -3,9 +3,9 @@
 // phone number ("/v3/lockdown/<number without '+'>"). Without a stored
 // account or phone number the answer is "locked down" at once. No state, no
 // retries: retrying is the caller's choice.
+#include <expected>
 #include <functional>
 #include <string_view>
-#include <variant>
 
 #include "QuorvoSDK/Request.hpp"
 #include "QuorvoSDK/Service.hpp"
@@ -27,7 +27,7 @@ public:
                             Request::FailureCallback onFailure) const;
 
     /// The reply handling: the flag or the error.
-    static std::variant<bool, platform::Error> parseReply(const platform::Data& body);
+    static std::expected<bool, platform::Error> parseReply(const platform::Data& body);
 };
 
 }  // namespace quorvo::sdk

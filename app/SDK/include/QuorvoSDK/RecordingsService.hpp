@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <expected>
 #include <vector>
 
 #include "QuorvoSDK/AccessNumberObject.hpp"
@@ -135,8 +135,8 @@ public:
                                Request::FailureCallback onFailure) const;
 
 private:
-    /// The path's URL with the "cursor" item when given, or the error message.
-    std::variant<platform::URL, std::string_view> pagingURL(std::string_view path,
+    /// The path's URL with the "cursor" item when given, or the error.
+    std::expected<platform::URL, platform::Error> pagingURL(std::string_view path,
                                                             const std::optional<std::string>& cursor) const;
     /// Sends a page request; `storeCursor` writes the cursor of a decoded
     /// page; `requireOK` rejects statuses other than 200 first.

@@ -7,10 +7,10 @@
 // session is created and clears `settings` after it is deleted.
 //
 // Used on the main thread; the callbacks run there, exactly one per call.
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <variant>
 
 #include "QuorvoSDK/Request.hpp"
 #include "QuorvoSDK/Service.hpp"
@@ -59,11 +59,11 @@ public:
                       Request::FailureCallback onFailure);
 
     /// The handling of a "/v3/account" reply: the new record or the error.
-    static std::variant<std::shared_ptr<SettingsObject>, platform::Error> parseAccountReply(int status,
+    static std::expected<std::shared_ptr<SettingsObject>, platform::Error> parseAccountReply(int status,
                                                                                            const platform::Data& body);
     /// The handling of a "post_account_settings" reply (its HTTP status
     /// plays no part).
-    static std::variant<std::shared_ptr<SettingsObject>, platform::Error> parseCommandReply(const platform::Data& body);
+    static std::expected<std::shared_ptr<SettingsObject>, platform::Error> parseCommandReply(const platform::Data& body);
 
 private:
     void sendRequest(platform::URL url, Request::APIVersion version, Request::SuccessCallback reply,

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "QuorvoSDK/FAQObject.hpp"
@@ -79,10 +78,10 @@ public:
 
     /// The FAQ reply handling (the HTTP status is not looked at): the
     /// entries in reply order, or the error.
-    static std::variant<std::vector<std::shared_ptr<FAQObject>>, platform::Error> parseFAQReply(
+    static std::expected<std::vector<std::shared_ptr<FAQObject>>, platform::Error> parseFAQReply(
         const platform::Data& body);
-    /// The feedback body as JSON text, or the encoding error's description.
-    static std::expected<std::string, std::string> encodeBody(const Body& body);
+    /// The feedback body as JSON text, or the error the service reports for it.
+    static std::expected<std::string, platform::Error> encodeBody(const Body& body);
 };
 
 }  // namespace quorvo::sdk

@@ -1,6 +1,8 @@
 #pragma once
-// Booleans as numbers, and comparisons of signed numbers within a tolerance.
+// Booleans as numbers, comparisons of signed numbers within a tolerance, and
+// doubles printed as Swift prints them.
 #include <concepts>
+#include <string>
 #include <type_traits>
 
 namespace brasko {
@@ -30,5 +32,10 @@ template <SignedNumber T>
 bool isGreaterThan(T self, T other, T tolerance) {
     return (self - other) > tolerance;
 }
+
+/// A double as Swift's `description` prints it: the shortest text that reads
+/// back to the same value, with ".0" on whole numbers, and the exponent form
+/// ("1e-05", "1.5e+16") below 1e-4 or above 2^53 in magnitude.
+std::string swiftDoubleDescription(double value);
 
 }  // namespace brasko

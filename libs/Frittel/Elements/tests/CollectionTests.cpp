@@ -15,6 +15,8 @@
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 
+using platform::ui::test::byId;
+
 namespace fixture {
 
 /// A row: identity by `id` (the hash), content by `id` and `text`.
@@ -184,12 +186,12 @@ using Rows = frittel::CollectionView<RowCell, Simple>;
 
 TEST_F(CollectionScreen, FirstSourceReloadsThenDiffsAnimateAndTapsReport) {
     auto list = show(Rows::make({0, 0, 320, 480}, rowsLayout(), simple({r("a"), r("b")}), true, false));
-    EXPECT_EQ(ui.text("text-a"), "a");
+    EXPECT_EQ(ui.text(byId("text-a")), "a");
     EXPECT_EQ(list->cellRequests(), 2u);
 
     std::vector<IndexPath> taps;
     list->didTapItem = [&](IndexPath p) { taps.push_back(p); };
-    ui.tap("row-b");
+    ui.tap(byId("row-b"));
     EXPECT_EQ(taps, (std::vector<IndexPath>{{0, 1}}));
 
     // Delete, insert and move in one batch; the rows end in the new order.
@@ -202,11 +204,11 @@ TEST_F(CollectionScreen, FirstSourceReloadsThenDiffsAnimateAndTapsReport) {
     list->setSource(nullptr);
     ui.settle();
     EXPECT_EQ(list->numberOfSections(), 0);
-    EXPECT_FALSE(ui.exists("row-a"));
+    EXPECT_FALSE(ui.exists(byId("row-a")));
     // The next source is a first one again: a full reload.
     list->setSource(simple({r("z")}));
     ui.settle();
-    EXPECT_EQ(ui.text("text-z"), "z");
+    EXPECT_EQ(ui.text(byId("text-z")), "z");
 }
 
 TEST_F(CollectionScreen, UpdatedVisibleItemsAreReModelledInPlaceOrReloaded) {
@@ -217,7 +219,7 @@ TEST_F(CollectionScreen, UpdatedVisibleItemsAreReModelledInPlaceOrReloaded) {
         const auto requests = list->cellRequests();
         list->setSource(simple({r("a"), r("b", "B")}));
         ui.settle();
-        EXPECT_EQ(ui.text("text-b"), "B") << animate;
+        EXPECT_EQ(ui.text(byId("text-b")), "B") << animate;
         if (animate) {
             EXPECT_EQ(list->cellRequests(), requests + 1);
         } else {
@@ -225,6 +227,8 @@ TEST_F(CollectionScreen, UpdatedVisibleItemsAreReModelledInPlaceOrReloaded) {
             EXPECT_EQ(before->updates, updates + 1);
             EXPECT_EQ(list->cellRequests(), requests);
         }
+        // The next round's list is the only one on screen, so the finder reads its row.
+        list->removeFromSuperview();
     }
 }
 
@@ -238,7 +242,7 @@ TEST_F(CollectionScreen, AnOffScreenUpdatedItemIsReloadedAlone) {
     ui.settle();
     list->scrollToItem({0, 25}, platform::ui::CollectionViewScrollPosition::top, false);
     ui.settle();
-    EXPECT_EQ(ui.text("text-r25"), "changed");
+    EXPECT_EQ(ui.text(byId("text-r25")), "changed");
 }
 
 TEST_F(CollectionScreen, SameSourceObjectAgainDiffsAgainstItselfAndChangesNothing) {
@@ -248,7 +252,7 @@ TEST_F(CollectionScreen, SameSourceObjectAgainDiffsAgainstItselfAndChangesNothin
     list->setSource(source);
     ui.settle();
     EXPECT_EQ(list->numberOfItems(0), 1);  // the view still shows one row
-    EXPECT_FALSE(ui.exists("row-b"));
+    EXPECT_FALSE(ui.exists(byId("row-b")));
 }
 
 TEST_F(CollectionScreen, WithoutDiffsEveryAssignmentReloadsAndSectionsNeedIt) {
@@ -259,8 +263,8 @@ TEST_F(CollectionScreen, WithoutDiffsEveryAssignmentReloadsAndSectionsNeedIt) {
     EXPECT_EQ(list->numberOfSections(), 2);
     list->setSource(std::make_shared<Sections>(std::vector<std::vector<Row>>{{r("c")}}));
     ui.settle();
-    EXPECT_EQ(ui.text("text-c"), "c");
-    EXPECT_FALSE(ui.exists("row-a"));
+    EXPECT_EQ(ui.text(byId("text-c")), "c");
+    EXPECT_FALSE(ui.exists(byId("row-a")));
 
     list->useDiffs = true;
     try {
@@ -303,8 +307,8 @@ TEST_F(CollectionScreen, HeadersAndFootersFollowTheirModels) {
     auto list = show(Both::make({0, 0, 320, 480}, layout, std::make_shared<WithBoth>(std::vector<Row>{r("a")},
                                                                                       std::nullopt, "end"),
                                 true, false));
-    EXPECT_EQ(ui.text("header"), "-");
-    EXPECT_EQ(ui.text("footer"), "end");
+    EXPECT_EQ(ui.text(byId("header")), "-");
+    EXPECT_EQ(ui.text(byId("footer")), "end");
     auto header = std::dynamic_pointer_cast<HeaderView>(
         list->supplementaryView(platform::ui::CollectionViewFlowLayout::sectionHeader, {0, 0}));
     ASSERT_NE(header, nullptr);
@@ -313,11 +317,11 @@ TEST_F(CollectionScreen, HeadersAndFootersFollowTheirModels) {
     // None to a value: visible headers are not refreshed (same items: no batch).
     list->setSource(std::make_shared<WithBoth>(std::vector<Row>{r("a")}, "title", "end"));
     EXPECT_EQ(header->updates, headerUpdates);
-    EXPECT_EQ(ui.text("header"), "-");
+    EXPECT_EQ(ui.text(byId("header")), "-");
     // One value to another: refreshed at once.
     list->setSource(std::make_shared<WithBoth>(std::vector<Row>{r("a")}, "other", "fin"));
-    EXPECT_EQ(ui.text("header"), "other");
-    EXPECT_EQ(ui.text("footer"), "fin");
+    EXPECT_EQ(ui.text(byId("header")), "other");
+    EXPECT_EQ(ui.text(byId("footer")), "fin");
 }
 
 TEST_F(CollectionScreen, APlainDataSourceAskedForHeadersStops) {
@@ -339,7 +343,7 @@ TEST_F(CollectionScreen, AHeaderDataSourceAnswersOtherKindsWithAnEmptyView) {
     layout->footerReferenceSize = {320, 30};
     auto list = show(Headed::make({0, 0, 320, 480}, layout,
                                   std::make_shared<WithHeader>(std::vector<Row>{r("a")}, "top"), true, false));
-    EXPECT_EQ(ui.text("header"), "top");
+    EXPECT_EQ(ui.text(byId("header")), "top");
     auto footer = list->supplementaryView(platform::ui::CollectionViewFlowLayout::sectionFooter, {0, 0});
     ASSERT_NE(footer, nullptr);
     EXPECT_EQ(footer->className(), "CollectionReusableView");

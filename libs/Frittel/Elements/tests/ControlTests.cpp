@@ -16,6 +16,9 @@
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/ScreenTest.hpp"
+
+using platform::ui::test::byId;
 
 namespace {
 
@@ -30,19 +33,12 @@ using frittel::GradientAppearance;
 
 const Color red{1, 0, 0}, blue{0, 0, 1}, green{0, 1, 0};
 
-class ControlScreen : public ::testing::Test {
+class ControlScreen : public platform::ui::test::ScreenTest {
 protected:
-    platform::test::World world;
-    platform::ui::test::Driver ui;
     std::shared_ptr<platform::ui::ViewController> root = std::make_shared<platform::ui::ViewController>();
     std::shared_ptr<platform::ui::Window> window;
 
-    void SetUp() override {
-        window = std::make_shared<platform::ui::Window>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        ui.settle();
-    }
+    void SetUp() override { window = show(root); }
 
     template <class V>
     std::shared_ptr<V> place(std::shared_ptr<V> view, Rect frame, std::string id) {
@@ -224,7 +220,7 @@ TEST_F(ControlScreen, PressingTheGradientButtonRefreshesThroughTheHighlightObser
     int firstTaps = 0, secondTaps = 0;
     button->setAction(platform::ui::ControlEvent::touchUpInside, [&](platform::ui::Button&) { ++firstTaps; });
     button->setAction(platform::ui::ControlEvent::touchUpInside, [&](platform::ui::Button&) { ++secondTaps; });
-    ui.tap("go");
+    ui.tap(byId("go"));
     EXPECT_EQ(overlayDuringAction, (std::vector<double>{0.07}));
     EXPECT_EQ(button->overlayView->alpha(), 0.0);  // released
     EXPECT_EQ(firstTaps, 0);
@@ -293,7 +289,7 @@ TEST_F(ControlScreen, ATapFlipsTheToggleUpdatesTheLookThenReports) {
     toggle->didToggleOnStatus = [&](bool on) {
         seen.push_back(std::string(on ? "on " : "off ") + toggle->button->currentTitle().value_or("?"));
     };
-    ui.tap("toggle");
+    ui.tap(byId("toggle"));
     EXPECT_TRUE(toggle->isOn());
     EXPECT_EQ(seen, (std::vector<std::string>{"on On"}));
     EXPECT_EQ(toggle->button->backgroundColor(), red);
@@ -303,7 +299,7 @@ TEST_F(ControlScreen, ATapFlipsTheToggleUpdatesTheLookThenReports) {
     EXPECT_EQ(toggle->button->button->titleEdgeInsets().left, 13 + 26 + 8);
     EXPECT_EQ(toggle->button->button->titleEdgeInsets().right, 8);
 
-    ui.tap("toggle");
+    ui.tap(byId("toggle"));
     EXPECT_FALSE(toggle->isOn());
     EXPECT_EQ(toggle->button->backgroundColor(), std::nullopt);
     ui.settle();
@@ -322,7 +318,7 @@ TEST_F(ControlScreen, ADisabledToggleIgnoresTapsAndShowsItsDisabledLook) {
     toggle->setEnabled(false);
     int reports = 0;
     toggle->didToggleOnStatus = [&](bool) { ++reports; };
-    ui.tap("toggle");
+    ui.tap(byId("toggle"));
     EXPECT_FALSE(toggle->isOn());
     EXPECT_EQ(reports, 0);
     EXPECT_FALSE(toggle->button->isEnabled());
@@ -375,7 +371,7 @@ TEST_F(ControlScreen, AnotherTouchUpInsideActionReplacesTheToggle) {
     brasko::setAction<frittel::UIButtonWithMinimumHitArea>(*toggle->button->button,
                                                             platform::ui::ControlEvent::touchUpInside,
                                                             [&](frittel::UIButtonWithMinimumHitArea&) { ++other; });
-    ui.tap("toggle");
+    ui.tap(byId("toggle"));
     EXPECT_EQ(other, 1);
     EXPECT_FALSE(toggle->isOn());
 }
@@ -399,7 +395,7 @@ TEST_F(ControlScreen, CheckboxTogglesOnTouchWithCallbacksInOrder) {
     int events = 0;
     box->addTarget([&](platform::ui::Control&) { ++events; }, platform::ui::ControlEvent::allEvents);
 
-    ui.tap("box");
+    ui.tap(byId("box"));
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(box->checkboxImage->image(), Image("on", {20, 20}));
     EXPECT_EQ(calls, (std::vector<std::string>{"should 1", "will 0", "did 0"}));
@@ -407,7 +403,7 @@ TEST_F(ControlScreen, CheckboxTogglesOnTouchWithCallbacksInOrder) {
 
     calls.clear();
     allow = false;
-    ui.tap("box");
+    ui.tap(byId("box"));
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(box->checkboxImage->image(), Image("on", {20, 20}));
     EXPECT_EQ(calls, (std::vector<std::string>{"should 0"}));

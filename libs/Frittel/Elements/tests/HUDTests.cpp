@@ -11,6 +11,9 @@
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 
+using namespace std::chrono_literals;
+using platform::ui::test::byId;
+
 namespace {
 
 void expectRect(platform::ui::Rect actual, platform::ui::Rect expected, const char* where = "") {
@@ -62,22 +65,22 @@ TEST_F(HUDScreen, TopSlidesInRestsAndSlidesOutOverItsDuration) {
     EXPECT_TRUE(attached());
     const double h = restingHeight();
     const Rect rest{20, 20, 335, h};  // width min(343, 375 - 40)
-    ui.advance(0.49);
+    ui.advance(490ms);
     EXPECT_EQ(hud->showAnimation->state(), platform::ui::AnimatingState::active);
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_EQ(hud->showAnimation->state(), platform::ui::AnimatingState::inactive);
     expectRect(hud->frame(), rest);
     EXPECT_EQ(hud->container->alpha(), 1);
 
-    ui.advance(1.99);  // resting for 2 s
+    ui.advance(1990ms);  // resting for 2 s
     expectRect(hud->frame(), rest);
     EXPECT_EQ(hud->container->alpha(), 1);
-    ui.advance(0.01);  // sliding out: up by the margin and its height
+    ui.advance(10ms);  // sliding out: up by the margin and its height
     expectRect(hud->frame(), (Rect{20, 20 - 20 - h, 335, h}));
     EXPECT_EQ(hud->container->alpha(), 0);
-    ui.advance(0.49);
+    ui.advance(490ms);
     EXPECT_TRUE(attached());
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_FALSE(attached());
 }
 
@@ -89,13 +92,13 @@ TEST_F(HUDScreen, TheRestingPlaceAtTheTopKeepsClearOfTheHostsSafeAreaWhereverThe
     ASSERT_GT(safeTop, 0);
     const double h = restingHeight();
     hud->show(HUD::Position::top(), 3.0);
-    ui.advance(0.5);
+    ui.advance(500ms);
     expectRect(hud->frame(), {20, safeTop + 20, 335, h});
-    ui.advance(2.0);
+    ui.advance(2s);
     expectRect(hud->frame(), {20, safeTop + 20 - 20 - h, 335, h});
     ui.settle();
     hud->show(HUD::Position::top(), 3.0);
-    ui.advance(0.5);
+    ui.advance(500ms);
     expectRect(hud->frame(), {20, safeTop + 20, 335, h});
 }
 
@@ -111,38 +114,38 @@ TEST_F(HUDScreen, BottomCentreAndCentreOfPositions) {
 
     // Centre positions fade in and out in place.
     hud->show(HUD::Position::center(), 1.2);
-    ui.advance(0.2);
+    ui.advance(200ms);
     const Rect rest = hud->frame();
     hud->hide();
     expectRect(hud->frame(), rest);
     EXPECT_EQ(hud->container->alpha(), 0);
-    ui.advance(0.2);
+    ui.advance(200ms);
     EXPECT_FALSE(attached());
 }
 
 TEST_F(HUDScreen, WithoutAutoHideItRestsUntilHidden) {
     hud->autoHide = false;
     hud->show(HUD::Position::top(), 3.0);
-    ui.advance(60);
+    ui.advance(60s);
     EXPECT_TRUE(attached());
     EXPECT_EQ(hud->container->alpha(), 1);
     hud->hide();
-    ui.advance(0.19);
+    ui.advance(190ms);
     EXPECT_TRUE(attached());
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_FALSE(attached());
 }
 
 TEST_F(HUDScreen, ShowingAgainStopsTheRunningAnimationsWithoutTheirCompletions) {
     hud->show(HUD::Position::top(), 3.0);
-    ui.advance(1.0);
+    ui.advance(1s);
     hud->show(HUD::Position::bottom(), 3.0);
-    ui.advance(2.4);  // past 3 s, where the first appearance would have ended
+    ui.advance(2400ms);  // past 3 s, where the first appearance would have ended
     EXPECT_TRUE(attached());
     EXPECT_EQ(hud->container->alpha(), 1);
-    ui.advance(0.59);
+    ui.advance(590ms);
     EXPECT_TRUE(attached());
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_FALSE(attached());
 }
 
@@ -150,7 +153,7 @@ TEST_F(HUDScreen, HideBeforeAnyShowHidesTowardTheCentre) {
     hud->hide();
     EXPECT_TRUE(attached());
     EXPECT_EQ(hud->frame(), hud->frame(HUD::Position::center()));
-    ui.advance(0.2);
+    ui.advance(200ms);
     EXPECT_FALSE(attached());
 }
 
@@ -221,10 +224,10 @@ TEST_F(HUDScreen, ATapReportsAndHides) {
     hud->didTap = [&] { ++taps; };
     hud->didDismiss = [&] { ++dismissals; };
     hud->show(HUD::Position::top(), 3.0);
-    ui.advance(0.5);
-    ui.tap("hud");
+    ui.advance(500ms);
+    ui.tap(byId("hud"));
     EXPECT_EQ(taps, 1);
-    ui.advance(0.2);
+    ui.advance(200ms);
     EXPECT_FALSE(attached());
     EXPECT_EQ(dismissals, 0);
 }
@@ -234,14 +237,14 @@ TEST_F(HUDScreen, ADragScrubsTheDisappearanceAndDismisses) {
     hud->didTap = [&] { ++taps; };
     hud->didDismiss = [&] { ++dismissals; };
     hud->show(HUD::Position::top(), 3.0);
-    ui.advance(1.0);
-    ui.pan("hud", 0, -30, 10);
+    ui.advance(1s);
+    ui.pan(byId("hud"), 0, -30, 10);
     EXPECT_DOUBLE_EQ(hud->hideAnimation->fractionComplete(), 0.3);
     // Released after 30 points: the rest of the 0.5 s disappearance runs.
-    ui.advance(0.34);
+    ui.advance(340ms);
     EXPECT_TRUE(attached());
     EXPECT_EQ(dismissals, 0);
-    ui.advance(0.01);
+    ui.advance(10ms);
     EXPECT_FALSE(attached());
     EXPECT_EQ(dismissals, 1);
     EXPECT_EQ(taps, 0);  // the drag's touches are not a tap

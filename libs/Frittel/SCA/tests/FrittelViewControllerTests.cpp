@@ -19,6 +19,9 @@
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/ScreenTest.hpp"
+
+using platform::ui::test::byId;
 
 namespace {
 
@@ -83,19 +86,7 @@ frittel::Effect<CounterAction> reduceVM(std::optional<CounterVM>& state, const C
     return frittel::Effect<CounterAction>::none();
 }
 
-class FrittelScreen : public ::testing::Test {
-protected:
-    platform::test::World world;
-    platform::ui::test::Driver ui;
-
-    std::shared_ptr<platform::ui::Window> show(std::shared_ptr<platform::ui::ViewController> root) {
-        auto window = std::make_shared<platform::ui::Window>();
-        window->setRootViewController(std::move(root));
-        window->makeKeyAndVisible();
-        ui.settle();
-        return window;
-    }
-};
+class FrittelScreen : public platform::ui::test::ScreenTest {};
 
 TEST_F(FrittelScreen, TapsGoThroughTheStoreAndEveryStateReachesTheView) {
     auto store = frittel::makeStore<int, CounterAction>(0, reduceCount);
@@ -103,18 +94,18 @@ TEST_F(FrittelScreen, TapsGoThroughTheStoreAndEveryStateReachesTheView) {
     auto controller = Controller::withStateStore<int>(
         store, [&](Controller&) { log.push_back("willAppear"); }, [&](Controller&) { log.push_back("didAppear"); });
     auto window = show(controller);
-    EXPECT_EQ(ui.text("count"), "0");
+    EXPECT_EQ(ui.text(byId("count")), "0");
     EXPECT_EQ(log, (std::vector<std::string>{"willAppear", "didAppear"}));
     EXPECT_EQ(controller->rootView().viewController(), controller.get());
 
-    ui.tap("plus");
-    ui.tap("plus");
-    EXPECT_EQ(ui.text("count"), "2");
+    ui.tap(byId("plus"));
+    ui.tap(byId("plus"));
+    EXPECT_EQ(ui.text(byId("count")), "2");
     EXPECT_EQ(store->state(), 2);
 
     // A state from which no view model can be built reaches the view as none.
     store->send(CounterAction::reset);
-    EXPECT_EQ(ui.text("count"), "none");
+    EXPECT_EQ(ui.text(byId("count")), "none");
 
     // Equal states are delivered too: one update per publication.
     const auto updates = controller->rootView().olds.size();
@@ -141,7 +132,7 @@ TEST_F(FrittelScreen, SendingBeforeTheViewIsInstalledStopsWithTheFixedMessage) {
     window->addSubview(view);
     window->makeKeyAndVisible();
     try {
-        ui.tap("plus");
+        ui.tap(byId("plus"));
         FAIL() << "expected the fatal stop";
     } catch (const platform::FatalError& error) {
         EXPECT_EQ(std::string(error.message()), std::string(frittel::kSendBeforeSetMessage));
@@ -185,7 +176,7 @@ TEST_F(FrittelScreen, AReleasedControllerStopsFeedingAndSendingForItsView) {
     auto window = std::make_shared<platform::ui::Window>();
     window->addSubview(view);
     window->makeKeyAndVisible();
-    ui.tap("plus");
+    ui.tap(byId("plus"));
     EXPECT_EQ(store->state(), CounterVM{1});
 }
 
@@ -224,7 +215,7 @@ TEST_F(ChildScreens, EmbedTransitionAndRemove) {
     container->setFrame({0, 0, 320, 480});
     ui.settle();
     EXPECT_EQ(first->view()->frame(), (Rect{0, 0, 320, 480}));
-    EXPECT_EQ(ui.text("count"), "1");
+    EXPECT_EQ(ui.text(byId("count")), "1");
 
     auto second = child(2);
     bool completed = false;
@@ -235,7 +226,7 @@ TEST_F(ChildScreens, EmbedTransitionAndRemove) {
     EXPECT_EQ(second->parent(), parent.get());
     EXPECT_EQ(first->parent(), nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"first.didDisappear"}));
-    EXPECT_EQ(ui.text("count"), "2");
+    EXPECT_EQ(ui.text(byId("count")), "2");
 
     frittel::removeFromParentController(*second);
     EXPECT_EQ(second->parent(), nullptr);
@@ -311,7 +302,7 @@ TEST_F(FrittelScreen, SendClosuresForwardThroughTheViewAndEndWithIt) {
     ignoring(3.5);
     fixed();
     EXPECT_EQ(store->state(), 4);
-    EXPECT_EQ(ui.text("count"), "4");
+    EXPECT_EQ(ui.text(byId("count")), "4");
 
     // Once the view is gone the closures do nothing.
     window.reset();

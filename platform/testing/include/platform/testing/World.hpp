@@ -11,7 +11,7 @@
 //
 // While it lives:
 //  - the runtime is in its deterministic mode (or threaded, on request) with a
-//    fresh ManualClock: nothing runs until the test settles or advances;
+//    fresh ManualClock: nothing runs until the test runs ready work or advances;
 //  - WorldPaths point at fresh temporary container and keychain directories
 //    (removed at the end);
 //  - the device profile is the default one, every reset hook has run (stand-ins
@@ -55,18 +55,16 @@ public:
     static World* current() noexcept;
     Mode mode() const noexcept { return mode_; }
 
-    // Time and work.
-    /// Runs until nothing is ready (jobs, and timers due by now). Returns the
-    /// number of jobs run.
-    std::size_t settle() { return Runtime::settle(); }
+    // Time and work, with the UI driver's verbs (the driver adds settle(),
+    // which also moves the clock to the end of animations).
+    /// Runs until nothing is ready (jobs, and timers due by now), without
+    /// moving the clock. Returns the number of jobs run.
     std::size_t runUntilIdle() { return Runtime::settle(); }
     /// One turn: due timers, then the jobs ready when the turn began.
     std::size_t runOneTurn() { return Runtime::runOneTurn(); }
     /// Moves the clock forward, running what falls due in deadline order
     /// (equal deadlines first-in first-out), settling after each.
     void advance(Clock::duration d) { Runtime::advance(d); }
-    void advanceSeconds(double seconds) { Runtime::advance(Clock::fromSeconds(seconds)); }
-    void fastForwardBy(Clock::duration d) { Runtime::advance(d); }
     /// Settles, then advances timer by timer until `done()` or nothing is
     /// pending; returns done().
     bool runUntil(const std::function<bool()>& done) { return Runtime::runUntil(done, true); }
@@ -118,8 +116,5 @@ private:
     console::Capture capture_;
     ManualClock* clock_ = nullptr;
 };
-
-/// The name the architecture notes use for the same object.
-using TestEnvironment = World;
 
 }  // namespace platform::test

@@ -1,22 +1,30 @@
 #pragma once
 // The UI test driver: what a UI test (and the host console) does to the
-// headless screen. Views are found by accessibility identifier first, then
-// by their text (label text, button title, field text, accessibility
-// label), among the visible views: hidden subtrees and views with alpha
-// below 0.01 are skipped, front windows and later presentations come first.
+// headless screen. Views are found by a typed Finder: `byId` (accessibility
+// identifier) or `byText` (label text, button title, field text,
+// accessibility label), among the visible views: hidden subtrees and views
+// with alpha below 0.01 are skipped, front windows and later presentations
+// come first. A step fails with DriverError unless exactly one view matches;
+// `byText("OK").first()` takes the front-most of several on purpose.
 // Taps, long presses, pans and swipes are real touches through
 // TouchInjector (so hit-testing, recognisers and controls behave as on
-// screen; a covered view cannot be tapped). Actions run what they start on
-// the main executor but do not move the clock: `advance` does, and `settle`
-// runs until no work is ready and no animation or transition is running
-// (advancing the clock to their ends).
+// screen; a covered view cannot be tapped).
+//
+// Time has three verbs; the first two are platform::test::World's too:
+//  - `runUntilIdle()` runs ready work and never moves the clock (every action
+//    ends with it);
+//  - `advance(d)` moves the clock by `d` (a Clock::duration), running what
+//    falls due;
+//  - `settle()` runs until no work is ready and no animation or transition is
+//    running, moving the clock to their ends.
 //
 //   platform::test::World world;
 //   platform::ui::test::Driver ui;
 //   window->makeKeyAndVisible();
-//   ui.tap("loginButton"); ui.settle();
-//   EXPECT_EQ(ui.text("greeting"), "Hello");
+//   ui.tap(byId("loginButton")); ui.settle();
+//   EXPECT_EQ(ui.text(byId("greeting")), "Hello");
 //   std::cout << ui.screen();
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/concurrency/Clock.hpp"
 #include "platform/uikit/IndexPath.hpp"
 #include "platform/uikit/Point.hpp"
 
@@ -44,6 +53,40 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Which visible views a driver step acts on. Make one with byId or byText.
+class Finder {
+public:
+    enum class Kind { identifier, text };
+
+    Finder(Kind kind, std::string value) : kind_(kind), value_(std::move(value)) {}
+
+    /// The same finder, taking the front-most view when several match (a step
+    /// otherwise fails on several).
+    Finder first() const {
+        Finder f = *this;
+        f.first_ = true;
+        return f;
+    }
+
+    Kind kind() const noexcept { return kind_; }
+    const std::string& value() const noexcept { return value_; }
+    bool takesFirst() const noexcept { return first_; }
+    bool matches(const View& view) const;
+    /// `identifier "x"` or `text "x"`, for messages.
+    std::string description() const;
+
+private:
+    Kind kind_;
+    std::string value_;
+    bool first_ = false;
+};
+
+/// The view whose accessibility identifier is `identifier`.
+inline Finder byId(std::string_view identifier) { return Finder(Finder::Kind::identifier, std::string(identifier)); }
+/// The view showing `text` (label text, button title, field text) or whose
+/// accessibility label is `text`.
+inline Finder byText(std::string_view text) { return Finder(Finder::Kind::text, std::string(text)); }
+
 /// How the driver runs work and moves time.
 class DriverClock {
 public:
@@ -51,14 +94,14 @@ public:
     /// Runs what is ready on the executors (no time passes).
     virtual void runUntilIdle() = 0;
     /// Moves the platform clock forward, running what falls due.
-    virtual void advance(double seconds) = 0;
+    virtual void advance(Clock::duration by) = 0;
 };
 
 /// The runtime's own controls (its test modes, or a host on a manual clock).
 class RuntimeDriverClock : public DriverClock {
 public:
     void runUntilIdle() override;
-    void advance(double seconds) override;
+    void advance(Clock::duration by) override;
 };
 
 class Driver {
@@ -68,15 +111,16 @@ public:
     // --- Reading --------------------------------------------------------------
     /// The visible windows as indented text trees, back to front.
     std::string screen() const;
-    /// The first visible view with this identifier or text, or null.
-    View* find(std::string_view query) const;
-    /// Every visible view with this identifier (or, when none has it, this text).
-    std::vector<View*> findAll(std::string_view query) const;
+    /// The one visible view the finder matches, or null when none does;
+    /// throws DriverError when several do (unless the finder takes the first).
+    View* find(const Finder& finder) const;
+    /// Every visible view the finder matches, front to back.
+    std::vector<View*> findAll(const Finder& finder) const;
     /// Like find, but throws DriverError with the screen when there is none.
-    View& element(std::string_view query) const;
-    bool exists(std::string_view query) const { return find(query) != nullptr; }
+    View& element(const Finder& finder) const;
+    bool exists(const Finder& finder) const { return find(finder) != nullptr; }
     /// The element's text (label text, button title, field text).
-    std::string text(std::string_view query) const;
+    std::string text(const Finder& finder) const;
     /// The controller on top of the key window (its topmost presentation).
     ViewController* topViewController() const;
     /// The alert shown in front, if any.
@@ -86,50 +130,52 @@ public:
     std::vector<View*> accessibilityElements() const;
 
     // --- Acting -----------------------------------------------------------------
-    void tap(std::string_view query);
+    void tap(const Finder& finder);
     void tapAt(Point screenPoint);
-    void doubleTap(std::string_view query);
-    void longPress(std::string_view query, double seconds = 1.0);
+    void doubleTap(const Finder& finder);
+    void longPress(const Finder& finder, Clock::duration hold = std::chrono::seconds(1));
     /// Drags from the element's centre by (dx, dy) in `steps` moves, 16 ms apart.
-    void pan(std::string_view query, double dx, double dy, int steps = 10);
+    void pan(const Finder& finder, double dx, double dy, int steps = 10);
     /// A quick 120-point drag in a direction (SwipeDirection bits).
-    void swipe(std::string_view query, unsigned direction);
+    void swipe(const Finder& finder, unsigned direction);
     /// Focuses the field (a tap) and types the text one character at a time.
-    void type(std::string_view query, std::string_view text);
+    void type(const Finder& finder, std::string_view text);
     /// Deletes `count` characters before the cursor of the focused field.
-    void deleteBackward(std::string_view query, int count = 1);
+    void deleteBackward(const Finder& finder, int count = 1);
     /// The return key of the field.
-    void pressReturn(std::string_view query);
+    void pressReturn(const Finder& finder);
     /// Taps the button of the front alert's action with this title.
     void alertAction(std::string_view title);
     /// Types into the front alert's text field number `index`.
     void alertType(std::size_t index, std::string_view text);
     /// Shows a row's swipe actions and taps the one with this title; the
     /// table is the first visible one unless named.
-    void swipeAction(IndexPath row, std::string_view title, std::string_view table = {});
+    void swipeAction(IndexPath row, std::string_view title, const std::optional<Finder>& table = std::nullopt);
     /// The titles of a row's swipe actions (shows them).
-    std::vector<std::string> swipeActions(IndexPath row, std::string_view table = {});
+    std::vector<std::string> swipeActions(IndexPath row, const std::optional<Finder>& table = std::nullopt);
     /// Taps a row (scrolling it into view first).
-    void tapRow(IndexPath row, std::string_view table = {});
+    void tapRow(IndexPath row, const std::optional<Finder>& table = std::nullopt);
     /// Drags the scroll view (the element or the scroll view around it) to
     /// the content offset, as a finger would (pull past the top to bounce).
-    void scroll(std::string_view query, Point offset);
+    void scroll(const Finder& finder, Point offset);
     /// Shows or hides the keyboard (height: the default when not given).
     void keyboard(bool show, std::optional<double> height = std::nullopt);
 
     // --- Time ---------------------------------------------------------------------
+    /// Runs what is ready on the executors; the clock does not move.
     void runUntilIdle();
-    void advance(double seconds);
+    /// Moves the clock by `by`, running what falls due.
+    void advance(Clock::duration by);
     /// Runs until nothing is ready and no UI animation or transition is
     /// pending, moving the clock to each one's end; throws DriverError when
-    /// one is still running after `limitSeconds` of platform time.
-    void settle(double limitSeconds = 60);
+    /// one is still running after `limit` of platform time.
+    void settle(Clock::duration limit = std::chrono::seconds(60));
 
 private:
     void layoutAll() const;
     Point screenCenter(View& view) const;
     void checkHittable(View& view, Point point) const;
-    TableView& tableNamed(std::string_view query) const;
+    TableView& tableNamed(const std::optional<Finder>& table) const;
     ScrollView& scrollViewFor(View& view) const;
     std::shared_ptr<DriverClock> clock_;
 };

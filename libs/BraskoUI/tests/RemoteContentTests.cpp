@@ -120,10 +120,10 @@ TEST_F(RemoteContentTest, TransportFailuresEndTheFetchWithTheSessionsError) {
         auto download = slow.fetch(RemoteContent<std::string>::session(), URLRequest::CachePolicy::useProtocolCachePolicy);
         co_return co_await download;
     });
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(task.isDone());
     task.cancel();
-    world.settle();
+    world.runUntilIdle();
     ASSERT_TRUE(task.isDone());
     try {
         world.run(task);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "QuorvoUI/DateHelpers.hpp"
+#include "QuorvoLocalization/DateHelpers.hpp"
 #include "platform/foundation/DateFormatter.hpp"
 #include "platform/testing/World.hpp"
 

@@ -4,6 +4,7 @@
 // rectangle and size shorthands.
 #include <string>
 
+#include "Brasko/NumberHelpers.hpp"
 #include "Brasko/RoundingRule.hpp"
 #include "Brasko/TwoDimensionalElement.hpp"
 #include "platform/uikit/Point.hpp"
@@ -64,10 +65,5 @@ platform::ui::Size scaled(const platform::ui::Size& size, double factor);
 std::string description(const platform::ui::Size& size);
 /// Width and height both equal to `side`.
 platform::ui::Size squareSize(double side);
-
-/// A double as Swift's `description` prints it: the shortest text that reads
-/// back to the same value, with ".0" on whole numbers, and the exponent form
-/// ("1e-05", "1.5e+16") below 1e-4 or above 2^53 in magnitude.
-std::string swiftDoubleDescription(double value);
 
 }  // namespace brasko

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "QuorvoUI/DateFormatTemplate.hpp"
+#include "QuorvoLocalization/DateFormatTemplate.hpp"
 #include "platform/foundation/Calendar.hpp"
 #include "platform/foundation/Date.hpp"
 

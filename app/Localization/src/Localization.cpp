@@ -1,7 +1,7 @@
-#include "QuorvoUI/Localization.hpp"
+#include "QuorvoLocalization/Localization.hpp"
 
-#include "QuorvoUI/BundleStrings.hpp"
-#include "SystemVersion.hpp"
+#include "QuorvoLocalization/BundleStrings.hpp"
+#include "QuorvoLocalization/SystemVersion.hpp"
 #include "platform/foundation/Locale.hpp"
 #include "platform/foundation/StringExtensions.hpp"
 

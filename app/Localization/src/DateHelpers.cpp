@@ -1,4 +1,4 @@
-#include "QuorvoUI/DateHelpers.hpp"
+#include "QuorvoLocalization/DateHelpers.hpp"
 
 #include "platform/foundation/DateFormatter.hpp"
 #include "platform/foundation/Locale.hpp"

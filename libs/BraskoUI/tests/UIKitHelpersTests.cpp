@@ -12,7 +12,7 @@
 #include "Brasko/TargetActionable.hpp"
 #include "Brasko/Visibility.hpp"
 #include "Brasko/WindowHelpers.hpp"
-#include "HelperTestSupport.hpp"
+#include "platform/testing/FatalStop.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Button.hpp"
@@ -63,7 +63,7 @@ TEST(ControlActions, TablesEndWithTheirControlsAndASenderOfAnotherTypeStops) {
     ActionTrampoline<Button> trampoline([](Button&) {});
     auto label = std::make_shared<Label>();
     const std::string message =
-        test::stopMessage([&] { trampoline.actionWithSender(std::any(static_cast<Responder*>(label.get()))); });
+        platform::test::stopMessage([&] { trampoline.actionWithSender(std::any(static_cast<Responder*>(label.get()))); });
     EXPECT_EQ(message, "ActionTrampoline: could not cast the sender to Button");
 }
 
@@ -131,22 +131,22 @@ TEST(TopViewController, FollowsPresentationsAndNavigationStacks) {
     auto emptyStack = std::make_shared<NavigationController>();
     window->setRootViewController(emptyStack);
     window->makeKeyAndVisible();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(topViewController(*window), emptyStack.get());
 
     auto root = std::make_shared<ViewController>();
     window->setRootViewController(root);
-    world.settle();
+    world.runUntilIdle();
     auto first = std::make_shared<ViewController>();
     auto last = std::make_shared<ViewController>();
     auto stack = std::make_shared<NavigationController>(first);
     stack->pushViewController(last, false);
     root->present(stack, false);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(topViewController(*window), last.get());
     auto alert = AlertController::make("Title", std::nullopt, AlertControllerStyle::alert);
     last->present(alert, false);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(topViewController(*window), alert.get());
 
     // Tab bars and other containers are not descended into.
@@ -154,7 +154,7 @@ TEST(TopViewController, FollowsPresentationsAndNavigationStacks) {
     auto child = std::make_shared<ViewController>();
     container->addChild(child);
     window->setRootViewController(container);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(topViewController(*window), container.get());
 }
 

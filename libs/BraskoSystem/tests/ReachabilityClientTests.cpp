@@ -96,18 +96,18 @@ TEST(ReachabilityClientLive, EarlySubscribersGetEveryStateLateOnesOnlyLaterState
     auto client = ReachabilityClient::live();
     Subscriber first(client);
     Subscriber second(client);
-    world.settle();  // the monitor's first report
+    world.runUntilIdle();  // the monitor's first report
     EXPECT_EQ(first.received, std::vector<State>{reachable(Interface::wifi)});
     EXPECT_EQ(second.received, first.received);
 
     platform::net::setNetworkPath(NetworkPathStatus::unsatisfied, {});
-    world.settle();
+    world.runUntilIdle();
     Subscriber late(client);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(late.received.empty()) << "nobody is given the current state on subscribing";
 
     platform::net::setNetworkPath(NetworkPathStatus::satisfied, {NetworkInterface::cellular});
-    world.settle();
+    world.runUntilIdle();
     const std::vector<State> all{reachable(Interface::wifi), unreachable(), reachable(Interface::cellular)};
     EXPECT_EQ(first.received, all);
     EXPECT_EQ(second.received, all);
@@ -115,29 +115,29 @@ TEST(ReachabilityClientLive, EarlySubscribersGetEveryStateLateOnesOnlyLaterState
 
     // One consumer stops; the others go on.
     second.task.cancel();
-    world.settle();
+    world.runUntilIdle();
     platform::net::setNetworkPath(NetworkPathStatus::satisfied, {NetworkInterface::loopback});
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(first.received.back(), reachable(Interface::loopback));
     EXPECT_EQ(late.received.back(), reachable(Interface::loopback));
     EXPECT_EQ(second.received.size(), 3u);
     EXPECT_EQ(client.state(), reachable(Interface::loopback)) << "state reads the current path";
     first.task.cancel();
     late.task.cancel();
-    world.settle();
+    world.runUntilIdle();
 }
 
 TEST(ReachabilityClientLive, UpdatesBeforeTheFirstSubscriberWaitForIt) {
     platform::test::World world;
     auto client = ReachabilityClient::live();
-    world.settle();
+    world.runUntilIdle();
     platform::net::setNetworkPath(NetworkPathStatus::requiresConnection, {});
-    world.settle();
+    world.runUntilIdle();
     Subscriber first(client);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_EQ(first.received, (std::vector<State>{reachable(Interface::wifi), unreachable()}));
     first.task.cancel();
-    world.settle();
+    world.runUntilIdle();
 }
 
 TEST(ReachabilityClientFixed, ReachableViaWifiAnswersWifiAndItsStreamOnlyEndsWhenCancelled) {
@@ -146,10 +146,10 @@ TEST(ReachabilityClientFixed, ReachableViaWifiAnswersWifiAndItsStreamOnlyEndsWhe
     auto client = ReachabilityClient::reachableViaWifi();
     EXPECT_EQ(client.state(), reachable(Interface::wifi));
     Subscriber waiting(client);
-    world.settle();
+    world.runUntilIdle();
     EXPECT_FALSE(waiting.task.isDone());
     waiting.task.cancel();
-    world.settle();
+    world.runUntilIdle();
     EXPECT_TRUE(waiting.task.isDone());
     EXPECT_TRUE(waiting.received.empty());
 }
