@@ -79,6 +79,7 @@ void RequestManager::send(const std::shared_ptr<Request>& request) {
         if (auto self = weakSelf.lock()) self->dequeue(request);
         if (request->onFailure) request->onFailure(makeError(0, std::string(timedOutMessage)), true);
     });
+    if (request->isPerUser()) request->sentUnder = currentSession();
     if (request->requiresSession && isRefreshingSessionToken) {
         queue.push_back(request);
         return;
@@ -86,7 +87,20 @@ void RequestManager::send(const std::shared_ptr<Request>& request) {
     perform(request);
 }
 
+bool RequestManager::isStale(const Request& request) const {
+    return request.sentUnder && request.sentUnder != currentSession();
+}
+
+void RequestManager::cancelStale(const std::shared_ptr<Request>& request) {
+    dequeue(request);
+    request->task.reset();
+    if (request->onCancelled) request->onCancelled();
+}
+
 void RequestManager::perform(const std::shared_ptr<Request>& request) {
+    // Held back while the user changed: it must not go out with another
+    // user's token.
+    if (isStale(*request)) return cancelStale(request);
     if (request->requiresSession && !currentSession()) {
         request->disarmTimeout();
         dequeue(request);
@@ -162,6 +176,9 @@ void RequestManager::complete(const std::shared_ptr<Request>& request, const std
                               const std::optional<platform::Data>& data,
                               const std::optional<platform::net::HTTPURLResponse>& response) {
     if (request->wasCancelled) return;
+    // A reply for a user who is no longer signed in is never applied, nor
+    // inspected: its session-invalid code must not sign out the next user.
+    if (isStale(*request)) return cancelStale(request);
     request->disarmTimeout();
     request->task.reset();
     if (error) {
