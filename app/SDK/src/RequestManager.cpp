@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/core.h>
+
 #include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/Redaction.hpp"
 #include "QuorvoSDK/SDKContext.hpp"
@@ -25,6 +27,8 @@ constexpr std::int64_t invalidSessionErrorCode = 106;
 
 constexpr std::string_view sessionNilLine =
     "[QuorvoSDK.RequestManager] Failed to add session to request because the session is nil";
+constexpr std::string_view headerLeftOutLine =
+    "[QuorvoSDK.RequestManager] The header {} was left out: it holds a line break, NUL or no valid name";
 constexpr std::string_view urlNilLine =
     "[QuorvoSDK.RequestManager] Failed to add session to request because the URL is nil";
 
@@ -111,7 +115,15 @@ void RequestManager::perform(const std::shared_ptr<Request>& request) {
                                     transferTimeout);
     if (request->method) urlRequest.setHTTPMethod(std::string(Request::rawValue(*request->method)));
     if (request->body) urlRequest.setHTTPBody(platform::Data::fromString(*request->body));
-    for (const auto& [name, value] : request->headers) urlRequest.addValue(value, name);
+    for (const auto& [name, value] : request->headers) {
+        // A value echoed from elsewhere with a line break or NUL would add
+        // header lines of its own: it stays out of the request.
+        if (!platform::URLRequest::isValidHeaderName(name) || !platform::URLRequest::isValidHeaderValue(value)) {
+            platform::console::print(fmt::format(headerLeftOutLine, name));
+            continue;
+        }
+        urlRequest.addValue(value, name);
+    }
     if (request->includeSession && currentSession()) addSession(urlRequest, request->apiVersion);
 
     std::weak_ptr<RequestManager> weakSelf = weak_from_this();

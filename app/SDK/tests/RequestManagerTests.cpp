@@ -390,3 +390,19 @@ TEST_F(RequestManagerTest, OnlyPerUserRequestsAreBoundToTheirSession) {
     world.advance(5s);
     EXPECT_EQ(lookup.cancels, 1) << "a per-user lookup without token is bound";
 }
+
+TEST_F(RequestManagerTest, HeaderValuesWithLineBreaksOrNULStayOutOfTheRequest) {
+    using namespace std::string_literals;
+    transport->route("GET", "/v3/banner", StubResponse{200, {}, "{}"});
+    auto r = request("https://api.test/v3/banner");
+    r->headers["X-Hash"] = "a\r\nX-Injected: 1";
+    r->headers["X-Nul"] = "a\0b"s;
+    r->headers["X-Fine"] = "1";
+    manager.send(r);
+    world.runUntilIdle();
+    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_FALSE(sent().value("X-Hash"));
+    EXPECT_FALSE(sent().value("X-Nul"));
+    EXPECT_EQ(sent().value("X-Fine"), "1");
+    EXPECT_TRUE(sent().hasValidHeaderFields());
+}
