@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
         ->type_name("PORT")
         ->capture_default_str();
     app.add_flag("-q,--quiet", quiet, "Do not log each request (method, path, status, time)");
+    options.keptRequests = 0;  // a long-running server keeps no request bodies
+    app.add_option("--keep-requests", options.keptRequests, "How many recent requests to keep in memory (0: none)")
+        ->capture_default_str();
     auto* state = app.add_subcommand("state", "List what is stored: every user, or everything for one phone number");
     state->add_option("PHONE", phone, "Phone number of the person, such as +15555550100");
     state->add_option("--data", dataDirectory, "Directory of the sandbox's data")->type_name("DIR");

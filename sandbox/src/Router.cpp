@@ -28,6 +28,36 @@ void Router::add(std::string method, std::string pattern, Handler handler) {
     routes_.push_back(Route{std::move(method), splitPath(pattern), std::move(handler)});
 }
 
+namespace {
+
+// Whether `pattern` matches the path `segments`, with the parameters it
+// captures.
+bool matches(const std::vector<std::string>& pattern, const std::vector<std::string>& segments,
+             std::map<std::string, std::string>& params) {
+    std::size_t i = 0;
+    for (; i < pattern.size(); ++i) {
+        const auto& part = pattern[i];
+        if (part == "*") {
+            std::string rest;
+            for (std::size_t j = i; j < segments.size(); ++j) {
+                if (!rest.empty()) rest.push_back('/');
+                rest += segments[j];
+            }
+            params["*"] = rest;
+            return true;
+        }
+        if (i >= segments.size()) return false;
+        if (part.size() > 2 && part.front() == '{' && part.back() == '}') {
+            params[part.substr(1, part.size() - 2)] = percentDecode(segments[i]);
+        } else if (part != segments[i]) {
+            return false;
+        }
+    }
+    return i == segments.size();
+}
+
+}  // namespace
+
 const Handler* Router::match(Request& request) const {
     const auto segments = splitPath(request.path);
     for (const auto& route : routes_) {
@@ -35,39 +65,26 @@ const Handler* Router::match(Request& request) const {
             continue;
         }
         std::map<std::string, std::string> params;
-        bool ok = true;
-        std::size_t i = 0;
-        for (; i < route.segments.size(); ++i) {
-            const auto& pattern = route.segments[i];
-            if (pattern == "*") {
-                std::string rest;
-                for (std::size_t j = i; j < segments.size(); ++j) {
-                    if (!rest.empty()) rest.push_back('/');
-                    rest += segments[j];
-                }
-                params["*"] = rest;
-                i = segments.size();
-                break;
-            }
-            if (i >= segments.size()) {
-                ok = false;
-                break;
-            }
-            if (pattern.size() > 2 && pattern.front() == '{' && pattern.back() == '}') {
-                params[pattern.substr(1, pattern.size() - 2)] = percentDecode(segments[i]);
-            } else if (pattern != segments[i]) {
-                ok = false;
-                break;
-            }
-        }
-        if (ok && i == segments.size() &&
-            (route.segments.size() == segments.size() ||
-             (!route.segments.empty() && route.segments.back() == "*"))) {
+        if (matches(route.segments, segments, params)) {
             request.pathParameters = std::move(params);
             return &route.handler;
         }
     }
     return nullptr;
+}
+
+std::vector<std::string> Router::methodsFor(const Request& request) const {
+    const auto segments = splitPath(request.path);
+    std::vector<std::string> methods;
+    for (const auto& route : routes_) {
+        std::map<std::string, std::string> params;
+        if (!matches(route.segments, segments, params)) continue;
+        const bool known = std::any_of(methods.begin(), methods.end(), [&](const std::string& m) {
+            return strcasecmp(m.c_str(), route.method.c_str()) == 0;
+        });
+        if (!known) methods.push_back(route.method);
+    }
+    return methods;
 }
 
 namespace {

@@ -12,6 +12,8 @@
 #include <fmt/core.h>
 
 #include <atomic>
+#include <cctype>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -54,6 +56,17 @@ Request toRequest(const http::request<http::string_body>& in) {
     return r;
 }
 
+// The answer to a request the parser refused, or 0 when there is nobody to
+// answer (the peer closed or the transport failed).
+int statusForReadError(const beast::error_code& ec) {
+    if (ec.category() != http::make_error_code(http::error::bad_method).category()) return 0;
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec == http::error::need_more ||
+        ec == http::error::need_buffer) {
+        return 0;
+    }
+    return ec == http::error::body_limit ? 413 : 400;
+}
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, asio::ssl::context& ssl, Sandbox& owner)
@@ -80,13 +93,14 @@ private:
 
     void onRead(beast::error_code ec) {
         if (ec) {
-            if (ec != http::error::end_of_stream) {
-                // A malformed request gets a 400 before the connection closes.
-                if (ec == http::error::bad_method || ec == http::error::bad_target ||
-                    ec == http::error::bad_version || ec == http::error::body_limit) {
-                    sendStatus(400, false);
-                    return;
-                }
+            // A request that cannot be read gets its answer before the
+            // connection closes: 413 when its body is (or claims to be) too
+            // large, 400 for anything else malformed (oversized headers, a
+            // broken chunked body, a bad Content-Length). A peer that went
+            // away mid-message gets nothing.
+            if (const int status = statusForReadError(ec)) {
+                sendStatus(status, false);
+                return;
             }
             close();
             return;
@@ -170,7 +184,7 @@ struct Sandbox::Impl {
     std::unique_ptr<Database> database;
     Router router;
     mutable std::mutex mutex;
-    std::vector<Request> received;
+    std::deque<Request> received;
     std::map<std::string, std::string> settings;
 
     void accept(Sandbox& owner) {
@@ -241,7 +255,7 @@ std::size_t Sandbox::acceptedConnections() const { return impl_->accepted.load()
 
 std::vector<Request> Sandbox::receivedRequests() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->received;
+    return {impl_->received.begin(), impl_->received.end()};
 }
 
 void Sandbox::clearReceivedRequests() {
@@ -261,13 +275,23 @@ void Sandbox::setSetting(const std::string& key, const std::string& value) {
 }
 
 Response Sandbox::handle(Request request) {
-    {
+    if (options_.keptRequests > 0) {
         std::lock_guard lock(impl_->mutex);
+        while (impl_->received.size() >= options_.keptRequests) impl_->received.pop_front();
         impl_->received.push_back(request);
     }
     const Handler* handler = impl_->router.match(request);
     if (!handler) {
-        return Response::json(404, R"({"error":"not_found"})");
+        const auto allowed = impl_->router.methodsFor(request);
+        if (allowed.empty()) return Response::json(404, R"({"error":"not_found"})");
+        std::string allow;
+        for (const auto& method : allowed) {
+            if (!allow.empty()) allow += ", ";
+            for (char c : method) allow.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        }
+        auto refused = Response::json(405, R"({"error":"method_not_allowed"})");
+        refused.headers.emplace_back("Allow", std::move(allow));
+        return refused;
     }
     return (*handler)(request, *this);
 }

@@ -77,7 +77,8 @@ TEST_F(MonitoringService, SetupRefusesABadUserOrMissingVersion) {
     EXPECT_EQ(call("GET", "/v1/public/setup/znt-app", {{"app_version", "1"}}).status, 400);
     EXPECT_EQ(call("GET", "/v1/public/setup/znt-app", {{"user_id", "nope"}, {"app_version", "1"}}).status, 400);
     EXPECT_EQ(call("GET", "/v1/public/setup/znt-app", {{"user_id", user}}).status, 400);
-    EXPECT_EQ(call("POST", "/v1/public/setup/znt-app", {{"user_id", user}, {"app_version", "1"}}).status, 404);
+    // A known path with another method.
+    EXPECT_EQ(call("POST", "/v1/public/setup/znt-app", {{"user_id", user}, {"app_version", "1"}}).status, 405);
 }
 
 TEST_F(MonitoringService, IngestionStoresAWholeBatchThatReadsBack) {

@@ -1,5 +1,11 @@
 #include "QuorvoDatabase/DatabaseManager.hpp"
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/core/Console.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/FileManager.hpp"
 
@@ -78,13 +84,54 @@ platform::db::DatabaseMigrator DatabaseManager::migrator() {
     return migrator;
 }
 
+namespace {
+
+// Moves the file (with its journal files) to the first free
+// "<file>.unrecognized-<n>"; the path it went to, or nothing.
+std::optional<std::filesystem::path> setAside(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::path aside;
+    for (int n = 1;; ++n) {
+        aside = file;
+        aside += ".unrecognized-" + std::to_string(n);
+        if (!std::filesystem::exists(aside, ec)) break;
+    }
+    std::filesystem::rename(file, aside, ec);
+    if (ec) return std::nullopt;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        auto journal = file;
+        journal += suffix;
+        if (!std::filesystem::exists(journal, ec)) continue;
+        auto movedJournal = aside;
+        movedJournal += suffix;
+        std::filesystem::rename(journal, movedJournal, ec);
+    }
+    return aside;
+}
+
+}  // namespace
+
 void DatabaseManager::setupDatabase() {
     try {
         const auto documents = platform::FileManager::defaultManager()->url(
             platform::SearchPathDirectory::documentDirectory, /*create=*/true);
         const std::string path = documents.appendingPathComponent(fileName).path();
         auto queue = std::make_shared<platform::db::DatabaseQueue>(path);
-        migrator().migrate(*queue);
+        try {
+            migrator().migrate(*queue);
+        } catch (const platform::db::UnrecognizedSchemaError& error) {
+            // Tables of no known version and no record of migrations: the
+            // file is kept aside, reported, and the app starts on a new one.
+            queue.reset();
+            const auto aside = setAside(path);
+            if (!aside) throw;
+            platform::console::log(platform::console::Level::error,
+                                   "The database " + path + " could not be opened (" + error.message() +
+                                       "); it was kept as " + aside->string() + " and a new one was created.",
+                                   "QuorvoDatabase", "DatabaseManager");
+            queue = std::make_shared<platform::db::DatabaseQueue>(path);
+            migrator().migrate(*queue);
+        }
         shared().setDbQueue(std::move(queue));
     } catch (...) {
         // Nobody works on a file that could not be opened or fully migrated.

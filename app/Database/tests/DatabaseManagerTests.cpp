@@ -143,5 +143,54 @@ TEST_F(DatabaseManagerTest, AFileThatIsNoDatabaseIsReportedAndLeftAlone) {
     EXPECT_EQ(std::filesystem::file_size(file()), 2048u);
 }
 
+TEST_F(DatabaseManagerTest, AFileWithTheTablesOfAKnownVersionButNoRecordIsAdopted) {
+    for (std::size_t version : {1u, 2u, 4u}) {
+        SCOPED_TRACE(version);
+        std::filesystem::remove_all(file().parent_path());
+        prepareFile(version, [](Database& db) {
+            db.execute("DROP TABLE database_migrations");
+            db.execute(
+                "INSERT INTO recording (id, created, duration, fileType, recordingType) "
+                "VALUES ('memo-1', '2024-01-01', 3.5, 'm4a', 'voiceRecording')");
+        });
+        DatabaseManager::setupDatabase();
+        auto q = DatabaseManager::shared().dbQueue();
+        ASSERT_NE(q, nullptr);
+        EXPECT_THAT(appliedInOrder(*q),
+                    ElementsAre("recording_v1", "recording_v2", "recording_v3", "transcription_v1"));
+        EXPECT_EQ(q->read([](Database& db) { return db.fetchAll("SELECT id FROM recording").size(); }), 1u)
+            << "the recordings are kept";
+        EXPECT_TRUE(q->read([](Database& db) { return db.tableExists("transcriptionResult"); }));
+        DatabaseManager::shared().setDbQueue(nullptr);
+    }
+}
+
+TEST_F(DatabaseManagerTest, AFileWithUnknownTablesAndNoRecordIsSetAsideReportedAndReplaced) {
+    for (int n = 1; n <= 2; ++n) {
+        std::filesystem::create_directories(file().parent_path());
+        {
+            DatabaseQueue q(file());
+            q.write([](Database& db) {
+                db.execute("CREATE TABLE recording (id TEXT)");  // not the shape of any version
+                db.execute("INSERT INTO recording (id) VALUES ('kept')");
+            });
+        }
+        world.console().clear();
+        DatabaseManager::setupDatabase();
+        auto q = DatabaseManager::shared().dbQueue();
+        ASSERT_NE(q, nullptr) << "the app runs on a new database";
+        EXPECT_THAT(appliedInOrder(*q),
+                    ElementsAre("recording_v1", "recording_v2", "recording_v3", "transcription_v1"));
+        EXPECT_TRUE(world.console().contains("was kept as"));
+        const auto aside = file().string() + ".unrecognized-" + std::to_string(n);
+        ASSERT_TRUE(std::filesystem::exists(aside)) << "each one kept under its own number";
+        DatabaseQueue kept(aside);
+        EXPECT_EQ(kept.read([](Database& db) { return db.fetchAll("SELECT id FROM recording").size(); }), 1u);
+        DatabaseManager::shared().setDbQueue(nullptr);
+        q.reset();
+        std::filesystem::remove(file());
+    }
+}
+
 }  // namespace
 }  // namespace quorvo::db

@@ -40,6 +40,8 @@ void LockdownService::fetchLockdownState(SuccessCallback onSuccess, Request::Can
         return;
     }
     auto request = Request::make(std::move(*url), Request::Method::Get);
+    // The answer is about the signed-in user's number.
+    request->perUser = true;
     request->onSuccess = [onSuccess = std::move(onSuccess), onFailure](int, const platform::Data& body) {
         auto result = parseReply(body);
         if (result) {

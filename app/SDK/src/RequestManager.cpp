@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/core.h>
+
 #include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/Redaction.hpp"
 #include "QuorvoSDK/SDKContext.hpp"
@@ -25,6 +27,8 @@ constexpr std::int64_t invalidSessionErrorCode = 106;
 
 constexpr std::string_view sessionNilLine =
     "[QuorvoSDK.RequestManager] Failed to add session to request because the session is nil";
+constexpr std::string_view headerLeftOutLine =
+    "[QuorvoSDK.RequestManager] The header {} was left out: it holds a line break, NUL or no valid name";
 constexpr std::string_view urlNilLine =
     "[QuorvoSDK.RequestManager] Failed to add session to request because the URL is nil";
 
@@ -79,6 +83,7 @@ void RequestManager::send(const std::shared_ptr<Request>& request) {
         if (auto self = weakSelf.lock()) self->dequeue(request);
         if (request->onFailure) request->onFailure(makeError(0, std::string(timedOutMessage)), true);
     });
+    if (request->isPerUser()) request->sentUnder = currentSession();
     if (request->requiresSession && isRefreshingSessionToken) {
         queue.push_back(request);
         return;
@@ -86,7 +91,20 @@ void RequestManager::send(const std::shared_ptr<Request>& request) {
     perform(request);
 }
 
+bool RequestManager::isStale(const Request& request) const {
+    return request.sentUnder && request.sentUnder != currentSession();
+}
+
+void RequestManager::cancelStale(const std::shared_ptr<Request>& request) {
+    dequeue(request);
+    request->task.reset();
+    if (request->onCancelled) request->onCancelled();
+}
+
 void RequestManager::perform(const std::shared_ptr<Request>& request) {
+    // Held back while the user changed: it must not go out with another
+    // user's token.
+    if (isStale(*request)) return cancelStale(request);
     if (request->requiresSession && !currentSession()) {
         request->disarmTimeout();
         dequeue(request);
@@ -97,7 +115,15 @@ void RequestManager::perform(const std::shared_ptr<Request>& request) {
                                     transferTimeout);
     if (request->method) urlRequest.setHTTPMethod(std::string(Request::rawValue(*request->method)));
     if (request->body) urlRequest.setHTTPBody(platform::Data::fromString(*request->body));
-    for (const auto& [name, value] : request->headers) urlRequest.addValue(value, name);
+    for (const auto& [name, value] : request->headers) {
+        // A value echoed from elsewhere with a line break or NUL would add
+        // header lines of its own: it stays out of the request.
+        if (!platform::URLRequest::isValidHeaderName(name) || !platform::URLRequest::isValidHeaderValue(value)) {
+            platform::console::print(fmt::format(headerLeftOutLine, name));
+            continue;
+        }
+        urlRequest.addValue(value, name);
+    }
     if (request->includeSession && currentSession()) addSession(urlRequest, request->apiVersion);
 
     std::weak_ptr<RequestManager> weakSelf = weak_from_this();
@@ -162,6 +188,9 @@ void RequestManager::complete(const std::shared_ptr<Request>& request, const std
                               const std::optional<platform::Data>& data,
                               const std::optional<platform::net::HTTPURLResponse>& response) {
     if (request->wasCancelled) return;
+    // A reply for a user who is no longer signed in is never applied, nor
+    // inspected: its session-invalid code must not sign out the next user.
+    if (isStale(*request)) return cancelStale(request);
     request->disarmTimeout();
     request->task.reset();
     if (error) {

@@ -288,3 +288,122 @@ TEST_F(RequestManagerTest, HeldBackRequestsGoOutWhenTheRefreshEndsOrTimeOutInThe
     EXPECT_EQ(outcome.successes, 1);
     EXPECT_EQ(transport->requests().size(), 2u);
 }
+
+TEST_F(RequestManagerTest, AReplyForASessionNoLongerCurrentIsDroppedAsCancelled) {
+    // Each case: the session changes while the reply is on its way.
+    struct Case {
+        std::string name;
+        StubResponse reply;
+        std::optional<std::string> nextToken;  // none: signed out
+    };
+    const Case cases[] = {
+        {"session invalid after another user signed in", StubResponse{200, {}, R"({"code":1000})", 5s}, "b"},
+        {"legacy session invalid after another user", StubResponse{200, {}, R"({"error":{"code":106}})", 5s}, "b"},
+        {"unauthorized after sign-out", StubResponse{401, {}, R"({"code":1000})", 5s}, std::nullopt},
+        {"data after sign-out", StubResponse{200, {}, R"({"values":{}})", 5s}, std::nullopt},
+        {"consent after another user", StubResponse{451, {}, "", 5s}, "b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport->route("GET", "/v3/account", c.reply);
+        root->signIn("a");
+        root->deletedSessions = 0;
+        NotificationCounter consent(NotificationConsentNeeded);
+        Outcome out;
+        auto r = Request::make(*platform::URL::make("https://api.test/v3/account"), Request::Method::Get);
+        out.attach(*r);
+        r->apiVersion = Request::APIVersion::v3;
+        r->requiresSession = true;
+        r->includeSession = true;
+        manager.send(r);
+        world.runUntilIdle();
+        if (c.nextToken) {
+            root->signIn(*c.nextToken);
+        } else {
+            root->session.reset();
+        }
+        world.advance(5s);
+        EXPECT_EQ(out.cancels, 1);
+        EXPECT_EQ(out.calls(), 1);
+        EXPECT_EQ(root->deletedSessions, 0);
+        EXPECT_EQ(consent.count, 0);
+        if (c.nextToken) {
+            ASSERT_TRUE(root->session);
+            EXPECT_EQ(root->session->token, c.nextToken);
+        }
+        world.advance(60s);
+        EXPECT_EQ(out.calls(), 1) << "the disarmed timer never fires";
+    }
+}
+
+TEST_F(RequestManagerTest, ATransportErrorForAnEarlierSessionIsDroppedToo) {
+    root->signIn("a");
+    world.updateProfile([](platform::DeviceProfile& p) { p.networkStatus = platform::NetworkPathStatus::unsatisfied; });
+    auto r = request("https://api.test/v3/account");
+    r->includeSession = true;
+    manager.send(r);
+    root->signIn("b");
+    world.runUntilIdle();
+    EXPECT_EQ(outcome.cancels, 1);
+    EXPECT_EQ(outcome.calls(), 1);
+}
+
+TEST_F(RequestManagerTest, AHeldBackRequestOfAnEarlierSessionNeverGoesOutWithTheNextToken) {
+    transport->route("*", "*", StubResponse{200, {}, "{}"});
+    root->signIn("a");
+    manager.setRefreshingSessionToken(true);
+    auto held = request("https://api.test/v3/account");
+    held->apiVersion = Request::APIVersion::v3;
+    held->requiresSession = true;
+    held->includeSession = true;
+    manager.send(held);
+    root->signIn("b");
+    manager.setRefreshingSessionToken(false);
+    world.runUntilIdle();
+    EXPECT_EQ(outcome.cancels, 1);
+    EXPECT_EQ(outcome.calls(), 1);
+    EXPECT_TRUE(transport->requests().empty());
+    EXPECT_TRUE(manager.queue.empty());
+}
+
+TEST_F(RequestManagerTest, OnlyPerUserRequestsAreBoundToTheirSession) {
+    transport->route("GET", "/v3/banner", StubResponse{200, {}, R"({"banner":1})", 5s});
+    root->signIn("a");
+    auto anyone = request("https://api.test/v3/banner");
+    manager.send(anyone);
+    Outcome signedOutOutcome;
+    auto sentSignedOut = Request::make(*platform::URL::make("https://api.test/v3/banner"), Request::Method::Get);
+    signedOutOutcome.attach(*sentSignedOut);
+    sentSignedOut->includeSession = true;
+    root->session.reset();
+    manager.send(sentSignedOut);
+    root->signIn("b");
+    world.advance(5s);
+    EXPECT_EQ(outcome.successes, 1) << "a request of no user is not bound";
+    EXPECT_EQ(signedOutOutcome.successes, 1) << "nor one sent while signed out";
+
+    Outcome lookup;
+    auto byPhone = Request::make(*platform::URL::make("https://api.test/v3/banner"), Request::Method::Get);
+    lookup.attach(*byPhone);
+    byPhone->perUser = true;
+    manager.send(byPhone);
+    root->signIn("c");
+    world.advance(5s);
+    EXPECT_EQ(lookup.cancels, 1) << "a per-user lookup without token is bound";
+}
+
+TEST_F(RequestManagerTest, HeaderValuesWithLineBreaksOrNULStayOutOfTheRequest) {
+    using namespace std::string_literals;
+    transport->route("GET", "/v3/banner", StubResponse{200, {}, "{}"});
+    auto r = request("https://api.test/v3/banner");
+    r->headers["X-Hash"] = "a\r\nX-Injected: 1";
+    r->headers["X-Nul"] = "a\0b"s;
+    r->headers["X-Fine"] = "1";
+    manager.send(r);
+    world.runUntilIdle();
+    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_FALSE(sent().value("X-Hash"));
+    EXPECT_FALSE(sent().value("X-Nul"));
+    EXPECT_EQ(sent().value("X-Fine"), "1");
+    EXPECT_TRUE(sent().hasValidHeaderFields());
+}

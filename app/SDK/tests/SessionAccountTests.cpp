@@ -69,7 +69,14 @@ protected:
         world.runUntilIdle();
     }
 
-    /// Signs in through an SMS activation code and the sandbox's demo code.
+    /// The code the sandbox "sent" to `number`.
+    std::string issuedCode(const std::string& number) {
+        auto row = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?",
+                                                {number});
+        return row ? sb::Database::text((*row)[0]) : std::string();
+    }
+
+    /// Signs in through an SMS activation code and the code the sandbox sent.
     void signIn(QuorvoSDK& root) {
         bool requested = false, verified = false;
         std::string failure;
@@ -77,7 +84,7 @@ protected:
         root.session->requestActivationCode(false, phone, [&] { requested = true; }, nullptr, fail);
         ASSERT_TRUE(pumpUntil([&] { return requested || !failure.empty(); }));
         ASSERT_TRUE(requested) << failure;
-        root.session->verifyActivationCode("123456", phone, [&] { verified = true; }, nullptr, fail);
+        root.session->verifyActivationCode(issuedCode(phone), phone, [&] { verified = true; }, nullptr, fail);
         ASSERT_TRUE(pumpUntil([&] { return verified || !failure.empty(); }));
         ASSERT_TRUE(verified) << failure;
     }

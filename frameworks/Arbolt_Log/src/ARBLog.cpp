@@ -21,7 +21,7 @@ namespace {
 // first line (by the kernel, so writers racing to create it lose nothing).
 // False when it cannot be opened (no caches directory yet).
 bool appendToExisting(const std::string& path, std::string_view text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const char* p = text.data();
     std::size_t left = text.size();

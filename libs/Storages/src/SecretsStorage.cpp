@@ -85,11 +85,8 @@ SecretsStorage::ReadResult SecretsStorage::readAttempt(const std::string& accoun
         platform::console::print("SecretsStorage, item for key " + account + " not found");
         return {};
     }
-    if (status != sec::errSecSuccess) {
-        reportUnexpected(status);
-        return {};
-    }
-    ReadResult found{true, std::nullopt};
+    if (status != sec::errSecSuccess) return {false, std::nullopt, reportUnexpected(status)};
+    ReadResult found{true, std::nullopt, sec::errSecSuccess};
     if (const auto* bytes = result.get_if<sec::SecData>()) found.value = *bytes;
     return found;
 }
@@ -107,7 +104,12 @@ std::optional<platform::Data> SecretsStorage::data(const SecretsStorageKey<platf
     auto current = readData(account, true);
     if (current.found) return current.value;
     auto legacy = readData(account, false);
-    if (legacy.found && legacy.value) add(*legacy.value, account);
+    if (legacy.found && legacy.value) {
+        // The copy under the current query; a duplicate is the legacy item
+        // itself answering for the same key, which is fine for a read.
+        sec::OSStatus status = addItem(*legacy.value, account);
+        if (status != sec::errSecSuccess && status != sec::errSecDuplicateItem) reportUnexpected(status);
+    }
     return legacy.value;
 }
 
@@ -125,8 +127,20 @@ std::optional<std::string> SecretsStorage::string(const SecretsStorageKey<std::s
 
 sec::OSStatus SecretsStorage::setData(const platform::Data& data, const SecretsStorageKey<platform::Data>& key) {
     std::lock_guard lock(lock_);
-    if (this->data(key)) return update(data, key.secretsStorageKey);
-    return add(data, key.secretsStorageKey);
+    const std::string& account = key.secretsStorageKey;
+    // Whether an item exists decides between updating and adding; a read
+    // that fails for any other reason than a missing item stops the write
+    // (already reported), since adding blindly would leave the old value.
+    for (bool afterFirstUnlock : {true, false}) {
+        auto existing = readData(account, afterFirstUnlock);
+        if (existing.found) return update(data, account);
+        if (existing.status != sec::errSecItemNotFound) return existing.status;
+    }
+    sec::OSStatus status = addItem(data, account);
+    if (status == sec::errSecSuccess) return status;
+    // An item the reads did not see is in the way: write over it, or fail.
+    if (status == sec::errSecDuplicateItem) return update(data, account);
+    return reportUnexpected(status);
 }
 
 sec::OSStatus SecretsStorage::setString(const std::string& string, const SecretsStorageKey<std::string>& key) {
@@ -134,11 +148,15 @@ sec::OSStatus SecretsStorage::setString(const std::string& string, const Secrets
     return setData(platform::Data::fromString(string), key.dataKey());
 }
 
-sec::OSStatus SecretsStorage::add(const platform::Data& data, const std::string& account) {
+sec::OSStatus SecretsStorage::addItem(const platform::Data& data, const std::string& account) {
     auto attributes = query(account, true);
     attributes.set(sec::SecValue(sec::kSecValueData), sec::SecValue(data));
-    sec::OSStatus status = keychain.itemAdd(attributes, nullptr);
-    if (status == sec::errSecSuccess || status == sec::errSecDuplicateItem) return sec::errSecSuccess;
+    return keychain.itemAdd(attributes, nullptr);
+}
+
+sec::OSStatus SecretsStorage::add(const platform::Data& data, const std::string& account) {
+    sec::OSStatus status = addItem(data, account);
+    if (status == sec::errSecSuccess) return status;
     return reportUnexpected(status);
 }
 
@@ -161,11 +179,21 @@ sec::OSStatus SecretsStorage::update(const platform::Data& data, const std::stri
 sec::OSStatus SecretsStorage::removeItem(const std::string& account) {
     std::lock_guard lock(lock_);
     auto mirror = brasko::KeychainToUserDefaultsSynchronizer::lockMirror();
-    sec::OSStatus status = keychain.itemDelete(query(account, true));
-    keychain.itemDelete(query(account, false));
-    if (status != sec::errSecSuccess && status != sec::errSecItemNotFound) return reportUnexpected(status);
-    brasko::KeychainToUserDefaultsSynchronizer::forgetItem(account);
-    return sec::errSecSuccess;
+    const sec::OSStatus statuses[] = {keychain.itemDelete(query(account, true)),
+                                      keychain.itemDelete(query(account, false))};
+    bool removed = false;
+    sec::OSStatus failure = sec::errSecSuccess;
+    for (sec::OSStatus status : statuses) {
+        if (status == sec::errSecSuccess) {
+            removed = true;
+        } else if (status != sec::errSecItemNotFound && failure == sec::errSecSuccess) {
+            failure = reportUnexpected(status);
+        }
+    }
+    // Whatever was removed must not come back from the mirror; when a
+    // delete failed and nothing was removed, the item and its copy stay.
+    if (removed || failure == sec::errSecSuccess) brasko::KeychainToUserDefaultsSynchronizer::forgetItem(account);
+    return failure;
 }
 
 }  // namespace storages

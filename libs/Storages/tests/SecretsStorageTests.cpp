@@ -202,4 +202,44 @@ TEST_F(SecretsStorageTest, ARemovedSecretIsNotBroughtBackByTheKeychainMirror) {
     EXPECT_EQ(storage.string(SecretsStorageKey<std::string>("QuorvoSDK.SessionService.Session")), std::nullopt);
 }
 
+TEST_F(SecretsStorageTest, AWriteReportsStoredOnlyWhenTheValueIsStored) {
+    using Op = platform::security::Keychain::Operation;
+    auto keychain = platform::security::Keychain::shared();
+    const SecretsStorageKey<std::string> key("session");
+    ASSERT_EQ(storage.setString("old", key), errSecSuccess);
+
+    // The look-up before the write fails: nothing is written, and the
+    // status says so.
+    keychain->injectStatus(Op::copyMatching, errSecInteractionNotAllowed, 2);
+    EXPECT_EQ(storage.setString("new", key), errSecInteractionNotAllowed);
+    EXPECT_EQ(storage.string(key), "old");
+
+    // An item no read can see blocks the add: it is written over, or the
+    // write fails with the keychain's status.
+    keychain->injectStatus(Op::copyMatching, errSecItemNotFound, 2);
+    EXPECT_EQ(storage.setString("newer", key), errSecSuccess);
+    EXPECT_EQ(storage.string(key), "newer");
+
+    keychain->injectStatus(Op::add, errSecDuplicateItem, 2);
+    EXPECT_NE(storage.setString("x", SecretsStorageKey<std::string>("hidden")), errSecSuccess);
+    EXPECT_EQ(storage.string(SecretsStorageKey<std::string>("hidden")), std::nullopt);
+}
+
+TEST_F(SecretsStorageTest, ASecretRemovedByOneOfItsTwoDeletesIsForgottenByTheMirror) {
+    using Op = platform::security::Keychain::Operation;
+    const std::string account = "QuorvoSDK.SessionService.Session";
+    addLegacyItem(account, "token");
+    brasko::KeychainToUserDefaultsSynchronizer mirror("0123456789abcdef0123456789abcdef",
+                                                      platform::UserDefaults::standard(), {});
+    ASSERT_TRUE(mirror.synchronize().isSuccess());
+
+    // The delete under the current query fails; the legacy one removes it.
+    platform::security::Keychain::shared()->injectStatus(Op::remove, errSecInteractionNotAllowed);
+    EXPECT_EQ(storage.remove(SecretsStorageKey<std::string>(account)), errSecInteractionNotAllowed);
+    EXPECT_TRUE(itemsOf(account).empty());
+    ASSERT_TRUE(mirror.synchronize().isSuccess());
+    EXPECT_TRUE(itemsOf(account).empty()) << "the mirror did not bring it back";
+    EXPECT_EQ(storage.string(SecretsStorageKey<std::string>(account)), std::nullopt);
+}
+
 }  // namespace

@@ -101,7 +101,15 @@ platform::Task<void> addIdentificationHeaders(platform::URLRequest& request, con
     for (Header header : allHeaders()) {
         auto computing = headerValue(header, environment);
         auto value = co_await computing;
-        if (value) request.addValue(value->second, value->first);
+        if (!value) continue;
+        // A value from outside (the backend's settings hash, device facts)
+        // with a line break or NUL would add header lines of its own.
+        if (!platform::URLRequest::isValidHeaderValue(value->second)) {
+            vantorLogger().error(fmt::format("The header {} was left out: its value holds a line break or NUL",
+                                             value->first));
+            continue;
+        }
+        request.addValue(value->second, value->first);
     }
 }
 

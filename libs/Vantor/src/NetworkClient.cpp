@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <stdexcept>
+
 #include "Brasko/BackoffManager.hpp"
 #include "Vantor/Header.hpp"
 #include "Vantor/MalformedUrl.hpp"
@@ -103,7 +105,13 @@ platform::Task<platform::URLRequest> makeVantorRequest(const Environment& enviro
     request.setHTTPMethod(std::string(platform::rawValue(description.method)));
     auto adding = addIdentificationHeaders(request, environment);
     co_await adding;
-    for (const auto& [name, value] : description.additionalHeaders) request.addValue(value, name);
+    for (const auto& [name, value] : description.additionalHeaders) {
+        if (!platform::URLRequest::isValidHeaderName(name) || !platform::URLRequest::isValidHeaderValue(value)) {
+            throw VantorError::invalidRequest(std::make_exception_ptr(
+                std::invalid_argument("The header " + name + " holds a line break, NUL or no valid name")));
+        }
+        request.addValue(value, name);
+    }
     try {
         encodeParameters(request, description);
     } catch (...) {

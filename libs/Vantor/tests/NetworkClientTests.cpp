@@ -123,6 +123,29 @@ TEST_F(NetworkClientTest, LeavesOutAbsentValuesAndKeepsTheStaffSecretFromOtherEn
     EXPECT_EQ(request.value("Environment"), "Development");
 }
 
+TEST_F(NetworkClientTest, HeaderValuesWithLineBreaksOrNULNeverReachTheRequest) {
+    using namespace std::string_literals;
+    transport->route("*", "*", StubResponse{200, {}, "{}"});
+    // The settings hash comes from the backend: a hostile one is left out.
+    for (const std::string hash : {"abc\r\nX-Injected: 1"s, "abc\nX-Injected: 1"s, "abc\0X"s}) {
+        values->hash = hash;
+        send();
+        const auto request = lastRequest();
+        EXPECT_FALSE(request.value("Last-Settings-Hash"));
+        EXPECT_TRUE(request.hasValidHeaderFields());
+        EXPECT_EQ(request.value("Locale"), "en_GB") << "the other headers go out";
+    }
+    // A caller's header is refused with the request.
+    const auto sent = transport->requests().size();
+    try {
+        send({}, {}, {{"X-Extra", "1\r\nX-Injected: 1"}});
+        ADD_FAILURE() << "the request was sent";
+    } catch (const VantorError& error) {
+        EXPECT_TRUE(error.as<VantorError::InvalidRequest>()) << error.description();
+    }
+    EXPECT_EQ(transport->requests().size(), sent);
+}
+
 TEST_F(NetworkClientTest, JoinsAdditionalHeadersAndEncodesTheBodyAsJSON) {
     transport->route("put", "/v2/users/setup", StubResponse{200, {}, "{}"});
     send({{"q", "a b/ü"}}, {{"position", 2}, {"name", "x"}}, {{"Locale", "x"}, {"X-Extra", "1"}}, Method::put);

@@ -55,7 +55,7 @@ void writeDataToFile(const Data& data, std::string_view path, DataWritingOptions
         }
     } else {
         int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (options.withoutOverwriting ? O_EXCL : 0);
-        int fd = ::open(p.c_str(), flags, 0644);
+        int fd = ::open(p.c_str(), flags, 0600);
         if (fd < 0) throw fileerrors::fromPosix(Access::write, path, errno);
         const std::uint8_t* bytes = data.data();
         std::size_t left = data.size();

@@ -141,7 +141,7 @@ void FileManager::createDirectory(std::string_view path, bool withIntermediateDi
 bool FileManager::createFile(std::string_view path, const Data& contents,
                              std::optional<std::string> protectionKey) const {
     fs::path p{std::string(path)};
-    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const std::uint8_t* data = contents.data();
     std::size_t left = contents.size();

@@ -117,6 +117,7 @@ std::optional<std::int64_t> JSONNode::integerValue() const noexcept {
         case Kind::integer: return std::get<std::int64_t>(v_);
         case Kind::unsignedInteger: return std::nullopt;  // beyond the signed range by construction
         case Kind::number: {
+            if (std::holds_alternative<detail::InexactNumber>(v_)) return std::nullopt;
             double d = std::get<double>(v_);
             // 2^63 itself is out of range; every double below it converts exactly.
             if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
@@ -137,6 +138,7 @@ std::optional<std::uint64_t> JSONNode::unsignedValue() const noexcept {
         }
         case Kind::unsignedInteger: return std::get<std::uint64_t>(v_);
         case Kind::number: {
+            if (std::holds_alternative<detail::InexactNumber>(v_)) return std::nullopt;
             double d = std::get<double>(v_);
             if (std::isfinite(d) && d == std::trunc(d) && d >= 0 && d < 18446744073709551616.0) {
                 return static_cast<std::uint64_t>(d);
@@ -151,7 +153,10 @@ std::optional<double> JSONNode::doubleValue() const noexcept {
     switch (kind()) {
         case Kind::integer: return static_cast<double>(std::get<std::int64_t>(v_));
         case Kind::unsignedInteger: return static_cast<double>(std::get<std::uint64_t>(v_));
-        case Kind::number: return std::get<double>(v_);
+        case Kind::number: {
+            if (const auto* inexact = std::get_if<detail::InexactNumber>(&v_)) return inexact->value;
+            return std::get<double>(v_);
+        }
         default: return std::nullopt;
     }
 }

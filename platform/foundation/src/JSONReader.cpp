@@ -1,6 +1,7 @@
 #include "JSONReader.hpp"
 
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,19 @@
 namespace platform::detail {
 
 namespace {
+
+// Integer literals within the 64-bit ranges arrive as integers; one that
+// arrives here lies beyond them (-9223372036854775809 would otherwise read as
+// the 64-bit minimum). A literal with a non-zero digit whose value came out
+// zero (1e-400) lost everything to underflow.
+bool isInexact(double value, const std::string& text) {
+    const auto exponent = text.find_first_of("eE");
+    const bool integerLiteral = exponent == std::string::npos && text.find('.') == std::string::npos;
+    if (integerLiteral) return true;
+    if (value != 0) return false;
+    const auto mantissa = std::string_view(text).substr(0, exponent);
+    return mantissa.find_first_of("123456789") != std::string_view::npos;
+}
 
 class Builder {
 public:
@@ -29,6 +43,7 @@ public:
             error_ = "Number " + text + " is not representable.";
             return false;
         }
+        if (isInexact(v, text)) return add(JSONNode::inexactNumber(static_cast<double>(v)));
         return add(JSONNode(static_cast<double>(v)));
     }
     bool string(string_t& v) { return add(JSONNode(std::move(v))); }
@@ -114,6 +129,12 @@ std::optional<JSONNode> readJSON(std::string_view text, const JSONReadOptions& o
     }
     if (!ok) {
         error = builder.error().empty() ? std::string("The data is not valid JSON.") : builder.error();
+        return std::nullopt;
+    }
+    // The parser stops at a NUL byte as at the end of the text; no byte may
+    // follow the value but white space, and a NUL is none.
+    if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+        error = "Garbage at end: a NUL byte at offset " + std::to_string(nul) + ".";
         return std::nullopt;
     }
     return builder.takeRoot();

@@ -31,6 +31,20 @@ bool URLRequest::hasValidHTTPMethod() const noexcept {
     return !method_.empty() && std::all_of(method_.begin(), method_.end(), isTokenCharacter);
 }
 
+bool URLRequest::isValidHeaderValue(std::string_view value) noexcept {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool URLRequest::isValidHeaderName(std::string_view name) noexcept {
+    return !name.empty() && std::all_of(name.begin(), name.end(), isTokenCharacter);
+}
+
+bool URLRequest::hasValidHeaderFields() const noexcept {
+    return std::all_of(headers_.begin(), headers_.end(), [](const HeaderField& field) {
+        return isValidHeaderName(field.first) && isValidHeaderValue(field.second);
+    });
+}
+
 std::vector<URLRequest::HeaderField>::iterator URLRequest::find(std::string_view field) {
     return std::find_if(headers_.begin(), headers_.end(),
                         [&](const HeaderField& h) { return equalIgnoringCase(h.first, field); });

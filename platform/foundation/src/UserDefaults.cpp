@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -109,9 +110,20 @@ public:
 private:
     void load() {
         if (file_.empty()) return;
+        std::error_code ec;
+        if (std::filesystem::symlink_status(file_, ec).type() == std::filesystem::file_type::not_found) {
+            return;  // no file yet: an empty suite
+        }
+        std::string text;
+        errno = 0;
         std::ifstream in(file_, std::ios::binary);
-        if (!in) return;  // no file yet: an empty suite
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in || in.bad()) {
+            // Not silently replaced by the next write: moved aside, or kept.
+            const std::string reason = errno ? std::strerror(errno) : "unknown error";
+            setAside(fmt::format("could not be read ({})", reason));
+            return;
+        }
         json doc = json::parse(text, nullptr, false);
         const json* values = nullptr;
         if (!doc.is_discarded() && doc.is_object()) {
@@ -131,20 +143,41 @@ private:
             }
         }
         if (damaged) {
-            auto aside = file_;
-            aside += ".corrupt";
-            std::error_code ec;
-            std::filesystem::rename(file_, aside, ec);
-            report(fmt::format("The defaults file {} is damaged and was replaced by an empty suite "
-                               "(the damaged file was kept as {}).",
-                               file_.string(), ec ? std::string("<not kept>") : aside.string()));
+            setAside("is damaged");
             return;
         }
         values_ = std::move(loaded);
     }
 
+    // Moves the file to the first free "<file>.corrupt-<n>" and reports it;
+    // when it cannot be moved, the suite does not write over it.
+    void setAside(const std::string& what) {
+        std::error_code ec;
+        std::filesystem::path aside;
+        for (int n = 1;; ++n) {
+            aside = file_;
+            aside += fmt::format(".corrupt-{}", n);
+            if (std::filesystem::symlink_status(aside, ec).type() == std::filesystem::file_type::not_found) break;
+        }
+        std::filesystem::rename(file_, aside, ec);
+        if (ec) {
+            keepFile_ = true;
+            report(fmt::format("The defaults file {} {}; it could not be kept aside ({}), so this suite is not "
+                               "written this time.",
+                               file_.string(), what, ec.message()));
+            return;
+        }
+        report(fmt::format("The defaults file {} {} and was replaced by an empty suite (the file was kept as {}).",
+                           file_.string(), what, aside.string()));
+    }
+
     bool saveLocked() {
         if (file_.empty()) return true;
+        if (keepFile_) {
+            report(fmt::format("The defaults file {} was not written: the file that could not be read is kept.",
+                               file_.string()));
+            return false;
+        }
         json values = json::object();
         for (const auto& [k, v] : values_) values[k] = plistjson::toTagged(v);
         json doc = {{"version", 1}, {"values", values}};
@@ -163,6 +196,7 @@ private:
     mutable std::mutex mutex_;
     PropertyList::Dictionary values_;
     PropertyList::Dictionary registered_;
+    bool keepFile_ = false;
 };
 
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/DataFile.hpp"
+#include "platform/foundation/AtomicFile.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/testing/World.hpp"
 
@@ -127,6 +128,18 @@ TEST_P(FileManagerTest, WritingAndReadingBytes) {
     EXPECT_EQ(dataContentsOfFile(documents("f")), Data());
     files.removeItem(documents("f"));
     EXPECT_FALSE(files.fileExists(documents("f")));
+}
+
+TEST_P(FileManagerTest, FilesAreCreatedReadableByTheUserOnly) {
+    writeDataToFile(Data{1}, documents("atomic"), DataWritingOptions::atomicWrite());
+    writeDataToFile(Data{1}, documents("plain"));
+    files.createFile(documents("created"), Data{1});
+    ASSERT_FALSE(writeFileAtomically(documents("direct"), "x"));
+    for (const char* name : {"atomic", "plain", "created", "direct"}) {
+        EXPECT_EQ(std::filesystem::status(documents(name)).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+    }
 }
 
 TEST_P(FileManagerTest, AppGroupsOnlyWhenTheDeviceProfileListsThem) {

@@ -5,6 +5,7 @@
 
 #include "CodingTestModels.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
+#include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
 
 using namespace platform;
@@ -127,6 +128,33 @@ TEST(JSONDecoder, NumbersKeepTheirKinds) {
     EXPECT_EQ(decodeError<bool>("0").kind(), DecodingError::Kind::typeMismatch);
     EXPECT_EQ(decodeError<std::string>("true").debugDescriptionText(),
               "Expected to decode String but found a bool instead.");
+}
+
+TEST(JSONDecoder, NumbersBeyondWhatAnIntegerHoldsAreRefusedOnBothSides) {
+    JSONDecoder d;
+    for (const char* text : {"-9223372036854775809", "-9223372036854776832", "-99999999999999999999",
+                             "9223372036854775808", "1e-400", "-1e-400", "0.0000001e-400"}) {
+        EXPECT_EQ(decodeError<std::int64_t>(text).kind(), DecodingError::Kind::dataCorrupted) << text;
+    }
+    for (const char* text : {"18446744073709551616", "-1", "1e-400"}) {
+        EXPECT_EQ(decodeError<std::uint64_t>(text).kind(), DecodingError::Kind::dataCorrupted) << text;
+    }
+    EXPECT_EQ(decodeError<std::int64_t>("-9223372036854775809").debugDescriptionText(),
+              "Parsed JSON number <-9.223372036854776e+18> does not fit in Int.");
+    // The edges themselves, zero written with any exponent, and doubles read as such.
+    EXPECT_EQ(d.decode<std::int64_t>("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(d.decode<std::int64_t>("0e-400"), 0);
+    EXPECT_EQ(d.decode<double>("-9223372036854775809"), -9223372036854775808.0);
+    EXPECT_EQ(d.decode<double>("1e-400"), 0.0);
+}
+
+TEST(JSONDecoder, NothingButWhiteSpaceMayFollowTheValue) {
+    using namespace std::string_literals;
+    for (const std::string text : {"{\"a\":1}\0{\"a\":2}"s, "{\"a\":1}\0"s, "[1] \0"s, "{\"a\":1} x"s}) {
+        EXPECT_EQ(decodeError<JSONNode>(text).kind(), DecodingError::Kind::dataCorrupted) << text;
+        EXPECT_THROW(JSONSerialization::jsonObject(Data::fromString(text)), Error) << text;
+    }
+    EXPECT_EQ(JSONDecoder().decode<JSONNode>("[1] \n\t "), JSONNode(JSONArray{JSONNode(1)}));
 }
 
 TEST(JSONDecoder, OptionalsMissingOrNullAreAbsent) {

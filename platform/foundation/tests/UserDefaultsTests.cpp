@@ -132,7 +132,9 @@ TEST_F(UserDefaultsTest, ADamagedFileIsReportedKeptAsideAndReplaced) {
         R"({"version":1,"values":{"k":{"integer":"seven"}}})",  // wrong kind under a tag
         R"([1,2,3])",                                          // not an object
     };
+    int n = 0;
     for (const auto& contents : damaged) {
+        ++n;
         fs::create_directories(preferences("s").parent_path());
         std::ofstream(preferences("s"), std::ios::trunc) << contents;
         runResetHooks();
@@ -140,12 +142,32 @@ TEST_F(UserDefaultsTest, ADamagedFileIsReportedKeptAsideAndReplaced) {
         auto d = UserDefaults::suite("s");
         EXPECT_EQ(d->object("k"), std::nullopt) << contents;
         EXPECT_TRUE(console.contains("is damaged")) << contents;
-        EXPECT_TRUE(fs::exists(preferences("s").string() + ".corrupt")) << contents;
         d->set("fresh", "k");
         runResetHooks();
         EXPECT_EQ(UserDefaults::suite("s")->string("k"), "fresh") << contents;
     }
+    // Each damaged file has its own numbered copy: none overwrote another.
+    for (int i = 1; i <= n; ++i) {
+        std::ifstream kept(preferences("s").string() + ".corrupt-" + std::to_string(i), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, damaged[std::size_t(i - 1)]);
+    }
 }
+
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsReportedAndNotReplaced) {
+    // A link to itself exists but cannot be opened, even by root.
+    fs::create_directories(preferences("s").parent_path());
+    fs::create_symlink(preferences("s").filename(), preferences("s"));
+    runResetHooks();
+    console::Capture console;
+    auto d = UserDefaults::suite("s");
+    EXPECT_TRUE(console.contains("could not be read"));
+    d->set("fresh", "k");
+    EXPECT_TRUE(fs::is_symlink(preferences("s").string() + ".corrupt-1")) << "kept aside, not overwritten";
+    runResetHooks();
+    EXPECT_EQ(UserDefaults::suite("s")->string("k"), "fresh");
+}
+
 
 TEST_F(UserDefaultsTest, EachWriteLeavesACompleteFileAndNoTemporaries) {
     auto d = UserDefaults::suite("s");

@@ -242,11 +242,10 @@ private:
             return makeURLError(URLErrorCode::unsupportedURL, r.url()->absoluteString());
         }
         if (!r.hasValidHTTPMethod()) return makeURLError(URLErrorCode::badURL, r.url()->absoluteString());
-        // A line break in a header field would let it add fields of its own.
-        for (const auto& [name, value] : r.allHTTPHeaderFields()) {
-            if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
-                return makeURLError(URLErrorCode::badURL, r.url()->absoluteString(), "invalid header field");
-        }
+        // A line break in a header field would let it add fields of its own,
+        // and curl would cut a value at a NUL.
+        if (!r.hasValidHeaderFields())
+            return makeURLError(URLErrorCode::badURL, r.url()->absoluteString(), "invalid header field");
         t.url = r.url()->absoluteString();
         if (t.request.downloadTo) {
             t.file = std::fopen(t.request.downloadTo->c_str(), "wb");

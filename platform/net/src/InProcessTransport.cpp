@@ -65,6 +65,9 @@ std::shared_ptr<TransportCall> InProcessTransport::start(TransportRequest reques
     TransportResult result;
     if (!r.url()) {
         result.error = makeURLError(URLErrorCode::badURL);
+    } else if (!r.hasValidHeaderFields()) {
+        // Refused as the live transport refuses it.
+        result.error = makeURLError(URLErrorCode::badURL, r.url()->absoluteString(), "invalid header field");
     } else if (stub.errorCode) {
         result.error = makeURLError(*stub.errorCode, r.url() ? r.url()->absoluteString() : "");
     } else {

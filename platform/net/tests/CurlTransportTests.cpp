@@ -105,13 +105,19 @@ TEST_F(CurlAgainstSandbox, AnUntrustedCertificateFailsAndNothingIsSkipped) {
     EXPECT_EQ(refused.error->code(), URLErrorCode::cannotConnectToHost);
 }
 
-TEST_F(CurlAgainstSandbox, HeaderFieldsWithLineBreaksAreRefusedBeforeSending) {
+TEST_F(CurlAgainstSandbox, HeaderFieldsWithLineBreaksOrNULAreRefusedBeforeSending) {
+    using namespace std::string_literals;
     setTrustedCAFile(sandbox->caFile());
-    URLRequest request(URL::make(sandbox->baseURL() + "/echo"));
-    request.setValue("a\r\nX-Injected: 1", "X-Token");
-    auto reply = fetch(request);
-    ASSERT_TRUE(reply.error);
-    EXPECT_EQ(reply.error->code(), URLErrorCode::badURL);
+    for (const std::string value : {"a\r\nX-Injected: 1"s, "a\nX-Injected: 1"s, "a\rX-Injected: 1"s, "a\0X-Injected"s}) {
+        URLRequest request(URL::make(sandbox->baseURL() + "/echo"));
+        request.setValue(value, "X-Token");
+        auto reply = fetch(request);
+        ASSERT_TRUE(reply.error);
+        EXPECT_EQ(reply.error->code(), URLErrorCode::badURL);
+    }
+    URLRequest badName(URL::make(sandbox->baseURL() + "/echo"));
+    badName.setValue("1", "X-Token\r\nX-Injected");
+    EXPECT_TRUE(fetch(badName).error);
     EXPECT_TRUE(sandbox->receivedRequests().empty());
 }
 

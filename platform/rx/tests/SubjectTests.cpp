@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/rx/BehaviorRelay.hpp"
+#include "platform/rx/DisposeBag.hpp"
 #include "platform/rx/BehaviorSubject.hpp"
 #include "platform/rx/CombineLatest.hpp"
 #include "platform/rx/PublishRelay.hpp"
@@ -226,6 +228,67 @@ TEST(SubscriptionLifetimeTest, DroppingTheHandleDoesNotEndTheSubscription) {
     { subject.subscribe([&](int) { ++seen; }); }
     subject.onNext(1);
     EXPECT_EQ(seen, 1);
+}
+
+TEST(SubscriptionLifetimeTest, TheCleanUpRunsExactlyOnceWhenTheSubscriptionEndsWhoeverHoldsWhat) {
+    // A producer that keeps its observer (in `kept`) or not, counting its
+    // clean-ups; optionally behind an operator.
+    struct Fixture {
+        int cleanUps = 0;
+        std::vector<Observer<int>> kept;
+        Observable<int> source(bool keepsObserver, bool mapped) {
+            auto made = Observable<int>::create([this, keepsObserver](const Observer<int>& observer) {
+                if (keepsObserver) kept.push_back(observer);
+                return Disposable([this] { ++cleanUps; });
+            });
+            return mapped ? made.map([](int v) { return v * 2; }) : made;
+        }
+    };
+    struct Case {
+        std::string name;
+        bool keepsObserver;
+        bool mapped;
+        std::function<void(Fixture&, Disposable)> end;
+    };
+    const std::vector<Case> cases = {
+        {"disposed", false, false, [](Fixture&, Disposable d) { d.dispose(); d.dispose(); }},
+        {"disposed behind an operator", false, true, [](Fixture&, Disposable d) { d.dispose(); }},
+        {"through a dispose bag", false, false,
+         [](Fixture&, Disposable d) {
+             DisposeBag bag;
+             d.disposed(bag);
+         }},
+        {"through a dispose bag behind an operator", false, true,
+         [](Fixture&, Disposable d) {
+             DisposeBag bag;
+             d.disposed(bag);
+         }},
+        {"handle dropped, nothing holds it", false, false, [](Fixture&, Disposable) {}},
+        {"kept observer completes, then disposed", true, false,
+         [](Fixture& f, Disposable d) {
+             f.kept.front().onCompleted();
+             d.dispose();
+         }},
+        {"kept observer disposed", true, true, [](Fixture&, Disposable d) { d.dispose(); }},
+        {"handle dropped, then the producer lets go", true, false,
+         [](Fixture& f, Disposable) {
+             EXPECT_EQ(f.cleanUps, 0) << "still running while the producer holds it";
+             f.kept.clear();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        int seen = 0;
+        Disposable handle = f.source(c.keepsObserver, c.mapped).subscribe([&](int) { ++seen; });
+        EXPECT_EQ(f.cleanUps, 0);
+        c.end(f, std::move(handle));
+        EXPECT_EQ(f.cleanUps, 1);
+        for (const auto& observer : f.kept) observer.onNext(1);
+        EXPECT_EQ(seen, 0) << "nothing is delivered after the end";
+        f.kept.clear();
+        EXPECT_EQ(f.cleanUps, 1);
+    }
 }
 
 TEST(SubjectThreadingTest, EmissionsFromManyThreadsWhileSubscribersComeAndGo) {

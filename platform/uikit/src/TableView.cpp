@@ -220,12 +220,17 @@ void TableView::loadCounts() {
     geometryDirty_ = true;
 }
 
+void TableView::dropSectionViews() {
+    for (auto* views : {&headers_, &footers_}) {
+        for (auto& [s, v] : *views)
+            if (v->superview() == this) v->removeFromSuperview();
+        views->clear();
+    }
+}
+
 void TableView::ensureData() {
     if (dataLoaded_) return;
-    for (auto& [s, v] : headers_) v->removeFromSuperview();
-    for (auto& [s, v] : footers_) v->removeFromSuperview();
-    headers_.clear();
-    footers_.clear();
+    dropSectionViews();
     loadCounts();
 }
 
@@ -540,9 +545,10 @@ void TableView::applyBatch(Batch& batch) {
     selected_ = std::move(selection);
 
     // Measured heights follow their rows.
+    // Section headers and footers are made anew for the new sections; the
+    // old views leave the table.
     std::vector<Section> old = std::move(sections_);
-    headers_.clear();
-    footers_.clear();
+    dropSectionViews();
     loadCounts();
     for (long so = 0; so < long(old.size()); ++so) {
         const Section& o = old[std::size_t(so)];

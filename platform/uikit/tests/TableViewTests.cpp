@@ -1,6 +1,8 @@
 // Tables: lazy rows, reuse, heights, batch updates, selection, swipe actions.
 #include <gmock/gmock.h>
 
+#include <map>
+
 #include "UITestSupport.hpp"
 #include "platform/uikit/AnimationLog.hpp"
 #include "platform/uikit/Label.hpp"
@@ -271,6 +273,71 @@ TEST_F(TableViewTest, SectionHeadersFromTitles) {
     EXPECT_EQ(table->rectForHeader(1), Rect(0, 28 + 88, 393, 28));
     EXPECT_EQ(table->rectForRow({1, 0}).minY(), 28 + 88 + 28);
     EXPECT_TRUE(ui.exists(byText("Section 1")));
+}
+
+TEST_F(TableViewTest, BatchUpdatesLeaveOneHeaderAndFooterViewPerSection) {
+    class Titled : public Rows {
+    public:
+        std::vector<std::string> names;
+        std::optional<std::string> titleForHeader(TableView&, long s) override { return "H-" + names[std::size_t(s)]; }
+        std::optional<std::string> titleForFooter(TableView&, long s) override { return "F-" + names[std::size_t(s)]; }
+    };
+    auto titled = std::make_shared<Titled>();
+    titled->names = {"a", "b"};
+    titled->sections = {numbered(1, "a"), numbered(1, "b")};
+    rows = titled;
+    attach();
+
+    // Each step changes the model, then tells the table in one batch.
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"insert a row",
+         [&] {
+             titled->sections[0].push_back("a-new");
+             table->insertRows({{0, 1}});
+         }},
+        {"insert a section",
+         [&] {
+             titled->names.insert(titled->names.begin() + 1, "c");
+             titled->sections.insert(titled->sections.begin() + 1, numbered(1, "c"));
+             table->performBatchUpdates([&] { table->insertSections({1}); });
+         }},
+        {"move a section",
+         [&] {
+             std::swap(titled->names[0], titled->names[2]);
+             std::swap(titled->sections[0], titled->sections[2]);
+             table->performBatchUpdates([&] {
+                 table->moveSection(0, 2);
+                 table->moveSection(2, 0);
+             });
+         }},
+        {"move a row",
+         [&] {
+             titled->sections[2].insert(titled->sections[2].begin(), "c0");
+             titled->sections[1].erase(titled->sections[1].begin());
+             table->performBatchUpdates([&] { table->moveRow({1, 0}, {2, 0}); });
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        ui.settle();
+        std::map<std::string, const View*> shown;
+        for (const auto& view : table->subviews()) {
+            auto* section = dynamic_cast<TableViewHeaderFooterView*>(view.get());
+            if (!section) continue;
+            const std::string title = section->textLabel().text();
+            EXPECT_FALSE(shown.contains(title)) << "a second view titled " << title;
+            shown[title] = section;
+        }
+        ASSERT_EQ(shown.size(), 2 * titled->names.size());
+        for (long s = 0; s < long(titled->names.size()); ++s) {
+            const std::string header = "H-" + titled->names[std::size_t(s)];
+            ASSERT_TRUE(shown.contains(header)) << header;
+            EXPECT_EQ(shown[header]->frame(), table->rectForHeader(s)) << header;
+            EXPECT_EQ(table->headerView(s), shown[header]);
+            EXPECT_TRUE(ui.exists(header));
+        }
+    }
 }
 
 TEST_F(TableViewTest, CellsFromANib) {

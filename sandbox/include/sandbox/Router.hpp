@@ -20,6 +20,10 @@ public:
     /// The matching handler with the request's path parameters filled, or
     /// nullptr when nothing matches (method mismatch included).
     const Handler* match(Request& request) const;
+    /// The methods of the routes whose pattern matches the request's path
+    /// (each once, in registration order): what a request with another
+    /// method may use instead.
+    std::vector<std::string> methodsFor(const Request& request) const;
 
 private:
     struct Route {

@@ -3,6 +3,7 @@
 // CA that it creates on first start (kept in its data directory, so clients
 // trust one CA file across runs), keeps its state in SQLite and speaks every
 // protocol the app speaks. Usable in-process (tests) and as quorvo-sandbox.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,9 @@ struct Options {
     bool seedDemoData = true;
     /// Called on the server thread after each reply over HTTPS is built.
     std::function<void(const ServedRequest&)> onServed;
+    /// How many of the most recent requests are kept for receivedRequests()
+    /// (tests); 0 keeps none, as a long-running server should.
+    std::size_t keptRequests = 64;
 };
 
 class Sandbox {
@@ -47,7 +51,8 @@ public:
     Database& database();
     Router& router();
 
-    /// Every request received so far (for tests), oldest first.
+    /// The most recent requests received (at most `Options::keptRequests`),
+    /// oldest first.
     std::vector<Request> receivedRequests() const;
     /// Connections accepted since the start (a client that keeps its
     /// connections open makes one per host for many requests).

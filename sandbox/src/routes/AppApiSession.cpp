@@ -1,5 +1,6 @@
-// Sessions of the app API: activation codes by voice call or SMS (the
-// sandbox "sends" the demo code kept in app_demo_codes), their verification,
+// Sessions of the app API: activation codes by voice call or SMS (the demo
+// phone is "sent" the demo code kept in app_demo_codes, any other phone a
+// random code of its own, kept in app_activation_codes), their verification,
 // the login with a code and the identity-token login. Replies follow the real
 // service: a login answers the bare token text, the other two {"token"}.
 #include <nlohmann/json.hpp>
@@ -49,20 +50,39 @@ std::string sessionFor(Sandbox& sandbox, const std::string& phoneNumber) {
     return createSession(sandbox, user ? *user : createUser(sandbox, phoneNumber));
 }
 
+std::string demoCode(Database& db) {
+    auto row = db.queryOne("SELECT value FROM app_demo_codes WHERE name = 'activation_code'");
+    return row ? Database::text((*row)[0]) : std::string(defaultDemoCode);
+}
+
+// Six random digits that no other outstanding code and not the demo code
+// has, so that a code alone names the phone it was issued for.
+std::string freshCode(Database& db, const std::string& demo) {
+    for (;;) {
+        const auto value = std::stoull(randomHex(4), nullptr, 16) % 1000000;
+        std::string code = std::to_string(value);
+        code.insert(0, 6 - code.size(), '0');
+        if (code == demo) continue;
+        if (!db.queryOne("SELECT 1 FROM app_activation_codes WHERE code = ?", {code})) return code;
+    }
+}
+
 Response requestCode(const Request& request, Sandbox& sandbox) {
     const auto phone = request.pathParameters.at("phone");
     const auto channel = request.pathParameters.at("channel");
     if (channel != "call" && channel != "sms") return errorReply(404, 404, "Not found");
     if (!isPhoneNumber(phone)) return Response::text(400, "Invalid phone number");
     auto& db = sandbox.database();
-    auto code = db.queryOne("SELECT value FROM app_demo_codes WHERE name = 'activation_code'");
-    // Issue order is kept in this sandbox's own table, so that the login can
-    // find the latest code; no counter is shared between sandboxes.
+    // The demo phone always gets the demo code; any other phone its own.
+    const std::string demo = demoCode(db);
+    const std::string code = phone == demoPhoneNumber ? demo : freshCode(db, demo);
+    // Issue order is kept in this sandbox's own table; no counter is shared
+    // between sandboxes.
     auto last = db.queryOne("SELECT COALESCE(MAX(issued), 0) FROM app_activation_codes");
     const std::int64_t issued = (last ? Database::integer((*last)[0]) : 0) + 1;
     db.execute(
         "INSERT OR REPLACE INTO app_activation_codes (phone_number, code, channel, issued) VALUES (?, ?, ?, ?)",
-        {phone, code ? Database::text((*code)[0]) : std::string(defaultDemoCode), channel, issued});
+        {phone, code, channel, issued});
     return Response::text(200, "");
 }
 
@@ -78,16 +98,17 @@ Response verifyCode(const Request& request, Sandbox& sandbox) {
     return Response::json(200, nlohmann::json{{"token", sessionFor(sandbox, phone)}}.dump());
 }
 
-// The code of the most recent activation request.
+// A code logs in the one phone it was issued for; the demo code only the
+// demo phone.
 Response login(const Request& request, Sandbox& sandbox) {
     auto body = jsonObject(request.body);
     auto code = body ? textField(*body, "code") : std::nullopt;
     if (!code) return errorReply(400, 400, "Missing code");
     auto& db = sandbox.database();
-    auto row = db.queryOne("SELECT phone_number FROM app_activation_codes WHERE code = ? ORDER BY issued DESC LIMIT 1",
-                           {*code});
-    if (!row) return errorReply(401, 401, "Invalid code");
-    const auto phone = Database::text((*row)[0]);
+    auto rows = db.query("SELECT phone_number FROM app_activation_codes WHERE code = ?", {*code});
+    if (rows.size() != 1) return errorReply(401, 401, "Invalid code");
+    const auto phone = Database::text(rows.front()[0]);
+    if (*code == demoCode(db) && phone != demoPhoneNumber) return errorReply(401, 401, "Invalid code");
     db.execute("DELETE FROM app_activation_codes WHERE phone_number = ?", {phone});
     return Response::text(200, sessionFor(sandbox, phone));
 }

@@ -4,7 +4,8 @@
 //
 // Every request except a settings-document download must carry the four
 // signing headers; the signature is checked over the request URL as the
-// client addressed it (its Host header; "http://" in place of "https://"),
+// client addressed it (the Host header and the target, with or without the
+// default port, every "https://" turned into "http://" as the client does),
 // the hexadecimal body, the timestamp and the request identifier, keyed with
 // the setting "makers.quillet_key" (empty by default, as the client's build
 // default). A missing or wrong signature is answered 401 with the backend's
@@ -41,6 +42,8 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "MakersBackend.hpp"
 #include "sandbox/Router.hpp"
@@ -78,16 +81,46 @@ Response errorBody(int status, int code, const std::string& message) {
     return Response::json(status, json{{"message", message}, {"error_code", code}}.dump());
 }
 
-/// The signature the client must have sent, or none for an unknown protocol.
+/// The client's rule for the URL it signs: every "https://" in the text
+/// (its query too) becomes "http://".
+std::string clientSignedURL(std::string url) {
+    static constexpr std::string_view from = "https://";
+    static constexpr std::string_view to = "http://";
+    for (auto at = url.find(from); at != std::string::npos; at = url.find(from, at + to.size())) {
+        url.replace(at, from.size(), to);
+    }
+    return url;
+}
+
+/// The URLs the client may have addressed this request to: this server
+/// speaks https, the Host header names the authority (a developer's
+/// endpoint override may name this server differently; without a Host
+/// header, our own), and the target is as sent. A client names no port in
+/// the Host header for the default port whether or not its URL did, so
+/// both forms are candidates.
+std::vector<std::string> addressedURLs(const Request& request, const Sandbox& sandbox) {
+    const auto host = request.header("Host");
+    std::string authority = host && !host->empty() ? *host : sandbox.baseURL().substr(std::string_view("https://").size());
+    const auto bracket = authority.rfind(']');
+    const auto colon = authority.rfind(':');
+    const bool hasPort = colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+    std::vector<std::string> authorities{authority};
+    if (!hasPort) {
+        authorities.push_back(authority + ":443");
+    } else if (authority.ends_with(":443")) {
+        authorities.push_back(authority.substr(0, authority.size() - 4));
+    }
+    std::vector<std::string> urls;
+    for (const auto& a : authorities) urls.push_back(clientSignedURL("https://" + a + request.target));
+    return urls;
+}
+
+/// The signature over `url` the client must have sent, or none for an
+/// unknown protocol.
 std::optional<std::string> expectedSignature(const Request& request, const Sandbox& sandbox,
-                                             const std::string& protocol) {
+                                             const std::string& protocol, const std::string& url) {
     const EVP_MD* md = protocol == "Sha512" ? EVP_sha512() : protocol == "Sha256" ? EVP_sha256() : nullptr;
     if (md == nullptr) return std::nullopt;
-    // The URL as the client addressed it: the host it named (a developer's
-    // endpoint override may name this server differently), else our own.
-    const auto host = request.header("Host");
-    std::string url = host && !host->empty() ? "http://" + *host + request.target : sandbox.baseURL() + request.target;
-    if (url.starts_with("https://")) url.replace(0, 8, "http://");
     const std::string body =
         hex(reinterpret_cast<const unsigned char*>(request.body.data()), request.body.size());
     const std::string message = url + ":" + body + ":" + request.header("Quillet-Timestamp").value_or("") + ":" +
@@ -107,12 +140,14 @@ std::optional<Response> refuseUnsigned(const Request& request, const Sandbox& sa
     if (!signature || !protocol || !request.header("Quillet-Timestamp") || !request.header("Quillet-Request-Id")) {
         return errorBody(401, 401, "Missing request signature");
     }
-    const auto expected = expectedSignature(request, sandbox, *protocol);
-    if (!expected || expected->size() != signature->size() ||
-        CRYPTO_memcmp(expected->data(), signature->data(), expected->size()) != 0) {
-        return errorBody(401, 401, "Invalid request signature");
+    for (const auto& url : addressedURLs(request, sandbox)) {
+        const auto expected = expectedSignature(request, sandbox, *protocol, url);
+        if (expected && expected->size() == signature->size() &&
+            CRYPTO_memcmp(expected->data(), signature->data(), expected->size()) == 0) {
+            return std::nullopt;
+        }
     }
-    return std::nullopt;
+    return errorBody(401, 401, "Invalid request signature");
 }
 
 json reservedSettings(const json& experiments) {

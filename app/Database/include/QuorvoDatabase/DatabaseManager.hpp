@@ -8,7 +8,10 @@
 // each once per file. The queue is published in `dbQueue()` only once every
 // migration has succeeded: when opening or migrating fails the error is
 // thrown, `dbQueue()` stays absent, and the users of the database see it as
-// not open rather than working on a half-migrated schema.
+// not open rather than working on a half-migrated schema. A file with the
+// tables of a known version but no record of its migrations is adopted; one
+// whose tables match no known version is moved aside to
+// "db.sqlite.unrecognized-<n>", reported, and replaced by a new database.
 #include <functional>
 #include <memory>
 #include <mutex>

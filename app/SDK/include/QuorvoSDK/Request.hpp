@@ -22,6 +22,8 @@
 
 namespace quorvo::sdk {
 
+class SessionObject;
+
 class Request : public std::enable_shared_from_this<Request> {
     struct Private {};
 
@@ -62,6 +64,15 @@ public:
     SuccessCallback onSuccess;
     /// Fail at once when no session exists.
     bool requiresSession = false;
+    /// The reply belongs to the signed-in user although the request carries
+    /// no token (a lookup by the user's phone number). Requests that require
+    /// or include the session are per-user anyway.
+    bool perUser = false;
+    /// The session current when a per-user request was sent, set by the
+    /// request manager; empty for requests sent while signed out and for
+    /// requests of no user. A reply that arrives when another session (or
+    /// none) is current is dropped: the request ends with `onCancelled`.
+    std::shared_ptr<const SessionObject> sentUnder;
     /// The data task that carries the request while it runs.
     std::shared_ptr<platform::net::URLSessionDataTask> task;
     /// Seconds until the request's own timer fires.
@@ -78,6 +89,9 @@ public:
     /// The hardware model identifier ("iPhone14,2"): the environment's
     /// "SIMULATOR_MODEL_IDENTIFIER", else the machine field of uname.
     static std::string deviceMachine();
+
+    /// Whether the reply belongs to the user signed in when it was sent.
+    bool isPerUser() const noexcept { return requiresSession || includeSession || perUser; }
 
     /// Stores `callback` as `onTimeout` (replacing an earlier one) and arms a
     /// one-shot timer of `timeout` seconds on the main run loop; the timer

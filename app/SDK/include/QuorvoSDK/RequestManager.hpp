@@ -3,7 +3,11 @@
 // turns the request into a platform HTTP request, attaches the session
 // token the way the request's API version prescribes, runs it on the shared
 // URL session, brings the completion back to the main queue and checks every
-// reply before the service sees it: a consent reply cancels the request and
+// reply before the service sees it. A per-user request (see
+// `Request::isPerUser`) is tagged with the session current when it is sent;
+// when that session is no longer current by the time the request goes out
+// or its reply arrives, the request ends with `onCancelled` and the reply is
+// neither inspected nor handed on. Otherwise: a consent reply cancels the request and
 // posts "QuorvoSDK.NotificationConsentNeeded"; a session-invalid reply
 // deletes the stored session and cancels the request. Everything else
 // reaches `onSuccess` with the status code and body, or `onFailure` with an
@@ -51,7 +55,8 @@ public:
     std::deque<std::shared_ptr<Request>> queue;
     std::weak_ptr<SDKContext> sdk;
 
-    /// Arms the time-out, then holds the request back or performs it.
+    /// Tags a per-user request with the current session, arms the time-out,
+    /// then holds the request back or performs it.
     void send(const std::shared_ptr<Request>& request);
     /// Builds and starts the transfer (or fails at once when the request
     /// requires a session and there is none).
@@ -76,6 +81,9 @@ public:
 
 private:
     std::shared_ptr<const SessionObject> currentSession() const;
+    /// Sent under a session that is no longer current.
+    bool isStale(const Request& request) const;
+    void cancelStale(const std::shared_ptr<Request>& request);
     void cancelForConsent(const std::shared_ptr<Request>& request);
     void cancelForInvalidSession(const std::shared_ptr<Request>& request);
 };

@@ -5,13 +5,14 @@
 // legacy one (any accessibility), and copy an item found only by the legacy
 // query under the current one.
 //
-// Writes and removals answer a status: errSecSuccess when the keychain took
-// the change (a duplicate on adding or a missing item on updating or
-// removing counts as taken, as before), errSecParam when the value could
-// not be turned into bytes, and any other status of the keychain, which is
-// also logged as "Keychain query failed". Removing an item also forgets its
-// copy in the keychain mirror kept in user defaults, so that the mirror does
-// not bring it back.
+// Writes and removals answer a status: errSecSuccess only when the value is
+// stored (or, for a removal, nothing is left: a missing item counts as
+// removed), errSecParam when the value could not be turned into bytes, and
+// any other status of the keychain, which is also logged as "Keychain query
+// failed". A write whose look-up of the existing item fails answers that
+// status and changes nothing. Removing an item also forgets its copy in the
+// keychain mirror kept in user defaults whenever anything was removed, so
+// that the mirror does not bring it back.
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,8 @@ public:
     struct ReadResult {
         bool found = false;
         std::optional<platform::Data> value;
+        /// errSecSuccess, errSecItemNotFound or the unexpected status.
+        OSStatus status = platform::security::errSecItemNotFound;
     };
 
     /// The service is the bundle's identifier; a bundle without one stops
@@ -108,6 +111,7 @@ public:
     const Options options;
 
 private:
+    OSStatus addItem(const platform::Data& data, const std::string& account);
     ReadResult readAttempt(const std::string& account, bool afterFirstUnlock, std::string_view returnKey);
     std::optional<platform::Data> readMigrating(const std::string& account, std::string_view returnKey);
 

@@ -5,7 +5,16 @@
 // runs in its own write transaction together with the record of its name,
 // so a migration that throws leaves neither its changes nor its record, and
 // the error is thrown on (later migrations do not run).
+//
+// A file that has tables but no record of migrations (its record was lost,
+// or another program made it) is adopted when its tables and columns are
+// exactly those that the first N migrations make: those N are recorded as
+// applied and the rest run. Tables that match no such state are refused
+// with UnrecognizedSchemaError and the file is left as it is.
+#include <cstddef>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,9 +22,17 @@
 #include <vector>
 
 #include "platform/database/Database.hpp"
+#include "platform/database/DatabaseError.hpp"
 #include "platform/database/DatabaseQueue.hpp"
 
 namespace platform::db {
+
+/// The file has tables but no record of migrations, and they are not what
+/// any prefix of the registered migrations makes.
+class UnrecognizedSchemaError : public DatabaseError {
+public:
+    UnrecognizedSchemaError();
+};
 
 class DatabaseMigrator {
 public:
@@ -34,6 +51,14 @@ public:
     std::vector<std::string> migrations() const;
     /// The names recorded as applied in the database (empty for a new file).
     static std::set<std::string> appliedMigrations(Database& db);
+    /// The tables of the database other than SQLite's own and the record of
+    /// migrations, with their columns.
+    using Schema = std::map<std::string, std::vector<ColumnInfo>>;
+    static Schema schemaOf(Database& db);
+    /// How many of the registered migrations make exactly `schema` (the
+    /// most, when several do), or nothing.
+    std::optional<std::size_t> versionMaking(const Schema& schema) const;
+
     /// Whether every registered migration is applied.
     bool hasCompletedMigrations(DatabaseQueue& queue) const;
 

@@ -3,7 +3,8 @@
 // in the same directory, which is flushed to disk (fsync) and renamed over
 // the target, and the directory entry is flushed too. A reader sees either
 // the old contents or the new, never a mixture; a crash leaves at most a
-// stray temporary file.
+// stray temporary file. Files hold the user's state: they are created
+// readable and writable by the user only unless a mode says otherwise.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -15,8 +16,8 @@
 namespace platform {
 
 std::error_code writeFileAtomically(const std::filesystem::path& path,
-                                    std::span<const std::uint8_t> bytes, mode_t mode = 0644);
+                                    std::span<const std::uint8_t> bytes, mode_t mode = 0600);
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view text,
-                                    mode_t mode = 0644);
+                                    mode_t mode = 0600);
 
 }  // namespace platform

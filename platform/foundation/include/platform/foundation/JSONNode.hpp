@@ -44,6 +44,13 @@ public:
 private:
     std::unique_ptr<T> p_;
 };
+
+/// A number read from text that a double only approximates and that no
+/// integer type can take: an integer literal beyond the 64-bit ranges, or a
+/// non-zero literal whose exponent underflows.
+struct InexactNumber {
+    double value;
+};
 }  // namespace detail
 
 /// Members of a JSON object, in insertion order, keys unique.
@@ -108,10 +115,19 @@ public:
     JSONNode(JSONArray value) : v_(detail::Boxed<JSONArray>(std::move(value))) {}
     JSONNode(JSONObject value) : v_(detail::Boxed<JSONObject>(std::move(value))) {}
 
+    /// A number only approximated by `value` (see detail::InexactNumber): it
+    /// reads as that double, never as an integer.
+    static JSONNode inexactNumber(double value) noexcept {
+        JSONNode node;
+        node.v_.emplace<detail::InexactNumber>(detail::InexactNumber{value});
+        return node;
+    }
     static JSONNode array(JSONArray elements = {}) { return JSONNode(std::move(elements)); }
     static JSONNode object(JSONObject members = {}) { return JSONNode(std::move(members)); }
 
-    Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
+    Kind kind() const noexcept {
+        return std::holds_alternative<detail::InexactNumber>(v_) ? Kind::number : static_cast<Kind>(v_.index());
+    }
     bool isNull() const noexcept { return kind() == Kind::null; }
     bool isBool() const noexcept { return kind() == Kind::boolean; }
     /// Integer, unsigned integer or double.
@@ -125,7 +141,7 @@ public:
 
     std::optional<bool> boolValue() const noexcept;
     /// An integer node, an unsigned one within range, or a whole double
-    /// within the 64-bit range.
+    /// within the 64-bit range (never an inexact number).
     std::optional<std::int64_t> integerValue() const noexcept;
     std::optional<std::uint64_t> unsignedValue() const noexcept;
     /// Any number as a double.
@@ -146,7 +162,7 @@ public:
 
 private:
     using Storage = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string,
-                                 detail::Boxed<JSONArray>, detail::Boxed<JSONObject>>;
+                                 detail::Boxed<JSONArray>, detail::Boxed<JSONObject>, detail::InexactNumber>;
 
     /// Signed values, and unsigned ones within the signed range, are integers;
     /// larger unsigned values keep their own kind.

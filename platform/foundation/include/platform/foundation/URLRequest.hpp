@@ -50,6 +50,17 @@ public:
     const std::optional<Data>& httpBody() const noexcept { return body_; }
     void setHTTPBody(std::optional<Data> body) { body_ = std::move(body); }
 
+    /// A field value that can go on the wire as one header line: no CR, LF
+    /// or NUL (a line break would let it add fields of its own).
+    static bool isValidHeaderValue(std::string_view value) noexcept;
+    /// A field name that is an HTTP token (RFC 9110).
+    static bool isValidHeaderName(std::string_view name) noexcept;
+    /// Whether every field has a valid name and value, the only kind a
+    /// transport may send. The setters keep whatever they are given; the
+    /// code building a request refuses bad values, the transport refuses a
+    /// request that still holds one.
+    bool hasValidHeaderFields() const noexcept;
+
     /// The value of a field, looked up without regard to case.
     std::optional<std::string> value(std::string_view field) const;
     /// Replaces the field's value (a differently cased name replaces the old

@@ -3,8 +3,11 @@
 // suite (named after the main bundle's identifier) or a named suite. Each
 // suite is kept in memory and written through to one JSON file with type
 // tags, "Library/Preferences/<suite>.json" in the app container, replaced
-// atomically (temporary file, fsync, rename) on every change. A damaged file
-// is reported on the console, kept aside and replaced; without a container
+// atomically (temporary file, fsync, rename) on every change, readable by the
+// user only. A damaged or unreadable file is reported on the console and
+// kept aside as "<file>.corrupt-<n>" (the first free number), and the suite
+// starts empty; a file that cannot be moved aside is never written over.
+// Without a container
 // root the suites live in memory only. All objects of one suite in a world
 // share its values; a world reset starts every suite afresh.
 //

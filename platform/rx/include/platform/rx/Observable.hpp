@@ -113,18 +113,18 @@ public:
 
     // ---- subscribing ----------------------------------------------------
 
-    /// The source owns the subscription (a subject keeps it while it lives,
-    /// a producer through the observer it keeps); the handle returned only
-    /// ends it. Dropping the handle leaves the subscription running.
+    /// The subscription lives while the source holds on to it (a subject
+    /// while it lives, a producer through the observer it keeps) or while
+    /// the handle returned has not ended it. It ends once, running the
+    /// producer's clean-up exactly once: on its terminal event, on dispose()
+    /// of the handle (directly or through a dispose bag), or when neither
+    /// the source nor the handle holds it any more. Dropping the handle of a
+    /// subscription that the source still holds leaves it running.
     Disposable subscribe(const Observer<T>& observer) const {
         auto sink = std::make_shared<detail::Sink<T>>(observer);
         sink->run(*producer_);
-        std::weak_ptr<detail::Sink<T>> weak = sink;
-        return Disposable([weak] {
-            if (auto sink = weak.lock()) {
-                sink->dispose();
-            }
-        });
+        // The handle holds what ends the subscription, not the sink.
+        return Disposable([life = sink->lifetime()] { life->dispose(); });
     }
 
     /// An error without an `onError` handler is written to the console.

@@ -188,6 +188,8 @@ private:
     struct Batch;
     struct Reveal;
     void ensureData();
+    /// Takes every section header and footer view out of the table and forgets it.
+    void dropSectionViews();
     void loadCounts();
     void computeGeometry();
     double rowTop(IndexPath p) const;
