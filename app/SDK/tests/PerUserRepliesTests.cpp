@@ -11,7 +11,8 @@
 #include "QuorvoSDK/LockdownService.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "QuorvoSDK/SettingsService.hpp"
-#include "SDKTestSupport.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "platform/testing/World.hpp"
 #include "platform/net/InProcessTransport.hpp"
 
 using namespace quorvo::sdk;

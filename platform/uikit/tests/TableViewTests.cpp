@@ -335,7 +335,7 @@ TEST_F(TableViewTest, BatchUpdatesLeaveOneHeaderAndFooterViewPerSection) {
             ASSERT_TRUE(shown.contains(header)) << header;
             EXPECT_EQ(shown[header]->frame(), table->rectForHeader(s)) << header;
             EXPECT_EQ(table->headerView(s), shown[header]);
-            EXPECT_TRUE(ui.exists(header));
+            EXPECT_TRUE(ui.exists(byText(header)));
         }
     }
 }

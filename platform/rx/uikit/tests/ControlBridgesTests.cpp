@@ -58,12 +58,12 @@ TEST_F(ControlBridgesTest, TapsArriveOncePerTapUntilDisposed) {
     {
         DisposeBag bag;
         tap(button).subscribe([&] { ++taps; }).disposed(bag);
-        driver.tap("go");
-        driver.tap("go");
+        driver.tap(ui::test::byId("go"));
+        driver.tap(ui::test::byId("go"));
         EXPECT_EQ(taps, 2);
         EXPECT_EQ(button->targetCount(), 1u);
     }
-    driver.tap("go");
+    driver.tap(ui::test::byId("go"));
     EXPECT_EQ(taps, 2);
     EXPECT_EQ(button->targetCount(), 0u) << "disposal removes the action";
 }
@@ -77,9 +77,9 @@ TEST_F(ControlBridgesTest, TextSwitchAndSegmentsGiveTheirValueThenEachChange) {
     isOn(toggle).subscribe([&](bool on) { states.push_back(on); }).disposed(bag);
     selectedSegmentIndex(segments).subscribe([&](long i) { indexes.push_back(i); }).disposed(bag);
 
-    driver.type("name", "ab");
-    driver.tap("toggle");
-    driver.tap("Two");
+    driver.type(ui::test::byId("name"), "ab");
+    driver.tap(ui::test::byId("toggle"));
+    driver.tap(ui::test::byText("Two"));
     driver.settle();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.front(), "");
