@@ -29,21 +29,7 @@ namespace {
 
 using namespace platform::ui;
 
-class KitControlsTest : public UIKitTest {
-protected:
-    KitControlsTest() { window = show(screen); }
-    /// Places a view on the screen at `frame` and returns it.
-    template <class V>
-    std::shared_ptr<V> place(std::shared_ptr<V> view, Rect frame, const std::string& id) {
-        view->setFrame(frame);
-        view->setAccessibilityIdentifier(id);
-        screen->view()->addSubview(view);
-        screen->view()->layoutIfNeeded();
-        return view;
-    }
-    std::shared_ptr<ViewController> screen = std::make_shared<ViewController>();
-    std::shared_ptr<Window> window;
-};
+class KitControlsTest : public KitScreenTest {};
 
 // One table over the pressable controls: a path of touch points (offsets to
 // the right of the control's right edge; 0 is the centre), and what follows.

@@ -29,20 +29,7 @@ namespace {
 
 using namespace platform::ui;
 
-class KitViewsTest : public UIKitTest {
-protected:
-    KitViewsTest() { window = show(screen); }
-    template <class V>
-    std::shared_ptr<V> place(std::shared_ptr<V> view, Rect frame, const std::string& id) {
-        view->setFrame(frame);
-        view->setAccessibilityIdentifier(id);
-        screen->view()->addSubview(view);
-        screen->view()->layoutIfNeeded();
-        return view;
-    }
-    std::shared_ptr<ViewController> screen = std::make_shared<ViewController>();
-    std::shared_ptr<Window> window;
-};
+class KitViewsTest : public KitScreenTest {};
 
 TEST_F(KitViewsTest, SearchBoxReportsEveryEditAndSearchingDisablesTheField) {
     auto box = place(std::make_shared<SearchBox>(), {20, 100, 300, 36}, "search");

@@ -51,4 +51,21 @@ protected:
     }
 };
 
+/// A shown screen with a blank root view that kit pieces are placed on.
+class KitScreenTest : public UIKitTest {
+protected:
+    KitScreenTest() { window = show(screen); }
+    /// Places a view on the screen at `frame` and returns it.
+    template <class V>
+    std::shared_ptr<V> place(std::shared_ptr<V> view, platform::ui::Rect frame, const std::string& id) {
+        view->setFrame(frame);
+        view->setAccessibilityIdentifier(id);
+        screen->view()->addSubview(view);
+        screen->view()->layoutIfNeeded();
+        return view;
+    }
+    std::shared_ptr<platform::ui::ViewController> screen = std::make_shared<platform::ui::ViewController>();
+    std::shared_ptr<platform::ui::Window> window;
+};
+
 }  // namespace quorvo::ui::test
