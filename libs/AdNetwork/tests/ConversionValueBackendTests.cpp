@@ -16,7 +16,7 @@
 #include "platform/system/AdNetworkAttribution.hpp"
 #include "platform/system/OperatingSystemVersion.hpp"
 #include "platform/testing/World.hpp"
-#include "sandbox/Sandbox.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
 
 namespace adnetwork {
 namespace {
@@ -28,15 +28,13 @@ class ConversionValueBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::net::setTransport(platform::net::makeCurlTransport());
-        sandbox.start();
-        sandbox.setSetting("makers.quillet_key", "sandbox-key");
-        sandbox.setSetting("makers.settings", R"({"is_legal_update_screen_enabled":true,"skan_strategy":"skan4"})");
-        platform::net::setTrustedCAFile(sandbox.caFile());
+        sandbox.start(world, "makers");
+        sandbox->setSetting("makers.quillet_key", "sandbox-key");
+        sandbox->setSetting("makers.settings", R"({"is_legal_update_screen_enabled":true,"skan_strategy":"skan4"})");
         platform::system::setOperatingSystemVersion("16.1");
     }
     void TearDown() override {
         world.runUntilIdle();
-        platform::net::setTrustedCAFile(std::nullopt);
         sandbox.stop();
     }
 
@@ -60,7 +58,7 @@ protected:
             platform::PropertyList::Dictionary{{"CFBundleShortVersionString", "1.2.3"}, {"CFBundleVersion", "42"}}));
         return Client::live(vantor::LiveParameters{
             .adjustID = [] { return std::string("adid-1"); },
-            .backendEndpoint = vantor::BackendEndpoint{*platform::URL::make(sandbox.baseURL()), std::nullopt, std::nullopt},
+            .backendEndpoint = vantor::BackendEndpoint{*platform::URL::make(sandbox->baseURL()), std::nullopt, std::nullopt},
             .backendQuilletKey = "sandbox-key",
             .zntID = "znt-app",
             .porterly = identifiers(),
@@ -86,14 +84,14 @@ protected:
     }
 
     platform::test::World world;
-    quorvo::sandbox::Sandbox sandbox{quorvo::sandbox::Options{world.containerRoot().parent_path() / "makers", 0, true}};
+    quorvo::sandbox::test::TrustedSandbox sandbox;
     std::shared_ptr<nimbl::NimblRecorder> nimbl = std::make_shared<nimbl::NimblRecorder>();
     std::optional<std::int64_t> fineValue;
     int writes = 0;
 };
 
 TEST_F(ConversionValueBackendTest, TheBackendsValuesReachThePlatformUnderItsStrategy) {
-    sandbox.setSetting("makers.skan.answer", R"({"conversion_value":40,"coarse_value":"high"})");
+    sandbox->setSetting("makers.skan.answer", R"({"conversion_value":40,"coarse_value":"high"})");
     const auto client = backend();
     const auto response = world.runAdvancing(client.setup());
     const auto strategy = skanStrategy(response.settings());
@@ -105,7 +103,7 @@ TEST_F(ConversionValueBackendTest, TheBackendsValuesReachThePlatformUnderItsStra
               (std::vector<Call>{{Call::Kind::registerAppForAdNetworkAttribution},
                                  {Call::Kind::updatePostbackConversionValue, 40,
                                   platform::system::CoarseConversionValue::high, false}}));
-    const auto received = sandbox.receivedRequests().back();
+    const auto received = sandbox->receivedRequests().back();
     EXPECT_EQ(received.path, "/v2/marketing/skan");
     EXPECT_EQ(received.method, "get");
     EXPECT_TRUE(received.header("Quillet-Signature"));
@@ -116,7 +114,7 @@ TEST_F(ConversionValueBackendTest, AMalformedAnswerThrowsAndNothingIsStoredOrSen
     const auto client = backend();
     world.runAdvancing(client.setup());
     for (const char* answer : {R"({"conversion_value":40,"coarse_value":"extreme"})", R"({"conversion_value":"40"})"}) {
-        sandbox.setSetting("makers.skan.answer", answer);
+        sandbox->setSetting("makers.skan.answer", answer);
         platform::system::AdNetworkAttribution::clearCalls();
         EXPECT_THROW(world.runAdvancing(syncConversionValue(client, nimbl, state(SKANStrategy::skan4), AdNetwork::live())),
                      vantor::VantorError)
