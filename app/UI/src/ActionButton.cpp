@@ -5,7 +5,6 @@
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/uikit/Font.hpp"
 #include "platform/uikit/Image.hpp"
-#include "platform/uikit/ImpactFeedbackGenerator.hpp"
 
 namespace quorvo::ui {
 
@@ -13,7 +12,7 @@ using namespace platform::ui;
 
 ActionButton::ActionButton() : ActionButton(Rect{}) {}
 
-ActionButton::ActionButton(Rect frame) : View(frame) { setup(); }
+ActionButton::ActionButton(Rect frame) : PressableView(frame, {.scale = 0.97, .haptic = true}) { setup(); }
 
 void ActionButton::setup() {
     view = loadHostedContent(*this, "ActionButton");
@@ -44,31 +43,10 @@ AccessibilityTraits ActionButton::accessibilityTraits() const {
     return AccessibilityTrait::button | (isEnabled ? AccessibilityTrait::none : AccessibilityTrait::notEnabled);
 }
 
-void ActionButton::touchesBegan(const Touches& touches, const Event& event) {
-    View::touchesBegan(touches, event);
-    if (!isEnabled) return;
-    press_.began();
-    ImpactFeedbackGenerator(ImpactFeedbackStyle::light).impactOccurred();
-}
-
-void ActionButton::touchesMoved(const Touches& touches, const Event& event) {
-    View::touchesMoved(touches, event);
-    if (isEnabled) press_.moved(touches);
-}
-
-void ActionButton::touchesEnded(const Touches& touches, const Event& event) {
-    View::touchesEnded(touches, event);
-    if (press_.ended(touches) && isEnabled && onPressed) onPressed();
-}
-
-void ActionButton::touchesCancelled(const Touches& touches, const Event& event) {
-    View::touchesCancelled(touches, event);
-    press_.cancelled();
-}
-
 SelectableBlueButton::SelectableBlueButton() : SelectableBlueButton(Rect{}) {}
 
-SelectableBlueButton::SelectableBlueButton(Rect frame) : View(frame) { setup(); }
+SelectableBlueButton::SelectableBlueButton(Rect frame)
+    : PressableView(frame, {.scale = 0.95, .haptic = false, .releaseOnDisabledMove = true}) { setup(); }
 
 void SelectableBlueButton::setup() {
     view = loadHostedContent(*this, "SelectableBlueButton");
@@ -108,27 +86,6 @@ void SelectableBlueButton::deselect() {
 
 AccessibilityTraits SelectableBlueButton::accessibilityTraits() const {
     return AccessibilityTrait::button | (isSelected ? AccessibilityTrait::selected : AccessibilityTrait::none);
-}
-
-void SelectableBlueButton::touchesBegan(const Touches& touches, const Event& event) {
-    View::touchesBegan(touches, event);
-    if (isEnabled) press_.began();
-}
-
-void SelectableBlueButton::touchesMoved(const Touches& touches, const Event& event) {
-    View::touchesMoved(touches, event);
-    if (isEnabled) press_.moved(touches);
-    else press_.animatePressed(false);
-}
-
-void SelectableBlueButton::touchesEnded(const Touches& touches, const Event& event) {
-    View::touchesEnded(touches, event);
-    if (press_.ended(touches) && isEnabled && onPressed) onPressed();
-}
-
-void SelectableBlueButton::touchesCancelled(const Touches& touches, const Event& event) {
-    View::touchesCancelled(touches, event);
-    press_.cancelled();
 }
 
 }  // namespace quorvo::ui

@@ -27,7 +27,7 @@
 
 namespace quorvo::ui {
 
-class ActionButton : public platform::ui::View {
+class ActionButton : public PressableView {
 public:
     ActionButton();
     explicit ActionButton(platform::ui::Rect frame);
@@ -35,29 +35,20 @@ public:
     std::shared_ptr<platform::ui::Label> label;
     std::shared_ptr<SyncIndicatorView> syncIndicator;
     std::shared_ptr<platform::ui::View> view;
-    bool isEnabled = true;
-    std::function<void()> onPressed;
     bool isLoading = false;
 
-    bool isPressed() const { return press_.isPressed(); }
-    void setPressed(bool pressed) { press_.setPressed(pressed); }
     void setLoading(bool loading);
 
     std::string accessibilityLabel() const override;
     platform::ui::AccessibilityTraits accessibilityTraits() const override;
 
     void prepareForInterfaceBuilder() override { setup(); }
-    void touchesBegan(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
-    void touchesMoved(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
-    void touchesEnded(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
-    void touchesCancelled(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
 
 private:
     void setup();
-    PressFeedback press_{*this, 0.97};
 };
 
-class SelectableBlueButton : public platform::ui::View {
+class SelectableBlueButton : public PressableView {
 public:
     SelectableBlueButton();
     explicit SelectableBlueButton(platform::ui::Rect frame);
@@ -67,26 +58,17 @@ public:
     std::shared_ptr<platform::ui::ImageView> iconImageView;
     std::optional<std::string> phoneNumber;
     std::shared_ptr<platform::ui::View> view;
-    bool isEnabled = true;
     bool isSelected = false;
-    std::function<void()> onPressed;
 
-    bool isPressed() const { return press_.isPressed(); }
-    void setPressed(bool pressed) { press_.setPressed(pressed); }
     /// The selected look and `isSelected`, on the next main-queue turn.
     void select();
     void deselect();
 
     platform::ui::AccessibilityTraits accessibilityTraits() const override;
     void prepareForInterfaceBuilder() override { setup(); }
-    void touchesBegan(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
-    void touchesMoved(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
-    void touchesEnded(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
-    void touchesCancelled(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
 
 private:
     void setup();
-    PressFeedback press_{*this, 0.95};
 };
 
 }  // namespace quorvo::ui

@@ -14,7 +14,7 @@
 
 namespace quorvo::ui {
 
-class HomeScreenIcon : public platform::ui::View {
+class HomeScreenIcon : public PressableView {
 public:
     HomeScreenIcon();
     explicit HomeScreenIcon(platform::ui::Rect frame);
@@ -22,20 +22,12 @@ public:
     std::shared_ptr<platform::ui::ImageView> icon;
     std::shared_ptr<platform::ui::Label> label;
     std::shared_ptr<platform::ui::View> view;
-    bool isEnabled = true;
-    std::function<void()> onPressed;
 
-    bool isPressed() const { return press_.isPressed(); }
 
     void prepareForInterfaceBuilder() override { setup(); }
-    void touchesBegan(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
-    void touchesMoved(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
-    void touchesEnded(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
-    void touchesCancelled(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
 
 private:
     void setup();
-    PressFeedback press_{*this, 0.97};
 };
 
 }  // namespace quorvo::ui

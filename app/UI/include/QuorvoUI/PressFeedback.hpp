@@ -6,8 +6,10 @@
 // released, so a pressed control stays pressed until the finger is more
 // than 30 points away and a released one presses again only within 10.
 //
-// The control forwards its touch handlers here after the inherited
+// PressableView below forwards its touch handlers here after the inherited
 // handling; `ended` answers whether the lift completes a tap.
+#include <functional>
+
 #include "platform/uikit/Touch.hpp"
 #include "platform/uikit/View.hpp"
 
@@ -47,6 +49,39 @@ private:
     platform::ui::View& control_;
     double scale_;
     bool pressed_ = false;
+};
+
+/// A kit control that presses with PressFeedback and reports each completed
+/// tap through `onPressed`. While disabled it neither presses nor reports;
+/// with `haptic` a press begins with a light impact; with
+/// `releaseOnDisabledMove` a move while disabled releases a press that began
+/// before the control was disabled.
+class PressableView : public platform::ui::View {
+public:
+    struct Press {
+        double scale = 0.97;
+        bool haptic = true;
+        bool releaseOnDisabledMove = false;
+    };
+
+    bool isEnabled = true;
+    std::function<void()> onPressed;
+
+    bool isPressed() const { return press_.isPressed(); }
+    void setPressed(bool pressed) { press_.setPressed(pressed); }
+
+    void touchesBegan(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
+    void touchesMoved(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
+    void touchesEnded(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
+    void touchesCancelled(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
+
+protected:
+    PressableView(platform::ui::Rect frame, Press press)
+        : platform::ui::View(frame), options_(press), press_(*this, press.scale) {}
+
+private:
+    Press options_;
+    PressFeedback press_;
 };
 
 /// The location of the first touch of the set in `view`'s coordinates, or
