@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "DriverVerbs.hpp"
+#include "platform/services/SDKCallLog.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/View.hpp"
 
@@ -40,6 +41,7 @@ constexpr CommandInfo kCommands[] = {
     {"settle", "", "run until nothing is pending, animations included (moves virtual time)"},
     {"wait", "ID [SECONDS]", "advance virtual time until ID is on screen (default 10 s)"},
     {"expect", "ID [TEXT]", "check that ID is on screen and, when given, that its text is TEXT"},
+    {"sdk", "[NAME]", "print the calls the app made to the third-party SDKs (or to the one named)"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -286,6 +288,13 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         return wait(args);
     } else if (name == "expect") {
         return expect(args);
+    } else if (name == "sdk") {
+        auto sdk = args.word();
+        if (!args.atEnd()) return Outcome::invalid;
+        const auto calls = platform::services::SDKCallLog::calls(sdk.value_or(""));
+        if (calls.empty()) out_ << "(no SDK calls)\n";
+        for (const auto& call : calls) out_ << call.text() << "\n";
+        out_ << std::flush;
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "host/CommandInterpreter.hpp"
+#include "platform/services/Leanplum.hpp"
+#include "platform/services/StoreReviewController.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/uikit/AlertController.hpp"
@@ -282,6 +284,20 @@ TEST_F(CommandInterpreterTest, TheConsoleReportsErrorsAndGoesOnUntilQuit) {
     EXPECT_EQ(ui.text(byId("nameField")), "Ada");
     EXPECT_THAT(err.str(), StartsWith("tap: No visible view"));
     EXPECT_THAT(err.str(), HasSubstr("\nunknown command: bogus"));
+}
+
+TEST_F(CommandInterpreterTest, SdkPrintsTheRecordedCallsInOrderOrThoseOfOneSDK) {
+    EXPECT_EQ(commands.execute("sdk"), Outcome::done);
+    EXPECT_EQ(out.str(), "(no SDK calls)\n");
+    platform::services::Leanplum::track("main_settings", {});
+    platform::services::StoreReviewController::requestReview();
+    out.str("");
+    EXPECT_EQ(commands.execute("sdk"), Outcome::done);
+    EXPECT_EQ(out.str(), "Leanplum.track(\"main_settings\", {})\nStoreReview.requestReview()\n");
+    out.str("");
+    EXPECT_EQ(commands.execute("sdk StoreReview"), Outcome::done);
+    EXPECT_EQ(out.str(), "StoreReview.requestReview()\n");
+    EXPECT_EQ(commands.execute("sdk a b"), Outcome::invalid);
 }
 
 TEST_F(CommandInterpreterTest, HelpListsEveryCommandAndShowsOne) {

@@ -21,6 +21,9 @@
 //   wait ID [SECONDS]          advances virtual time until ID is on screen
 //                              (default 10 s)
 //   expect ID [TEXT]           ID is on screen (and its text is TEXT)
+//   sdk [NAME]                 the calls the app made to the third-party SDK
+//                              fakes, in order (Leanplum, FirebaseAnalytics,
+//                              AppsFlyer, ADClient, StoreReview, Adjust)
 //   help [COMMAND], quit
 //
 // Actions run the work they start but do not move time: `advance`, `settle`

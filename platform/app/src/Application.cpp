@@ -74,4 +74,14 @@ void Application::enterBackground() {
     post(didEnterBackgroundNotification);
 }
 
+void Application::open(const URL& url) {
+    std::lock_guard lock(mutex_);
+    opened_.push_back(url);
+}
+
+std::vector<URL> Application::openedURLs() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+}
+
 }  // namespace platform::app

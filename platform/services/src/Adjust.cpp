@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/core/ResetHooks.hpp"
+#include "platform/services/SDKCallLog.hpp"
 
 namespace platform::services {
 namespace {
@@ -65,6 +66,9 @@ void Adjust::setAttribution(std::shared_ptr<const ADJAttribution> attribution) {
 }
 
 void Adjust::trackEvent(const ADJEvent& event) {
+    PropertyList::Dictionary parameters(event.callbackParameters().begin(), event.callbackParameters().end());
+    SDKCallLog::record("Adjust", "trackEvent",
+                       {SDKCallLog::describe(PropertyList(event.eventToken())), SDKCallLog::describe(parameters)});
     std::lock_guard lock(stateMutex());
     auto& s = state();
     s.calls.push_back({"trackEvent", {event.eventToken()}});

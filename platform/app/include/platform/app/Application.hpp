@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/URL.hpp"
+
 namespace platform::app {
 
 enum class ApplicationState { active, inactive, background };
@@ -61,11 +63,18 @@ public:
     /// The state becomes background, then didEnterBackground is posted.
     void enterBackground();
 
+    /// `open(_:options:completionHandler:)` without options or completion:
+    /// recorded, nothing is opened.
+    void open(const URL& url);
+    /// The URLs opened, oldest first.
+    std::vector<URL> openedURLs() const;
+
 private:
     mutable std::mutex mutex_;
     ApplicationState state_ = ApplicationState::active;
     BackgroundTaskIdentifier nextTask_ = 1;
     std::map<BackgroundTaskIdentifier, std::function<void()>> tasks_;
+    std::vector<URL> opened_;
 };
 
 }  // namespace platform::app

@@ -1,0 +1,80 @@
+// The engagement, search-ads and store-review fakes: answers on the pool as
+// scripted, and one ordered call log across the SDKs that a reset empties.
+#include <gtest/gtest.h>
+
+#include "platform/core/ResetHooks.hpp"
+#include "platform/services/ADClient.hpp"
+#include "platform/services/Adjust.hpp"
+#include "platform/services/Leanplum.hpp"
+#include "platform/services/SDKCallLog.hpp"
+#include "platform/services/StoreReviewController.hpp"
+#include "platform/testing/World.hpp"
+
+using namespace platform;
+using namespace platform::services;
+
+TEST(SDKFakes, LeanplumStartsOnlyWithAnAppIdAndAnswersEveryHandlerOnThePool) {
+    test::World world;
+    std::vector<bool> answers;
+    Leanplum::onStartResponse([&](bool ok) { answers.push_back(ok); });
+    Leanplum::start(std::nullopt, {});
+    EXPECT_TRUE(answers.empty());  // the reply comes later, from the SDK's thread
+    world.runUntilIdle();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_FALSE(Leanplum::hasStarted());
+
+    Leanplum::setAppId("app", "key");
+    Leanplum::start("+1555", {{"email", PropertyList("a@b.c")}});
+    world.runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(Leanplum::hasStarted());
+    EXPECT_EQ(Leanplum::userId(), "+1555");
+    EXPECT_EQ(Leanplum::startCount(), 2);
+
+    runResetHooks();
+    Leanplum::setAppId("app", "key");
+    Leanplum::setStartSucceeds(false);
+    Leanplum::start(std::nullopt, {});
+    world.runUntilIdle();
+    EXPECT_FALSE(Leanplum::hasStarted());
+}
+
+TEST(SDKFakes, SearchAdsAnswersFollowTheScriptAndTheLastOneRepeats) {
+    test::World world;
+    std::vector<long> codes;  // -1 for details
+    auto ask = [&] {
+        ADClient::shared().requestAttributionDetails([&](auto details, auto error) {
+            EXPECT_NE(details.has_value(), error.has_value());
+            codes.push_back(error ? error->code() : -1);
+            if (error) {
+                EXPECT_EQ(error->domain(), ADClient::errorDomain);
+            }
+        });
+        world.runUntilIdle();
+    };
+    ask();
+    ADClient::scriptAnswers({ADClient::Answer::failure(ADClient::errorUnknown),
+                             ADClient::Answer::failure(ADClient::errorLimitAdTracking)});
+    ask();
+    ask();
+    ask();
+    EXPECT_EQ(codes, (std::vector<long>{-1, 0, 1, 1}));
+    EXPECT_EQ(ADClient::requests(), 4);
+}
+
+TEST(SDKFakes, OneCallLogKeepsTheOrderAcrossSDKsUntilAReset) {
+    test::World world;
+    Leanplum::track("call_recording_button", {{"LDTrackID", PropertyList("T1")}, {"n", PropertyList(2)}});
+    StoreReviewController::requestReview();
+    Adjust::trackEvent(ADJEvent("q7vzt2"));
+    const auto calls = SDKCallLog::calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].text(), R"(Leanplum.track("call_recording_button", {"LDTrackID": "T1", "n": 2}))");
+    EXPECT_EQ(calls[1].text(), "StoreReview.requestReview()");
+    EXPECT_EQ(calls[2].text(), R"(Adjust.trackEvent("q7vzt2", {}))");
+    EXPECT_EQ(SDKCallLog::calls("StoreReview").size(), 1u);
+    EXPECT_EQ(StoreReviewController::reviewRequests(), 1);
+    runResetHooks();
+    EXPECT_TRUE(SDKCallLog::calls().empty());
+    EXPECT_EQ(StoreReviewController::reviewRequests(), 0);
+}
