@@ -1,8 +1,9 @@
 #pragma once
 // An analytics facade that keeps the events, user actions, user-info updates
 // and technical-event registrations it is told, in order, from any thread;
-// everything else is the no-op facade's. For tests of the libraries that
-// report through the analytics library.
+// everything else is the no-op facade's. User-info updates are also kept in
+// `userInfoValue`, key by key, as the live facade keeps its user properties.
+// For tests of the libraries that report through the analytics library.
 //
 //   auto nimbl = std::make_shared<nimbl::NimblRecorder>();
 //   ...
@@ -38,7 +39,15 @@ public:
     void trackUserAction(const std::string& name, const NimblDictionary& info) override {
         record({Kind::userAction, name, info});
     }
-    void updateUserInfo(const NimblDictionary& info) override { record({Kind::userInfo, "", info}); }
+    void updateUserInfo(const NimblDictionary& info) override {
+        record({Kind::userInfo, "", info});
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, value] : info) userInfoValue.insert_or_assign(key, value);
+    }
+    NimblDictionary userInfoNimblValue() override {
+        std::lock_guard lock(mutex_);
+        return userInfoValue;
+    }
     void trackCustomEvent(const std::string& name, const NimblDictionary& data) override {
         record({Kind::customEvent, name, data});
     }
