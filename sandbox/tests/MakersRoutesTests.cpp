@@ -1,10 +1,13 @@
 // The makers' backend routes of the sandbox: every signed route refuses an
 // unsigned request and one signed with another key, and accepts what the
 // app's own signer produces for the URL as the app addressed it; the
-// forcing route refuses bad input.
+// forcing route refuses bad input; the legal routes change the user's
+// standing that the next setup answer carries, and refuse bad versions and
+// staff requests without the staff secret.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -37,7 +40,8 @@ protected:
     // The request as the app's client sends it: signed by its signer over
     // `url`, with the Host header curl writes (no default port).
     Response send(const std::string& method, const std::string& url, std::string body = {},
-                  std::optional<std::string> key = kKey) {
+                  std::optional<std::string> key = kKey,
+                  const std::map<std::string, std::string>& extraHeaders = {}) {
         platform::URLRequest built(platform::URL::make(url));
         built.setHTTPMethod(method);
         if (!body.empty()) built.setHTTPBody(platform::Data::fromString(body));
@@ -55,6 +59,7 @@ protected:
         const auto port = address.port();
         request.headers["Host"] = *address.host() + (port && *port != 443 ? ":" + std::to_string(*port) : "");
         for (const auto& [name, value] : built.allHTTPHeaderFields()) request.headers[name] = value;
+        for (const auto& [name, value] : extraHeaders) request.headers[name] = value;
         request.body = std::move(body);
         return sandbox->handle(std::move(request));
     }
@@ -147,4 +152,96 @@ TEST_F(MakersRoutes, AKnownPathWithAnotherMethodIsRefusedWith405) {
     for (const auto& [name, value] : reply.headers) allowNamesGet |= name == "Allow" && value == "GET";
     EXPECT_TRUE(allowNamesGet);
     EXPECT_EQ(send("get", base() + "/v2/no-such-path").status, 404);
+}
+
+namespace {
+
+const std::map<std::string, std::string> kUserA{{"Userdefaults-Id", "user-a"}};
+const std::map<std::string, std::string> kStaffA{{"Userdefaults-Id", "user-a"}, {"Wrenlet-Secret", "sandbox-wrenlet"}};
+
+}  // namespace
+
+TEST_F(MakersRoutes, LegalRecordsChangeTheStandingTheNextSetupAnswerCarries) {
+    auto setup = [&](const std::map<std::string, std::string>& headers) {
+        return nlohmann::json::parse(send("get", base() + "/v2/users/setup", {}, kKey, headers).body);
+    };
+    auto fresh = setup(kUserA);
+    EXPECT_EQ(fresh["me"]["unique_id"], "user-a");
+    EXPECT_EQ(fresh["me"]["terms_of_service"], nlohmann::json::object()) << "never accepted: no version";
+    EXPECT_EQ(fresh["legal_notifications"],
+              (nlohmann::json{{"to_notify_privacy_policy", true}, {"to_notify_terms_of_service", true}}));
+
+    auto accepted = send("post", base() + "/v2/users/legal",
+                         R"({"privacy_policy":{"version":"1.0"},"terms_of_service":{"version":"1.0"}})", kKey, kUserA);
+    ASSERT_EQ(accepted.status, 200) << accepted.body;
+    EXPECT_EQ(nlohmann::json::parse(accepted.body)["me"]["terms_of_service"]["last_accepted_version"], "1.0")
+        << "the reply is the new setup answer";
+    auto after = setup(kUserA);
+    EXPECT_EQ(after["me"]["privacy_notice"]["last_acknowledged_version"], "1.0");
+    EXPECT_EQ(after["legal_notifications"],
+              (nlohmann::json{{"to_notify_privacy_policy", false}, {"to_notify_terms_of_service", false}}));
+    EXPECT_EQ(setup({{"Userdefaults-Id", "user-b"}})["me"]["terms_of_service"], nlohmann::json::object())
+        << "another user's standing is their own";
+
+    // A new terms version: the user is asked again until they accept it.
+    sandbox->setSetting("makers.legal.tos_version", "2.0");
+    auto published = setup(kUserA);
+    EXPECT_EQ(published["settings"]["__terms_of_service_version__"], "2.0");
+    EXPECT_TRUE(published["legal_notifications"]["to_notify_terms_of_service"]);
+    EXPECT_EQ(send("post", base() + "/v2/users/terms_of_service", R"({"version":"2.0"})", kKey, kUserA).status, 200);
+    EXPECT_FALSE(setup(kUserA)["legal_notifications"]["to_notify_terms_of_service"]);
+
+    // Staff: outdate, then reset.
+    EXPECT_EQ(send("put", base() + "/v2/secret/privacy_notice", {}, kKey, kStaffA).status, 200);
+    auto outdated = setup(kUserA);
+    EXPECT_EQ(outdated["me"]["privacy_notice"]["last_acknowledged_version"], "0.0");
+    EXPECT_TRUE(outdated["legal_notifications"]["to_notify_privacy_policy"]);
+    EXPECT_EQ(send("post", base() + "/v2/users/privacy_notice", R"({"version":"1.0"})", kKey, kUserA).status, 200);
+    EXPECT_EQ(send("delete", base() + "/v2/secret/terms_of_service", {}, kKey, kStaffA).status, 200);
+    auto reset = setup(kUserA);
+    EXPECT_EQ(reset["me"]["terms_of_service"], nlohmann::json::object());
+    EXPECT_EQ(reset["me"]["privacy_notice"]["last_acknowledged_version"], "1.0");
+}
+
+TEST_F(MakersRoutes, LegalRoutesRefuseBadInputAndNonStaffWithoutChangingAnything) {
+    for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
+             {"post", "/v2/users/legal"},
+             {"post", "/v2/users/privacy_notice"},
+             {"post", "/v2/users/terms_of_service"},
+             {"delete", "/v2/secret/privacy_notice"},
+             {"put", "/v2/secret/terms_of_service"}}) {
+        SCOPED_TRACE(method + " " + path);
+        EXPECT_EQ(send(method, base() + path, {}, std::nullopt, kStaffA).status, 401);
+        EXPECT_EQ(send(method, base() + path, {}, std::string("another-key"), kStaffA).status, 401);
+    }
+    struct Case {
+        std::string path;
+        std::string body;
+    };
+    const Case bad[] = {
+        {"/v2/users/legal", "not json"},
+        {"/v2/users/legal", R"([1])"},
+        {"/v2/users/legal", R"({"terms_of_service":{"version":"1.0"}})"},
+        {"/v2/users/legal", R"({"privacy_policy":{"version":"1.0"},"terms_of_service":{"version":1}})"},
+        {"/v2/users/legal", R"({"privacy_notice":{"version":"1.0"},"terms_of_service":{"version":"1.0"}})"},
+        {"/v2/users/legal", R"({"privacy_policy":{"version":"9.9"},"terms_of_service":{"version":"1.0"}})"},
+        {"/v2/users/terms_of_service", ""},
+        {"/v2/users/terms_of_service", R"({"version":null})"},
+        {"/v2/users/privacy_notice", R"({"version":"1.0'; DROP TABLE makers_legal_users; --"})"},
+    };
+    for (const auto& c : bad) {
+        auto reply = send("post", base() + c.path, c.body, kKey, kUserA);
+        EXPECT_EQ(reply.status, 400) << c.path << " " << c.body;
+    }
+    EXPECT_EQ(send("delete", base() + "/v2/secret/terms_of_service", {}, kKey, kUserA).status, 403)
+        << "no staff secret";
+    EXPECT_EQ(send("put", base() + "/v2/secret/terms_of_service", {}, kKey,
+                   {{"Userdefaults-Id", "user-a"}, {"Wrenlet-Secret", "sandbox-wrenleT"}})
+                  .status,
+              403);
+    EXPECT_EQ(send("put", base() + "/v2/secret/terms_of_service", R"({"version":"1.0"})", kKey, kStaffA).status, 400)
+        << "staff requests take no body";
+    auto setup = nlohmann::json::parse(send("get", base() + "/v2/users/setup", {}, kKey, kUserA).body);
+    EXPECT_EQ(setup["me"]["terms_of_service"], nlohmann::json::object());
+    EXPECT_EQ(setup["me"]["privacy_notice"], nlohmann::json::object()) << "nothing refused was recorded";
 }

@@ -31,6 +31,9 @@
 //   makers.document.<name>     the settings document served at
 //                              "/v2/settings/<name>" (404 when unset);
 //                              seeded: "default.json" and "overrides.json"
+// The answer's "me" and "legal_notifications" and its document versions are
+// the user's legal standing (MakersLegal.cpp): the user is the request's
+// "Userdefaults-Id" header.
 // The answer always carries "settings_hash": a digest of everything that
 // makes up its settings, so an unchanged configuration gives an unchanged hash.
 #include <openssl/crypto.h>
@@ -150,12 +153,12 @@ std::optional<Response> refuseUnsigned(const Request& request, const Sandbox& sa
     return errorBody(401, 401, "Invalid request signature");
 }
 
-json reservedSettings(const json& experiments) {
+json reservedSettings(const json& experiments, const makers::LegalStanding& legal) {
     return json{
-        {"__terms_of_service_version__", "1.0"},
+        {"__terms_of_service_version__", legal.termsOfServiceVersion},
         {"__terms_of_service_url__", "https://legal.sandbox.test/terms"},
         {"__terms_of_service_effective_date__", "2024-01-01T00:00:00+00:00"},
-        {"__privacy_policy_version__", "1.0"},
+        {"__privacy_policy_version__", legal.privacyNoticeVersion},
         {"__privacy_policy_url__", "https://legal.sandbox.test/privacy"},
         {"__is_testflight__", false},
         {"__is_baseline__", false},
@@ -189,19 +192,28 @@ std::optional<std::size_t> segmentCount(const json& list, const std::string& nam
     return std::nullopt;
 }
 
-json setupAnswer(const Request& request, const Sandbox& sandbox) {
+json setupAnswer(const Request& request, Sandbox& sandbox) {
     const std::string mode = sandbox.setting(modeSetting, "inline");
     json settings =
         json::parse(sandbox.setting(settingsSetting, R"({"is_legal_update_screen_enabled":true})"), nullptr, false);
     if (!settings.is_object()) settings = json::object();
-    settings.update(reservedSettings(experimentsOf(sandbox)));
+    const std::string user = makers::userOf(request);
+    const makers::LegalStanding legal = makers::legalStanding(user, sandbox);
+    settings.update(reservedSettings(experimentsOf(sandbox), legal));
 
+    json privacyNotice = json::object();
+    if (legal.lastAcknowledgedPrivacyNoticeVersion) {
+        privacyNotice["last_acknowledged_version"] = *legal.lastAcknowledgedPrivacyNoticeVersion;
+    }
+    json termsOfService = json::object();
+    if (legal.lastAcceptedTermsOfServiceVersion) {
+        termsOfService["last_accepted_version"] = *legal.lastAcceptedTermsOfServiceVersion;
+    }
     json answer{
-        {"me",
-         {{"unique_id", request.header("Userdefaults-Id").value_or("sandbox-user")},
-          {"privacy_notice", json::object()},
-          {"terms_of_service", json::object()}}},
-        {"legal_notifications", {{"to_notify_privacy_policy", false}, {"to_notify_terms_of_service", false}}},
+        {"me", {{"unique_id", user}, {"privacy_notice", privacyNotice}, {"terms_of_service", termsOfService}}},
+        {"legal_notifications",
+         {{"to_notify_privacy_policy", legal.notifyPrivacyNotice},
+          {"to_notify_terms_of_service", legal.notifyTermsOfService}}},
         {"settings", settings},
     };
     std::string hashed = mode + "|" + settings.dump();
@@ -305,6 +317,12 @@ QUORVO_SANDBOX_ROUTES("makers", seed, install);
 
 std::optional<Response> makers::refuseUnsigned(const Request& request, const Sandbox& backend) {
     return ::quorvo::sandbox::refuseUnsigned(request, backend);
+}
+
+std::string makers::userOf(const Request& request) { return request.header("Userdefaults-Id").value_or("sandbox-user"); }
+
+std::string makers::setupAnswerText(const Request& request, Sandbox& sandbox) {
+    return setupAnswer(request, sandbox).dump();
 }
 
 }  // namespace quorvo::sandbox

@@ -1,7 +1,10 @@
 #pragma once
 // What the makers' backend routes share with route files of their own area:
-// the request-signature check of every signed makers' endpoint.
+// the request-signature check of every signed makers' endpoint, the user a
+// request speaks for, the user's standing with the legal documents (kept by
+// the legal routes) and the setup answer the backend gives that user.
 #include <optional>
+#include <string>
 
 #include "sandbox/HttpTypes.hpp"
 #include "sandbox/Sandbox.hpp"
@@ -11,5 +14,23 @@ namespace quorvo::sandbox::makers {
 /// None when the request carries a valid signature with the shared key
 /// ("makers.quillet_key"); otherwise the backend's 401 refusal.
 std::optional<Response> refuseUnsigned(const Request& request, const Sandbox& sandbox);
+
+/// The user a request speaks for: its "Userdefaults-Id" header, or
+/// "sandbox-user" without one.
+std::string userOf(const Request& request);
+
+/// Where a user stands with the current legal documents.
+struct LegalStanding {
+    std::string termsOfServiceVersion;  // the current versions the backend publishes
+    std::string privacyNoticeVersion;
+    std::optional<std::string> lastAcceptedTermsOfServiceVersion;  // none: never accepted
+    std::optional<std::string> lastAcknowledgedPrivacyNoticeVersion;
+    bool notifyTermsOfService = false;  // the last version differs from the current one
+    bool notifyPrivacyNotice = false;
+};
+LegalStanding legalStanding(const std::string& user, Sandbox& sandbox);
+
+/// The setup answer for the request's user, as JSON text.
+std::string setupAnswerText(const Request& request, Sandbox& sandbox);
 
 }  // namespace quorvo::sandbox::makers
