@@ -298,6 +298,48 @@ AnyView MenuView::body(Context& ctx) const {
     return sw::Disabled{sw::Overlay{link, ActivityIndicator{model->isLoading}}, model->isLoading};
 }
 
+namespace {
+
+Items reflectedRows(const Mirror& mirror) {
+    Items rows;
+    rows.reserve(mirror.children.size());
+    for (const auto& child : mirror.children) {
+        Item::Content content{platform::UUID().uuidString(),
+                              [label = child.label] { return label.value_or("NO_LABEL"); },
+                              [] { return std::optional<std::string>(); },
+                              [value = child.value] { return std::optional<std::string>(value.debugDescription()); }};
+        rows.push_back(Item::explored(std::move(content), child.value));
+    }
+    return rows;
+}
+
+}  // namespace
+
+AnyView ExploredView::body(Context& ctx) const {
+    // The row is worked out once per item (its id): the explorable item or
+    // the reflected children keep their ids, so an open page keeps its rows
+    // and shows the values as they were when the row was first built.
+    struct Shown {
+        std::optional<Item> item;
+    };
+    auto shown = ctx.slot<Shown>("explored:" + content.id, [&] {
+        auto made = std::make_shared<Shown>();
+        if ((made->item = value.secretMenuItem(content.displayTitle()))) return made;
+        Mirror mirror = value.mirror();
+        if (mirror.displayStyle != DisplayStyle::structure && mirror.displayStyle != DisplayStyle::classObject)
+            return made;
+        Item::Content menuContent{platform::UUID().uuidString(), content.titleProvider, content.emojiProvider,
+                                  [] { return std::optional<std::string>(); }};
+        made->item = Item::menu(std::move(menuContent), [rows = reflectedRows(mirror)]() -> platform::Task<Items> {
+            co_await platform::MainActor::hop();
+            co_return rows;
+        });
+        return made;
+    });
+    if (shown->item) return ItemView{*shown->item};
+    return TextView{content};
+}
+
 AnyView ItemView::body(Context& ctx) const {
     return std::visit(
         [&](const auto& value) -> AnyView {
@@ -310,7 +352,7 @@ AnyView ItemView::body(Context& ctx) const {
                 return RadioGroupView{value.content.displayTitle(), value.itemsContent, value.selectedItem,
                                       value.onSelect};
             } else if constexpr (std::is_same_v<T, Item::Explored>) {
-                return TextView{value.content};
+                return ExploredView{value.value, value.content};
             } else if constexpr (std::is_same_v<T, Item::Action>) {
                 return ButtonView{value.content.displayTitle(), value.isEnabled, value.action};
             } else if constexpr (std::is_same_v<T, Item::Toggle>) {

@@ -47,6 +47,37 @@ ItemsProvider itemsNow(Items items) {
     return [items]() -> platform::Task<Items> { co_return items; };
 }
 
+struct Flags {
+    int count = 0;
+    bool enabled = false;
+    template <class Fields>
+    void exploreFields(Fields& fields) const {
+        fields("count", count)("enabled", enabled)(nullptr, 7);
+    }
+};
+
+struct Wrapper {
+    std::vector<int> numbers;
+    template <class Fields>
+    void exploreFields(Fields& fields) const {
+        fields("numbers", numbers);
+    }
+};
+
+/// A record that also chooses its own row.
+struct SelfShown final : SecretMenuExplorable {
+    int hidden = 1;
+    template <class Fields>
+    void exploreFields(Fields& fields) const {
+        fields("hidden", hidden);
+    }
+    Item secretMenuItem(const std::string& title) const override {
+        return Item::text(Item::Content::make(title, std::nullopt, "shown by itself"));
+    }
+};
+
+enum class Mode { fast, slow };
+
 class MenuScreen : public ::testing::Test {
 protected:
     void show(SecretMenuView view) {
@@ -293,6 +324,41 @@ TEST_F(MenuScreen, SectionsAndTextRowsShowTheirTextsAndReloadOnARefresh) {
     EXPECT_EQ(loads, 2);
     EXPECT_TRUE(ui.exists(byText("Device")));
     EXPECT_FALSE(ui.exists(byText("In progress")));  // indicators hide once loaded
+}
+
+}  // namespace
+}  // namespace secretmenu
+
+namespace secretmenu {
+namespace {
+
+TEST_F(MenuScreen, AnExploredRecordOpensOnePageOfItsFieldsInDeclarationOrder) {
+    showUniversal({Item::explored(Item::Content::make("Flags", "🚩", "not shown"), Flags{42, true})});
+    EXPECT_TRUE(ui.exists(byText("🚩 Flags")));
+    EXPECT_FALSE(ui.exists(byText("not shown"))) << "the record's page row has no subtitle";
+    tapAndSettle("🚩 Flags");
+    auto screen = ui.screen();
+    auto count = screen.find("count"), enabled = screen.find("enabled"), unlabeled = screen.find("NO_LABEL");
+    ASSERT_NE(count, std::string::npos) << screen;
+    EXPECT_LT(count, enabled);
+    EXPECT_LT(enabled, unlabeled);
+    EXPECT_TRUE(ui.exists(byText("42")));
+    EXPECT_TRUE(ui.exists(byText("true")));
+    EXPECT_TRUE(ui.exists(byText("7")));
+}
+
+TEST_F(MenuScreen, ExploredValuesPreferTheirOwnRowElseFallBackToText) {
+    showUniversal({Item::explored(Item::Content::make("Own"), SelfShown{}),
+                   Item::explored(Item::Content::make("Mode", "⚙️", "the mode"), Mode::slow),
+                   Item::explored(Item::Content::make("Wrapped"), Wrapper{{1, 2}})});
+    EXPECT_TRUE(ui.exists(byText("shown by itself")));
+    EXPECT_TRUE(ui.exists(byText("⚙️ Mode")));
+    EXPECT_TRUE(ui.exists(byText("the mode")));
+    // One field: the page is that field's row, here the array's own page row.
+    tapAndSettle("Wrapped");
+    tapAndSettle("numbers");
+    EXPECT_TRUE(ui.exists(byText("numbers[0]"))) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("numbers[1]")));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 // The client type is its own key in the dependency container ("secretMenu"):
 // the failing value in tests, the no-op value in previews; the setup sets the
 // live one.
-#include <any>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -20,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "SecretMenu/ExploredValue.hpp"
 #include "platform/concurrency/Task.hpp"
 #include "platform/swiftui/AnyView.hpp"
 #include "platform/uikit/AlertAction.hpp"
@@ -108,7 +108,7 @@ public:
     };
     struct Explored {
         Content content;
-        std::any value;
+        ExploredValue value;
     };
     struct Action {
         Content content;
@@ -135,7 +135,7 @@ public:
     static Item section(Content content, ItemsProvider items);
     static Item radioGroup(Content content, std::vector<Content> itemsContent, std::function<std::string()> selected,
                            std::function<AlertResult(std::string)> onSelect);
-    static Item explored(Content content, std::any value);
+    static Item explored(Content content, ExploredValue value);
     static Item action(Content content, bool isEnabled, std::function<AlertResult()> action);
     static Item toggle(Content content, bool isEnabled, std::function<bool()> isToggled,
                        std::function<AlertResult(bool)> onSelect);
@@ -167,7 +167,7 @@ inline Item Item::radioGroup(Content content, std::vector<Content> itemsContent,
                            std::function<AlertResult(std::string)> onSelect) {
         return Item(RadioGroup{std::move(content), std::move(itemsContent), std::move(selected), std::move(onSelect)});
     }
-inline Item Item::explored(Content content, std::any value) { return Item(Explored{std::move(content), std::move(value)}); }
+inline Item Item::explored(Content content, ExploredValue value) { return Item(Explored{std::move(content), std::move(value)}); }
 inline Item Item::action(Content content, bool isEnabled, std::function<AlertResult()> action) {
         return Item(Action{std::move(content), isEnabled, std::move(action)});
     }
@@ -190,9 +190,17 @@ struct StandardItem {
     };
     struct State {
         std::string name;
-        std::function<std::any()> object;
+        /// Called each time the state explorer's page loads.
+        std::function<ExploredValue()> object;
     };
     std::variant<Id, State> value;
+
+    static StandardItem id(AccessLevel accessLevel, std::string name, std::function<std::optional<std::string>()> id) {
+        return StandardItem{Id{accessLevel, std::move(name), std::move(id)}};
+    }
+    static StandardItem state(std::string name, std::function<ExploredValue()> object) {
+        return StandardItem{State{std::move(name), std::move(object)}};
+    }
 };
 
 /// A value that shows itself in the menu's value browser.
@@ -230,6 +238,8 @@ struct SecretMenu {
 inline constexpr const char* secretMenuDependencyName = "secretMenu";
 
 }  // namespace secretmenu
+
+#include "SecretMenu/Explorable.hpp"  // IWYU pragma: export
 
 template <>
 struct std::hash<secretmenu::Item::Content> {

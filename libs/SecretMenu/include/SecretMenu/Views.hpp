@@ -103,6 +103,16 @@ struct MenuView {
     static Items filteredItems(const Items& items, const std::string& searchQuery);
 };
 
+/// The row of an `explored` item: the value's own item when it is
+/// explorable; a page of its fields when it is a record or an object (each
+/// field an `explored` row again, titled with its label or "NO_LABEL" and
+/// subtitled with its debugging description); a text row otherwise.
+struct ExploredView {
+    ExploredValue value;
+    Item::Content content;
+    sw::AnyView body(sw::Context& ctx) const;
+};
+
 /// The row of one item, chosen by its kind.
 struct ItemView {
     Item item;
