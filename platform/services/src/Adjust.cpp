@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/UUID.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
 namespace platform::services {
@@ -13,6 +14,7 @@ struct AdjustState {
     std::vector<Adjust::Call> calls;
     std::shared_ptr<const ADJAttribution> attribution;
     std::vector<ADJEvent> events;
+    std::optional<Adjust::Instance> instance;
 };
 
 std::mutex& stateMutex() {
@@ -48,6 +50,37 @@ std::map<std::string, std::string> Adjust::sessionCallbackParameters() {
 std::vector<Adjust::Call> Adjust::calls() {
     std::lock_guard lock(stateMutex());
     return state().calls;
+}
+
+std::shared_ptr<ADJConfig> ADJConfig::configWithAppToken(const std::string& appToken, std::string_view environment) {
+    if (appToken.empty()) return nullptr;
+    if (environment != ADJEnvironmentSandbox && environment != ADJEnvironmentProduction) return nullptr;
+    return std::make_shared<ADJConfig>(appToken, std::string(environment));
+}
+
+void Adjust::appDidLaunch(std::shared_ptr<ADJConfig> config) {
+    const std::string token = config ? config->appToken : std::string();
+    const std::string environment = config ? config->environment : std::string();
+    SDKCallLog::record("Adjust", "appDidLaunch",
+                       {SDKCallLog::describe(PropertyList(token)), SDKCallLog::describe(PropertyList(environment))});
+    std::lock_guard lock(stateMutex());
+    auto& s = state();
+    s.calls.push_back({"appDidLaunch", {token, environment}});
+    if (!config || s.instance) return;
+    auto activity = std::make_shared<ADJActivityState>();
+    activity->uuid = UUID().uuidString();
+    activity->sessionCount = 1;
+    s.instance = Instance{std::move(config), std::move(activity)};
+}
+
+std::optional<Adjust::Instance> Adjust::runningInstance() {
+    std::lock_guard lock(stateMutex());
+    return state().instance;
+}
+
+void Adjust::setActivityState(std::shared_ptr<const ADJActivityState> activityState) {
+    std::lock_guard lock(stateMutex());
+    if (auto& instance = state().instance) instance->activityState = std::move(activityState);
 }
 
 std::shared_ptr<ADJEvent> ADJEvent::eventWithEventToken(const std::string& eventToken) {

@@ -145,3 +145,27 @@ TEST(AdjustFake, AttributionArrivesWhenSteeredAndEventsAreRecordedPerWorld) {
     EXPECT_FALSE(Adjust::attribution());
     EXPECT_TRUE(Adjust::trackedEvents().empty());
 }
+
+TEST(AdjustFake, StartsOnceWithAValidConfigurationAndKeepsItsInstance) {
+    test::World world;
+    EXPECT_FALSE(Adjust::runningInstance());
+    EXPECT_EQ(ADJConfig::configWithAppToken("", ADJEnvironmentSandbox), nullptr);
+    EXPECT_EQ(ADJConfig::configWithAppToken("tok", "staging"), nullptr);
+    Adjust::appDidLaunch(nullptr);
+    EXPECT_FALSE(Adjust::runningInstance());
+
+    Adjust::appDidLaunch(ADJConfig::configWithAppToken("tok", ADJEnvironmentSandbox));
+    Adjust::appDidLaunch(ADJConfig::configWithAppToken("other", ADJEnvironmentProduction));  // ignored
+    auto instance = Adjust::runningInstance();
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->config->appToken, "tok");
+    EXPECT_EQ(instance->config->environment, "sandbox");
+    ASSERT_NE(instance->activityState, nullptr);
+    EXPECT_EQ(instance->activityState->sessionCount, 1);
+    EXPECT_EQ(instance->activityState->uuid.size(), 36u);
+
+    Adjust::setActivityState(nullptr);
+    EXPECT_EQ(Adjust::runningInstance()->activityState, nullptr);
+    runResetHooks();
+    EXPECT_FALSE(Adjust::runningInstance());
+}

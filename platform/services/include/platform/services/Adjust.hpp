@@ -3,7 +3,9 @@
 // belongs to the current world: a reset forgets the parameters and calls.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/services/ADJAttribution.hpp"
@@ -29,8 +31,64 @@ private:
     std::map<std::string, std::string> callbackParameters_;
 };
 
+/// The SDK's environments.
+inline constexpr std::string_view ADJEnvironmentSandbox = "sandbox";
+inline constexpr std::string_view ADJEnvironmentProduction = "production";
+
+/// The SDK's log levels (ADJLogLevel): verbose 1 ... assert 6, suppress 7.
+enum class ADJLogLevel { verbose = 1, debug = 2, info = 3, warn = 4, error = 5, assert_ = 6, suppress = 7 };
+
+/// Told by the SDK when the attribution of the install changes.
+class AdjustDelegate {
+public:
+    virtual ~AdjustDelegate() = default;
+    virtual void adjustAttributionChanged(std::shared_ptr<const ADJAttribution> attribution) = 0;
+};
+
+/// What the SDK is started with.
+class ADJConfig {
+public:
+    /// `configWithAppToken:environment:`: nothing for an empty token or an
+    /// environment other than sandbox or production (the SDK logs and
+    /// refuses it).
+    static std::shared_ptr<ADJConfig> configWithAppToken(const std::string& appToken, std::string_view environment);
+    ADJConfig(std::string appToken, std::string environment)
+        : appToken(std::move(appToken)), environment(std::move(environment)) {}
+
+    std::string appToken;
+    std::string environment;
+    ADJLogLevel logLevel = ADJLogLevel::info;
+    std::weak_ptr<AdjustDelegate> delegate;
+};
+
+/// The running SDK's persisted activity: the install's identifier and the
+/// sessions counted so far.
+struct ADJActivityState {
+    std::string uuid;
+    int sessionCount = 0;
+    bool enabled = true;
+};
+
 class Adjust {
 public:
+    /// The SDK's client version text, sent along with reports that name it.
+    static constexpr std::string_view sdkVersionText = "ios4.38.2";
+
+    /// The started SDK: its configuration and its activity state.
+    struct Instance {
+        std::shared_ptr<const ADJConfig> config;
+        std::shared_ptr<const ADJActivityState> activityState;
+    };
+
+    /// `appDidLaunch:`: starts the SDK with the configuration (a fresh
+    /// activity state with one session); a second start, or no
+    /// configuration, is ignored as the SDK does.
+    static void appDidLaunch(std::shared_ptr<ADJConfig> config);
+    /// The running instance; nothing before `appDidLaunch`.
+    static std::optional<Instance> runningInstance();
+    /// `sdkVersion`.
+    static std::string sdkVersion() { return std::string(sdkVersionText); }
+
     struct Call {
         std::string method;
         std::vector<std::string> arguments;
@@ -58,6 +116,9 @@ public:
 
     /// The attribution arriving from the SDK's backend (nothing: none yet).
     static void setAttribution(std::shared_ptr<const ADJAttribution> attribution);
+    /// Replaces the running instance's activity state (nothing: the SDK has
+    /// none, as before its first session is stored). Ignored before start.
+    static void setActivityState(std::shared_ptr<const ADJActivityState> state);
 };
 
 }  // namespace platform::services
