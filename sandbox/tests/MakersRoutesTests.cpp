@@ -3,7 +3,9 @@
 // app's own signer produces for the URL as the app addressed it; the
 // forcing route refuses bad input; the legal routes change the user's
 // standing that the next setup answer carries, and refuse bad versions and
-// staff requests without the staff secret.
+// staff requests without the staff secret; the developer routes answer
+// staff devices only and change the experiments of the user's next setup
+// answer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +23,8 @@ using namespace quorvo::sandbox;
 namespace {
 
 constexpr const char* kKey = "sandbox-test-key";
+/// A staff simulator: the seeded staff secret.
+const std::map<std::string, std::string> kStaffDevice{{"Wrenlet-Secret", "sandbox-wrenlet"}};
 
 class MakersRoutes : public ::testing::Test {
 protected:
@@ -64,6 +68,11 @@ protected:
         return sandbox->handle(std::move(request));
     }
     std::string base() const { return sandbox->baseURL(); }
+    /// The experiments map of a fresh setup answer for `device`.
+    nlohmann::json experimentsOf(const std::string& device) {
+        auto reply = send("get", base() + "/v2/users/setup", {}, kKey, {{"Userdefaults-Id", device}});
+        return nlohmann::json::parse(reply.body)["settings"]["__experiments__"];
+    }
 
     std::filesystem::path directory;
     std::unique_ptr<Sandbox> sandbox;
@@ -79,6 +88,7 @@ TEST_F(MakersRoutes, SignedRoutesRefuseUnsignedAndWronglySignedRequests) {
         {"put", "/v2/secret/experiments"},
         {"put", "/v2/secret/exclude-from-segmentation"},
         {"delete", "/v2/secret/exclude-from-segmentation"},
+        {"delete", "/v2/secret/users"},
     };
     for (const auto& [method, path] : routes) {
         SCOPED_TRACE(method + " " + path);
@@ -88,7 +98,7 @@ TEST_F(MakersRoutes, SignedRoutesRefuseUnsignedAndWronglySignedRequests) {
         auto wrongKey = send(method, base() + path, {}, std::string("another-key"));
         EXPECT_EQ(wrongKey.status, 401);
         EXPECT_EQ(nlohmann::json::parse(wrongKey.body)["message"], "Invalid request signature");
-        EXPECT_EQ(send(method, base() + path).status, 200);
+        EXPECT_EQ(send(method, base() + path, {}, kKey, kStaffDevice).status, 200);
     }
     EXPECT_EQ(send("get", base() + "/v2/settings/default.json", {}, std::nullopt).status, 200)
         << "settings documents are plain downloads";
@@ -113,6 +123,7 @@ TEST_F(MakersRoutes, TheSignatureCoversTheURLAsTheClientAddressedIt) {
     tampered.path = tampered.target = "/v2/secret/experiments";
     tampered.headers["Host"] = "127.0.0.1:" + std::to_string(sandbox->port());
     for (const auto& [name, value] : built.allHTTPHeaderFields()) tampered.headers[name] = value;
+    tampered.headers["Wrenlet-Secret"] = "sandbox-wrenlet";
     tampered.body = R"({"onboarding":2})";
     EXPECT_EQ(sandbox->handle(tampered).status, 401);
     tampered.body = R"({"onboarding":1})";
@@ -137,7 +148,7 @@ TEST_F(MakersRoutes, ForcingSegmentsRefusesBadInput) {
         {"", 200},
     };
     for (const auto& c : cases) {
-        auto reply = send("put", base() + "/v2/secret/experiments", c.body);
+        auto reply = send("put", base() + "/v2/secret/experiments", c.body, kKey, kStaffDevice);
         EXPECT_EQ(reply.status, c.status) << c.body;
     }
     auto answer = nlohmann::json::parse(send("get", base() + "/v2/users/setup").body);
@@ -244,4 +255,84 @@ TEST_F(MakersRoutes, LegalRoutesRefuseBadInputAndNonStaffWithoutChangingAnything
     auto setup = nlohmann::json::parse(send("get", base() + "/v2/users/setup", {}, kKey, kUserA).body);
     EXPECT_EQ(setup["me"]["terms_of_service"], nlohmann::json::object());
     EXPECT_EQ(setup["me"]["privacy_notice"], nlohmann::json::object()) << "nothing refused was recorded";
+}
+
+TEST_F(MakersRoutes, DeveloperRoutesAnswerStaffDevicesOnly) {
+    sandbox->setSetting("makers.wrenlet_devices", R"(["staff-phone"])");
+    const std::vector<std::pair<std::string, std::string>> routes = {
+        {"get", "/v2/secret/experiments"},          {"get", "/v2/secret/all-experiments"},
+        {"put", "/v2/secret/experiments"},          {"put", "/v2/secret/exclude-from-segmentation"},
+        {"delete", "/v2/secret/exclude-from-segmentation"}, {"delete", "/v2/secret/users"},
+    };
+    struct Caller {
+        std::string what;
+        std::map<std::string, std::string> headers;
+        int status;
+    };
+    const Caller callers[] = {
+        {"no staff mark", {{"Userdefaults-Id", "someone"}}, 403},
+        {"another secret", {{"Wrenlet-Secret", "guess"}}, 403},
+        {"an empty device", {{"Userdefaults-Id", ""}}, 403},
+        {"a listed device", {{"Userdefaults-Id", "staff-phone"}}, 200},
+        {"the staff secret", {{"Wrenlet-Secret", "sandbox-wrenlet"}}, 200},
+    };
+    for (const auto& [method, path] : routes) {
+        for (const auto& caller : callers) {
+            SCOPED_TRACE(method + " " + path + " with " + caller.what);
+            auto reply = send(method, base() + path, {}, kKey, caller.headers);
+            EXPECT_EQ(reply.status, caller.status);
+            if (caller.status == 403) {
+                EXPECT_EQ(nlohmann::json::parse(reply.body)["message"], "Staff access required");
+            }
+        }
+    }
+    // The setup answer says which devices are staff; an empty secret setting accepts no header.
+    auto setupOf = [&](std::map<std::string, std::string> headers) {
+        return nlohmann::json::parse(send("get", base() + "/v2/users/setup", {}, kKey, std::move(headers)).body);
+    };
+    EXPECT_EQ(setupOf({{"Userdefaults-Id", "staff-phone"}})["settings"]["is_wrenlet_device"], true);
+    EXPECT_EQ(setupOf({{"Userdefaults-Id", "someone"}})["settings"]["is_wrenlet_device"], false);
+    sandbox->setSetting("makers.wrenlet_secret", "");
+    EXPECT_EQ(send("get", base() + "/v2/secret/experiments", {}, kKey, {{"Wrenlet-Secret", ""}}).status, 403);
+}
+
+TEST_F(MakersRoutes, ForcedExcludedAndDeletedUsersReadTheirSegmentsBackThroughAFreshSetup) {
+    sandbox->setSetting("makers.experiments", R"({"onboarding": 0})");
+    sandbox->setSetting("makers.wrenlet_devices", R"(["me", "other"])");
+    auto as = [](const std::string& device) {
+        return std::map<std::string, std::string>{{"Userdefaults-Id", device}};
+    };
+    auto forced = send("put", base() + "/v2/secret/experiments", R"({"paywall": 2})", kKey, as("me"));
+    ASSERT_EQ(forced.status, 200);
+    EXPECT_EQ(nlohmann::json::parse(forced.body)["settings"]["__experiments__"],
+              (nlohmann::json{{"onboarding", 0}, {"paywall", 2}}))
+        << "the answer is the user's new setup answer";
+    EXPECT_EQ(experimentsOf("me"), (nlohmann::json{{"onboarding", 0}, {"paywall", 2}}));
+    EXPECT_EQ(experimentsOf("other"), (nlohmann::json{{"onboarding", 0}})) << "only that user was forced";
+
+    ASSERT_EQ(send("put", base() + "/v2/secret/exclude-from-segmentation", {}, kKey, as("me")).status, 200);
+    EXPECT_EQ(experimentsOf("me"), nlohmann::json::object());
+    ASSERT_EQ(send("put", base() + "/v2/secret/experiments", R"({"onboarding": 1})", kKey, as("me")).status, 200);
+    EXPECT_EQ(experimentsOf("me"), (nlohmann::json{{"onboarding", 1}})) << "excluded, then forced";
+
+    ASSERT_EQ(send("delete", base() + "/v2/secret/exclude-from-segmentation", {}, kKey, as("me")).status, 200);
+    EXPECT_EQ(experimentsOf("me"), (nlohmann::json{{"onboarding", 0}})) << "included again: the default";
+
+    ASSERT_EQ(send("put", base() + "/v2/secret/experiments", R"({"onboarding": 2})", kKey, as("me")).status, 200);
+    ASSERT_EQ(send("delete", base() + "/v2/secret/users", {}, kKey, as("me")).status, 200);
+    EXPECT_EQ(experimentsOf("me"), (nlohmann::json{{"onboarding", 0}})) << "a deleted user starts afresh";
+}
+
+TEST_F(MakersRoutes, ExperimentListsServeTheActiveOrEveryListedExperiment) {
+    auto names = [&](const std::string& path) {
+        std::vector<std::string> found;
+        for (const auto& experiment : nlohmann::json::parse(send("get", base() + path, {}, kKey, kStaffDevice).body)) {
+            found.push_back(experiment["name"]);
+        }
+        return found;
+    };
+    EXPECT_EQ(names("/v2/secret/experiments"), std::vector<std::string>{"onboarding"});
+    EXPECT_EQ(names("/v2/secret/all-experiments"), (std::vector<std::string>{"onboarding", "paywall"}));
+    sandbox->setSetting("makers.experiment_list", "not a list");
+    EXPECT_EQ(names("/v2/secret/all-experiments"), std::vector<std::string>{});
 }

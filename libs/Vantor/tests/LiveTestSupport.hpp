@@ -41,6 +41,8 @@ protected:
         connect();
         sandbox.start(world, "makers");
         sandbox->setSetting("makers.quillet_key", "sandbox-key");
+        // The test device ("Userdefaults-Id" ud-7) is a staff device.
+        sandbox->setSetting("makers.wrenlet_devices", R"(["ud-7"])");
     }
     void TearDown() override { world.runUntilIdle(); }
 

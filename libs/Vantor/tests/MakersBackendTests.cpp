@@ -21,6 +21,7 @@ protected:
         sandbox->setSetting("makers.quillet_key", "sandbox-key");
         values->base = values->production = sandbox->baseURL();
         values->secret = "staff";
+        sandbox->setSetting("makers.wrenlet_secret", "staff");  // a staff simulator
     }
     NetworkClient client(std::string key = "sandbox-key") {
         return NetworkClient::live(makeEnvironment(values), testSigner(std::move(key)), 3);

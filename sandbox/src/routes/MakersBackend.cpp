@@ -1,6 +1,7 @@
-// The makers' backend: the setup call "/v2/users/setup", the settings
-// documents that its answers name, and the developer endpoints under
-// "/v2/secret/". Method tokens arrive in lower case ("get", "put").
+// The makers' backend: the setup call "/v2/users/setup" and the settings
+// documents that its answers name (the developer endpoints under
+// "/v2/secret/" are in MakersExperiments.cpp). Method tokens arrive in lower
+// case ("get", "put").
 //
 // Every request except a settings-document download must carry the four
 // signing headers; the signature is checked over the request URL as the
@@ -19,21 +20,13 @@
 //                              laid over it), "both" (default and overrides
 //                              documents), "overrides" (overrides only)
 //   makers.settings            the answer's own application settings (JSON object)
-//   makers.experiments         experiment name -> segment position (JSON
-//                              object), set by the forcing endpoints,
-//                              reported in the answer
-//   makers.experiment_list     the experiments the developer endpoints list
-//                              (JSON array of {"name", "description",
-//                              "segments": [{"name", "weight"}], "state",
-//                              "is_compatible"}); seeded with two. The
-//                              experiments page lists those whose state is
-//                              "active", the all-experiments page every one
 //   makers.document.<name>     the settings document served at
 //                              "/v2/settings/<name>" (404 when unset);
 //                              seeded: "default.json" and "overrides.json"
 // The answer's "me" and "legal_notifications" and its document versions are
 // the user's legal standing (MakersLegal.cpp): the user is the request's
-// "Userdefaults-Id" header.
+// "Userdefaults-Id" header. Its "__experiments__" and "is_wrenlet_device"
+// are the user's too (MakersExperiments.cpp).
 // The answer always carries "settings_hash": a digest of everything that
 // makes up its settings, so an unchanged configuration gives an unchanged hash.
 #include <openssl/crypto.h>
@@ -78,10 +71,6 @@ std::string sha256Hex(const std::string& text) {
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr);
     return hex(digest.data(), length);
-}
-
-Response errorBody(int status, int code, const std::string& message) {
-    return Response::json(status, json{{"message", message}, {"error_code", code}}.dump());
 }
 
 /// The client's rule for the URL it signs: every "https://" in the text
@@ -141,7 +130,7 @@ std::optional<Response> refuseUnsigned(const Request& request, const Sandbox& sa
     const auto signature = request.header("Quillet-Signature");
     const auto protocol = request.header("Quillet-Protocol");
     if (!signature || !protocol || !request.header("Quillet-Timestamp") || !request.header("Quillet-Request-Id")) {
-        return errorBody(401, 401, "Missing request signature");
+        return makers::errorBody(401, 401, "Missing request signature");
     }
     for (const auto& url : addressedURLs(request, sandbox)) {
         const auto expected = expectedSignature(request, sandbox, *protocol, url);
@@ -150,10 +139,10 @@ std::optional<Response> refuseUnsigned(const Request& request, const Sandbox& sa
             return std::nullopt;
         }
     }
-    return errorBody(401, 401, "Invalid request signature");
+    return makers::errorBody(401, 401, "Invalid request signature");
 }
 
-json reservedSettings(const json& experiments, const makers::LegalStanding& legal) {
+json reservedSettings(const json& experiments, bool isWrenletDevice, const makers::LegalStanding& legal) {
     return json{
         {"__terms_of_service_version__", legal.termsOfServiceVersion},
         {"__terms_of_service_url__", "https://legal.sandbox.test/terms"},
@@ -167,29 +156,8 @@ json reservedSettings(const json& experiments, const makers::LegalStanding& lega
         {"__encryption_key_id__", "sandbox-key"},
         {"__encryption_public_key__", "SANDBOX"},
         {"__identity__", {{"token", "sandbox-identity"}}},
-        {"is_wrenlet_device", false},
+        {"is_wrenlet_device", isWrenletDevice},
     };
-}
-
-json experimentsOf(const Sandbox& sandbox) {
-    json experiments = json::parse(sandbox.setting("makers.experiments", "{}"), nullptr, false);
-    return experiments.is_object() ? experiments : json::object();
-}
-
-json experimentListOf(const Sandbox& sandbox) {
-    json list = json::parse(sandbox.setting("makers.experiment_list", "[]"), nullptr, false);
-    return list.is_array() ? list : json::array();
-}
-
-/// The listed experiment's number of segments, or none when it is not listed.
-std::optional<std::size_t> segmentCount(const json& list, const std::string& name) {
-    for (const auto& experiment : list) {
-        if (experiment.is_object() && experiment.value("name", "") == name && experiment.contains("segments") &&
-            experiment["segments"].is_array()) {
-            return experiment["segments"].size();
-        }
-    }
-    return std::nullopt;
 }
 
 json setupAnswer(const Request& request, Sandbox& sandbox) {
@@ -199,7 +167,8 @@ json setupAnswer(const Request& request, Sandbox& sandbox) {
     if (!settings.is_object()) settings = json::object();
     const std::string user = makers::userOf(request);
     const makers::LegalStanding legal = makers::legalStanding(user, sandbox);
-    settings.update(reservedSettings(experimentsOf(sandbox), legal));
+    settings.update(reservedSettings(json::parse(makers::experimentsFor(request, sandbox)),
+                                     makers::isWrenletDevice(request, sandbox), legal));
 
     json privacyNotice = json::object();
     if (legal.lastAcknowledgedPrivacyNoticeVersion) {
@@ -235,19 +204,7 @@ Response signedSetupAnswer(const Request& request, Sandbox& sandbox) {
     return Response::json(200, setupAnswer(request, sandbox).dump());
 }
 
-constexpr const char* seededExperiments = R"([
-    {"name": "onboarding", "description": "Onboarding flow",
-     "segments": [{"name": "control", "weight": 0.4}, {"name": "short", "weight": 0.3},
-                  {"name": "long", "weight": 0.3}],
-     "state": "active", "is_compatible": true},
-    {"name": "paywall", "description": "Paywall layout",
-     "segments": [{"name": "control", "weight": 0.34}, {"name": "annual", "weight": 0.33},
-                  {"name": "monthly", "weight": 0.33}],
-     "state": "finished"}
-])";
-
 void seed(Sandbox& sandbox) {
-    if (sandbox.setting("makers.experiment_list").empty()) sandbox.setSetting("makers.experiment_list", seededExperiments);
     if (sandbox.setting(std::string(documentPrefix) + "default.json").empty()) {
         sandbox.setSetting(std::string(documentPrefix) + "default.json",
                            R"({"is_legal_update_screen_enabled":true,"banner":{"text":"default","color":"blue"}})");
@@ -264,51 +221,9 @@ void install(Router& router) {
     router.add("get", "/v2/settings/{name}", [](const Request& request, Sandbox& sandbox) {
         const std::string document =
             sandbox.setting(std::string(documentPrefix) + request.pathParameters.at("name"));
-        if (document.empty()) return errorBody(404, 404, "No such settings document");
+        if (document.empty()) return makers::errorBody(404, 404, "No such settings document");
         return Response::json(200, document);
     });
-
-    // The experiment lists: the active experiments, and every experiment.
-    router.add("get", "/v2/secret/experiments", [](const Request& request, Sandbox& sandbox) {
-        if (auto refusal = refuseUnsigned(request, sandbox)) return *refusal;
-        json active = json::array();
-        for (const auto& experiment : experimentListOf(sandbox)) {
-            if (experiment.is_object() && experiment.value("state", json()) == "active") active.push_back(experiment);
-        }
-        return Response::json(200, active.dump());
-    });
-    router.add("get", "/v2/secret/all-experiments", [](const Request& request, Sandbox& sandbox) {
-        if (auto refusal = refuseUnsigned(request, sandbox)) return *refusal;
-        return Response::json(200, experimentListOf(sandbox).dump());
-    });
-    // Forces segment positions of listed experiments (an empty body forces
-    // nothing); the answer is a setup answer with the new assignment.
-    router.add("put", "/v2/secret/experiments", [](const Request& request, Sandbox& sandbox) {
-        if (auto refusal = refuseUnsigned(request, sandbox)) return *refusal;
-        const json forced = request.body.empty() ? json::object() : json::parse(request.body, nullptr, false);
-        if (!forced.is_object()) return errorBody(400, 400, "The body must be a JSON object");
-        const json list = experimentListOf(sandbox);
-        json experiments = experimentsOf(sandbox);
-        for (const auto& [name, segment] : forced.items()) {
-            if (!segment.is_number_integer()) return errorBody(400, 400, "Segments must be integers");
-            const auto count = segmentCount(list, name);
-            if (!count) return errorBody(404, 404, "No such experiment: " + name);
-            const auto position = segment.get<std::int64_t>();
-            if (position < 0 || static_cast<std::size_t>(position) >= *count) {
-                return errorBody(400, 400, "No such segment of " + name);
-            }
-            experiments[name] = segment;
-        }
-        sandbox.setSetting("makers.experiments", experiments.dump());
-        return Response::json(200, setupAnswer(request, sandbox).dump());
-    });
-    for (const char* method : {"put", "delete"}) {
-        router.add(method, "/v2/secret/exclude-from-segmentation", [](const Request& request, Sandbox& sandbox) {
-            if (auto refusal = refuseUnsigned(request, sandbox)) return *refusal;
-            sandbox.setSetting("makers.experiments", "{}");
-            return Response::json(200, setupAnswer(request, sandbox).dump());
-        });
-    }
 }
 
 QUORVO_SANDBOX_ROUTES("makers", seed, install);
@@ -317,6 +232,10 @@ QUORVO_SANDBOX_ROUTES("makers", seed, install);
 
 std::optional<Response> makers::refuseUnsigned(const Request& request, const Sandbox& backend) {
     return ::quorvo::sandbox::refuseUnsigned(request, backend);
+}
+
+Response makers::errorBody(int status, int code, const std::string& message) {
+    return Response::json(status, json{{"message", message}, {"error_code", code}}.dump());
 }
 
 std::string makers::userOf(const Request& request) { return request.header("Userdefaults-Id").value_or("sandbox-user"); }

@@ -2,7 +2,9 @@
 // What the makers' backend routes share with route files of their own area:
 // the request-signature check of every signed makers' endpoint, the user a
 // request speaks for, the user's standing with the legal documents (kept by
-// the legal routes) and the setup answer the backend gives that user.
+// the legal routes), the user's experiments and staff mark (kept by the
+// developer routes), the setup answer the backend gives that user, and the
+// backend's error body.
 #include <optional>
 #include <string>
 
@@ -32,5 +34,15 @@ LegalStanding legalStanding(const std::string& user, Sandbox& sandbox);
 
 /// The setup answer for the request's user, as JSON text.
 std::string setupAnswerText(const Request& request, Sandbox& sandbox);
+
+/// The backend's error answer: {"message": ..., "error_code": code}.
+Response errorBody(int status, int code, const std::string& message);
+
+/// The experiments map (JSON object text: name -> segment position) that
+/// the request's user is in.
+std::string experimentsFor(const Request& request, const Sandbox& sandbox);
+
+/// Whether the request comes from a staff device.
+bool isWrenletDevice(const Request& request, const Sandbox& sandbox);
 
 }  // namespace quorvo::sandbox::makers

@@ -15,8 +15,9 @@
 // carries the change. A recorded version must be the current one: any
 // other text, a missing or non-text version or a body that is not the
 // object above is refused with 400 and changes nothing. The staff routes
-// take no body (400 otherwise) and need the staff secret in the header
-// "Wrenlet-Secret" (403 otherwise).
+// take no body (400 otherwise) and answer staff devices only (403
+// otherwise; makers::isWrenletDevice: the staff secret in the header
+// "Wrenlet-Secret", or a device listed in "makers.wrenlet_devices").
 //
 // A user is asked about a document (its notification flag) whenever the
 // version they last accepted differs from the current one, never accepted
@@ -27,7 +28,6 @@
 //   makers.legal.pn_version     the current privacy-notice version; seeded "1.0"
 //   makers.wrenlet_secret       the staff secret; seeded "sandbox-wrenlet" (an
 //                               empty value lets no staff request through)
-#include <openssl/crypto.h>
 
 #include <optional>
 #include <string>
@@ -118,14 +118,9 @@ Handler acceptOne(Document document) {
     };
 }
 
-/// None when the request carries the staff secret; the refusal otherwise.
+/// None when the request comes from a staff device; the refusal otherwise.
 std::optional<Response> refuseNonStaff(const Request& request, const Sandbox& sandbox) {
-    const std::string secret = sandbox.setting(staffSecretSetting);
-    const auto sent = request.header("Wrenlet-Secret");
-    if (secret.empty() || !sent || sent->size() != secret.size() ||
-        CRYPTO_memcmp(sent->data(), secret.data(), secret.size()) != 0) {
-        return refusal(403, "Staff access required");
-    }
+    if (!makers::isWrenletDevice(request, sandbox)) return refusal(403, "Staff access required");
     return std::nullopt;
 }
 
