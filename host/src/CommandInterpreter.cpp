@@ -9,6 +9,9 @@
 #include <ostream>
 
 #include "DriverVerbs.hpp"
+#include "platform/foundation/JSONSerialization.hpp"
+#include "platform/foundation/JSONWriter.hpp"
+#include "platform/services/UserNotifications.hpp"
 #include "platform/services/SDKCallLog.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/View.hpp"
@@ -42,6 +45,12 @@ constexpr CommandInfo kCommands[] = {
     {"wait", "ID [SECONDS]", "advance virtual time until ID is on screen (default 10 s)"},
     {"expect", "ID [TEXT]", "check that ID is on screen and, when given, that its text is TEXT"},
     {"sdk", "[NAME]", "print the calls the app made to the third-party SDKs (or to the one named)"},
+    {"push", "PAYLOAD", "a remote notification reaches the app (a JSON object, or KEY=VALUE texts)"},
+    {"pushTap", "[ID] [ACTION]", "open a delivered notification (the latest; ACTION open, dismiss or an id)"},
+    {"notifications", "", "print the authorisation, the registrations and the delivered notifications"},
+    {"notificationAuth", "STATUS", "set the authorisation: notDetermined, denied, authorized, provisional, ephemeral"},
+    {"notificationAnswer", "ANSWER", "what the next prompts answer: granted, denied, or error [MESSAGE]"},
+    {"pushToken", "HEX|fail [MESSAGE]", "what the next registrations deliver: a device token, or a failure"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -295,6 +304,9 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         if (calls.empty()) out_ << "(no SDK calls)\n";
         for (const auto& call : calls) out_ << call.text() << "\n";
         out_ << std::flush;
+    } else if (name == "push" || name == "pushTap" || name == "notifications" || name == "notificationAuth" ||
+               name == "notificationAnswer" || name == "pushToken") {
+        return notification(name, args);
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {
@@ -369,6 +381,148 @@ CommandInterpreter::Outcome CommandInterpreter::scroll(Arguments& args) {
         offset = {x.value_or(offset.x), *y};
     }
     verbs::scroll(ui_, *id, offset);
+    return Outcome::done;
+}
+
+namespace {
+
+namespace svc = platform::services;
+
+constexpr std::pair<std::string_view, svc::AuthorizationStatus> kAuthorizationStatuses[] = {
+    {"notDetermined", svc::AuthorizationStatus::notDetermined},
+    {"denied", svc::AuthorizationStatus::denied},
+    {"authorized", svc::AuthorizationStatus::authorized},
+    {"provisional", svc::AuthorizationStatus::provisional},
+    {"ephemeral", svc::AuthorizationStatus::ephemeral},
+};
+
+std::string_view statusName(svc::AuthorizationStatus status) {
+    for (const auto& [name, value] : kAuthorizationStatuses) {
+        if (value == status) return name;
+    }
+    return "unknown";
+}
+
+// Errors the host scripts carry its own domain.
+platform::Error scriptedError(std::string message) {
+    return platform::Error("quorvo.host", 1,
+                           {{std::string(platform::NSLocalizedDescriptionKey), platform::JSONNode(std::move(message))}});
+}
+
+}  // namespace
+
+CommandInterpreter::Outcome CommandInterpreter::notification(std::string_view name, Arguments& args) {
+    auto& center = svc::UserNotificationCenter::current();
+    if (name == "push") {
+        auto text = args.text();
+        if (!text) return Outcome::invalid;
+        platform::JSONNode payload = platform::JSONNode::object();
+        if (text->starts_with('{') || text->starts_with('[')) {
+            try {
+                payload = platform::JSONSerialization::jsonObject(*text);
+            } catch (const platform::Error& e) {
+                args.error = fmt::format("the payload is not JSON: {}", e.localizedDescription());
+                return Outcome::invalid;
+            }
+            if (!payload.isObject()) {
+                args.error = "the payload must be a JSON object";
+                return Outcome::invalid;
+            }
+        } else {
+            Arguments fields{*text, {}};
+            while (auto field = fields.word()) {
+                const auto equals = field->find('=');
+                if (equals == std::string::npos || equals == 0) {
+                    args.error = fmt::format("{} is not KEY=VALUE", *field);
+                    return Outcome::invalid;
+                }
+                payload.objectValue()->set(field->substr(0, equals), platform::JSONNode(field->substr(equals + 1)));
+            }
+            if (!fields.error.empty()) {
+                args.error = fields.error;
+                return Outcome::invalid;
+            }
+        }
+        const auto identifier = fmt::format("push-{}", ++pushesSent_);
+        const auto answer = center.receive(svc::UserNotification{identifier, "", "", std::move(payload)});
+        verbs::runUntilIdle(ui_);
+        if (!answer) {
+            out_ << identifier << ": no app is listening to notifications\n";
+        } else {
+            out_ << identifier << (*answer != 0 ? ": presented\n" : ": not presented\n");
+        }
+        out_ << std::flush;
+    } else if (name == "pushTap") {
+        auto id = args.word();
+        auto action = id ? args.word() : std::nullopt;
+        if (!args.atEnd()) return Outcome::invalid;
+        const auto delivered = center.deliveredNotifications();
+        const svc::UserNotification* target = nullptr;
+        for (const auto& n : delivered) {
+            if (!id || n.identifier == *id) target = &n;
+        }
+        if (!target) {
+            args.error = id ? fmt::format("pushTap: no delivered notification {}", *id)
+                            : std::string("pushTap: no notification is delivered");
+            return Outcome::failed;
+        }
+        std::string actionIdentifier(svc::UNNotificationDefaultActionIdentifier);
+        if (action && *action == "dismiss") {
+            actionIdentifier = svc::UNNotificationDismissActionIdentifier;
+        } else if (action && *action != "open") {
+            actionIdentifier = *action;
+        }
+        center.tap(*target, actionIdentifier);
+        verbs::runUntilIdle(ui_);
+    } else if (name == "notifications") {
+        if (!args.atEnd()) return Outcome::invalid;
+        out_ << fmt::format("authorisation: {}; prompts shown: {}; registrations: {}\n",
+                            statusName(center.authorizationStatus()), center.promptsShown(),
+                            svc::PushRegistration::shared().registrations());
+        const auto delivered = center.deliveredNotifications();
+        if (delivered.empty()) out_ << "(no delivered notifications)\n";
+        for (const auto& n : delivered) {
+            out_ << fmt::format("{} {}\n", n.identifier, platform::JSONWriter::write(n.userInfo));
+        }
+        out_ << std::flush;
+    } else if (name == "notificationAuth") {
+        std::string status;
+        if (auto w = args.word(); w && args.atEnd()) status = *w;
+        else return Outcome::invalid;
+        for (const auto& [statusText, value] : kAuthorizationStatuses) {
+            if (statusText == status) {
+                center.setAuthorizationStatus(value);
+                return Outcome::done;
+            }
+        }
+        args.error = fmt::format("no status {} (notDetermined, denied, authorized, provisional, ephemeral)", status);
+        return Outcome::invalid;
+    } else if (name == "notificationAnswer") {
+        auto answer = args.word();
+        if (!answer) return Outcome::invalid;
+        if (*answer == "error") {
+            auto message = args.text();
+            center.scriptAuthorizationAnswer(false, scriptedError(message.value_or("The authorisation request failed")));
+        } else if ((*answer == "granted" || *answer == "denied") && args.atEnd()) {
+            center.scriptAuthorizationAnswer(*answer == "granted");
+        } else {
+            args.error = fmt::format("no answer {} (granted, denied, or error [MESSAGE])", *answer);
+            return Outcome::invalid;
+        }
+    } else if (name == "pushToken") {
+        auto token = args.word();
+        if (!token) return Outcome::invalid;
+        if (*token == "fail") {
+            auto message = args.text();
+            svc::PushRegistration::shared().scriptFailure(
+                scriptedError(message.value_or("The registration for remote notifications failed")));
+        } else if (auto bytes = platform::Data::fromHexString(*token); bytes && !bytes->isEmpty() && args.atEnd()) {
+            svc::PushRegistration::shared().scriptToken(std::move(*bytes));
+        } else {
+            args.error = fmt::format("{} is neither hexadecimal bytes nor fail", *token);
+            return Outcome::invalid;
+        }
+    }
     return Outcome::done;
 }
 

@@ -214,16 +214,6 @@ void PushNotificationsManager::handleNotificationResponse(const svc::UserNotific
     }
 }
 
-std::string PushNotificationsManager::hexString(const platform::Data& token) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(token.size() * 2);
-    for (std::size_t i = 0; i < token.size(); ++i) {
-        const auto byte = token.data()[i];
-        text += digits[byte >> 4];
-        text += digits[byte & 0xF];
-    }
-    return text;
-}
+std::string PushNotificationsManager::hexString(const platform::Data& token) { return token.hexString(); }
 
 }  // namespace quorvo::app

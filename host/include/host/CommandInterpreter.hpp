@@ -24,6 +24,16 @@
 //   sdk [NAME]                 the calls the app made to the third-party SDK
 //                              fakes, in order (Leanplum, FirebaseAnalytics,
 //                              AppsFlyer, ADClient, StoreReview, Adjust)
+//   push PAYLOAD               a remote notification reaches the app: PAYLOAD
+//                              is a JSON object or KEY=VALUE words (texts;
+//                              quote a whole word with spaces)
+//   pushTap [ID] [ACTION]      the user opens (or: dismiss) a delivered one
+//   notifications              authorisation, registrations, delivered ones
+//   notificationAuth STATUS    notDetermined, denied, authorized, provisional
+//                              or ephemeral
+//   notificationAnswer ANSWER  the next prompts' answer: granted, denied,
+//                              error [MESSAGE]
+//   pushToken HEX|fail [MSG]   what the next registrations deliver
 //   help [COMMAND], quit
 //
 // Actions run the work they start but do not move time: `advance`, `settle`
@@ -92,11 +102,13 @@ private:
     Outcome wait(Arguments& args);
     Outcome expect(Arguments& args);
     Outcome scroll(Arguments& args);
+    Outcome notification(std::string_view name, Arguments& args);
     std::string screenText() const;
 
     platform::ui::test::Driver& ui_;
     std::ostream& out_;
     std::ostream& err_;
+    int pushesSent_ = 0;
 };
 
 }  // namespace quorvo::host

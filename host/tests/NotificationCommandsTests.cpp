@@ -1,0 +1,152 @@
+// The host's notification commands against the notification-centre and
+// push-registration stand-ins, with a small app delegate of their own.
+#include <gmock/gmock.h>
+
+#include <sstream>
+
+#include "host/CommandInterpreter.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/foundation/JSONWriter.hpp"
+#include "platform/services/UserNotifications.hpp"
+#include "platform/testing/World.hpp"
+#include "platform/uikit/UIDriver.hpp"
+
+namespace quorvo::host {
+namespace {
+
+namespace svc = platform::services;
+using ::testing::HasSubstr;
+using Outcome = CommandInterpreter::Outcome;
+
+// Presents everything but "calendar_events_synced"; records the taps.
+class RecordingAppDelegate : public svc::UserNotificationCenterDelegate {
+public:
+    std::vector<std::string> presented;
+    std::vector<std::pair<std::string, std::string>> opened;  // identifier, action
+
+    void willPresent(const svc::UserNotification& n, std::function<void(unsigned)> completion) override {
+        const auto* type = n.userInfo.isObject() ? n.userInfo.find("event_type") : nullptr;
+        presented.push_back(platform::JSONWriter::write(n.userInfo));
+        completion(type && type->stringValue() && *type->stringValue() == "calendar_events_synced" ? 0 : 7);
+    }
+    void didReceive(const svc::UserNotification& n, std::optional<std::string> action) override {
+        opened.emplace_back(n.identifier, action.value_or("-"));
+    }
+};
+
+class NotificationCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override { svc::UserNotificationCenter::current().delegate = app; }
+    int script(const std::string& text) {
+        std::istringstream in(text);
+        return commands.runScript(in, "push.txt");
+    }
+
+    platform::test::World world;
+    platform::ui::test::Driver ui;
+    std::ostringstream out, err;
+    CommandInterpreter commands{ui, out, err};
+    std::shared_ptr<RecordingAppDelegate> app = std::make_shared<RecordingAppDelegate>();
+};
+
+TEST_F(NotificationCommandsTest, APushReachesTheAppAndADeliveredOneCanBeOpened) {
+    ASSERT_EQ(script("push event_type=new_recording \"call_id=call 7\"\n"
+                     "push {\"event_type\":\"calendar_events_synced\",\"n\":1}\n"
+                     "notifications\n"
+                     "pushTap\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(app->presented, (std::vector<std::string>{R"({"event_type":"new_recording","call_id":"call 7"})",
+                                                         R"({"event_type":"calendar_events_synced","n":1})"}));
+    EXPECT_THAT(out.str(), HasSubstr("push-1: presented\npush-2: not presented\n"));
+    EXPECT_THAT(out.str(), HasSubstr("authorisation: notDetermined; prompts shown: 0; registrations: 0\n"
+                                     "push-1 {\"event_type\":\"new_recording\",\"call_id\":\"call 7\"}\n"));
+    EXPECT_EQ(app->opened, (std::vector<std::pair<std::string, std::string>>{
+                               {"push-1", std::string(svc::UNNotificationDefaultActionIdentifier)}}));
+
+    // Opened notifications leave the list; a dismissal carries its action.
+    EXPECT_EQ(commands.execute("pushTap"), Outcome::failed);
+    EXPECT_THAT(err.str(), HasSubstr("pushTap: no notification is delivered"));
+    ASSERT_EQ(script("push event_type=logout\npush event_type=other\npushTap push-3 dismiss\n"), 0) << err.str();
+    EXPECT_EQ(app->opened.back(), (std::pair<std::string, std::string>{
+                                      "push-3", std::string(svc::UNNotificationDismissActionIdentifier)}));
+    EXPECT_EQ(svc::UserNotificationCenter::current().deliveredNotifications().size(), 1u);
+    EXPECT_EQ(commands.execute("pushTap push-9"), Outcome::failed);
+}
+
+TEST_F(NotificationCommandsTest, WithoutAnAppNothingAnswers) {
+    svc::UserNotificationCenter::current().delegate.reset();
+    EXPECT_EQ(commands.execute("push event_type=new_recording"), Outcome::done);
+    EXPECT_EQ(out.str(), "push-1: no app is listening to notifications\n");
+}
+
+TEST_F(NotificationCommandsTest, AuthorisationAnswersAndRegistrationResultsAreScripted) {
+    auto& center = svc::UserNotificationCenter::current();
+    auto& registration = svc::PushRegistration::shared();
+    std::vector<std::string> results;
+    auto ask = [&] {
+        center.requestAuthorization(7, [&](bool granted, std::optional<platform::Error> error) {
+            results.push_back(granted ? "granted" : error ? "error " + error->localizedDescription() : "denied");
+        });
+        world.runUntilIdle();
+    };
+    registration.didRegisterForRemoteNotifications = [&](platform::Data token) { results.push_back(token.hexString()); };
+    registration.didFailToRegisterForRemoteNotifications = [&](platform::Error e) {
+        results.push_back("failed " + e.localizedDescription());
+    };
+
+    ASSERT_EQ(script("notificationAnswer denied\n"), 0);
+    ask();
+    ASSERT_EQ(script("notificationAuth notDetermined\nnotificationAnswer error Not now\n"), 0);
+    ask();
+    ASSERT_EQ(script("notificationAuth authorized\nnotificationAnswer granted\npushToken 00AB10\n"), 0) << err.str();
+    ask();
+    registration.registerForRemoteNotifications();
+    world.runUntilIdle();
+    ASSERT_EQ(script("pushToken fail No network\n"), 0);
+    registration.registerForRemoteNotifications();
+    world.runUntilIdle();
+    EXPECT_EQ(results, (std::vector<std::string>{"denied", "error Not now", "granted", "00ab10", "failed No network"}));
+    EXPECT_EQ(center.authorizationStatus(), svc::AuthorizationStatus::authorized);
+    out.str("");
+    commands.execute("notifications");
+    EXPECT_THAT(out.str(), HasSubstr("authorisation: authorized; prompts shown: 2; registrations: 2\n"));
+}
+
+TEST_F(NotificationCommandsTest, MalformedArgumentsAreRefusedWithTheirUsage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"push", "usage: push PAYLOAD"},
+        {"push {\"event_type\":", "push: the payload is not JSON"},
+        {"push [1, 2]", "push: the payload must be a JSON object"},
+        {"push event_type", "push: event_type is not KEY=VALUE"},
+        {"push =x", "push: =x is not KEY=VALUE"},
+        {"push \"a=open", "push: the quote \" is not closed"},
+        {"notificationAuth maybe", "notificationAuth: no status maybe"},
+        {"notificationAuth", "usage: notificationAuth STATUS"},
+        {"notificationAnswer perhaps", "notificationAnswer: no answer perhaps"},
+        {"pushToken 0g", "pushToken: 0g is neither hexadecimal bytes nor fail"},
+        {"pushToken abc", "pushToken: abc is neither hexadecimal bytes nor fail"},
+        {"pushTap a b c", "usage: pushTap [ID] [ACTION]"},
+        {"notifications now", "usage: notifications"},
+    };
+    for (const auto& [line, message] : cases) {
+        err.str("");
+        EXPECT_EQ(commands.execute(line), Outcome::invalid) << line;
+        EXPECT_THAT(err.str(), HasSubstr(message)) << line;
+    }
+    EXPECT_TRUE(app->presented.empty());
+}
+
+TEST_F(NotificationCommandsTest, HelpNamesTheNotificationCommands) {
+    EXPECT_EQ(commands.execute("help push"), Outcome::done);
+    EXPECT_THAT(out.str(), HasSubstr("push PAYLOAD\n  a remote notification reaches the app"));
+    out.str("");
+    commands.execute("help");
+    for (const char* name : {"pushTap [ID] [ACTION]", "notificationAuth STATUS", "notificationAnswer ANSWER",
+                             "pushToken HEX|fail [MESSAGE]", "notifications "}) {
+        EXPECT_THAT(out.str(), HasSubstr(name));
+    }
+}
+
+}  // namespace
+}  // namespace quorvo::host
