@@ -4,19 +4,21 @@
 // busy machine:
 //
 //   BM_ManagerBurst/10000     10,000 events added, then the queue run: every
-//                             event lands in the locked, rewritten JSON file
+//                             event lands in the locked JSON file
 //   BM_PlainBufferedWrite/10000
 //                             the same 10,000 events encoded with the same
 //                             JSON encoder and written with one buffered write
-//   BM_ManagerSteady/N        a file already holding N events; each iteration
-//                             adds a burst of 100 events and runs the queue
-//                             (per-event cost as the file grows)
+//   BM_ManagerSteady/N/B/M    a file holding about N events (refilled to N
+//                             untimed every 500 events); each iteration adds
+//                             B events and runs the queue. M = 1: the manager
+//                             as it is (appends in place while the file is as
+//                             it left it); M = 0: the same manager made to
+//                             rewrite the whole list on every add, the way it
+//                             did before appending in place
 //
 // Compare BM_ManagerBurst with BM_PlainBufferedWrite of the same run for the
-// ratio (a burst shares one rewrite, so the manager stays within a small
-// factor of the bare write). BM_ManagerSteady's "seconds_per_event" across N
-// shows what a rewrite costs as the file grows: every rewrite reads and
-// writes the whole list, so small bursts into a large file pay for it.
+// ratio. BM_ManagerSteady's "seconds_per_event" across N shows the cost per
+// event as the file grows: flat for M = 1, growing with N for M = 0.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -44,13 +46,25 @@ std::vector<DebugEventWithMetadata> events(int count) {
     return out;
 }
 
+/// The events file as the manager sees it, without the in-place path: every
+/// add reads and rewrites the whole list.
+EventsManager::EventsStorage rewritingOnly(EventsManager::EventsStorage storage) {
+    return EventsManager::EventsStorage{[storage](bool blocking, const EventsManager::EventsStorage::Body& body) {
+        return storage._withExclusiveAccess(blocking, [&](MutexFileHandler<std::vector<DebugEventWithMetadata>>& handler) {
+            auto hidden = handler;
+            hidden.file = nullptr;
+            return body(hidden);
+        });
+    }};
+}
+
 struct Setup {
     fs::path dir = fs::temp_directory_path() / ("tinglet-bench-" + std::to_string(::getpid()));
     std::shared_ptr<zntchronel::TestQueue> queue = std::make_shared<zntchronel::TestQueue>();
     std::shared_ptr<zntchronel::TestScheduler> scheduler = zntchronel::TestScheduler::make();
     std::optional<EventsManager> manager;
 
-    Setup() {
+    explicit Setup(bool inPlace = true) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         TingletAPIManager api{[]() -> TingletAPIManager::SetupResult {
@@ -59,8 +73,9 @@ struct Setup {
                               [](const std::vector<DebugEventWithMetadata>&, bool) -> TingletAPIManager::SendResult {
                                   return {};
                               }};
+        auto eventsStorage = EventsManager::EventsStorage::live((dir / "events").string());
         manager = EventsManager::make(EventsManager::Inputs{
-            EventsManager::EventsStorage::live((dir / "events").string()),
+            inPlace ? eventsStorage : rewritingOnly(eventsStorage),
             FileStorage<EventsManager::ProcessID>::live((dir / "process").string()),
             FileStorage<SetupResponse>::live((dir / "setup").string()), api, queue, scheduler,
             zntchronel::TimeProvider::live(),
@@ -116,18 +131,36 @@ BENCHMARK(BM_PlainBufferedWrite)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_ManagerSteady(benchmark::State& state) {
     const auto initial = events(static_cast<int>(state.range(0)));
-    const auto burst = events(100);
-    Setup setup;
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto burst = events(static_cast<int>(state.range(1)));
+    const auto priming = events(1);
+    Setup setup(state.range(2) != 0);
+    // Refilled from outside, the file is new to the manager: its first add
+    // reads it once, untimed; the timed adds are the steady ones.
+    auto refill = [&] {
         setup.fill(initial);
-        state.ResumeTiming();
+        setup.manager->addEvent(priming[0]);
+        setup.run();
+    };
+    refill();
+    std::size_t grown = 0;
+    for (auto _ : state) {
+        if (grown >= 500) {
+            state.PauseTiming();
+            refill();
+            grown = 0;
+            state.ResumeTiming();
+        }
         for (const auto& event : burst) setup.manager->addEvent(event);
         setup.run();
+        grown += burst.size();
     }
     state.counters["seconds_per_event"] = benchmark::Counter(
         static_cast<double>(state.iterations() * burst.size()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ManagerSteady)->Arg(0)->Arg(2500)->Arg(5000)->Arg(9000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManagerSteady)
+    ->ArgNames({"N", "burst", "in_place"})
+    ->ArgsProduct({{0, 5000, 9000}, {1, 100}, {1}})
+    ->ArgsProduct({{0, 5000, 9000}, {100}, {0}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -160,40 +160,87 @@ EventsManager::AddEvent::AddEvent(std::shared_ptr<PendingEvents> pending, Events
 
 void EventsManager::AddEvent::execute() {
     // Everything waiting now is written together; events that arrive during
-    // the rewrite queue the next operation.
+    // the write queue the next operation.
     auto events = pending->take();
     if (events.empty()) return;
+    const std::size_t added = events.size();
     for (const auto& event : events) {
         log(LogLevel::debug, "Starting AddEvent operation for category " + joined(event.categories));
     }
     eventsStorage.withExclusiveAccess(true, [&](MutexFileHandler<std::vector<DebugEventWithMetadata>>& handler) {
-        std::vector<DebugEventWithMetadata> list;
-        try {
-            list = handler.read().value_or(std::vector<DebugEventWithMetadata>{});
-        } catch (...) {
-            list.clear();  // undecodable content is replaced
-        }
-        const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1));
-        std::size_t drop = 0;
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            const std::size_t count = list.size() - drop + i;
-            if (count >= limit) {
-                ++drop;
-                log(LogLevel::info, "DebugEvents queue too big: " + std::to_string(count - 1) + " elements.");
-            }
-        }
-        if (drop >= list.size()) {
-            const std::size_t fromNew = drop - list.size();
-            list.clear();
-            list.insert(list.end(), std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(fromNew)),
-                        std::make_move_iterator(events.end()));
-        } else {
-            list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(drop));
-            list.insert(list.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
-        }
-        handler.write(list);
+        if (handler.file && appendInPlace(*handler.file, events)) return;
+        rewrite(handler, std::move(events));
     });
-    log(LogLevel::debug, "Events added to the queue and persisted: " + std::to_string(events.size()));
+    log(LogLevel::debug, "Events added to the queue and persisted: " + std::to_string(added));
+}
+
+bool EventsManager::AddEvent::appendInPlace(LockedFile& file, const std::vector<DebugEventWithMetadata>& events) {
+    auto& mark = pending->mark;
+    if (!mark) return false;
+    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1));
+    if (mark->count + events.size() > limit) return false;  // the oldest must go: rewrite
+    const LockedFile::Stamp now = file.stamp();
+    if (now != mark->stamp || now.size < 2 || mark->tail.size() > now.size) return false;
+    if (file.readAt(now.size - mark->tail.size(), mark->tail.size()) != mark->tail) return false;
+
+    // Encoded before anything is written: an event that cannot be encoded
+    // leaves the file untouched.
+    const platform::JSONEncoder encoder;
+    std::string chunk;
+    for (const auto& event : events) {
+        if (mark->count > 0 || !chunk.empty()) chunk += ',';
+        chunk += encoder.encodeToString(event);
+    }
+    chunk += ']';
+    const EventsFileMark before = *std::exchange(mark, std::nullopt);  // kept again once the append is done
+    try {
+        file.writeAt(now.size - 1, chunk);
+    } catch (...) {
+        // Put the closing bracket back so the file keeps its events.
+        try {
+            file.truncate(now.size);
+            file.writeAt(now.size - 1, "]");
+        } catch (...) {
+        }
+        throw;
+    }
+    std::string tail = before.tail.substr(0, before.tail.size() - 1) + chunk;  // the old "]" was written over
+    if (tail.size() > EventsFileMark::tailLength) tail.erase(0, tail.size() - EventsFileMark::tailLength);
+    mark = EventsFileMark{file.stamp(), before.count + events.size(), std::move(tail)};
+    return true;
+}
+
+void EventsManager::AddEvent::rewrite(MutexFileHandler<std::vector<DebugEventWithMetadata>>& handler,
+                                      std::vector<DebugEventWithMetadata> events) {
+    std::vector<DebugEventWithMetadata> list;
+    try {
+        list = handler.read().value_or(std::vector<DebugEventWithMetadata>{});
+    } catch (...) {
+        list.clear();  // undecodable content is replaced
+    }
+    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1));
+    std::size_t drop = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const std::size_t count = list.size() - drop + i;
+        if (count >= limit) {
+            ++drop;
+            log(LogLevel::info, "DebugEvents queue too big: " + std::to_string(count - 1) + " elements.");
+        }
+    }
+    if (drop >= list.size()) {
+        const std::size_t fromNew = drop - list.size();
+        list.clear();
+        list.insert(list.end(), std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(fromNew)),
+                    std::make_move_iterator(events.end()));
+    } else {
+        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(drop));
+        list.insert(list.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+    }
+    handler.write(list);
+    if (!handler.file) return;
+    const LockedFile::Stamp stamp = handler.file->stamp();
+    const std::size_t tailLength = std::min<std::uint64_t>(stamp.size, EventsFileMark::tailLength);
+    pending->mark = EventsFileMark{stamp, list.size(), handler.file->readAt(stamp.size - tailLength, tailLength)};
 }
 
 // --- Sending batches -----------------------------------------------------------

@@ -13,6 +13,9 @@
 #include "ZNTChronel/TestScheduler.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
+#include "platform/foundation/JSONEncoder.hpp"
+
+#include <cmath>
 
 namespace tinglet {
 namespace {
@@ -63,7 +66,7 @@ protected:
 
     EventsManager make(platform::UUID process = processID, std::int64_t maximum = 10000) {
         return EventsManager::make(EventsManager::Inputs{
-            eventsStorage(), processStorage(), setupStorage(), api(), queue, scheduler,
+            countingReads(eventsStorage()), processStorage(), setupStorage(), api(), queue, scheduler,
             zntchronel::TimeProvider{[this] { return platform::Date::withTimeIntervalSince1970(now); },
                                      [] { return platform::Calendar::current(); }},
             UserInfo::make([] { return false; }, [] { return std::map<std::string, std::int64_t>{}; }),
@@ -76,6 +79,30 @@ protected:
             InfoProviders{{"meta", [] { return JSONValue("m"); }}}, process, 100, maximum, Backoff::exponential(counters),
             platform::DispatchTimeInterval::seconds(5), [this] { return sendWithoutSetup; },
             [] { throw WaitingForCrash{}; }});
+    }
+
+    /// The storage as it is, counting how often the list is read back.
+    EventsManager::EventsStorage countingReads(EventsManager::EventsStorage storage) {
+        return EventsManager::EventsStorage{[this, storage](bool blocking, const EventsManager::EventsStorage::Body& body) {
+            return storage._withExclusiveAccess(blocking, [&](MutexFileHandler<Events>& handler) {
+                MutexFileHandler<Events> counted = handler;
+                counted.read = [this, read = handler.read] {
+                    ++eventReads;
+                    return read();
+                };
+                return body(counted);
+            });
+        }};
+    }
+
+    std::string fileBytes() const {
+        std::ifstream in(path("events"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::vector<std::string> names(const Events& events) {
+        std::vector<std::string> out;
+        for (const auto& event : events) out.push_back(event.categories.empty() ? "" : event.categories[0]);
+        return out;
     }
 
     void runQueue() {
@@ -122,6 +149,7 @@ protected:
     bool uploadFails = false;
     bool sendWithoutSetup = false;
     int setupCalls = 0;
+    int eventReads = 0;
     int ids = 0;
     double now = 1000;
     std::vector<Events> sent;
@@ -189,6 +217,95 @@ TEST_F(EventsManagerTest, ABurstOfAddsIsWrittenTogetherInOrder) {
     EXPECT_EQ(queue->count(), 1u);
     runQueue();
     EXPECT_EQ(stored().size(), 33u);
+}
+
+TEST_F(EventsManagerTest, SteadyAddsAppendInPlaceAndTheFileStaysTheEncodedArray) {
+    auto manager = started();
+    for (const auto& event : numbered(3)) {
+        manager.addEvent(event);
+        runQueue();
+    }
+    EXPECT_EQ(eventReads, 1);  // only the first add, into a missing file, reads the list
+    for (const auto& event : numbered(2, 3)) manager.addEvent(event);
+    runQueue();
+    auto poisoned = numbered(1, 99)[0];
+    poisoned.info["ratio"] = std::nan("");  // cannot be encoded: the add fails, the file stays as it was
+    manager.addEvent(poisoned);
+    runQueue();
+    ASSERT_EQ(sent.size(), 1u);  // the failure, sent directly
+    EXPECT_EQ(sent[0][0].categories, (std::vector<std::string>{"tinglet_meta", "file_system", "adding_event"}));
+    manager.addEvent(numbered(1, 5)[0]);
+    runQueue();
+
+    const auto events = stored();
+    EXPECT_EQ(names(events), (std::vector<std::string>{"n0", "n1", "n2", "n3", "n4", "n5"}));
+    EXPECT_EQ(events[5].info.at("meta"), JSONValue("m"));
+    EXPECT_EQ(fileBytes(), platform::JSONEncoder().encodeToString(events));
+    EXPECT_EQ(eventReads, 1);
+}
+
+TEST_F(EventsManagerTest, AWriterInBetweenIsRespected) {
+    sendWithoutSetup = true;
+    auto manager = started();
+    auto otherProcess = make(*platform::UUID::fromString("CCCCCCCC-0000-0000-0000-000000000003"));
+    runQueue();
+    sent.clear();
+    struct Case {
+        const char* name;
+        std::function<void()> intrude;
+        std::vector<std::string> expected;  // after the intrusion and one more add ("n50")
+    };
+    const std::vector<Case> cases = {
+        {"another process appends", [&] { otherProcess.addEvent(numbered(1, 40)[0]); runQueue(); },
+         {"n10", "n11", "n12", "n40", "n50"}},
+        {"damaged at the same length within one tick of the file clock",
+         [&] {
+             const auto changed = fs::last_write_time(path("events"));
+             {
+                 std::fstream file(path("events"), std::ios::in | std::ios::out | std::ios::binary);
+                 file.seekp(-2, std::ios::end);
+                 file << "xx";
+             }
+             fs::last_write_time(path("events"), changed);
+         },
+         {"n50"}},
+        {"the file replaced", [&] { fs::remove(path("events")); store(numbered(2, 30)); }, {"n30", "n31", "n50"}},
+        {"a batch sent by the other process", [&] { otherProcess.sendNextBatch(); runQueue(); }, {"n50"}},
+        {"the file emptied", [&] { fs::resize_file(path("events"), 0); }, {"n50"}},
+        {"the file damaged", [&] { std::ofstream(path("events"), std::ios::app) << "x"; }, {"n50"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path("events"));
+        for (const auto& event : numbered(3, 10)) {
+            manager.addEvent(event);
+            runQueue();
+        }
+        c.intrude();
+        manager.addEvent(numbered(1, 50)[0]);
+        runQueue();
+        const auto events = stored();
+        EXPECT_EQ(names(events), c.expected);
+        EXPECT_EQ(fileBytes(), platform::JSONEncoder().encodeToString(events));
+    }
+}
+
+TEST_F(EventsManagerTest, AtTheCapAnAddDropsTheOldestInsteadOfAppending) {
+    auto manager = make(processID, 4);
+    runQueue();
+    fs::remove(path("events"));
+    for (const auto& event : numbered(3)) {
+        manager.addEvent(event);
+        runQueue();
+    }
+    for (const auto& event : numbered(3, 3)) manager.addEvent(event);  // 6 in a file of at most 4
+    runQueue();
+    EXPECT_EQ(names(stored()), (std::vector<std::string>{"n2", "n3", "n4", "n5"}));
+    manager.addEvent(numbered(1, 6)[0]);
+    runQueue();
+    const auto events = stored();
+    EXPECT_EQ(names(events), (std::vector<std::string>{"n3", "n4", "n5", "n6"}));
+    EXPECT_EQ(fileBytes(), platform::JSONEncoder().encodeToString(events));
 }
 
 TEST_F(EventsManagerTest, PendingEventsLeaveInBatchesOldestFirst) {

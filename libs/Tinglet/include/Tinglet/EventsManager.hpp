@@ -9,11 +9,17 @@
 // Adding an event: the meta entries are set over the event's info on the
 // caller's thread and the event waits in memory for the add operation; an
 // add operation is queued only when none is waiting already, and it writes
-// every waiting event in one rewrite of the file (oldest dropped beyond the
-// limit). Events that arrive while the file is being rewritten share the
-// next rewrite, so the cost per event stays flat under load instead of
-// growing with the file. Every operation queued after an add (a batch send,
-// the crash) still runs after that event is in the file.
+// every waiting event at once. Every operation queued after an add (a batch
+// send, the crash) still runs after that event is in the file.
+//
+// The file always holds one compact JSON array, oldest first, as every
+// process of the application reads it. An add appends in place when the
+// file is still as this manager last left it (same file, length, change
+// time and closing bytes): the closing "]" is overwritten with
+// ",<event>...]", so an add costs the same whatever the file holds. When
+// the file changed under it (another process, a batch removal, a damaged
+// file) or the limit needs the oldest events dropped, the add reads the
+// list and rewrites the whole file, as before.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +29,7 @@
 #include <vector>
 
 #include "Tinglet/CallSite.hpp"
+#include "Tinglet/LockedFile.hpp"
 #include "Tinglet/ThrowingOperation.hpp"
 #include "platform/concurrency/DispatchTimeInterval.hpp"
 
@@ -79,11 +86,23 @@ struct EventsManager {
     class Crash;
 };
 
+/// What this manager's last add left in the events file: enough to tell
+/// whether the file is still exactly that, and how many events it holds.
+struct EventsFileMark {
+    LockedFile::Stamp stamp;
+    std::size_t count = 0;
+    /// The file's last bytes (up to `tailLength`).
+    std::string tail;
+    static constexpr std::size_t tailLength = 512;
+};
+
 /// Events waiting for the add operation, and whether one is queued.
 struct PendingEvents {
     std::mutex mutex;
     std::vector<DebugEventWithMetadata> events;
     bool operationQueued = false;
+    /// Touched only by the add operations, which run one at a time.
+    std::optional<EventsFileMark> mark;
 
     /// Keeps the event; true when the caller must queue an add operation.
     bool push(DebugEventWithMetadata event) {
@@ -107,6 +126,11 @@ public:
     std::shared_ptr<PendingEvents> pending;
     EventsStorage eventsStorage;
     std::int64_t maximumPendingEvents;
+
+private:
+    bool appendInPlace(LockedFile& file, const std::vector<DebugEventWithMetadata>& events);
+    void rewrite(MutexFileHandler<std::vector<DebugEventWithMetadata>>& handler,
+                 std::vector<DebugEventWithMetadata> events);
 };
 
 class EventsManager::SendNextBatch final : public ThrowingOperation, public Failable {

@@ -28,6 +28,9 @@ template <class T>
 struct MutexFileHandler {
     std::function<std::optional<T>()> read;
     std::function<void(const T&)> write;
+    /// The locked file under the handlers when the storage is a file (null
+    /// otherwise), for callers that change the content in place.
+    LockedFile* file = nullptr;
 
     /// Handlers over a locked file, with a default decoder and encoder.
     static MutexFileHandler over(LockedFile& file) {
@@ -43,6 +46,7 @@ struct MutexFileHandler {
                 platform::Data data = encoder->encode(value);
                 file.write(data);
             },
+            &file,
         };
     }
 };

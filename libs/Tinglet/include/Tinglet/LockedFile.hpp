@@ -6,6 +6,7 @@
 // descriptor, which releases the lock.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Error.hpp"
@@ -69,6 +70,29 @@ public:
     platform::Data readData();
     /// Writes the bytes at the start and truncates the file to their length.
     void write(const platform::Data& data);
+
+    /// What tells one content of the file from another without reading it:
+    /// the file itself (device and inode), its length and the time of its
+    /// last change. Any write by anyone moves the length or the time, except
+    /// a rewrite of the same length within one tick of the file system's
+    /// clock; callers that rely on it check the bytes they care about too.
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    /// Throws platform::Error (POSIX domain) when the file cannot be examined.
+    Stamp stamp() const;
+    /// Up to `length` bytes from `offset`, fewer where the file ends.
+    std::string readAt(std::uint64_t offset, std::size_t length) const;
+    /// Writes the bytes at `offset`, growing the file where they pass its
+    /// end; nothing after them is cut.
+    void writeAt(std::uint64_t offset, std::string_view bytes);
+    /// Cuts (or extends with zeros) the file to `size` bytes.
+    void truncate(std::uint64_t size);
 
     int descriptor() const noexcept { return fd_; }
 
