@@ -1,5 +1,7 @@
 #include "Nimbl/NimblDependencies.hpp"
 
+#include "Porterly/Manager.hpp"
+#include "Porterly/PorterlyDependencies.hpp"
 #include "ZNTChronel/LiveQueue.hpp"
 #include "ZNTChronel/LiveScheduler.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
@@ -69,5 +71,23 @@ NimblDependencies::NimblDependencies(bool installedBeforeNimbl, std::shared_ptr<
                         std::move(sessionListener), std::move(backgroundChecker), std::move(backgroundTaskScheduler),
                         std::move(zntID), std::move(quilletKey), std::move(tinglet), std::move(storefrontProvider),
                         syncOnSessionEnd) {}
+
+NimblDependencies::NimblDependencies(bool installedBeforeNimbl,
+                                     std::map<std::string, porterly::IdFetcher> customIdentifiers,
+                                     const NimblEndpoints& endpoints, SessionListener sessionListener,
+                                     BackgroundChecker backgroundChecker,
+                                     BackgroundTaskScheduler backgroundTaskScheduler, std::string zntID,
+                                     std::string quilletKey, tinglet::Tinglet tinglet,
+                                     StorefrontProvider storefrontProvider, bool syncOnSessionEnd)
+    : NimblDependencies(installedBeforeNimbl, nullptr, nullptr, endpoints, std::move(sessionListener),
+                        std::move(backgroundChecker), std::move(backgroundTaskScheduler), std::move(zntID),
+                        std::move(quilletKey), std::move(tinglet), std::move(storefrontProvider), syncOnSessionEnd) {
+    auto manager = std::make_shared<porterly::Manager>();
+    manager->start(porterly::PorterlyDependencies(
+        orMainBundle(nullptr), kvStorage, secretsStorage, porterly::IDFAProvider::live(),
+        porterly::IdentifierForVendorProvider::live(), porterly::FileManagerFacade::live(),
+        std::move(customIdentifiers)));
+    idProvider = std::move(manager);
+}
 
 }  // namespace nimbl

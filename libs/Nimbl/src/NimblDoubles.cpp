@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Dependencies/DependencyValues.hpp"
 #include "platform/core/Console.hpp"
 
 namespace nimbl {
@@ -46,6 +47,12 @@ std::shared_ptr<NimblManager>& NimblKey::previewValue() {
 std::shared_ptr<NimblManager>& NimblKey::testValue() {
     static std::shared_ptr<NimblManager> value = std::make_shared<NimblUnimplemented>();
     return value;
+}
+
+std::shared_ptr<NimblManager> nimbl(const dependencies::DependencyValues& values) { return values.get<NimblKey>(); }
+
+void setNimbl(dependencies::DependencyValues& values, std::shared_ptr<NimblManager> manager) {
+    values.set<NimblKey>(std::move(manager));
 }
 
 }  // namespace nimbl

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "Dependencies/DependencyValues.hpp"
 #include "Nimbl/NimblDependencies.hpp"
+#include "Nimbl/NimblDoubles.hpp"
 #include "NimblTestSupport.hpp"
+#include "Porterly/Manager.hpp"
+#include "platform/core/Fatal.hpp"
 #include "ZNTChronel/LiveQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/testing/World.hpp"
@@ -63,6 +70,57 @@ TEST(NimblDependencies, UploadAndStorageWorkGetTwoDistinctSerialQueues) {
     EXPECT_NE(&dynamic_cast<const zntchronel::LiveQueue&>(*dependencies.syncQueue).operationQueue(),
               &dynamic_cast<const zntchronel::LiveQueue&>(*dependencies.eventStorageQueue).operationQueue());
     EXPECT_NE(dependencies.uuidProvider(), dependencies.uuidProvider());
+}
+
+TEST(NimblDependencies, WithoutAnIdentifiersManagerItStartsItsOwnOverTheMainBundleAndItsStores) {
+    platform::test::World world;
+    const auto dir = world.containerRoot().parent_path() / "bundle";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "Info.json") << R"({"CFBundleIdentifier":"com.quorvo.own","CFBundleShortVersionString":"3.0"})";
+    platform::Bundle::setMainBundlePath(dir);
+
+    const NimblDependencies dependencies(
+        true, {{"adjust_id", [] { return std::optional<std::string>("ADJ-1"); }}},
+        NimblEndpoints{*platform::URL::make("https://prod.test/v4/events"),
+                       *platform::URL::make("https://staging.test/v4/events")},
+        SessionListener::manual().witness, BackgroundChecker::foreground(), BackgroundTaskScheduler::noop(), "znt",
+        "key", tinglet::Tinglet::noop(), nullptr, true);
+
+    const auto* manager = dynamic_cast<const porterly::Manager*>(dependencies.idProvider.get());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->isStarted());
+    EXPECT_TRUE(dependencies.installedBeforeNimbl);
+    EXPECT_EQ(dependencies.currentAppVersion, "3.0");
+    const auto ids = manager->allIDs();
+    ASSERT_TRUE(ids.contains("adjust_id"));
+    EXPECT_EQ(ids.at("adjust_id").id, "ADJ-1");
+    // The identifiers live in the record's own stores: the keychain of the main bundle.
+    storages::SecretsStorage keychain(std::string("com.quorvo.own"));
+    EXPECT_EQ(keychain.string(storages::SecretsStorageKey<std::string>("Porterly_Keychain_Id")),
+              manager->keychainID().id);
+    EXPECT_EQ(dependencies.secretsStorage->string(storages::SecretsStorageKey<std::string>("Porterly_Keychain_Id")),
+              manager->keychainID().id);
+}
+
+TEST(NimblKey, IsTheFacadesEntryInTheDependencyContainer) {
+    platform::test::World world;
+    auto& values = dependencies::DependencyValues::current();
+    dependencies::setCurrentContext(dependencies::DependencyContext::test);
+    EXPECT_NE(dynamic_cast<NimblUnimplemented*>(nimbl(values).get()), nullptr);
+    dependencies::setCurrentContext(dependencies::DependencyContext::preview);
+    EXPECT_NE(dynamic_cast<NimblNoop*>(nimbl(values).get()), nullptr);
+
+    auto started = std::make_shared<NimblNoop>();
+    started->keychainIdValue = "KC-set";
+    setNimbl(values, started);
+    EXPECT_EQ(nimbl(values), started);
+    dependencies::setCurrentContext(dependencies::DependencyContext::live);
+    EXPECT_EQ(nimbl(values)->keychainId(), "KC-set");
+}
+
+TEST(NimblKey, ALiveRunWithoutAFacadeSetStops) {
+    platform::test::World world;
+    EXPECT_THROW(nimbl(dependencies::DependencyValues::current()), platform::FatalError);
 }
 
 TEST(NimblEndpoints, TheStandardEndpointsAreUploadPaths) {

@@ -1,6 +1,9 @@
 #pragma once
 // Everything the analytics library's managers use, in one record the host
-// hands to the facade's start. The initialisers fill what the host need not
+// hands to the facade's start. Three forms: with an identifiers manager and
+// an optional bundle wrapper (the main bundle's when none), with custom
+// identifiers only (the record starts an identifiers manager of its own),
+// and the bundle-first form the setup orchestration uses. The initialisers fill what the host need not
 // know: the standard user defaults and a keychain store of the bundle, a new
 // URL session, the default notification centre and file manager, the current
 // locale, device and time zone, the versions of the bundle ("" when absent),
@@ -16,6 +19,7 @@
 //       nimbl::BackgroundChecker::live(), nimbl::BackgroundTaskScheduler::live(),
 //       zntID, quilletKey, tinglet, &nimbl::Storefront::current, true);
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +30,7 @@
 #include "Nimbl/NimblEndpoints.hpp"
 #include "Nimbl/SessionListener.hpp"
 #include "Nimbl/Storefront.hpp"
+#include "Porterly/InternalIDs.hpp"
 #include "Porterly/PorterlyManager.hpp"
 #include "Storages/KVStorage.hpp"
 #include "Storages/SecretsStorage.hpp"
@@ -58,6 +63,15 @@ public:
                       SessionListener sessionListener, BackgroundChecker backgroundChecker,
                       BackgroundTaskScheduler backgroundTaskScheduler, std::string zntID, std::string quilletKey,
                       tinglet::Tinglet tinglet, StorefrontProvider storefrontProvider, bool syncOnSessionEnd);
+    /// With its own identifiers manager: a new porterly::Manager started over
+    /// the main bundle's wrapper, this record's key-value and keychain stores,
+    /// the platform's advertising-identifier manager, the current device, the
+    /// default file manager and the given custom identifiers.
+    NimblDependencies(bool installedBeforeNimbl, std::map<std::string, porterly::IdFetcher> customIdentifiers,
+                      const NimblEndpoints& endpoints, SessionListener sessionListener,
+                      BackgroundChecker backgroundChecker, BackgroundTaskScheduler backgroundTaskScheduler,
+                      std::string zntID, std::string quilletKey, tinglet::Tinglet tinglet,
+                      StorefrontProvider storefrontProvider, bool syncOnSessionEnd);
     /// The form the setup orchestration uses.
     NimblDependencies(std::shared_ptr<xbundle::XBundle> bundle, bool installedBeforeNimbl,
                       std::shared_ptr<porterly::PorterlyManager> idProvider, const NimblEndpoints& endpoints,

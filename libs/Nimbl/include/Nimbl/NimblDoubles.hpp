@@ -3,9 +3,10 @@
 // its fields (empty values, the placeholder identifier). NimblUnimplemented
 // reports "NimblUnimplemented.<member> is not implemented" through the test
 // failure reporter for every member a test has not given a value or a
-// closure, and carries on with an empty answer. NimblKey gives the preview
-// value (a NimblNoop) and the test value (a NimblUnimplemented); it defines
-// no live value: the host starts a NimblManagerImpl.
+// closure, and carries on with an empty answer. NimblKey, the facade's key
+// in the dependency container, gives the preview value (a NimblNoop) and the
+// test value (a NimblUnimplemented); it defines no live value: the host
+// starts a NimblManagerImpl and sets it.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,10 @@
 #include <variant>
 
 #include "Nimbl/NimblManager.hpp"
+
+namespace dependencies {
+class DependencyValues;
+}  // namespace dependencies
 
 namespace nimbl {
 
@@ -177,11 +182,23 @@ private:
     }
 };
 
+/// The analytics facade's entry in the dependency container:
+///
+///   auto manager = nimbl::nimbl(dependencies::DependencyValues::current());
+///   nimbl::setNimbl(dependencies::DependencyValues::current(), started);
+///
+/// Unset, it reads as the context's value: the test value in tests, the
+/// preview value in previews; a live run must set the started facade.
 struct NimblKey {
+    using Value = std::shared_ptr<NimblManager>;
     /// A NimblNoop, made on first use; replaceable.
     static std::shared_ptr<NimblManager>& previewValue();
     /// A NimblUnimplemented, made on first use; replaceable.
     static std::shared_ptr<NimblManager>& testValue();
 };
+
+/// The `nimbl` entry of the dependency values.
+std::shared_ptr<NimblManager> nimbl(const dependencies::DependencyValues& values);
+void setNimbl(dependencies::DependencyValues& values, std::shared_ptr<NimblManager> manager);
 
 }  // namespace nimbl
