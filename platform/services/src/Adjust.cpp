@@ -15,6 +15,7 @@ struct AdjustState {
     std::shared_ptr<const ADJAttribution> attribution;
     std::vector<ADJEvent> events;
     std::optional<Adjust::Instance> instance;
+    std::optional<Data> deviceToken;
 };
 
 std::mutex& stateMutex() {
@@ -71,6 +72,19 @@ void Adjust::appDidLaunch(std::shared_ptr<ADJConfig> config) {
     activity->uuid = UUID().uuidString();
     activity->sessionCount = 1;
     s.instance = Instance{std::move(config), std::move(activity)};
+}
+
+void Adjust::setDeviceToken(const Data& deviceToken) {
+    SDKCallLog::record("Adjust", "setDeviceToken", {SDKCallLog::describe(PropertyList(deviceToken.hexString()))});
+    std::lock_guard lock(stateMutex());
+    auto& s = state();
+    s.calls.push_back({"setDeviceToken", {deviceToken.hexString()}});
+    s.deviceToken = deviceToken;
+}
+
+std::optional<Data> Adjust::deviceToken() {
+    std::lock_guard lock(stateMutex());
+    return state().deviceToken;
 }
 
 std::optional<Adjust::Instance> Adjust::runningInstance() {

@@ -4,6 +4,7 @@
 
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/JSONWriter.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
 namespace platform::services {
@@ -147,6 +148,27 @@ int Leanplum::contentUpdateRequests() { return read(&LeanplumState::contentUpdat
 void Leanplum::setStartSucceeds(bool succeeds) {
     std::lock_guard lock(stateMutex());
     state().startSucceeds = succeeds;
+}
+
+void Leanplum::didRegisterForRemoteNotifications(const Data& deviceToken) {
+    log("didRegisterForRemoteNotificationsWithDeviceToken", {text(deviceToken.hexString())});
+}
+
+void Leanplum::didFailToRegisterForRemoteNotifications(const Error& error) {
+    log("didFailToRegisterForRemoteNotificationsWithError", {text(error.localizedDescription())});
+}
+
+void Leanplum::didReceiveRemoteNotification(const JSONNode& userInfo,
+                                            std::function<void(BackgroundFetchResult)> completion) {
+    log("didReceiveRemoteNotification", {JSONWriter::write(userInfo)});
+    if (completion) DispatchQueue::main().async([completion] { completion(BackgroundFetchResult::noData); });
+}
+
+void Leanplum::didReceiveNotificationResponse(const UserNotification& notification,
+                                              const std::optional<std::string>& actionIdentifier,
+                                              std::function<void()> completion) {
+    log("didReceiveNotificationResponse", {text(notification.identifier), text(actionIdentifier.value_or(""))});
+    if (completion) completion();
 }
 
 }  // namespace platform::services

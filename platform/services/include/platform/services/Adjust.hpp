@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/Data.hpp"
 #include "platform/services/ADJAttribution.hpp"
 
 namespace platform::services {
@@ -107,6 +108,10 @@ public:
     /// The attribution the SDK has received from its backend; nothing until
     /// then.
     static std::shared_ptr<const ADJAttribution> attribution();
+    /// `setDeviceToken:`: the push token the app registered with.
+    static void setDeviceToken(const Data& deviceToken);
+    /// The last push token given; nothing before.
+    static std::optional<Data> deviceToken();
     /// Records an event (token and callback parameters).
     static void trackEvent(const ADJEvent& event);
     /// Every event tracked, in order.

@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Data.hpp"
+#include "platform/foundation/Error.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/services/UserNotifications.hpp"
 
 namespace platform::services {
 
@@ -44,6 +47,17 @@ public:
     /// `advance(to:withParameters:)`.
     static void advanceTo(const std::string& state, const Attributes& parameters);
     static void forceContentUpdate(std::function<void()> completion);
+
+    // Push notifications the app hands on (recorded in the call log only).
+    static void didRegisterForRemoteNotifications(const Data& deviceToken);
+    static void didFailToRegisterForRemoteNotifications(const Error& error);
+    /// The completion gets "no data" on the main queue.
+    static void didReceiveRemoteNotification(const JSONNode& userInfo,
+                                             std::function<void(BackgroundFetchResult)> completion);
+    /// The completion runs at once.
+    static void didReceiveNotificationResponse(const UserNotification& notification,
+                                               const std::optional<std::string>& actionIdentifier,
+                                               std::function<void()> completion);
 
     // What the app told it.
 

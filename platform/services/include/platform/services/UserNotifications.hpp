@@ -33,6 +33,10 @@ inline constexpr unsigned alert = 4;
 inline constexpr std::string_view UNNotificationDefaultActionIdentifier = "com.apple.UNNotificationDefaultActionIdentifier";
 inline constexpr std::string_view UNNotificationDismissActionIdentifier = "com.apple.UNNotificationDismissActionIdentifier";
 
+/// What a background fetch for a remote notification came to
+/// (UIBackgroundFetchResult).
+enum class BackgroundFetchResult { newData, noData, failed };
+
 struct UserNotification {
     std::string identifier;
     std::string title;

@@ -1,0 +1,86 @@
+#pragma once
+// The application's delegate: the system's entry points for push
+// notifications. At launch it starts the push-notifications manager, takes
+// the push registration's results and becomes the notification centre's
+// delegate; afterwards it hands the device token, registration failures,
+// remote notifications, foreground presentation questions and notification
+// responses to the attribution and engagement SDKs and to the manager.
+// Main thread only.
+//
+//   auto delegate = AppDelegate::make();
+//   delegate->didFinishLaunching();   // kept for the whole process
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Data.hpp"
+#include "platform/foundation/Error.hpp"
+#include "platform/foundation/JSONNode.hpp"
+#include "platform/services/UserNotifications.hpp"
+
+namespace quorvo::app {
+
+/// Where the launch came from when a notification was opened before the
+/// splash screen reported the launch; one per process.
+class AppLaunchSource {
+public:
+    enum class PushKind { keychainToUserDefaultsSynchronization, undefined };
+
+    /// Nothing until a notification opened the app before the report.
+    static std::optional<PushKind> pushNotificationOpened();
+    static void setPushNotificationOpened(PushKind kind);
+    /// Whether the launch has been reported (later taps change nothing).
+    static bool launchReported();
+    /// Called once the launch report has been sent.
+    static void markLaunchReported();
+
+    /// "keychainToUserDefaultsSynchronization" or "undefined".
+    static std::string_view name(PushKind kind);
+
+    AppLaunchSource() = delete;
+};
+
+class AppDelegate : public platform::services::UserNotificationCenterDelegate,
+                    public std::enable_shared_from_this<AppDelegate> {
+public:
+    /// The user-information key of a keychain-synchronisation push (the
+    /// integer 1 marks one).
+    static constexpr std::string_view synchronizationPushKey = "keychain_to_userdefaults_synchronization";
+
+    static std::shared_ptr<AppDelegate> make() { return std::make_shared<AppDelegate>(); }
+
+    /// The launch: starts the push-notifications manager, takes the push
+    /// registration's results and becomes the notification centre's
+    /// delegate. Always answers true.
+    bool didFinishLaunching();
+
+    // Push registration.
+    /// The attribution SDK, then the engagement SDK, then the manager.
+    void didRegisterForRemoteNotifications(const platform::Data& deviceToken);
+    /// The engagement SDK only.
+    void didFailToRegisterForRemoteNotifications(const platform::Error& error);
+    /// The engagement SDK; its result answers the system's fetch completion.
+    void didReceiveRemoteNotification(const platform::JSONNode& userInfo,
+                                      std::function<void(platform::services::BackgroundFetchResult)> completion);
+
+    // UserNotificationCenterDelegate
+    void willPresent(const platform::services::UserNotification& notification,
+                     std::function<void(unsigned options)> completion) override;
+    void didReceive(const platform::services::UserNotification& notification,
+                    std::optional<std::string> actionIdentifier) override;
+
+    /// Records the launch source (before the launch report); a
+    /// keychain-synchronisation push stops there; otherwise the engagement
+    /// SDK and then the push-notifications manager get the response. The
+    /// completion runs exactly once either way.
+    void handleNotificationResponse(const platform::services::UserNotification& notification,
+                                    const std::optional<std::string>& actionIdentifier,
+                                    std::function<void()> completion);
+
+    /// Its user information holds the integer 1 under `synchronizationPushKey`.
+    static bool isSynchronizationPush(const platform::services::UserNotification& notification);
+};
+
+}  // namespace quorvo::app

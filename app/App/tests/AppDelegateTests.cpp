@@ -1,0 +1,167 @@
+// The application delegate's push entry points against the notification
+// centre, push registration, attribution and engagement SDK stand-ins, with
+// the real push-notifications manager behind them.
+#include <gtest/gtest.h>
+
+#include "QuorvoApp/AppDelegate.hpp"
+#include "QuorvoApp/PushNotificationsManager.hpp"
+#include "QuorvoSDK/PushService.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
+#include "platform/services/Adjust.hpp"
+#include "platform/services/SDKCallLog.hpp"
+#include "platform/services/UserNotifications.hpp"
+#include "platform/testing/World.hpp"
+
+using namespace quorvo::app;
+namespace svc = platform::services;
+using namespace std::chrono_literals;
+
+namespace {
+
+svc::UserNotification notificationWith(std::string id, platform::JSONNode userInfo) {
+    return svc::UserNotification{std::move(id), "", "", std::move(userInfo)};
+}
+
+std::vector<std::string> engagementCalls() {
+    std::vector<std::string> methods;
+    for (const auto& call : svc::SDKCallLog::calls("Leanplum")) methods.push_back(call.method);
+    return methods;
+}
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quorvo::sdk::QuorvoSDK::shared()->push->tokenQuery = [this](quorvo::sdk::PushService::TokenCompletion) {
+            ++tokenUploads;
+        };
+    }
+    void launch() {
+        ASSERT_TRUE(delegate->didFinishLaunching());
+        auto manager = PushNotificationsManager::shared();
+        manager->actions.refreshRecordings = [this](bool reset) { refreshes.push_back(reset); };
+        manager->actions.openTranscription = [this](const std::string& id) { opened.push_back(id); };
+        manager->actions.fetchCalendarEvents = [this] { ++calendarFetches; };
+        world.runUntilIdle();
+    }
+
+    platform::test::World world;
+    svc::UserNotificationCenter& center = svc::UserNotificationCenter::current();
+    std::shared_ptr<AppDelegate> delegate = AppDelegate::make();
+    int tokenUploads = 0;
+    std::vector<bool> refreshes;
+    std::vector<std::string> opened;
+    int calendarFetches = 0;
+};
+
+TEST_F(AppDelegateTest, ARegisteredTokenReachesBothSDKsAndThenTheManager) {
+    center.setAuthorizationStatus(svc::AuthorizationStatus::authorized);
+    svc::PushRegistration::shared().scriptToken(*platform::Data::fromHexString("00ab10"));
+    launch();
+
+    EXPECT_EQ(center.delegate.lock(), delegate);
+    EXPECT_EQ(svc::PushRegistration::shared().registrations(), 1);
+    EXPECT_EQ(center.promptsShown(), 0);
+    ASSERT_TRUE(svc::Adjust::deviceToken());
+    EXPECT_EQ(svc::Adjust::deviceToken()->hexString(), "00ab10");
+    EXPECT_EQ(engagementCalls(), std::vector<std::string>{"didRegisterForRemoteNotificationsWithDeviceToken"});
+    const auto manager = PushNotificationsManager::shared();
+    ASSERT_TRUE(manager->token);
+    EXPECT_EQ(PushNotificationsManager::hexString(*manager->token), "00ab10");
+    EXPECT_TRUE(manager->getTokenHandlers.empty());
+    EXPECT_EQ(tokenUploads, 0) << "no session: the messaging token is not sent";
+}
+
+TEST_F(AppDelegateTest, AFailedRegistrationReachesOnlyTheEngagementSDK) {
+    center.setAuthorizationStatus(svc::AuthorizationStatus::authorized);
+    svc::PushRegistration::shared().scriptFailure(platform::Error("push", 3010, {}));
+    launch();
+
+    EXPECT_EQ(engagementCalls(), std::vector<std::string>{"didFailToRegisterForRemoteNotificationsWithError"});
+    EXPECT_FALSE(svc::Adjust::deviceToken());
+    const auto manager = PushNotificationsManager::shared();
+    EXPECT_FALSE(manager->token);
+    // The launch's waiting handler stays queued for the next result.
+    EXPECT_EQ(manager->getTokenHandlers.size(), 1u);
+
+    svc::PushRegistration::shared().scriptToken(*platform::Data::fromHexString("0102"));
+    svc::PushRegistration::shared().registerForRemoteNotifications();
+    world.runUntilIdle();
+    EXPECT_TRUE(manager->getTokenHandlers.empty());
+    EXPECT_EQ(PushNotificationsManager::hexString(*manager->token), "0102");
+}
+
+TEST_F(AppDelegateTest, ForegroundNotificationsAreDecidedByTheManager) {
+    launch();
+    platform::JSONNode recording = platform::JSONNode::object();
+    recording.objectValue()->set("event_type", platform::JSONNode("new_recording"));
+    platform::JSONNode synced = platform::JSONNode::object();
+    synced.objectValue()->set("event_type", platform::JSONNode("calendar_events_synced"));
+    platform::JSONNode oddValue = platform::JSONNode::object();
+    oddValue.objectValue()->set("event_type", platform::JSONNode(std::int64_t{5}));
+
+    EXPECT_EQ(center.receive(notificationWith("a", recording)), 7u);
+    EXPECT_EQ(refreshes, std::vector<bool>{true});
+    EXPECT_EQ(center.receive(notificationWith("b", synced)), 0u);
+    EXPECT_EQ(calendarFetches, 1);
+    EXPECT_EQ(center.receive(notificationWith("c", oddValue)), 7u);
+    EXPECT_EQ(center.deliveredNotifications().size(), 2u);
+}
+
+TEST_F(AppDelegateTest, ATapGoesToTheEngagementSDKAndTheManagerAndEndsOnce) {
+    launch();
+    platform::JSONNode payload = platform::JSONNode::object();
+    payload.objectValue()->set("event_type", platform::JSONNode("new_transcription"));
+    payload.objectValue()->set("call_id", platform::JSONNode("c-42"));
+
+    int completions = 0;
+    delegate->handleNotificationResponse(notificationWith("t", payload),
+                                         std::string(svc::UNNotificationDefaultActionIdentifier),
+                                         [&] { ++completions; });
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(engagementCalls(), std::vector<std::string>{"didReceiveNotificationResponse"});
+    EXPECT_EQ(AppLaunchSource::pushNotificationOpened(), AppLaunchSource::PushKind::undefined);
+    world.advance(400ms);
+    EXPECT_TRUE(opened.empty()) << "taps act after half a second";
+    world.advance(100ms);
+    EXPECT_EQ(opened, std::vector<std::string>{"c-42"});
+
+    // Through the centre, as the system delivers a tap.
+    center.tap(notificationWith("t2", payload));
+    world.advance(500ms);
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(AppDelegateTest, AKeychainSynchronisationPushIsOnlyRecordedAsTheLaunchSource) {
+    launch();
+    platform::JSONNode payload = platform::JSONNode::object();
+    payload.objectValue()->set("keychain_to_userdefaults_synchronization", platform::JSONNode(std::int64_t{1}));
+    payload.objectValue()->set("event_type", platform::JSONNode("new_recording"));
+    payload.objectValue()->set("call_id", platform::JSONNode("c-1"));
+    int completions = 0;
+    delegate->handleNotificationResponse(notificationWith("s", payload),
+                                         std::string(svc::UNNotificationDefaultActionIdentifier),
+                                         [&] { ++completions; });
+    world.advance(1s);
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(engagementCalls().empty());
+    EXPECT_TRUE(refreshes.empty());
+    EXPECT_EQ(AppLaunchSource::pushNotificationOpened(), AppLaunchSource::PushKind::keychainToUserDefaultsSynchronization);
+
+    // Once the launch is reported, taps no longer change the source.
+    AppLaunchSource::markLaunchReported();
+    payload.objectValue()->set("keychain_to_userdefaults_synchronization", platform::JSONNode(std::int64_t{0}));
+    delegate->handleNotificationResponse(notificationWith("u", payload), std::nullopt, nullptr);
+    EXPECT_EQ(AppLaunchSource::pushNotificationOpened(), AppLaunchSource::PushKind::keychainToUserDefaultsSynchronization);
+    EXPECT_EQ(engagementCalls(), std::vector<std::string>{"didReceiveNotificationResponse"});
+}
+
+TEST_F(AppDelegateTest, ARemoteNotificationIsHandedToTheEngagementSDK) {
+    launch();
+    std::optional<svc::BackgroundFetchResult> result;
+    delegate->didReceiveRemoteNotification(platform::JSONNode::object(), [&](svc::BackgroundFetchResult r) { result = r; });
+    world.runUntilIdle();
+    EXPECT_EQ(result, svc::BackgroundFetchResult::noData);
+    EXPECT_EQ(engagementCalls(), std::vector<std::string>{"didReceiveRemoteNotification"});
+}
+
+}  // namespace
