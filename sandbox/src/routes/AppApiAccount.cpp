@@ -110,6 +110,8 @@ Response lockdown(const Request& request, Sandbox& sandbox) {
     return Response::json(200, nlohmann::json{{"is_locked_down", locked}}.dump());
 }
 
+// An image address stored as a path ("/static/banner.png") is one on the
+// sandbox itself.
 Response banner(const Request&, Sandbox& sandbox) {
     auto row = sandbox.database().queryOne("SELECT image_url, click_url, identifier, text FROM app_banner WHERE id = 1");
     nlohmann::json settings = nlohmann::json::object();
@@ -117,7 +119,10 @@ Response banner(const Request&, Sandbox& sandbox) {
         static constexpr const char* keys[] = {"banner_image_url", "banner_click_url", "banner_identifier",
                                                "banner_text"};
         for (std::size_t i = 0; i < 4; ++i) {
-            if (!Database::isNull((*row)[i])) settings[keys[i]] = Database::text((*row)[i]);
+            if (Database::isNull((*row)[i])) continue;
+            auto value = Database::text((*row)[i]);
+            if (i == 0 && value.starts_with('/')) value = sandbox.baseURL() + value;
+            settings[keys[i]] = std::move(value);
         }
     }
     return Response::json(200, nlohmann::json{{"status", "pass"}, {"settings", settings}}.dump());
