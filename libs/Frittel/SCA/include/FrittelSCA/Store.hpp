@@ -111,7 +111,7 @@ private:
     void drain() {
         for (;;) {
             std::optional<Action> next;
-            State published;
+            std::optional<State> published;  // states need no default value
             Effect<Action> effect = Effect<Action>::none();
             {
                 std::lock_guard lock(mutex_);
@@ -122,9 +122,9 @@ private:
                 next.emplace(std::move(pending_.front()));
                 pending_.pop_front();
                 effect = reducer_(state_, *next);
-                published = state_;
+                published.emplace(state_);
             }
-            subject_.onNext(published);
+            subject_.onNext(*published);
             if (auto actions = effect.actions()) start(*actions);
         }
     }
