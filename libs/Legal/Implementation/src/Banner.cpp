@@ -11,6 +11,7 @@
 #include "ZNTLegal/Localizable.hpp"
 #include "ZNTLegalImplementation/PrivacyAnalytics.hpp"
 #include "platform/concurrency/MainActor.hpp"
+#include "platform/core/Console.hpp"
 #include "platform/core/Fatal.hpp"
 
 namespace zntlegal {
@@ -85,7 +86,8 @@ void StandardBannerUIView::layoutSubviews() {
         headerHeight = width * image->size().height / image->size().width;
     header->setFrame({0, 0, width, headerHeight});
     close->setFrame({14, safe.top + 14, 36, 36});
-    if (trackingConsentStyle) trackingConsentStyle->bannerClose().style(*close, true);
+    // The close button keeps the look `style()` gave it: styling it again on
+    // every pass would invalidate the layout it is part of, pass after pass.
     const double textWidth = std::max(0.0, width - 60);
     title->setFrame({30, header->frame().maxY() + 25, textWidth, title->sizeThatFits({textWidth, 1e7}).height});
 
@@ -155,6 +157,8 @@ void BannerUIViewController::loadView() {
         if (!view) {
             // The host's banner could not be made: report it and show an
             // empty banner its presenter can remove, rather than stop.
+            platform::console::log(platform::console::Level::error,
+                                   "The banner view type could not be made: " + failure, "ZNTLegal");
             nimbl->trackLog("privacy_banner_view_unavailable", nimbl::Severity::error, {{"error", failure}});
             view = std::make_shared<ui::View>(ui::Rect{});
         }

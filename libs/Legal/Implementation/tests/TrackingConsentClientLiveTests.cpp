@@ -20,7 +20,7 @@ namespace {
 using test::analyticsInfo;
 using test::profilingInfo;
 using C = TrackerConsent;
-using Kind = nimbl::NimblRecorder::Kind;
+using RecordKind = nimbl::NimblRecorder::Kind;
 
 TrackingConsentStyle plainStyle() {
     using platform::ui::Color;
@@ -56,7 +56,7 @@ protected:
     std::optional<TrackingConsentState> cached() { return world.run(client().cachedState()); }
     std::vector<nimbl::NimblRecorder::Call> updatedEvents() {
         std::vector<nimbl::NimblRecorder::Call> out;
-        for (const auto& call : nimbl->calls(Kind::userAction))
+        for (const auto& call : nimbl->calls(RecordKind::userAction))
             if (call.name == kPrivacySettingsUpdatedEvent) out.push_back(call);
         return out;
     }
@@ -79,8 +79,8 @@ TEST_F(LiveConsent, FirstStartLeavesEverythingUndefinedAndAsksForTheBanner) {
     start({analyticsInfo("analytics.a"), profilingInfo("profiling.p")});
     EXPECT_EQ(consents(), (std::vector<C>{C::undefined, C::undefined}));
     EXPECT_TRUE(behaviourCalls.empty());
-    EXPECT_TRUE(nimbl->calls(Kind::userInfo).empty());
-    EXPECT_EQ(nimbl->names(Kind::technicalEvents),
+    EXPECT_TRUE(nimbl->calls(RecordKind::userInfo).empty());
+    EXPECT_EQ(nimbl->names(RecordKind::technicalEvents),
               std::vector<std::string>{"first_party_analytics_disabled,privacy_settings_updated"});
     auto state = cached();
     ASSERT_TRUE(state);
