@@ -3,6 +3,9 @@
 #include <mutex>
 
 #include "QuorvoApp/PushNotificationsManager.hpp"
+#include "QuorvoApp/QDXAdjustSubscription.hpp"
+#include "QuorvoSDK/AccountService.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/services/Adjust.hpp"
 #include "platform/services/Leanplum.hpp"
@@ -61,7 +64,37 @@ std::string_view AppLaunchSource::name(PushKind kind) {
                                                                     : "undefined";
 }
 
+bool AppDelegate::isSandboxReceiptEnvironment() {
+    const auto receipt = platform::Bundle::main()->appStoreReceiptURL();
+    if (!receipt) return false;
+    const auto path = receipt->path();
+    return path.find("CoreSimulator") != std::string::npos || path.find("sandboxReceipt") != std::string::npos;
+}
+
+void AppDelegate::setupAdjust() {
+    auto bundle = platform::Bundle::main();
+    const auto* token = bundle->object(adjustAppTokenKey);
+    if (!token || !token->stringValue()) return;
+    const auto environment = isSandboxReceiptEnvironment() ? svc::ADJEnvironmentSandbox : svc::ADJEnvironmentProduction;
+    auto config = svc::ADJConfig::configWithAppToken(*token->stringValue(), environment);
+    if (config) {
+        config->logLevel = svc::ADJLogLevel::info;
+        config->delegate = weak_from_this();
+    }
+    svc::Adjust::appDidLaunch(config);
+    const auto* key = bundle->object(adjustSubscriptionAPIKeyKey);
+    if (key && key->stringValue()) QDXAdjustSubscriptionService::shared()->configureWithAPIKey(*key->stringValue());
+}
+
+void AppDelegate::adjustAttributionChanged(std::shared_ptr<const svc::ADJAttribution> attribution) {
+    sdk::AccountService::setAttribution(attribution);
+}
+
 bool AppDelegate::didFinishLaunching() {
+    // What the reporter's track-id set-up does when its class loads, before
+    // anything else of the application runs.
+    QDXAdjustConfig::load();
+    setupAdjust();
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     auto& registration = svc::PushRegistration::shared();
     registration.didRegisterForRemoteNotifications = [weak](platform::Data token) {

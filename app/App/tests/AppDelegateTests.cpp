@@ -3,13 +3,21 @@
 // the real push-notifications manager behind them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "QuorvoApp/AppDelegate.hpp"
 #include "QuorvoApp/PushNotificationsManager.hpp"
+#include "QuorvoApp/QDXAdjustSubscription.hpp"
+#include "QuorvoSDK/AccountService.hpp"
 #include "QuorvoSDK/PushService.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "platform/services/Adjust.hpp"
 #include "platform/services/SDKCallLog.hpp"
 #include "platform/services/UserNotifications.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/testing/World.hpp"
 
 using namespace quorvo::app;
@@ -162,6 +170,67 @@ TEST_F(AppDelegateTest, ARemoteNotificationIsHandedToTheEngagementSDK) {
     world.runUntilIdle();
     EXPECT_EQ(result, svc::BackgroundFetchResult::noData);
     EXPECT_EQ(engagementCalls(), std::vector<std::string>{"didReceiveRemoteNotification"});
+}
+
+class AppDelegateAttributionTest : public AppDelegateTest {
+protected:
+    void writeInfo(const std::string& json) {
+        const auto dir = world.containerRoot().parent_path() / "bundle";
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "Info.json") << json;
+        platform::Bundle::setMainBundlePath(dir);
+    }
+    void receiptAt(const std::string& path) {
+        world.updateProfile([&](platform::DeviceProfile& p) { p.appStoreReceiptPath = path; });
+    }
+};
+
+TEST_F(AppDelegateAttributionTest, TheAttributionSDKStartsOnlyWithItsTokenAndBringsTheReporter) {
+    const struct {
+        const char* info;
+        const char* receipt;
+        const char* environment;  // nullptr: not started
+        const char* reporterKey;
+    } cases[] = {
+        {R"({"AdjustAppToken":"tok","AdjustSubscriptionAPIKey":"sub"})", "", "production", "sub"},
+        {R"({"AdjustAppToken":"tok","AdjustSubscriptionAPIKey":"sub"})",
+         "/Library/Developer/CoreSimulator/Devices/X/receipt", "sandbox", "sub"},
+        {R"({"AdjustAppToken":"tok"})", "/var/app/StoreKit/sandboxReceipt", "sandbox", ""},
+        {R"({"AdjustAppToken":"tok"})", "/var/app/StoreKit/receipt", "production", ""},
+        {R"({"AdjustSubscriptionAPIKey":"sub"})", "", nullptr, ""},
+        {R"({"AdjustAppToken":7,"AdjustSubscriptionAPIKey":"sub"})", "", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        platform::runResetHooks();
+        writeInfo(c.info);
+        receiptAt(c.receipt);
+        auto launched = AppDelegate::make();
+        launched->setupAdjust();
+        const auto instance = svc::Adjust::runningInstance();
+        ASSERT_EQ(instance.has_value(), c.environment != nullptr) << c.info << " " << c.receipt;
+        if (instance) {
+            EXPECT_EQ(instance->config->appToken, "tok");
+            EXPECT_EQ(instance->config->environment, c.environment) << c.receipt;
+            EXPECT_EQ(instance->config->logLevel, svc::ADJLogLevel::info);
+            EXPECT_EQ(instance->config->delegate.lock(), launched);
+        }
+        EXPECT_EQ(QDXAdjustSubscriptionService::shared()->APIKey, c.reporterKey) << c.info;
+    }
+}
+
+TEST_F(AppDelegateAttributionTest, LaunchHandsTheStoredTrackIDOnAndKeepsReportedAttribution) {
+    writeInfo(R"({"AdjustAppToken":"tok"})");
+    platform::UserDefaults::standard()->set(platform::PropertyList("T7"), "ldtrackid_storage");
+    launch();
+    EXPECT_EQ(svc::Adjust::sessionCallbackParameters().at("ldtrackid"), "T7");
+
+    auto attribution = std::make_shared<svc::ADJAttribution>();
+    attribution->network = "Organic";
+    svc::Adjust::setAttribution(attribution);
+    EXPECT_FALSE(quorvo::sdk::AccountService::attribution()) << "delivered on the main queue";
+    world.runUntilIdle();
+    ASSERT_TRUE(quorvo::sdk::AccountService::attribution());
+    EXPECT_EQ(quorvo::sdk::AccountService::attribution()->network, "Organic");
 }
 
 }  // namespace

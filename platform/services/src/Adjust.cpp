@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/services/SDKCallLog.hpp"
@@ -108,8 +109,18 @@ std::shared_ptr<const ADJAttribution> Adjust::attribution() {
 }
 
 void Adjust::setAttribution(std::shared_ptr<const ADJAttribution> attribution) {
-    std::lock_guard lock(stateMutex());
-    state().attribution = std::move(attribution);
+    std::weak_ptr<AdjustDelegate> delegate;
+    {
+        std::lock_guard lock(stateMutex());
+        auto& s = state();
+        s.attribution = attribution;
+        if (s.instance && s.instance->config) delegate = s.instance->config->delegate;
+    }
+    // The running SDK tells its delegate on the main queue.
+    if (!attribution) return;
+    DispatchQueue::main().async([delegate, attribution] {
+        if (auto target = delegate.lock()) target->adjustAttributionChanged(attribution);
+    });
 }
 
 void Adjust::trackEvent(const ADJEvent& event) {

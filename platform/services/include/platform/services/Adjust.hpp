@@ -119,7 +119,8 @@ public:
 
     // Steering for tests and the host.
 
-    /// The attribution arriving from the SDK's backend (nothing: none yet).
+    /// The attribution arriving from the SDK's backend (nothing: none yet);
+    /// a started SDK tells its configuration's delegate on the main queue.
     static void setAttribution(std::shared_ptr<const ADJAttribution> attribution);
     /// Replaces the running instance's activity state (nothing: the SDK has
     /// none, as before its first session is stored). Ignored before start.
