@@ -16,7 +16,9 @@
 #include "platform/foundation/DataFile.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/core/Fatal.hpp"
 #include "platform/uikit/ImageView.hpp"
+#include "platform/uikit/Nib.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
 #include "sandbox/Sandbox.hpp"
@@ -185,6 +187,25 @@ TEST_F(BannerTest, ATapEndingWithinTenPointsOfTheEdgeOpensTheAddress) {
         EXPECT_EQ(banner->alpha(), 1);
     }
     EXPECT_EQ(app->openedURLs().front().absoluteString(), "https://example.invalid/offer");
+}
+
+TEST_F(BannerTest, AnInterfaceFileWithoutContentOrOutletStopsTheProcess) {
+    const std::pair<ui::Nib::Factory, const char*> cases[] = {
+        {[](ui::Responder*) { return std::vector<std::shared_ptr<ui::View>>{}; }, "no top-level object"},
+        {[](ui::Responder*) { return std::vector<std::shared_ptr<ui::View>>{std::make_shared<ui::View>()}; },
+         "imageView outlet"},
+    };
+    for (const auto& [factory, message] : cases) {
+        ui::Nib::unregister(Banner::nibName);
+        ui::Nib::registerNib(std::string(Banner::nibName), factory);
+        try {
+            Banner::make(bannerFrame);
+            ADD_FAILURE() << message;
+        } catch (const platform::FatalError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+    ui::Nib::unregister(Banner::nibName);
 }
 
 TEST_F(BannerTest, TheAnnouncementShowsItsTextsAndContinueDismissesIt) {

@@ -168,6 +168,19 @@ TEST_F(SubscriptionReporterTest, AServiceThatKeepsFailingGetsExactlyTenAttempts)
     EXPECT_EQ(eventRequests(), 10u);
 }
 
+TEST_F(SubscriptionReporterTest, AReplyWithoutAStatusIsAFailureToo) {
+    auto reporter = readyReporter();
+    for (const char* endpoint : {"https://127.0.0.1:1", "not a url"}) {
+        reporter->configureWithAPIKey("sandbox-subscription-key", endpoint);
+        world.console().clear();
+        const auto outcome = send(*reporter);
+        EXPECT_EQ(outcome.error->code(), -3) << endpoint;
+        EXPECT_EQ(reporter->attemtCounter, 10) << endpoint;
+        EXPECT_TRUE(world.console().contains("[AdjustAnalytics] failed request with statusCode: -1")) << endpoint;
+    }
+    EXPECT_EQ(eventRequests(), 0u);
+}
+
 TEST(SubscriptionReporterForm, EncodesEveryReservedCharacterOfKeysAndValues) {
     const struct {
         QDXParameters parameters;
