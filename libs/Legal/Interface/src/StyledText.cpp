@@ -1,12 +1,29 @@
-#include "StyledText.hpp"
+#include "ZNTLegal/StyledText.hpp"
 
 #include <cctype>
+#include <optional>
 #include <vector>
 
-namespace zntlegal::detail {
+namespace zntlegal {
 namespace {
 
 bool tagCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
+
+struct Tag {
+    std::string name;
+    bool closing = false;
+    std::size_t end = 0;  // just past the '>'
+};
+
+/// The tag starting at `i` (a '<'), or none when the text there is no tag.
+std::optional<Tag> tagAt(std::string_view markup, std::size_t i) {
+    const bool closing = i + 1 < markup.size() && markup[i + 1] == '/';
+    std::size_t j = i + (closing ? 2 : 1);
+    const std::size_t nameStart = j;
+    while (j < markup.size() && tagCharacter(markup[j])) ++j;
+    if (j >= markup.size() || markup[j] != '>' || j == nameStart) return std::nullopt;
+    return Tag{std::string(markup.substr(nameStart, j - nameStart)), closing, j + 1};
+}
 
 }  // namespace
 
@@ -27,24 +44,19 @@ platform::ui::AttributedString styledMarkup(std::string_view markup, const platf
     std::size_t i = 0;
     while (i < markup.size()) {
         if (markup[i] == '<') {
-            const bool closing = i + 1 < markup.size() && markup[i + 1] == '/';
-            std::size_t j = i + (closing ? 2 : 1);
-            const std::size_t nameStart = j;
-            while (j < markup.size() && tagCharacter(markup[j])) ++j;
-            if (j < markup.size() && markup[j] == '>' && j > nameStart) {
+            if (const auto tag = tagAt(markup, i)) {
                 flush();
-                const std::string name(markup.substr(nameStart, j - nameStart));
-                if (!closing) {
-                    open.push_back(name);
+                if (!tag->closing) {
+                    open.push_back(tag->name);
                 } else {
                     for (auto it = open.rbegin(); it != open.rend(); ++it) {
-                        if (*it == name) {
+                        if (*it == tag->name) {
                             open.erase(std::next(it).base());
                             break;
                         }
                     }
                 }
-                i = j + 1;
+                i = tag->end;
                 continue;
             }
         }
@@ -54,4 +66,24 @@ platform::ui::AttributedString styledMarkup(std::string_view markup, const platf
     return out;
 }
 
-}  // namespace zntlegal::detail
+bool isWellFormedMarkup(std::string_view markup) {
+    std::vector<std::string> open;
+    std::size_t i = 0;
+    while (i < markup.size()) {
+        const auto tag = markup[i] == '<' ? tagAt(markup, i) : std::nullopt;
+        if (!tag) {
+            ++i;
+            continue;
+        }
+        if (!tag->closing) {
+            open.push_back(tag->name);
+        } else {
+            if (open.empty() || open.back() != tag->name) return false;
+            open.pop_back();
+        }
+        i = tag->end;
+    }
+    return open.empty();
+}
+
+}  // namespace zntlegal

@@ -4,7 +4,7 @@
 
 #include "Brasko/ImageHelpers.hpp"
 #include "FrittelElements/ImageButton.hpp"
-#include "StyledText.hpp"
+#include "ZNTLegal/StyledText.hpp"
 #include "ZNTLegal/Hashing.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/uikit/Button.hpp"
@@ -312,7 +312,7 @@ TrackingConsentStyle::TrackingConsentStyle(const Palette& palette, const Fonts& 
             view.linkTextAttributes.foregroundColor = p.url;
             const auto base =
                 textAttributes(f.r15, p.cellDescription, std::nullopt, TextAlignment::left, LineBreakMode::byWordWrapping);
-            view.setAttributedText(detail::styledMarkup(text, base, {{"pp", linkStyle(f.sb15, values)}}));
+            view.setAttributedText(styledMarkup(text, base, {{"pp", linkStyle(f.sb15, values)}}));
         }});
     bannerView_ = elements.bannerView.value_or(background("bannerView_default", p.bannerViewBackground));
     bannerTitle_ = elements.bannerTitle.value_or(
@@ -339,7 +339,7 @@ TrackingConsentStyle::TrackingConsentStyle(const Palette& palette, const Fonts& 
                 textAttributes(f.r15, p.bannerContent, std::nullopt, TextAlignment::left, LineBreakMode::byWordWrapping);
             TextAttributes italic;
             italic.font = Font::italicSystemFont(f.r15.pointSize());
-            view.setAttributedText(detail::styledMarkup(text, base, {{"pp", linkStyle(f.sb15, values)}, {"i", italic}}));
+            view.setAttributedText(styledMarkup(text, base, {{"pp", linkStyle(f.sb15, values)}, {"i", italic}}));
         }});
     bannerAcceptAll_ = elements.bannerAcceptAll.value_or(UIButtonStyle{
         "bannerAcceptAll_default", [p, f](Button& button, const std::string& title) {

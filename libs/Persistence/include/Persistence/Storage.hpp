@@ -166,6 +166,22 @@ public:
         return coded<T>(platform::JSONEncoder{}, platform::JSONDecoder{});
     }
 
+    /// The codable form for owners that report a damaged value: bytes that
+    /// do not decode fail the read with the decoder's error instead of
+    /// reading as nothing. Writes as `codable`.
+    template <class T>
+        requires std::same_as<Value, platform::Data>
+    Storage<T> strictlyCodable() const {
+        Storage inner = *this;
+        return Storage<T>(
+            [inner]() -> std::optional<T> {
+                std::optional<platform::Data> bytes = inner.get();
+                if (!bytes) return std::nullopt;
+                return platform::JSONDecoder{}.template decode<T>(*bytes);
+            },
+            [inner](const T& value) { inner.set(platform::JSONEncoder{}.encode(value)); }, [inner] { inner.flush(); });
+    }
+
     /// With the flag set: reads unchanged, writes accepted and dropped.
     Storage readOnly(bool flag) const {
         if (!flag) return *this;
