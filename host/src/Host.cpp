@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "EditLineSource.hpp"
+#include "QuorvoApp/AppDelegate.hpp"
 #include "Version.hpp"
 #include "host/CommandInterpreter.hpp"
 #include "host/HostOptions.hpp"
@@ -96,6 +97,12 @@ int runHost(const HostOptions& options) {
         platform::net::setTrustedCAFile(options.caFile);
     }
     platform::console::print(fmt::format("quorvo: backend {}", backend));
+
+    // The application launches as on the device: its delegate takes the
+    // notification centre, the push registration and the attribution SDK, so
+    // what the console delivers reaches the running app.
+    const auto app = quorvo::app::AppDelegate::make();
+    app->didFinishLaunching();
 
     platform::ui::test::Driver ui;
     CommandInterpreter commands(ui, std::cout, std::cerr);

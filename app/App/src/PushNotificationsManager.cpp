@@ -60,7 +60,7 @@ std::shared_ptr<PushNotificationsManager> PushNotificationsManager::shared() {
 }
 
 PushNotificationsManager::~PushNotificationsManager() {
-    platform::NotificationCenter::defaultCenter()->removeObserver(static_cast<const void*>(this));
+    if (auto center = observedCenter_.lock()) center->removeObserver(static_cast<const void*>(this));
 }
 
 bool PushNotificationsManager::uiTestingGateApplies() const {
@@ -73,7 +73,9 @@ void PushNotificationsManager::start() {
     if (hasInitialized) return;
     hasInitialized = true;
     std::weak_ptr<PushNotificationsManager> weak = weak_from_this();
-    platform::NotificationCenter::defaultCenter()->addObserver(
+    const auto center = platform::NotificationCenter::defaultCenter();
+    observedCenter_ = center;
+    center->addObserver(
         std::static_pointer_cast<const void>(shared_from_this()), std::string(sessionCreatedName), nullptr,
         [weak](const platform::Notification&) {
             if (auto self = weak.lock()) self->requestAuthorizationIfNeeded();

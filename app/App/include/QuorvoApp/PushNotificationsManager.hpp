@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/foundation/Data.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
 #include "platform/services/UserNotifications.hpp"
 
 namespace quorvo::app {
@@ -81,6 +82,9 @@ private:
     void askForAuthorization();
     void sendMessagingTokenIfSignedIn() const;
 
+    /// The centre observed since start, held weakly: at process exit it may
+    /// be gone before this manager is.
+    std::weak_ptr<platform::NotificationCenter> observedCenter_;
 };
 
 }  // namespace quorvo::app
