@@ -8,6 +8,7 @@
 
 #include "ConsentTestSupport.hpp"
 #include "Nimbl/NimblRecorder.hpp"
+#include "ZNTLegalImplementation/Banner.hpp"
 #include "ZNTLegalImplementation/SettingsView.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -256,6 +257,50 @@ TEST(SettingsTableRows, TechnicalRowAndCategoryRowGeometry) {
     row.setModel(vm(true, 4));
     ASSERT_EQ(row.subCells.size(), 4u);
     EXPECT_NE(row.subCells[0], firstViews[0]);  // another count: all rebuilt
+}
+
+}  // namespace
+}  // namespace zntlegal
+
+namespace zntlegal {
+namespace {
+
+TEST(StandardBanner, HeaderFollowsItsPictureAndTheLinkIsPassedEvenWhenAbsent) {
+    platform::test::World world;
+    platform::Bundle::setMainBundlePath(ZNTLEGAL_RESOURCES);
+    std::vector<bool> linkPresent;
+    TrackingConsentStyle::Elements elements;
+    elements.bannerContent = UITextViewStyle{
+        "content", [&](platform::ui::TextView&, const std::string&, const UITextViewStyle::Values& values) {
+            const auto& pp = values.at("pp");
+            linkPresent.push_back(pp.type() == typeid(platform::URL));
+        }};
+    using platform::ui::Color;
+    TrackingConsentStyle style(TrackingConsentStyle::Palette(Color::black(), Color::white(), Color::white(),
+                                                             Color::white(), Color::black(), Color::black()),
+                               TrackingConsentStyle::Fonts(), TrackingConsentStyle::Images(), elements);
+
+    for (auto url : {std::optional<platform::URL>(), platform::URL::make("https://quorvo.app/privacy")}) {
+        auto banner = std::make_shared<StandardBannerUIView>([] {}, [] {}, [] {}, url);
+        banner->trackingConsentStyle = style;
+        banner->style();
+        banner->header->setImage(platform::ui::Image("header", {390, 180}));
+        banner->setFrame({0, 0, 390, 844});
+        banner->layoutIfNeeded();
+        EXPECT_DOUBLE_EQ(banner->header->frame().height(), 180);
+        EXPECT_DOUBLE_EQ(banner->header->layer().cornerRadius(), 20);
+        EXPECT_DOUBLE_EQ(banner->title->frame().minY(), 205);
+        EXPECT_DOUBLE_EQ(banner->content->frame().minY(), banner->title->frame().maxY() + 16);
+        EXPECT_DOUBLE_EQ(banner->content->frame().maxY(), banner->acceptAll->frame().minY() - 16);
+    }
+    EXPECT_EQ(linkPresent, (std::vector<bool>{false, true}));
+    EXPECT_EQ(StandardBannerUIView::fromCoder(), nullptr);
+    EXPECT_THROW(StandardBannerUIView(platform::ui::Rect{}), platform::FatalError);
+    try {
+        BannerUIViewController::fromCoder();
+    } catch (const platform::FatalError& error) {
+        EXPECT_EQ(error.message(), "init(coder:) has not been implemented");
+    }
 }
 
 }  // namespace

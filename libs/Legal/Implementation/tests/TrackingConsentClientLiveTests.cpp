@@ -11,6 +11,10 @@
 #include "ZNTLegalImplementation/PrivacyAnalytics.hpp"
 #include "ZNTLegalImplementation/TrackingConsentClientLive.hpp"
 #include "ZNTLegalImplementation/TrackingConsentPublicState.hpp"
+#include "Vantor/AppSettings.hpp"
+#include "ZNTLegalImplementation/Banner.hpp"
+#include "ZNTLegalImplementation/SettingsView.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/uikit/Color.hpp"
 
@@ -255,6 +259,49 @@ TEST(PrivacyAnalyticsProperty, MergeKeepsOtherIdsAndReplacesNonMaps) {
     EXPECT_TRUE(storedPrivacySettings(recorder).empty());
     mergePrivacySettingsProperty(recorder, {{"analytics.a", true}});
     EXPECT_EQ(storedPrivacySettings(recorder), flags({{"analytics.a", true}}));
+}
+
+TEST(LiveConsentPrivacyLink, ComesFromTheCachedSetupAnswerOrIsAbsentEverywhere) {
+    platform::test::World world;
+    platform::Bundle::setMainBundlePath(ZNTLEGAL_RESOURCES);
+    auto cachedClient = vantor::Vantor<vantor::AppSettings>::withDefaultResponse(vantor::AppSettings(false), {});
+    auto uncachedClient = cachedClient;
+    uncachedClient.cachedSetupResponse = [] { return std::optional<vantor::SetupResponse<vantor::AppSettings>>(); };
+    const auto expected = vantor::VantorModels::SpecialSettings::placeholderDocumentsURL();
+
+    for (bool cached : {true, false}) {
+        auto recorder = std::make_shared<nimbl::NimblRecorder>();
+        auto manager = std::make_shared<TrackingConsentStateManager>();
+        auto client = liveTrackingConsentClient(cached ? cachedClient : uncachedClient, recorder, manager);
+        client.start({{analyticsInfo("analytics.a"), [](bool) {}}},
+                     StrategyWhenAddingNewTrackers::neverAskAndFallbackToDeny, UIBuilder::standard(plainStyle()));
+        world.runUntilIdle();
+        const std::optional<platform::URL> link = cached ? std::optional<platform::URL>(expected) : std::nullopt;
+
+        auto state = world.run(client.cachedState());
+        ASSERT_TRUE(state && state->shouldShow.isBanner());
+        auto banner = std::dynamic_pointer_cast<BannerUIViewController>((*state->shouldShow.presenter())());
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(banner->privacyPolicyURL, link);
+
+        auto settings = std::dynamic_pointer_cast<SettingsViewController>(
+            client.showSettingsUI([](std::shared_ptr<platform::ui::ViewController>) {}));
+        ASSERT_NE(settings, nullptr);
+        settings->loadViewIfNeeded();
+        world.runUntilIdle();
+        const auto& model = settings->rootView().model();
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->privacyPolicyURL, link);
+        EXPECT_EQ(std::get<SettingsTableViewContainerVM::Cell::Description>(model->settingsTableViewVM.cells[0].value)
+                      .model.privacyPolicyURL,
+                  link);
+
+        settings->viewStore().send({SettingsViewAction::DidTapAcceptAll{}});
+        world.runUntilIdle();
+        auto updates = recorder->calls(RecordKind::userAction);
+        ASSERT_EQ(updates.back().name, kPrivacySettingsUpdatedEvent);
+        EXPECT_EQ(updates.back().parameters.count("privacy_policy_url"), cached ? 1u : 0u);
+    }
 }
 
 }  // namespace
