@@ -1,6 +1,12 @@
 #include "ZNTLegalImplementation/TrackingConsentState.hpp"
 
 #include <mutex>
+#include <string>
+
+#include "platform/foundation/Coding.hpp"
+#include "platform/foundation/Decoder.hpp"
+#include "platform/foundation/DecodingError.hpp"
+#include "platform/foundation/Encoder.hpp"
 
 namespace zntlegal {
 
@@ -87,3 +93,17 @@ TrackingConsentStateManager::State TrackingConsentStateManager::read() {
 }
 
 }  // namespace zntlegal
+
+void platform::Coding<zntlegal::TrackerConsent>::encode(const zntlegal::TrackerConsent& consent, Encoder& encoder) {
+    encoder.singleValueContainer().encode(static_cast<std::int64_t>(zntlegal::rawValue(consent)));
+}
+
+zntlegal::TrackerConsent platform::Coding<zntlegal::TrackerConsent>::decode(Decoder& decoder) {
+    const auto raw = decoder.singleValueContainer().decode<std::int64_t>();
+    if (raw >= 0 && raw <= 2)
+        if (auto consent = zntlegal::trackerConsent(static_cast<int>(raw))) return *consent;
+    DecodingError::Context context;
+    context.codingPath = decoder.codingPath();
+    context.debugDescription = "Cannot initialize TrackerConsent from invalid Int value " + std::to_string(raw);
+    throw DecodingError::dataCorrupted(std::move(context));
+}

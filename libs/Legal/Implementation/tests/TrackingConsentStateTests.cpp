@@ -4,6 +4,9 @@
 
 #include "ConsentTestSupport.hpp"
 #include "ZNTLegalImplementation/TrackingConsentState.hpp"
+#include "platform/foundation/DecodingError.hpp"
+#include "platform/foundation/JSONDecoder.hpp"
+#include "platform/foundation/JSONEncoder.hpp"
 #include "platform/testing/World.hpp"
 
 namespace zntlegal {
@@ -26,6 +29,12 @@ TEST(TrackerConsentModel, RawValuesRoundTripAndOutOfRangeYieldsNothing) {
     EXPECT_EQ(trackerConsent(2), C::accepted);
     EXPECT_FALSE(trackerConsent(3));
     EXPECT_FALSE(trackerConsent(-1));
+
+    platform::JSONEncoder encoder;
+    EXPECT_EQ(std::string(encoder.encode(std::vector<C>{C::undefined, C::accepted}).view()), "[0,2]");
+    platform::JSONDecoder decoder;
+    EXPECT_EQ(decoder.decode<std::vector<C>>(std::string_view("[1,2]")), (std::vector<C>{C::denied, C::accepted}));
+    EXPECT_THROW(decoder.decode<C>(std::string_view("3")), platform::DecodingError);
 }
 
 TEST(TrackerConsentModel, EqualityIgnoresBehaviourButNotTheSessionFlag) {

@@ -22,6 +22,7 @@
 #include "Brasko/OSCompatibleLock.hpp"
 #include "ZNTLegal/Trackers.hpp"
 #include "platform/concurrency/AsyncStream.hpp"
+#include "platform/foundation/CodingTraits.hpp"
 
 namespace zntlegal {
 
@@ -149,4 +150,11 @@ struct std::hash<zntlegal::TrackingConsentInternalState::Tracker> {
     std::size_t operator()(const zntlegal::TrackingConsentInternalState::Tracker& t) const noexcept {
         return std::hash<std::string>{}(t.info.id);
     }
+};
+
+/// Encoded as its raw value; any other integer fails to decode.
+template <>
+struct platform::Coding<zntlegal::TrackerConsent> {
+    static void encode(const zntlegal::TrackerConsent& consent, Encoder& encoder);
+    static zntlegal::TrackerConsent decode(Decoder& decoder);
 };
