@@ -4,27 +4,30 @@ namespace vantor {
 
 ExperimentsClient::ExperimentsClient(FetchExperiments fetchExperiments,
                                      ForceSegmentOnExperiments forceSegmentOnExperiments,
-                                     VantorExperiments vantorExperiments, ResetSegmentation resetSegmentation)
+                                     VantorExperiments vantorExperiments, ResetSegmentation resetSegmentation,
+                                     FavouriteExperiments secretMenuFavouriteExperiments,
+                                     ToggleFavourite toggleSecretMenuFavourite)
     : Actor("ExperimentsClient"),
+      secretMenuFavouriteExperiments(std::move(secretMenuFavouriteExperiments)),
+      toggleSecretMenuFavourite(std::move(toggleSecretMenuFavourite)),
       fetchExperiments_(std::move(fetchExperiments)),
       forceSegmentOnExperiments_(std::move(forceSegmentOnExperiments)),
       vantorExperiments_(std::move(vantorExperiments)),
       resetSegmentation_(std::move(resetSegmentation)) {}
 
-Experiment::Segment ExperimentsClient::segmentAt(const Experiment& experiment, std::optional<std::int64_t> position) {
-    // A position the backend gives outside the list pairs the experiment
-    // with the marker, as an unnamed experiment is.
-    if (!position || *position < 0 || static_cast<std::uint64_t>(*position) >= experiment.segments.size()) {
+Experiment::Segment ExperimentsClient::segmentAt(const Experiment& experiment, std::optional<std::int64_t> index) {
+    // An index the backend gives outside the list pairs the experiment with
+    // the marker, as an experiment it does not name is.
+    if (!index || *index < 0 || static_cast<std::uint64_t>(*index) >= experiment.segments.size()) {
         return Experiment::Segment::notSegmented();
     }
-    return experiment.segments[static_cast<std::size_t>(*position)];
+    return experiment.segments[static_cast<std::size_t>(*index)];
 }
 
-ExperimentsClient::SegmentPositions ExperimentsClient::forcedPositions(const ExperimentsDictionary& dictionary) {
-    SegmentPositions positions;
+ExperimentsClient::SegmentIndexMap ExperimentsClient::forcedSegmentIndices(const ExperimentsDictionary& dictionary) {
+    SegmentIndexMap indices;
     for (const auto& [experiment, segment] : dictionary) {
         if (segment == Experiment::Segment::notSegmented()) continue;
-        // The first segment of that name; weights are not compared.
         std::optional<std::int64_t> found;
         for (std::size_t index = 0; index < experiment.segments.size(); ++index) {
             if (experiment.segments[index].name == segment.name) {
@@ -33,40 +36,46 @@ ExperimentsClient::SegmentPositions ExperimentsClient::forcedPositions(const Exp
             }
         }
         if (found) {
-            positions.insert_or_assign(experiment.name, *found);
+            indices.insert_or_assign(experiment.name, *found);
         } else {
-            positions.erase(experiment.name);
+            indices.erase(experiment.name);
         }
     }
-    return positions;
+    return indices;
 }
 
-platform::Task<ExperimentsClient::ExperimentsDictionary> ExperimentsClient::fetchExperimentsDictionary() {
+platform::Task<ExperimentsClient::ExperimentsDictionary> ExperimentsClient::loadExperiments() {
     co_await hop();
     auto fetching = fetchExperiments_();
     const std::vector<Experiment> experiments = co_await fetching;
     co_await hop();
-    const SegmentPositions current = vantorExperiments_();
+    const SegmentIndexMap assigned = vantorExperiments_();
     ExperimentsDictionary dictionary;
     for (const Experiment& experiment : experiments) {
-        const auto found = current.find(experiment.name);
-        const std::optional<std::int64_t> position =
-            found == current.end() ? std::nullopt : std::optional<std::int64_t>(found->second);
-        dictionary.insert_or_assign(experiment, segmentAt(experiment, position));
+        const auto found = assigned.find(experiment.name);
+        const std::optional<std::int64_t> index =
+            found == assigned.end() ? std::nullopt : std::optional<std::int64_t>(found->second);
+        dictionary.insert_or_assign(experiment, segmentAt(experiment, index));
     }
     initialExperimentsDictionary_ = dictionary;
     experimentsDictionary_ = dictionary;
     co_return dictionary;
 }
 
-platform::Task<void> ExperimentsClient::forceCurrentSegments() {
+platform::Task<void> ExperimentsClient::applyForcedSegments() {
     co_await hop();
     if (experimentsDictionary_ == initialExperimentsDictionary_) co_return;
-    const SegmentPositions positions = forcedPositions(experimentsDictionary_);
+    // Complete before the first request: later choices are not part of this apply.
+    const SegmentIndexMap indices = forcedSegmentIndices(experimentsDictionary_);
     auto resetting = resetSegmentation_();
     co_await resetting;
-    auto forcing = forceSegmentOnExperiments_(positions);
+    auto forcing = forceSegmentOnExperiments_(indices);
     co_await forcing;
+}
+
+platform::Task<bool> ExperimentsClient::hasChanges() {
+    co_await hop();
+    co_return experimentsDictionary_ != initialExperimentsDictionary_;
 }
 
 platform::Task<void> ExperimentsClient::updateExperimentsDictionary(ExperimentsDictionary dictionary) {

@@ -2,6 +2,8 @@
 // the client decides), then through the live client against the sandbox.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include "LiveTestSupport.hpp"
@@ -13,7 +15,7 @@ namespace {
 
 using Segment = Experiment::Segment;
 using Dictionary = ExperimentsClient::ExperimentsDictionary;
-using Positions = ExperimentsClient::SegmentPositions;
+using Positions = ExperimentsClient::SegmentIndexMap;
 
 struct Operations {
     std::vector<Experiment> experiments;
@@ -23,6 +25,7 @@ struct Operations {
     std::exception_ptr forceError;
     std::vector<std::string> calls;
     std::vector<Positions> forced;
+    std::set<std::string> favourites;
 };
 
 platform::Task<std::vector<Experiment>> fetch(std::shared_ptr<Operations> operations) {
@@ -54,7 +57,11 @@ protected:
         return std::make_shared<ExperimentsClient>([ops = operations] { return fetch(ops); },
                                                    [ops = operations](Positions p) { return force(ops, std::move(p)); },
                                                    [ops = operations] { return ops->current; },
-                                                   [ops = operations] { return reset(ops); });
+                                                   [ops = operations] { return reset(ops); },
+                                                   [ops = operations] { return ops->favourites; },
+                                                   [ops = operations](const std::string& name) {
+                                                       if (!ops->favourites.erase(name)) ops->favourites.insert(name);
+                                                   });
     }
 
     platform::test::World world;
@@ -70,7 +77,7 @@ TEST_F(ExperimentsClientTest, FetchPairsEveryExperimentWithItsCurrentSegmentOrTh
     // Positions outside the segment list give the marker, as a missing entry does.
     operations->current = {{"onboarding", 1}, {"paywall", 3}, {"badge", -1}};
     const auto client = makeClient();
-    const Dictionary loaded = world.run(client->fetchExperimentsDictionary());
+    const Dictionary loaded = world.run(client->loadExperiments());
     EXPECT_EQ(loaded, (Dictionary{{onboarding, {"short", 0.5}},
                                   {paywall, Segment::notSegmented()},
                                   {icons, Segment::notSegmented()},
@@ -81,25 +88,25 @@ TEST_F(ExperimentsClientTest, FetchPairsEveryExperimentWithItsCurrentSegmentOrTh
     // A failed fetch keeps both dictionaries.
     world.run(client->updateExperimentsDictionary({{icons, {"round", 1}}}));
     operations->fetchError = std::make_exception_ptr(VantorError::networkRequestFailed());
-    EXPECT_THROW(world.run(client->fetchExperimentsDictionary()), VantorError);
+    EXPECT_THROW(world.run(client->loadExperiments()), VantorError);
     EXPECT_EQ(world.run(client->initialExperimentsDictionary()), loaded);
     EXPECT_EQ(world.run(client->experimentsDictionary()), (Dictionary{{icons, {"round", 1}}}));
 
     // An empty list empties both.
     operations->fetchError = nullptr;
     operations->experiments.clear();
-    EXPECT_TRUE(world.run(client->fetchExperimentsDictionary()).empty());
+    EXPECT_TRUE(world.run(client->loadExperiments()).empty());
     EXPECT_TRUE(world.run(client->experimentsDictionary()).empty());
 }
 
 TEST_F(ExperimentsClientTest, UnchangedSegmentsSendNothing) {
     const auto fresh = makeClient();
-    world.run(fresh->forceCurrentSegments());
+    world.run(fresh->applyForcedSegments());
     operations->experiments = {onboarding, paywall};
     operations->current = {{"onboarding", 1}};
     const auto loaded = makeClient();
-    world.run(loaded->fetchExperimentsDictionary());
-    world.run(loaded->forceCurrentSegments());
+    world.run(loaded->loadExperiments());
+    world.run(loaded->applyForcedSegments());
     EXPECT_EQ(operations->calls, std::vector<std::string>{"fetch"});
 }
 
@@ -107,7 +114,8 @@ TEST_F(ExperimentsClientTest, ForcingResetsThenSendsEveryChosenSegmentByPosition
     operations->experiments = {onboarding, paywall, icons, badge};
     operations->current = {{"onboarding", 0}, {"icons", 0}};
     const auto client = makeClient();
-    const Dictionary loaded = world.run(client->fetchExperimentsDictionary());
+    const Dictionary loaded = world.run(client->loadExperiments());
+    EXPECT_FALSE(world.run(client->hasChanges()));
     const Dictionary chosen{
         {onboarding, {"short", 0.9}},        // found by name: weights are not compared
         {paywall, Segment::notSegmented()},  // the marker is not sent
@@ -115,38 +123,39 @@ TEST_F(ExperimentsClientTest, ForcingResetsThenSendsEveryChosenSegmentByPosition
         {badge, {"NOT_SEGMENTED", 0.5}},     // not the marker: looked up by name
     };
     world.run(client->updateExperimentsDictionary(chosen));
-    world.run(client->forceCurrentSegments());
+    EXPECT_TRUE(world.run(client->hasChanges()));
+    world.run(client->applyForcedSegments());
     EXPECT_EQ(operations->calls, (std::vector<std::string>{"fetch", "reset", "force"}));
     ASSERT_EQ(operations->forced.size(), 1u);
     EXPECT_EQ(operations->forced[0], (Positions{{"onboarding", 1}, {"icons", 0}, {"badge", 1}}));
 
     // Neither dictionary changes: a second force sends both requests again.
     EXPECT_EQ(world.run(client->initialExperimentsDictionary()), loaded);
-    world.run(client->forceCurrentSegments());
+    world.run(client->applyForcedSegments());
     EXPECT_EQ(operations->calls.size(), 5u);
 
     // A segment whose name the experiment does not have leaves it out;
     // every segment the marker gives an empty force.
-    EXPECT_EQ(ExperimentsClient::forcedPositions({{icons, {"square", 1}}}), Positions());
+    EXPECT_EQ(ExperimentsClient::forcedSegmentIndices({{icons, {"square", 1}}}), Positions());
     world.run(client->updateExperimentsDictionary(
         {{onboarding, Segment::notSegmented()}, {icons, Segment::notSegmented()}}));
-    world.run(client->forceCurrentSegments());
+    world.run(client->applyForcedSegments());
     EXPECT_EQ(operations->forced.back(), Positions());
 }
 
 TEST_F(ExperimentsClientTest, FailuresPropagateAndAFailedResetSendsNoForce) {
     operations->experiments = {onboarding};
     const auto client = makeClient();
-    world.run(client->fetchExperimentsDictionary());
+    world.run(client->loadExperiments());
     world.run(client->updateExperimentsDictionary({{onboarding, {"short", 0.5}}}));
 
     operations->resetError = std::make_exception_ptr(VantorError::networkRequestFailed());
-    EXPECT_THROW(world.run(client->forceCurrentSegments()), VantorError);
+    EXPECT_THROW(world.run(client->applyForcedSegments()), VantorError);
     EXPECT_EQ(operations->calls, (std::vector<std::string>{"fetch", "reset"}));
 
     operations->resetError = nullptr;
     operations->forceError = std::make_exception_ptr(VantorError::networkRequestFailed());
-    EXPECT_THROW(world.run(client->forceCurrentSegments()), VantorError);
+    EXPECT_THROW(world.run(client->applyForcedSegments()), VantorError);
     EXPECT_EQ(operations->calls, (std::vector<std::string>{"fetch", "reset", "reset", "force"}));
 }
 
@@ -173,11 +182,16 @@ TEST_F(LiveClientTest, ExperimentsAreLoadedAndForcedThroughTheBackend) {
     const Client vantor = live();
     world.run(vantor.setup());
 
-    const auto active = ExperimentsClient::over(vantor, "/v2/secret/experiments");
-    EXPECT_EQ(world.run(active->fetchExperimentsDictionary()).size(), 1u);  // only the active one
+    auto stateManager = std::make_shared<VantorImplementation::StateManager<AppSettings>>(
+        memoryStorage(std::make_shared<MemoryState>()), nimbl, tinglet::Tinglet::noop());
+    const auto active = ExperimentsClient::live(vantor, stateManager, "/v2/secret/experiments");
+    EXPECT_EQ(world.run(active->loadExperiments()).size(), 1u);  // only the active one
 
-    const auto client = ExperimentsClient::over(vantor, "/v2/secret/all-experiments");
-    Dictionary loaded = world.run(client->fetchExperimentsDictionary());
+    const auto client = ExperimentsClient::live(vantor, stateManager, "/v2/secret/all-experiments");
+    client->toggleSecretMenuFavourite("paywall");
+    EXPECT_EQ(client->secretMenuFavouriteExperiments(), std::set<std::string>{"paywall"});
+    EXPECT_EQ(stateManager->currentState().secretMenuFavouriteExperiments(), std::set<std::string>{"paywall"});
+    Dictionary loaded = world.run(client->loadExperiments());
     ASSERT_EQ(loaded.size(), 2u);
     std::optional<Experiment> paywall;
     for (const auto& [experiment, segment] : loaded) {
@@ -193,7 +207,7 @@ TEST_F(LiveClientTest, ExperimentsAreLoadedAndForcedThroughTheBackend) {
     loaded.insert_or_assign(*paywall, paywall->segments.at(1));
     world.run(client->updateExperimentsDictionary(loaded));
     const std::size_t sent = received().size();
-    world.run(client->forceCurrentSegments());
+    world.run(client->applyForcedSegments());
 
     const auto requests = received();
     ASSERT_EQ(requests.size(), sent + 2);
@@ -208,7 +222,7 @@ TEST_F(LiveClientTest, ExperimentsAreLoadedAndForcedThroughTheBackend) {
 
     // A refused request reaches the caller; the force is not sent after a failed reset.
     sandbox->setSetting("makers.quillet_key", "another-key");
-    const auto refused = failureOf(world, client->forceCurrentSegments());
+    const auto refused = failureOf(world, client->applyForcedSegments());
     ASSERT_TRUE(errorAs<VantorError>(refused));
     EXPECT_EQ(errorAs<VantorError>(refused)->as<VantorError::ServerErrorResponse>()->httpStatusCode, 401);
     EXPECT_EQ(received().size(), sent + 3);

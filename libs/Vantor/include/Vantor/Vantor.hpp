@@ -8,16 +8,21 @@
 //   auto legal = co_await client.request<LegalDocuments>("/v2/users/legal", HTTPRequest::Method::get);
 //
 // The two developer operations (replacing the cached response, redirecting
-// every request to another base URL) carry a leading underscore.
+// every request to another base URL) carry a leading underscore. The
+// developer requests of the experiments pages (listing, forcing segments,
+// leaving and rejoining segmentation) are typed requests like any other.
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Brasko/JSONValue.hpp"
+#include "Vantor/Experiment.hpp"
 #include "Vantor/HTTPRequest.hpp"
 #include "Vantor/SetupResponse.hpp"
 #include "Vantor/VantorError.hpp"
@@ -111,6 +116,27 @@ public:
                                                      ResponseType::of<T>()});
     }
 
+    /// GET `path`: the experiments a developer page lists.
+    platform::Task<std::vector<Experiment>> requestExperiments(std::string path) const {
+        return request<std::vector<Experiment>>(std::move(path), HTTPRequest::Method::get);
+    }
+    /// PUT "/v2/secret/experiments": forces, for this user, the segment at
+    /// the given index of each named experiment. The answer is a setup
+    /// response, cached by the request and not returned.
+    platform::Task<void> forceSegments(std::map<std::string, std::int64_t> segmentIndices) const {
+        std::map<std::string, brasko::JSONValue> body;
+        for (const auto& [name, index] : segmentIndices) body.emplace(name, brasko::JSONValue(index));
+        return discarding(request<Response>("/v2/secret/experiments", HTTPRequest::Method::put, {}, std::move(body)));
+    }
+    /// PUT "/v2/secret/exclude-from-segmentation": this user leaves every experiment.
+    platform::Task<void> excludeFromSegmentation() const {
+        return discarding(request<Response>("/v2/secret/exclude-from-segmentation", HTTPRequest::Method::put));
+    }
+    /// DELETE "/v2/secret/exclude-from-segmentation": this user is segmented again.
+    platform::Task<void> includeInSegmentation() const {
+        return discarding(request<Response>("/v2/secret/exclude-from-segmentation", HTTPRequest::Method::delete_));
+    }
+
     /// A client that serves the default setup response: the given settings,
     /// their JSON form (null when they cannot be encoded), placeholders for
     /// the rest. Its stream yields that response at every pull, forever.
@@ -150,6 +176,10 @@ public:
     }
 
 private:
+    static platform::Task<void> discarding(platform::Task<Response> requesting) {
+        static_cast<void>(co_await std::move(requesting));
+    }
+
     template <class T>
     static platform::Task<T> just(T value) {
         co_return value;
