@@ -73,7 +73,7 @@ Size Box::sizeThatFits(Size size) const {
             return fitting(*children.front(), size.width);
         case Kind::frame: {
             Size inner = children.empty() ? Size{0, 0} : fitting(*children.front(), size.width - left - right);
-            return {size.width, height.value_or(inner.height + top + bottom)};
+            return {width.value_or(size.width), height.value_or(inner.height + top + bottom)};
         }
     }
     return {0, 0};

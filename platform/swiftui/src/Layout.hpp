@@ -31,6 +31,7 @@ public:
     double spacing = 8;     // vertical and horizontal stacks
     double top = 0, left = 0, bottom = 0, right = 0;  // frame padding
     std::optional<double> height;                     // frame height
+    std::optional<double> width;                      // frame width
     std::size_t behind = 0;  // overlay: how many subviews after the first are behind it
 };
 

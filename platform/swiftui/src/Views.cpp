@@ -233,7 +233,8 @@ std::shared_ptr<ui::View> NavigationLink::render(Context& ctx) const {
         page->loadViewIfNeeded();
         ctx.navigation()->pages.push_back(page);
         Context inner = ctx.child("destination").withController(page.get());
-        inner = inner.disabled(false);
+        inner = inner.disabled(false).withEnvironmentObject(
+            std::make_shared<PresentationMode>(PresentationMode{[binding = isActive] { binding.set(false); }}));
         page->setContent(destination().render(inner));
     }
     return view;
@@ -313,11 +314,27 @@ std::shared_ptr<ui::View> Frame::render(Context& ctx) const {
     box->bottom = bottom;
     box->right = trailing;
     box->height = height;
+    box->width = width;
     if (grayBackground.value_or(false)) box->setBackgroundColor(ui::Color::systemGray5());
     box->layer().setCornerRadius(cornerRadius);
     Context inner = ctx.child("content");
     detail::setChildren(*box, {content.render(inner)});
     return box;
+}
+
+std::shared_ptr<ui::View> ForegroundColor::render(Context& ctx) const {
+    auto view = content.render(ctx);
+    // Texts and images of the whole subtree take the colour.
+    std::vector<ui::View*> pending{view.get()};
+    while (!pending.empty()) {
+        ui::View* current = pending.back();
+        pending.pop_back();
+        if (!current) continue;
+        if (auto* label = dynamic_cast<ui::Label*>(current)) label->setTextColor(color);
+        if (auto* image = dynamic_cast<ui::ImageView*>(current)) image->setTintColor(color);
+        for (const auto& sub : current->subviews()) pending.push_back(sub.get());
+    }
+    return view;
 }
 
 std::shared_ptr<ui::View> OnReceive::render(Context& ctx) const {
@@ -342,6 +359,21 @@ std::shared_ptr<ui::View> NavigationBar::render(Context& ctx) const {
             });
             if (item.rightBarButtonItem() != button) item.setRightBarButtonItem(button);
         }
+        if (leadingTitle) {
+            struct Target {
+                std::function<void()> action;
+            };
+            auto target = ctx.slot<Target>("leading", [] { return std::make_shared<Target>(); });
+            target->action = leadingAction;
+            auto button = ctx.slot<ui::BarButtonItem>("leadingItem", [&] {
+                return ui::BarButtonItem::withTitle(*leadingTitle, ui::BarButtonItemStyle::plain, [target] {
+                    if (target->action) target->action();
+                });
+            });
+            button->setEnabled(ctx.isEnabled());
+            if (item.leftBarButtonItem() != button) item.setLeftBarButtonItem(button);
+        }
+        if (item.hidesBackButton() != hidesBackButton) item.setHidesBackButton(hidesBackButton);
     }
     return content.render(ctx);
 }

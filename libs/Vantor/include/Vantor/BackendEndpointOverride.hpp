@@ -5,6 +5,7 @@
 // Coded as an object with one key naming the case, whose value holds the
 // URL under "_0":  {"custom": {"_0": "https://example.test"}}.
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -31,6 +32,12 @@ public:
     static BackendEndpointOverride decode(platform::Decoder& decoder);
 
     friend bool operator==(const BackendEndpointOverride&, const BackendEndpointOverride&) = default;
+
+    /// "custom(https://...)": the case and its URL, as the value browser shows it.
+    std::string debugDescription() const {
+        const char* name = kind_ == Case::preProduction ? "preProduction" : kind_ == Case::staging ? "staging" : "custom";
+        return std::string(name) + "(" + url_.absoluteString() + ")";
+    }
 
 private:
     BackendEndpointOverride(Case kind, platform::URL url) : kind_(kind), url_(std::move(url)) {}

@@ -66,6 +66,14 @@ public:
     const std::optional<std::string>& settingsHash() const noexcept { return fields_.settingsHash(); }
     const std::optional<platform::URL>& defaultSettingsURL() const noexcept { return fields_.defaultSettingsURL(); }
     const std::optional<platform::URL>& overridesURL() const noexcept { return fields_.overridesURL(); }
+
+    /// The fields the developer menu's value browser lists (the settings as
+    /// their JSON form).
+    template <class Fields>
+    void exploreFields(Fields& fields) const {
+        fields("settings", settings().asJSONValue())("user", user())("settingsHash", settingsHash())(
+            "defaultSettingsURL", defaultSettingsURL())("overridesURL", overridesURL());
+    }
     /// Everything but the settings.
     const SetupResponseFields& fields() const noexcept { return fields_; }
 

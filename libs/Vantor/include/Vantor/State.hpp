@@ -38,6 +38,18 @@ public:
     using CachedAppSettings = brasko::Cached<AppSettingsPart>;
     using CachedResponse = brasko::Cached<ResponsePart>;
 
+    /// What the developer menu's state explorer shows of a state: the cached
+    /// setup response as it can be rebuilt, and the override.
+    struct Explored {
+        std::optional<SetupResponse<AppSettings>> cachedSetupResponse;
+        std::optional<BackendEndpointOverride> backendEndpointOverride;
+
+        template <class Fields>
+        void exploreFields(Fields& fields) const {
+            fields("cachedSetupResponse", cachedSetupResponse)("backendEndpointOverride", backendEndpointOverride);
+        }
+    };
+
     /// The empty state: no override, no cached parts, no favourites.
     State() = default;
 
@@ -76,6 +88,8 @@ public:
         if (!response || !appSettings) return std::nullopt;
         return response->setupResponse(appSettings->appSettings(), appSettings->asJSONValue());
     }
+
+    Explored explored() const { return Explored{setupResponse(), backendEndpointOverride_}; }
 
     /// A copy whose response part is the given one, kept with the given
     /// bytes; everything else unchanged.

@@ -30,6 +30,12 @@ public:
 
     friend bool operator==(const User&, const User&) = default;
 
+    /// The fields the developer menu's value browser lists.
+    template <class Fields>
+    void exploreFields(Fields& fields) const {
+        fields("id", id_)("privacyNotice", privacyNotice_)("termsOfService", termsOfService_);
+    }
+
 private:
     std::string id_;
     PrivacyNotice privacyNotice_;

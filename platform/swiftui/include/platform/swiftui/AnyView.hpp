@@ -160,6 +160,12 @@ public:
         if (it == environment_->end()) missingEnvironmentObject(typeid(T).name());
         return std::static_pointer_cast<T>(it->second);
     }
+    /// The object of type T placed in the environment above, or null.
+    template <class T>
+    std::shared_ptr<T> environmentObjectIfPresent() const {
+        auto it = environment_->find(std::type_index(typeid(T)));
+        return it == environment_->end() ? nullptr : std::static_pointer_cast<T>(it->second);
+    }
     template <class T>
     Context withEnvironmentObject(std::shared_ptr<T> object) const {
         Context copy = *this;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/swiftui/AnyView.hpp"
+#include "platform/uikit/Color.hpp"
 
 namespace platform::ui {
 class TextField;
@@ -99,12 +100,19 @@ struct Section {
 };
 
 /// A row that pushes `destination` on the enclosing navigation container
-/// while `isActive` reads true; going back writes false.
+/// while `isActive` reads true; going back writes false. The destination
+/// finds a PresentationMode in its environment.
 struct NavigationLink {
     Binding<bool> isActive;
     AnyView label;
     std::function<AnyView()> destination;
     std::shared_ptr<ui::View> render(Context& ctx) const;
+};
+
+/// How a pushed page leaves: `dismiss` goes back one page (what the back
+/// button does). Read with ctx.environmentObjectIfPresent<PresentationMode>().
+struct PresentationMode {
+    std::function<void()> dismiss;
 };
 
 /// A navigation container whose root page is `root`. `stack` says whether
@@ -148,14 +156,22 @@ struct Overlay {
     std::shared_ptr<ui::View> render(Context& ctx) const;
 };
 
-/// Padding around the content and an optional fixed height; an optional
-/// background colour and rounded corners.
+/// Padding around the content and an optional fixed height (and width); an
+/// optional background colour and rounded corners.
 struct Frame {
     AnyView content;
     double top = 0, leading = 0, bottom = 0, trailing = 0;
     std::optional<double> height;
     std::optional<bool> grayBackground;  // the system gray 5 background
     double cornerRadius = 0;
+    std::optional<double> width = std::nullopt;
+    std::shared_ptr<ui::View> render(Context& ctx) const;
+};
+
+/// The colour of the texts and symbol images inside.
+struct ForegroundColor {
+    AnyView content;
+    ui::Color color;
     std::shared_ptr<ui::View> render(Context& ctx) const;
 };
 
@@ -176,12 +192,16 @@ struct EnvironmentObject {
     }
 };
 
-/// The page's navigation-bar title and an optional trailing text button.
+/// The page's navigation-bar title, an optional trailing text button and
+/// an optional leading one, which may take the back button's place.
 struct NavigationBar {
     AnyView content;
     std::optional<std::string> title;
     std::optional<std::string> trailingTitle = std::nullopt;
     std::function<void()> trailingAction = {};
+    std::optional<std::string> leadingTitle = std::nullopt;
+    std::function<void()> leadingAction = {};
+    bool hidesBackButton = false;
     std::shared_ptr<ui::View> render(Context& ctx) const;
 };
 
