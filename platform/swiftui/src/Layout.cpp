@@ -98,10 +98,12 @@ void Box::layoutSubviews() {
             std::vector<Size> sizes;
             double used = 0;
             std::size_t spacers = 0;
-            for (const auto& child : children) {
-                sizes.push_back(fitting(*child, b.size.width));
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                // Each child is offered the width its predecessors left.
+                const double offered = std::max(0.0, b.size.width - used - spacing * double(i));
+                sizes.push_back(fitting(*children[i], offered));
                 used += sizes.back().width;
-                if (dynamic_cast<SpacerView*>(child.get())) ++spacers;
+                if (dynamic_cast<SpacerView*>(children[i].get())) ++spacers;
             }
             used += children.empty() ? 0 : spacing * double(children.size() - 1);
             double free = std::max(0.0, b.size.width - used);

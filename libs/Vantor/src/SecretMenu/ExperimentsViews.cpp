@@ -119,21 +119,17 @@ AnyView ExperimentsView::body(sw::Context& ctx) const {
     elements.push_back(sw::Toggle{"Show active experiments only",
                                   sw::Binding<bool>([model] { return model->showSegmentedOnly(); },
                                                     [model](bool on) { model->setShowSegmentedOnly(on); })});
-    std::vector<AnyView> rows;
-    std::vector<std::string> ids;
-    std::size_t position = 0;
     for (const auto& row : model->displayedExperiments()) {
         const bool favourite = model->favouriteExperiments().contains(row.experiment.name);
-        AnyView star = sw::Frame{sw::Image{favourite ? "star.fill" : "star"}, 0, 0, 0, 0, 24.0, std::nullopt, 0, 24.0};
+        AnyView star = sw::Image{favourite ? "star.fill" : "star"};
         if (favourite) star = sw::ForegroundColor{star, platform::ui::Color::yellow()};
-        AnyView button = sw::AccessibilityIdentifier{
-            sw::LabelButton{star, [model, name = row.experiment.name] { model->toggleFavourite(name); }},
-            "experiments.favourite." + row.experiment.name};
-        rows.push_back(sw::HStack{{button, ExperimentListRowView{model, row.experiment, row.segment, apply}}});
-        // Identified by name; the position tells apart two experiments of one name.
-        ids.push_back(row.experiment.name + "#" + std::to_string(position++));
+        AnyView button = sw::Frame{
+            sw::AccessibilityIdentifier{
+                sw::LabelButton{star, [model, name = row.experiment.name] { model->toggleFavourite(name); }},
+                "experiments.favourite." + row.experiment.name},
+            0, 0, 0, 0, 24.0, std::nullopt, 0, 24.0};
+        elements.push_back(sw::HStack{{button, ExperimentListRowView{model, row.experiment, row.segment, apply}}});
     }
-    elements.push_back(sw::List{std::move(rows), std::move(ids)});
 
     std::optional<secretmenu::Alert> alert;
     if (model->alert()) alert = model->alertFor(*model->alert());
