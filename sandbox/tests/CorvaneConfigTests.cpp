@@ -192,6 +192,24 @@ TEST_F(CorvaneService, ListsConfigurationsWithLastModifiedAndAnswers304WhenUncha
     EXPECT_EQ(json::parse(changed.body)["T1"]["paywall"], "changed");
 }
 
+TEST_F(CorvaneService, PublishesTheListUnderTheFileHostPathOfItsApiKeyOnly) {
+    auto published = [&](const std::string& apiKey, std::optional<std::string> since = std::nullopt) {
+        const std::string path = "/corvane/uploads/config/" + apiKey + "/5.9.5.json";
+        Request request{"GET", path, path, {}, {}, {}, {}};
+        if (since) request.headers["If-Modified-Since"] = *since;
+        return sandbox->handle(request);
+    };
+    const auto full = published(key);
+    ASSERT_EQ(full.status, 200) << full.body;
+    EXPECT_EQ(json::parse(full.body), json::parse(sandbox->handle(list()).body));
+    EXPECT_EQ(published(key, header(full, "Last-Modified")).status, 304);
+    for (const std::string other : {"00000000-0000-0000-0000-000000000000", "..", "%2e%2e"}) {
+        EXPECT_EQ(published(other).status, 404) << other;
+    }
+    const std::string wrongVersion = "/corvane/uploads/config/" + key + "/5.9.4.json";
+    EXPECT_EQ(sandbox->handle(Request{"GET", wrongVersion, wrongVersion, {}, {}, {}, {}}).status, 404);
+}
+
 TEST_F(CorvaneService, ScriptedAnswersReplaceTheServiceForOnePath) {
     sandbox->setSetting("corvane.answer./corvane/configs", "200 not json");
     const auto answer = sandbox->handle(list());

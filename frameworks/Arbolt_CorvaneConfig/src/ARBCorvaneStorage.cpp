@@ -1,6 +1,7 @@
 #include "Arbolt_CorvaneConfig/ARBCorvaneStorage.hpp"
 
 #include "JSONText.hpp"
+#include "platform/foundation/PropertyListJSONConversion.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UbiquitousKeyValueStore.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -38,7 +39,7 @@ std::optional<ARBConfig> ARBCorvaneStorageUserDefaults::savedConfig() const {
     if (!stored) return std::nullopt;
     if (const auto* text = stored->stringValue()) return detail::jsonObjectFromText(*text);
     if (stored->dictionaryValue()) {
-        auto node = detail::jsonFromPropertyList(*stored);
+        auto node = platform::jsonFromPropertyList(*stored);
         return std::move(*node.objectValue());
     }
     return std::nullopt;

@@ -6,6 +6,10 @@
 //                               its schema (fields "reason[0]", "reason[1]", ...)
 //   GET  /corvane/configs       the configuration list: one member per track id
 //                               and sub track id, plus "DEFAULT"
+//   GET  /corvane/uploads/config/<api key>/5.9.5.json
+//                               the same list as the service's file host
+//                               publishes it for the application (404 for a
+//                               key that is not the service's)
 // and, for tests and people, what the reports said:
 //   GET  /sandbox/corvane/reports   [{"kind", "device_id", "track_id", "fields"}]
 //
@@ -225,6 +229,15 @@ Response configsList(const Request& request, Sandbox& sandbox) {
     return response;
 }
 
+Response publishedList(const Request& request, Sandbox& sandbox) {
+    if (auto answer = scripted(request, sandbox)) return *answer;
+    const auto key = request.pathParameters.find("key");
+    if (key == request.pathParameters.end() || key->second != sandbox.setting("corvane.api_key", demoApiKey)) {
+        return failure(404, "no configuration list for this api key");
+    }
+    return configsList(request, sandbox);
+}
+
 Response listReports(const Request&, Sandbox& sandbox) {
     json reports = json::array();
     for (const auto& row : sandbox.database().query(
@@ -280,6 +293,7 @@ void install(Router& router) {
     router.add("POST", std::string(prefix) + "/invalid",
                [](const Request& r, Sandbox& s) { return report(r, s, "/invalid", "invalid"); });
     router.add("GET", std::string(prefix) + "/configs", configsList);
+    router.add("GET", std::string(prefix) + "/uploads/config/{key}/5.9.5.json", publishedList);
     router.add("GET", "/sandbox/corvane/reports", listReports);
 }
 
