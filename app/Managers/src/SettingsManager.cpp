@@ -1,0 +1,139 @@
+#include "QuorvoManagers/SettingsManager.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <variant>
+
+#include "ProcessArguments.hpp"
+#include "QuorvoApp/DeveloperModeManager.hpp"
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoManagers/CorvaneManager.hpp"
+#include "QuorvoManagers/RemoteValues.hpp"
+#include "QuorvoSDK/AccountManager.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/core/SharedInstance.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/DataFile.hpp"
+#include "platform/foundation/JSONSerialization.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/system/TelephonyNetworkInfo.hpp"
+
+namespace quorvo::managers {
+namespace {
+
+platform::SharedInstance<SettingsManager> sharedSettings("quorvo.managers.SettingsManager.shared");
+
+std::string digitsOnly(std::string_view text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    }
+    return digits;
+}
+
+struct Missing {};
+struct Unreadable {};
+using CountriesFile = std::variant<Missing, Unreadable, std::vector<Country>>;
+
+CountriesFile readCountries() {
+    const auto path = platform::Bundle::main()->path("Countries", "json");
+    if (!path) return Missing{};
+    try {
+        const auto node = platform::JSONSerialization::jsonObject(platform::dataContentsOfFile(*path));
+        const auto* array = node.arrayValue();
+        if (!array) return Unreadable{};
+        std::vector<Country> countries;
+        for (const auto& element : *array) {
+            const auto* name = element.find("name");
+            const auto* code = element.find("code");
+            const auto* dialCode = element.find("dialCode");
+            if (!name || !code || !dialCode || !name->stringValue() || !code->stringValue() ||
+                !dialCode->stringValue()) {
+                return Unreadable{};
+            }
+            countries.push_back({*name->stringValue(), *code->stringValue(), *dialCode->stringValue()});
+        }
+        return countries;
+    } catch (const std::exception&) {
+        return Unreadable{};
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string>& SettingsManager::fallbackCountryCodes() {
+    static const std::vector<std::string> codes{"1", "61", "44", "972", "39", "52", "81", "34", "86"};
+    return codes;
+}
+
+std::shared_ptr<SettingsManager> SettingsManager::shared() {
+    return sharedSettings.get([] { return std::make_shared<SettingsManager>(); });
+}
+
+bool SettingsManager::isAutomaticCallRecordingOn() const {
+    if (auto stored = platform::UserDefaults::standard()->object(keyIsAutomaticCallRecordingOn)) {
+        if (const auto* on = stored->get_if<bool>()) return *on;
+    }
+    return remoteBool(CorvaneManager::shared()->configs, "defaulting_ACR").value_or(false);
+}
+
+bool SettingsManager::isOnboardingEmailStepEnabled() const {
+    if (detail::hasLaunchArgument(detail::uiTestingArgument)) return true;
+    return remoteBool(CorvaneManager::shared()->configs, "onboarding_email_step").value_or(false);
+}
+
+std::optional<AllowTrackingViewData> SettingsManager::allowTrackingScreen() const {
+    auto remote = remoteDictionary(CorvaneManager::shared()->configs, "allow_tracking_screen");
+    if (!remote) return std::nullopt;
+    return AllowTrackingViewData(*remote);
+}
+
+std::vector<std::string> SettingsManager::acrAllowedCountryCodes() const {
+    const auto allowed =
+        remoteStringList(CorvaneManager::shared()->configs, "acr_allowed_country_codes").value_or(std::vector<std::string>{});
+    auto file = readCountries();
+    if (std::holds_alternative<Missing>(file)) return fallbackCountryCodes();
+    if (std::holds_alternative<Unreadable>(file)) {
+        platform::console::print(std::string(countriesParseFailedLine));
+        return fallbackCountryCodes();
+    }
+    std::vector<std::string> codes;
+    for (const auto& country : std::get<std::vector<Country>>(file)) {
+        if (std::find(allowed.begin(), allowed.end(), country.code) != allowed.end()) {
+            codes.push_back(digitsOnly(country.dialCode));
+        }
+    }
+    return codes;
+}
+
+bool SettingsManager::isAutomaticCallRecordingAvailable() const {
+    const auto info = sdk::AccountManager::shared()->info;
+    if (!info || !info->phoneNumber) return false;
+    const auto number = digitsOnly(*info->phoneNumber);
+    const auto codes = acrAllowedCountryCodes();
+    return std::any_of(codes.begin(), codes.end(), [&](const std::string& code) { return number.starts_with(code); });
+}
+
+bool SettingsManager::infoPlistFlag(std::string_view key) {
+    const auto* value = platform::Bundle::main()->object(key);
+    const auto* flag = value ? value->get_if<bool>() : nullptr;
+    return flag && *flag;
+}
+
+bool SettingsManager::showTapToRecord() const { return infoPlistFlag("SettingsManager.showTapToRecord"); }
+bool SettingsManager::useAdaBot() const { return infoPlistFlag("SettingsManager.useAdaBot"); }
+
+bool SettingsManager::useZendeskHelpCenter() const {
+    if (detail::hasLaunchArgument(detail::uiTestingArgument)) return false;
+    return infoPlistFlag("SettingsManager.useZendeskHelpCenter");
+}
+
+bool isChineseCarrier() {
+    if (app::DeveloperModeManager::developerMode() == app::DeveloperMode::chinese) return true;
+    if (!platform::system::TelephonyNetworkInfo().subscriberCellularProvider()) return false;
+    std::string region = ui::currentRegionCode();
+    std::transform(region.begin(), region.end(), region.begin(), [](unsigned char c) { return std::tolower(c); });
+    return region == "cn";
+}
+
+}  // namespace quorvo::managers
