@@ -1,6 +1,6 @@
 #include "QuorvoManagers/TrackingEvent.hpp"
 
-#include "platform/foundation/Error.hpp"
+#include "Tinglet/ErrorInfo.hpp"
 #include "platform/security/SecConstants.hpp"
 
 namespace quorvo::managers {
@@ -10,25 +10,12 @@ using Warning = brasko::SynchronizationWarning;
 
 std::string pushTokenText(const std::optional<std::string>& token) { return token.value_or("undefined"); }
 
-std::string localizedDescription(const std::exception_ptr& error) {
-    if (!error) return "unknown";
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::Error& e) {
-        return e.localizedDescription();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown";
-    }
-}
-
 std::string errorText(const brasko::SynchronizationError& error) {
     switch (error.kind()) {
         case brasko::SynchronizationError::Case::invalidEncryptionKey: return "invalid_encryption_key";
         case brasko::SynchronizationError::Case::userDefaultsSynchronizedItemsRetrievalFailed:
             return "userdefaults_synchronized_items_retrieval_failed";
-        case brasko::SynchronizationError::Case::unknown: return localizedDescription(error.underlyingError());
+        case brasko::SynchronizationError::Case::unknown: return tinglet::errorLocalizedDescription(error.underlyingError());
     }
     return "unknown";
 }

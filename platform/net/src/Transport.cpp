@@ -17,9 +17,15 @@ Registry& registry() {
     static Registry r;
     static const bool hooked = [] {
         registerResetHook("platform.net.transport", [] {
-            std::lock_guard lock(r.mutex);
-            r.transport.reset();
-            r.interceptors.clear();
+            // Released outside the lock: a transport's destructor waits for
+            // its thread, whose completions read the interceptors.
+            std::shared_ptr<HttpTransport> dropped;
+            std::vector<std::shared_ptr<Interceptor>> droppedInterceptors;
+            {
+                std::lock_guard lock(r.mutex);
+                dropped.swap(r.transport);
+                droppedInterceptors.swap(r.interceptors);
+            }
         });
         return true;
     }();
@@ -38,8 +44,11 @@ std::shared_ptr<HttpTransport> currentTransport() {
 
 void setTransport(std::shared_ptr<HttpTransport> transport) {
     auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.transport = std::move(transport);
+    {
+        std::lock_guard lock(r.mutex);
+        r.transport.swap(transport);
+    }
+    // `transport` now holds the replaced one, released outside the lock.
 }
 
 void addInterceptor(std::shared_ptr<Interceptor> interceptor) {

@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include "platform/concurrency/Runtime.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/net/HttpTransport.hpp"
 #include "platform/net/URLSession.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
@@ -137,4 +140,22 @@ TEST(CurlInDeterministicWorld, SettleWaitsForTheNetworkThreadToPostItsResult) {
     EXPECT_EQ(status, 200);
     EXPECT_EQ(Runtime::externalWorkCount(), 0u);
     setTrustedCAFile(std::nullopt);
+}
+
+// A transport that, like the curl transport, waits for its thread when it
+// goes, while that thread finishes a transfer and reads the interceptors.
+class JoiningTransport : public HttpTransport {
+public:
+    ~JoiningTransport() override {
+        std::thread([] { (void)interceptors(); }).join();
+    }
+    std::shared_ptr<TransportCall> start(TransportRequest, TransportCompletion) override { return nullptr; }
+};
+
+TEST(TransportRegistry, ATransportIsReleasedOutsideTheRegistryLock) {
+    test::World world;
+    setTransport(std::make_shared<JoiningTransport>());
+    setTransport(std::make_shared<JoiningTransport>());  // replacing one releases it
+    runResetHooks();                                     // and so does the world's reset
+    EXPECT_TRUE(interceptors().empty());
 }
