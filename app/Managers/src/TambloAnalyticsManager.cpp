@@ -78,7 +78,7 @@ TrackingParameters TambloAnalyticsManager::withAccountId(const TrackingParameter
 
 void TambloAnalyticsManager::trackEvent(const std::string& name, const TrackingParameters& parameters) {
     if (!analytics) return;
-    if (analytics->trackUserAction) analytics->trackUserAction(name, withAccountId(parameters));
+    if (analytics->nimblWrapper.trackUserAction) analytics->nimblWrapper.trackUserAction(name, withAccountId(parameters));
 }
 
 void TambloAnalyticsManager::track(const TrackingEvent& event) {
@@ -87,7 +87,7 @@ void TambloAnalyticsManager::track(const TrackingEvent& event) {
 
 void TambloAnalyticsManager::trackAppStarted() {
     if (!analytics) return;
-    if (analytics->trackAppStarted) analytics->trackAppStarted(withAccountId({}));
+    if (analytics->utilities.trackAppStarted) analytics->utilities.trackAppStarted(withAccountId({}));
 }
 
 void TambloAnalyticsManager::trackDebugEvent(const tinglet::DebugEvent& event) {

@@ -112,9 +112,9 @@ TrackingParameters TrackingEvent::parameters() const {
                 {"push_token", pushTokenText(sync.pushToken)}};
     }
     const auto& success = *sync.result.success();
-    TrackingValue::List identifiers;
+    TrackingValue::Array identifiers;
     for (const auto& identifier : success.synchronizedItemsIdentifiers) identifiers.emplace_back(identifier);
-    TrackingValue::List warnings;
+    TrackingValue::Array warnings;
     for (const auto& warning : success.warnings) {
         if (auto entry = warningValue(warning)) warnings.push_back(std::move(*entry));
     }

@@ -28,9 +28,13 @@ protected:
     std::shared_ptr<tinglet::TingletRecorder> recorder = std::make_shared<tinglet::TingletRecorder>();
 
     void handOverFacade() {
-        bridge->analytics = TambloAnalyticsFacade{
-            [this](const std::string& name, const TrackingParameters& p) { actions.push_back({name, p}); },
-            [this](const TrackingParameters& p) { started.push_back(p); }, tinglet::Tinglet::recording(recorder)};
+        auto facade = tamblo::Analytics::noop();
+        facade.nimblWrapper.trackUserAction = [this](const std::string& name, const TrackingParameters& p) {
+            actions.push_back({name, p});
+        };
+        facade.utilities.trackAppStarted = [this](const TrackingParameters& p) { started.push_back(p); };
+        facade.tinglet = tinglet::Tinglet::recording(recorder);
+        bridge->analytics = facade;
     }
 };
 
@@ -126,7 +130,7 @@ TEST_F(TambloBridge, ACompletedCopyReportsItsItemsAndWarningsOneDictionaryEach) 
         TrackingEvent::DeveloperAccountMigration::synchronizationResult({success}, Source{}, std::nullopt));
     EXPECT_EQ(event.name(), "keychain_to_userdefaults_synchronization_completed");
     using D = TrackingValue::Dictionary;
-    const TrackingValue::List warnings{
+    const TrackingValue::Array warnings{
         D{{"kind", "data_decryption_failed"}, {"item_identifier", "i1"}},
         D{{"kind", "data_encryption_failed"}, {"item_identifier", "i2"}},
         D{{"kind", "keychain_item_attribute_key_retrieval_failed"}, {"item_identifier", "i3"}, {"raw_attribute_key", "7"}},
@@ -141,7 +145,7 @@ TEST_F(TambloBridge, ACompletedCopyReportsItsItemsAndWarningsOneDictionaryEach) 
         D{{"kind", "keychain_synchronization_failed"}, {"item_identifier", "i9"}, {"error", "duplicate"}},
     };
     EXPECT_EQ(event.parameters(),
-              (TrackingParameters{{"synchronized_items_identifiers", TrackingValue::List{"A", "QuorvoSDK.SessionService.Session"}},
+              (TrackingParameters{{"synchronized_items_identifiers", TrackingValue::Array{"A", "QuorvoSDK.SessionService.Session"}},
                                   {"source", "app_launch"},
                                   {"warnings", warnings},
                                   {"push_token", "undefined"}}));
@@ -151,7 +155,7 @@ TEST_F(TambloBridge, ACompletedCopyReportsItsItemsAndWarningsOneDictionaryEach) 
     quiet.warnings = {success.warnings[4]};
     const auto onlyAccessControl = TrackingEvent::developerAccountMigration(
         TrackingEvent::DeveloperAccountMigration::synchronizationResult({quiet}, Source{}, "tok"));
-    EXPECT_EQ(onlyAccessControl.parameters().at("warnings"), TrackingValue(TrackingValue::List{}));
+    EXPECT_EQ(onlyAccessControl.parameters().at("warnings"), TrackingValue(TrackingValue::Array{}));
 
     handOverFacade();
     bridge->setAccountID("acct-1");

@@ -19,24 +19,13 @@
 #include <string_view>
 
 #include "QuorvoManagers/TrackingEvent.hpp"
-#include "QuorvoManagers/TrackingValue.hpp"
-#include "Tinglet/Tinglet.hpp"
+#include "Tamblo/Analytics.hpp"
 
 namespace quorvo::sdk {
 class AccountManager;
 }
 
 namespace quorvo::managers {
-
-/// What the bridge uses of the setup library's analytics facade.
-struct TambloAnalyticsFacade {
-    /// The event-analytics wrapper's `trackUserAction(name, parameters)`.
-    std::function<void(const std::string& name, const TrackingParameters& parameters)> trackUserAction;
-    /// The utilities' `trackAppStarted(properties)`.
-    std::function<void(const TrackingParameters& properties)> trackAppStarted;
-    /// The monitoring client.
-    tinglet::Tinglet tinglet;
-};
 
 /// The key of the stored account id: 32 bytes of UTF-8. Its default is
 /// assembled at run time from a symbol-coded table; a deployment may set
@@ -57,7 +46,7 @@ public:
     static std::shared_ptr<TambloAnalyticsManager> shared();
 
     /// Set once, when the setup library has started; never cleared.
-    std::optional<TambloAnalyticsFacade> analytics;
+    std::optional<tamblo::Analytics> analytics;
 
     /// Stores the id (encrypted) for later events; nothing keeps the stored one.
     void setAccountID(const std::optional<std::string>& accountID);

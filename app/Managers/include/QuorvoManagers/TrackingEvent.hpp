@@ -10,9 +10,12 @@
 #include <variant>
 
 #include "Brasko/SynchronizationResult.hpp"
-#include "QuorvoManagers/TrackingValue.hpp"
+#include "Tamblo/TrackingValue.hpp"
 
 namespace quorvo::managers {
+
+using tamblo::TrackingParameters;
+using tamblo::TrackingValue;
 
 /// What triggered a keychain-to-defaults copy, and the name it is reported
 /// under ("source").
