@@ -108,20 +108,31 @@ ui::Size DescriptionCell::sizeThatFits(ui::Size size) const {
     return {size.width, fittingHeight(*descriptionTextView, size.width)};
 }
 
+namespace {
+// Touches that began in the text view reached it already (they come up the
+// responder chain from it); only the others are handed to it.
+bool beganOutside(const ui::Touches& touches, const ui::View& textView) {
+    for (const auto& touch : touches)
+        if (touch && touch->view() && (touch->view() == &textView || touch->view()->isDescendant(&textView)))
+            return false;
+    return true;
+}
+}  // namespace
+
 void DescriptionCell::touchesBegan(const ui::Touches& touches, const ui::Event& event) {
-    descriptionTextView->touchesBegan(touches, event);
+    if (beganOutside(touches, *descriptionTextView)) descriptionTextView->touchesBegan(touches, event);
     ui::TableViewCell::touchesBegan(touches, event);
 }
 void DescriptionCell::touchesMoved(const ui::Touches& touches, const ui::Event& event) {
-    descriptionTextView->touchesMoved(touches, event);
+    if (beganOutside(touches, *descriptionTextView)) descriptionTextView->touchesMoved(touches, event);
     ui::TableViewCell::touchesMoved(touches, event);
 }
 void DescriptionCell::touchesEnded(const ui::Touches& touches, const ui::Event& event) {
-    descriptionTextView->touchesEnded(touches, event);
+    if (beganOutside(touches, *descriptionTextView)) descriptionTextView->touchesEnded(touches, event);
     ui::TableViewCell::touchesEnded(touches, event);
 }
 void DescriptionCell::touchesCancelled(const ui::Touches& touches, const ui::Event& event) {
-    descriptionTextView->touchesCancelled(touches, event);
+    if (beganOutside(touches, *descriptionTextView)) descriptionTextView->touchesCancelled(touches, event);
     ui::TableViewCell::touchesCancelled(touches, event);
 }
 

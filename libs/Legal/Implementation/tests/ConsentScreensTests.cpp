@@ -159,6 +159,9 @@ TEST_F(ConsentScreens, SettingsCancelSavesNothingAndSendsNoSwipeEvent) {
     EXPECT_EQ(consents(), (std::vector<C>{C::undefined, C::undefined, C::undefined}));
     EXPECT_EQ(ui.topViewController(), banner.get());
     EXPECT_EQ(events().back(), "privacy_settings_cancel");
+    // Cancel dismisses itself and hands itself to the banner, which dismisses
+    // it too: the second request meets the running dismissal.
+    EXPECT_TRUE(world.console().contains("Attempt to dismiss from view controller"));
 }
 
 TEST_F(ConsentScreens, SettingsSwipedAwaySaveNothingAndSayHowTheyWent) {
@@ -171,6 +174,7 @@ TEST_F(ConsentScreens, SettingsSwipedAwaySaveNothingAndSayHowTheyWent) {
     root->present(settings, true);
     ui.settle();
     ui.tap(byId(categoryToggleIdentifier(TrackerCategory::analytics)));
+    ui.tap(byId(kDescriptionIdentifier));  // the description row reports nothing
     // The stand-in has no sheet gesture: the sheet is dismissed as the system
     // does when the user's swipe ends.
     settings->dismiss(true);
