@@ -16,18 +16,19 @@
 // ("reading_state_failed") and gives the default state; a write that throws
 // is reported ("writing_state_failed") and the new state stays.
 //
-// The stream: a subscriber receives the states pulled after it registered;
-// states yielded before the first subscriber wait for it; nothing is
-// replayed later. A subscriber that needs the current state reads `state()`
-// too, after subscribing.
+// The stream: a subscriber is registered before `stateStream()` returns and
+// receives every state published after that, in order, buffered without
+// limit; nothing is replayed. A subscriber that needs the current state
+// subscribes first, then reads `state()`: no change can fall between the two.
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <optional>
 #include <utility>
 #include <variant>
 
-#include "Brasko/AsyncStreamMulticast.hpp"
 #include "Persistence/Storage.hpp"
 #include "Tamblo/Tamblo.hpp"
 #include "Tamblo/TingletEvents.hpp"
@@ -109,7 +110,6 @@ class StateManager : public platform::Actor, public std::enable_shared_from_this
 public:
     using State = TambloState<S>;
     using Stream = platform::AsyncStream<State>;
-    using Multicast = brasko::AsyncStreamMulticast<Stream>;
 
     /// Reads the stored state (see above) and opens the stream; the initial
     /// state is not yielded.
@@ -124,9 +124,6 @@ public:
                            site);
             state_ = State{};
         }
-        auto made = Stream::makeStream();
-        continuation_.emplace(std::move(made.second));
-        multicast_ = std::make_shared<Multicast>(std::move(made.first));
     }
 
     /// A copy of the current state.
@@ -149,8 +146,14 @@ public:
         apply([&transform](State& state) { transform(state.internalState); }, site);
     }
 
-    /// A new subscriber stream; callable from anywhere without awaiting.
-    Stream stateStream() const { return multicast_->makeStream(); }
+    /// A new subscriber stream, registered before it is returned; callable
+    /// from anywhere without awaiting.
+    Stream stateStream() {
+        auto [stream, continuation] = Stream::makeStream();
+        std::lock_guard lock(subscribersMutex_);
+        subscribers_.push_back(std::move(continuation));
+        return std::move(stream);
+    }
 
     /// Takes the client's cached response, then follows its response stream
     /// in a task of its own (which keeps this manager and the client alive).
@@ -174,7 +177,7 @@ public:
 private:
     void apply(const std::function<void(State&)>& transform, const tinglet::CallSite& site) {
         transform(state_);
-        continuation_->yield(state_);
+        publish(state_);
         try {
             storage_.set(state_);
         } catch (...) {
@@ -184,10 +187,17 @@ private:
         }
     }
 
+    /// Hands the state to every subscriber still listening.
+    void publish(const State& state) {
+        std::lock_guard lock(subscribersMutex_);
+        std::erase_if(subscribers_, [](const auto& continuation) { return continuation.isTerminated(); });
+        for (const auto& continuation : subscribers_) continuation.yield(state);
+    }
+
     tinglet::Tinglet tinglet_;
     State state_;
-    std::optional<typename Stream::Continuation> continuation_;
-    std::shared_ptr<Multicast> multicast_;
+    std::mutex subscribersMutex_;
+    std::vector<typename Stream::Continuation> subscribers_;
     persistence::Storage<State> storage_;
 };
 

@@ -126,7 +126,7 @@ struct DependenciesParameters {
             SetupStrategy setupStrategy;
         };
         struct Disabled {};
-        std::variant<Enabled, Disabled> value;
+        std::variant<Disabled, Enabled> value;
 
         static VantorIntegration enabled(platform::URL productionBackend, std::string quilletKey,
                                          SetupStrategy setupStrategy) {

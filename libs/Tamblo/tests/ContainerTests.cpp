@@ -1,0 +1,163 @@
+// The dependencies container: what it builds and in which order, its getters
+// before and after start, the staff decision and the "Clear keychain" item.
+#include "SetupTestSupport.hpp"
+
+#include "platform/core/Fatal.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/security/SecConstants.hpp"
+#include "platform/security/SecItem.hpp"
+#include "platform/uikit/AlertController.hpp"
+
+namespace tamblo::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::string fatalMessage(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const platform::FatalError& error) {
+        return error.message();
+    }
+    return "(no stop)";
+}
+
+TEST_F(SetupTest, StartBuildsTheLibrariesInOrderAndKeepsWhatTheClientHandsOut) {
+    auto built = container();
+    world.run(built->start(parameters()));
+    EXPECT_EQ(order, (Strings{"tinglet", "receipt", "nimbl", "userTracking", "secretMenu", "vantor", "legal"}));
+
+    ASSERT_EQ(adjustCallbacks.size(), 1u);
+    EXPECT_EQ(adjustCallbacks[0].first, "znt-app");
+    EXPECT_EQ(adjustCallbacks[0].second.size(), 36u);  // the keychain identifier
+    EXPECT_EQ(menuAppName, "Quorvo");
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[0].first, secretmenu::AccessLevel::wrenlet);
+
+    ASSERT_TRUE(nimblDependencies);
+    EXPECT_FALSE(nimblDependencies->installedBeforeNimbl);  // 640 is not below 633
+    EXPECT_EQ(nimblDependencies->zntID, "znt-app");
+    EXPECT_EQ(nimblDependencies->quilletKey, "nimbl-key");
+    EXPECT_TRUE(nimblDependencies->syncOnSessionEnd);
+    const auto ids = nimblDependencies->idProvider->allIDs();
+    EXPECT_EQ(ids.at("adjust_id").id, "adid-1");
+    EXPECT_FALSE(ids.contains("firebase_app_id"));  // registered, answering nothing
+
+    ASSERT_TRUE(vantorParameters);
+    EXPECT_EQ(vantorParameters->adjustID(), "adid-1");
+    EXPECT_EQ(vantorParameters->backendEndpoint.production.absoluteString(), sandbox->baseURL());
+    EXPECT_EQ(vantorParameters->maxDownloadSettingsRetryCount, 3);
+    EXPECT_EQ(vantorParameters->persistenceKey, persistenceKey);
+    EXPECT_FALSE(vantorParameters->storageDirectoryName);
+
+    const Analytics analytics = world.run(built->getAnalytics());
+    analytics.tinglet.track(tinglet::DebugEvent(tinglet::DebugEvent::Severity::info, {"probe"}), tinglet::CallSite::current());
+    EXPECT_EQ(tracked().back(), Strings{"probe"});  // the live facade over the monitoring client
+    EXPECT_NO_THROW(world.run(built->getStateManager()));
+    EXPECT_NO_THROW(world.run(built->getVantor()));
+    EXPECT_NO_THROW(world.run(built->getLegal()));
+    world.run(built->getSecretMenu()).registerItems(secretmenu::AccessLevel::regular, [] { return secretmenu::Items{}; });
+    EXPECT_EQ(registered.size(), 2u);  // the handle forwards to the menu
+}
+
+TEST_F(SetupTest, WithoutTrackingOrBackendOnlyTheRestIsBuilt) {
+    auto p = parameters(false);
+    p.isTrackingEnabled = false;
+    p.adjustIdentifier = [] { return std::optional<std::string>(); };
+    p.installedBeforeNimblStrategy = InstalledBeforeNimblProvider::live([]() -> platform::Task<bool> { co_return true; });
+    auto built = container();
+    world.run(built->start(p));
+    EXPECT_EQ(order, (Strings{"userTracking", "secretMenu"}));
+    EXPECT_EQ(readCachedBoolFromUserDefaults(installedBeforeNimblCachedKey), true);  // the decision still ran
+    EXPECT_EQ(fatalMessage([&] { world.run(built->getVantor()); }),
+              "Vantor is still nil. Be sure that Vantor is enabled and to call the start method first.");
+    EXPECT_EQ(fatalMessage([&] { world.run(built->getLegal()); }),
+              "ZNTLegal is still nil. Be sure that Vantor is enabled and to call the start method first.");
+    EXPECT_TRUE(recorder->calls().empty());
+}
+
+TEST_F(SetupTest, AThrowingInstalledBeforeStrategyGivesTrue) {
+    auto p = parameters(false);
+    originalVersion.reset();
+    auto built = container();
+    world.run(built->start(p));
+    ASSERT_TRUE(nimblDependencies);
+    EXPECT_TRUE(nimblDependencies->installedBeforeNimbl);
+}
+
+TEST_F(SetupTest, GettersBeforeStart) {
+    auto built = container();
+    EXPECT_TRUE(world.run(built->getAnalytics()).tinglet.failableOperations.trackStarted != nullptr);
+    world.run(built->getAnalytics()).nimblWrapper.trackUserAction("lost", {});
+    world.run(built->getSecretMenu()).present();
+    world.runUntilIdle();
+    EXPECT_TRUE(nimbl->actionNames().empty());
+    EXPECT_TRUE(recorder->calls().empty());  // no facade yet: nothing reported
+    EXPECT_EQ(fatalMessage([&] { world.run(built->getStateManager()); }),
+              "StateManager is still nil. Be sure to call the start method first.");
+}
+
+TEST_F(SetupTest, TheStaffDecision) {
+    auto p = parameters(false);
+    auto built = container();
+    world.run(built->start(p));
+    ASSERT_TRUE(monitoringUserInfo);
+    struct Case {
+        const char* name;
+        std::string advertisingIdentifier;
+        const char* receipt;
+        bool staff;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"nothing", "BBBBBBBB-0000-0000-0000-000000000002", "/receipts/receipt", false},
+             {"a listed device", "AAAAAAAA-0000-0000-0000-000000000001", "/receipts/receipt", true},
+             {"a sandbox receipt", "BBBBBBBB-0000-0000-0000-000000000002", "/receipts/sandboxReceipt", true},
+         }) {
+        SCOPED_TRACE(c.name);
+        advertisingIdentifier = c.advertisingIdentifier;
+        platform::Bundle::main()->setAppStoreReceiptURL(platform::URL::fileURL(c.receipt));
+        EXPECT_EQ(built->isWrenlet(p), c.staff);
+        EXPECT_EQ(monitoringUserInfo->isWrenlet(), c.staff);
+        EXPECT_EQ(menuAccessLevel(), c.staff ? secretmenu::AccessLevel::wrenlet : secretmenu::AccessLevel::regular);
+    }
+}
+
+TEST_F(SetupTest, TheClearKeychainItemDeletesEveryClassAndOffersADelayedCrash) {
+    namespace sec = platform::security;
+    const auto first = clearKeychainItem();
+    const auto second = clearKeychainItem();
+    ASSERT_TRUE(first.as<secretmenu::Item::Action>());
+    EXPECT_NE(first.content()->id, second.content()->id);
+    EXPECT_EQ(first.content()->id, platform::UUID::fromString(first.content()->id)->uuidString());
+    EXPECT_EQ(first.content()->title(), "Clear keychain");
+
+    for (std::string_view itemClass : {sec::kSecClassGenericPassword, sec::kSecClassInternetPassword}) {
+        const sec::SecDictionary item{{sec::SecValue(sec::kSecClass), sec::SecValue(itemClass)},
+                                      {sec::SecValue(sec::kSecAttrService), sec::SecValue("svc")},
+                                      {sec::SecValue(sec::kSecAttrAccount), sec::SecValue("acct")},
+                                      {sec::SecValue(sec::kSecValueData), sec::SecValue(platform::Data::fromString("x"))}};
+        ASSERT_EQ(sec::SecItemAdd(item, nullptr), sec::errSecSuccess);
+    }
+    platform::UserDefaults::standard()->set("kept", "untouched");
+    const auto alert = world.run(first.as<secretmenu::Item::Action>()->action());
+    for (std::string_view itemClass : {sec::kSecClassGenericPassword, sec::kSecClassInternetPassword}) {
+        const sec::SecDictionary query{{sec::SecValue(sec::kSecClass), sec::SecValue(itemClass)}};
+        sec::SecValue result;
+        EXPECT_EQ(sec::SecItemCopyMatching(query, &result), sec::errSecItemNotFound);
+    }
+    EXPECT_EQ(platform::UserDefaults::standard()->string("untouched"), "kept");
+
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, "The operation was successful");
+    EXPECT_FALSE(alert->message);
+    ASSERT_EQ(alert->actions.size(), 1u);
+    EXPECT_EQ(alert->actions[0].title, "Crash 💥");
+    auto controller = platform::ui::AlertController::make(alert->title, alert->message, platform::ui::AlertControllerStyle::alert);
+    alert->actions[0].handler(*controller);
+    world.advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(fatalMessage([&] { world.advance(std::chrono::milliseconds(1)); }),
+              "Crash the app from SecretMenu to apply the changes");
+}
+
+}  // namespace
+}  // namespace tamblo::test
