@@ -31,8 +31,12 @@ TEST_F(SetupTest, StartBuildsTheLibrariesInOrderAndKeepsWhatTheClientHandsOut) {
     EXPECT_EQ(adjustCallbacks[0].first, "znt-app");
     EXPECT_EQ(adjustCallbacks[0].second.size(), 36u);  // the keychain identifier
     EXPECT_EQ(menuAppName, "Quorvo");
-    ASSERT_EQ(registered.size(), 1u);
+    ASSERT_FALSE(registered.empty());  // ours first, then the legal library's
     EXPECT_EQ(registered[0].first, secretmenu::AccessLevel::wrenlet);
+    const auto items = registered[0].second();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].content()->title(), "Clear keychain");
+    EXPECT_NE(registered[0].second()[0].content()->id, items[0].content()->id);  // built anew each time
 
     ASSERT_TRUE(nimblDependencies);
     EXPECT_FALSE(nimblDependencies->installedBeforeNimbl);  // 640 is not below 633
@@ -56,8 +60,9 @@ TEST_F(SetupTest, StartBuildsTheLibrariesInOrderAndKeepsWhatTheClientHandsOut) {
     EXPECT_NO_THROW(world.run(built->getStateManager()));
     EXPECT_NO_THROW(world.run(built->getVantor()));
     EXPECT_NO_THROW(world.run(built->getLegal()));
+    const auto before = registered.size();
     world.run(built->getSecretMenu()).registerItems(secretmenu::AccessLevel::regular, [] { return secretmenu::Items{}; });
-    EXPECT_EQ(registered.size(), 2u);  // the handle forwards to the menu
+    EXPECT_EQ(registered.size(), before + 1);  // the handle forwards to the menu
 }
 
 TEST_F(SetupTest, WithoutTrackingOrBackendOnlyTheRestIsBuilt) {

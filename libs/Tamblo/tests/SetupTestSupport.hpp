@@ -117,10 +117,11 @@ protected:
             vantorParameters = parameters;
             return real.vantor(parameters);
         };
-        recorded.legal = [this](vantor::Vantor<Settings>, const std::string&, std::shared_ptr<nimbl::NimblManager>,
-                                secretmenu::SecretMenu, tinglet::Tinglet) {
+        recorded.legal = [this, real](vantor::Vantor<Settings> client, const std::string& key,
+                                      std::shared_ptr<nimbl::NimblManager> manager, secretmenu::SecretMenu menu,
+                                      tinglet::Tinglet monitoring) {
             record("legal");
-            return zntlegal::ZNTLegal::previewValue();
+            return real.legal(std::move(client), key, std::move(manager), std::move(menu), std::move(monitoring));
         };
         recorded.readReceipt = [this]() -> platform::Task<StoreReceipt> {
             record("receipt");

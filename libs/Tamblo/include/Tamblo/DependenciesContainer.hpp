@@ -63,10 +63,7 @@
 #include "UserTrackingImplementation/UserTrackingLive.hpp"
 #include "Vantor/VantorLive.hpp"
 #include "XBundle/XBundle.hpp"
-#if __has_include("ZNTLegalImplementation/LegalClientLive.hpp")
 #include "ZNTLegalImplementation/LegalClientLive.hpp"
-#define TAMBLO_HAS_LEGAL 1
-#endif
 #include "platform/app/Application.hpp"
 #include "platform/concurrency/Actor.hpp"
 #include "platform/concurrency/MainActor.hpp"
@@ -140,14 +137,10 @@ public:
             [](const vantor::LiveParameters& parameters) { return vantor::Vantor<S>::live(parameters); };
         std::function<zntlegal::ZNTLegal(vantor::Vantor<S>, const std::string&, std::shared_ptr<nimbl::NimblManager>,
                                          secretmenu::SecretMenu, tinglet::Tinglet)>
-            legal
-#ifdef TAMBLO_HAS_LEGAL
-            = [](vantor::Vantor<S> client, const std::string& key, std::shared_ptr<nimbl::NimblManager> nimbl,
+            legal = [](vantor::Vantor<S> client, const std::string& key, std::shared_ptr<nimbl::NimblManager> nimbl,
                        secretmenu::SecretMenu menu, tinglet::Tinglet tinglet) {
                 return zntlegal::makeLive(std::move(client), key, std::move(nimbl), std::move(menu), std::move(tinglet));
-            }
-#endif
-            ;
+            };
         ReadReceipt readReceipt = readMainBundleReceipt;
         std::function<std::string()> advertisingIdentifier = currentAdvertisingIdentifier;
     };
