@@ -86,6 +86,8 @@ void AnalyticsManager::start() {
         if (auto self = weak.lock()) self->notificationSessionDeleted();
     });
 
+    ui::ScreenViewTracking::setShared(shared_from_this());
+
     if (const auto identifier = advertisingIdentifier()) {
         platform::services::FirebaseAnalytics::logEvent(
             std::string(advertisingIdEvent), PropertyList::Dictionary{{std::string(advertisingIdEvent), *identifier}});

@@ -14,6 +14,9 @@
 // "AnalyticsManager.downloadedAppleSearchAdsAttributionKey" (suppresses the
 // search-ads request), "leanplum.needs_content_update".
 //
+// Its start makes it the tracker the screens report their screen views to
+// (ui::ScreenViewTracking).
+//
 // Main thread only; the delayed steps run on the main queue and hold the
 // manager weakly.
 //
@@ -26,11 +29,12 @@
 #include <string_view>
 
 #include "QuorvoManagers/AnalyticsVocabulary.hpp"
+#include "QuorvoUI/ScreenViewTracking.hpp"
 #include "platform/foundation/PropertyList.hpp"
 
 namespace quorvo::managers {
 
-class AnalyticsManager : public std::enable_shared_from_this<AnalyticsManager> {
+class AnalyticsManager : public ui::ScreenViewTracking, public std::enable_shared_from_this<AnalyticsManager> {
     struct Private {};
 
 public:
@@ -59,7 +63,7 @@ public:
     /// The attribution event of `launchKey`, one per call.
     void trackLaunch();
     void trackScreen(AnalyticsScreen screen, bool withTrackId = false);
-    void trackScreenName(const std::string& name, bool withTrackId = false);
+    void trackScreenName(const std::string& name, bool withTrackId = false) override;
     void trackEvent(AnalyticsEvent event, Parameters parameters = {}, bool withTrackId = false);
     /// A free-named event for the engagement service only.
     void trackEngagementEvent(const std::string& name, const Parameters& parameters);
