@@ -1,13 +1,13 @@
 #include "ZNTLegalImplementation/SettingsView.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "Brasko/TargetActionable.hpp"
 #include "FrittelElements/FatalMessages.hpp"
 #include "ZNTLegal/Localizable.hpp"
 #include "platform/core/Fatal.hpp"
+#include "platform/foundation/StringExtensions.hpp"
 
 namespace zntlegal {
 
@@ -18,12 +18,6 @@ namespace {
 bool anyAccepted(const TrackerList& trackers) {
     return std::any_of(trackers.begin(), trackers.end(),
                        [](const auto& t) { return t.consent == TrackerConsent::accepted; });
-}
-
-std::string upperCased(std::string text) {
-    // ASCII only; other letters keep their case.
-    for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 }  // namespace
@@ -104,7 +98,7 @@ void SettingsView::update(const std::optional<SettingsVM>&) {
     style.settingsTopBar().style(*topBar);
     style.settingsDivider().style(*divider);
     style.settingsCancel().style(*cancel, std::string(kSettingsCancelTitle));
-    style.settingsTitle().style(*title, upperCased(Localizable::PrivacySettings::title()));
+    style.settingsTitle().style(*title, platform::uppercased(Localizable::PrivacySettings::title()));
     style.settingsConfirm().style(*confirm, true);
     settingsTable->setModel(vm->settingsTableViewVM);
     style.settingsAcceptAll().style(*acceptAll, Localizable::PrivacySettings::accept());

@@ -120,6 +120,8 @@ TEST_F(ConsentScreens, CustomizeOpensTheSettingsWhoseConfirmSavesAndDismissesOnl
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(events(), (std::vector<std::string>{"privacy_banner_displayed", "privacy_banner_customize",
                                                   "privacy_settings_displayed"}));
+    EXPECT_TRUE(ui.exists(platform::ui::test::byText("PRIVACY SETTINGS")));
+    EXPECT_EQ(ui.text(byId(kSettingsCancelIdentifier)), "Cancel");
     EXPECT_TRUE(ui.exists(byId(kTechnicalToggleIdentifier)));
     EXPECT_TRUE(toggle(std::string(kTechnicalToggleIdentifier)).isOn());
     EXPECT_FALSE(toggle(std::string(kTechnicalToggleIdentifier)).isEnabled());
