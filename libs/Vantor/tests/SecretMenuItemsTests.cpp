@@ -7,14 +7,20 @@
 #include <fstream>
 
 #include "LiveTestSupport.hpp"
+#include "SecretMenu/Views.hpp"
+#include "SecretMenuImplementation/StandardItemsProvider.hpp"
 #include "Vantor/SecretMenuItems.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/security/SecConstants.hpp"
 #include "platform/security/SecItem.hpp"
+#include "platform/swiftui/HostingController.hpp"
+#include "platform/swiftui/Views.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/TextField.hpp"
+#include "platform/uikit/UIDriver.hpp"
+#include "platform/uikit/Window.hpp"
 
 namespace vantor::test {
 namespace {
@@ -365,6 +371,41 @@ TEST_F(SecretMenuItemsTest, CleanAppDeletesTheBackendUserFirstAndTouchesNothingW
     EXPECT_EQ(titlesOf(open(row("Clean Storage"))),
               (std::vector<std::string>{"Cached Setup Response", "KeyChain", "User defaults",
                                         "All storages (clean app)", "All storages + Vantor"}));
+}
+
+}  // namespace
+}  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+namespace sw = platform::swiftui;
+using platform::ui::test::byText;
+
+TEST_F(SecretMenuItemsTest, TheStateExplorerShowsTheVantorSliceWithTheStoredOverride) {
+    const Client vantor = registeredClient();
+    world.run(vantor.setup());
+    secretmenu::StandardItemsProvider provider;
+    provider.add(registered->standard);
+    vantor.forceUpdateBackendEndpointOverride(platform::URL::make(sandbox->baseURL()));
+
+    platform::ui::test::Driver ui;
+    auto updater = std::make_shared<secretmenu::ForceViewUpdater>();
+    auto window = std::make_shared<platform::ui::Window>();
+    secretmenu::SecretMenuView menu{[] {}, std::nullopt, {provider.stateExplorer.item()}, {}, "Menu"};
+    window->setRootViewController(std::make_shared<sw::HostingController>(
+        sw::AnyView(sw::EnvironmentObject<secretmenu::ForceViewUpdater>{std::move(menu), updater})));
+    window->makeKeyAndVisible();
+    ui.settle();
+
+    ui.tap(byText("🔎 State Explorer"));
+    ui.settle();
+    ui.tap(byText("Vantor"));
+    ui.settle();
+    // Both fields, optional ones, by name in their order.
+    const std::string screen = ui.screen();
+    EXPECT_LT(screen.find("\"cachedSetupResponse?\""), screen.find("\"backendEndpointOverride?\"")) << screen;
+    EXPECT_NE(screen.find("\"backendEndpointOverride?\""), std::string::npos);
 }
 
 }  // namespace
