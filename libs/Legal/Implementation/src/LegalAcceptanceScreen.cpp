@@ -48,7 +48,9 @@ platform::Task<void> sendOnMain(std::shared_ptr<LegalAcceptanceVC> screen) {
             return;
         }
         vc.setRequestStatus(LegalRequestStatus::failure());
-        vc.trackLegalEvent(LegalAcceptanceClient::Event::error(tinglet::errorDescription(error)));
+        const auto* platformError = tinglet::errorAs<platform::Error>(error);
+        vc.trackLegalEvent(LegalAcceptanceClient::Event::error(
+            platformError ? platformError->debugDescription() : tinglet::errorDescription(error)));
         auto alert = ui::AlertController::make(Localizable::LegalScreen::Alert::title(),
                                                Localizable::LegalScreen::Alert::message(), ui::AlertControllerStyle::alert);
         alert->addAction(ui::AlertAction::make(Localizable::LegalScreen::Alert::retry(), ui::AlertActionStyle::defaultStyle,
