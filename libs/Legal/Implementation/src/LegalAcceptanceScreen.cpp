@@ -126,7 +126,7 @@ void LegalAcceptanceVC::loadView() {
     const std::string buttonTitle = onTop ? Localizable::PrivacySettings::accept()
                                           : Localizable::PrivacyBanner::acceptAndContinue();
     auto weak = weakSelf();
-    setView(std::make_shared<LegalAcceptanceView>(
+    setView(LegalAcceptanceView::make(
         [weak] {
             if (auto screen = weak.lock()) screen->accept();
         },

@@ -140,6 +140,9 @@ void LegalAcceptanceView::style() {
     agreementLabel->setBackgroundColor(ui::Color::clear());
     agreementLabel->linkTextAttributes = ui::TextAttributes{.foregroundColor = palette.linksText};
 
+}
+
+void LegalAcceptanceView::installActions() {
     auto weak = weakOf(*this);
     brasko::setAction<ui::Button>(*acceptButton, ui::ControlEvent::touchUpInside, [weak](ui::Button&) {
         if (auto view = weak.lock(); view && view->handleAcceptTap) view->handleAcceptTap();
@@ -189,7 +192,10 @@ void LegalAcceptanceView::layoutSubviews() {
     const double w = std::min(W - 48, 342.0);
     const double left = (W - w) / 2;
 
-    agreementLabel->setAttributedText(styledAcceptanceText(H));
+    // Rebuilt on every pass (its font depends on the height); set only when
+    // it changed, since a new text asks this view for another pass.
+    auto text = styledAcceptanceText(H);
+    if (agreementLabel->attributedText() != text) agreementLabel->setAttributedText(std::move(text));
 
     backgroundImageView->setFrame(b);
     gradientView->setFrame({(W - W) / 2, H - W, W, W});

@@ -57,6 +57,16 @@ struct LegalRequestStatus {
 
 class LegalAcceptanceView : public platform::ui::View {
 public:
+    /// The view with its button actions, which hold it weakly (arguments as
+    /// the constructor's).
+    template <class... A>
+    static std::shared_ptr<LegalAcceptanceView> make(A&&... arguments) {
+        auto view = std::make_shared<LegalAcceptanceView>(std::forward<A>(arguments)...);
+        view->installActions();
+        return view;
+    }
+
+    /// Builds and styles the subviews; `make` also installs the actions.
     LegalAcceptanceView(std::function<void()> handleAcceptTap, std::function<void()> handleCloseTap,
                         platform::URL privacyPolicyURL, platform::URL termsOfServiceURL,
                         LegalAcceptanceClient::Kind acceptanceKind, std::string acceptanceText,
@@ -95,6 +105,7 @@ public:
 private:
     void setup();
     void style();
+    void installActions();
     bool closeButtonVisible() const;
 };
 
