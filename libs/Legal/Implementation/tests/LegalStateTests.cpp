@@ -7,6 +7,7 @@
 #include "Persistence/PersistenceSettings.hpp"
 #include "Persistence/StorageEncryption.hpp"
 #include "ZNTLegalImplementation/LegalState.hpp"
+#include "platform/core/Fatal.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/testing/World.hpp"
 
@@ -96,6 +97,17 @@ TEST_F(LegalStorage, ForeignDataReadsAsNothingAndUndecodableDataIsAReportedReadF
     storeEncrypted(R"({"lastSkippedTermsOfServiceVersion":null})");
     EXPECT_EQ(getAndTrack(legalStorage(kKey), tinglet), LegalInternalState{}) << "null reads as absent";
     EXPECT_EQ(reports().size(), 1u);
+}
+
+TEST_F(LegalStorage, AKeyThatIsNoTextStopsTheProcessWithoutShowingTheKey) {
+    const std::string key = "secret-\xff-key";
+    try {
+        static_cast<void>(legalStorage(key));
+        ADD_FAILURE() << "the storage was built";
+    } catch (const platform::FatalError& error) {
+        EXPECT_EQ(error.message(), "Persistence key  cannot be turn into data.");
+        EXPECT_EQ(error.message().find("secret"), std::string::npos);
+    }
 }
 
 TEST_F(LegalStorage, TheManagerYieldsEveryChangeToTheSubscribersMadeBeforeIt) {
