@@ -36,10 +36,12 @@ struct ScreenBackend {
     std::vector<std::string> calls;
     std::vector<Indices> forced;
     std::set<std::string> favourites;
+    platform::Clock::duration fetchTime{};  // how long the listing takes
 };
 
 platform::Task<std::vector<Experiment>> listed(std::shared_ptr<ScreenBackend> backend) {
     backend->calls.push_back("fetch");
+    if (backend->fetchTime > platform::Clock::duration{}) co_await platform::TaskBase::sleep(backend->fetchTime);
     if (backend->fetchError) std::rethrow_exception(backend->fetchError);
     co_return backend->experiments;
 }
@@ -244,6 +246,41 @@ TEST_F(ExperimentsScreenTest, FailuresShowTheirAlertsAndAFailedApplyCanBeRepeate
     EXPECT_TRUE(ui.exists(byText("Successfully updated the experiments")));
     EXPECT_EQ(backend->forced.size(), 2u);
     EXPECT_EQ(backend->forced.back(), (Indices{{"Alpha", 1}})) << "the same choice applied again";
+}
+
+TEST_F(ExperimentsScreenTest, ThePageIgnoresInputWhileLoadingAndAFailedApplyIsLogged) {
+    backend->experiments = {alpha};
+    backend->fetchTime = std::chrono::seconds(2);
+    backend->forceError = std::make_exception_ptr(VantorError::networkRequestFailed());
+    auto log = std::make_shared<LogLines>();
+    auto model = ExperimentsViewModel::make(makeClient(), recordingLogger(log));
+    window = std::make_shared<platform::ui::Window>();
+    window->setRootViewController(std::make_shared<sw::HostingController>(
+        sw::AnyView(sw::NavigationStack{sw::List{{ExperimentsView{model}}}})));
+    window->makeKeyAndVisible();
+    ui.runUntilIdle();
+
+    EXPECT_TRUE(model->isLoading());
+    auto& toggle = dynamic_cast<platform::ui::Switch&>(ui.element(byId("Show active experiments only")));
+    EXPECT_FALSE(toggle.isEnabled());
+    EXPECT_FALSE(model->showSegmentedOnly());
+    world.advance(std::chrono::seconds(2));
+    ui.runUntilIdle();
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_TRUE(toggle.isEnabled());
+    EXPECT_EQ(backend->calls, std::vector<std::string>{"fetch"}) << "one load for one model";
+
+    model->selectSegment(alpha.segments[1], alpha);
+    ui.runUntilIdle();
+    world.run(model->forceSegmentOnExperiments());
+    ui.runUntilIdle();
+    ASSERT_TRUE(model->alert());
+    EXPECT_EQ(model->alert()->id(), errorDescription(backend->forceError));
+    const auto lines = log->all();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Failed to force experiments: " + errorDescription(backend->forceError));
+    // The choices stay for another apply.
+    EXPECT_EQ(model->experimentsDictionary().at(alpha), alpha.segments[1]);
 }
 
 }  // namespace
