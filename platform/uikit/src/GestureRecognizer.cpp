@@ -173,24 +173,36 @@ void LongPressGestureRecognizer::cancelTimer() {
 
 void LongPressGestureRecognizer::touchesBegan(const Touches& touches, const Event& event) {
     GestureRecognizer::touchesBegan(touches, event);
-    if (touches.empty()) return;
-    start_ = touches.front()->windowLocation;
+    for (auto& t : touches) starts_.emplace_back(t.get(), t->windowLocation);
+    if (touches.empty() || state() != GestureRecognizerState::possible) return;
+    const int down = int(numberOfTouches());
+    if (down > numberOfTouchesRequired) {  // more fingers than the press wants
+        cancelTimer();
+        setState(GestureRecognizerState::failed);
+        return;
+    }
+    if (down < numberOfTouchesRequired) return;  // waits for the other fingers
+    // The press is timed from the moment every finger it wants is down.
     cancelTimer();
     std::weak_ptr<GestureRecognizer> weak = weak_from_this();
     timer_ = detail::postToMainAfter(minimumPressDuration, [weak] {
         auto self = std::static_pointer_cast<LongPressGestureRecognizer>(weak.lock());
         if (!self) return;
         self->timer_.reset();
-        if (self->state() == GestureRecognizerState::possible && self->numberOfTouches() > 0)
+        if (self->state() == GestureRecognizerState::possible &&
+            int(self->numberOfTouches()) == self->numberOfTouchesRequired)
             self->setState(GestureRecognizerState::began);
     });
 }
 
 void LongPressGestureRecognizer::touchesMoved(const Touches& touches, const Event&) {
     if (touches.empty()) return;
-    const Point p = touches.front()->windowLocation;
+    const Touch& moved = *touches.front();
+    Point start = moved.windowLocation;
+    for (auto& [touch, at] : starts_)
+        if (touch == &moved) start = at;
     if (state() == GestureRecognizerState::possible) {
-        if (distance(p, start_) > allowableMovement) {
+        if (distance(moved.windowLocation, start) > allowableMovement) {
             cancelTimer();
             setState(GestureRecognizerState::failed);
         }
@@ -215,6 +227,7 @@ void LongPressGestureRecognizer::touchesCancelled(const Touches& touches, const 
 
 void LongPressGestureRecognizer::reset() {
     cancelTimer();
+    starts_.clear();
     GestureRecognizer::reset();
 }
 
@@ -237,6 +250,8 @@ void PanGestureRecognizer::touchesMoved(const Touches& touches, const Event&) {
     last_ = t.windowLocation;
     lastTime_ = t.timestamp;
     if (state() == GestureRecognizerState::possible) {
+        const int down = int(numberOfTouches());
+        if (down < minimumNumberOfTouches || down > maximumNumberOfTouches) return;
         if (distance(t.windowLocation, start_) >= 10) setState(GestureRecognizerState::began);
     } else if (state() == GestureRecognizerState::began || state() == GestureRecognizerState::changed) {
         setState(GestureRecognizerState::changed);

@@ -23,11 +23,19 @@ Point Touch::previousLocation(const View* view) const {
 
 class TouchInjection {
 public:
-    struct Sequence {
+    // One finger on the screen: its touch, the view it began in, and the
+    // recognisers of that view and its ancestors.
+    struct Finger {
         std::shared_ptr<Touch> touch;
-        std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
         std::shared_ptr<View> view;
+        std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
         bool viewCancelled = false;
+        bool down = true;
+    };
+    // Every finger from the first one down until the last one up.
+    struct Sequence {
+        std::vector<Finger> fingers;
+        std::vector<std::shared_ptr<GestureRecognizer>> recognizers;  // union of the fingers', first seen first
     };
 
     static std::optional<Sequence>& current() {
@@ -54,8 +62,14 @@ public:
         return {nullptr, nullptr};
     }
 
+    static bool holds(const Finger& f, const GestureRecognizer& r) {
+        for (auto& own : f.recognizers)
+            if (own.get() == &r) return true;
+        return false;
+    }
+
     // After a recogniser moved, the others that may not run with it fail, and
-    // the view loses the touch when the winner cancels touches in views.
+    // the views of its fingers lose their touches when it cancels touches in views.
     static void arbitrate(Sequence& s) {
         for (auto& r : s.recognizers) {
             const auto st = r->state();
@@ -73,16 +87,19 @@ public:
                     o->state_ = GestureRecognizerState::failed;
                 }
             }
-            if (r->cancelsTouchesInView && !s.viewCancelled && s.view) {
-                s.viewCancelled = true;
-                s.view->touchesCancelled({s.touch}, Event{s.touch->timestamp});
+            if (!r->cancelsTouchesInView) continue;
+            for (auto& f : s.fingers) {
+                if (f.viewCancelled || !f.view || !holds(f, *r)) continue;
+                f.viewCancelled = true;
+                if (f.down) f.view->touchesCancelled({f.touch}, Event{f.touch->timestamp});
             }
         }
     }
 
+    // Hands one finger's phase to the recognisers that watch it.
     template <class F>
-    static void deliver(Sequence& s, F&& phase) {
-        for (auto& r : std::vector<std::shared_ptr<GestureRecognizer>>(s.recognizers)) {
+    static void deliver(Sequence& s, const Finger& finger, F&& phase) {
+        for (auto& r : std::vector<std::shared_ptr<GestureRecognizer>>(finger.recognizers)) {
             if (r->state() == GestureRecognizerState::failed || r->state() == GestureRecognizerState::cancelled)
                 continue;
             if (!r->isEnabled()) continue;
@@ -93,6 +110,113 @@ public:
 
     static void finish(Sequence& s) {
         for (auto& r : s.recognizers) r->reset();
+    }
+
+    // Puts a finger down on what the point hits; its index, or none when
+    // nothing is there.
+    static std::optional<std::size_t> press(Point screen, int tapCount) {
+        auto [window, hitView] = hit(screen);
+        if (!hitView) return std::nullopt;
+        auto& cur = current();
+        if (!cur) cur = Sequence{};
+        Finger f;
+        f.touch = std::make_shared<Touch>();
+        f.touch->phase = TouchPhase::began;
+        f.touch->tapCount = tapCount;
+        f.touch->timestamp = detail::now();
+        f.touch->windowLocation = f.touch->previousWindowLocation = {screen.x - window->frame().minX(),
+                                                                     screen.y - window->frame().minY()};
+        f.view = std::static_pointer_cast<View>(hitView->shared_from_this());
+        setView(*f.touch, f.view, window);
+        for (View* v = hitView; v; v = v->superview()) {
+            for (auto& r : v->gestureRecognizers()) {
+                if (!r->isEnabled()) continue;
+                if (auto d = r->delegate.lock(); d && !d->shouldReceiveTouch(*r, *f.touch)) continue;
+                f.recognizers.push_back(r);
+                if (std::find(cur->recognizers.begin(), cur->recognizers.end(), r) == cur->recognizers.end())
+                    cur->recognizers.push_back(r);
+            }
+        }
+        const std::size_t index = cur->fingers.size();
+        cur->fingers.push_back(std::move(f));
+        auto& seq = *cur;
+        const Finger& finger = seq.fingers[index];
+        const Event event{finger.touch->timestamp};
+        const Touches touches{finger.touch};
+        deliver(seq, finger, [&](GestureRecognizer& r) { r.touchesBegan(touches, event); });
+        if (!seq.fingers[index].viewCancelled) seq.fingers[index].view->touchesBegan(touches, event);
+        return index;
+    }
+
+    static Finger* fingerAt(std::size_t index) {
+        auto& cur = current();
+        if (!cur || index >= cur->fingers.size() || !cur->fingers[index].down) return nullptr;
+        return &cur->fingers[index];
+    }
+
+    static void moveTo(Finger& f, Point screen, TouchPhase phase) {
+        Window* w = f.touch->window();
+        const Point origin = w ? w->frame().origin : Point{};
+        f.touch->previousWindowLocation = f.touch->windowLocation;
+        f.touch->windowLocation = {screen.x - origin.x, screen.y - origin.y};
+        f.touch->phase = phase;
+        f.touch->timestamp = detail::now();
+    }
+
+    static void moveFinger(std::size_t index, Point screen) {
+        Finger* f = fingerAt(index);
+        if (!f) return;
+        moveTo(*f, screen, TouchPhase::moved);
+        const Event event{f->touch->timestamp};
+        const Touches touches{f->touch};
+        auto keepView = f->view;
+        auto keepTouch = f->touch;
+        auto& seq = *current();
+        deliver(seq, *f, [&](GestureRecognizer& r) { r.touchesMoved(touches, event); });
+        Finger* after = fingerAt(index);
+        if (after && after->touch == keepTouch && !after->viewCancelled) keepView->touchesMoved(touches, event);
+    }
+
+    static void liftFinger(std::size_t index, Point screen) {
+        Finger* f = fingerAt(index);
+        if (!f) return;
+        moveTo(*f, screen, TouchPhase::ended);
+        f->down = false;
+        const Finger finger = *f;
+        const Event event{finger.touch->timestamp};
+        const Touches touches{finger.touch};
+        auto& cur = current();
+        bool last = true;
+        for (auto& g : cur->fingers) last = last && !g.down;
+        if (last) {
+            // The sequence ends with this finger: it is no longer current
+            // while the last phase is delivered.
+            auto seq = std::move(*cur);
+            cur.reset();
+            deliver(seq, finger, [&](GestureRecognizer& r) { r.touchesEnded(touches, event); });
+            if (!seq.fingers[index].viewCancelled) finger.view->touchesEnded(touches, event);
+            finish(seq);
+            return;
+        }
+        deliver(*cur, finger, [&](GestureRecognizer& r) { r.touchesEnded(touches, event); });
+        Finger* after = current() && index < current()->fingers.size() ? &current()->fingers[index] : nullptr;
+        if (after && after->touch == finger.touch && !after->viewCancelled) finger.view->touchesEnded(touches, event);
+    }
+
+    static void cancelAll() {
+        auto& cur = current();
+        if (!cur) return;
+        auto seq = std::move(*cur);
+        cur.reset();
+        const Event event{detail::now()};
+        for (auto& f : seq.fingers) {
+            if (!f.down) continue;
+            f.touch->phase = TouchPhase::cancelled;
+            const Touches touches{f.touch};
+            for (auto& r : f.recognizers) r->touchesCancelled(touches, event);
+            if (!f.viewCancelled) f.view->touchesCancelled(touches, event);
+        }
+        finish(seq);
     }
 };
 
@@ -110,82 +234,27 @@ void recognizerMoved(GestureRecognizer& recognizer) {
 
 View* TouchInjector::begin(Point screen, int tapCount) {
     detail::checkMainThread("TouchInjector.begin");
-    auto& cur = TouchInjection::current();
-    if (cur) cancel();
-    auto [window, hit] = TouchInjection::hit(screen);
-    if (!hit) return nullptr;
-    TouchInjection::Sequence s;
-    s.touch = std::make_shared<Touch>();
-    s.touch->phase = TouchPhase::began;
-    s.touch->tapCount = tapCount;
-    s.touch->timestamp = detail::now();
-    s.touch->windowLocation = s.touch->previousWindowLocation = {screen.x - window->frame().minX(),
-                                                                 screen.y - window->frame().minY()};
-    s.view = std::static_pointer_cast<View>(hit->shared_from_this());
-    TouchInjection::setView(*s.touch, s.view, window);
-    for (View* v = hit; v; v = v->superview()) {
-        for (auto& r : v->gestureRecognizers()) {
-            if (!r->isEnabled()) continue;
-            if (auto d = r->delegate.lock(); d && !d->shouldReceiveTouch(*r, *s.touch)) continue;
-            s.recognizers.push_back(r);
-        }
-    }
-    cur = std::move(s);
-    auto& seq = *cur;
-    const Event event{seq.touch->timestamp};
-    const Touches touches{seq.touch};
-    TouchInjection::deliver(seq, [&](GestureRecognizer& r) { r.touchesBegan(touches, event); });
-    if (!seq.viewCancelled) seq.view->touchesBegan(touches, event);
-    return hit;
+    if (TouchInjection::current()) cancel();
+    auto index = TouchInjection::press(screen, tapCount);
+    if (!index) return nullptr;
+    auto* finger = TouchInjection::fingerAt(*index);
+    return finger ? finger->view.get() : nullptr;
 }
 
-void TouchInjector::move(Point screen) {
-    auto& cur = TouchInjection::current();
-    if (!cur) return;
-    auto& seq = *cur;
-    Window* w = seq.touch->window();
-    const Point origin = w ? w->frame().origin : Point{};
-    seq.touch->previousWindowLocation = seq.touch->windowLocation;
-    seq.touch->windowLocation = {screen.x - origin.x, screen.y - origin.y};
-    seq.touch->phase = TouchPhase::moved;
-    seq.touch->timestamp = detail::now();
-    const Event event{seq.touch->timestamp};
-    const Touches touches{seq.touch};
-    auto keep = seq.view;
-    TouchInjection::deliver(seq, [&](GestureRecognizer& r) { r.touchesMoved(touches, event); });
-    if (cur && !cur->viewCancelled) keep->touchesMoved(touches, event);
+void TouchInjector::move(Point screen) { TouchInjection::moveFinger(0, screen); }
+
+void TouchInjector::end(Point screen) { TouchInjection::liftFinger(0, screen); }
+
+void TouchInjector::cancel() { TouchInjection::cancelAll(); }
+
+std::optional<std::size_t> TouchInjector::addTouch(Point screen) {
+    detail::checkMainThread("TouchInjector.addTouch");
+    return TouchInjection::press(screen, 1);
 }
 
-void TouchInjector::end(Point screen) {
-    auto& cur = TouchInjection::current();
-    if (!cur) return;
-    auto seq = std::move(*cur);
-    cur.reset();
-    Window* w = seq.touch->window();
-    const Point origin = w ? w->frame().origin : Point{};
-    seq.touch->previousWindowLocation = seq.touch->windowLocation;
-    seq.touch->windowLocation = {screen.x - origin.x, screen.y - origin.y};
-    seq.touch->phase = TouchPhase::ended;
-    seq.touch->timestamp = detail::now();
-    const Event event{seq.touch->timestamp};
-    const Touches touches{seq.touch};
-    TouchInjection::deliver(seq, [&](GestureRecognizer& r) { r.touchesEnded(touches, event); });
-    if (!seq.viewCancelled) seq.view->touchesEnded(touches, event);
-    TouchInjection::finish(seq);
-}
+void TouchInjector::moveTouch(std::size_t finger, Point screen) { TouchInjection::moveFinger(finger, screen); }
 
-void TouchInjector::cancel() {
-    auto& cur = TouchInjection::current();
-    if (!cur) return;
-    auto seq = std::move(*cur);
-    cur.reset();
-    seq.touch->phase = TouchPhase::cancelled;
-    const Event event{detail::now()};
-    const Touches touches{seq.touch};
-    for (auto& r : seq.recognizers) r->touchesCancelled(touches, event);
-    if (!seq.viewCancelled) seq.view->touchesCancelled(touches, event);
-    TouchInjection::finish(seq);
-}
+void TouchInjector::endTouch(std::size_t finger, Point screen) { TouchInjection::liftFinger(finger, screen); }
 
 bool TouchInjector::isTouching() { return TouchInjection::current().has_value(); }
 

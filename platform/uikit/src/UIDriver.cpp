@@ -211,14 +211,24 @@ void Driver::doubleTap(const Finder& q) {
     runUntilIdle();
 }
 
-void Driver::longPress(const Finder& q, Clock::duration hold) {
+void Driver::longPress(const Finder& q, Clock::duration hold, int touches) {
     View& v = element(q);
     const Point p = screenCenter(v);
     checkHittable(v, p);
-    TouchInjector::begin(p);
+    longPressAt(p, hold, touches);
+}
+
+void Driver::longPressAt(Point p, Clock::duration hold, int touches) {
+    touches = std::max(1, touches);
+    std::vector<Point> fingers;
+    for (int i = 0; i < touches; ++i) fingers.push_back({p.x + 20.0 * (i - (touches - 1) / 2.0), p.y});
+    std::vector<std::optional<std::size_t>> down;
+    TouchInjector::cancel();
+    for (const Point& f : fingers) down.push_back(TouchInjector::addTouch(f));
     runUntilIdle();
     advance(hold);
-    TouchInjector::end(p);
+    for (std::size_t i = 0; i < fingers.size(); ++i)
+        if (down[i]) TouchInjector::endTouch(*down[i], fingers[i]);
     runUntilIdle();
 }
 

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 
 #include "UITestSupport.hpp"
+#include "platform/uikit/ActivityViewController.hpp"
+#include "platform/uikit/Pasteboard.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Screen.hpp"
@@ -287,6 +289,32 @@ TEST_F(ControllerTest, WindowsStackByLevelAndKeyIsTheLastMadeKey) {
     EXPECT_FALSE(main->isKeyWindow());
     alertWindow.reset();
     EXPECT_EQ(Window::keyWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(ControllerTest, AShareSheetListsItsTextAndReportsTheChoiceOnce) {
+    auto root = std::make_shared<ViewController>();
+    auto window = show(root);
+    auto sheet = std::make_shared<ActivityViewController>(std::vector<std::string>{"User ID: 42"});
+    std::vector<std::string> reports;
+    sheet->completionWithItemsHandler = [&](std::optional<std::string> type, bool completed) {
+        reports.push_back(type.value_or("none") + (completed ? " done" : " cancelled"));
+    };
+    root->present(sheet, true);
+    ui.settle();
+    EXPECT_EQ(ui.text(byId("activityViewController.item.0")), "User ID: 42");
+    ui.tap(byId("activityViewController.close"));
+    ui.settle();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(reports, std::vector<std::string>{"none cancelled"});
+
+    Pasteboard::general().setString("copied");
+    EXPECT_EQ(Pasteboard::general().string(), "copied");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/TextField.hpp"
+#include "platform/uikit/TouchInjector.hpp"
 
 namespace uitest {
 namespace {
@@ -92,6 +93,68 @@ TEST_F(InputTest, TapLongPressPanAndSwipeRecognisers) {
     ui.swipe(byId("area"), SwipeDirection::up);
     ui.swipe(byId("area"), SwipeDirection::down);
     EXPECT_THAT(seen, ElementsAre("swipe"));
+}
+
+TEST_F(InputTest, SeveralFingersHeldTogetherDriveMultiTouchRecognisers) {
+    auto area = add(std::make_shared<View>(Rect{0, 100, 393, 400}), "area");
+    std::vector<std::string> seen;
+    auto three = std::make_shared<LongPressGestureRecognizer>(
+        [&](GestureRecognizer& r) { seen.push_back("three " + toString(r.state())); });
+    three->numberOfTouchesRequired = 3;
+    three->minimumPressDuration = 2.0;
+    auto four = std::make_shared<LongPressGestureRecognizer>(
+        [&](GestureRecognizer& r) { seen.push_back("four " + toString(r.state())); });
+    four->numberOfTouchesRequired = 4;
+    four->minimumPressDuration = 2.0;
+    area->addGestureRecognizer(three);
+    area->addGestureRecognizer(four);
+    struct Together : GestureRecognizerDelegate {
+        bool shouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override { return true; }
+    };
+    auto together = std::make_shared<Together>();
+    three->delegate = together;
+    four->delegate = together;
+
+    ui.longPress(byId("area"), 1900ms, 3);
+    ui.longPress(byId("area"), 5s, 2);
+    EXPECT_THAT(seen, ElementsAre()) << "too short, or too few fingers";
+    ui.longPress(byId("area"), 2s, 3);
+    EXPECT_THAT(seen, ElementsAre("three began", "three ended"));
+    seen.clear();
+    ui.longPress(byId("area"), 2s, 4);
+    EXPECT_THAT(seen, ElementsAre("four began", "four ended")) << "four fingers are too many for the other";
+    EXPECT_FALSE(TouchInjector::isTouching());
+
+    // One finger of several is moved and lifted on its own.
+    seen.clear();
+    auto a = TouchInjector::addTouch({100, 300});
+    auto b = TouchInjector::addTouch({140, 300});
+    auto c = TouchInjector::addTouch({180, 300});
+    ASSERT_TRUE(a && b && c);
+    TouchInjector::moveTouch(*c, {182, 301});  // within the allowed movement
+    ui.advance(2s);
+    EXPECT_THAT(seen, ElementsAre("three began"));
+    TouchInjector::endTouch(*b, {140, 300});
+    EXPECT_TRUE(TouchInjector::isTouching());
+    TouchInjector::endTouch(*a, {100, 300});
+    TouchInjector::endTouch(*c, {182, 301});
+    EXPECT_FALSE(TouchInjector::isTouching());
+}
+
+TEST_F(InputTest, APanLimitedToOneFingerIgnoresTwo) {
+    auto area = add(std::make_shared<View>(Rect{0, 100, 393, 400}), "area");
+    int pans = 0;
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer&) { ++pans; });
+    pan->maximumNumberOfTouches = 1;
+    area->addGestureRecognizer(pan);
+    auto a = TouchInjector::addTouch({100, 300});
+    auto b = TouchInjector::addTouch({150, 300});
+    TouchInjector::moveTouch(*a, {100, 360});
+    TouchInjector::endTouch(*a, {100, 360});
+    TouchInjector::endTouch(*b, {150, 300});
+    EXPECT_EQ(pans, 0);
+    ui.pan(byId("area"), 0, 60, 3);
+    EXPECT_GT(pans, 0);
 }
 
 TEST_F(InputTest, AButtonKeepsItsTapFromARecogniserAroundIt) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/uikit/Touch.hpp"
@@ -115,6 +116,9 @@ private:
     Point start_;
 };
 
+/// Begins once `numberOfTouchesRequired` fingers have been held for
+/// `minimumPressDuration` without moving; more fingers than that, a finger
+/// lifted or moved too far first, and it fails.
 class LongPressGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
@@ -132,10 +136,12 @@ public:
 
 private:
     void cancelTimer();
-    Point start_;
+    std::vector<std::pair<const Touch*, Point>> starts_;  // where each finger went down
     std::shared_ptr<void> timer_;
 };
 
+/// Begins when a finger moves 10 points while the number of fingers down is
+/// within minimumNumberOfTouches...maximumNumberOfTouches.
 class PanGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;

@@ -133,7 +133,12 @@ public:
     void tap(const Finder& finder);
     void tapAt(Point screenPoint);
     void doubleTap(const Finder& finder);
-    void longPress(const Finder& finder, Clock::duration hold = std::chrono::seconds(1));
+    /// Holds `touches` fingers on the element for `hold`, then lifts them:
+    /// the fingers go down together in a row 20 points apart, centred on
+    /// the element's centre.
+    void longPress(const Finder& finder, Clock::duration hold = std::chrono::seconds(1), int touches = 1);
+    /// The same at a point of the screen, whatever is there.
+    void longPressAt(Point screenPoint, Clock::duration hold = std::chrono::seconds(1), int touches = 1);
     /// Drags from the element's centre by (dx, dy) in `steps` moves, 16 ms apart.
     void pan(const Finder& finder, double dx, double dy, int steps = 10);
     /// A quick 120-point drag in a direction (SwipeDirection bits).
