@@ -5,6 +5,7 @@
 
 #include "platform/core/SharedInstance.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/uikit/WindowScene.hpp"
 
 namespace platform::app {
 namespace {
@@ -82,6 +83,17 @@ void Application::open(const URL& url) {
 std::vector<URL> Application::openedURLs() const {
     std::lock_guard lock(mutex_);
     return opened_;
+}
+
+std::vector<std::shared_ptr<ui::Scene>> Application::connectedScenes() const {
+    std::lock_guard lock(mutex_);
+    if (!scenes_) scenes_ = std::vector<std::shared_ptr<ui::Scene>>{std::make_shared<ui::WindowScene>()};
+    return *scenes_;
+}
+
+void Application::setConnectedScenes(std::vector<std::shared_ptr<ui::Scene>> scenes) {
+    std::lock_guard lock(mutex_);
+    scenes_ = std::move(scenes);
 }
 
 }  // namespace platform::app

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/app/Application.hpp"
+#include "platform/uikit/Window.hpp"
+#include "platform/uikit/WindowScene.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/testing/World.hpp"
 
@@ -53,3 +55,20 @@ TEST(Application, AReinstallGivesAFreshActiveApplication) {
 
 }  // namespace
 }  // namespace platform::app
+
+namespace {
+
+TEST(Application, OneWindowSceneHoldsTheWindowsUntilATestConnectsOthers) {
+    platform::test::World world;
+    auto app = platform::app::Application::shared();
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    auto scenes = app->connectedScenes();
+    ASSERT_EQ(scenes.size(), 1u);
+    ASSERT_NE(scenes[0]->asWindowScene(), nullptr);
+    EXPECT_EQ(scenes[0]->asWindowScene()->keyWindow(), window.get());
+    app->setConnectedScenes({std::make_shared<platform::ui::Scene>()});
+    EXPECT_EQ(app->connectedScenes()[0]->asWindowScene(), nullptr);
+}
+
+}  // namespace

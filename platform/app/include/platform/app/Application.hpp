@@ -18,10 +18,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/foundation/URL.hpp"
+
+namespace platform::ui {
+class Scene;
+}  // namespace platform::ui
 
 namespace platform::app {
 
@@ -69,12 +74,18 @@ public:
     /// The URLs opened, oldest first.
     std::vector<URL> openedURLs() const;
 
+    /// `connectedScenes`: one window scene holding every window, unless a
+    /// test connected others (or none, as while no scene is active).
+    std::vector<std::shared_ptr<ui::Scene>> connectedScenes() const;
+    void setConnectedScenes(std::vector<std::shared_ptr<ui::Scene>> scenes);
+
 private:
     mutable std::mutex mutex_;
     ApplicationState state_ = ApplicationState::active;
     BackgroundTaskIdentifier nextTask_ = 1;
     std::map<BackgroundTaskIdentifier, std::function<void()>> tasks_;
     std::vector<URL> opened_;
+    mutable std::optional<std::vector<std::shared_ptr<ui::Scene>>> scenes_;  // made on first read
 };
 
 }  // namespace platform::app
