@@ -378,6 +378,29 @@ std::shared_ptr<ui::View> NavigationBar::render(Context& ctx) const {
     return content.render(ctx);
 }
 
+namespace {
+
+/// A fill box that reports each move into a window.
+class AppearanceBox final : public Box {
+public:
+    AppearanceBox() : Box(Box::Kind::fill) {}
+    std::function<void()> onAppear;
+    void didMoveToWindow() override {
+        if (window() && onAppear) onAppear();
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<ui::View> OnAppear::render(Context& ctx) const {
+    auto box = ctx.slot<AppearanceBox>("onAppear", [] { return std::make_shared<AppearanceBox>(); });
+    box->onAppear = action;
+    Context inner = ctx.child("content");
+    auto view = content.render(inner);
+    detail::setChildren(*box, {view});
+    return box;
+}
+
 std::shared_ptr<ui::View> AccessibilityIdentifier::render(Context& ctx) const {
     auto view = content.render(ctx);
     if (view) view->setAccessibilityIdentifier(identifier);

@@ -69,3 +69,28 @@ TEST_F(DeclarativeLayer, LinksPushAndBackPopsAndForgetsThePageState) {
 
 }  // namespace
 }  // namespace platform::swiftui
+
+namespace platform::swiftui {
+namespace {
+
+TEST_F(DeclarativeLayer, OnAppearRunsEachTimeTheContentComesOnScreenNotOnRenders) {
+    int appeared = 0;
+    auto controller = std::make_shared<HostingController>(AnyView(OnAppear{Counter{}, [&] { ++appeared; }}));
+    controller->loadViewIfNeeded();
+    EXPECT_EQ(appeared, 0) << "rendered off screen";
+    window = std::make_shared<ui::Window>();
+    window->setRootViewController(controller);
+    window->makeKeyAndVisible();
+    ui.settle();
+    EXPECT_EQ(appeared, 1);
+    ui.tap(ui::test::byText("Add"));
+    ui.settle();
+    EXPECT_EQ(appeared, 1);
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    window->setRootViewController(controller);
+    ui.settle();
+    EXPECT_EQ(appeared, 2);
+}
+
+}  // namespace
+}  // namespace platform::swiftui

@@ -205,6 +205,14 @@ struct NavigationBar {
     std::shared_ptr<ui::View> render(Context& ctx) const;
 };
 
+/// `onAppear`: runs `action` each time the content comes on screen (its
+/// view moves into a window), after the move.
+struct OnAppear {
+    AnyView content;
+    std::function<void()> action;
+    std::shared_ptr<ui::View> render(Context& ctx) const;
+};
+
 struct AccessibilityIdentifier {
     AnyView content;
     std::string identifier;
