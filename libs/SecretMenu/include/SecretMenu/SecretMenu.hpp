@@ -213,6 +213,10 @@ public:
 /// The developer-menu client.
 struct SecretMenu {
     using Value = SecretMenu;
+    /// How the live menu can be opened: `default_` adds the three- and
+    /// four-finger long presses to the key window; `off` leaves only
+    /// `present`, the floating button and embedding screens.
+    enum class ActivationStrategy { default_, off };
     using RegisterItems = std::function<void(AccessLevel, std::function<Items()>)>;
     using RegisterStandardItems = std::function<void(std::function<std::vector<StandardItem>()>)>;
 

@@ -1,0 +1,156 @@
+#include "SecretMenuImplementation/NetworkInspector.hpp"
+
+#include "SecretMenuImplementation/KeyWindow.hpp"
+#include "platform/app/Application.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/net/HttpTransport.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/StackView.hpp"
+#include "platform/uikit/ViewController.hpp"
+
+namespace secretmenu {
+
+class HTTPTrafficInspector::Recorder final : public platform::net::Interceptor {
+public:
+    explicit Recorder(HTTPTrafficInspector& owner) : owner_(owner) {}
+    void didReceive(const platform::URLRequest& request, const platform::net::TransportResult& result) override {
+        Entry entry{request.httpMethod(), request.url() ? request.url()->absoluteString() : std::string(), std::nullopt,
+                    std::nullopt};
+        if (result.response) entry.statusCode = result.response->statusCode();
+        if (result.error) entry.error = result.error->localizedDescription();
+        owner_.record(std::move(entry));
+    }
+
+private:
+    HTTPTrafficInspector& owner_;
+};
+
+namespace {
+
+/// The inspector's screen: one line per recorded request, oldest first.
+class InspectorScreen final : public platform::ui::ViewController {
+public:
+    explicit InspectorScreen(std::vector<HTTPTrafficInspector::Entry> entries) : entries_(std::move(entries)) {}
+    void viewDidLoad() override {
+        view()->setAccessibilityIdentifier("networkInspector.screen");
+        auto stack = std::make_shared<platform::ui::StackView>();
+        stack->setAxis(platform::ui::LayoutAxis::vertical);
+        stack->setFrame(view()->bounds());
+        auto title = std::make_shared<platform::ui::Label>();
+        title->setText("Network Inspector (" + std::to_string(entries_.size()) + ")");
+        stack->addArrangedSubview(title);
+        for (const auto& entry : entries_) {
+            auto line = std::make_shared<platform::ui::Label>();
+            std::string outcome = entry.statusCode ? std::to_string(*entry.statusCode) : entry.error.value_or("-");
+            line->setText(entry.method + " " + entry.url + " " + outcome);
+            stack->addArrangedSubview(line);
+        }
+        view()->addSubview(stack);
+    }
+
+private:
+    std::vector<HTTPTrafficInspector::Entry> entries_;
+};
+
+}  // namespace
+
+HTTPTrafficInspector::HTTPTrafficInspector() = default;
+
+HTTPTrafficInspector& HTTPTrafficInspector::shared() {
+    static HTTPTrafficInspector& inspector = []() -> HTTPTrafficInspector& {
+        static HTTPTrafficInspector instance;
+        platform::registerResetHook("secretmenu.httpTrafficInspector", [] { instance.reset(); });
+        return instance;
+    }();
+    return inspector;
+}
+
+HTTPTrafficInspector::GestureMode HTTPTrafficInspector::gestureMode() const {
+    std::lock_guard lock(mutex_);
+    return mode_;
+}
+
+void HTTPTrafficInspector::setGestureMode(GestureMode mode) {
+    std::lock_guard lock(mutex_);
+    mode_ = mode;
+}
+
+void HTTPTrafficInspector::start() {
+    std::shared_ptr<Recorder> added;
+    {
+        std::lock_guard lock(mutex_);
+        if (recorder_) return;
+        recorder_ = added = std::make_shared<Recorder>(*this);
+    }
+    platform::net::addInterceptor(added);
+}
+
+void HTTPTrafficInspector::stop() {
+    std::shared_ptr<Recorder> removed;
+    {
+        std::lock_guard lock(mutex_);
+        removed = std::move(recorder_);
+    }
+    if (removed) platform::net::removeInterceptor(removed);
+}
+
+bool HTTPTrafficInspector::isRecording() const {
+    std::lock_guard lock(mutex_);
+    return recorder_ != nullptr;
+}
+
+std::vector<HTTPTrafficInspector::Entry> HTTPTrafficInspector::entries() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
+}
+
+void HTTPTrafficInspector::record(Entry entry) {
+    std::lock_guard lock(mutex_);
+    if (recorder_) entries_.push_back(std::move(entry));
+}
+
+bool HTTPTrafficInspector::isShown() const {
+    std::lock_guard lock(mutex_);
+    auto screen = screen_.lock();
+    return screen && screen->presentingViewController();
+}
+
+void HTTPTrafficInspector::show() {
+    if (!isRecording() || isShown()) return;
+    auto* top = topViewController(*platform::app::Application::shared());
+    if (!top) return;
+    auto screen = std::make_shared<InspectorScreen>(entries());
+    {
+        std::lock_guard lock(mutex_);
+        screen_ = screen;
+    }
+    top->present(screen, true);
+}
+
+void HTTPTrafficInspector::deviceShaken() {
+    if (gestureMode() == GestureMode::shake) show();
+}
+
+void HTTPTrafficInspector::reset() {
+    stop();
+    std::lock_guard lock(mutex_);
+    mode_ = GestureMode::shake;
+    entries_.clear();
+    screen_.reset();
+}
+
+NetworkInspectorWitness NetworkInspectorWitness::live() {
+    return NetworkInspectorWitness{
+        [] {
+            HTTPTrafficInspector::shared().setGestureMode(HTTPTrafficInspector::GestureMode::custom);
+            HTTPTrafficInspector::shared().start();
+        },
+        [] { HTTPTrafficInspector::shared().stop(); }, [] { HTTPTrafficInspector::shared().show(); },
+        [] { return HTTPTrafficInspector::shared().isRecording(); }};
+}
+
+NetworkInspectorWitness NetworkInspectorWitness::noop() {
+    return NetworkInspectorWitness{[] {}, [] {}, [] {}, [] { return false; }};
+}
+
+}  // namespace secretmenu
