@@ -68,6 +68,9 @@ Size Box::sizeThatFits(Size size) const {
             return {flexible ? size.width : std::min(width, size.width), height};
         }
         case Kind::overlay:
+            // Sized by the content, which comes after the views behind it.
+            if (children.empty()) return {0, 0};
+            return fitting(*children[std::min(behind, children.size() - 1)], size.width);
         case Kind::fill:
             if (children.empty()) return {0, 0};
             return fitting(*children.front(), size.width);

@@ -92,5 +92,12 @@ TEST_F(DeclarativeLayer, OnAppearRunsEachTimeTheContentComesOnScreenNotOnRenders
     EXPECT_EQ(appeared, 2);
 }
 
+TEST_F(DeclarativeLayer, AnOverlayIsSizedByItsContentNotByWhatIsBehindIt) {
+    AnyView tall = UIViewRepresentable{[] { return std::make_shared<ui::View>(ui::Rect{0, 0, 300, 600}); },
+                                       [](ui::View&) {}};
+    show(VStack{HorizontalAlignment::leading, {Overlay{Text{"Row"}, tall, true}, Text{"Next"}}});
+    EXPECT_LT(ui.element(byText("Next")).frame().minY(), 100) << ui.screen();
+}
+
 }  // namespace
 }  // namespace platform::swiftui

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include "SecretMenuImplementation/Presentation.hpp"
+#include "SecretMenuImplementation/SecretMenuLive.hpp"
+#include "platform/app/Application.hpp"
+#include "platform/core/DeviceProfile.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/uikit/ActivityViewController.hpp"
+#include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/Button.hpp"
+#include "platform/uikit/Pasteboard.hpp"
+#include "platform/uikit/Switch.hpp"
+#include "platform/uikit/TouchInjector.hpp"
+#include "platform/uikit/Window.hpp"
+#include "platform/uikit/WindowScene.hpp"
+#include "platform/uikit/testing/ScreenTest.hpp"
+
+namespace secretmenu {
+namespace {
+
+using platform::ui::test::byId;
+using platform::ui::test::byText;
+using namespace std::chrono_literals;
+
+/// The application's own screen under the menu: one button.
+class AppScreen final : public platform::ui::ViewController {
+public:
+    int taps = 0;
+    void viewDidLoad() override {
+        auto button = std::make_shared<platform::ui::Button>(platform::ui::Rect{20, 400, 120, 44});
+        button->setTitle("App button");
+        button->addTarget([this](platform::ui::Control&) { ++taps; }, platform::ui::ControlEvent::touchUpInside);
+        view()->addSubview(button);
+    }
+};
+
+class LiveMenu : public platform::ui::test::ScreenTest {
+protected:
+    void SetUp() override {
+        platform::updateDeviceProfile([](platform::DeviceProfile& p) {
+            p.screenWidth = 390;
+            p.screenHeight = 844;
+        });
+        window = show(app);
+    }
+    SecretMenu makeMenu(SecretMenu::ActivationStrategy strategy = SecretMenu::ActivationStrategy::default_) {
+        porterly::PorterlyWitness ids;
+        ids._allIDs = [] {
+            return std::map<std::string, porterly::Id>{
+                {"keychain_id", {porterly::Id::CreationType::readFromFile, "keychain_id", "K-1", "Keychain ID"}}};
+        };
+        bundle = std::make_shared<xbundle::XBundle>(platform::Bundle::main());
+        bundle->setInfoDictionary({{"CFBundleShortVersionString", "1.2"}, {"CFBundleVersion", "34"}});
+        bundle->setEnvironment(xbundle::XBundle::Environment::testFlight);
+        auto monitoring = tinglet::Tinglet::recording(recorder);
+        monitoring.secretMenuHelpers.userInfoFormatted = [] { return std::string("Sampling: on"); };
+        monitoring.secretMenuHelpers.setupResponseFormatted = [] { return std::optional<std::string>(); };
+        return live([this] { return level; }, strategy, platform::app::Application::shared(), "Quorvo", ids, bundle,
+                    monitoring);
+    }
+    /// The menu's screen, when it is presented.
+    platform::ui::ViewController* menuScreen() const {
+        return dynamic_cast<SecretMenuHostingController*>(app->presentedViewController().get());
+    }
+    std::vector<tinglet::DebugEvent> events() const {
+        std::vector<tinglet::DebugEvent> tracked;
+        for (const auto& call : recorder->calls()) tracked.push_back(call.event);
+        return tracked;
+    }
+    void tapAndSettle(std::string_view text) {
+        ui.tap(byText(text));
+        ui.settle();
+    }
+    platform::ui::Window& fabWindow() { return *SecretMenuPresentationManager::shared()->fabManager->window(); }
+    bool fabShown() {
+        auto manager = SecretMenuPresentationManager::shared();
+        return manager && manager->fabManager->hasWindow() && !fabWindow().isHidden();
+    }
+
+    std::shared_ptr<AppScreen> app = std::make_shared<AppScreen>();
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<xbundle::XBundle> bundle;
+    std::shared_ptr<tinglet::TingletRecorder> recorder = std::make_shared<tinglet::TingletRecorder>();
+    AccessLevel level = AccessLevel::regular;
+};
+
+TEST_F(LiveMenu, PresentWorksFromTheTurnAfterConstructionAndReportsEachOpening) {
+    SecretMenu menu = makeMenu();
+    menu.present();
+    EXPECT_EQ(menuScreen(), nullptr) << "the presentation machinery does not exist yet";
+    ui.runUntilIdle();
+    menu.present();
+    ui.settle();
+    ASSERT_NE(menuScreen(), nullptr) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("1.2 - 34 - Quorvo"))) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("🆔 IDs")));
+    EXPECT_FALSE(ui.exists(byText("Wrenlet")));
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(events()[0].categories, (std::vector<std::string>{"secret_menu", "opened"}));
+    EXPECT_EQ(events()[0].severity, tinglet::DebugEvent::Severity::info);
+    EXPECT_EQ(events()[0].info.at("access_level"), brasko::JSONValue::string("regular"));
+
+    menu.present();  // ignored while open
+    ui.settle();
+    EXPECT_EQ(events().size(), 1u);
+    tapAndSettle("Cancel");
+    ui.runUntilIdle();
+    EXPECT_EQ(menuScreen(), nullptr);
+    EXPECT_FALSE(SecretMenuPresentationManager::shared()->activationObserver->isMenuPresented);
+
+    level = AccessLevel::wrenlet;
+    menu.present();
+    ui.settle();
+    EXPECT_TRUE(ui.exists(byText("Wrenlet"))) << "the level is asked on every build";
+    EXPECT_TRUE(ui.exists(byText("📦 XBundle")));
+    EXPECT_TRUE(ui.exists(byText("🔎 State Explorer")));
+    EXPECT_TRUE(ui.exists(byId("📌 Pin SecretMenu")));
+    ASSERT_EQ(events().size(), 2u);
+    EXPECT_EQ(events()[1].info.at("access_level"), brasko::JSONValue::string("wrenlet"));
+    tapAndSettle("📦 XBundle");
+    EXPECT_TRUE(ui.exists(byText("testFlight"))) << ui.screen();
+}
+
+TEST_F(LiveMenu, ThreeOrFourFingersHeldTwoSecondsOpenTheMenuOnce) {
+    SecretMenu menu = makeMenu();
+    ui.runUntilIdle();
+    const platform::ui::Point middle{195, 300};
+    ui.longPressAt(middle, 1900ms, 3);
+    ui.longPressAt(middle, 3s, 2);
+    ui.settle();
+    EXPECT_EQ(menuScreen(), nullptr);
+
+    ui.longPressAt(middle, 2s, 3);
+    ui.settle();
+    ASSERT_NE(menuScreen(), nullptr);
+    ui.longPressAt(middle, 2s, 4);  // a second request while open
+    ui.settle();
+    EXPECT_EQ(events().size(), 1u);
+    tapAndSettle("Cancel");
+    ui.runUntilIdle();
+    ui.longPressAt(middle, 2s, 4);
+    ui.settle();
+    EXPECT_NE(menuScreen(), nullptr);
+    EXPECT_EQ(events().size(), 2u);
+}
+
+TEST_F(LiveMenu, WithActivationOffOnlyPresentOpensIt) {
+    SecretMenu menu = makeMenu(SecretMenu::ActivationStrategy::off);
+    ui.runUntilIdle();
+    ui.longPressAt({195, 300}, 2s, 3);
+    ui.settle();
+    EXPECT_EQ(menuScreen(), nullptr);
+    menu.present();
+    ui.settle();
+    EXPECT_NE(menuScreen(), nullptr);
+}
+
+TEST_F(LiveMenu, WithoutAKeyWindowNothingIsShownAndTheMenuCountsAsClosedAgain) {
+    SecretMenu menu = makeMenu();
+    ui.runUntilIdle();
+    platform::app::Application::shared()->setConnectedScenes({std::make_shared<platform::ui::Scene>()});
+    menu.present();
+    EXPECT_TRUE(SecretMenuPresentationManager::shared()->activationObserver->isMenuPresented);
+    ui.runUntilIdle();
+    EXPECT_FALSE(SecretMenuPresentationManager::shared()->activationObserver->isMenuPresented);
+    EXPECT_FALSE(SecretMenuPresentationManager::shared()->isMenuVisible);
+    EXPECT_EQ(menuScreen(), nullptr);
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(LiveMenu, ThePinnedButtonShowsWhileTheMenuIsClosedAndOpensIt) {
+    level = AccessLevel::wrenlet;
+    SecretMenu menu = makeMenu();
+    ui.runUntilIdle();
+    menu.present();
+    ui.settle();
+    ui.tap(byId("📌 Pin SecretMenu"));
+    ui.settle();
+    EXPECT_FALSE(fabShown()) << "not while the menu is open";
+    tapAndSettle("Cancel");
+    ui.runUntilIdle();
+    ASSERT_TRUE(fabShown());
+    auto& fab = ui.element(byId("secretMenu.fab"));
+    EXPECT_EQ(fab.center(), (platform::ui::Point{310, 724}));
+
+    ui.tap(byText("App button"));  // outside the button: the application gets it
+    EXPECT_EQ(app->taps, 1);
+
+    ui.pan(byId("secretMenu.fab"), -500, 0);
+    EXPECT_EQ(fab.center(), (platform::ui::Point{25, 724}));
+    ui.pan(byId("secretMenu.fab"), 0, 500);
+    EXPECT_EQ(fab.center(), (platform::ui::Point{25, 844 - 25}));
+    // A drag back to where it started: no move, and no tap either.
+    const platform::ui::Point corner = fab.center();
+    platform::ui::TouchInjector::begin(corner);
+    platform::ui::TouchInjector::move({corner.x + 60, corner.y - 60});
+    platform::ui::TouchInjector::move(corner);
+    platform::ui::TouchInjector::end(corner);
+    ui.settle();
+    EXPECT_EQ(fab.center(), corner);
+    EXPECT_EQ(menuScreen(), nullptr) << "a drag is not a tap";
+
+    ui.tap(byId("secretMenu.fab"));
+    ui.settle();
+    ASSERT_NE(menuScreen(), nullptr);
+    EXPECT_FALSE(fabShown()) << "opening the menu hides it";
+    tapAndSettle("Cancel");
+    ui.runUntilIdle();
+    EXPECT_TRUE(fabShown());
+
+    ui.longPress(byId("secretMenu.fab"), 1s);
+    ui.settle();
+    EXPECT_FALSE(fabShown()) << "a long press unpins it";
+    EXPECT_EQ(menuScreen(), nullptr) << "and does not count as a tap";
+    menu.present();
+    ui.settle();
+    auto* pin = dynamic_cast<platform::ui::Switch*>(ui.find(byId("📌 Pin SecretMenu")));
+    ASSERT_NE(pin, nullptr) << ui.screen();
+    EXPECT_FALSE(pin->isOn());
+}
+
+TEST_F(LiveMenu, TheIdentifiersPageCopiesAndSharesThroughTheSystem) {
+    SecretMenu menu = makeMenu();
+    ui.runUntilIdle();
+    menu.present();
+    ui.settle();
+    tapAndSettle("🆔 IDs");
+    tapAndSettle("User ID");
+    ASSERT_NE(ui.visibleAlert(), nullptr) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("K-1")));
+    ui.alertAction("Copy to clipboard");
+    ui.settle();
+    EXPECT_EQ(platform::ui::Pasteboard::general().string(), "User ID: K-1");
+    tapAndSettle("All IDs");
+    ui.alertAction("Share to app");
+    ui.settle();
+    EXPECT_EQ(ui.text(byId("activityViewController.item.0")), "User ID: K-1") << ui.screen();
+}
+
+TEST_F(LiveMenu, TheCustomEventFormSendsOnceAndClearsAfterThreeSeconds) {
+    level = AccessLevel::wrenlet;
+    SecretMenu menu = makeMenu();
+    ui.runUntilIdle();
+    menu.present();
+    ui.settle();
+    tapAndSettle("🕸️ Tinglet");
+    EXPECT_TRUE(ui.exists(byText("Sampling: on")));
+    EXPECT_TRUE(ui.exists(byText("N/A")));
+    tapAndSettle("Send custom event");
+    auto sendButton = [&] { return dynamic_cast<platform::ui::Control*>(&ui.element(byText("Send event").first())); };
+    EXPECT_FALSE(sendButton()->isEnabled());
+    ui.type(byId("customEvent.field"), " abc");
+    ui.settle();
+    ASSERT_TRUE(sendButton()->isEnabled());
+    ui.tap(byText("Send event").first());
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.exists(byId("customEvent.overlay")));
+    const auto tracked = events();
+    ASSERT_EQ(tracked.size(), 2u);  // the opening, then the custom event
+    EXPECT_EQ(tracked[1].categories, (std::vector<std::string>{"secret_menu", "custom_event"}));
+    EXPECT_EQ(tracked[1].info.at("custom_string"), brasko::JSONValue::string(" abc"));
+    ui.advance(2900ms);
+    EXPECT_TRUE(ui.exists(byId("customEvent.overlay")));
+    ui.advance(100ms);
+    ui.runUntilIdle();
+    EXPECT_FALSE(ui.exists(byId("customEvent.overlay")));
+    EXPECT_EQ(ui.text(byId("customEvent.field")), "");
+}
+
+}  // namespace
+}  // namespace secretmenu
