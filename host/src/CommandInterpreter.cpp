@@ -8,13 +8,21 @@
 #include <istream>
 #include <ostream>
 
+#include "Dependencies/DependencyValues.hpp"
 #include "DriverVerbs.hpp"
+#include "SecretMenuImplementation/KeyWindow.hpp"
+#include "SecretMenuImplementation/Presentation.hpp"
+#include "SecretMenuImplementation/SecretMenuLive.hpp"
+#include "platform/app/Application.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/JSONWriter.hpp"
-#include "platform/services/UserNotifications.hpp"
 #include "platform/services/SDKCallLog.hpp"
+#include "platform/services/UserNotifications.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/View.hpp"
+#include "platform/uikit/ViewController.hpp"
+#include "platform/uikit/Window.hpp"
 
 namespace quorvo::host {
 
@@ -51,6 +59,7 @@ constexpr CommandInfo kCommands[] = {
     {"notificationAuth", "STATUS", "set the authorisation: notDetermined, denied, authorized, provisional, ephemeral"},
     {"notificationAnswer", "ANSWER", "what the next prompts answer: granted, denied, or error [MESSAGE]"},
     {"pushToken", "HEX|fail [MESSAGE]", "what the next registrations deliver: a device token, or a failure"},
+    {"secretMenu", "[LEVEL]", "open the developer menu (LEVEL regular or wrenlet, default wrenlet)"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -307,6 +316,8 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
     } else if (name == "push" || name == "pushTap" || name == "notifications" || name == "notificationAuth" ||
                name == "notificationAnswer" || name == "pushToken") {
         return notification(name, args);
+    } else if (name == "secretMenu") {
+        return secretMenu(args);
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {
@@ -314,6 +325,73 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         return Outcome::quit;
     } else {
         return Outcome::invalid;
+    }
+    return Outcome::done;
+}
+
+// A developer menu for a console whose app has set none up: the app's
+// identifiers when it registered its identifiers client, console monitoring,
+// the main bundle; the level is the one last asked for.
+struct ConsoleSecretMenu {
+    std::shared_ptr<secretmenu::AccessLevel> level = std::make_shared<secretmenu::AccessLevel>();
+    std::optional<secretmenu::SecretMenu> menu;
+    /// A plain screen to show the menu over when nothing is on screen.
+    std::shared_ptr<platform::ui::Window> window;
+};
+
+namespace {
+
+secretmenu::SecretMenu makeConsoleMenu(std::shared_ptr<secretmenu::AccessLevel> level) {
+    auto& values = dependencies::DependencyValues::current();
+    porterly::PorterlyWitness identifiers;
+    if (values.contains<porterly::PorterlyWitness>()) {
+        identifiers = values.get<porterly::PorterlyWitness>();
+    } else {
+        identifiers._allIDs = [] { return std::map<std::string, porterly::Id>{}; };
+    }
+    auto bundle = std::make_shared<xbundle::XBundle>(platform::Bundle::main());
+    return secretmenu::live([level] { return *level; }, secretmenu::SecretMenu::ActivationStrategy::default_,
+                            platform::app::Application::shared(), bundle->displayName().value_or("Quorvo"),
+                            identifiers, bundle, tinglet::Tinglet::console("secret menu"));
+}
+
+}  // namespace
+
+CommandInterpreter::Outcome CommandInterpreter::secretMenu(Arguments& args) {
+    auto level = secretmenu::AccessLevel::wrenlet;
+    if (auto w = args.word()) {
+        if (*w == "regular") {
+            level = secretmenu::AccessLevel::regular;
+        } else if (*w != "wrenlet") {
+            args.error = fmt::format("no level {} (regular or wrenlet)", *w);
+            return Outcome::invalid;
+        }
+    }
+    if (!args.atEnd()) return Outcome::invalid;
+    auto& values = dependencies::DependencyValues::current();
+    if (!secretMenu_) secretMenu_ = std::make_shared<ConsoleSecretMenu>();
+    if (!secretmenu::keyWindow(*platform::app::Application::shared())) {
+        secretMenu_->window = std::make_shared<platform::ui::Window>();
+        secretMenu_->window->setRootViewController(std::make_shared<platform::ui::ViewController>());
+        secretMenu_->window->makeKeyAndVisible();
+    }
+    secretmenu::SecretMenu menu;
+    if (values.contains<secretmenu::SecretMenu>()) {
+        menu = values.get<secretmenu::SecretMenu>();
+    } else {
+        if (!secretMenu_->menu) {
+            secretMenu_->menu = makeConsoleMenu(secretMenu_->level);
+            ui_.runUntilIdle();  // the menu's presentation is set up on the next main turn
+        }
+        *secretMenu_->level = level;
+        menu = *secretMenu_->menu;
+    }
+    menu.present();
+    ui_.settle();
+    auto manager = secretmenu::SecretMenuPresentationManager::shared();
+    if (!manager || !manager->activationObserver->isMenuPresented) {
+        args.error = fmt::format("secretMenu: the menu could not be shown (no key window). Screen:\n{}", screenText());
+        return Outcome::failed;
     }
     return Outcome::done;
 }

@@ -174,6 +174,18 @@ TEST_F(CommandInterpreterTest, AScriptDrivesTheScreenWithEveryCommand) {
     EXPECT_GE(world.now() - start, 2s);
 }
 
+TEST_F(CommandInterpreterTest, SecretMenuOpensTheDeveloperMenuAtTheLevelAsked) {
+    EXPECT_EQ(script("secretMenu\n"
+                     "expect \"📦 XBundle\"\n"
+                     "tap \"🆔 IDs\"\n"
+                     "settle\n"
+                     "expect \"All IDs\"\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(commands.execute("secretMenu regular"), Outcome::done) << "already open: nothing more";
+    EXPECT_TRUE(err.str().empty()) << err.str();
+}
+
 TEST_F(CommandInterpreterTest, ScreenPrintsTheTree) {
     EXPECT_EQ(commands.execute("screen"), Outcome::done);
     EXPECT_THAT(out.str(), HasSubstr("TextField #nameField placeholder=\"Name\""));
@@ -253,6 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidLine{"advance 1e30", "advance: 1e30 is not a time"},
                       InvalidLine{"wait greeting forever", "wait: wrong arguments"},
                       InvalidLine{"swipe swipeArea sideways", "swipe: no direction sideways"},
+                      InvalidLine{"secretMenu staff", "secretMenu: no level staff (regular or wrenlet)"},
                       InvalidLine{"tapRow list a 1", "tapRow: SECTION and ROW are numbers from 0"},
                       InvalidLine{"scroll list middle", "scroll: no offset middle"},
                       InvalidLine{"scroll list 10,", "scroll: no offset 10,"},

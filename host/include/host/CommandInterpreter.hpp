@@ -34,6 +34,9 @@
 //   notificationAnswer ANSWER  the next prompts' answer: granted, denied,
 //                              error [MESSAGE]
 //   pushToken HEX|fail [MSG]   what the next registrations deliver
+//   secretMenu [LEVEL]         opens the developer menu: the app's when it
+//                              has set one up, else one made for the console
+//                              (LEVEL regular or wrenlet, default wrenlet)
 //   help [COMMAND], quit
 //
 // Actions run the work they start but do not move time: `advance`, `settle`
@@ -45,6 +48,7 @@
 //   std::istringstream script("tap loginButton\nsettle\nexpect greeting Hello\n");
 //   int status = commands.runScript(script, "login.txt");  // 0, 1 or 2
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,12 +107,15 @@ private:
     Outcome expect(Arguments& args);
     Outcome scroll(Arguments& args);
     Outcome notification(std::string_view name, Arguments& args);
+    Outcome secretMenu(Arguments& args);
     std::string screenText() const;
 
     platform::ui::test::Driver& ui_;
     std::ostream& out_;
     std::ostream& err_;
     int pushesSent_ = 0;
+    /// The developer menu made for the console, once asked for.
+    std::shared_ptr<struct ConsoleSecretMenu> secretMenu_;
 };
 
 }  // namespace quorvo::host

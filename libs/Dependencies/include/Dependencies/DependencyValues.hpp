@@ -80,6 +80,13 @@ public:
         }
     }
 
+    /// Whether a value was set for the key (whatever the context would give).
+    template <DependencyKey Key>
+    bool contains() const {
+        std::lock_guard lock(mutex_);
+        return values_.contains(std::type_index(typeid(Key)));
+    }
+
     template <DependencyKey Key>
     void set(typename Key::Value value) {
         std::lock_guard lock(mutex_);
