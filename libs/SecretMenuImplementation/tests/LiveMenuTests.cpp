@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "SecretMenuImplementation/NetworkInspector.hpp"
 #include "SecretMenuImplementation/Presentation.hpp"
 #include "SecretMenuImplementation/SecretMenuLive.hpp"
 #include "platform/app/Application.hpp"
@@ -265,6 +266,25 @@ TEST_F(LiveMenu, TheCustomEventFormSendsOnceAndClearsAfterThreeSeconds) {
     ui.runUntilIdle();
     EXPECT_FALSE(ui.exists(byId("customEvent.overlay")));
     EXPECT_EQ(ui.text(byId("customEvent.field")), "");
+}
+
+TEST_F(LiveMenu, TheNetworkInspectorPageStartsRecordingAndOpensTheInspector) {
+    level = AccessLevel::wrenlet;
+    SecretMenu menu = makeMenu();
+    ui.runUntilIdle();
+    menu.present();
+    ui.settle();
+    tapAndSettle("🕵️ Network Inspector");
+    auto openButton = [&] { return dynamic_cast<platform::ui::Control*>(&ui.element(byText("Open Inspector"))); };
+    EXPECT_FALSE(openButton()->isEnabled());
+    ui.tap(byId("Inspector Status"));
+    ui.settle();
+    EXPECT_TRUE(HTTPTrafficInspector::shared().isRecording());
+    EXPECT_EQ(HTTPTrafficInspector::shared().gestureMode(), HTTPTrafficInspector::GestureMode::custom);
+    ASSERT_TRUE(openButton()->isEnabled()) << "the page reloaded after the switch";
+    tapAndSettle("Open Inspector");
+    EXPECT_TRUE(ui.exists(byId("networkInspector.screen"))) << ui.screen();
+    EXPECT_TRUE(HTTPTrafficInspector::shared().isShown());
 }
 
 }  // namespace

@@ -87,9 +87,23 @@ void Box::layoutSubviews() {
     const Rect b = bounds();
     switch (kind) {
         case Kind::vertical: {
-            double y = 0;
+            // Lists are flexible, as in the declarative layer they stand for:
+            // they share the height the other children leave.
+            std::vector<Size> sizes;
+            double used = 0;
+            std::size_t lists = 0;
             for (const auto& child : children) {
-                Size s = fitting(*child, b.size.width);
+                sizes.push_back(fitting(*child, b.size.width));
+                used += sizes.back().height;
+                if (dynamic_cast<const ListView*>(child.get())) ++lists;
+            }
+            used += children.empty() ? 0 : spacing * double(children.size() - 1);
+            const double free = std::max(0.0, b.size.height - used);
+            double y = 0;
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                const auto& child = children[i];
+                Size s = sizes[i];
+                if (dynamic_cast<const ListView*>(child.get())) s.height += free / double(lists);
                 double w = fills(*child) ? b.size.width : s.width;
                 double x = leading || fills(*child) ? 0 : (b.size.width - w) / 2;
                 child->setFrame({{x, y}, {w, s.height}});

@@ -3,6 +3,7 @@
 #include "platform/swiftui/HostingController.hpp"
 #include "platform/swiftui/Views.hpp"
 #include "platform/testing/World.hpp"
+#include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/Window.hpp"
 
@@ -97,6 +98,15 @@ TEST_F(DeclarativeLayer, AnOverlayIsSizedByItsContentNotByWhatIsBehindIt) {
                                        [](ui::View&) {}};
     show(VStack{HorizontalAlignment::leading, {Overlay{Text{"Row"}, tall, true}, Text{"Next"}}});
     EXPECT_LT(ui.element(byText("Next")).frame().minY(), 100) << ui.screen();
+}
+
+TEST_F(DeclarativeLayer, AListInAStackTakesTheHeightLeftByItsSiblings) {
+    show(VStack{HorizontalAlignment::leading, {Text{"Header"}, List{{Text{"One row"}}}}});
+    const auto& row = ui.element(byText("One row"));
+    const ui::View* list = row.superview();
+    while (list && !dynamic_cast<const ui::ScrollView*>(list)) list = list->superview();
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->frame().height(), 700) << ui.screen();
 }
 
 }  // namespace
