@@ -54,7 +54,8 @@ Alert identifierAlert(const std::vector<ID>& ids, const std::function<void(const
 std::vector<ID> StandardItemsProvider::IDs::collect(AccessLevel level) const {
     std::vector<ID> collected;
     const auto& table = labels(level);
-    for (const auto& [key, identifier] : porterly.allIDs()) {
+    const auto all = porterly._allIDs ? porterly.allIDs() : std::map<std::string, porterly::Id>{};
+    for (const auto& [key, identifier] : all) {
         if (level == AccessLevel::regular && !regularNames().contains(identifier.name)) continue;
         auto label = table.find(identifier.name);
         collected.push_back({label != table.end() ? label->second : identifier.humanReadableName, identifier.id});

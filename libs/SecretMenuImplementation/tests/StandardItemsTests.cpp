@@ -140,8 +140,11 @@ TEST(StateExplorer, ListsEachSliceInOrderFetchedOncePerPageLoad) {
     EXPECT_EQ(*second[0].as<Item::Explored>()->value.as<int>(), 2);
     EXPECT_NE(first[0].content()->id, second[0].content()->id);
 
-    EXPECT_EQ(rowTitles(world.run(StandardItemsProvider::StateExplorer{}.item().as<Item::Menu>()->items())),
+    EXPECT_EQ(rowTitles(world.run(StandardItemsProvider{}.stateExplorer.item().as<Item::Menu>()->items())),
               std::vector<std::string>{});
+    EXPECT_EQ(rowTitles(world.run(StandardItemsProvider{}.idsItem(AccessLevel::wrenlet).as<Item::Menu>()->items())),
+              std::vector<std::string>{"All IDs"})
+        << "a default provider has no identifiers client";
     EXPECT_EQ(rowTitles(provider.wrenletItems()),
               (std::vector<std::string>{"State Explorer", "Network Inspector", "Tinglet"}));
 }

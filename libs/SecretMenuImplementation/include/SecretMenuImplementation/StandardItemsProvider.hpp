@@ -45,6 +45,7 @@ struct StandardItemsProvider {
             std::function<std::optional<std::string>()> fetcher;
         };
 
+        /// Only `allIDs` is used; without one, only the extra identifiers are listed.
         porterly::PorterlyWitness porterly;
         /// Offers a text to the share sheet (from any thread).
         std::function<void(const std::string&)> presentShareController;
@@ -72,13 +73,13 @@ struct StandardItemsProvider {
     };
 
     struct NetworkInspector {
-        NetworkInspectorWitness witness;
+        NetworkInspectorWitness witness = NetworkInspectorWitness::noop();
         /// The "🕵️ Network Inspector" page: its recording switch and "Open Inspector".
         Item item() const;
     };
 
     struct TingletItems {
-        tinglet::Tinglet tinglet;
+        tinglet::Tinglet tinglet = tinglet::Tinglet::noop();
         /// The "🕸️ Tinglet" page: the user id, the custom event form, the
         /// user information and the stored set-up answer.
         Item item() const;
