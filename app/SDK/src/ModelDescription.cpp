@@ -1,30 +1,14 @@
 #include "QuorvoSDK/ModelDescription.hpp"
 
+#include "platform/foundation/ObjectDescription.hpp"
+
 namespace quorvo::sdk {
-namespace {
-
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: out.push_back(c);
-        }
-    }
-    out.push_back('"');
-    return out;
-}
-
-}  // namespace
+using platform::description::debugQuoted;
 
 ModelDescription::ModelDescription(std::string_view qualifiedTypeName) : typeName_(qualifiedTypeName) {}
 
 std::string ModelDescription::optionalText(const std::optional<std::string>& value) {
-    return value ? "Optional(" + quoted(*value) + ")" : "nil";
+    return value ? "Optional(" + debugQuoted(*value) + ")" : "nil";
 }
 
 ModelDescription& ModelDescription::field(std::string_view name, const std::optional<std::string>& value) {

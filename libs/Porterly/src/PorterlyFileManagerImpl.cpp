@@ -8,6 +8,7 @@
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/DataFile.hpp"
 #include "platform/foundation/Error.hpp"
+#include "platform/foundation/ObjectDescription.hpp"
 
 namespace porterly {
 namespace {
@@ -21,21 +22,7 @@ std::string pathOf(const platform::URL& url) {
     return text;
 }
 
-/// A text as the debug form of a string prints it: quoted, with escapes.
-std::string debugQuoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
-        }
-    }
-    return out + "\"";
-}
+using platform::description::debugQuoted;
 
 std::string describe(const std::exception_ptr& error) {
     try {

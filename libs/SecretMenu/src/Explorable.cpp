@@ -20,20 +20,7 @@ std::string ExploredValue::debugDescription() const { return model_ ? model_->de
 
 namespace explore {
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
-        }
-    }
-    return out + "\"";
-}
+std::string quoted(const std::string& text) { return platform::description::debugQuoted(text); }
 
 std::string describeDouble(double value) {
     char buffer[64];

@@ -77,4 +77,20 @@ std::string ofDictionary(const std::vector<std::pair<std::string, std::string>>&
     return out + "}";
 }
 
+std::string debugQuoted(std::string_view text) {
+    std::string out = "\"";
+    out.reserve(text.size() + 2);
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out.push_back(c);
+        }
+    }
+    return out + "\"";
+}
+
 }  // namespace platform::description

@@ -9,6 +9,7 @@
 #include "ConstraintSolver.hpp"
 #include "MainThread.hpp"
 #include "platform/core/Fatal.hpp"
+#include "platform/foundation/ObjectDescription.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/TextField.hpp"
@@ -747,19 +748,7 @@ Rect View::accessibilityFrame() const { return convert(bounds_, nullptr); }
 // --- Dump -------------------------------------------------------------------
 
 namespace {
-std::string quote(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
-        }
-    }
-    return out + "\"";
-}
+std::string quote(const std::string& text) { return platform::description::debugQuoted(text); }
 }  // namespace
 
 void View::appendDumpDetails(std::string&) const {}

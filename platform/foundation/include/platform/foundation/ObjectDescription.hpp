@@ -26,5 +26,8 @@ std::string ofArray(const std::vector<std::string>& elements);
 std::string ofDictionary(const std::vector<std::pair<std::string, std::string>>& entries);
 /// A nested element's description indented one level.
 std::string indented(std::string_view text);
+/// A text as the debug form of a string prints it: in double quotes, with
+/// '"', '\\', newline, carriage return and tab escaped.
+std::string debugQuoted(std::string_view text);
 
 }  // namespace platform::description
