@@ -7,11 +7,9 @@
 
 #include "AdNetwork/ConversionValue.hpp"
 #include "Nimbl/NimblRecorder.hpp"
-#include "Porterly/Manager.hpp"
 #include "Vantor/AppSettings.hpp"
 #include "Vantor/VantorLive.hpp"
-#include "platform/foundation/Bundle.hpp"
-#include "platform/foundation/UserDefaults.hpp"
+#include "Vantor/testing/SandboxBackend.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/system/AdNetworkAttribution.hpp"
 #include "platform/system/OperatingSystemVersion.hpp"
@@ -29,7 +27,7 @@ protected:
     void SetUp() override {
         platform::net::setTransport(platform::net::makeCurlTransport());
         sandbox.start(world, "makers");
-        sandbox->setSetting("makers.quillet_key", "sandbox-key");
+        sandbox->setSetting("makers.quillet_key", vantor::test::sandboxSigningKey);
         sandbox->setSetting("makers.settings", R"({"is_legal_update_screen_enabled":true,"skan_strategy":"skan4"})");
         platform::system::setOperatingSystemVersion("16.1");
     }
@@ -38,40 +36,8 @@ protected:
         sandbox.stop();
     }
 
-    std::shared_ptr<porterly::Manager> identifiers() {
-        auto bundle = std::make_shared<xbundle::XBundle>(std::make_shared<platform::Bundle>(
-            std::filesystem::path("/nonexistent/App.app"),
-            platform::PropertyList::Dictionary{{"CFBundleIdentifier", "com.quorvo.app"},
-                                               {"CFBundleShortVersionString", "1.2.3"},
-                                               {"CFBundleVersion", "42"}}));
-        auto manager = std::make_shared<porterly::Manager>();
-        manager->start(porterly::PorterlyDependencies(
-            bundle, std::make_shared<storages::KVStorage>(platform::UserDefaults::standard()),
-            std::make_shared<storages::SecretsStorage>("com.quorvo.app"), porterly::IDFAProvider::live(),
-            porterly::IdentifierForVendorProvider::live(), porterly::FileManagerFacade::live()));
-        return manager;
-    }
-
     Client backend() {
-        auto bundle = std::make_shared<xbundle::XBundle>(std::make_shared<platform::Bundle>(
-            std::filesystem::path("/nonexistent/App.app"),
-            platform::PropertyList::Dictionary{{"CFBundleShortVersionString", "1.2.3"}, {"CFBundleVersion", "42"}}));
-        return Client::live(vantor::LiveParameters{
-            .adjustID = [] { return std::string("adid-1"); },
-            .backendEndpoint = vantor::BackendEndpoint{*platform::URL::make(sandbox->baseURL()), std::nullopt, std::nullopt},
-            .backendQuilletKey = "sandbox-key",
-            .zntID = "znt-app",
-            .porterly = identifiers(),
-            .cleanupParameters = {},
-            .maxDownloadSettingsRetryCount = 1,
-            .persistenceKey = "0123456789abcdef0123456789abcdef",
-            .nimbl = nimbl,
-            .xBundle = bundle,
-            .secretMenu = {},
-            .tinglet = tinglet::Tinglet::noop(),
-            .wrenletSimulatorsSecret = std::nullopt,
-            .storageDirectoryName = "vantor",
-        });
+        return Client::live(vantor::test::sandboxLiveParameters(sandbox->baseURL(), nimbl));
     }
 
     /// The caller's state: the strategy of the setup answer, the stored value.

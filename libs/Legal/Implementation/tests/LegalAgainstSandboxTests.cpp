@@ -6,15 +6,11 @@
 #include <filesystem>
 
 #include "LegalTestSupport.hpp"
-#include "Porterly/Manager.hpp"
-#include "Storages/KVStorage.hpp"
-#include "Storages/SecretsStorage.hpp"
 #include "Vantor/AppSettings.hpp"
 #include "Vantor/VantorLive.hpp"
+#include "Vantor/testing/SandboxBackend.hpp"
 #include "ZNTLegalImplementation/LegalAcceptanceDecision.hpp"
 #include "ZNTLegalImplementation/LegalClientLive.hpp"
-#include "platform/foundation/Bundle.hpp"
-#include "platform/foundation/UserDefaults.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
@@ -25,50 +21,21 @@ namespace {
 using Client = vantor::Vantor<vantor::AppSettings>;
 using LegalAcceptanceClient::Kind;
 
-const std::string kPersistenceKey = "0123456789abcdef0123456789abcdef";
+const std::string kPersistenceKey = vantor::test::sandboxPersistenceKey;
 
 class LegalAgainstSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::net::setTransport(platform::net::makeCurlTransport());
         sandbox.start(world, "makers");
-        sandbox->setSetting("makers.quillet_key", "sandbox-key");
+        sandbox->setSetting("makers.quillet_key", vantor::test::sandboxSigningKey);
     }
 
-    std::shared_ptr<porterly::Manager> identifiers() {
-        auto bundle = std::make_shared<xbundle::XBundle>(std::make_shared<platform::Bundle>(
-            std::filesystem::path("/nonexistent/App.app"),
-            platform::PropertyList::Dictionary{{"CFBundleIdentifier", "com.quorvo.app"},
-                                               {"CFBundleShortVersionString", "1.2.3"},
-                                               {"CFBundleVersion", "42"}}));
-        auto manager = std::make_shared<porterly::Manager>();
-        manager->start(porterly::PorterlyDependencies(
-            bundle, std::make_shared<storages::KVStorage>(platform::UserDefaults::standard()),
-            std::make_shared<storages::SecretsStorage>("com.quorvo.app"), porterly::IDFAProvider::live(),
-            porterly::IdentifierForVendorProvider::live(), porterly::FileManagerFacade::live()));
-        return manager;
-    }
-
-    Client backend(std::string signingKey = "sandbox-key") {
-        auto bundle = std::make_shared<xbundle::XBundle>(std::make_shared<platform::Bundle>(
-            std::filesystem::path("/nonexistent/App.app"),
-            platform::PropertyList::Dictionary{{"CFBundleShortVersionString", "1.2.3"}, {"CFBundleVersion", "42"}}));
-        return Client::live(vantor::LiveParameters{
-            .adjustID = [] { return std::string("adid-1"); },
-            .backendEndpoint = vantor::BackendEndpoint{*platform::URL::make(sandbox->baseURL()), std::nullopt, std::nullopt},
-            .backendQuilletKey = std::move(signingKey),
-            .zntID = "znt-app",
-            .porterly = identifiers(),
-            .cleanupParameters = {},
-            .maxDownloadSettingsRetryCount = 1,
-            .persistenceKey = kPersistenceKey,
-            .nimbl = nimbl,
-            .xBundle = bundle,
-            .secretMenu = {},
-            .tinglet = tinglet::Tinglet::noop(),
-            .wrenletSimulatorsSecret = "sandbox-wrenlet",
-            .storageDirectoryName = "vantor",
-        });
+    Client backend(std::string signingKey = vantor::test::sandboxSigningKey) {
+        auto parameters = vantor::test::sandboxLiveParameters(sandbox->baseURL(), nimbl);
+        parameters.backendQuilletKey = std::move(signingKey);
+        parameters.wrenletSimulatorsSecret = "sandbox-wrenlet";
+        return Client::live(parameters);
     }
 
     ZNTLegal legalOver(const Client& client) {
