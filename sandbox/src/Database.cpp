@@ -39,6 +39,9 @@ struct Database::Impl {
 };
 
 Database::Database(const std::filesystem::path& file) : impl_(std::make_unique<Impl>()) {
+    std::error_code ec;
+    const bool fresh = file == ":memory:" || !std::filesystem::exists(file, ec) ||
+                       std::filesystem::file_size(file, ec) == 0;
     if (sqlite3_open_v2(file.c_str(), &impl_->db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -51,8 +54,13 @@ Database::Database(const std::filesystem::path& file) : impl_(std::make_unique<I
     // file consistent (only a power cut may lose the last commits): without
     // this each of the first start's few dozen commits (tables and demo data)
     // waits for its own fsync, most of the start-up time.
-    execute("PRAGMA synchronous=NORMAL");
+    //
+    // A new, empty file turns to write-ahead mode without syncing the three
+    // files of that one rollback-journal commit: until it is done the file
+    // holds nothing that could be lost.
+    if (fresh) execute("PRAGMA synchronous=OFF");
     execute("PRAGMA journal_mode=WAL");
+    execute("PRAGMA synchronous=NORMAL");
     execute("PRAGMA foreign_keys=ON");
 }
 
@@ -107,14 +115,21 @@ std::int64_t Database::lastInsertRowId() {
 
 void Database::transaction(const std::function<void()>& body) {
     std::lock_guard lock(mutex_);
-    execute("BEGIN IMMEDIATE");
+    // Within another transaction a savepoint lets this one be undone alone.
+    const bool nested = sqlite3_get_autocommit(impl_->db) == 0;
+    execute(nested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE");
     try {
         body();
     } catch (...) {
-        execute("ROLLBACK");
+        if (nested) {
+            execute("ROLLBACK TO nested");
+            execute("RELEASE nested");
+        } else {
+            execute("ROLLBACK");
+        }
         throw;
     }
-    execute("COMMIT");
+    execute(nested ? "RELEASE nested" : "COMMIT");
 }
 
 std::string Database::text(const Value& v) {

@@ -207,8 +207,13 @@ void Sandbox::start() {
     impl_->certificates = ensureCertificates(options_.dataDirectory / "tls");
     impl_->database = std::make_unique<Database>(options_.dataDirectory / "sandbox.sqlite");
 
+    // Every area's tables and demo data in one commit, not one per statement.
+    impl_->database->transaction([&] {
+        for (const auto& module : routeModules()) {
+            if (module.migrateAndSeed) module.migrateAndSeed(*this);
+        }
+    });
     for (const auto& module : routeModules()) {
-        if (module.migrateAndSeed) module.migrateAndSeed(*this);
         if (module.install) module.install(impl_->router);
     }
 

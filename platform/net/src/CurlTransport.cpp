@@ -1,7 +1,9 @@
-// The libcurl transport: one multi handle driven by one network thread.
-// Requests are handed over through a queue; the thread adds them, runs the
-// transfers and reports each result once. TLS peer and host verification are
-// always on.
+// The libcurl transport: one multi handle driven through its socket
+// interface. The thread that starts a transfer adds it and lets curl send the
+// request at once (as a plain easy handle would); one network thread waits on
+// the sockets with epoll and finishes transfers as their replies come in.
+// The multi handle is only ever touched under `mutex_`. TLS peer and host
+// verification are always on.
 //
 // Connections stay open between requests, as the platform's session keeps
 // them: the multi handle's connection cache holds up to kMaxCachedConnections
@@ -9,16 +11,22 @@
 // reset and kept for the next one, with its buffers.
 #include <curl/curl.h>
 #include <fmt/core.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-#include <condition_variable>
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include <strings.h>
 
+#include "CurlLibrary.hpp"
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/URLError.hpp"
@@ -79,6 +87,7 @@ struct Transfer {
     TransportCompletion done;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    decltype(&curl_slist_free_all) slistFree = nullptr;
     std::string url;
     std::string bodyBytes;
     Data received;
@@ -90,7 +99,7 @@ struct Transfer {
     Runtime::ExternalWork work = Runtime::beginExternalWork();
 
     ~Transfer() {
-        if (headers) curl_slist_free_all(headers);
+        if (headers) slistFree(headers);
         if (file) std::fclose(file);
     }
 };
@@ -142,95 +151,205 @@ int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cur
 
 class CurlTransportImpl : public HttpTransport, public std::enable_shared_from_this<CurlTransportImpl> {
 public:
-    CurlTransportImpl() {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        multi_ = curl_multi_init();
-        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kMaxCachedConnections);
-        thread_ = std::thread([this] { loop(); });
-    }
+    CurlTransportImpl() = default;
 
     ~CurlTransportImpl() override {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        curl_multi_wakeup(multi_);
-        thread_.join();
-        for (auto& [easy, t] : active_) {
-            curl_multi_remove_handle(multi_, easy);
-            curl_easy_cleanup(easy);
+        if (thread_.joinable()) {
+            wake();
+            thread_.join();
         }
-        for (CURL* easy : spare_) curl_easy_cleanup(easy);
-        curl_multi_cleanup(multi_);
+        if (multi_) {
+            for (auto& [easy, t] : active_) {
+                curl_->curl_multi_remove_handle(multi_, easy);
+                curl_->curl_easy_cleanup(easy);
+            }
+            for (CURL* easy : spare_) curl_->curl_easy_cleanup(easy);
+            curl_->curl_multi_cleanup(multi_);
+        }
+        if (wakeup_ >= 0) ::close(wakeup_);
+        if (epoll_ >= 0) ::close(epoll_);
     }
 
     std::shared_ptr<TransportCall> start(TransportRequest request, TransportCompletion done) override {
         auto transfer = std::make_shared<Transfer>();
         transfer->request = std::move(request);
         transfer->done = std::move(done);
+        Finished finished;
+        bool wakeNetwork = false;
         {
             std::lock_guard lock(mutex_);
-            incoming_.push_back(transfer);
+            std::optional<Error> failure = readyLocked();
+            if (!failure) failure = setUp(*transfer);
+            if (failure) {
+                finished.emplace_back(transfer, TransportResult::failure(std::move(*failure)));
+            } else {
+                active_[transfer->easy] = transfer;
+                curl_->curl_multi_add_handle(multi_, transfer->easy);
+                // The request goes out from this thread now; the network
+                // thread sees its socket in the epoll set when it waits.
+                driveLocked(CURL_SOCKET_TIMEOUT, 0, finished);
+                wakeNetwork = timerDeadline_ < waitingUntil_;
+            }
         }
-        curl_multi_wakeup(multi_);
+        if (wakeNetwork) wake();
+        deliver(finished);
         return std::make_shared<CurlCall>(weak_from_this(), transfer);
     }
 
     void cancel(const std::shared_ptr<Transfer>& transfer) {
         transfer->cancelled = true;
-        {
-            std::lock_guard lock(mutex_);
-            cancelled_.push_back(transfer);
+        std::lock_guard lock(mutex_);
+        if (transfer->easy && active_.erase(transfer->easy)) {
+            curl_->curl_multi_remove_handle(multi_, transfer->easy);
+            recycle(transfer->easy);
+            transfer->easy = nullptr;
         }
-        curl_multi_wakeup(multi_);
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    using Finished = std::vector<std::pair<std::shared_ptr<Transfer>, TransportResult>>;
+
+    /// Loads libcurl and starts the network thread on first use.
+    std::optional<Error> readyLocked() {
+        if (multi_) return std::nullopt;
+        const char* why = "libcurl cannot be loaded";
+        curl_ = detail::curlLibrary(&why);
+        if (!curl_) return makeURLError(URLErrorCode::unknown, "", why);
+        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+        wakeup_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (epoll_ < 0 || wakeup_ < 0) return makeURLError(URLErrorCode::unknown, "", "no event descriptors left");
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = wakeup_;
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wakeup_, &event);
+        CURLM* multi = curl_->curl_multi_init();
+        if (!multi) return makeURLError(URLErrorCode::unknown, "", "libcurl could not make a multi handle");
+        curl_->curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxCachedConnections);
+        curl_->curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, onSocket);
+        curl_->curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        curl_->curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, onTimer);
+        curl_->curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+        multi_ = multi;
+        thread_ = std::thread([this] { loop(); });
+        return std::nullopt;
+    }
+
+    // curl tells which sockets to watch and for what.
+    static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) {
+        auto* self = static_cast<CurlTransportImpl*>(user);
+        if (what == CURL_POLL_REMOVE) {
+            if (self->watched_.erase(socket)) ::epoll_ctl(self->epoll_, EPOLL_CTL_DEL, socket, nullptr);
+            return 0;
+        }
+        epoll_event event{};
+        event.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
+        event.data.fd = socket;
+        const bool known = self->watched_.count(socket) > 0;
+        // A descriptor closed behind curl's back left the set by itself; one
+        // taken for the first time may still be there under the same number.
+        if (::epoll_ctl(self->epoll_, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &event) != 0) {
+            ::epoll_ctl(self->epoll_, known ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, socket, &event);
+        }
+        self->watched_.insert(socket);
+        return 0;
+    }
+
+    // curl's next deadline: -1 none, 0 at once.
+    static int onTimer(CURLM*, long milliseconds, void* user) {
+        static_cast<CurlTransportImpl*>(user)->setTimer(milliseconds);
+        return 0;
+    }
+
+    void setTimer(long milliseconds) {
+        timerDeadline_ =
+            milliseconds < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(milliseconds);
+    }
+
+    void wake() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(wakeup_, &one, sizeof one);
+    }
+
     void loop() {
+        std::unique_lock lock(mutex_);
+        epoll_event events[32];
         for (;;) {
-            std::deque<std::shared_ptr<Transfer>> incoming;
-            std::deque<std::shared_ptr<Transfer>> cancelled;
-            {
-                std::lock_guard lock(mutex_);
-                if (stopping_) return;
-                incoming.swap(incoming_);
-                cancelled.swap(cancelled_);
+            if (stopping_) return;
+            const auto deadline = timerDeadline_;
+            waitingUntil_ = deadline;
+            lock.unlock();
+            int timeout = -1;
+            if (deadline != Clock::time_point::max()) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                timeout = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
             }
-            for (auto& t : cancelled) {
-                if (t->easy && active_.count(t->easy)) {
-                    curl_multi_remove_handle(multi_, t->easy);
-                    active_.erase(t->easy);
-                    recycle(t->easy);
-                    t->easy = nullptr;
-                }
-            }
-            for (auto& t : incoming) {
-                if (t->cancelled) continue;
-                if (auto failure = setUp(*t)) {
-                    t->done(TransportResult::failure(std::move(*failure)));
+            const int n = ::epoll_wait(epoll_, events, 32, timeout);
+            Finished finished;
+            lock.lock();
+            // Awake: a new deadline is read before the next wait.
+            waitingUntil_ = Clock::time_point::min();
+            if (stopping_) return;
+            for (int i = 0; i < n; ++i) {
+                const int fd = events[i].data.fd;
+                if (fd == wakeup_) {
+                    std::uint64_t count = 0;
+                    [[maybe_unused]] auto r = ::read(wakeup_, &count, sizeof count);
                     continue;
                 }
-                active_[t->easy] = t;
-                curl_multi_add_handle(multi_, t->easy);
+                int flags = 0;
+                if (events[i].events & EPOLLIN) flags |= CURL_CSELECT_IN;
+                if (events[i].events & EPOLLOUT) flags |= CURL_CSELECT_OUT;
+                if (events[i].events & (EPOLLERR | EPOLLHUP)) flags |= CURL_CSELECT_ERR;
+                driveLocked(fd, flags, finished);
             }
-            int running = 0;
-            curl_multi_perform(multi_, &running);
-            int queued = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
-                if (msg->msg != CURLMSG_DONE) continue;
-                CURL* easy = msg->easy_handle;
-                CURLcode code = msg->data.result;
-                auto it = active_.find(easy);
-                if (it == active_.end()) continue;
-                auto t = it->second;
-                active_.erase(it);
-                curl_multi_remove_handle(multi_, easy);
-                complete(*t, code);
-                recycle(easy);
-                t->easy = nullptr;
+            if (timerDeadline_ != Clock::time_point::max() && Clock::now() >= timerDeadline_) {
+                driveLocked(CURL_SOCKET_TIMEOUT, 0, finished);
             }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            if (finished.empty()) continue;
+            lock.unlock();
+            deliver(finished);
+            lock.lock();
+        }
+    }
+
+    /// Lets curl act on `socket` (or on its timers) and takes the transfers
+    /// that finished.
+    void driveLocked(curl_socket_t socket, int flags, Finished& finished) {
+        int running = 0;
+        curl_->curl_multi_socket_action(multi_, socket, flags, &running);
+        // curl does not always report through the timer callback that the
+        // deadline it asked for was met: ask for the one now in force.
+        long milliseconds = -1;
+        if (curl_->curl_multi_timeout(multi_, &milliseconds) == CURLM_OK) setTimer(milliseconds);
+        int queued = 0;
+        while (CURLMsg* msg = curl_->curl_multi_info_read(multi_, &queued)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* easy = msg->easy_handle;
+            const CURLcode code = msg->data.result;
+            auto it = active_.find(easy);
+            if (it == active_.end()) continue;
+            auto t = std::move(it->second);
+            active_.erase(it);
+            curl_->curl_multi_remove_handle(multi_, easy);
+            auto result = resultOf(*t, code);
+            recycle(easy);
+            t->easy = nullptr;
+            finished.emplace_back(std::move(t), std::move(result));
+        }
+    }
+
+    /// Reports results outside the lock: a completion may start or cancel
+    /// transfers of its own.
+    static void deliver(Finished& finished) {
+        for (auto& [t, result] : finished) {
+            auto done = std::move(t->done);
+            if (done && !t->cancelled) done(std::move(result));
+            t->work.end();
         }
     }
 
@@ -256,44 +375,46 @@ private:
             e = spare_.back();
             spare_.pop_back();
         } else {
-            e = curl_easy_init();
+            e = curl_->curl_easy_init();
         }
         if (!e) return makeURLError(URLErrorCode::unknown, t.url);
         t.easy = e;
-        curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.httpMethod().c_str());
-        if (r.httpMethod() == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        const auto set = curl_->curl_easy_setopt;
+        set(e, CURLOPT_URL, t.url.c_str());
+        set(e, CURLOPT_CUSTOMREQUEST, r.httpMethod().c_str());
+        if (r.httpMethod() == "HEAD") set(e, CURLOPT_NOBODY, 1L);
         if (r.httpBody() && !r.httpBody()->isEmpty()) {
             t.bodyBytes.assign(r.httpBody()->view());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.bodyBytes.data());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyBytes.size()));
+            set(e, CURLOPT_POSTFIELDS, t.bodyBytes.data());
+            set(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyBytes.size()));
         }
         bool hasContentType = false;
         for (const auto& [name, value] : r.allHTTPHeaderFields()) {
             if (strcasecmp(name.c_str(), "Content-Type") == 0) hasContentType = true;
             std::string line = value.empty() ? name + ";" : name + ": " + value;
-            t.headers = curl_slist_append(t.headers, line.c_str());
+            t.headers = curl_->curl_slist_append(t.headers, line.c_str());
         }
         // curl would otherwise add its own form content type and an Expect.
         if (!hasContentType && !t.bodyBytes.empty())
-            t.headers = curl_slist_append(t.headers, "Content-Type: application/x-www-form-urlencoded");
-        t.headers = curl_slist_append(t.headers, "Expect:");
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 16L);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (auto ca = trustedCAFile()) curl_easy_setopt(e, CURLOPT_CAINFO, ca->c_str());
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
-        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+            t.headers = curl_->curl_slist_append(t.headers, "Content-Type: application/x-www-form-urlencoded");
+        t.headers = curl_->curl_slist_append(t.headers, "Expect:");
+        t.slistFree = curl_->curl_slist_free_all;
+        set(e, CURLOPT_HTTPHEADER, t.headers);
+        set(e, CURLOPT_ACCEPT_ENCODING, "");
+        set(e, CURLOPT_FOLLOWLOCATION, 1L);
+        set(e, CURLOPT_MAXREDIRS, 16L);
+        set(e, CURLOPT_NOSIGNAL, 1L);
+        set(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        set(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (auto ca = trustedCAFile()) set(e, CURLOPT_CAINFO, ca->c_str());
+        set(e, CURLOPT_WRITEFUNCTION, onBody);
+        set(e, CURLOPT_WRITEDATA, &t);
+        set(e, CURLOPT_HEADERFUNCTION, onHeader);
+        set(e, CURLOPT_HEADERDATA, &t);
+        set(e, CURLOPT_NOPROGRESS, 0L);
+        set(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+        set(e, CURLOPT_XFERINFODATA, &t);
+        set(e, CURLOPT_PRIVATE, &t);
         return std::nullopt;
     }
 
@@ -301,47 +422,52 @@ private:
     /// default, for a later transfer (its connection stays in the cache).
     void recycle(CURL* easy) {
         if (spare_.size() < kSpareHandles) {
-            curl_easy_reset(easy);
+            curl_->curl_easy_reset(easy);
             spare_.push_back(easy);
         } else {
-            curl_easy_cleanup(easy);
+            curl_->curl_easy_cleanup(easy);
         }
     }
 
-    void complete(Transfer& t, CURLcode code) {
+    TransportResult resultOf(Transfer& t, CURLcode code) {
         if (t.file) {
             if (std::fflush(t.file) != 0) t.fileFailed = true;
             std::fclose(t.file);
             t.file = nullptr;
         }
-        if (t.cancelled) return;
         TransportResult result;
         if (code != CURLE_OK) {
             long urlCode = t.fileFailed ? URLErrorCode::cannotWriteToFile : errorCodeFor(code);
-            result.error = makeURLError(urlCode, t.url, curl_easy_strerror(code));
+            result.error = makeURLError(urlCode, t.url, curl_->curl_easy_strerror(code));
         } else {
             long status = 0;
-            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+            curl_->curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
             char* effective = nullptr;
-            curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
-            auto url = URL::make(effective ? effective : t.url);
+            curl_->curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
+            // Most replies come from the URL asked for: no need to parse it again.
+            std::optional<URL> url;
+            if (!effective || t.url == effective) url = *t.request.request.url();
+            else url = URL::make(effective);
             result.response = HTTPURLResponse(url.value_or(*t.request.request.url()), static_cast<int>(status),
                                               std::move(t.responseHeaders));
             result.body = std::move(t.received);
         }
-        auto done = std::move(t.done);
-        if (done) done(std::move(result));
-        t.work.end();
+        return result;
     }
 
+    const detail::CurlLibrary* curl_ = nullptr;
     CURLM* multi_ = nullptr;
+    int epoll_ = -1;
+    int wakeup_ = -1;
     std::thread thread_;
-    std::mutex mutex_;
+    std::mutex mutex_;  // guards everything below and every call into curl
     bool stopping_ = false;
-    std::deque<std::shared_ptr<Transfer>> incoming_;
-    std::deque<std::shared_ptr<Transfer>> cancelled_;
+    Clock::time_point timerDeadline_ = Clock::time_point::max();
+    // What the network thread sleeps until (min while it is awake).
+    Clock::time_point waitingUntil_ = Clock::time_point::min();
+    std::unordered_set<curl_socket_t> watched_;
     std::map<CURL*, std::shared_ptr<Transfer>> active_;
-    std::vector<CURL*> spare_;  // the network thread's only
+    std::vector<CURL*> spare_;
 };
 
 void CurlCall::cancel() {

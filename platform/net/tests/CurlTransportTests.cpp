@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <future>
 #include <thread>
 #include <vector>
@@ -122,6 +126,58 @@ TEST_F(CurlAgainstSandbox, HeaderFieldsWithLineBreaksOrNULAreRefusedBeforeSendin
     badName.setValue("1", "X-Token\r\nX-Injected");
     EXPECT_TRUE(fetch(badName).error);
     EXPECT_TRUE(sandbox->receivedRequests().empty());
+}
+
+// Transfers are started on the caller's thread and finished on the network
+// thread: several threads at once, a host name that goes through the
+// resolver, and a transfer cancelled while its reply is on the way.
+TEST_F(CurlAgainstSandbox, TransfersFromSeveralThreadsAndCancelledOnesEachEndOnce) {
+    setTrustedCAFile(sandbox->caFile());
+    std::promise<void> slowStarted;
+    sandbox->router().add("GET", "/slow", [&](const quorvo::sandbox::Request&, quorvo::sandbox::Sandbox&) {
+        slowStarted.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return quorvo::sandbox::Response::text(200, "late");
+    });
+    auto transport = makeCurlTransport();
+    auto startOne = [&](std::string url, std::promise<TransportResult>& promise, std::atomic<int>& calls) {
+        TransportRequest request;
+        request.request = URLRequest(URL::make(url));
+        return transport->start(std::move(request), [&promise, &calls](TransportResult result) {
+            if (++calls == 1) promise.set_value(std::move(result));
+        });
+    };
+
+    // Cancelled while the server works on its reply.
+    std::promise<TransportResult> slowPromise;
+    std::atomic<int> slowCalls{0};
+    auto slow = startOne(sandbox->baseURL() + "/slow", slowPromise, slowCalls);
+    ASSERT_EQ(slowStarted.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    slow->cancel();
+
+    // These queue behind the slow reply on the single-threaded server.
+    constexpr int kThreads = 4, kEach = 5;
+    std::vector<std::thread> threads;
+    std::atomic<int> succeeded{0};
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            for (int j = 0; j < kEach; ++j) {
+                std::promise<TransportResult> promise;
+                std::atomic<int> calls{0};
+                const std::string host = (i + j) % 2 ? "localhost" : "127.0.0.1";
+                startOne(fmt::format("https://{}:{}/echo", host, sandbox->port()), promise, calls);
+                auto future = promise.get_future();
+                if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return;
+                auto result = future.get();
+                if (!result.error && result.response->statusCode() == 200 && result.body.view() == "GET - ") ++succeeded;
+                EXPECT_EQ(calls, 1);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(succeeded, kThreads * kEach);
+    transport.reset();
+    EXPECT_EQ(slowCalls, 0);
 }
 
 TEST(CurlInDeterministicWorld, SettleWaitsForTheNetworkThreadToPostItsResult) {
