@@ -5,9 +5,15 @@
 // same run. The "vs_curl" counter of the pipeline run is its time over the
 // baseline's; BM_PairedOverCurl runs the three batches in turn, 9 times, and
 // reports the median of each pair's ratio ("session", "pipeline"), which
-// stays meaningful while other work loads the machine.
+// stays meaningful while other work loads the machine. Beside wall time it
+// reports the process's CPU time (every thread, the in-process sandbox's
+// too) over the baseline's ("session_cpu", "pipeline_cpu") and the context
+// switches per request of each side ("curl_cs", "session_cs",
+// "pipeline_cs"): a thread hand-off costs a switch whether or not the
+// machine is busy.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -210,31 +216,69 @@ void BM_PlainCurlEasyHandle(benchmark::State& state) {
 void BM_URLSessionOnly(benchmark::State& state) { runBatches(state, sessionBatch); }
 void BM_RequestManagerPipeline(benchmark::State& state) { runBatches(state, pipelineBatch); }
 
+// What one batch cost the whole process: wall and CPU seconds, context
+// switches.
+struct Cost {
+    double wall = -1, cpu = 0, switches = 0;
+};
+
+template <class Batch>
+Cost measured(Batch batch) {
+    auto usage = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        const double cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        return std::pair{cpu, static_cast<double>(u.ru_nvcsw + u.ru_nivcsw)};
+    };
+    const auto before = usage();
+    Cost cost;
+    cost.wall = batch();
+    const auto after = usage();
+    cost.cpu = after.first - before.first;
+    cost.switches = after.second - before.second;
+    return cost;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void BM_PairedOverCurl(benchmark::State& state) {
     PlainCurl curl;
-    std::vector<double> session, pipeline;
+    std::vector<double> session, pipeline, sessionCpu, pipelineCpu, curlCs, sessionCs, pipelineCs;
     int turn = 0;
+    auto curlBatch = [&curl] { return curl.batch(); };
     for (auto _ : state) {
-        double c = 0, s = 0, p = 0;
+        Cost c, s, p;
         // Rotate the order so that no side always runs first.
         switch (turn++ % 3) {
-            case 0: c = curl.batch(), s = sessionBatch(), p = pipelineBatch(); break;
-            case 1: s = sessionBatch(), p = pipelineBatch(), c = curl.batch(); break;
-            default: p = pipelineBatch(), c = curl.batch(), s = sessionBatch(); break;
+            case 0: c = measured(curlBatch), s = measured(sessionBatch), p = measured(pipelineBatch); break;
+            case 1: s = measured(sessionBatch), p = measured(pipelineBatch), c = measured(curlBatch); break;
+            default: p = measured(pipelineBatch), c = measured(curlBatch), s = measured(sessionBatch); break;
         }
-        if (c < 0 || s < 0 || p < 0) {
+        if (c.wall < 0 || s.wall < 0 || p.wall < 0) {
             state.SkipWithError("a request failed");
             break;
         }
-        session.push_back(s / c);
-        pipeline.push_back(p / c);
-        state.SetIterationTime(c + s + p);
+        session.push_back(s.wall / c.wall);
+        pipeline.push_back(p.wall / c.wall);
+        sessionCpu.push_back(s.cpu / c.cpu);
+        pipelineCpu.push_back(p.cpu / c.cpu);
+        curlCs.push_back(c.switches / kRequests);
+        sessionCs.push_back(s.switches / kRequests);
+        pipelineCs.push_back(p.switches / kRequests);
+        state.SetIterationTime(c.wall + s.wall + p.wall);
     }
     if (session.empty()) return;
-    std::sort(session.begin(), session.end());
-    std::sort(pipeline.begin(), pipeline.end());
-    state.counters["session"] = session[session.size() / 2];
-    state.counters["pipeline"] = pipeline[pipeline.size() / 2];
+    state.counters["session"] = median(session);
+    state.counters["pipeline"] = median(pipeline);
+    state.counters["session_cpu"] = median(sessionCpu);
+    state.counters["pipeline_cpu"] = median(pipelineCpu);
+    state.counters["curl_cs"] = median(curlCs);
+    state.counters["session_cs"] = median(sessionCs);
+    state.counters["pipeline_cs"] = median(pipelineCs);
 }
 
 }  // namespace

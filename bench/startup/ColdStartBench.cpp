@@ -13,7 +13,10 @@
 //                               until it prints the line naming its URL
 //
 // Each run then ends the program (quit on the console, or SIGTERM) and
-// waits for it outside the timed part.
+// waits for it outside the timed part. Beside the wall time, "cpu_ms" is the
+// CPU time the program's threads had used when it was ready (from the
+// scheduler's own account): the figure to compare while other work loads
+// the machine and stretches the wall time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +27,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,6 +88,19 @@ public:
         }
     }
 
+    /// CPU seconds used so far by the child's live threads.
+    double cpuSeconds() const {
+        double total = 0;
+        std::error_code ec;
+        for (const auto& task :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+            std::ifstream stat(task.path() / "schedstat");
+            unsigned long long runNanoseconds = 0;
+            if (stat >> runNanoseconds) total += static_cast<double>(runNanoseconds) / 1e9;
+        }
+        return total;
+    }
+
     void send(const std::string& text) { [[maybe_unused]] auto n = ::write(input_, text.data(), text.size()); }
 
     /// Ends the child (the signal when given) and returns its exit status.
@@ -117,12 +134,18 @@ bool timeHostStart(benchmark::State& state, const std::filesystem::path& root) {
         return false;
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.counters["cpu_ms"] += host.cpuSeconds() * 1e3;
     host.send("quit\n");
     if (host.finish() != 0) {
         state.SkipWithError("the host did not quit cleanly");
         return false;
     }
     return true;
+}
+
+// cpu_ms is summed over the runs of a benchmark; the counter flag makes it a mean.
+void averageCpu(benchmark::State& state) {
+    state.counters["cpu_ms"].flags = benchmark::Counter::kAvgIterations;
 }
 
 void BM_HostColdStartToPrompt(benchmark::State& state) {
@@ -132,6 +155,7 @@ void BM_HostColdStartToPrompt(benchmark::State& state) {
         std::filesystem::remove_all(root);
         if (!ok) break;
     }
+    averageCpu(state);
 }
 
 void BM_HostWarmStartToPrompt(benchmark::State& state) {
@@ -150,6 +174,7 @@ void BM_HostWarmStartToPrompt(benchmark::State& state) {
         if (!timeHostStart(state, root)) break;
     }
     std::filesystem::remove_all(root);
+    averageCpu(state);
 }
 
 void BM_SandboxColdStartToReady(benchmark::State& state) {
@@ -159,6 +184,7 @@ void BM_SandboxColdStartToReady(benchmark::State& state) {
         Child sandbox({QUORVO_SANDBOX_PATH, "--data", root.string(), "--port", "0"});
         const bool ready = sandbox.started() && sandbox.waitForOutput("listening on");
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (ready) state.counters["cpu_ms"] += sandbox.cpuSeconds() * 1e3;
         sandbox.finish(SIGTERM);
         std::filesystem::remove_all(root);
         if (!ready) {
@@ -166,6 +192,7 @@ void BM_SandboxColdStartToReady(benchmark::State& state) {
             break;
         }
     }
+    averageCpu(state);
 }
 
 }  // namespace

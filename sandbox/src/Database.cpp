@@ -115,7 +115,8 @@ std::int64_t Database::lastInsertRowId() {
 
 void Database::transaction(const std::function<void()>& body) {
     std::lock_guard lock(mutex_);
-    // Within another transaction a savepoint lets this one be undone alone.
+    // Within another transaction (the start-up runs every area's migrations
+    // in one) this one is a savepoint of it, undone alone when it throws.
     const bool nested = sqlite3_get_autocommit(impl_->db) == 0;
     execute(nested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE");
     try {

@@ -1,6 +1,7 @@
 #include "platform/concurrency/GlobalExecutor.hpp"
 
 #include "RuntimeInternals.hpp"
+#include "platform/concurrency/PoolDonation.hpp"
 
 namespace platform {
 
@@ -14,7 +15,7 @@ std::shared_ptr<Executor> GlobalExecutor::sharedPtr() {
 void GlobalExecutor::submit(Job job, Executor* runAs) {
     if (detail::currentMode() == Runtime::Mode::deterministic) {
         detail::testLoop().push(runAs, std::move(job));
-    } else {
+    } else if (!PoolDonation::keep(job)) {
         detail::pool().submit(std::move(job));
     }
 }

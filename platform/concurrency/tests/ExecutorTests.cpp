@@ -7,6 +7,7 @@
 
 #include "platform/concurrency/GlobalExecutor.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
+#include "platform/concurrency/PoolDonation.hpp"
 #include "platform/concurrency/SerialExecutor.hpp"
 #include "platform/testing/World.hpp"
 
@@ -136,4 +137,47 @@ TEST(World, DropsPendingWorkAtTheEndAndRestoresLiveMode) {
     test::World next;
     next.advance(2s);
     EXPECT_EQ(ran, 0);
+}
+
+// A thread about to wait anyway keeps the pool job it hands over in a window
+// and runs it itself as a pool worker would; outside a window, or when it
+// does not take the job, the pool gets it; the test loop always gets it.
+TEST(PoolDonation, KeepsOnlyWhatIsHandedOverInAWindowAndLosesNothing) {
+    test::World world(test::World::Mode::threaded);
+    std::atomic<int> ranOnPool{0};
+    Job kept;
+    {
+        PoolDonation donation;
+        {
+            PoolDonation::Window window;
+            globalExecutor().enqueue([] {});  // kept: the first in the window
+            globalExecutor().enqueue([&] { ++ranOnPool; });  // one at most
+        }
+        globalExecutor().enqueue([&] { ++ranOnPool; });  // outside the window
+        kept = donation.take();
+        EXPECT_TRUE(kept);
+        PoolDonation::Window window;
+        globalExecutor().enqueue([&] { ++ranOnPool; });  // not taken: pooled at the end
+    }
+    world.runUntilIdle();
+    EXPECT_EQ(ranOnPool, 3);
+
+    bool onGlobal = false;
+    Job probe = [&] { onGlobal = globalExecutor().isCurrent(); };
+    PoolDonation::run(probe);
+    EXPECT_TRUE(onGlobal);
+    EXPECT_FALSE(globalExecutor().isCurrent());
+}
+
+TEST(PoolDonation, IsInertOnTheTestLoop) {
+    test::World world;
+    bool ran = false;
+    {
+        PoolDonation donation;
+        PoolDonation::Window window;
+        globalExecutor().enqueue([&] { ran = true; });
+        EXPECT_FALSE(donation.take());
+    }
+    world.runUntilIdle();
+    EXPECT_TRUE(ran);
 }

@@ -1,9 +1,16 @@
 // The libcurl transport: one multi handle driven through its socket
 // interface. The thread that starts a transfer adds it and lets curl send the
-// request at once (as a plain easy handle would); one network thread waits on
+// request at once (as a plain easy handle would); a network thread waits on
 // the sockets with epoll and finishes transfers as their replies come in.
 // The multi handle is only ever touched under `mutex_`. TLS peer and host
 // verification are always on.
+//
+// When a finished transfer's completion hands a job to the pool (a session
+// whose delegate queue is the global executor), the network thread runs that
+// job itself instead of waking a pool worker for it. Meanwhile the sockets
+// must not go unwatched: if transfers are still in flight, or one is started
+// while the job runs, a relief thread (kept waiting for that) takes over the
+// epoll loop, and the first thread waits in its place once done.
 //
 // Connections stay open between requests, as the platform's session keeps
 // them: the multi handle's connection cache holds up to kMaxCachedConnections
@@ -18,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -27,6 +35,7 @@
 #include <strings.h>
 
 #include "CurlLibrary.hpp"
+#include "platform/concurrency/PoolDonation.hpp"
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/URLError.hpp"
@@ -79,6 +88,8 @@ std::string trim(std::string_view s) {
 constexpr long kMaxCachedConnections = 32;
 // Easy handles kept for the next transfers.
 constexpr std::size_t kSpareHandles = 8;
+// Threads that may take the epoll loop in turn while others run completions.
+constexpr std::size_t kMaxNetworkThreads = 4;
 
 class CurlTransportImpl;
 
@@ -158,10 +169,9 @@ public:
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        if (thread_.joinable()) {
-            wake();
-            thread_.join();
-        }
+        reliefCalled_.notify_all();
+        if (wakeup_ >= 0) wake();
+        for (auto& thread : threads_) thread.join();
         if (multi_) {
             for (auto& [easy, t] : active_) {
                 curl_->curl_multi_remove_handle(multi_, easy);
@@ -193,10 +203,15 @@ public:
                 // thread sees its socket in the epoll set when it waits.
                 driveLocked(CURL_SOCKET_TIMEOUT, 0, finished);
                 wakeNetwork = timerDeadline_ < waitingUntil_;
+                // The loop's thread is running a completion's job: another
+                // one watches the sockets meanwhile.
+                if (!owned_ && !active_.empty()) callReliefLocked();
             }
         }
         if (wakeNetwork) wake();
-        deliver(finished);
+        // Failures found here are reported on this thread; a completion's
+        // job never runs inside start().
+        for (auto& [t, result] : finished) report(*t, std::move(result));
         return std::make_shared<CurlCall>(weak_from_this(), transfer);
     }
 
@@ -235,8 +250,21 @@ private:
         curl_->curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, onTimer);
         curl_->curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
         multi_ = multi;
-        thread_ = std::thread([this] { loop(); });
+        owned_ = true;  // by the thread started here
+        threads_.emplace_back([this] { loop(true); });
         return std::nullopt;
+    }
+
+    /// Gets a thread to take the epoll loop: a waiting relief thread, or a
+    /// new one (a handful at most: each waits for the job of the one before).
+    void callReliefLocked() {
+        if (reliefWanted_ || stopping_) return;
+        reliefWanted_ = true;
+        if (reliefWaiting_ > 0) {
+            reliefCalled_.notify_one();
+        } else if (threads_.size() < kMaxNetworkThreads) {
+            threads_.emplace_back([this] { loop(false); });
+        }
     }
 
     // curl tells which sockets to watch and for what.
@@ -275,11 +303,21 @@ private:
         [[maybe_unused]] auto n = ::write(wakeup_, &one, sizeof one);
     }
 
-    void loop() {
+    /// A network thread: it either owns the epoll loop or waits as relief
+    /// until the owner leaves the loop to run a completion's job.
+    void loop(bool owner) {
         std::unique_lock lock(mutex_);
         epoll_event events[32];
         for (;;) {
             if (stopping_) return;
+            if (!owner) {
+                ++reliefWaiting_;
+                reliefCalled_.wait(lock, [&] { return stopping_ || (!owned_ && reliefWanted_); });
+                --reliefWaiting_;
+                if (stopping_) return;
+                owned_ = owner = true;
+                reliefWanted_ = false;
+            }
             const auto deadline = timerDeadline_;
             waitingUntil_ = deadline;
             lock.unlock();
@@ -310,11 +348,56 @@ private:
             if (timerDeadline_ != Clock::time_point::max() && Clock::now() >= timerDeadline_) {
                 driveLocked(CURL_SOCKET_TIMEOUT, 0, finished);
             }
-            if (finished.empty()) continue;
+            if (!finished.empty()) owner = deliverLocked(lock, finished);
+        }
+    }
+
+    /// Reports results outside the lock (a completion may start or cancel
+    /// transfers of its own) and runs the pool job a completion hands over.
+    /// Returns whether this thread still owns the loop.
+    bool deliverLocked(std::unique_lock<std::mutex>& lock, Finished& finished) {
+        bool owner = true;
+        for (auto& [t, result] : finished) {
+            // The owner leaves the loop only when another thread can take it.
+            const bool mayRun = !owner || reliefWaiting_ > 0 || threads_.size() < kMaxNetworkThreads;
             lock.unlock();
-            deliver(finished);
+            Job job;
+            if (mayRun) {
+                PoolDonation donation;
+                report(*t, std::move(result), false);
+                job = donation.take();
+            } else {
+                report(*t, std::move(result), false);
+            }
+            if (!job) {
+                t->work.end();
+                lock.lock();
+                continue;
+            }
+            lock.lock();
+            if (owner) {
+                owned_ = owner = false;
+                if (!active_.empty()) callReliefLocked();
+            }
+            lock.unlock();
+            PoolDonation::run(job);
+            job = nullptr;
+            // A threaded test's settle waits for the job too.
+            t->work.end();
             lock.lock();
         }
+        if (!owner && !owned_ && !stopping_) {
+            owned_ = owner = true;
+            reliefWanted_ = false;
+        }
+        return owner;
+    }
+
+    /// Calls the transfer's completion once, unless it was cancelled.
+    static void report(Transfer& t, TransportResult result, bool endWork = true) {
+        auto done = std::move(t.done);
+        if (done && !t.cancelled) done(std::move(result));
+        if (endWork) t.work.end();
     }
 
     /// Lets curl act on `socket` (or on its timers) and takes the transfers
@@ -340,16 +423,6 @@ private:
             recycle(easy);
             t->easy = nullptr;
             finished.emplace_back(std::move(t), std::move(result));
-        }
-    }
-
-    /// Reports results outside the lock: a completion may start or cancel
-    /// transfers of its own.
-    static void deliver(Finished& finished) {
-        for (auto& [t, result] : finished) {
-            auto done = std::move(t->done);
-            if (done && !t->cancelled) done(std::move(result));
-            t->work.end();
         }
     }
 
@@ -459,9 +532,13 @@ private:
     CURLM* multi_ = nullptr;
     int epoll_ = -1;
     int wakeup_ = -1;
-    std::thread thread_;
     std::mutex mutex_;  // guards everything below and every call into curl
+    std::vector<std::thread> threads_;
+    std::condition_variable reliefCalled_;
     bool stopping_ = false;
+    bool owned_ = false;         // a thread owns the epoll loop
+    bool reliefWanted_ = false;  // a relief thread is called to take it
+    int reliefWaiting_ = 0;
     Clock::time_point timerDeadline_ = Clock::time_point::max();
     // What the network thread sleeps until (min while it is awake).
     Clock::time_point waitingUntil_ = Clock::time_point::min();

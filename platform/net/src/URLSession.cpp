@@ -7,6 +7,7 @@
 #include "platform/concurrency/CheckedContinuation.hpp"
 #include "platform/concurrency/Clock.hpp"
 #include "platform/concurrency/GlobalExecutor.hpp"
+#include "platform/concurrency/PoolDonation.hpp"
 #include "platform/concurrency/TimerHandle.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/core/ResetHooks.hpp"
@@ -150,6 +151,9 @@ void URLSessionTask::finish(TransportResult result) {
     state_ = State::completed;
     session_->untrack(this);
     auto self = shared_from_this();
+    // On the network thread, a delegate queue on the pool gets the job run
+    // by that thread once it has returned from here (nothing here waits for it).
+    PoolDonation::Window window;
     session_->delegateQueue()->enqueue([self, result = std::move(result)]() mutable {
         self->deliver(std::move(result));
     });

@@ -30,8 +30,7 @@ public:
     std::optional<Row> queryOne(std::string_view sql, const std::vector<Value>& params = {});
     std::int64_t lastInsertRowId();
 
-    /// Runs `body` inside a transaction (rolled back when it throws); inside
-    /// another transaction it is a savepoint of that one.
+    /// Runs `body` inside a transaction (rolled back when it throws).
     void transaction(const std::function<void()>& body);
 
     static std::string text(const Value& v);        // "" for null
