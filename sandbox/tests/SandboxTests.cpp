@@ -176,6 +176,25 @@ TEST(SandboxDatabase, BoundParametersNeverBecomeSql) {
     EXPECT_EQ(db.query("SELECT * FROM t").size(), 1u);
 }
 
+// The start-up runs every area's migrations in one transaction, and an area
+// may open its own inside: that one is undone alone when it throws.
+TEST(SandboxDatabase, ATransactionInsideAnotherIsUndoneAlone) {
+    Database db(":memory:");
+    db.execute("CREATE TABLE t (n INTEGER)");
+    db.transaction([&] {
+        db.execute("INSERT INTO t VALUES (1)");
+        EXPECT_THROW(db.transaction([&] {
+            db.execute("INSERT INTO t VALUES (2)");
+            throw std::runtime_error("abort");
+        }), std::runtime_error);
+        db.transaction([&] { db.execute("INSERT INTO t VALUES (3)"); });
+    });
+    const auto rows = db.query("SELECT n FROM t ORDER BY n");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Database::integer(rows[0][0]), 1);
+    EXPECT_EQ(Database::integer(rows[1][0]), 3);
+}
+
 TEST(SandboxRequestLog, OneLinePerRequestWithoutTheQueryAndWithControlCharactersEscaped) {
     EXPECT_EQ(formatServedRequest({"GET", "/v3/calls?token=secret#x", 200, std::chrono::microseconds(1250)}),
               "GET /v3/calls 200 1.2 ms");
