@@ -167,7 +167,11 @@ TEST_F(AppApiAgainstSandbox, TheOwnTimerFailsASlowRequestAndItsLateReplyIsIgnore
     EXPECT_TRUE(out.timedOut);
 
     release.set_value();
-    ASSERT_TRUE(pumpUntil([&] { return answered.load(); }));
+    // The server's thread answers on its own time; the cancelled transfer
+    // leaves nothing for the world to wait on, so wait for the answer here.
+    const auto answerDeadline = std::chrono::steady_clock::now() + 20s;
+    while (!answered && std::chrono::steady_clock::now() < answerDeadline) std::this_thread::yield();
+    ASSERT_TRUE(answered);
     world.runUntilIdle();
     EXPECT_EQ(out.calls(), 1) << "the late reply calls nothing";
     EXPECT_TRUE(root->session) << "and is never inspected";
