@@ -90,6 +90,33 @@ TEST_F(SetupTest, AThrowingInstalledBeforeStrategyGivesTrue) {
     EXPECT_TRUE(nimblDependencies->installedBeforeNimbl);
 }
 
+/// An identifiers manager that has lost its keychain identifier.
+class WithoutKeychainID final : public porterly::PorterlyManager {
+public:
+    void start(const porterly::PorterlyDependencies&) override {}
+    std::optional<porterly::Id> id(const std::string&) const override { return std::nullopt; }
+    std::map<std::string, porterly::Id> allIDs() const override { return {}; }
+    porterly::Id userDefaultsID() const override { return {}; }
+    porterly::Id keychainID() const override { return {}; }
+    porterly::Id keychainUserDefaultsID() const override { return {}; }
+    porterly::Id idfa() const override { return {}; }
+    std::optional<porterly::Id> identifierForVendor() const override { return std::nullopt; }
+    porterly::Id notBackuppableKeychainFileID() const override { return {}; }
+    void addIDFetcher(const std::string&, porterly::IdFetcher) override {}
+    porterly::IDFAAuthorizationStatus idfaAuthorizationStatus() const override {
+        return porterly::IDFAAuthorizationStatus::notDetermined;
+    }
+    void requestTrackingAuthorization(std::function<void(porterly::IDFAAuthorizationStatus)>) const override {}
+};
+
+TEST_F(SetupTest, AMissingKeychainIdentifierStopsTheStart) {
+    auto withoutID = builders();
+    withoutID.identifiers = [] { return std::make_shared<WithoutKeychainID>(); };
+    auto built = std::make_shared<Container>(withoutID);
+    EXPECT_EQ(fatalMessage([&] { world.run(built->start(parameters(false))); }), "There must always be a keychainId");
+    EXPECT_TRUE(adjustCallbacks.empty());
+}
+
 TEST_F(SetupTest, GettersBeforeStart) {
     auto built = container();
     EXPECT_TRUE(world.run(built->getAnalytics()).tinglet.failableOperations.trackStarted != nullptr);

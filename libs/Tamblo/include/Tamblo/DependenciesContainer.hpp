@@ -106,6 +106,10 @@ public:
 
     /// How each library is built; the real builders unless a test says otherwise.
     struct Builders {
+        /// A new identifiers manager, not yet started.
+        std::function<std::shared_ptr<porterly::PorterlyManager>()> identifiers = [] {
+            return std::make_shared<porterly::Manager>();
+        };
         std::function<tinglet::Tinglet(tinglet::LiveParameters)> tinglet = [](tinglet::LiveParameters parameters) {
             return tinglet::live(std::move(parameters));
         };
@@ -158,7 +162,7 @@ public:
         auto bundle = std::make_shared<xbundle::XBundle>(platform::Bundle::main());
         auto kvStorage = std::make_shared<storages::KVStorage>(platform::UserDefaults::standard());
         auto secretsStorage = std::make_shared<storages::SecretsStorage>(*bundle);
-        auto porterlyManager = std::make_shared<porterly::Manager>();
+        std::shared_ptr<porterly::PorterlyManager> porterlyManager = builders_.identifiers();
         const std::function<platform::system::Device*()> takeDevice = [] { return &platform::system::Device::current(); };
         co_await platform::MainActor::run(takeDevice);
         std::map<std::string, porterly::IdFetcher> customIdentifiers{{"adjust_id", parameters.adjustIdentifier}};
