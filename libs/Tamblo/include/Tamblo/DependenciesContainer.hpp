@@ -46,10 +46,7 @@
 #include "Porterly/Manager.hpp"
 #include "Porterly/PorterlyDependencies.hpp"
 #include "Porterly/PorterlyWitness.hpp"
-#if __has_include("SecretMenuImplementation/SecretMenuLive.hpp")
 #include "SecretMenuImplementation/SecretMenuLive.hpp"
-#define TAMBLO_HAS_MENU 1
-#endif
 #include "Storages/KVStorage.hpp"
 #include "Storages/SecretsStorage.hpp"
 #include "Tamblo/Analytics.hpp"
@@ -76,11 +73,7 @@
 
 namespace tamblo {
 
-#ifdef TAMBLO_HAS_MENU
 using MenuActivation = secretmenu::SecretMenu::ActivationStrategy;
-#else
-enum class MenuActivation { default_, off };
-#endif
 
 /// The "Clear keychain" developer item, built anew at every call (a fresh
 /// identifier each time): deletes every keychain item of the application,
@@ -128,15 +121,11 @@ public:
                                              std::shared_ptr<platform::app::Application>, std::string,
                                              porterly::PorterlyWitness, std::shared_ptr<xbundle::XBundle>,
                                              const tinglet::Tinglet&)>
-            secretMenu
-#ifdef TAMBLO_HAS_MENU
-            = [](auto accessLevel, auto strategy, auto application, std::string appName, auto porterly,
+            secretMenu = [](auto accessLevel, auto strategy, auto application, std::string appName, auto porterly,
                             auto bundle, const tinglet::Tinglet& tinglet) {
                 return secretmenu::live(std::move(accessLevel), strategy, std::move(application), std::move(appName),
                                         std::move(porterly), std::move(bundle), tinglet);
-            }
-#endif
-            ;
+            };
         std::function<vantor::Vantor<S>(const vantor::LiveParameters&)> vantor =
             [](const vantor::LiveParameters& parameters) { return vantor::Vantor<S>::live(parameters); };
         std::function<zntlegal::ZNTLegal(vantor::Vantor<S>, const std::string&, std::shared_ptr<nimbl::NimblManager>,
