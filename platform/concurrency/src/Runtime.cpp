@@ -257,16 +257,26 @@ void Runtime::blockUntil(std::unique_lock<std::mutex>& lock, std::condition_vari
     // In the deterministic mode only the test's thread drives the loop; any
     // other thread (one a test made itself) waits like in the threaded mode.
     if (m == Mode::deterministic && !detail::onProcessMainThread()) m = Mode::threaded;
+    if (m != Mode::deterministic && ready()) return;
+    // A pool worker that blocks lets the pool start another meanwhile.
+    struct PoolBlock {
+        PoolBlock() { detail::pool().workerWillBlock(); }
+        ~PoolBlock() { detail::pool().workerDidUnblock(); }
+    };
     switch (m) {
-        case Mode::live:
+        case Mode::live: {
+            PoolBlock block;
             cv.wait(lock, ready);
             return;
-        case Mode::threaded:
+        }
+        case Mode::threaded: {
+            PoolBlock block;
             if (!cv.wait_for(lock, watchdog(), ready)) {
                 lock.unlock();
                 fatalError(std::string(what) + ": still waiting after the watchdog time-out (deadlock?)");
             }
             return;
+        }
         case Mode::deterministic:
             break;
     }

@@ -23,8 +23,17 @@ public:
     void clear();
     std::size_t threadCount() const noexcept;
 
+    /// A worker of this pool is about to block (a semaphore, a sync call, a
+    /// synchronous wait for a task): while fewer than the base number of
+    /// workers can run, another worker is started, as the platform's pool
+    /// does, so that work the blocked ones wait for still runs. Surplus
+    /// workers end when they find nothing to do. Other threads: nothing.
+    void workerWillBlock();
+    void workerDidUnblock();
+
 private:
     void startLocked();
+    void startWorkerLocked();
     void worker();
 
     mutable std::mutex mutex_;
@@ -34,6 +43,9 @@ private:
     std::size_t running_ = 0;
     std::size_t threads_ = 0;
     std::size_t sleeping_ = 0;
+    /// Workers blocked inside a job, and how many workers should be able to run.
+    std::size_t blocked_ = 0;
+    std::size_t base_ = 0;
 };
 
 /// The FIFO every executor feeds in the deterministic mode.

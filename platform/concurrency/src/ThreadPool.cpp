@@ -6,6 +6,13 @@
 
 namespace platform::detail {
 
+namespace {
+/// The pool whose worker this thread is, if any.
+thread_local ThreadPool* workerOf = nullptr;
+/// The most workers at once, blocked ones included.
+constexpr std::size_t kMaxWorkers = 64;
+}  // namespace
+
 void ThreadPool::submit(Job job) {
     bool wake;
     {
@@ -21,14 +28,38 @@ void ThreadPool::submit(Job job) {
 
 void ThreadPool::startLocked() {
     unsigned hw = std::thread::hardware_concurrency();
-    threads_ = std::clamp(hw, 2u, 8u);
-    for (std::size_t i = 0; i < threads_; ++i) std::thread([this] { worker(); }).detach();
+    base_ = std::clamp(hw, 2u, 8u);
+    for (std::size_t i = 0; i < base_; ++i) startWorkerLocked();
+}
+
+void ThreadPool::startWorkerLocked() {
+    ++threads_;
+    std::thread([this] { worker(); }).detach();
+}
+
+void ThreadPool::workerWillBlock() {
+    if (workerOf != this) return;
+    std::lock_guard lock(mutex_);
+    ++blocked_;
+    if (threads_ - blocked_ < base_ && threads_ < kMaxWorkers) startWorkerLocked();
+}
+
+void ThreadPool::workerDidUnblock() {
+    if (workerOf != this) return;
+    std::lock_guard lock(mutex_);
+    --blocked_;
 }
 
 void ThreadPool::worker() {
+    workerOf = this;
     std::unique_lock lock(mutex_);
     for (;;) {
         if (jobs_.empty()) {
+            // A worker started for a blocked one ends once it is surplus.
+            if (threads_ - blocked_ > base_) {
+                --threads_;
+                return;
+            }
             ++sleeping_;
             work_.wait(lock, [this] { return !jobs_.empty(); });
             --sleeping_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -244,4 +245,24 @@ TEST(DispatchSemaphore, BlockingWaitsWorkOrFailInsteadOfHanging) {
         EXPECT_THROW(never.wait(), FatalError);
         Runtime::setWatchdog(saved);
     }
+}
+
+TEST(DispatchQueue, BlockedPoolWorkersDoNotStarveTheWorkTheyWaitFor) {
+    // More blocks wait on the global queue than the pool has workers, and
+    // what releases them is queued behind them: the pool starts workers for
+    // the blocked ones, as the platform's does, instead of hanging.
+    test::World world(test::World::Mode::threaded);
+    constexpr int waiting = 20;
+    auto gate = std::make_shared<DispatchSemaphore>(0);
+    std::atomic<int> released{0};
+    for (int i = 0; i < waiting; ++i) {
+        DispatchQueue::global().async([gate, &released] {
+            gate->wait();
+            ++released;
+        });
+    }
+    DispatchQueue::global().async([gate] {
+        for (int i = 0; i < waiting; ++i) gate->signal();
+    });
+    EXPECT_TRUE(world.runUntil([&] { return released.load() == waiting; }));
 }
