@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/uikit/Pasteboard.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
 #include "platform/security/SecConstants.hpp"
@@ -103,7 +104,7 @@ tinglet::Application monitoringApplication() {
         [](const tinglet::Alert& alert) {
             platform::DispatchQueue::main().async([alert] { presentOnTopmost(alert); });
         },
-        nullptr,  // the platform has no general pasteboard yet
+        [](const std::string& text) { platform::ui::Pasteboard::general().setString(text); },
     };
 }
 

@@ -7,6 +7,7 @@
 #include "platform/security/SecConstants.hpp"
 #include "platform/security/SecItem.hpp"
 #include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/Pasteboard.hpp"
 
 namespace tamblo::test {
 namespace {
@@ -189,6 +190,15 @@ TEST_F(SetupTest, TheClearKeychainItemDeletesEveryClassAndOffersADelayedCrash) {
     world.advance(std::chrono::milliseconds(999));
     EXPECT_EQ(fatalMessage([&] { world.advance(std::chrono::milliseconds(1)); }),
               "Crash the app from SecretMenu to apply the changes");
+}
+
+TEST_F(SetupTest, TheMonitoringMenuCopiesToTheGeneralPasteboard) {
+    auto& pasteboard = platform::ui::Pasteboard::general();
+    const auto application = monitoringApplication();
+    ASSERT_TRUE(application.setPasteboardString);
+    application.setPasteboardString("user-id-1");
+    EXPECT_EQ(pasteboard.string(), "user-id-1");
+    pasteboard.clear();
 }
 
 }  // namespace
