@@ -139,7 +139,7 @@ TEST_F(Upload, ErrorAnswersMapToTheServicesErrors) {
     };
     defaults->store(1.0, NimblAPIManagerImpl::deltaKey());
     for (const auto& c : cases) {
-        service.sandbox.setSetting("events.answer./v4/events", c.answer);
+        service.sandbox->setSetting("events.answer./v4/events", c.answer);
         world.console().clear();
         const Outcome outcome = send({event("E1")});
         EXPECT_FALSE(outcome.delivered) << c.answer;
@@ -154,7 +154,7 @@ TEST_F(Upload, FallsBackOnceThroughTheOtherEndpointsAndStartsNextTimeWhereItSucc
     const std::string a = service.url("/a/v4/events");
     const std::string b = service.url("/b/v4/events");
     start(a, {b, b, a});
-    service.sandbox.setSetting("events.answer./a/v4/events", "503");
+    service.sandbox->setSetting("events.answer./a/v4/events", "503");
     const Outcome outcome = send({event("E1")});
     EXPECT_TRUE(outcome.delivered);
     auto uploads = service.uploads();
@@ -164,7 +164,7 @@ TEST_F(Upload, FallsBackOnceThroughTheOtherEndpointsAndStartsNextTimeWhereItSucc
     EXPECT_NE(uploads[0].header("Quillet-Request-Id"), uploads[1].header("Quillet-Request-Id"));
     EXPECT_EQ(manager->currentEndpoint()->absoluteString(), b);
 
-    service.sandbox.setSetting("events.answer./b/v4/events", "503");
+    service.sandbox->setSetting("events.answer./b/v4/events", "503");
     const Outcome failed = send({event("E2")});
     EXPECT_FALSE(failed.delivered);
     uploads = service.uploads();

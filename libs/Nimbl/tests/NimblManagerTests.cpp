@@ -222,7 +222,7 @@ TEST_F(Facade, TrackedEventsReachTheSandboxEndToEnd) {
     scheduler->advance(platform::DispatchTimeInterval::seconds(2));
     world.runUntil([&] { return nimbl->eventStorage->pendingEvents().empty(); });
     EXPECT_TRUE(nimbl->eventStorage->pendingEvents().empty());
-    const auto row = service.sandbox.database().queryOne(
+    const auto row = service.sandbox->database().queryOne(
         "SELECT event, client_id FROM nimbl_events WHERE type = 'UserAction'");
     ASSERT_TRUE(row);
     EXPECT_EQ(quorvo::sandbox::Database::text((*row)[1]), "UD-1");

@@ -11,7 +11,7 @@
 
 #include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
-#include "sandbox/Sandbox.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
 
 namespace nimbl::test {
 
@@ -33,29 +33,23 @@ inline std::optional<std::string> gunzip(const std::string& compressed) {
     return status == Z_STREAM_END ? std::optional<std::string>(out) : std::nullopt;
 }
 
-/// A trusted sandbox for one test; restores the transport settings when destroyed.
+/// The trusted sandbox of one test, with the events service's signing key.
 class TrustedEventsSandbox {
 public:
-    explicit TrustedEventsSandbox(const platform::test::World& world)
-        : sandbox(quorvo::sandbox::Options{world.containerRoot().parent_path() / "events-sandbox", 0, false}) {
-        sandbox.start();
-        sandbox.setSetting("events.quillet_key", key);
+    explicit TrustedEventsSandbox(platform::test::World& world) {
+        sandbox.start(world, "events-sandbox", false);
+        sandbox->setSetting("events.quillet_key", key);
         platform::net::setTransport(platform::net::makeCurlTransport());
-        platform::net::setTrustedCAFile(sandbox.caFile());
-    }
-    ~TrustedEventsSandbox() {
-        platform::net::setTrustedCAFile(std::nullopt);
-        sandbox.stop();
     }
 
-    std::string url(const std::string& path = "/v4/events") const { return sandbox.baseURL() + path; }
-    std::vector<quorvo::sandbox::Request> uploads() const { return sandbox.receivedRequests(); }
+    std::string url(const std::string& path = "/v4/events") const { return sandbox->baseURL() + path; }
+    std::vector<quorvo::sandbox::Request> uploads() const { return sandbox->receivedRequests(); }
     std::int64_t storedEvents() {
-        return quorvo::sandbox::Database::integer(sandbox.database().queryOne("SELECT COUNT(*) FROM nimbl_events")->at(0));
+        return quorvo::sandbox::Database::integer(sandbox->database().queryOne("SELECT COUNT(*) FROM nimbl_events")->at(0));
     }
 
     const std::string key = "nimbl-sandbox-key";
-    quorvo::sandbox::Sandbox sandbox;
+    quorvo::sandbox::test::TrustedSandbox sandbox;
 };
 
 }  // namespace nimbl::test
