@@ -1,6 +1,5 @@
 #include "Porterly/PorterlyFileManagerImpl.hpp"
 
-#include <exception>
 #include <string_view>
 
 #include "Porterly/PorterlyError.hpp"
@@ -8,6 +7,7 @@
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/DataFile.hpp"
 #include "platform/foundation/Error.hpp"
+#include "platform/foundation/ErrorPointer.hpp"
 #include "platform/foundation/ObjectDescription.hpp"
 
 namespace porterly {
@@ -23,18 +23,6 @@ std::string pathOf(const platform::URL& url) {
 }
 
 using platform::description::debugQuoted;
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::Error& e) {
-        return e.localizedDescription();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 bool isUTF8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
@@ -62,7 +50,8 @@ PorterlyFileManagerImpl::PorterlyFileManagerImpl(std::shared_ptr<FileManagerFaca
             fileManager_->createDirectory(folder, true, FileManagerFacade::Attributes{});
         }
     } catch (...) {
-        platform::console::print(debugQuoted("[Porterly] failed to create path: " + describe(std::current_exception())));
+        platform::console::print(debugQuoted("[Porterly] failed to create path: " +
+                                             platform::errorLocalizedDescription(std::current_exception())));
     }
 }
 

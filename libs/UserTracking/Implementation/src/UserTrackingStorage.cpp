@@ -9,7 +9,7 @@
 #include "Persistence/StorageEncryption.hpp"
 #include "platform/combine/AnyScheduler.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
-#include "platform/foundation/Error.hpp"
+#include "platform/foundation/ErrorPointer.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -27,27 +27,14 @@ platform::ResettableSetting<brasko::Logger>& loggerSetting() {
     return setting;
 }
 
-/// The error's text and numeric code for the monitoring event.
-std::pair<std::string, long> describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::Error& e) {
-        return {e.description(), e.code()};
-    } catch (const std::exception& e) {
-        return {e.what(), 0};
-    } catch (...) {
-        return {"unknown error", 0};
-    }
-}
-
 void report(const tinglet::Tinglet& tinglet, const std::exception_ptr& error, const char* operation,
             const char* description, tinglet::CallSite site) {
-    const auto [text, code] = describe(error);
+    const std::string text = platform::errorDescription(error);
     userTrackingLogger().error(std::string(description) + ": " + text);
     tinglet.track(tinglet::DebugEvent{tinglet::DebugEvent::Severity::error,
                                       {"persistence", operation},
                                       std::string(description),
-                                      std::to_string(code),
+                                      std::to_string(platform::errorCode(error)),
                                       {{"error", brasko::JSONValue(text)}}},
                   site);
 }
