@@ -62,10 +62,6 @@ std::string currentVersion(const Sandbox& sandbox, Document document) {
                                                 : sandbox.setting(privacyVersionSetting, "1.0");
 }
 
-Response refusal(int status, const std::string& message) {
-    return Response::json(status, json{{"message", message}, {"error_code", status}}.dump());
-}
-
 /// Writes one document's version for the user (none clears it).
 void record(Sandbox& sandbox, const std::string& user, Document document, const std::optional<std::string>& version) {
     const Database::Value value = version ? Database::Value(*version) : Database::Value(nullptr);
@@ -79,10 +75,12 @@ void record(Sandbox& sandbox, const std::string& user, Document document, const 
 /// The version a body names for the document, or the refusal.
 std::variant<std::string, Response> versionIn(const json& object, const Sandbox& sandbox, Document document) {
     if (!object.is_object() || !object.contains("version") || !object["version"].is_string()) {
-        return refusal(400, "A version text is required");
+        return makers::errorBody(400, 400, "A version text is required");
     }
     const std::string version = object["version"].get<std::string>();
-    if (version != currentVersion(sandbox, document)) return refusal(400, "Not the current version: " + version);
+    if (version != currentVersion(sandbox, document)) {
+        return makers::errorBody(400, 400, "Not the current version: " + version);
+    }
     return version;
 }
 
@@ -95,7 +93,7 @@ Response answer(const Request& request, Sandbox& sandbox) {
 Response acceptBoth(const Request& request, Sandbox& sandbox) {
     if (auto refused = makers::refuseUnsigned(request, sandbox)) return *refused;
     const json body = parsedBody(request);
-    if (!body.is_object()) return refusal(400, "The body must be a JSON object");
+    if (!body.is_object()) return makers::errorBody(400, 400, "The body must be a JSON object");
     auto privacy = versionIn(body.value("privacy_policy", json()), sandbox, Document::privacyNotice);
     if (auto* refused = std::get_if<Response>(&privacy)) return *refused;
     auto terms = versionIn(body.value("terms_of_service", json()), sandbox, Document::termsOfService);
@@ -120,7 +118,7 @@ Handler acceptOne(Document document) {
 
 /// None when the request comes from a staff device; the refusal otherwise.
 std::optional<Response> refuseNonStaff(const Request& request, const Sandbox& sandbox) {
-    if (!makers::isWrenletDevice(request, sandbox)) return refusal(403, "Staff access required");
+    if (!makers::isWrenletDevice(request, sandbox)) return makers::errorBody(403, 403, "Staff access required");
     return std::nullopt;
 }
 
@@ -129,7 +127,7 @@ Handler staffRecord(Document document, std::optional<std::string> version) {
     return [document, version](const Request& request, Sandbox& sandbox) {
         if (auto refused = makers::refuseUnsigned(request, sandbox)) return *refused;
         if (auto refused = refuseNonStaff(request, sandbox)) return *refused;
-        if (!request.body.empty()) return refusal(400, "This request takes no body");
+        if (!request.body.empty()) return makers::errorBody(400, 400, "This request takes no body");
         record(sandbox, makers::userOf(request), document, version);
         return answer(request, sandbox);
     };

@@ -2,17 +2,14 @@
 
 #include "ZNTLegal/Hashing.hpp"
 #include "ZNTLegal/Localizable.hpp"
+#include "RawCases.hpp"
 
 namespace zntlegal {
 
-std::string_view rawValue(TrackerCategory category) noexcept {
-    return category == TrackerCategory::analytics ? "analytics" : "profiling";
-}
+std::string_view rawValue(TrackerCategory category) noexcept { return detail::caseName(category); }
 
 std::optional<TrackerCategory> trackerCategory(std::string_view raw) noexcept {
-    if (raw == "analytics") return TrackerCategory::analytics;
-    if (raw == "profiling") return TrackerCategory::profiling;
-    return std::nullopt;
+    return detail::caseNamed<TrackerCategory>(raw);
 }
 
 const std::string& title(TrackerCategory category) {

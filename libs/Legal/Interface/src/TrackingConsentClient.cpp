@@ -1,5 +1,6 @@
 #include "ZNTLegal/TrackingConsentClient.hpp"
 
+#include "RawCases.hpp"
 #include "Tinglet/FailableOperations.hpp"
 #include "platform/core/Fatal.hpp"
 
@@ -16,15 +17,10 @@ platform::Task<std::optional<TrackingConsentState>> noState() { co_return std::n
 
 }  // namespace
 
-std::string_view rawValue(StrategyWhenAddingNewTrackers strategy) noexcept {
-    return strategy == StrategyWhenAddingNewTrackers::neverAskAndFallbackToDeny ? "neverAskAndFallbackToDeny"
-                                                                                 : "askInsteadOfFallbackingToDeny";
-}
+std::string_view rawValue(StrategyWhenAddingNewTrackers strategy) noexcept { return detail::caseName(strategy); }
 
 std::optional<StrategyWhenAddingNewTrackers> strategyWhenAddingNewTrackers(std::string_view raw) noexcept {
-    if (raw == "neverAskAndFallbackToDeny") return StrategyWhenAddingNewTrackers::neverAskAndFallbackToDeny;
-    if (raw == "askInsteadOfFallbackingToDeny") return StrategyWhenAddingNewTrackers::askInsteadOfFallbackingToDeny;
-    return std::nullopt;
+    return detail::caseNamed<StrategyWhenAddingNewTrackers>(raw);
 }
 
 const TrackingConsentStyle& UIBuilder::style() const {
