@@ -157,7 +157,10 @@ private:
         for (int n = 1;; ++n) {
             aside = file_;
             aside += fmt::format(".corrupt-{}", n);
-            if (std::filesystem::symlink_status(aside, ec).type() == std::filesystem::file_type::not_found) break;
+            // Free, or cannot be checked at all (a name too long, a directory
+            // that cannot be searched): the rename below then reports it.
+            const auto type = std::filesystem::symlink_status(aside, ec).type();
+            if (type == std::filesystem::file_type::not_found || ec) break;
         }
         std::filesystem::rename(file_, aside, ec);
         if (ec) {

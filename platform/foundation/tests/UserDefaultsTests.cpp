@@ -169,6 +169,21 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsReportedAndNotReplaced) {
 }
 
 
+TEST_F(UserDefaultsTest, ADamagedFileThatCannotBeSetAsideIsKeptAndNotOverwritten) {
+    // The file's name fits, but no "<name>.corrupt-<n>" beside it can exist.
+    const std::string suite(245, 'n');
+    fs::create_directories(preferences(suite).parent_path());
+    std::ofstream(preferences(suite), std::ios::trunc) << "damaged";
+    runResetHooks();
+    console::Capture console;
+    auto d = UserDefaults::suite(suite);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(console.contains("could not be kept aside"));
+    d->set("fresh", "k");
+    std::ifstream kept(preferences(suite), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "damaged");
+}
+
 TEST_F(UserDefaultsTest, EachWriteLeavesACompleteFileAndNoTemporaries) {
     auto d = UserDefaults::suite("s");
     for (int i = 0; i < 20; ++i) d->set(i, "counter");
