@@ -3,6 +3,7 @@
 #include "SecretMenuImplementation/KeyWindow.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/URLComponents.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/StackView.hpp"
@@ -10,12 +11,28 @@
 
 namespace secretmenu {
 
+namespace {
+
+/// The request's address without what may carry a secret (credentials,
+/// query, fragment); nothing readable is kept of an address that does not parse.
+std::string shownAddress(const platform::URLRequest& request) {
+    if (!request.url()) return {};
+    auto components = platform::URLComponents::make(*request.url());
+    if (!components) return {};
+    components->setUser(std::nullopt);
+    components->setPassword(std::nullopt);
+    components->setQuery(std::nullopt);
+    components->setFragment(std::nullopt);
+    return components->string().value_or(std::string());
+}
+
+}  // namespace
+
 class HTTPTrafficInspector::Recorder final : public platform::net::Interceptor {
 public:
     explicit Recorder(HTTPTrafficInspector& owner) : owner_(owner) {}
     void didReceive(const platform::URLRequest& request, const platform::net::TransportResult& result) override {
-        Entry entry{request.httpMethod(), request.url() ? request.url()->absoluteString() : std::string(), std::nullopt,
-                    std::nullopt};
+        Entry entry{request.httpMethod(), shownAddress(request), std::nullopt, std::nullopt};
         if (result.response) entry.statusCode = result.response->statusCode();
         if (result.error) entry.error = result.error->localizedDescription();
         owner_.record(std::move(entry));
@@ -106,7 +123,9 @@ std::vector<HTTPTrafficInspector::Entry> HTTPTrafficInspector::entries() const {
 
 void HTTPTrafficInspector::record(Entry entry) {
     std::lock_guard lock(mutex_);
-    if (recorder_) entries_.push_back(std::move(entry));
+    if (!recorder_) return;
+    if (entries_.size() >= maxEntries) entries_.erase(entries_.begin());
+    entries_.push_back(std::move(entry));
 }
 
 bool HTTPTrafficInspector::isShown() const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SecretMenuImplementation/StandardItemsProvider.hpp"
+#include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Pasteboard.hpp"
@@ -160,6 +161,50 @@ TEST(HTTPTrafficInspector, RecordsWhileStartedAndOpensOnShakeOnlyInShakeMode) {
     EXPECT_FALSE(inspector.isShown());
     NetworkInspectorWitness::live().stop();
     EXPECT_FALSE(NetworkInspectorWitness::live().isStarted());
+}
+
+/// Hands one finished request to every installed transport interceptor.
+void deliver(const std::string& address, std::optional<int> status = 200) {
+    platform::URLRequest request(platform::URL::make(address));
+    platform::net::TransportResult result;
+    if (status) result.response = platform::net::HTTPURLResponse(*request.url(), *status, {});
+    for (const auto& interceptor : platform::net::interceptors()) interceptor->didReceive(request, result);
+}
+
+TEST(HTTPTrafficInspector, KeepsRecentRequestsOnlyWhileRecordingWithoutSecretsInAddresses) {
+    platform::test::World world;
+    auto& inspector = HTTPTrafficInspector::shared();
+    deliver("https://api.example.com/before");
+    inspector.start();
+    const struct {
+        std::string sent;
+        std::string kept;
+    } cases[] = {
+        {"https://api.example.com/v1/users?token=s3cret#frag", "https://api.example.com/v1/users"},
+        {"https://alice:hunter2@api.example.com:8443/login", "https://api.example.com:8443/login"},
+        {"https://api.example.com/plain", "https://api.example.com/plain"},
+    };
+    for (const auto& c : cases) deliver(c.sent);
+    inspector.stop();
+    deliver("https://api.example.com/after");
+
+    auto entries = inspector.entries();
+    ASSERT_EQ(entries.size(), std::size(cases)) << "only what arrives while recording is kept";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].url, cases[i].kept);
+        EXPECT_EQ(entries[i].statusCode, 200);
+        EXPECT_EQ(entries[i].method, "GET");
+    }
+
+    inspector.start();
+    for (std::size_t i = 0; i <= HTTPTrafficInspector::maxEntries; ++i)
+        deliver("https://api.example.com/n" + std::to_string(i));
+    entries = inspector.entries();
+    ASSERT_EQ(entries.size(), HTTPTrafficInspector::maxEntries);
+    EXPECT_EQ(entries.front().url, "https://api.example.com/n1")
+        << "the oldest requests are dropped first";
+    EXPECT_EQ(entries.back().url,
+              "https://api.example.com/n" + std::to_string(HTTPTrafficInspector::maxEntries));
 }
 
 }  // namespace

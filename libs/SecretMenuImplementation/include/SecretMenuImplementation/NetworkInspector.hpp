@@ -11,6 +11,7 @@
 // `NetworkInspectorWitness` is the menu's view of it: start (custom-gesture
 // mode, then recording), stop, show, isStarted. Calls may come from any
 // thread; `show` and `deviceShaken` run on the main thread.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@ public:
     /// One request seen while recording.
     struct Entry {
         std::string method;
+        /// The address without credentials, query or fragment.
         std::string url;
         /// The HTTP status, or none when the request failed or was answered
         /// without a response.
@@ -37,6 +39,9 @@ public:
         /// The failure's text when there was one.
         std::optional<std::string> error;
     };
+
+    /// The most requests kept; older ones are dropped first.
+    static constexpr std::size_t maxEntries = 500;
 
     static HTTPTrafficInspector& shared();
 
