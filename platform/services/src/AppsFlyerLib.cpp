@@ -43,7 +43,7 @@ AppsFlyerLib& AppsFlyerLib::shared() {
 }
 
 void AppsFlyerLib::setAppsFlyerDevKey(const std::string& key) {
-    log("setAppsFlyerDevKey", {SDKCallLog::describe(PropertyList(key))});
+    log("setAppsFlyerDevKey", {SDKCallLog::secret(key)});
     std::lock_guard lock(stateMutex());
     state().devKey = key;
 }

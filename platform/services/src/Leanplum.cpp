@@ -58,7 +58,7 @@ void Leanplum::setDeviceId(const std::string& deviceId) {
 }
 
 void Leanplum::setAppId(const std::string& appId, const std::string& productionKey) {
-    log("setAppId", {text(appId), text(productionKey)});
+    log("setAppId", {text(appId), SDKCallLog::secret(productionKey)});
     std::lock_guard lock(stateMutex());
     state().appId = appId;
     state().productionKey = productionKey;

@@ -64,6 +64,8 @@ void SDKCallLog::clear() {
     entries().clear();
 }
 
+std::string SDKCallLog::secret(std::string_view value) { return value.empty() ? "\"\"" : "<redacted>"; }
+
 std::string SDKCallLog::describe(const PropertyList::Dictionary& value) {
     std::string out = "{";
     bool first = true;

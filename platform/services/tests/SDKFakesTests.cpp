@@ -5,6 +5,7 @@
 #include "platform/core/ResetHooks.hpp"
 #include "platform/services/ADClient.hpp"
 #include "platform/services/Adjust.hpp"
+#include "platform/services/AppsFlyerLib.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/services/SDKCallLog.hpp"
 #include "platform/services/StoreReviewController.hpp"
@@ -77,4 +78,18 @@ TEST(SDKFakes, OneCallLogKeepsTheOrderAcrossSDKsUntilAReset) {
     runResetHooks();
     EXPECT_TRUE(SDKCallLog::calls().empty());
     EXPECT_EQ(StoreReviewController::reviewRequests(), 0);
+}
+
+TEST(SDKFakes, TheCallLogNeverShowsTheSDKKeysItWasGiven) {
+    test::World world;
+    Leanplum::setAppId("lp-app", "lp-production-secret");
+    AppsFlyerLib::shared().setAppsFlyerDevKey("af-dev-secret");
+    EXPECT_EQ(Leanplum::productionKey(), "lp-production-secret");
+    EXPECT_EQ(AppsFlyerLib::shared().appsFlyerDevKey(), "af-dev-secret");
+
+    std::string printed;
+    for (const auto& call : SDKCallLog::calls()) printed += call.text() + "\n";
+    EXPECT_EQ(printed.find("secret"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Leanplum.setAppId(\"lp-app\", "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("AppsFlyer.setAppsFlyerDevKey("), std::string::npos) << printed;
 }

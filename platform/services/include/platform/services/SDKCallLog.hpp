@@ -35,6 +35,9 @@ public:
     /// order, arrays as [a, b], Booleans as true/false.
     static std::string describe(const PropertyList& value);
     static std::string describe(const PropertyList::Dictionary& value);
+    /// Stands in for a credential (an SDK key): the log shows that one was
+    /// given, never its text, since the host prints the log.
+    static std::string secret(std::string_view value);
 
     SDKCallLog() = delete;
 };
