@@ -42,13 +42,12 @@ SecretMenu live(std::function<AccessLevel()> accessLevelProvider, SecretMenu::Ac
                                    StandardItemsProvider::StateExplorer{},
                                    StandardItemsProvider::NetworkInspector{NetworkInspectorWitness::live()},
                                    StandardItemsProvider::TingletItems{scoped}};
-    auto storage = std::make_shared<ItemStorage>(Items{}, Items{}, std::move(standard),
+    // The staff pages start with the bundle's row (none without a bundle).
+    Items wrenletItems;
+    if (xBundle) wrenletItems.push_back(bundleRow(xBundle));
+    auto storage = std::make_shared<ItemStorage>(Items{}, std::move(wrenletItems), std::move(standard),
                                                  std::make_shared<ForceViewUpdater>(), xBundle, std::move(appName),
                                                  accessLevelProvider, application, trackOpened);
-    {
-        std::lock_guard guard(storage->lock);
-        storage->registeredWrenletItems.push_back(bundleRow(xBundle));
-    }
     platform::DispatchQueue::main().async([storage, activationStrategy, application] {
         auto observer = std::make_shared<SecretMenuActivationObserver>([storage] { return storage->swiftUIView(); },
                                                                        activationStrategy, application);

@@ -56,8 +56,8 @@ protected:
         auto monitoring = tinglet::Tinglet::recording(recorder);
         monitoring.secretMenuHelpers.userInfoFormatted = [] { return std::string("Sampling: on"); };
         monitoring.secretMenuHelpers.setupResponseFormatted = [] { return std::optional<std::string>(); };
-        return live([this] { return level; }, strategy, platform::app::Application::shared(), "Quorvo", ids, bundle,
-                    monitoring);
+        return live([this] { return level; }, strategy, platform::app::Application::shared(), "Quorvo", ids,
+                    withBundle ? bundle : nullptr, monitoring);
     }
     /// The menu's screen, when it is presented.
     platform::ui::ViewController* menuScreen() const {
@@ -83,6 +83,7 @@ protected:
     std::shared_ptr<xbundle::XBundle> bundle;
     std::shared_ptr<tinglet::TingletRecorder> recorder = std::make_shared<tinglet::TingletRecorder>();
     AccessLevel level = AccessLevel::regular;
+    bool withBundle = true;
 };
 
 TEST_F(LiveMenu, PresentWorksFromTheTurnAfterConstructionAndReportsEachOpening) {
@@ -120,6 +121,19 @@ TEST_F(LiveMenu, PresentWorksFromTheTurnAfterConstructionAndReportsEachOpening) 
     EXPECT_EQ(events()[1].info.at("access_level"), brasko::JSONValue::string("wrenlet"));
     tapAndSettle("📦 XBundle");
     EXPECT_TRUE(ui.exists(byText("testFlight"))) << ui.screen();
+}
+
+TEST_F(LiveMenu, WithoutABundleTheStaffMenuHasNoBundlePageAndNoVersionInItsTitle) {
+    withBundle = false;
+    level = AccessLevel::wrenlet;
+    SecretMenu menu = makeMenu();
+    ui.runUntilIdle();
+    menu.present();
+    ui.settle();
+    ASSERT_NE(menuScreen(), nullptr) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("Quorvo"))) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("🔎 State Explorer")));
+    EXPECT_FALSE(ui.exists(byText("📦 XBundle")));
 }
 
 TEST_F(LiveMenu, ThreeOrFourFingersHeldTwoSecondsOpenTheMenuOnce) {
