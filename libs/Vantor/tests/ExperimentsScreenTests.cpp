@@ -283,5 +283,26 @@ TEST_F(ExperimentsScreenTest, ThePageIgnoresInputWhileLoadingAndAFailedApplyIsLo
     EXPECT_EQ(model->experimentsDictionary().at(alpha), alpha.segments[1]);
 }
 
+TEST_F(ExperimentsScreenTest, TheChoicesOnScreenAreAppliedWhateverOrderTheClientUpdatesLandIn) {
+    backend->experiments = {alpha};
+    backend->assigned = {{"Alpha", 0}};
+    client = makeClient();
+    auto model = ExperimentsViewModel::make(client, recordingLogger(std::make_shared<LogLines>()));
+    ui.runUntilIdle();
+    const ExperimentsClient::ExperimentsDictionary loaded = model->experimentsDictionary();
+
+    model->selectSegment(alpha.segments[1], alpha);
+    ui.runUntilIdle();
+    // An earlier selection's update landing after the latest one.
+    world.run(client->updateExperimentsDictionary(loaded));
+
+    EXPECT_TRUE(world.run(model->hasChanges())) << "Back must not leave without applying";
+    world.run(model->forceSegmentOnExperiments());
+    ui.runUntilIdle();
+    EXPECT_EQ(backend->calls, (std::vector<std::string>{"fetch", "reset", "force"}));
+    ASSERT_FALSE(backend->forced.empty());
+    EXPECT_EQ(backend->forced.back(), (Indices{{"Alpha", 1}}));
+}
+
 }  // namespace
 }  // namespace vantor::test

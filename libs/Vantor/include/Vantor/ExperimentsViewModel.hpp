@@ -71,6 +71,9 @@ public:
     /// Applies the working copy: the crash alert on success (also when
     /// nothing had to be sent), the force alert (logged) on failure.
     platform::Task<void> forceSegmentOnExperiments();
+    /// Whether the choices on screen differ from the loaded ones (they are
+    /// handed to the client first, as for an apply).
+    platform::Task<bool> hasChanges();
     /// Makes `segment` the experiment's working segment, here at once and
     /// in the client through a task of its own.
     void selectSegment(const Experiment::Segment& segment, const Experiment& experiment);

@@ -40,6 +40,13 @@ void ExperimentsViewModel::setLoading(bool value) {
     isLoading_ = value;
 }
 
+platform::Task<bool> ExperimentsViewModel::hasChanges() {
+    co_await platform::MainActor::hop();
+    // As for an apply: the choices on screen, not whichever update landed last.
+    co_await client_->updateExperimentsDictionary(experimentsDictionary_);
+    co_return co_await client_->hasChanges();
+}
+
 platform::Task<void> ExperimentsViewModel::loadExperiments() {
     co_await platform::MainActor::hop();
     setLoading(true);
@@ -68,6 +75,9 @@ platform::Task<void> ExperimentsViewModel::forceSegmentOnExperiments() {
     setLoading(true);
     std::exception_ptr failure;
     try {
+        // The client's working copy is updated by tasks that may land in any
+        // order; the choices on screen are the ones applied.
+        co_await client_->updateExperimentsDictionary(experimentsDictionary_);
         co_await client_->applyForcedSegments();
     } catch (...) {
         failure = std::current_exception();

@@ -35,7 +35,7 @@ platform::Task<void> applyChoices(std::shared_ptr<ExperimentsViewModel> model) {
 
 platform::Task<void> goBack(std::shared_ptr<ExperimentsViewModel> model, std::function<void()> dismiss) {
     co_await platform::MainActor::hop();
-    const bool changed = co_await model->client()->hasChanges();
+    const bool changed = co_await model->hasChanges();
     co_await platform::MainActor::hop();
     if (!changed) {
         if (dismiss) dismiss();
