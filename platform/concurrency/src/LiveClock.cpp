@@ -26,6 +26,15 @@ TimerHandle LiveClock::schedule(Clock::time_point deadline, Clock::Callback call
     {
         std::lock_guard lock(mutex_);
         entry = std::make_shared<TimerEntry>(deadline, ++sequence_, std::move(callback));
+        // Cancelled timers leave the heap only when their deadline comes up;
+        // time-outs that are armed and cancelled for every request would pile
+        // up for their whole delay. Whenever the heap has doubled, the
+        // cancelled ones are swept out (amortised over the adds).
+        if (heap_.size() >= sweepAt_) {
+            std::erase_if(heap_, [](const auto& e) { return e->state.load() != TimerEntry::pending; });
+            std::make_heap(heap_.begin(), heap_.end(), TimerEntryLater{});
+            sweepAt_ = std::max(kFirstSweep, 2 * heap_.size());
+        }
         heap_.push_back(entry);
         std::push_heap(heap_.begin(), heap_.end(), TimerEntryLater{});
         // The timer thread only needs waking when its next deadline moved.
@@ -37,6 +46,11 @@ TimerHandle LiveClock::schedule(Clock::time_point deadline, Clock::Callback call
     }
     if (earliest) wake_.notify_one();
     return TimerHandle(entry);
+}
+
+std::size_t LiveClock::heldTimers() {
+    std::lock_guard lock(mutex_);
+    return heap_.size();
 }
 
 void LiveClock::run() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "platform/concurrency/ManualClock.hpp"
 #include "platform/concurrency/TimerHandle.hpp"
 #include "platform/testing/World.hpp"
+
+#include "LiveClock.hpp"
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -85,4 +88,20 @@ TEST(Clock, SecondsConversions) {
     EXPECT_EQ(Clock::fromSeconds(0.3), 300ms);
     EXPECT_EQ(Clock::fromSeconds(-1.5), -1500ms);
     EXPECT_DOUBLE_EQ(Clock::toSeconds(2500ms), 2.5);
+}
+
+TEST(LiveClock, TimersCancelledLongBeforeTheirDeadlineDoNotPileUp) {
+    // A request's time-out is armed for a minute and cancelled a few
+    // milliseconds later: thousands of requests must not leave thousands
+    // of dead timers behind until the minute is over.
+    auto& clock = *detail::LiveClock::shared();
+    const std::size_t before = clock.heldTimers();
+    for (int i = 0; i < 20'000; ++i) {
+        auto handle = clock.schedule(clock.now() + std::chrono::hours(1), [] { FAIL() << "a cancelled timer fired"; });
+        ASSERT_TRUE(handle.cancel());
+    }
+    auto kept = clock.schedule(clock.now() + std::chrono::hours(1), [] {});
+    EXPECT_LE(clock.heldTimers(), 2 * std::max<std::size_t>(before + 1, 64) + 1);
+    EXPECT_TRUE(kept.isPending());
+    kept.cancel();
 }

@@ -19,6 +19,11 @@ DeviceProfile& current() {
 }
 }  // namespace
 
+namespace detail {
+std::mutex& deviceProfileMutex() { return profileMutex(); }
+const DeviceProfile& currentDeviceProfile() { return current(); }
+}  // namespace detail
+
 DeviceProfile deviceProfile() {
     std::lock_guard lock(profileMutex());
     return current();

@@ -134,7 +134,7 @@ std::optional<URL> Bundle::appStoreReceiptURL() const {
         std::lock_guard lock(receiptMutex_);
         if (receiptOverride_) return *receiptOverride_;
     }
-    auto receipt = deviceProfile().appStoreReceiptPath;
+    auto receipt = readDeviceProfile([](const DeviceProfile& p) { return p.appStoreReceiptPath; });
     if (receipt.empty()) return std::nullopt;
     return URL::fileURL(receipt);
 }

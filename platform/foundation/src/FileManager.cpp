@@ -91,7 +91,7 @@ std::string FileManager::temporaryDirectory() { return (containerRoot() / "tmp")
 std::string FileManager::homeDirectory() { return containerRoot().string(); }
 
 std::optional<URL> FileManager::containerURL(std::string_view group) const {
-    auto groups = deviceProfile().appGroups;
+    auto groups = readDeviceProfile([](const DeviceProfile& p) { return p.appGroups; });
     if (group.empty() || group.find('/') != std::string_view::npos || group == "." || group == ".." ||
         std::find(groups.begin(), groups.end(), group) == groups.end()) {
         return std::nullopt;

@@ -53,11 +53,11 @@ std::string symbol(const std::string& icuId, UNumberFormatSymbol which, const ch
 Locale::Locale(std::string identifier) : identifier_(std::move(identifier)) {}
 Locale::Locale(Autoupdating) : autoupdating_(true) {}
 
-Locale Locale::current() { return Locale(deviceProfile().localeIdentifier); }
+Locale Locale::current() { return Locale(readDeviceProfile([](const DeviceProfile& p) { return p.localeIdentifier; })); }
 Locale Locale::autoupdatingCurrent() { return Locale(Autoupdating{}); }
-std::vector<std::string> Locale::preferredLanguages() { return deviceProfile().preferredLanguages; }
+std::vector<std::string> Locale::preferredLanguages() { return readDeviceProfile([](const DeviceProfile& p) { return p.preferredLanguages; }); }
 
-std::string Locale::identifier() const { return autoupdating_ ? deviceProfile().localeIdentifier : identifier_; }
+std::string Locale::identifier() const { return autoupdating_ ? readDeviceProfile([](const DeviceProfile& p) { return p.localeIdentifier; }) : identifier_; }
 std::string Locale::icuIdentifier() const { return canonical(identifier()); }
 
 std::optional<std::string> Locale::languageCode() const { return part(icuIdentifier(), uloc_getLanguage); }

@@ -54,7 +54,7 @@ std::optional<TimeZone> TimeZone::withSecondsFromGMT(int seconds) {
 }
 
 TimeZone TimeZone::current() {
-    if (auto z = make(deviceProfile().timeZoneIdentifier)) return *z;
+    if (auto z = make(readDeviceProfile([](const DeviceProfile& p) { return p.timeZoneIdentifier; }))) return *z;
     return gmt();
 }
 

@@ -47,9 +47,14 @@ std::mutex& caMutex() {
     static std::mutex m;
     return m;
 }
-std::optional<std::filesystem::path>& caFileSetting() {
-    static std::optional<std::filesystem::path> ca;
+// Held as a shared snapshot: every transfer reads it, without a copy.
+std::shared_ptr<const std::filesystem::path>& caFileSetting() {
+    static std::shared_ptr<const std::filesystem::path> ca;
     return ca;
+}
+std::shared_ptr<const std::filesystem::path> caFileSnapshot() {
+    std::lock_guard lock(caMutex());
+    return caFileSetting();
 }
 
 long errorCodeFor(CURLcode code) {
@@ -479,7 +484,7 @@ private:
         set(e, CURLOPT_NOSIGNAL, 1L);
         set(e, CURLOPT_SSL_VERIFYPEER, 1L);
         set(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (auto ca = trustedCAFile()) set(e, CURLOPT_CAINFO, ca->c_str());
+        if (auto ca = caFileSnapshot()) set(e, CURLOPT_CAINFO, ca->c_str());
         set(e, CURLOPT_WRITEFUNCTION, onBody);
         set(e, CURLOPT_WRITEDATA, &t);
         set(e, CURLOPT_HEADERFUNCTION, onHeader);
@@ -559,13 +564,14 @@ void CurlCall::cancel() {
 std::shared_ptr<HttpTransport> makeCurlTransport() { return std::make_shared<CurlTransportImpl>(); }
 
 void setTrustedCAFile(std::optional<std::filesystem::path> caFile) {
+    auto snapshot = caFile ? std::make_shared<const std::filesystem::path>(std::move(*caFile)) : nullptr;
     std::lock_guard lock(caMutex());
-    caFileSetting() = std::move(caFile);
+    caFileSetting() = std::move(snapshot);
 }
 
 std::optional<std::filesystem::path> trustedCAFile() {
-    std::lock_guard lock(caMutex());
-    return caFileSetting();
+    auto ca = caFileSnapshot();
+    return ca ? std::optional<std::filesystem::path>(*ca) : std::nullopt;
 }
 
 }  // namespace platform::net

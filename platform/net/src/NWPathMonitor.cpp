@@ -23,8 +23,7 @@ bool NWPath::usesInterfaceType(NetworkInterface type) const {
 }
 
 NWPath currentNetworkPath() {
-    auto profile = deviceProfile();
-    NWPath path{profile.networkStatus, profile.networkInterfaces};
+    NWPath path = readDeviceProfile([](const DeviceProfile& p) { return NWPath{p.networkStatus, p.networkInterfaces}; });
     if (path.status != NetworkPathStatus::satisfied) path.availableInterfaces.clear();
     return path;
 }

@@ -52,13 +52,14 @@ void URLSessionTask::resume() {
     State expected = State::suspended;
     if (!state_.compare_exchange_strong(expected, State::running)) return;
     auto self = shared_from_this();
-    const std::string failingURL = request_.url() ? request_.url()->absoluteString() : "";
+    // The address an error names, made only when one is reported.
+    auto failingURL = [this] { return request_.url() ? request_.url()->absoluteString() : std::string(); };
     if (session_->invalidated_) {
-        finish(TransportResult::failure(makeURLError(URLErrorCode::cancelled, failingURL)));
+        finish(TransportResult::failure(makeURLError(URLErrorCode::cancelled, failingURL())));
         return;
     }
-    if (deviceProfile().networkStatus != NetworkPathStatus::satisfied) {
-        finish(TransportResult::failure(makeURLError(URLErrorCode::notConnectedToInternet, failingURL)));
+    if (readDeviceProfile([](const DeviceProfile& p) { return p.networkStatus; }) != NetworkPathStatus::satisfied) {
+        finish(TransportResult::failure(makeURLError(URLErrorCode::notConnectedToInternet, failingURL())));
         return;
     }
     URLRequest request = session_->prepared(request_);
@@ -84,30 +85,36 @@ void URLSessionTask::resume() {
                 return;
             }
             if (policy == URLRequest::CachePolicy::returnCacheDataDontLoad) {
-                finish(TransportResult::failure(makeURLError(resourceUnavailable, failingURL)));
+                finish(TransportResult::failure(makeURLError(resourceUnavailable, failingURL())));
                 return;
             }
         }
     }
 
     TransportRequest transportRequest = makeTransportRequest();
-    transportRequest.request = request;
+    // The completion reads the request sent (cache, interceptors) from one
+    // shared copy.
+    auto sent = std::make_shared<const URLRequest>(std::move(request));
+    transportRequest.request = *sent;
     {
         std::lock_guard lock(mutex_);
-        if (request.timeoutInterval() > 0) {
-            timeout_ = Clock::scheduleAfter(Clock::fromSeconds(request.timeoutInterval()), [self, failingURL] {
+        if (sent->timeoutInterval() > 0) {
+            timeout_ = Clock::scheduleAfter(Clock::fromSeconds(sent->timeoutInterval()), [self] {
                 std::shared_ptr<TransportCall> call;
                 {
                     std::lock_guard lock(self->mutex_);
                     call = self->call_;
                 }
                 if (call) call->cancel();
-                self->finish(TransportResult::failure(makeURLError(URLErrorCode::timedOut, failingURL)));
+                const auto& url = self->request_.url();
+                self->finish(
+                    TransportResult::failure(makeURLError(URLErrorCode::timedOut, url ? url->absoluteString() : "")));
             });
         }
     }
     auto call = currentTransport()->start(std::move(transportRequest),
-                                          [self, request](TransportResult result) {
+                                          [self, sent = std::move(sent)](TransportResult result) {
+                                              const URLRequest& request = *sent;
                                               if (!result.error && result.response) {
                                                   const auto& cache = self->session_->configuration().urlCache;
                                                   if (cache && isGet(request) &&

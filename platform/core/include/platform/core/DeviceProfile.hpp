@@ -4,6 +4,7 @@
 // them here, never from the Linux host. The host fills them at start; tests
 // change them freely. A reset restores the defaults below.
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,20 @@ struct DeviceProfile {
 /// A copy of the current profile.
 DeviceProfile deviceProfile();
 void setDeviceProfile(DeviceProfile profile);
+
+namespace detail {
+std::mutex& deviceProfileMutex();
+const DeviceProfile& currentDeviceProfile();
+}  // namespace detail
+
+/// Reads the current profile under the lock without copying it all (the
+/// profile holds a few dozen strings): readDeviceProfile([](const auto& p) {
+/// return p.networkStatus; }). `read` must not call back into the profile.
+template <class F>
+auto readDeviceProfile(F&& read) {
+    std::lock_guard lock(detail::deviceProfileMutex());
+    return read(detail::currentDeviceProfile());
+}
 
 /// Changes the profile in place under the lock: updateDeviceProfile([](auto& p){ ... }).
 template <class F>
