@@ -16,8 +16,7 @@
 namespace quorvo::sdk {
 namespace {
 
-int majorSystemVersion() {
-    const std::string version = platform::system::Device::current().systemVersion();
+int majorVersion(std::string_view version) {
     int major = 0;
     std::from_chars(version.data(), version.data() + version.size(), major);
     return major;
@@ -25,10 +24,10 @@ int majorSystemVersion() {
 
 // The current locale's region code: from 16 on the region's identifier,
 // before that the region code; "US" when the locale names none.
-std::string currentRegionCode() {
+std::string currentRegionCode(std::string_view systemVersion) {
     const platform::Locale locale = platform::Locale::current();
     std::optional<std::string> code;
-    if (majorSystemVersion() >= 16) {
+    if (majorVersion(systemVersion) >= 16) {
         if (auto region = locale.region()) code = region->identifier;
     } else {
         code = locale.regionCode();
@@ -67,13 +66,14 @@ Request::Headers Request::defaultHeaders() {
     if (auto identifier = bundle->bundleIdentifier()) h["app_identifier"] = *identifier;
     const auto languages = platform::Locale::preferredLanguages();
     if (!languages.empty()) h["app_language"] = platform::lowercased(languages.front());
-    const std::string region = currentRegionCode();
+    const auto& device = platform::system::Device::current();
+    std::string systemVersion = device.systemVersion();
+    const std::string region = currentRegionCode(systemVersion);
     h["app_country"] = platform::lowercased(region);
     h["Can-Consent"] = "1";
     h["app_timezone"] = platform::TimeZone::current().identifier();
     h["device_machine"] = deviceMachine();
-    const auto& device = platform::system::Device::current();
-    h["device_system_version"] = device.systemVersion();
+    h["device_system_version"] = std::move(systemVersion);
     h["device_system_name"] = device.systemName();
     // A fresh telephony information object for every request.
     const platform::system::TelephonyNetworkInfo telephony;

@@ -9,10 +9,9 @@
 #include "QuorvoSDK/SDKContext.hpp"
 #include "QuorvoSDK/SDKError.hpp"
 #include "QuorvoSDK/SessionObject.hpp"
+#include "ReplyEnvelope.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/core/Console.hpp"
-#include "platform/foundation/Coding.hpp"
-#include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/URLCharacterSet.hpp"
 #include "platform/foundation/URLComponents.hpp"
@@ -31,32 +30,6 @@ constexpr std::string_view headerLeftOutLine =
     "[QuorvoSDK.RequestManager] The header {} was left out: it holds a line break, NUL or no valid name";
 constexpr std::string_view urlNilLine =
     "[QuorvoSDK.RequestManager] Failed to add session to request because the URL is nil";
-
-// The JSON error envelope every inspected reply is read as.
-struct Envelope {
-    struct ErrorPart {
-        std::optional<std::int64_t> code;
-        static ErrorPart decode(platform::Decoder& decoder) {
-            auto c = decoder.container();
-            return {c.decodeIfPresent<std::int64_t>("code")};
-        }
-    };
-    std::optional<std::int64_t> code;
-    std::optional<ErrorPart> error;
-
-    static Envelope decode(platform::Decoder& decoder) {
-        auto c = decoder.container();
-        return {c.decodeIfPresent<std::int64_t>("code"), c.decodeIfPresent<ErrorPart>("error")};
-    }
-};
-
-std::optional<Envelope> decodeEnvelope(const platform::Data& data) {
-    try {
-        return platform::JSONDecoder{}.decode<Envelope>(data);
-    } catch (const std::exception&) {
-        return std::nullopt;  // not an envelope: the reply goes on untouched
-    }
-}
 
 // A form value: everything but unreserved characters percent-encoded.
 std::string formValue(std::string_view text) {
@@ -220,14 +193,14 @@ bool RequestManager::handleResponse(const platform::Data& data,
         cancelForConsent(request);
         return false;
     }
-    const auto envelope = decodeEnvelope(data);
+    // Only replies that read as the error envelope are checked further.
+    const auto envelope = readReplyEnvelope(data.view());
     if (!envelope) return true;
-    if (envelope->code == invalidSessionCode ||
-        (envelope->error && envelope->error->code == invalidSessionErrorCode)) {
+    if (envelope->code == invalidSessionCode || envelope->errorCode == invalidSessionErrorCode) {
         cancelForInvalidSession(request);
         return false;
     }
-    if (envelope->code == consentStatus || (envelope->error && envelope->error->code == consentStatus)) {
+    if (envelope->code == consentStatus || envelope->errorCode == consentStatus) {
         cancelForConsent(request);
         return false;
     }

@@ -44,7 +44,7 @@ protected:
     AccessNumbersService service;
 };
 
-const std::string undecodable = "The response from the API could not be JSON decoded: ";
+const std::string accessNumbersUndecodable = "The response from the API could not be JSON decoded: ";
 
 }  // namespace
 
@@ -123,12 +123,12 @@ TEST_F(AccessNumbersServiceTest, BadReplyBodiesFailWithTheDecodingText) {
         auto f = reply(200, body);
         SCOPED_TRACE(body);
         ASSERT_TRUE(f.error);
-        EXPECT_TRUE(f.error->localizedDescription().starts_with(undecodable)) << f.error->localizedDescription();
-        EXPECT_GT(f.error->localizedDescription().size(), undecodable.size());
+        EXPECT_TRUE(f.error->localizedDescription().starts_with(accessNumbersUndecodable)) << f.error->localizedDescription();
+        EXPECT_GT(f.error->localizedDescription().size(), accessNumbersUndecodable.size());
         EXPECT_FALSE(f.timedOut);
     }
     EXPECT_EQ(reply(200, R"({"status":1})").error->localizedDescription(),
-              undecodable + "The data couldn’t be read because it isn’t in the correct format.");
+              accessNumbersUndecodable + "The data couldn’t be read because it isn’t in the correct format.");
 }
 
 TEST_F(AccessNumbersServiceTest, ABaseURLThatFormsNoURLFailsWithoutSending) {

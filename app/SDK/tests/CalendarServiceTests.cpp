@@ -27,7 +27,7 @@ namespace accounts = quorvo::sandbox::test;
 namespace {
 
 const std::string linkFailed = "Can't fetch calendar info from backend ";
-const std::string undecodable = "The response from the API could not be JSON decoded: ";
+const std::string calendarUndecodable = "The response from the API could not be JSON decoded: ";
 
 /// Everything the callbacks of one operation reported.
 struct Calls : Replies {
@@ -236,8 +236,8 @@ TEST_F(CalendarServiceTest, OneBadEventFailsTheWholeEventsReply) {
         auto c = fetch(200, body);
         EXPECT_EQ(c.total(), 1);
         ASSERT_EQ(c.failures, 1);
-        EXPECT_TRUE(c.message().starts_with(undecodable)) << c.message();
-        EXPECT_GT(c.message().size(), undecodable.size());
+        EXPECT_TRUE(c.message().starts_with(calendarUndecodable)) << c.message();
+        EXPECT_GT(c.message().size(), calendarUndecodable.size());
         EXPECT_TRUE(c.apiError);
     }
 }
@@ -274,7 +274,7 @@ TEST_F(CalendarServiceTest, AnUpdateSendsTheMeetingDetailsAndAnswersTheReplysEve
 
     auto bad = update(meeting(), 200, R"({"id":"e","start":"s","end":"n","service":"zoom"})");
     ASSERT_EQ(bad.failures, 1);
-    EXPECT_TRUE(bad.message().starts_with(undecodable)) << bad.message();
+    EXPECT_TRUE(bad.message().starts_with(calendarUndecodable)) << bad.message();
 }
 
 TEST_F(CalendarServiceTest, AnUpdateWithoutAMeetingDetailAnswersWithoutSending) {

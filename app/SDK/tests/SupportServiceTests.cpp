@@ -25,7 +25,7 @@ namespace accounts = quorvo::sandbox::test;
 
 namespace {
 
-const std::string undecodable = "The response from the API could not be JSON decoded: ";
+const std::string supportUndecodable = "The response from the API could not be JSON decoded: ";
 const std::string noStatus = "We did not get a status of pass, or an error message";
 
 struct Calls : Replies {
@@ -124,8 +124,8 @@ TEST_F(SupportServiceTest, AnFAQReplyOfTheWrongShapeFailsWithTheDecodingText) {
         auto c = faq(200, body);
         ASSERT_EQ(c.failures, 1);
         EXPECT_EQ(c.total(), 1);
-        EXPECT_TRUE(c.message().starts_with(undecodable)) << c.message();
-        EXPECT_GT(c.message().size(), undecodable.size());
+        EXPECT_TRUE(c.message().starts_with(supportUndecodable)) << c.message();
+        EXPECT_GT(c.message().size(), supportUndecodable.size());
     }
 }
 
