@@ -182,6 +182,10 @@ public:
                 curl_->curl_multi_remove_handle(multi_, easy);
                 curl_->curl_easy_cleanup(easy);
             }
+            for (CURL* easy : retired_) {
+                curl_->curl_multi_remove_handle(multi_, easy);
+                curl_->curl_easy_cleanup(easy);
+            }
             for (CURL* easy : spare_) curl_->curl_easy_cleanup(easy);
             curl_->curl_multi_cleanup(multi_);
         }
@@ -207,6 +211,7 @@ public:
                 // The request goes out from this thread now; the network
                 // thread sees its socket in the epoll set when it waits.
                 driveLocked(CURL_SOCKET_TIMEOUT, 0, finished);
+                releaseRetiredLocked();
                 wakeNetwork = timerDeadline_ < waitingUntil_;
                 // The loop's thread is running a completion's job: another
                 // one watches the sockets meanwhile.
@@ -354,6 +359,7 @@ private:
                 driveLocked(CURL_SOCKET_TIMEOUT, 0, finished);
             }
             if (!finished.empty()) owner = deliverLocked(lock, finished);
+            releaseRetiredLocked();
         }
     }
 
@@ -423,10 +429,12 @@ private:
             if (it == active_.end()) continue;
             auto t = std::move(it->second);
             active_.erase(it);
-            curl_->curl_multi_remove_handle(multi_, easy);
             auto result = resultOf(*t, code);
-            recycle(easy);
             t->easy = nullptr;
+            // Taken off the multi handle and reset for reuse once the
+            // results are out: that is not what the caller waits for. (Its
+            // connection went back to the cache when the transfer ended.)
+            retired_.push_back(easy);
             finished.emplace_back(std::move(t), std::move(result));
         }
     }
@@ -496,6 +504,14 @@ private:
         return std::nullopt;
     }
 
+    void releaseRetiredLocked() {
+        for (CURL* easy : retired_) {
+            curl_->curl_multi_remove_handle(multi_, easy);
+            recycle(easy);
+        }
+        retired_.clear();
+    }
+
     /// Keeps a finished transfer's handle, with every option back at its
     /// default, for a later transfer (its connection stays in the cache).
     void recycle(CURL* easy) {
@@ -550,6 +566,7 @@ private:
     std::unordered_set<curl_socket_t> watched_;
     std::map<CURL*, std::shared_ptr<Transfer>> active_;
     std::vector<CURL*> spare_;
+    std::vector<CURL*> retired_;  // finished, still on the multi handle
 };
 
 void CurlCall::cancel() {
