@@ -1,6 +1,7 @@
 #include "ReplyEnvelope.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <exception>
 
@@ -36,6 +37,14 @@ constexpr std::ptrdiff_t kLeanDigits = 18;
 // Numbers below 10^301 are well within a double's range.
 constexpr long kLeanMagnitude = 300;
 constexpr long kExponentCap = 100000;
+
+// Printable ASCII that a string holds as it is: all but the quote and the
+// backslash.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c <= 0x7F; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
 
 bool isSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
@@ -184,6 +193,10 @@ private:
         const char* begin = ++p_;
         bool ascii = true;
         while (p_ != end_) {
+            if (kPlain[static_cast<unsigned char>(*p_)]) {
+                ++p_;
+                continue;
+            }
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {
                 text = std::string_view(begin, static_cast<std::size_t>(p_ - begin));

@@ -94,6 +94,7 @@ TEST(ReplyEnvelopeTest, ReadsTheCodesAsTheDecoderDoes) {
         // Text around the codes, escaped and not.
         {"{\"title\":\"M\xC3\xBCnchen \xE6\x9D\xB1 \xF0\x9F\x98\x80\",\"code\":451}", codes(451, {})},
         {R"({"m":"\ud83d\ude00 \" \\ \/ \b \f \n \r \t \u00e9","code":451})", codes(451, {})},
+        {"{\"m\":\"\x7F~ \",\"code\":451}", codes(451, {})},
         {"\xEF\xBB\xBF{\"code\":1000}", codes(1000, {})},
         {many, codes(1000, {})},
         {R"({"deep":)" + nestedArrays(100, R"({"code":106})") + R"(,"code":1000})", codes(1000, {})},

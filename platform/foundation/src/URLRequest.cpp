@@ -1,6 +1,7 @@
 #include "platform/foundation/URLRequest.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace platform {
 
@@ -13,10 +14,16 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) noexcept {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
-bool isTokenCharacter(char c) noexcept {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
+// HTTP token characters: letters, digits and !#$%&'*+-.^_`|~.
+constexpr auto kTokenCharacters = [] {
+    std::array<bool, 256> token{};
+    for (char c : std::string_view("!#$%&'*+-.^_`|~")) token[static_cast<unsigned char>(c)] = true;
+    for (int c = '0'; c <= '9'; ++c) token[static_cast<std::size_t>(c)] = true;
+    for (int c = 'a'; c <= 'z'; ++c) token[static_cast<std::size_t>(c)] = token[static_cast<std::size_t>(c - 'a' + 'A')] = true;
+    return token;
+}();
+
+bool isTokenCharacter(char c) noexcept { return kTokenCharacters[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -32,7 +39,7 @@ bool URLRequest::hasValidHTTPMethod() const noexcept {
 }
 
 bool URLRequest::isValidHeaderValue(std::string_view value) noexcept {
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    return std::none_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 bool URLRequest::isValidHeaderName(std::string_view name) noexcept {

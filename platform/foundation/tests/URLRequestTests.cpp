@@ -26,6 +26,19 @@ TEST(URLRequest, DefaultsAndMethodTokens) {
     EXPECT_EQ(timed.description(), "https://h/");
 }
 
+TEST(URLRequest, HeaderNamesAreTokensAndValuesHoldNoLineBreakOrNul) {
+    const std::string_view punctuation = "!#$%&'*+-.^_`|~";
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const bool token = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+                           punctuation.find(c) != std::string_view::npos;
+        EXPECT_EQ(URLRequest::isValidHeaderName(std::string("X-") + c), token) << b;
+        EXPECT_EQ(URLRequest::isValidHeaderValue(std::string("a") + c + "b"), c != '\r' && c != '\n' && c != '\0') << b;
+    }
+    EXPECT_FALSE(URLRequest::isValidHeaderName(""));
+    EXPECT_TRUE(URLRequest::isValidHeaderValue(""));
+}
+
 TEST(URLRequest, HeaderFieldsIgnoreCase) {
     URLRequest request(URL::make("https://h/"));
     request.setValue("application/json", "Content-Type");
