@@ -42,7 +42,14 @@ Response errorBody(int status, int code, const std::string& message);
 /// the request's user is in.
 std::string experimentsFor(const Request& request, const Sandbox& sandbox);
 
-/// Whether the request comes from a staff device.
+/// Whether the request comes from a staff device: its "Wrenlet-Secret"
+/// header equals a non-empty "makers.wrenlet_secret", or its
+/// "Userdefaults-Id" is listed in "makers.wrenlet_devices".
 bool isWrenletDevice(const Request& request, const Sandbox& sandbox);
+
+/// None when the request is signed (refuseUnsigned) and comes from a staff
+/// device (isWrenletDevice); otherwise the 401 refusal, or the 403 "Staff
+/// access required". Every staff route starts with it.
+std::optional<Response> refuseNonStaff(const Request& request, const Sandbox& sandbox);
 
 }  // namespace quorvo::sandbox::makers

@@ -6,7 +6,9 @@
 // staff only: a request from a device that is not a staff device is
 // answered 403 "Staff access required". A device is staff when its
 // "Userdefaults-Id" is listed in "makers.wrenlet_devices", or when its
-// "Wrenlet-Secret" header equals a non-empty "makers.wrenlet_secret".
+// "Wrenlet-Secret" header equals a non-empty "makers.wrenlet_secret". The
+// legal routes' staff requests go through the same check
+// (makers::refuseNonStaff).
 //
 // The user is the request's (makers::userOf), as in the setup answer. A user's experiments are the default
 // assignment until the user is forced or excluded; from then on the user's
@@ -30,8 +32,8 @@
 //                                  "description", "segments": [{"name", "weight"}],
 //                                  "state", "is_compatible"}); seeded with two
 //   makers.wrenlet_devices         JSON array of staff devices' "Userdefaults-Id"
-//   makers.wrenlet_secret          the staff secret (seeded by the legal routes;
-//                                  empty: none is accepted)
+//   makers.wrenlet_secret          the staff secret; seeded "sandbox-wrenlet"
+//                                  (empty: none is accepted)
 //   makers.user.<id>.experiments   the user's own assignment (empty: none)
 #include <openssl/crypto.h>
 
@@ -55,6 +57,7 @@ constexpr const char* defaultAssignmentSetting = "makers.experiments";
 constexpr const char* listSetting = "makers.experiment_list";
 constexpr const char* devicesSetting = "makers.wrenlet_devices";
 constexpr const char* secretSetting = "makers.wrenlet_secret";
+constexpr const char* seededSecret = "sandbox-wrenlet";
 
 std::string assignmentSetting(const Request& request) {
     return "makers.user." + makers::userOf(request) + ".experiments";
@@ -92,13 +95,6 @@ json assignmentOf(const Request& request, const Sandbox& sandbox) {
     return objectOr(sandbox.setting(defaultAssignmentSetting, "{}"), json::object());
 }
 
-/// None when the request is signed and comes from a staff device.
-std::optional<Response> refuseNonStaff(const Request& request, const Sandbox& sandbox) {
-    if (auto refusal = makers::refuseUnsigned(request, sandbox)) return refusal;
-    if (!makers::isWrenletDevice(request, sandbox)) return makers::errorBody(403, 403, "Staff access required");
-    return std::nullopt;
-}
-
 /// The forced positions of a PUT body, or the refusal of a bad one.
 std::variant<json, Response> forcedPositions(const Request& request, const json& list) {
     const json forced = request.body.empty() ? json::object() : json::parse(request.body, nullptr, false);
@@ -132,11 +128,12 @@ constexpr const char* seededExperiments = R"([
 
 void seed(Sandbox& sandbox) {
     if (sandbox.setting(listSetting).empty()) sandbox.setSetting(listSetting, seededExperiments);
+    if (sandbox.setting(secretSetting).empty()) sandbox.setSetting(secretSetting, seededSecret);
 }
 
 void install(Router& router) {
     router.add("get", "/v2/secret/experiments", [](const Request& request, Sandbox& sandbox) {
-        if (auto refusal = refuseNonStaff(request, sandbox)) return *refusal;
+        if (auto refusal = makers::refuseNonStaff(request, sandbox)) return *refusal;
         json active = json::array();
         for (const auto& experiment : experimentList(sandbox)) {
             if (experiment.is_object() && experiment.value("state", json()) == "active") active.push_back(experiment);
@@ -144,11 +141,11 @@ void install(Router& router) {
         return Response::json(200, active.dump());
     });
     router.add("get", "/v2/secret/all-experiments", [](const Request& request, Sandbox& sandbox) {
-        if (auto refusal = refuseNonStaff(request, sandbox)) return *refusal;
+        if (auto refusal = makers::refuseNonStaff(request, sandbox)) return *refusal;
         return Response::json(200, experimentList(sandbox).dump());
     });
     router.add("put", "/v2/secret/experiments", [](const Request& request, Sandbox& sandbox) {
-        if (auto refusal = refuseNonStaff(request, sandbox)) return *refusal;
+        if (auto refusal = makers::refuseNonStaff(request, sandbox)) return *refusal;
         auto forced = forcedPositions(request, experimentList(sandbox));
         if (auto* refusal = std::get_if<Response>(&forced)) return *refusal;
         json experiments = assignmentOf(request, sandbox);
@@ -157,17 +154,17 @@ void install(Router& router) {
         return answer(request, sandbox);
     });
     router.add("put", "/v2/secret/exclude-from-segmentation", [](const Request& request, Sandbox& sandbox) {
-        if (auto refusal = refuseNonStaff(request, sandbox)) return *refusal;
+        if (auto refusal = makers::refuseNonStaff(request, sandbox)) return *refusal;
         sandbox.setSetting(assignmentSetting(request), "{}");
         return answer(request, sandbox);
     });
     router.add("delete", "/v2/secret/exclude-from-segmentation", [](const Request& request, Sandbox& sandbox) {
-        if (auto refusal = refuseNonStaff(request, sandbox)) return *refusal;
+        if (auto refusal = makers::refuseNonStaff(request, sandbox)) return *refusal;
         sandbox.setSetting(assignmentSetting(request), "");
         return answer(request, sandbox);
     });
     router.add("delete", "/v2/secret/users", [](const Request& request, Sandbox& sandbox) {
-        if (auto refusal = refuseNonStaff(request, sandbox)) return *refusal;
+        if (auto refusal = makers::refuseNonStaff(request, sandbox)) return *refusal;
         sandbox.setSetting(assignmentSetting(request), "");
         return answer(request, sandbox);
     });
@@ -195,6 +192,12 @@ bool makers::isWrenletDevice(const Request& request, const Sandbox& sandbox) {
     for (const auto& listed : devices)
         if (listed.is_string() && listed.get<std::string>() == *device) return true;
     return false;
+}
+
+std::optional<Response> makers::refuseNonStaff(const Request& request, const Sandbox& sandbox) {
+    if (auto refusal = refuseUnsigned(request, sandbox)) return refusal;
+    if (!isWrenletDevice(request, sandbox)) return errorBody(403, 403, "Staff access required");
+    return std::nullopt;
 }
 
 }  // namespace quorvo::sandbox

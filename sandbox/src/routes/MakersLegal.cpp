@@ -16,7 +16,7 @@
 // other text, a missing or non-text version or a body that is not the
 // object above is refused with 400 and changes nothing. The staff routes
 // take no body (400 otherwise) and answer staff devices only (403
-// otherwise; makers::isWrenletDevice: the staff secret in the header
+// otherwise; makers::refuseNonStaff: the staff secret in the header
 // "Wrenlet-Secret", or a device listed in "makers.wrenlet_devices").
 //
 // A user is asked about a document (its notification flag) whenever the
@@ -26,8 +26,8 @@
 // Settings (Sandbox::setting):
 //   makers.legal.tos_version    the current terms-of-service version; seeded "1.0"
 //   makers.legal.pn_version     the current privacy-notice version; seeded "1.0"
-//   makers.wrenlet_secret       the staff secret; seeded "sandbox-wrenlet" (an
-//                               empty value lets no staff request through)
+// The staff secret "makers.wrenlet_secret" is the developer routes' setting
+// (MakersExperiments.cpp).
 
 #include <optional>
 #include <string>
@@ -47,7 +47,6 @@ using nlohmann::json;
 
 constexpr const char* termsVersionSetting = "makers.legal.tos_version";
 constexpr const char* privacyVersionSetting = "makers.legal.pn_version";
-constexpr const char* staffSecretSetting = "makers.wrenlet_secret";
 /// What an outdated record reads: a version older than any published one.
 constexpr const char* outdatedVersion = "0.0";
 
@@ -116,17 +115,10 @@ Handler acceptOne(Document document) {
     };
 }
 
-/// None when the request comes from a staff device; the refusal otherwise.
-std::optional<Response> refuseNonStaff(const Request& request, const Sandbox& sandbox) {
-    if (!makers::isWrenletDevice(request, sandbox)) return makers::errorBody(403, 403, "Staff access required");
-    return std::nullopt;
-}
-
 /// A staff route that sets the user's record of the document to `version`.
 Handler staffRecord(Document document, std::optional<std::string> version) {
     return [document, version](const Request& request, Sandbox& sandbox) {
-        if (auto refused = makers::refuseUnsigned(request, sandbox)) return *refused;
-        if (auto refused = refuseNonStaff(request, sandbox)) return *refused;
+        if (auto refused = makers::refuseNonStaff(request, sandbox)) return *refused;
         if (!request.body.empty()) return makers::errorBody(400, 400, "This request takes no body");
         record(sandbox, makers::userOf(request), document, version);
         return answer(request, sandbox);
@@ -138,7 +130,6 @@ void migrateAndSeed(Sandbox& sandbox) {
         "CREATE TABLE IF NOT EXISTS makers_legal_users (user_id TEXT PRIMARY KEY, tos_version TEXT, pn_version TEXT)");
     if (sandbox.setting(termsVersionSetting).empty()) sandbox.setSetting(termsVersionSetting, "1.0");
     if (sandbox.setting(privacyVersionSetting).empty()) sandbox.setSetting(privacyVersionSetting, "1.0");
-    if (sandbox.setting(staffSecretSetting).empty()) sandbox.setSetting(staffSecretSetting, "sandbox-wrenlet");
 }
 
 void install(Router& router) {
