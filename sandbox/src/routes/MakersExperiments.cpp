@@ -131,6 +131,13 @@ void seed(Sandbox& sandbox) {
     if (sandbox.setting(secretSetting).empty()) sandbox.setSetting(secretSetting, seededSecret);
 }
 
+/// Forgets the user's own assignment: the default one applies again.
+Response forgetAssignment(const Request& request, Sandbox& sandbox) {
+    if (auto refusal = makers::refuseNonStaff(request, sandbox)) return *refusal;
+    sandbox.setSetting(assignmentSetting(request), "");
+    return answer(request, sandbox);
+}
+
 void install(Router& router) {
     router.add("get", "/v2/secret/experiments", [](const Request& request, Sandbox& sandbox) {
         if (auto refusal = makers::refuseNonStaff(request, sandbox)) return *refusal;
@@ -158,16 +165,10 @@ void install(Router& router) {
         sandbox.setSetting(assignmentSetting(request), "{}");
         return answer(request, sandbox);
     });
-    router.add("delete", "/v2/secret/exclude-from-segmentation", [](const Request& request, Sandbox& sandbox) {
-        if (auto refusal = makers::refuseNonStaff(request, sandbox)) return *refusal;
-        sandbox.setSetting(assignmentSetting(request), "");
-        return answer(request, sandbox);
-    });
-    router.add("delete", "/v2/secret/users", [](const Request& request, Sandbox& sandbox) {
-        if (auto refusal = makers::refuseNonStaff(request, sandbox)) return *refusal;
-        sandbox.setSetting(assignmentSetting(request), "");
-        return answer(request, sandbox);
-    });
+    // Inclusion in segmentation and the deletion of the backend user both
+    // forget the user's own assignment.
+    router.add("delete", "/v2/secret/exclude-from-segmentation", forgetAssignment);
+    router.add("delete", "/v2/secret/users", forgetAssignment);
 }
 
 QUORVO_SANDBOX_ROUTES("makers_experiments", seed, install);
