@@ -47,6 +47,8 @@ using nlohmann::json;
 
 constexpr const char* termsVersionSetting = "makers.legal.tos_version";
 constexpr const char* privacyVersionSetting = "makers.legal.pn_version";
+/// The versions published when none is set.
+constexpr const char* firstPublishedVersion = "1.0";
 /// What an outdated record reads: a version older than any published one.
 constexpr const char* outdatedVersion = "0.0";
 
@@ -56,9 +58,9 @@ const char* column(Document document) {
     return document == Document::termsOfService ? "tos_version" : "pn_version";
 }
 
+/// The current version of the document, as published (seeded at start).
 std::string currentVersion(const Sandbox& sandbox, Document document) {
-    return document == Document::termsOfService ? sandbox.setting(termsVersionSetting, "1.0")
-                                                : sandbox.setting(privacyVersionSetting, "1.0");
+    return sandbox.setting(document == Document::termsOfService ? termsVersionSetting : privacyVersionSetting);
 }
 
 /// Writes one document's version for the user (none clears it).
@@ -128,8 +130,9 @@ Handler staffRecord(Document document, std::optional<std::string> version) {
 void migrateAndSeed(Sandbox& sandbox) {
     sandbox.database().execute(
         "CREATE TABLE IF NOT EXISTS makers_legal_users (user_id TEXT PRIMARY KEY, tos_version TEXT, pn_version TEXT)");
-    if (sandbox.setting(termsVersionSetting).empty()) sandbox.setSetting(termsVersionSetting, "1.0");
-    if (sandbox.setting(privacyVersionSetting).empty()) sandbox.setSetting(privacyVersionSetting, "1.0");
+    for (const char* setting : {termsVersionSetting, privacyVersionSetting}) {
+        if (sandbox.setting(setting).empty()) sandbox.setSetting(setting, firstPublishedVersion);
+    }
 }
 
 void install(Router& router) {
