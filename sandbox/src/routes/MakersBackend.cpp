@@ -167,8 +167,8 @@ json setupAnswer(const Request& request, Sandbox& sandbox) {
     if (!settings.is_object()) settings = json::object();
     const std::string user = makers::userOf(request);
     const makers::LegalStanding legal = makers::legalStanding(user, sandbox);
-    settings.update(reservedSettings(json::parse(makers::experimentsFor(request, sandbox)),
-                                     makers::isWrenletDevice(request, sandbox), legal));
+    settings.update(
+        reservedSettings(makers::experimentsFor(request, sandbox), makers::isWrenletDevice(request, sandbox), legal));
 
     json privacyNotice = json::object();
     if (legal.lastAcknowledgedPrivacyNoticeVersion) {
@@ -201,7 +201,7 @@ json setupAnswer(const Request& request, Sandbox& sandbox) {
 
 Response signedSetupAnswer(const Request& request, Sandbox& sandbox) {
     if (auto refusal = refuseUnsigned(request, sandbox)) return *refusal;
-    return Response::json(200, setupAnswer(request, sandbox).dump());
+    return makers::setupReply(request, sandbox);
 }
 
 void seed(Sandbox& sandbox) {
@@ -240,8 +240,8 @@ Response makers::errorBody(int status, int code, const std::string& message) {
 
 std::string makers::userOf(const Request& request) { return request.header("Userdefaults-Id").value_or("sandbox-user"); }
 
-std::string makers::setupAnswerText(const Request& request, Sandbox& sandbox) {
-    return setupAnswer(request, sandbox).dump();
+Response makers::setupReply(const Request& request, Sandbox& sandbox) {
+    return Response::json(200, setupAnswer(request, sandbox).dump());
 }
 
 }  // namespace quorvo::sandbox

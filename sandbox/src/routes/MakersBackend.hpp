@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "sandbox/HttpTypes.hpp"
 #include "sandbox/Sandbox.hpp"
 
@@ -32,15 +34,15 @@ struct LegalStanding {
 };
 LegalStanding legalStanding(const std::string& user, Sandbox& sandbox);
 
-/// The setup answer for the request's user, as JSON text.
-std::string setupAnswerText(const Request& request, Sandbox& sandbox);
+/// The 200 reply carrying the setup answer for the request's user.
+Response setupReply(const Request& request, Sandbox& sandbox);
 
 /// The backend's error answer: {"message": ..., "error_code": code}.
 Response errorBody(int status, int code, const std::string& message);
 
-/// The experiments map (JSON object text: name -> segment position) that
-/// the request's user is in.
-std::string experimentsFor(const Request& request, const Sandbox& sandbox);
+/// The experiments map (a JSON object: name -> segment position) that the
+/// request's user is in.
+nlohmann::json experimentsFor(const Request& request, const Sandbox& sandbox);
 
 /// Whether the request comes from a staff device: its "Wrenlet-Secret"
 /// header equals a non-empty "makers.wrenlet_secret", or its

@@ -84,10 +84,6 @@ std::optional<std::size_t> segmentCount(const json& list, const std::string& nam
     return std::nullopt;
 }
 
-Response answer(const Request& request, Sandbox& sandbox) {
-    return Response::json(200, makers::setupAnswerText(request, sandbox));
-}
-
 /// The user's own assignment when there is one, else the default one.
 json assignmentOf(const Request& request, const Sandbox& sandbox) {
     const std::string own = sandbox.setting(assignmentSetting(request));
@@ -135,7 +131,7 @@ void seed(Sandbox& sandbox) {
 Response forgetAssignment(const Request& request, Sandbox& sandbox) {
     if (auto refusal = makers::refuseNonStaff(request, sandbox)) return *refusal;
     sandbox.setSetting(assignmentSetting(request), "");
-    return answer(request, sandbox);
+    return makers::setupReply(request, sandbox);
 }
 
 void install(Router& router) {
@@ -158,12 +154,12 @@ void install(Router& router) {
         json experiments = assignmentOf(request, sandbox);
         for (const auto& [name, segment] : std::get<json>(forced).items()) experiments[name] = segment;
         sandbox.setSetting(assignmentSetting(request), experiments.dump());
-        return answer(request, sandbox);
+        return makers::setupReply(request, sandbox);
     });
     router.add("put", "/v2/secret/exclude-from-segmentation", [](const Request& request, Sandbox& sandbox) {
         if (auto refusal = makers::refuseNonStaff(request, sandbox)) return *refusal;
         sandbox.setSetting(assignmentSetting(request), "{}");
-        return answer(request, sandbox);
+        return makers::setupReply(request, sandbox);
     });
     // Inclusion in segmentation and the deletion of the backend user both
     // forget the user's own assignment.
@@ -175,9 +171,7 @@ QUORVO_SANDBOX_ROUTES("makers_experiments", seed, install);
 
 }  // namespace
 
-std::string makers::experimentsFor(const Request& request, const Sandbox& sandbox) {
-    return assignmentOf(request, sandbox).dump();
-}
+json makers::experimentsFor(const Request& request, const Sandbox& sandbox) { return assignmentOf(request, sandbox); }
 
 bool makers::isWrenletDevice(const Request& request, const Sandbox& sandbox) {
     const std::string secret = sandbox.setting(secretSetting);

@@ -87,10 +87,6 @@ std::variant<std::string, Response> versionIn(const json& object, const Sandbox&
 
 json parsedBody(const Request& request) { return json::parse(request.body, nullptr, false); }
 
-Response answer(const Request& request, Sandbox& sandbox) {
-    return Response::json(200, makers::setupAnswerText(request, sandbox));
-}
-
 Response acceptBoth(const Request& request, Sandbox& sandbox) {
     if (auto refused = makers::refuseUnsigned(request, sandbox)) return *refused;
     const json body = parsedBody(request);
@@ -104,7 +100,7 @@ Response acceptBoth(const Request& request, Sandbox& sandbox) {
         record(sandbox, user, Document::privacyNotice, std::get<std::string>(privacy));
         record(sandbox, user, Document::termsOfService, std::get<std::string>(terms));
     });
-    return answer(request, sandbox);
+    return makers::setupReply(request, sandbox);
 }
 
 Handler acceptOne(Document document) {
@@ -113,7 +109,7 @@ Handler acceptOne(Document document) {
         auto version = versionIn(parsedBody(request), sandbox, document);
         if (auto* refused = std::get_if<Response>(&version)) return *refused;
         record(sandbox, makers::userOf(request), document, std::get<std::string>(version));
-        return answer(request, sandbox);
+        return makers::setupReply(request, sandbox);
     };
 }
 
@@ -123,7 +119,7 @@ Handler staffRecord(Document document, std::optional<std::string> version) {
         if (auto refused = makers::refuseNonStaff(request, sandbox)) return *refused;
         if (!request.body.empty()) return makers::errorBody(400, 400, "This request takes no body");
         record(sandbox, makers::userOf(request), document, version);
-        return answer(request, sandbox);
+        return makers::setupReply(request, sandbox);
     };
 }
 
