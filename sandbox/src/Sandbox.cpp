@@ -64,7 +64,9 @@ int statusForReadError(const beast::error_code& ec) {
         ec == http::error::need_buffer) {
         return 0;
     }
-    return ec == http::error::body_limit ? 413 : 400;
+    if (ec == http::error::body_limit) return 413;
+    if (ec == http::error::header_limit) return 431;
+    return 400;
 }
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -95,9 +97,10 @@ private:
         if (ec) {
             // A request that cannot be read gets its answer before the
             // connection closes: 413 when its body is (or claims to be) too
-            // large, 400 for anything else malformed (oversized headers, a
-            // broken chunked body, a bad Content-Length). A peer that went
-            // away mid-message gets nothing.
+            // large, 431 when its start line and header fields pass the
+            // header limit, 400 for anything else malformed (a broken
+            // chunked body, a bad Content-Length). A peer that went away
+            // mid-message gets nothing.
             if (const int status = statusForReadError(ec)) {
                 sendStatus(status, false);
                 return;

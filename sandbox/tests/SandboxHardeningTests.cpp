@@ -81,7 +81,14 @@ TEST_F(SandboxHardening, RequestsItCannotReadGetAnAnswerBeforeTheConnectionClose
         std::string status;
     };
     const Case cases[] = {
-        {"oversized headers", head + "X-Big: " + std::string(70 * 1024, 'a') + "\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"oversized headers", head + "X-Big: " + std::string(70 * 1024, 'a') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"many header fields, each small", head + [] {
+             std::string fields;
+             for (int i = 0; i < 2000; ++i) fields += "X-F" + std::to_string(i) + ": " + std::string(40, 'b') + "\r\n";
+             return fields;
+         }() + "\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
         {"broken chunked body", head + "Transfer-Encoding: chunked\r\n\r\nZZ\r\nabc\r\n0\r\n\r\n",
          "HTTP/1.1 400 Bad Request"},
         {"negative Content-Length", head + "Content-Length: -1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
