@@ -19,14 +19,13 @@
 //   subscription.api_key       the accepted key; seeded "sandbox-subscription-key"
 //   subscription.fail_status   when set to a status from 400 to 599, every
 //                              request is answered with it (an outage)
-#include <openssl/evp.h>
-
 #include <charconv>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "Base64.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
 
@@ -49,30 +48,12 @@ Response refusal(int status, const std::string& message) {
     return Response::json(status, nlohmann::json{{"status", "error"}, {"error", message}}.dump());
 }
 
-/// Strict standard Base64 (padding required, no white space); nothing when
-/// the text is not Base64 or decodes to no bytes.
-std::optional<std::string> base64Decoded(const std::string& text) {
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    std::size_t padding = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                              c == '+' || c == '/';
-        if (c == '=') {
-            if (i + 2 < text.size()) return std::nullopt;  // only the last two may pad
-            ++padding;
-        } else if (!alphabet || padding > 0) {
-            return std::nullopt;
-        }
-    }
-    std::string out(text.size() / 4 * 3, '\0');
-    const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                        reinterpret_cast<const unsigned char*>(text.data()),
-                                        static_cast<int>(text.size()));
-    if (written < 0 || static_cast<std::size_t>(written) < padding) return std::nullopt;
-    out.resize(static_cast<std::size_t>(written) - padding);
-    if (out.empty()) return std::nullopt;
-    return out;
+/// The bytes of a required Base64 field: nothing when it is not Base64 or
+/// holds no bytes.
+std::optional<std::string> requiredBytes(const std::string& text) {
+    auto bytes = base64Decode(text);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    return bytes;
 }
 
 std::optional<int> forcedFailure(Sandbox& sandbox) {
@@ -96,10 +77,10 @@ Response addEvent(const Request& request, Sandbox& sandbox) {
         return refusal(401, "Invalid API key");
     }
     const auto receiptText = request.formValue("receipt_data");
-    if (!receiptText || !base64Decoded(*receiptText)) return refusal(400, "Invalid receipt_data");
+    if (!receiptText || !requiredBytes(*receiptText)) return refusal(400, "Invalid receipt_data");
 
     const auto adjustText = request.formValue("adjust_data");
-    const auto adjustBytes = adjustText ? base64Decoded(*adjustText) : std::nullopt;
+    const auto adjustBytes = adjustText ? requiredBytes(*adjustText) : std::nullopt;
     const auto adjust = adjustBytes ? nlohmann::json::parse(*adjustBytes, nullptr, false) : nlohmann::json();
     if (!adjust.is_object()) return refusal(400, "Invalid adjust_data");
     for (const auto& [key, value] : adjust.items()) {

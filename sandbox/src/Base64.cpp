@@ -1,0 +1,33 @@
+#include "Base64.hpp"
+
+#include <openssl/evp.h>
+
+namespace quorvo::sandbox {
+
+std::optional<std::string> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::size_t padding = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                              c == '+' || c == '/';
+        if (c == '=') {
+            if (i + 2 < text.size()) return std::nullopt;  // only the last two may pad
+            ++padding;
+        } else if (!alphabet || padding > 0) {
+            return std::nullopt;
+        }
+    }
+    if (text.empty()) return std::string();
+    // The checks above leave OpenSSL nothing to skip or stop at: it decodes
+    // every group, the padding as zero bytes that are cut off below.
+    std::string out(text.size() / 4 * 3, '\0');
+    const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                        reinterpret_cast<const unsigned char*>(text.data()),
+                                        static_cast<int>(text.size()));
+    if (written < 0 || static_cast<std::size_t>(written) < padding) return std::nullopt;
+    out.resize(static_cast<std::size_t>(written) - padding);
+    return out;
+}
+
+}  // namespace quorvo::sandbox
