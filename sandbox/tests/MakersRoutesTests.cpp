@@ -214,6 +214,21 @@ TEST_F(MakersRoutes, LegalRecordsChangeTheStandingTheNextSetupAnswerCarries) {
     EXPECT_EQ(reset["me"]["privacy_notice"]["last_acknowledged_version"], "1.0");
 }
 
+TEST_F(MakersRoutes, AnEmptyUserIdentifierSpeaksForTheUserOfRequestsWithoutOne) {
+    const std::map<std::string, std::string> emptyId{{"Userdefaults-Id", ""}};
+    const std::map<std::string, std::string> emptyIdStaff{{"Userdefaults-Id", ""}, {"Wrenlet-Secret", "sandbox-wrenlet"}};
+    auto setup = [&](const std::map<std::string, std::string>& headers) {
+        return nlohmann::json::parse(send("get", base() + "/v2/users/setup", {}, kKey, headers).body);
+    };
+    EXPECT_EQ(setup(emptyId)["me"]["unique_id"], "sandbox-user");
+
+    ASSERT_EQ(send("post", base() + "/v2/users/terms_of_service", R"({"version":"1.0"})", kKey, emptyId).status, 200);
+    ASSERT_EQ(send("put", base() + "/v2/secret/experiments", R"({"onboarding":1})", kKey, emptyIdStaff).status, 200);
+    auto withoutHeader = setup({});
+    EXPECT_EQ(withoutHeader["me"]["terms_of_service"]["last_accepted_version"], "1.0");
+    EXPECT_EQ(withoutHeader["settings"]["__experiments__"], (nlohmann::json{{"onboarding", 1}}));
+}
+
 TEST_F(MakersRoutes, LegalRoutesRefuseBadInputAndNonStaffWithoutChangingAnything) {
     for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
              {"post", "/v2/users/legal"},

@@ -238,7 +238,12 @@ Response makers::errorBody(int status, int code, const std::string& message) {
     return Response::json(status, json{{"message", message}, {"error_code", code}}.dump());
 }
 
-std::string makers::userOf(const Request& request) { return request.header("Userdefaults-Id").value_or("sandbox-user"); }
+std::string makers::userOf(const Request& request) {
+    // An empty identifier names nobody: such a request speaks for the same
+    // user as one without the header.
+    auto user = request.header("Userdefaults-Id");
+    return user && !user->empty() ? *user : "sandbox-user";
+}
 
 Response makers::setupReply(const Request& request, Sandbox& sandbox) {
     return Response::json(200, setupAnswer(request, sandbox).dump());

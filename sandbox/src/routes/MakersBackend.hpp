@@ -20,7 +20,7 @@ namespace quorvo::sandbox::makers {
 std::optional<Response> refuseUnsigned(const Request& request, const Sandbox& sandbox);
 
 /// The user a request speaks for: its "Userdefaults-Id" header, or
-/// "sandbox-user" without one.
+/// "sandbox-user" when the header is missing or empty.
 std::string userOf(const Request& request);
 
 /// Where a user stands with the current legal documents.
