@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <vector>
 
 #include "sandbox/Database.hpp"
@@ -12,9 +14,15 @@ namespace {
 
 constexpr std::size_t kMaxValueLength = 60;
 
+// Keys that let whoever holds them in without signing in, under names that
+// do not say so: a call's share-link key opens its shared page, a
+// recording's audio key its audio.
+constexpr std::array<std::string_view, 2> kBearerKeyColumns{"share_tag", "audio_key"};
+
 bool isSecret(const std::string& column) {
     return column == "code" || column.find("token") != std::string::npos ||
-           column.find("password") != std::string::npos || column.find("secret") != std::string::npos;
+           column.find("password") != std::string::npos || column.find("secret") != std::string::npos ||
+           std::find(kBearerKeyColumns.begin(), kBearerKeyColumns.end(), column) != kBearerKeyColumns.end();
 }
 
 // One value for a line of text: control characters escaped, long texts cut.

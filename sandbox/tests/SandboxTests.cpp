@@ -250,8 +250,12 @@ TEST_F(SandboxServer, StateListsEveryUserAndEverythingStoredForOne) {
     EXPECT_NE(described->find("\napp_calls (" + std::to_string(calls) + ")\n"), std::string::npos) << *described;
     // Another service's user id "1" is not this account.
     EXPECT_EQ(described->find("monitoring_events"), std::string::npos) << *described;
-    // The session token itself is never shown.
+    // The session token itself is never shown, nor the key of a call's share link.
     EXPECT_EQ(described->find(login.body), std::string::npos);
+    const auto shareTag = db.queryOne("SELECT share_tag FROM app_calls WHERE user_id = 1 AND share_tag IS NOT NULL");
+    ASSERT_TRUE(shareTag);
+    EXPECT_EQ(described->find(Database::text((*shareTag)[0])), std::string::npos) << *described;
+    EXPECT_NE(described->find(" share_tag=(hidden)"), std::string::npos) << *described;
 
     // A number with a pending code but no account yet.
     EXPECT_FALSE(describeUser(db, "+15555550199"));

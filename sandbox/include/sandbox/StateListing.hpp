@@ -3,7 +3,7 @@
 // every user with counts, or for one person every stored row that belongs to
 // them (sessions, account, calls, lists, meetings, feedback and whatever a
 // route module stores with a "user_id" or "phone_number" column). Secrets
-// (tokens, codes, passwords) show as "(hidden)".
+// (tokens, codes, passwords, share-link and audio keys) show as "(hidden)".
 #include <optional>
 #include <string>
 
