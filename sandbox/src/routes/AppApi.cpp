@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "Encoding.hpp"
 #include "sandbox/Router.hpp"
 
 namespace quorvo::sandbox::appapi {
@@ -161,14 +162,7 @@ std::string randomHex(std::size_t byteCount) {
     if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(byteCount)) != 1) {
         throw std::runtime_error("sandbox: no random bytes");
     }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(byteCount * 2);
-    for (unsigned char b : bytes) {
-        text.push_back(hex[b >> 4]);
-        text.push_back(hex[b & 15]);
-    }
-    return text;
+    return hexEncode(bytes.data(), bytes.size());
 }
 
 }  // namespace quorvo::sandbox::appapi

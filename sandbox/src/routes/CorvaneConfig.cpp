@@ -45,6 +45,7 @@
 #include <optional>
 #include <string>
 
+#include "Encoding.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
 
@@ -57,21 +58,11 @@ constexpr const char* demoApiKey = "5D3C2A71-9E4B-4F0A-8C61-2B7E9D104A35";
 constexpr const char* demoApiSecret = "C0A91F2E-6B7D-4E38-A5C4-91D2E8F3B760";
 constexpr const char* prefix = "/corvane";
 
-std::string hex(const unsigned char* bytes, std::size_t count) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 0xF]);
-    }
-    return text;
-}
-
 std::string sha1Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha1(), nullptr);
-    return hex(digest, length);
+    return hexEncode(digest, length);
 }
 
 double nowSeconds() {

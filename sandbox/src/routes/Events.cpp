@@ -38,6 +38,7 @@
 #include <regex>
 #include <string>
 
+#include "Encoding.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
 
@@ -53,23 +54,12 @@ Response refusal(int status, int code, const std::string& message) {
     return Response::json(status, json{{"error_code", code}, {"message", message}}.dump());
 }
 
-std::string hex(const unsigned char* bytes, std::size_t count) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 0xF]);
-    }
-    return text;
-}
-
 std::string expectedSignature(const Request& request, const Sandbox& sandbox) {
     const auto host = request.header("Host");
     std::string url = host && !host->empty() ? "http://" + *host + request.target : sandbox.baseURL() + request.target;
     if (url.starts_with("https://")) url.replace(0, 8, "http://");
     const std::string message = url + ":" +
-                                hex(reinterpret_cast<const unsigned char*>(request.body.data()), request.body.size()) +
+                                hexEncode(request.body.data(), request.body.size()) +
                                 ":" + request.header("Quillet-Timestamp").value_or("") + ":" +
                                 request.header("Quillet-Request-Id").value_or("");
     const std::string key = sandbox.setting(keySetting);
@@ -77,7 +67,7 @@ std::string expectedSignature(const Request& request, const Sandbox& sandbox) {
     unsigned int length = 0;
     HMAC(EVP_sha512(), key.data(), static_cast<int>(key.size()),
          reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac.data(), &length);
-    return hex(mac.data(), length);
+    return hexEncode(mac.data(), length);
 }
 
 /// The inflated body, or none when it is not one complete gzip member.

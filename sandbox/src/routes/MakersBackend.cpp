@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "MakersBackend.hpp"
+#include "Encoding.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
 
@@ -55,22 +56,11 @@ constexpr const char* modeSetting = "makers.setup_mode";
 constexpr const char* settingsSetting = "makers.settings";
 constexpr const char* documentPrefix = "makers.document.";
 
-std::string hex(const unsigned char* bytes, std::size_t count) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 0xF]);
-    }
-    return text;
-}
-
 std::string sha256Hex(const std::string& text) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr);
-    return hex(digest.data(), length);
+    return hexEncode(digest.data(), length);
 }
 
 /// The client's rule for the URL it signs: every "https://" in the text
@@ -114,7 +104,7 @@ std::optional<std::string> expectedSignature(const Request& request, const Sandb
     const EVP_MD* md = protocol == "Sha512" ? EVP_sha512() : protocol == "Sha256" ? EVP_sha256() : nullptr;
     if (md == nullptr) return std::nullopt;
     const std::string body =
-        hex(reinterpret_cast<const unsigned char*>(request.body.data()), request.body.size());
+        hexEncode(request.body.data(), request.body.size());
     const std::string message = url + ":" + body + ":" + request.header("Quillet-Timestamp").value_or("") + ":" +
                                 request.header("Quillet-Request-Id").value_or("");
     const std::string key = sandbox.setting(keySetting);
@@ -122,7 +112,7 @@ std::optional<std::string> expectedSignature(const Request& request, const Sandb
     unsigned int length = 0;
     HMAC(md, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
          message.size(), mac.data(), &length);
-    return hex(mac.data(), length);
+    return hexEncode(mac.data(), length);
 }
 
 /// None when the request is signed with the shared key; the refusal otherwise.

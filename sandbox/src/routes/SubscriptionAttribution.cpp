@@ -25,7 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Base64.hpp"
+#include "Encoding.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
 

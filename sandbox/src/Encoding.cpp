@@ -1,8 +1,20 @@
-#include "Base64.hpp"
+#include "Encoding.hpp"
 
 #include <openssl/evp.h>
 
 namespace quorvo::sandbox {
+
+std::string hexEncode(const void* bytes, std::size_t count) {
+    static constexpr char digits[] = "0123456789abcdef";
+    const auto* byte = static_cast<const unsigned char*>(bytes);
+    std::string text;
+    text.reserve(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        text.push_back(digits[byte[i] >> 4]);
+        text.push_back(digits[byte[i] & 0xF]);
+    }
+    return text;
+}
 
 std::optional<std::string> base64Decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Base64.hpp"
+#include "Encoding.hpp"
 
 using quorvo::sandbox::base64Decode;
 

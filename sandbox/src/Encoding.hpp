@@ -1,10 +1,15 @@
 #pragma once
-// Base64 as the sandbox's peers send it: the standard alphabet with padding.
+// The text encodings of bytes that the sandbox's peers use: lower-case
+// hexadecimal (signatures, digests, keys) and standard Base64.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace quorvo::sandbox {
+
+/// Two lower-case hexadecimal digits a byte.
+std::string hexEncode(const void* bytes, std::size_t count);
 
 /// The bytes of strict standard Base64 ("+" and "/", padded to a multiple
 /// of four, no white space or line breaks); nothing when the text is not
