@@ -4,6 +4,7 @@
 #include "sandbox/Sandbox.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
@@ -159,14 +160,54 @@ private:
         });
     }
 
+    // Closing a socket with the peer's bytes still unread makes the kernel
+    // answer with a reset, which can destroy the reply in flight: a refused
+    // request is not read to its end, and TLS refuses to close while its
+    // data keeps coming. So unless the close ended cleanly (or the peer had
+    // closed), what the peer still sends is read and dropped until it
+    // closes, at most kLingerBytes and kLingerTime.
     void close() {
-        stream_.async_shutdown([self = shared_from_this()](beast::error_code) {
-            beast::error_code ignored;
-            self->stream_.next_layer().close(ignored);
+        stream_.async_shutdown([self = shared_from_this()](beast::error_code ec) {
+            if (!ec || ec == asio::ssl::error::stream_truncated) {
+                self->closeSocket();
+            } else {
+                self->linger();
+            }
         });
     }
 
+    void linger() {
+        lingerTimer_.expires_after(kLingerTime);
+        lingerTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->closeSocket();
+        });
+        drain(0);
+    }
+
+    void drain(std::size_t drained) {
+        lingerBuffer_.resize(16 * 1024);
+        stream_.next_layer().async_read_some(
+            asio::buffer(lingerBuffer_), [self = shared_from_this(), drained](beast::error_code ec, std::size_t n) {
+                if (ec || drained + n > kLingerBytes) {
+                    self->lingerTimer_.cancel();
+                    self->closeSocket();
+                    return;
+                }
+                self->drain(drained + n);
+            });
+    }
+
+    void closeSocket() {
+        beast::error_code ignored;
+        stream_.next_layer().close(ignored);
+    }
+
+    static constexpr std::size_t kLingerBytes = 1024 * 1024;
+    static constexpr std::chrono::seconds kLingerTime{5};
+
     asio::ssl::stream<tcp::socket> stream_;
+    asio::steady_timer lingerTimer_{stream_.get_executor()};
+    std::string lingerBuffer_;
     Sandbox& owner_;
     beast::flat_buffer buffer_;
     http::request<http::string_body> request_;
