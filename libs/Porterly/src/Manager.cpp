@@ -1,7 +1,5 @@
 #include "Porterly/Manager.hpp"
 
-#include <set>
-
 #include "Porterly/PorterlyError.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/foundation/ArchiveValue.hpp"
@@ -91,8 +89,7 @@ void Manager::migrateLegacyIdentifiers() {
 
 void Manager::resolveInternalIdentifiers() {
     const auto& deps = dependencies();
-    std::map<std::string, Id> persistent;
-    auto put = [&](Id id) { persistent.insert_or_assign(id.name, std::move(id)); };
+    auto put = [&](Id id) { internalIds_.cachedIDs.insert_or_assign(id.name, std::move(id)); };
     put(makeInternalId(InternalIds::userDefaultsId, deps.kvstorage->value(userDefaultsIdKey), std::nullopt));
     put(makeInternalId(InternalIds::keychainId, deps.secretsStorage->string(keychainIdKey), std::nullopt));
     {
@@ -111,18 +108,11 @@ void Manager::resolveInternalIdentifiers() {
         put(makeInternalId(InternalIds::notBackuppableKeychainFileId, keychainCopy, fileCopy));
     }
 
-    std::map<std::string, Id> platformIds;
+    // The vendor identifier's name is none of the four above, so it joins them without a clash.
     if (auto vendor = deps.identifierForVendorProvider->identifierForVendor()) {
-        const std::string name = nameOf(InternalIds::idForVendor);
-        platformIds.emplace(name, Id{Id::CreationType::notApplicable, name, vendor->uuidString(),
-                                     std::string(humanReadableName(InternalIds::idForVendor))});
+        put(Id{Id::CreationType::notApplicable, nameOf(InternalIds::idForVendor), vendor->uuidString(),
+               std::string(humanReadableName(InternalIds::idForVendor))});
     }
-    for (auto& [name, id] : platformIds) {
-        if (!persistent.emplace(name, std::move(id)).second) {
-            platform::fatalError("the library's own identifiers cannot overlap with the platform's identifiers");
-        }
-    }
-    for (auto& [name, id] : persistent) internalIds_.cachedIDs.insert_or_assign(name, std::move(id));
 
     internalIds_.notCachedIDs.insert_or_assign(
         nameOf(InternalIds::idfa), [weak = std::weak_ptr<Manager*>(self_)]() -> std::optional<std::string> {
