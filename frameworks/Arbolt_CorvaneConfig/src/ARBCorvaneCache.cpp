@@ -21,7 +21,20 @@ std::string joined(const std::string& directory, std::string_view name) {
     return (std::filesystem::path(directory) / std::string(name)).string();
 }
 
+/// The name itself when it names one folder inside the caches directory.
+std::string_view checkedDirectoryName(std::string_view name) {
+    constexpr std::string_view separators("/\\\0", 3);
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(separators) != std::string_view::npos) {
+        throw ARBCorvaneCacheDirectoryNameError(std::string(name));
+    }
+    return name;
+}
+
 }  // namespace
+
+ARBCorvaneCacheDirectoryNameError::ARBCorvaneCacheDirectoryNameError(std::string directoryName)
+    : std::invalid_argument("The cache folder name \"" + directoryName + "\" is not a single folder name."),
+      directoryName_(std::move(directoryName)) {}
 
 ARBCorvaneCache::ARBCorvaneCache(std::string directoryPath, std::uint64_t size, std::uint64_t time, int)
     : sizeLimit(size), timeLimit(time), cacheFileManager(std::make_shared<platform::FileManager>()),
@@ -31,7 +44,7 @@ ARBCorvaneCache::ARBCorvaneCache(std::string_view directoryName)
     : ARBCorvaneCache(directoryName, kDefaultSizeLimit, kDefaultTimeLimit) {}
 
 ARBCorvaneCache::ARBCorvaneCache(std::string_view directoryName, std::uint64_t size, std::uint64_t time)
-    : ARBCorvaneCache(joined(cachesRoot(), directoryName), size, time, 0) {}
+    : ARBCorvaneCache(joined(cachesRoot(), checkedDirectoryName(directoryName)), size, time, 0) {}
 
 ARBCorvaneCache ARBCorvaneCache::withDirectoryPath(std::string directoryPath, std::uint64_t size,
                                                    std::uint64_t time) {
@@ -61,7 +74,7 @@ std::string ARBCorvaneCache::cacheDirectory() const {
 }
 
 std::string ARBCorvaneCache::cachePathForURL(const platform::URL& url) const {
-    return joined(cacheDirectory(), sha256HashFromString(url.absoluteString()));
+    return joined(directory_, sha256HashFromString(url.absoluteString()));
 }
 
 void ARBCorvaneCache::touchFileAtPath(const std::string& path) const {
@@ -98,6 +111,7 @@ void ARBCorvaneCache::addResourceDataForURL(const platform::URL& url, const std:
                                             std::optional<platform::Date> modificationDate) const {
     const auto path = cachePathForURL(url);
     if (!data || path.empty()) return;
+    createDirectoryIfNeeded(directory_);
     try {
         platform::writeDataToFile(*data, path, platform::DataWritingOptions::atomicWrite());
         platform::FileManager::recordCreation(path);

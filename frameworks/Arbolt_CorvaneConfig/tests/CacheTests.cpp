@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 
 #include "Arbolt_CorvaneConfig/ARBCorvaneCache.hpp"
 #include "platform/foundation/FileManager.hpp"
@@ -36,6 +37,29 @@ TEST_F(Cache, NamesFilesByTheSha256OfTheAbsoluteURLInTheCachesFolder) {
     EXPECT_EQ(path.filename(), ARBCorvaneCache::sha256HashFromString("https://example.com/a?b=c"));
     EXPECT_EQ(path.parent_path().filename(), "ARBCorvaneConfig");
     EXPECT_EQ(path.parent_path().parent_path().filename(), "Caches");
+}
+
+TEST_F(Cache, RefusesAFolderNameThatLeavesTheCachesDirectory) {
+    using namespace std::string_view_literals;
+    for (const auto name : {""sv, "."sv, ".."sv, "../Preferences"sv, "a/b"sv, "/tmp"sv, "a\\b"sv, "a\0b"sv}) {
+        EXPECT_THROW(ARBCorvaneCache{name}, ARBCorvaneCacheDirectoryNameError) << name;
+    }
+    const std::filesystem::path path = ARBCorvaneCache("..config").cachePathForURL(cacheURL(1));
+    EXPECT_EQ(path.parent_path().filename(), "..config");
+}
+
+TEST_F(Cache, ReadsLeaveTheFolderAloneAndAWriteMakesItEvenAfterAPurge) {
+    const auto folder = std::filesystem::path(cache.cachePathForURL(cacheURL(1))).parent_path();
+    EXPECT_FALSE(cache.isResourceDataPresentForURL(cacheURL(1)));
+    EXPECT_FALSE(cache.resourceDataForURL(cacheURL(1)));
+    EXPECT_FALSE(cache.modificationDateForResourceDataWithURL(cacheURL(1)));
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    cache.addResourceDataForURL(cacheURL(1), platform::Data::fromString("{}"), std::nullopt);
+    EXPECT_TRUE(present(1));
+    std::filesystem::remove_all(folder);
+    cache.addResourceDataForURL(cacheURL(2), platform::Data::fromString("[]"), std::nullopt);
+    EXPECT_EQ(cache.resourceDataForURL(cacheURL(2)), platform::Data::fromString("[]"));
 }
 
 TEST_F(Cache, KeepsTheServersDateOrTheTimeOfWriting) {

@@ -6,11 +6,16 @@
 // date the time of its last use ("touched" when older than 30 seconds).
 // cleanWaste() trims the folder by size, either by age or least recently
 // used first. File-system errors are ignored: a missing file reads as
-// nothing. No lock: the owner serialises its calls or accepts the races of
-// independent files.
+// nothing. Reads never create the folder; a write makes sure it exists
+// first (so a folder the system purged comes back with the next answer).
+// The folder's name must be one name inside the caches directory: empty,
+// ".", ".." or a name holding a path separator throws
+// ARBCorvaneCacheDirectoryNameError. No lock: the owner serialises its
+// calls or accepts the races of independent files.
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -21,13 +26,24 @@
 
 namespace arbolt {
 
+/// A cache folder name that would leave the caches directory or name it whole.
+class ARBCorvaneCacheDirectoryNameError : public std::invalid_argument {
+public:
+    explicit ARBCorvaneCacheDirectoryNameError(std::string directoryName);
+    const std::string& directoryName() const noexcept { return directoryName_; }
+
+private:
+    std::string directoryName_;
+};
+
 class ARBCorvaneCache {
 public:
     static constexpr std::uint64_t kDefaultSizeLimit = 26'214'400;  // 25 MiB
     static constexpr std::uint64_t kDefaultTimeLimit = 1'209'600;   // 14 days
     static constexpr double kTouchInterval = 30;
 
-    /// In the caches directory, with the default limits.
+    /// In the caches directory, with the default limits. Throws
+    /// ARBCorvaneCacheDirectoryNameError for a name that is not one folder name.
     explicit ARBCorvaneCache(std::string_view directoryName);
     ARBCorvaneCache(std::string_view directoryName, std::uint64_t sizeLimit, std::uint64_t timeLimit);
     /// Designated: an explicit folder.
