@@ -206,8 +206,19 @@ bool EventsManager::AddEvent::appendInPlace(LockedFile& file, const std::vector<
     }
     std::string tail = before.tail.substr(0, before.tail.size() - 1) + chunk;  // the old "]" was written over
     if (tail.size() > EventsFileMark::tailLength) tail.erase(0, tail.size() - EventsFileMark::tailLength);
-    mark = EventsFileMark{file.stamp(), before.count + events.size(), std::move(tail)};
+    try {
+        mark = EventsFileMark{file.stamp(), before.count + events.size(), std::move(tail)};
+    } catch (const platform::Error& error) {
+        forgetMark(error);
+    }
     return true;
+}
+
+void EventsManager::AddEvent::forgetMark(const platform::Error& error) {
+    // The events are in the file; only the shortcut for the next add is lost,
+    // and that add reads and rewrites the list instead.
+    pending->mark.reset();
+    log(LogLevel::info, "The events file could not be examined after the add: " + error.localizedDescription());
 }
 
 void EventsManager::AddEvent::rewrite(MutexFileHandler<std::vector<DebugEventWithMetadata>>& handler,
@@ -236,11 +247,16 @@ void EventsManager::AddEvent::rewrite(MutexFileHandler<std::vector<DebugEventWit
         list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(drop));
         list.insert(list.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
     }
+    pending->mark.reset();
     handler.write(list);
     if (!handler.file) return;
-    const LockedFile::Stamp stamp = handler.file->stamp();
-    const std::size_t tailLength = std::min<std::uint64_t>(stamp.size, EventsFileMark::tailLength);
-    pending->mark = EventsFileMark{stamp, list.size(), handler.file->readAt(stamp.size - tailLength, tailLength)};
+    try {
+        const LockedFile::Stamp stamp = handler.file->stamp();
+        const std::size_t tailLength = std::min<std::uint64_t>(stamp.size, EventsFileMark::tailLength);
+        pending->mark = EventsFileMark{stamp, list.size(), handler.file->readAt(stamp.size - tailLength, tailLength)};
+    } catch (const platform::Error& error) {
+        forgetMark(error);
+    }
 }
 
 // --- Sending batches -----------------------------------------------------------

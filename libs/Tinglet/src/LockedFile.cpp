@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +13,8 @@ namespace tinglet {
 namespace {
 
 constexpr const char* lockingDomain = "Tinglet.LockedFile.LockingError";
+
+std::atomic<LockedFile::StampHook> stampHook{nullptr};
 
 platform::Error posixError(int number) {
     return platform::Error("NSPOSIXErrorDomain", number,
@@ -119,7 +122,12 @@ void LockedFile::write(const platform::Data& data) {
     if (::ftruncate(fd_, static_cast<off_t>(written)) != 0) throw posixError(errno);
 }
 
+LockedFile::StampHook LockedFile::setStampHookForTesting(StampHook hook) noexcept {
+    return stampHook.exchange(hook);
+}
+
 LockedFile::Stamp LockedFile::stamp() const {
+    if (const auto hook = stampHook.load(std::memory_order_relaxed)) hook();
     struct stat info {};
     if (::fstat(fd_, &info) != 0) throw posixError(errno);
     return Stamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),

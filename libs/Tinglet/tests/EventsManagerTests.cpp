@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -242,6 +243,41 @@ TEST_F(EventsManagerTest, SteadyAddsAppendInPlaceAndTheFileStaysTheEncodedArray)
     EXPECT_EQ(events[5].info.at("meta"), JSONValue("m"));
     EXPECT_EQ(fileBytes(), platform::JSONEncoder().encodeToString(events));
     EXPECT_EQ(eventReads, 1);
+}
+
+/// How many stamps of the events file pass before the next one fails
+/// (negative: none fails).
+int stampsBeforeFault = -1;
+void faultyStamp() {
+    if (stampsBeforeFault >= 0 && stampsBeforeFault-- == 0) throw platform::Error("NSPOSIXErrorDomain", EIO);
+}
+
+TEST_F(EventsManagerTest, AnAddWhoseFileCannotBeExaminedAfterTheWriteStillSucceeds) {
+    auto manager = started();
+    struct RestoreHook {
+        LockedFile::StampHook previous = LockedFile::setStampHookForTesting(&faultyStamp);
+        ~RestoreHook() {
+            LockedFile::setStampHookForTesting(previous);
+            stampsBeforeFault = -1;
+        }
+    } restore;
+
+    stampsBeforeFault = 0;  // a rewrite examines the file only after writing it
+    manager.addEvent(numbered(1)[0]);
+    runQueue();
+    manager.addEvent(numbered(1, 1)[0]);  // rewritten again, now examined
+    runQueue();
+    stampsBeforeFault = 1;  // the append's check passes; the examination after its write fails
+    manager.addEvent(numbered(1, 2)[0]);
+    runQueue();
+    manager.addEvent(numbered(1, 3)[0]);  // without the shortcut: the list is read and rewritten
+    runQueue();
+
+    EXPECT_TRUE(sent.empty());  // no failure was reported
+    const auto events = stored();
+    EXPECT_EQ(names(events), (std::vector<std::string>{"n0", "n1", "n2", "n3"}));
+    EXPECT_EQ(fileBytes(), platform::JSONEncoder().encodeToString(events));
+    EXPECT_EQ(eventReads, 3);
 }
 
 TEST_F(EventsManagerTest, AWriterInBetweenIsRespected) {

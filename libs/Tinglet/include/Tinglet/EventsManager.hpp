@@ -131,6 +131,8 @@ private:
     bool appendInPlace(LockedFile& file, const std::vector<DebugEventWithMetadata>& events);
     void rewrite(MutexFileHandler<std::vector<DebugEventWithMetadata>>& handler,
                  std::vector<DebugEventWithMetadata> events);
+    /// After a write that succeeded but left the file unexamined.
+    void forgetMark(const platform::Error& error);
 };
 
 class EventsManager::SendNextBatch final : public ThrowingOperation, public Failable {

@@ -86,6 +86,11 @@ public:
     };
     /// Throws platform::Error (POSIX domain) when the file cannot be examined.
     Stamp stamp() const;
+    /// For tests of what callers do when a file cannot be examined: while
+    /// set, every stamp() calls the hook first, and what it throws is thrown.
+    /// Returns the hook it replaces; set it only while no file is in use.
+    using StampHook = void (*)();
+    static StampHook setStampHookForTesting(StampHook hook) noexcept;
     /// Up to `length` bytes from `offset`, fewer where the file ends.
     std::string readAt(std::uint64_t offset, std::size_t length) const;
     /// Writes the bytes at `offset`, growing the file where they pass its
