@@ -6,7 +6,6 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <vector>
 
 #include "platform/core/Fatal.hpp"
 #include "platform/core/ResetHooks.hpp"
@@ -39,10 +38,9 @@ std::optional<fs::path> folderOf(const platform::Bundle& bundle) {
 
 std::shared_ptr<platform::Bundle> findResourceBundle() {
     const auto main = platform::Bundle::main();
-    std::vector<std::optional<fs::path>> candidates{folderOf(*main), BundleFinder::resourceFolder(),
-                                                    folderOf(*main)};
-    // The main bundle's resource folder is its own folder here; the first and
-    // last candidates coincide, which changes nothing in the search order.
+    // The main bundle's resource folder is its own folder here, so it is
+    // searched once, before the folder of the code.
+    const std::array<std::optional<fs::path>, 2> candidates{folderOf(*main), BundleFinder::resourceFolder()};
     for (const auto& candidate : candidates) {
         if (!candidate) continue;
         if (auto bundle = platform::Bundle::atPath(*candidate / resourceBundleName)) return bundle;

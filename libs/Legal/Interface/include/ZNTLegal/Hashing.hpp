@@ -5,7 +5,6 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/foundation/URL.hpp"
 #include "platform/uikit/Color.hpp"
 #include "platform/uikit/Font.hpp"
 
