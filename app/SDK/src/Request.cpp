@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "QuorvoSDK/Redaction.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -97,6 +99,11 @@ std::string Request::deviceMachine() {
     std::string_view field(record.machine.data(), record.machine.size());
     std::size_t begin = 0;
     std::size_t end = field.size();
+    // Most of the field is zero padding: that goes eight bytes at a time.
+    for (std::uint64_t word = 0; end >= sizeof word; end -= sizeof word) {
+        std::memcpy(&word, field.data() + end - sizeof word, sizeof word);
+        if (word != 0) break;
+    }
     while (begin < end && isControl(static_cast<unsigned char>(field[begin]))) ++begin;
     while (end > begin && isControl(static_cast<unsigned char>(field[end - 1]))) --end;
     return std::string(field.substr(begin, end - begin));

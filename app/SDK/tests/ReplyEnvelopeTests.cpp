@@ -33,7 +33,9 @@ TEST(ReplyEnvelopeTest, ReadsTheCodesAsTheDecoderDoes) {
         return E(ReplyEnvelope{code, errorCode});
     };
     std::string many = R"({"status":"pass","items":[)";
-    for (int i = 0; i < 5000; ++i) many += (i ? "," : "") + std::string(R"({"code":106,"title":"Toll free","n":-1.5e3})");
+    for (int i = 0; i < 5000; ++i) {
+        many += (i ? "," : "") + std::string(R"({"code":106,"title":"Toll free","n":-1.5e3})");
+    }
     many += R"(],"code":1000})";
 
     struct Case {

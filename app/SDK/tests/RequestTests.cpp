@@ -108,6 +108,14 @@ TEST_F(RequestTest, ConditionalHeadersAreLeftOutWhenTheirSourceYieldsNothing) {
 TEST_F(RequestTest, TheMachineIdentifierComesFromTheSimulatorVariableBeforeUname) {
     world.updateProfile([](platform::DeviceProfile& p) { p.modelIdentifier = "iPhone12,8"; });
     EXPECT_EQ(Request::deviceMachine(), "iPhone12,8");
+    // Control characters go from both ends of the field, not from within.
+    world.updateProfile(
+        [](platform::DeviceProfile& p) { p.modelIdentifier = std::string("\t\x01iPhone\0X\x7F\n", 12); });
+    EXPECT_EQ(Request::deviceMachine(), std::string("iPhone\0X", 8));
+    world.updateProfile([](platform::DeviceProfile& p) { p.modelIdentifier = std::string(300, 'M'); });
+    EXPECT_EQ(Request::deviceMachine(), std::string(255, 'M'));
+    world.updateProfile([](platform::DeviceProfile& p) { p.modelIdentifier = "\x01\x02"; });
+    EXPECT_EQ(Request::deviceMachine(), "");
     world.updateProfile(
         [](platform::DeviceProfile& p) { p.environment["SIMULATOR_MODEL_IDENTIFIER"] = "iPhone16,1"; });
     EXPECT_EQ(Request::deviceMachine(), "iPhone16,1");

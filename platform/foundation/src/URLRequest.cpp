@@ -19,7 +19,9 @@ constexpr auto kTokenCharacters = [] {
     std::array<bool, 256> token{};
     for (char c : std::string_view("!#$%&'*+-.^_`|~")) token[static_cast<unsigned char>(c)] = true;
     for (int c = '0'; c <= '9'; ++c) token[static_cast<std::size_t>(c)] = true;
-    for (int c = 'a'; c <= 'z'; ++c) token[static_cast<std::size_t>(c)] = token[static_cast<std::size_t>(c - 'a' + 'A')] = true;
+    for (int c = 'a'; c <= 'z'; ++c) {
+        token[static_cast<std::size_t>(c)] = token[static_cast<std::size_t>(c - 'a' + 'A')] = true;
+    }
     return token;
 }();
 
