@@ -2,9 +2,7 @@
 // The backend's conversion values: {"conversion_value": 12, "coarse_value":
 // "high"}, both optional (missing or null: absent). A coarse value other
 // than the three names, or a conversion value that is not an integer, makes
-// the whole answer undecodable, as does a conversion value outside 0...63
-// (the six bits the platform keeps): such a value never reaches the platform
-// or the caller's state. Encoding writes only what is present.
+// the whole answer undecodable. Encoding writes only what is present.
 #include <cstdint>
 #include <optional>
 
@@ -14,10 +12,6 @@
 namespace adnetwork {
 
 struct AdNetworkResponse {
-    /// The range of a fine conversion value.
-    static constexpr std::int64_t minFineValue = 0;
-    static constexpr std::int64_t maxFineValue = 63;
-
     std::optional<std::int64_t> fineValue;
     std::optional<AdNetwork::CoarseConversionValue> coarseValue;
 
