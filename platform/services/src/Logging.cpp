@@ -1,8 +1,12 @@
 #include "platform/services/Logging.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/Console.hpp"
@@ -110,9 +114,40 @@ void LogFileManagerDefault::deleteOldLogFiles() const {
 
 FileLogger::FileLogger(std::shared_ptr<LogFileManagerDefault> manager) : manager_(std::move(manager)) {}
 
+FileLogger::~FileLogger() { closeCurrentFile(); }
+
 std::optional<std::string> FileLogger::currentLogFilePath() const {
     std::lock_guard guard(lock_);
     return current_;
+}
+
+void FileLogger::closeCurrentFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+}
+
+bool FileLogger::openCurrentFile() {
+    closeCurrentFile();
+    descriptor_ = ::open(current_->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (descriptor_ < 0) return false;
+    struct stat opened {};
+    if (::fstat(descriptor_, &opened) != 0) {
+        closeCurrentFile();
+        return false;
+    }
+    device_ = static_cast<std::uint64_t>(opened.st_dev);
+    inode_ = static_cast<std::uint64_t>(opened.st_ino);
+    return true;
+}
+
+bool FileLogger::writeLine(std::string_view line, std::size_t& written) {
+    while (written < line.size()) {
+        const auto n = ::write(descriptor_, line.data() + written, line.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 void FileLogger::logMessage(const LogMessage& message) {
@@ -122,14 +157,25 @@ void FileLogger::logMessage(const LogMessage& message) {
     const auto now = Date::now();
     const bool expired = current_ && rollingFrequency > 0 &&
                          now.timeIntervalSince(currentCreated_) >= rollingFrequency;
-    if (!current_ || expired || !std::filesystem::exists(*current_)) {
+    struct stat atPath {};
+    const bool present = current_ && ::stat(current_->c_str(), &atPath) == 0;
+    if (!present || expired) {
+        closeCurrentFile();
         current_ = manager_->createNewLogFile(now);
         currentCreated_ = now;
-        if (!current_) return;
+        if (!current_ || !openCurrentFile()) return;
+    } else if (descriptor_ < 0 || static_cast<std::uint64_t>(atPath.st_dev) != device_ ||
+               static_cast<std::uint64_t>(atPath.st_ino) != inode_) {
+        // The file at the path is not the one held open (it was replaced):
+        // lines go to the file at the path.
+        if (!openCurrentFile()) return;
     }
-    std::ofstream out(*current_, std::ios::app | std::ios::binary);
-    if (!out) return;
-    out << *text << '\n';
+    const auto line = *text + '\n';
+    std::size_t written = 0;
+    if (writeLine(line, written)) return;
+    // A failed write (a stale descriptor, a full disk) gets one more try on
+    // a fresh descriptor for what is left; then the rest of the line is dropped.
+    if (openCurrentFile() && !writeLine(line, written)) closeCurrentFile();
 }
 
 // --- Registry -------------------------------------------------------------

@@ -103,10 +103,15 @@ private:
 
 /// Appends each formatted line and a line feed to the current log file; a
 /// new file is started when the current one is `rollingFrequency` seconds
-/// old (0: never) or has gone. Write failures drop the line.
+/// old (0: never) or has gone. The file stays open between lines; it is
+/// opened again when another file took its path or a write failed (the line
+/// is tried once more, then dropped).
 class FileLogger : public Logger {
 public:
     explicit FileLogger(std::shared_ptr<LogFileManagerDefault> manager);
+    ~FileLogger() override;
+    FileLogger(const FileLogger&) = delete;
+    FileLogger& operator=(const FileLogger&) = delete;
     double rollingFrequency = 86400;
     const std::shared_ptr<LogFileManagerDefault>& logFileManager() const noexcept { return manager_; }
     void logMessage(const LogMessage& message) override;
@@ -114,10 +119,20 @@ public:
     std::optional<std::string> currentLogFilePath() const;
 
 private:
+    // Under lock_.
+    bool openCurrentFile();
+    void closeCurrentFile();
+    /// Writes `line` from `written` on, advancing it; false on a failure.
+    bool writeLine(std::string_view line, std::size_t& written);
+
     std::shared_ptr<LogFileManagerDefault> manager_;
     mutable std::mutex lock_;
     std::optional<std::string> current_;
     Date currentCreated_;
+    /// The open current file, and which file it is (device and inode).
+    int descriptor_ = -1;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
 };
 
 class Log {
