@@ -2,9 +2,11 @@
 
 #include <fmt/core.h>
 
+#include <deque>
 #include <mutex>
 
 #include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/JSONWriter.hpp"
 
 namespace platform::services {
 namespace {
@@ -14,26 +16,21 @@ std::mutex& logMutex() {
     return m;
 }
 
-std::vector<SDKCall>& entries() {
-    static std::vector<SDKCall>* made = [] {
-        auto* list = new std::vector<SDKCall>();
+std::deque<SDKCall>& entries() {
+    static std::deque<SDKCall>* made = [] {
+        auto* list = new std::deque<SDKCall>();
         registerResetHook("platform.services.SDKCallLog", [] { SDKCallLog::clear(); });
         return list;
     }();
     return *made;
 }
 
+// The text between quotes on one line, escaped as a JSON string is: a value
+// can neither end its line nor move the cursor of a terminal showing the log.
 std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
+    std::string out;
+    JSONWriter::appendQuoted(out, text, false);
+    return out;
 }
 
 }  // namespace
@@ -46,12 +43,14 @@ std::string SDKCall::text() const {
 
 void SDKCallLog::record(std::string sdk, std::string method, std::vector<std::string> arguments) {
     std::lock_guard lock(logMutex());
-    entries().push_back({std::move(sdk), std::move(method), std::move(arguments)});
+    auto& list = entries();
+    if (list.size() >= maxCalls) list.pop_front();
+    list.push_back({std::move(sdk), std::move(method), std::move(arguments)});
 }
 
 std::vector<SDKCall> SDKCallLog::calls(std::string_view sdk) {
     std::lock_guard lock(logMutex());
-    if (sdk.empty()) return entries();
+    if (sdk.empty()) return {entries().begin(), entries().end()};
     std::vector<SDKCall> found;
     for (const auto& call : entries()) {
         if (call.sdk == sdk) found.push_back(call);

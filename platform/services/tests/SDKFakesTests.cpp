@@ -93,3 +93,31 @@ TEST(SDKFakes, TheCallLogNeverShowsTheSDKKeysItWasGiven) {
     EXPECT_NE(printed.find("Leanplum.setAppId(\"lp-app\", "), std::string::npos) << printed;
     EXPECT_NE(printed.find("AppsFlyer.setAppsFlyerDevKey("), std::string::npos) << printed;
 }
+
+TEST(SDKFakes, TheCallLogKeepsEachValueOnOneLineWithEveryControlCharacterEscaped) {
+    const struct {
+        std::string value;
+        std::string shown;
+    } cases[] = {
+        {"a\"b\\c", R"("a\"b\\c")"},
+        {"line\nfeed", R"("line\nfeed")"},
+        {"carriage\rreturn\ttab", R"("carriage\rreturn\ttab")"},
+        {std::string("nul\0bell\a", 9), R"("nul\u0000bell\u0007")"},
+        {"\x1b[2Jesc", R"("\u001b[2Jesc")"},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SDKCallLog::describe(PropertyList(c.value)), c.shown);
+        EXPECT_EQ(SDKCallLog::describe(PropertyList::Dictionary{{c.value, PropertyList(1)}}), "{" + c.shown + ": 1}");
+    }
+}
+
+TEST(SDKFakes, TheCallLogKeepsOnlyTheNewestCalls) {
+    test::World world;
+    for (std::size_t i = 0; i < SDKCallLog::maxCalls + 5; ++i) SDKCallLog::record("Fake", "call" + std::to_string(i));
+    const auto calls = SDKCallLog::calls();
+    ASSERT_EQ(calls.size(), SDKCallLog::maxCalls);
+    EXPECT_EQ(calls.front().method, "call5");
+    EXPECT_EQ(calls.back().method, "call" + std::to_string(SDKCallLog::maxCalls + 4));
+    EXPECT_EQ(SDKCallLog::calls("Fake").size(), SDKCallLog::maxCalls);
+}
