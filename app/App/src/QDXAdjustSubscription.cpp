@@ -294,21 +294,29 @@ void QDXAdjustSubscriptionService::sendReceipt(Completion completion) {
         {"api_key", APIKey},
         {"adjust_subscription_version", std::string(subscriptionVersion)},
     });
-    attemtCounter = 0;
-    attempt(std::move(parameters), std::move(completion));
+    attempt(std::move(parameters), std::move(completion), 1);
 }
 
-void QDXAdjustSubscriptionService::attempt(std::shared_ptr<const QDXParameters> parameters, Completion completion) {
-    ++attemtCounter;
+std::shared_ptr<platform::net::URLSession> QDXAdjustSubscriptionService::session() {
+    std::lock_guard lock(sessionMutex_);
+    if (!session_) {
+        session_ = platform::net::URLSession::make(platform::net::URLSessionConfiguration::defaultConfiguration());
+    }
+    return session_;
+}
+
+void QDXAdjustSubscriptionService::attempt(std::shared_ptr<const QDXParameters> parameters, Completion completion,
+                                           std::int64_t number) {
+    attemtCounter = number;
     platform::console::print("[AdjustAnalytics] start request");
 
-    auto finish = [self = shared_from_this(), parameters, completion](bool success) {
-        platform::DispatchQueue::main().async([self, parameters, completion, success] {
+    auto finish = [self = shared_from_this(), parameters, completion, number](bool success) {
+        platform::DispatchQueue::main().async([self, parameters, completion, success, number] {
             if (success) {
                 completion(true, std::nullopt);
-            } else if (self->attemtCounter < maxAttempts) {
-                platform::console::print(fmt::format("[AdjustAnalytics] failed request attempt # {}", self->attemtCounter));
-                self->attempt(parameters, completion);
+            } else if (number < maxAttempts) {
+                platform::console::print(fmt::format("[AdjustAnalytics] failed request attempt # {}", number));
+                self->attempt(parameters, completion, number + 1);
             } else {
                 platform::console::print("[AdjustAnalytics] failed all request attempts");
                 completion(false, qdx::failedToSendDataError());
@@ -329,8 +337,7 @@ void QDXAdjustSubscriptionService::attempt(std::shared_ptr<const QDXParameters> 
     request.setValue("application/x-www-form-urlencoded", "Content-Type");
     request.setHTTPBody(platform::Data::fromString(formEncoded(*parameters)));
 
-    auto session = platform::net::URLSession::make(platform::net::URLSessionConfiguration::defaultConfiguration());
-    session
+    session()
         ->dataTask(std::move(request),
                    [finish](std::optional<platform::Data>, std::optional<platform::net::HTTPURLResponse> response,
                             std::optional<platform::Error> error) {

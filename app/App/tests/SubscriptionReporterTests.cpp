@@ -168,6 +168,25 @@ TEST_F(SubscriptionReporterTest, AServiceThatKeepsFailingGetsExactlyTenAttempts)
     EXPECT_EQ(eventRequests(), 10u);
 }
 
+TEST_F(SubscriptionReporterTest, ConcurrentReportsEachGetTheirOwnTenAttempts) {
+    sandbox->setSetting("subscription.fail_status", "500");
+    auto reporter = readyReporter();
+    ReportOutcome first, second;
+    reporter->sendReceipt([&](bool success, std::optional<platform::Error> error) {
+        first = {true, success, std::move(error)};
+    });
+    reporter->sendReceipt([&](bool success, std::optional<platform::Error> error) {
+        second = {true, success, std::move(error)};
+    });
+    ASSERT_TRUE(quorvo::sdk::test::settleUntil(world, [&] { return first.done && second.done; }, 800));
+    for (const auto* outcome : {&first, &second}) {
+        EXPECT_FALSE(outcome->success);
+        ASSERT_TRUE(outcome->error);
+        EXPECT_EQ(outcome->error->code(), -3);
+    }
+    EXPECT_EQ(eventRequests(), 20u);
+}
+
 TEST_F(SubscriptionReporterTest, AReplyWithoutAStatusIsAFailureToo) {
     auto reporter = readyReporter();
     for (const char* endpoint : {"https://127.0.0.1:1", "not a url"}) {

@@ -2,7 +2,8 @@
 // The subscription-attribution reporter: sends the store receipt, with the
 // device, app and attribution facts, to the subscription-attribution service
 // that works with the attribution SDK ("<endpoint>/adjust/event/add", a
-// form-encoded POST), retrying a failed report up to ten times at once. It
+// form-encoded POST) on one URL session, retrying a failed report up to ten
+// times at once. It
 // also keeps the install's attribution track id under "ldtrackid_storage"
 // and hands it to the attribution SDK as the session parameter "ldtrackid".
 //
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,10 @@
 #include <vector>
 
 #include "platform/foundation/Error.hpp"
+
+namespace platform::net {
+class URLSession;
+}  // namespace platform::net
 
 namespace quorvo::app {
 
@@ -150,6 +156,8 @@ public:
 
     std::string APIKey;
     std::string endpointURLString;
+    /// Attempts made so far by the report that made the latest attempt
+    /// (each report counts its own, so concurrent reports each get ten).
     std::int64_t attemtCounter = 0;
 
     /// Stores the key and the default endpoint.
@@ -162,7 +170,13 @@ public:
     static std::string formEncoded(const QDXParameters& parameters);
 
 private:
-    void attempt(std::shared_ptr<const QDXParameters> parameters, Completion completion);
+    /// Attempt `number` (from 1) of one report; each report counts its own.
+    void attempt(std::shared_ptr<const QDXParameters> parameters, Completion completion, std::int64_t number);
+    /// The reporter's URL session (default configuration), made on first use.
+    std::shared_ptr<platform::net::URLSession> session();
+
+    std::mutex sessionMutex_;
+    std::shared_ptr<platform::net::URLSession> session_;
 };
 
 }  // namespace quorvo::app
