@@ -1,5 +1,8 @@
 #include "SecretMenuImplementation/NetworkInspector.hpp"
 
+#include <cctype>
+#include <string_view>
+
 #include "SecretMenuImplementation/KeyWindow.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/core/ResetHooks.hpp"
@@ -13,17 +16,51 @@ namespace secretmenu {
 
 namespace {
 
-/// The request's address without what may carry a secret (credentials,
-/// query, fragment); nothing readable is kept of an address that does not parse.
-std::string shownAddress(const platform::URLRequest& request) {
-    if (!request.url()) return {};
-    auto components = platform::URLComponents::make(*request.url());
+/// The address without what may carry a secret (credentials, query,
+/// fragment); nothing readable is kept of an address that does not parse.
+std::string shownAddress(const platform::URL& url) {
+    auto components = platform::URLComponents::make(url);
     if (!components) return {};
     components->setUser(std::nullopt);
     components->setPassword(std::nullopt);
     components->setQuery(std::nullopt);
     components->setFragment(std::nullopt);
     return components->string().value_or(std::string());
+}
+
+std::string shownAddress(const platform::URLRequest& request) {
+    return request.url() ? shownAddress(*request.url()) : std::string();
+}
+
+bool isSchemeCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+}
+
+bool endsAddress(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '\'' || c == '<' || c == '>' || c == '`';
+}
+
+/// A failure's text with every address in it ("scheme://...", up to a space
+/// or a quote) written as `shownAddress` writes it: transport errors name
+/// the address that failed.
+std::string shownErrorText(std::string_view text) {
+    std::string shown;
+    std::size_t copied = 0;
+    for (std::size_t from = 0;;) {
+        const auto separator = text.find("://", from);
+        if (separator == std::string_view::npos) break;
+        auto start = separator;
+        while (start > copied && isSchemeCharacter(text[start - 1])) --start;
+        auto end = separator + 3;
+        from = end;
+        if (start == separator) continue;  // no scheme before it: not an address
+        while (end < text.size() && !endsAddress(text[end])) ++end;
+        shown.append(text.substr(copied, start - copied));
+        if (auto url = platform::URL::make(std::string(text.substr(start, end - start)))) shown += shownAddress(*url);
+        copied = from = end;
+    }
+    shown.append(text.substr(copied));
+    return shown;
 }
 
 }  // namespace
@@ -34,7 +71,7 @@ public:
     void didReceive(const platform::URLRequest& request, const platform::net::TransportResult& result) override {
         Entry entry{request.httpMethod(), shownAddress(request), std::nullopt, std::nullopt};
         if (result.response) entry.statusCode = result.response->statusCode();
-        if (result.error) entry.error = result.error->localizedDescription();
+        if (result.error) entry.error = shownErrorText(result.error->localizedDescription());
         owner_.record(std::move(entry));
     }
 

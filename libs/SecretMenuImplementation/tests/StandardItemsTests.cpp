@@ -5,9 +5,14 @@
 #include "platform/testing/World.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Pasteboard.hpp"
+#include "platform/uikit/ViewController.hpp"
+#include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/ScreenTest.hpp"
 
 namespace secretmenu {
 namespace {
+
+using platform::ui::test::byId;
 
 std::vector<std::string> rowTitles(const Items& items) {
     std::vector<std::string> titles;
@@ -150,24 +155,49 @@ TEST(StateExplorer, ListsEachSliceInOrderFetchedOncePerPageLoad) {
               (std::vector<std::string>{"State Explorer", "Network Inspector", "Tinglet"}));
 }
 
-TEST(HTTPTrafficInspector, RecordsWhileStartedAndOpensOnShakeOnlyInShakeMode) {
-    platform::test::World world;
+class InspectorShake : public platform::ui::test::ScreenTest {};
+
+TEST_F(InspectorShake, AShakeOpensTheInspectorOnlyInShakeModeWhileRecording) {
+    auto window = show(std::make_shared<platform::ui::ViewController>());
     auto& inspector = HTTPTrafficInspector::shared();
     EXPECT_EQ(inspector.gestureMode(), HTTPTrafficInspector::GestureMode::shake);
-    NetworkInspectorWitness::live().start();
+    inspector.deviceShaken();
+    ui.settle();
+    EXPECT_FALSE(inspector.isShown()) << "nothing to show before recording";
+
+    inspector.start();
+    inspector.deviceShaken();
+    ui.settle();
+    EXPECT_TRUE(inspector.isShown());
+    EXPECT_TRUE(ui.exists(byId("networkInspector.screen"))) << ui.screen();
+    inspector.deviceShaken();  // already open: not opened a second time
+    ui.settle();
+    EXPECT_EQ(ui.findAll(byId("networkInspector.screen")).size(), 1u);
+    window->rootViewController()->dismiss(false);
+    ui.settle();
+    EXPECT_FALSE(inspector.isShown());
+
+    NetworkInspectorWitness::live().start();  // the menu's start: custom gesture mode
     EXPECT_TRUE(inspector.isRecording());
     EXPECT_EQ(inspector.gestureMode(), HTTPTrafficInspector::GestureMode::custom);
     inspector.deviceShaken();
+    ui.settle();
     EXPECT_FALSE(inspector.isShown());
+    EXPECT_FALSE(ui.exists(byId("networkInspector.screen")));
+    NetworkInspectorWitness::live().show();
+    ui.settle();
+    EXPECT_TRUE(inspector.isShown());
     NetworkInspectorWitness::live().stop();
     EXPECT_FALSE(NetworkInspectorWitness::live().isStarted());
 }
 
 /// Hands one finished request to every installed transport interceptor.
-void deliver(const std::string& address, std::optional<int> status = 200) {
+void deliver(const std::string& address, std::optional<int> status = 200,
+             std::optional<platform::Error> error = std::nullopt) {
     platform::URLRequest request(platform::URL::make(address));
     platform::net::TransportResult result;
     if (status) result.response = platform::net::HTTPURLResponse(*request.url(), *status, {});
+    result.error = std::move(error);
     for (const auto& interceptor : platform::net::interceptors()) interceptor->didReceive(request, result);
 }
 
@@ -205,6 +235,34 @@ TEST(HTTPTrafficInspector, KeepsRecentRequestsOnlyWhileRecordingWithoutSecretsIn
         << "the oldest requests are dropped first";
     EXPECT_EQ(entries.back().url,
               "https://api.example.com/n" + std::to_string(HTTPTrafficInspector::maxEntries));
+}
+
+TEST(HTTPTrafficInspector, KeepsAFailureTextWithoutTheSecretsOfTheAddressesItNames) {
+    platform::test::World world;
+    auto& inspector = HTTPTrafficInspector::shared();
+    inspector.start();
+    const struct {
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {"Could not connect to the server.", "Could not connect to the server."},
+        {"Failed to open https://alice:hunter2@api.example.com:8443/v1/login?token=s3cret#top (timed out)",
+         "Failed to open https://api.example.com:8443/v1/login (timed out)"},
+        {"redirect from 'http://a.example/x?k=1' to \"https://u:p@b.example/y\"",
+         "redirect from 'http://a.example/x' to \"https://b.example/y\""},
+        {"bad scheme ://host?q=1 and ftp://me:pw@files.example/", "bad scheme ://host?q=1 and ftp://files.example/"},
+    };
+    for (const auto& c : cases) {
+        deliver("https://api.example.com/fail", std::nullopt,
+                platform::Error("NSURLErrorDomain", -1004,
+                                {{std::string(platform::NSLocalizedDescriptionKey), platform::JSONNode(c.text)}}));
+    }
+    const auto entries = inspector.entries();
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].error, cases[i].kept);
+        EXPECT_EQ(entries[i].statusCode, std::nullopt);
+    }
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ public:
         /// The HTTP status, or none when the request failed or was answered
         /// without a response.
         std::optional<int> statusCode;
-        /// The failure's text when there was one.
+        /// The failure's text when there was one, any address in it kept
+        /// as `url` is.
         std::optional<std::string> error;
     };
 
