@@ -293,8 +293,16 @@ AnyView MenuView::body(Context& ctx) const {
         return sw::VStack{sw::HorizontalAlignment::center,
                           {sw::Frame{SearchBar{query.binding()}, 0, 16, 0, 16, 44.0}, sw::List{std::move(rows)}}};
     };
-    AnyView link = sw::NavigationLink{active.binding(), sw::VStack{sw::HorizontalAlignment::leading, std::move(label)},
-                                      page};
+    // Each opening of the page loads its rows again, so a page opened later
+    // shows the state of that moment; the rows loaded before stay until the
+    // new list replaces them.
+    sw::Binding<bool> opening([active] { return active.get(); },
+                              [active, model](bool open) {
+                                  if (open && !active.get()) model->load();
+                                  active.set(open);
+                              });
+    AnyView link =
+        sw::NavigationLink{opening, sw::VStack{sw::HorizontalAlignment::leading, std::move(label)}, page};
     return sw::Disabled{sw::Overlay{link, ActivityIndicator{model->isLoading}}, model->isLoading};
 }
 

@@ -299,6 +299,21 @@ TEST_F(MenuScreen, AnActionOnAnOpenPageReloadsThatPage) {
     EXPECT_GT(loads, before);
 }
 
+TEST_F(MenuScreen, APageOpenedAgainShowsTheStateOfThatOpening) {
+    int counter = 0;
+    showUniversal({Item::menu(Item::Content::make("State"), [&]() -> platform::Task<Items> {
+        co_return Items{Item::text(Item::Content::make("Value " + std::to_string(counter))),
+                        Item::text(Item::Content::make("Other"))};
+    })});
+    tapAndSettle("State");
+    EXPECT_TRUE(ui.exists(byText("Value 0"))) << ui.screen();
+    tapAndSettle("Menu");
+    counter = 5;  // changed while the page is closed, with no refresh
+    tapAndSettle("State");
+    EXPECT_TRUE(ui.exists(byText("Value 5"))) << ui.screen();
+    EXPECT_FALSE(ui.exists(byText("Value 0")));
+}
+
 }  // namespace
 }  // namespace secretmenu
 

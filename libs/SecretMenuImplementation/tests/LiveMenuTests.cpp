@@ -282,6 +282,43 @@ TEST_F(LiveMenu, TheCustomEventFormSendsOnceAndClearsAfterThreeSeconds) {
     EXPECT_EQ(ui.text(byId("customEvent.field")), "");
 }
 
+/// A state the explorer shows as a page of its fields.
+struct CallsState {
+    int active = 0;
+    template <class Fields>
+    void exploreFields(Fields& fields) const {
+        fields("active", active)("pending", 0);
+    }
+};
+
+TEST_F(LiveMenu, TheStateExplorerShowsTheStateOfEachOpening) {
+    level = AccessLevel::wrenlet;
+    SecretMenu menu = makeMenu();
+    CallsState state{1};
+    menu.registerStandardItems(
+        [&] {
+            return std::vector<StandardItem>{StandardItem::state("Calls", [&] { return ExploredValue(state); }),
+                                             StandardItem::state("Build", [] { return ExploredValue(7); })};
+        });
+    ui.runUntilIdle();
+    menu.present();
+    ui.settle();
+    tapAndSettle("🔎 State Explorer");
+    tapAndSettle("Calls");
+    EXPECT_TRUE(ui.exists(byText("active"))) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("1")));
+
+    ui.tap(byId("BackButton"));
+    ui.settle();
+    ui.tap(byId("BackButton"));
+    ui.settle();
+    state.active = 3;
+    tapAndSettle("🔎 State Explorer");
+    tapAndSettle("Calls");
+    EXPECT_TRUE(ui.exists(byText("3"))) << ui.screen();
+    EXPECT_FALSE(ui.exists(byText("1")));
+}
+
 TEST_F(LiveMenu, TheNetworkInspectorPageStartsRecordingAndOpensTheInspector) {
     level = AccessLevel::wrenlet;
     SecretMenu menu = makeMenu();

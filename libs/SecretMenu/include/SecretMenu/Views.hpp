@@ -92,6 +92,9 @@ struct SearchBar {
     sw::AnyView body(sw::Context& ctx) const;
 };
 
+/// The row of a `menu` item: a link to the page of its rows. The rows load
+/// when the row is first drawn (the row is disabled until they arrive),
+/// again at each opening of the page, and on a forced refresh while it is open.
 struct MenuView {
     Item::Content content;
     ItemsProvider items;
