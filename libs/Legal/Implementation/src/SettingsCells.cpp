@@ -175,7 +175,7 @@ void ExpandedSubCell::update(const std::optional<ExpandedSubCellVM>& oldModel) {
     vm->style.subcellTitle().style(*title, vm->trackerInfo.title);
     vm->style.cellToggle().style(*toggle);
     toggle->setOn(vm->isOn, false);
-    vm->style.subcellInfoButton().style(*infoButton, true);
+    infoButtonStyling_.apply(vm->style.subcellInfoButton(), *infoButton, true);
     if (!oldModel || *oldModel != *vm) {
         setNeedsLayout();
         layoutIfNeeded();
@@ -250,7 +250,7 @@ void ExpandableCell::update(const std::optional<ExpandableCellVM>& oldModel) {
     } else {
         rebuildSubCells();
     }
-    vm->style.cellExpandButton().style(*expandButton, vm->isExpanded);
+    expandButtonStyling_.apply(vm->style.cellExpandButton(), *expandButton, vm->isExpanded);
     for (auto& sub : subCells) brasko::setVisible(*sub, vm->isExpanded);
     if (!oldModel || *oldModel != *vm) setNeedsLayout();
 }

@@ -99,7 +99,7 @@ void SettingsView::update(const std::optional<SettingsVM>&) {
     style.settingsDivider().style(*divider);
     style.settingsCancel().style(*cancel, std::string(kSettingsCancelTitle));
     style.settingsTitle().style(*title, platform::uppercased(Localizable::PrivacySettings::title()));
-    style.settingsConfirm().style(*confirm, true);
+    confirmStyling_.apply(style.settingsConfirm(), *confirm, true);
     settingsTable->setModel(vm->settingsTableViewVM);
     style.settingsAcceptAll().style(*acceptAll, Localizable::PrivacySettings::accept());
     style.settingsDenyNonEssential().style(*denyNonEssential, Localizable::PrivacySettings::deny());

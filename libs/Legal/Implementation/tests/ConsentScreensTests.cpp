@@ -207,6 +207,46 @@ TEST_F(ConsentScreens, TrackerInfoShowsAnAlertWithTheTrackerDetails) {
     EXPECT_EQ(ui.topViewController(), settings.get());
 }
 
+TEST_F(ConsentScreens, SettingsDrawAnIconAgainOnlyWhenItChanges) {
+    std::map<std::string, int> draws;  // by style and flag
+    auto counting = [&draws](std::string id) {
+        return ImageButtonStyle{id, [&draws, id](frittel::ImageButton&, bool flag) { ++draws[id + (flag ? "+" : "-")]; }};
+    };
+    TrackingConsentStyle::Elements elements;
+    elements.settingsConfirm = counting("confirm");
+    elements.cellExpandButton = counting("expand");
+    elements.subcellInfoButton = counting("info");
+    using platform::ui::Color;
+    startConsent(UIBuilder::standard(TrackingConsentStyle(
+        TrackingConsentStyle::Palette(Color::black(), Color::white(), Color::white(), Color::white(), Color::black(),
+                                      Color::black()),
+        TrackingConsentStyle::Fonts(), TrackingConsentStyle::Images(), elements)));
+    auto settings = live.client.showSettingsUI([](std::shared_ptr<platform::ui::ViewController> c) { c->dismiss(true); });
+    root = std::make_shared<platform::ui::ViewController>();
+    window = show(root);
+    root->present(settings, true);
+    ui.settle();
+    EXPECT_EQ(draws["confirm+"], 1);
+    EXPECT_GE(draws["expand-"], 1);
+
+    auto tapAndCompare = [&](const std::string& id) {
+        const auto before = draws;
+        ui.tap(byId(id));
+        ui.settle();
+        EXPECT_EQ(draws, before) << "tapping " << id << " changes no icon";
+    };
+    tapAndCompare(categoryToggleIdentifier(TrackerCategory::analytics));
+    tapAndCompare(categoryToggleIdentifier(TrackerCategory::profiling));
+
+    const auto collapsed = draws;
+    ui.tap(byId(categoryExpandIdentifier(TrackerCategory::analytics)));
+    ui.settle();
+    EXPECT_EQ(draws["expand+"], collapsed.count("expand+") ? collapsed.at("expand+") + 1 : 1);
+    EXPECT_EQ(draws["confirm+"], 1);
+    tapAndCompare(trackerToggleIdentifier("analytics.b"));
+    tapAndCompare(categoryToggleIdentifier(TrackerCategory::analytics));
+}
+
 TEST_F(ConsentScreens, ACustomBannerGetsTheHandlersAndAnUnmakeableOneIsReported) {
     struct HostBanner : platform::ui::View {
         HostBanner(std::function<void()> acceptAll, std::function<void()>, std::function<void()> close,

@@ -11,6 +11,7 @@
 #include "FrittelElements/ImageButton.hpp"
 #include "FrittelSCA/FrittelView.hpp"
 #include "FrittelSCA/FrittelViewController.hpp"
+#include "ZNTLegalImplementation/ImageButtonStyling.hpp"
 #include "ZNTLegalImplementation/SettingsTableViewContainer.hpp"
 #include "ZNTLegalImplementation/SettingsViewReducer.hpp"
 #include "platform/uikit/Button.hpp"
@@ -58,6 +59,9 @@ public:
     const std::shared_ptr<platform::ui::Button> acceptAll;
     const std::shared_ptr<platform::ui::Button> denyNonEssential;
     const std::shared_ptr<SettingsTableViewContainer> settingsTable;
+
+private:
+    ImageButtonStyling confirmStyling_;
 };
 
 class SettingsViewController : public frittel::FrittelViewController<SettingsView> {
