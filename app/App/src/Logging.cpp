@@ -59,6 +59,10 @@ void ReportError::log(const platform::Error& error, std::string_view file, std::
     svc::Crashlytics::crashlytics().record(platform::Error(location, error.code(), std::move(userInfo)));
 }
 
+void ReportError::log(const platform::Error& error, std::source_location site) {
+    log(error, site.file_name(), site.function_name(), site.line(), site.column());
+}
+
 platform::URL AppDirectories::applicationSupportDirectoryURL() {
     const auto urls = platform::FileManager::defaultManager()->urls(platform::SearchPathDirectory::applicationSupportDirectory);
     if (urls.empty()) platform::fatalError("No application support directory");

@@ -178,12 +178,19 @@ TEST_F(LoggingTest, HandledErrorsAreLoggedAtOnceAndRecordedWithTheirLocation) {
     EXPECT_EQ(recorded[0].userInfo().at(std::string(platform::NSLocalizedDescriptionKey)),
               platform::JSONNode(error.localizedDescription()));
 
+    // Without a location, the caller's own is taken.
+    const auto line = __LINE__ + 1;
+    ReportError::log(error);
+    const auto here = svc::Crashlytics::crashlytics().recordedErrors().back().domain();
+    EXPECT_TRUE(here.starts_with("LoggingTests.cpp, - line: " + std::to_string(line) + ", Function: ")) << here;
+    EXPECT_NE(here.find("TestBody"), std::string::npos) << here;
+
     // With error logging off globally, the error is still recorded.
     svc::Log::setGlobalLogLevel(svc::LogLevel::off);
     ReportError::log(error, "X", "y()", 1, 0);
     svc::Log::setGlobalLogLevel(svc::LogLevel::all);
-    EXPECT_EQ(svc::Crashlytics::crashlytics().recordedErrors().size(), 2u);
-    EXPECT_EQ(logLines(logFiles().at(0)).size(), 1u);
+    EXPECT_EQ(svc::Crashlytics::crashlytics().recordedErrors().size(), 3u);
+    EXPECT_EQ(logLines(logFiles().at(0)).size(), 2u);
 }
 
 TEST_F(LoggingTest, CrashReportingLoggerWithoutFormatterForwardsNothing) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,8 @@ public:
     /// The column is not used.
     static void log(const platform::Error& error, std::string_view file, std::string_view function,
                     std::int64_t line, std::int64_t column);
+    /// The same, with the caller's own location.
+    static void log(const platform::Error& error, std::source_location site = std::source_location::current());
     ReportError() = delete;
 };
 
