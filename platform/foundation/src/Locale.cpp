@@ -9,12 +9,23 @@
 namespace platform {
 
 namespace {
-std::string canonical(const std::string& identifier) {
+std::string canonicalize(const std::string& identifier) {
     char buf[ULOC_FULLNAME_CAPACITY];
     UErrorCode status = U_ZERO_ERROR;
     int32_t len = uloc_canonicalize(identifier.c_str(), buf, sizeof buf, &status);
     if (U_FAILURE(status) || len <= 0 || len >= static_cast<int32_t>(sizeof buf)) return identifier;
     return std::string(buf, static_cast<std::size_t>(len));
+}
+
+// The identifier asked for most is the current one, again and again.
+std::string canonical(const std::string& identifier) {
+    thread_local std::string lastIdentifier, lastCanonical;
+    thread_local bool filled = false;
+    if (filled && identifier == lastIdentifier) return lastCanonical;
+    lastCanonical = canonicalize(identifier);
+    lastIdentifier = identifier;
+    filled = true;
+    return lastCanonical;
 }
 
 template <class F>

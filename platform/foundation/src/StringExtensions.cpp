@@ -54,12 +54,26 @@ std::string mapCase(std::string_view text, F&& fn) {
     return icu::toUTF8(out);
 }
 
+// Without a locale's own rules, ASCII text maps case by case: the common
+// short keys and codes need no trip through UTF-16.
 std::string lower(std::string_view text, const char* locale) {
+    if (*locale == '\0' && isASCII(text)) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     return mapCase(text, [&](UChar* d, int32_t cap, const UChar* s, int32_t n, UErrorCode* st) {
         return u_strToLower(d, cap, s, n, locale, st);
     });
 }
 std::string upper(std::string_view text, const char* locale) {
+    if (*locale == '\0' && isASCII(text)) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return out;
+    }
     return mapCase(text, [&](UChar* d, int32_t cap, const UChar* s, int32_t n, UErrorCode* st) {
         return u_strToUpper(d, cap, s, n, locale, st);
     });

@@ -1,6 +1,8 @@
 #include "platform/foundation/TimeZone.hpp"
 
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <unicode/ucal.h>
@@ -25,7 +27,7 @@ struct CalendarHandle {
     }
 };
 
-bool knownZone(const std::string& zone) {
+bool lookUpZone(const std::string& zone) {
     auto z = icu::toUTF16(zone);
     UChar canonical[128];
     UBool isSystem = false;
@@ -33,6 +35,21 @@ bool knownZone(const std::string& zone) {
     int32_t len = ucal_getCanonicalTimeZoneID(icu::uchars(z), icu::ulen(z), canonical, 128, &isSystem, &status);
     if (U_FAILURE(status) || len <= 0) return false;
     return icu::toUTF8(canonical, len) != "Etc/Unknown";
+}
+
+// Zones found before (a bounded set: the zones ICU knows), so that the
+// current zone is not looked up again for every date and request.
+bool knownZone(const std::string& zone) {
+    static std::mutex mutex;
+    static std::unordered_set<std::string> known;
+    {
+        std::lock_guard lock(mutex);
+        if (known.count(zone)) return true;
+    }
+    if (!lookUpZone(zone)) return false;
+    std::lock_guard lock(mutex);
+    known.insert(zone);
+    return true;
 }
 
 std::string offsetIdentifier(int seconds, bool colon) {

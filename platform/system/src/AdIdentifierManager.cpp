@@ -19,7 +19,7 @@ bool AdIdentifierManager::isAdvertisingTrackingEnabled() const {
 }
 
 std::string AdIdentifierManager::advertisingIdentifier() const {
-    return isAdvertisingTrackingEnabled() ? deviceProfile().advertisingIdentifier : std::string(zeroIdentifier);
+    return isAdvertisingTrackingEnabled() ? readDeviceProfile([](const DeviceProfile& p) { return p.advertisingIdentifier; }) : std::string(zeroIdentifier);
 }
 
 void AdIdentifierManager::setLimitAdTracking(bool limited) {

@@ -12,13 +12,13 @@ Device& Device::current() {
     return device;
 }
 
-std::string Device::name() const { return deviceProfile().deviceName; }
-std::string Device::model() const { return deviceProfile().model; }
-std::string Device::systemName() const { return deviceProfile().systemName; }
-std::string Device::systemVersion() const { return deviceProfile().systemVersion; }
+std::string Device::name() const { return readDeviceProfile([](const DeviceProfile& p) { return p.deviceName; }); }
+std::string Device::model() const { return readDeviceProfile([](const DeviceProfile& p) { return p.model; }); }
+std::string Device::systemName() const { return readDeviceProfile([](const DeviceProfile& p) { return p.systemName; }); }
+std::string Device::systemVersion() const { return readDeviceProfile([](const DeviceProfile& p) { return p.systemVersion; }); }
 
 UserInterfaceIdiom Device::userInterfaceIdiom() const {
-    std::string idiom = deviceProfile().idiom;
+    std::string idiom = readDeviceProfile([](const DeviceProfile& p) { return p.idiom; });
     if (idiom == "phone") return UserInterfaceIdiom::phone;
     if (idiom == "pad") return UserInterfaceIdiom::pad;
     if (idiom == "tv") return UserInterfaceIdiom::tv;
@@ -28,7 +28,7 @@ UserInterfaceIdiom Device::userInterfaceIdiom() const {
 }
 
 std::optional<std::string> Device::identifierForVendor() const {
-    auto id = deviceProfile().identifierForVendor;
+    auto id = readDeviceProfile([](const DeviceProfile& p) { return p.identifierForVendor; });
     if (!id || id->empty()) return std::nullopt;
     std::transform(id->begin(), id->end(), id->begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

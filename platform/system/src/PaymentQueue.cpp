@@ -16,7 +16,7 @@ std::optional<Storefront> PaymentQueue::storefront() const {
         return state.storefrontIdentifier;
     });
     if (!identifier) return std::nullopt;
-    return Storefront{*identifier, deviceProfile().storefrontCountryCode};
+    return Storefront{*identifier, readDeviceProfile([](const DeviceProfile& p) { return p.storefrontCountryCode; })};
 }
 
 void PaymentQueue::setStorefront(const std::optional<Storefront>& storefront) {

@@ -16,7 +16,7 @@ std::optional<std::string> valueOf(std::string_view name) {
         return it->second;
     });
     if (overridden) return *overridden;
-    if (name == "hw.machine") return deviceProfile().modelIdentifier;
+    if (name == "hw.machine") return readDeviceProfile([](const DeviceProfile& p) { return p.modelIdentifier; });
     if (name == "hw.model") return std::string(kDefaultHardwareModel);
     if (name == "kern.osversion") return std::string(kDefaultOSBuild);
     return std::nullopt;

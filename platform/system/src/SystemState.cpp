@@ -25,7 +25,7 @@ SystemState& systemStateUnlocked() {
 }
 
 bool systemVersionAtLeast(int major, int minor) {
-    std::string version = deviceProfile().systemVersion;
+    std::string version = readDeviceProfile([](const DeviceProfile& p) { return p.systemVersion; });
     int parts[2] = {0, 0};
     const char* p = version.data();
     const char* end = p + version.size();

@@ -5,7 +5,7 @@
 namespace platform::system {
 
 std::optional<std::vector<std::pair<std::string, Carrier>>> TelephonyNetworkInfo::serviceSubscriberCellularProviders() const {
-    auto carriers = deviceProfile().carriers;
+    auto carriers = readDeviceProfile([](const DeviceProfile& p) { return p.carriers; });
     if (carriers.empty()) return std::nullopt;
     std::vector<std::pair<std::string, Carrier>> out;
     out.reserve(carriers.size());
@@ -18,9 +18,11 @@ std::optional<std::vector<std::pair<std::string, Carrier>>> TelephonyNetworkInfo
 }
 
 std::optional<Carrier> TelephonyNetworkInfo::subscriberCellularProvider() const {
-    auto carriers = deviceProfile().carriers;
-    if (carriers.empty()) return std::nullopt;
-    return Carrier(std::move(carriers.front()));
+    auto first = readDeviceProfile([](const DeviceProfile& p) {
+        return p.carriers.empty() ? std::nullopt : std::optional<platform::Carrier>(p.carriers.front());
+    });
+    if (!first) return std::nullopt;
+    return Carrier(std::move(*first));
 }
 
 }  // namespace platform::system

@@ -16,12 +16,14 @@ void fill(std::array<char, UtsName::fieldSize>& field, const std::string& value)
 }  // namespace
 
 int uname(UtsName& record) {
-    DeviceProfile p = deviceProfile();
     fill(record.sysname, "Darwin");
-    fill(record.nodename, p.deviceName);
     fill(record.release, "23.4.0");
     fill(record.version, "Darwin Kernel Version 23.4.0");
-    fill(record.machine, p.modelIdentifier);
+    readDeviceProfile([&](const DeviceProfile& p) {
+        fill(record.nodename, p.deviceName);
+        fill(record.machine, p.modelIdentifier);
+        return 0;
+    });
     return 0;
 }
 
