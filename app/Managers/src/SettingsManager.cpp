@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
-#include <mutex>
 #include <variant>
 
 #include "ProcessArguments.hpp"
@@ -37,8 +35,8 @@ struct Missing {};
 struct Unreadable {};
 using CountriesFile = std::variant<Missing, Unreadable, std::vector<Country>>;
 
-CountriesFile readCountries(const platform::Bundle& bundle) {
-    const auto path = bundle.path("Countries", "json");
+CountriesFile readCountries() {
+    const auto path = platform::Bundle::main()->path("Countries", "json");
     if (!path) return Missing{};
     try {
         const auto node = platform::JSONSerialization::jsonObject(platform::dataContentsOfFile(*path));
@@ -59,24 +57,6 @@ CountriesFile readCountries(const platform::Bundle& bundle) {
     } catch (const std::exception&) {
         return Unreadable{};
     }
-}
-
-/// The country list of the main bundle, read and decoded once per bundle:
-/// a bundle's resources do not change while it is the main bundle.
-std::shared_ptr<const CountriesFile> mainBundleCountries() {
-    struct Cache {
-        std::mutex mutex;
-        std::weak_ptr<platform::Bundle> bundle;
-        std::shared_ptr<const CountriesFile> file;
-    };
-    static Cache& cache = *new Cache();
-    const auto bundle = platform::Bundle::main();
-    std::lock_guard lock(cache.mutex);
-    if (!cache.file || cache.bundle.lock() != bundle) {
-        cache.file = std::make_shared<const CountriesFile>(readCountries(*bundle));
-        cache.bundle = bundle;
-    }
-    return cache.file;
 }
 
 }  // namespace
@@ -111,14 +91,14 @@ std::optional<AllowTrackingViewData> SettingsManager::allowTrackingScreen() cons
 std::vector<std::string> SettingsManager::acrAllowedCountryCodes() const {
     const auto allowed =
         remoteStringList(CorvaneManager::shared()->configs, "acr_allowed_country_codes").value_or(std::vector<std::string>{});
-    const auto file = mainBundleCountries();
-    if (std::holds_alternative<Missing>(*file)) return fallbackCountryCodes();
-    if (std::holds_alternative<Unreadable>(*file)) {
+    auto file = readCountries();
+    if (std::holds_alternative<Missing>(file)) return fallbackCountryCodes();
+    if (std::holds_alternative<Unreadable>(file)) {
         platform::console::print(std::string(countriesParseFailedLine));
         return fallbackCountryCodes();
     }
     std::vector<std::string> codes;
-    for (const auto& country : std::get<std::vector<Country>>(*file)) {
+    for (const auto& country : std::get<std::vector<Country>>(file)) {
         if (std::find(allowed.begin(), allowed.end(), country.code) != allowed.end()) {
             codes.push_back(digitsOnly(country.dialCode));
         }

@@ -7,7 +7,6 @@
 #include "QuorvoApp/DeveloperModeManager.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
-#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 
 namespace quorvo::managers {
@@ -95,22 +94,6 @@ TEST_F(SettingsManagerTest, AMissingOrUnreadableCountryListGivesTheFallbackCodes
         world.console().clear();
         EXPECT_EQ(settings->acrAllowedCountryCodes(), fallback) << bad;
         EXPECT_TRUE(world.console().contains("Can't parse Countries.json")) << bad;
-    }
-}
-
-TEST_F(SettingsManagerTest, TheCountryListIsReadOncePerMainBundleAndAnUnreadableOneKeepsItsAnswer) {
-    remote({{"acr_allowed_country_codes", codes({"GB"})}});
-    EXPECT_EQ(settings->acrAllowedCountryCodes(), std::vector<std::string>{"44"});
-    const auto file = *platform::Bundle::main()->path("Countries", "json");
-    std::ofstream(file) << R"([{"name": "Italy", "code": "GB", "dialCode": "+39"}])";
-    EXPECT_EQ(settings->acrAllowedCountryCodes(), std::vector<std::string>{"44"}) << "the first reading is kept";
-
-    // Another main bundle is read anew; its broken list still prints at every call.
-    test::writeMainBundle(world, "{}", std::string("not json"));
-    for (int call = 0; call < 2; ++call) {
-        world.console().clear();
-        EXPECT_EQ(settings->acrAllowedCountryCodes(), SettingsManager::fallbackCountryCodes());
-        EXPECT_TRUE(world.console().contains("Can't parse Countries.json")) << call;
     }
 }
 

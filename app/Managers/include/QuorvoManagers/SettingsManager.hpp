@@ -4,10 +4,9 @@
 // questions from the remote configuration (with local fallbacks), reads
 // Boolean build flags from the information dictionary, and decides whether
 // automatic call recording (ACR) is offered for the signed-in account.
-// Every answer is computed from user defaults, the remote configuration,
-// the bundle, "Countries.json" and the account record as they are at the
-// call; only the decoded "Countries.json" is kept, once per main bundle, as a
-// bundle's resources do not change. Main thread only.
+// Nothing is cached: every answer is computed from user defaults, the
+// remote configuration, the bundle, "Countries.json" and the account record
+// as they are at the call. Main thread only.
 //
 //   if (SettingsManager::shared()->isAutomaticCallRecordingAvailable()) ...
 //   defaults->set(PropertyList(true), SettingsManager::keySMSOptIn);
