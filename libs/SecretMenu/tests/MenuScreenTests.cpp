@@ -7,6 +7,7 @@
 #include "platform/swiftui/Views.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/uikit/ActivityIndicatorView.hpp"
+#include "platform/uikit/NavigationBar.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/Switch.hpp"
@@ -246,6 +247,24 @@ TEST_F(MenuScreen, APageWithOneItemShowsOnlyThatRow) {
     tapAndSettle("Menu");
     tapAndSettle("Empty");
     EXPECT_TRUE(ui.exists(byId("secretMenu.searchBar")));
+}
+
+TEST_F(MenuScreen, TheRowOfAOneRowPageSitsBelowTheNavigationBarAndTakesTaps) {
+    int runs = 0;
+    Item only = Item::action(Item::Content::make("Only"), true, [&] {
+        ++runs;
+        return noAlert();
+    });
+    showUniversal({Item::menu(Item::Content::make("Single"), itemsNow({only}))});
+    tapAndSettle("Single");
+    const platform::ui::View* bar = &ui.element(byText("Menu"));  // the back button, inside the bar
+    while (bar && !dynamic_cast<const platform::ui::NavigationBar*>(bar)) bar = bar->superview();
+    ASSERT_NE(bar, nullptr) << ui.screen();
+    const auto& row = ui.element(byText("Only"));
+    EXPECT_GE(row.convert(row.bounds(), nullptr).minY(), bar->convert(bar->bounds(), nullptr).maxY()) << ui.screen();
+    tapAndSettle("Only");
+    EXPECT_EQ(runs, 1) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("Only"))) << "the tap stays on the page";
 }
 
 TEST_F(MenuScreen, SearchFiltersByTitleAndHidesDeclarativeRows) {

@@ -147,9 +147,14 @@ void Box::layoutSubviews() {
             if (!children.empty())
                 children.front()->setFrame({{left, top}, {b.size.width - left - right, b.size.height - top - bottom}});
             break;
-        case Kind::fill:
-            for (const auto& child : children) child->setFrame({{0, 0}, b.size});
+        case Kind::fill: {
+            const Rect whole{{0, 0}, b.size};
+            Rect safe = safeArea ? whole.inset(safeAreaInsets()) : whole;
+            safe.size = {std::max(0.0, safe.size.width), std::max(0.0, safe.size.height)};
+            for (const auto& child : children)
+                child->setFrame(dynamic_cast<const ui::ScrollView*>(child.get()) ? whole : safe);
             break;
+        }
     }
 }
 
@@ -190,6 +195,7 @@ void ListView::layoutSubviews() {
 
 void PageController::loadView() {
     auto root = std::make_shared<Box>(Box::Kind::fill);
+    root->safeArea = true;
     root->setBackgroundColor(ui::Color::white());
     setView(root);
 }

@@ -33,6 +33,9 @@ public:
     std::optional<double> height;                     // frame height
     std::optional<double> width;                      // frame width
     std::size_t behind = 0;  // overlay: how many subviews after the first are behind it
+    /// fill: content keeps to the safe area (out from under the bars), except
+    /// scroll views, which span the whole box and inset their content instead.
+    bool safeArea = false;
 };
 
 class SpacerView : public ui::View {};

@@ -3,6 +3,7 @@
 #include "platform/swiftui/HostingController.hpp"
 #include "platform/swiftui/Views.hpp"
 #include "platform/testing/World.hpp"
+#include "platform/uikit/NavigationBar.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/Window.hpp"
@@ -107,6 +108,43 @@ TEST_F(DeclarativeLayer, AListInAStackTakesTheHeightLeftByItsSiblings) {
     while (list && !dynamic_cast<const ui::ScrollView*>(list)) list = list->superview();
     ASSERT_NE(list, nullptr);
     EXPECT_GT(list->frame().height(), 700) << ui.screen();
+}
+
+TEST_F(DeclarativeLayer, APushedPageStartsBelowTheBarWhetherItIsAStackOrAList) {
+    struct Case {
+        const char* name;
+        std::function<AnyView()> page;
+    };
+    const Case cases[] = {
+        {"stack", [] { return AnyView(VStack{HorizontalAlignment::leading, {Text{"First"}, Text{"Second"}}}); }},
+        {"one-row stack", [] { return AnyView(VStack{HorizontalAlignment::leading, {Text{"First"}}}); }},
+        {"list", [] { return AnyView(List{{Text{"First"}, Text{"Second"}}}); }},
+        {"stack over a list",
+         [] { return AnyView(VStack{HorizontalAlignment::leading, {Text{"First"}, List{{Text{"Second"}}}}}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Linked {
+            std::function<AnyView()> page;
+            AnyView body(Context& ctx) const {
+                auto open = ctx.state<bool>("open", false);
+                return NavigationStack{
+                    NavigationBar{List{{NavigationLink{open.binding(), Text{"Details"}, page}}}, std::string("Root")}};
+            }
+        };
+        show(Linked{c.page});
+        ui.tap(byText("Details"));
+        ui.settle();
+        const ui::View* bar = &ui.element(byText("Root"));
+        while (bar && !dynamic_cast<const ui::NavigationBar*>(bar)) bar = bar->superview();
+        ASSERT_NE(bar, nullptr) << ui.screen();
+        const double barBottom = bar->convert(bar->bounds(), nullptr).maxY();
+        const auto& first = ui.element(byText("First"));
+        const double top = first.convert(first.bounds(), nullptr).minY();
+        EXPECT_GE(top, barBottom) << ui.screen();
+        EXPECT_LT(top, barBottom + 30) << "a gap as wide as the bar: " << ui.screen();
+        ui.tap(byText("First"));  // nothing covers it
+    }
 }
 
 }  // namespace
