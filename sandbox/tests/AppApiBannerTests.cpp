@@ -1,64 +1,25 @@
 // The banner configuration and its image, over HTTPS as the app reads them.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
-#include "sandbox/Sandbox.hpp"
+#include "ScratchSandbox.hpp"
 
 using namespace quorvo::sandbox;
 
 namespace {
 
-struct BannerReply {
-    long status = 0;
-    std::string contentType;
-    std::string body;
-};
-
-size_t collectBannerReply(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
-}
-
-class BannerEndpoints : public ::testing::Test {
+class BannerEndpoints : public test::ScratchSandboxTest {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("quorvo-banner-test-" + std::to_string(rd()));
-        sandbox = std::make_unique<Sandbox>(Options{dir, 0, true});
-        sandbox->start();
-    }
-    void TearDown() override {
-        sandbox.reset();
-        std::filesystem::remove_all(dir);
-    }
-    BannerReply fetch(const std::string& url, const char* method = "GET") {
-        BannerReply reply;
-        CURL* curl = curl_easy_init();
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
-        curl_easy_setopt(curl, CURLOPT_CAINFO, sandbox->caFile().c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBannerReply);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-        EXPECT_EQ(curl_easy_perform(curl), CURLE_OK);
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-        char* type = nullptr;
-        curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
-        if (type) reply.contentType = type;
-        curl_easy_cleanup(curl);
-        return reply;
+    test::HttpsReply fetch(const std::string& url, const char* method = "GET") {
+        return test::httpsExchange(*sandbox, method, url);
     }
     static std::uint32_t bigEndian(const std::string& s, std::size_t at) {
         return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
                (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));
     }
-
-    std::filesystem::path dir;
-    std::unique_ptr<Sandbox> sandbox;
 };
 
 TEST_F(BannerEndpoints, TheSeededBannerNamesAnImageTheSandboxServes) {

@@ -2,31 +2,22 @@
 // and a user reaches only their own calls.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "routes/AppApi.hpp"
+#include "ScratchSandbox.hpp"
 #include "sandbox/Sandbox.hpp"
 
 using namespace quorvo::sandbox;
 
 namespace {
 
-class SandboxRecordings : public ::testing::Test {
+class SandboxRecordings : public test::ScratchSandboxTest {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        directory = std::filesystem::temp_directory_path() / ("quorvo-sandbox-recordings-" + std::to_string(rd()));
-        sandbox = std::make_unique<Sandbox>(Options{directory, 0, true});
-        sandbox->start();
+        ScratchSandboxTest::SetUp();
         demoUser = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
-    }
-    void TearDown() override {
-        sandbox.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(directory, ec);
     }
 
     Response send(const std::string& method, const std::string& path, const std::string& token,
@@ -41,8 +32,6 @@ protected:
         return sandbox->handle(std::move(request));
     }
 
-    std::filesystem::path directory;
-    std::unique_ptr<Sandbox> sandbox;
     std::int64_t demoUser = 0;
 };
 

@@ -2,29 +2,17 @@
 // for, and the demo code only the demo phone.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
 
 #include "../src/routes/AppApi.hpp"
+#include "ScratchSandbox.hpp"
 #include "sandbox/Sandbox.hpp"
 
 using namespace quorvo::sandbox;
 
 namespace {
 
-class SandboxLogin : public ::testing::Test {
+class SandboxLogin : public test::ScratchSandboxTest {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        directory = std::filesystem::temp_directory_path() / ("quorvo-sandbox-login-" + std::to_string(rd()));
-        sandbox = std::make_unique<Sandbox>(Options{directory, 0, true});
-        sandbox->start();
-    }
-    void TearDown() override {
-        sandbox.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(directory, ec);
-    }
 
     Response send(const std::string& method, const std::string& path, std::string body = {}) {
         Request request;
@@ -49,8 +37,6 @@ protected:
     }
     Response login(const std::string& code) { return send("POST", "/v3/login", R"({"code":")" + code + R"("})"); }
 
-    std::filesystem::path directory;
-    std::unique_ptr<Sandbox> sandbox;
     const std::string demo{appapi::demoPhoneNumber};
     const std::string other = "+15555550199";
 };

@@ -6,11 +6,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <string>
 
+#include "ScratchSandbox.hpp"
 #include "sandbox/Sandbox.hpp"
 
 using namespace quorvo::sandbox;
@@ -36,23 +35,17 @@ std::string corvaneNow() {
     return std::to_string(static_cast<long long>(std::llround(seconds))) + ".0";
 }
 
-class CorvaneService : public ::testing::Test {
+class CorvaneService : public test::ScratchSandboxTest {
 protected:
+    CorvaneService() : ScratchSandboxTest(false) {}
     void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("quorvo-corvane-test-" + std::to_string(rd()));
-        sandbox = std::make_unique<Sandbox>(Options{dir, 0, false});
-        sandbox->start();
+        ScratchSandboxTest::SetUp();
         sandbox->setSetting("corvane.api_key", key);
         sandbox->setSetting("corvane.api_secret", secret);
         addConfig("DEFAULT", "default", json{{"paywall", "standard"}}, 1700000000);
         addConfig("T1", "track", json{{"paywall", "one"}}, 1700000100);
         addConfig("T2", "track", json{{"paywall", "two"}, {"empty", nullptr}}, 1700000200);
         addConfig("S1", "sub", json{{"paywall", "sub"}}, 1700000050);
-    }
-    void TearDown() override {
-        sandbox.reset();
-        std::filesystem::remove_all(dir);
     }
 
     void addConfig(const std::string& track, const std::string& kind, const json& config, std::int64_t modified) {
@@ -90,8 +83,6 @@ protected:
     const std::string key = "11111111-2222-3333-4444-555555555555";
     const std::string secret = "66666666-7777-8888-9999-000000000000";
     const std::string form = "api_key=" + key + "&device_id=DEV-1&bundle_id=com.quorvo.app";
-    std::filesystem::path dir;
-    std::unique_ptr<Sandbox> sandbox;
 };
 
 TEST_F(CorvaneService, AssignsTheLeastUsedTrackAndKeepsItPerDevice) {

@@ -6,27 +6,17 @@
 #include <zlib.h>
 
 #include <array>
-#include <filesystem>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <string>
 
+#include "Encoding.hpp"
+#include "ScratchSandbox.hpp"
 #include "sandbox/Sandbox.hpp"
 
 using namespace quorvo::sandbox;
 using nlohmann::json;
 
 namespace {
-
-std::string hex(const unsigned char* bytes, std::size_t count) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 0xF]);
-    }
-    return text;
-}
 
 std::string gzipped(const std::string& text) {
     z_stream stream{};
@@ -48,18 +38,12 @@ json event(const std::string& id, double timestamp) {
                 {"data", {{"action_kind", "tap"}}}};
 }
 
-class EventsService : public ::testing::Test {
+class EventsService : public test::ScratchSandboxTest {
 protected:
+    EventsService() : ScratchSandboxTest(false) {}
     void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("quorvo-events-test-" + std::to_string(rd()));
-        sandbox = std::make_unique<Sandbox>(Options{dir, 0, false});
-        sandbox->start();
+        ScratchSandboxTest::SetUp();
         sandbox->setSetting("events.quillet_key", key);
-    }
-    void TearDown() override {
-        sandbox.reset();
-        std::filesystem::remove_all(dir);
     }
 
     /// A request as the client sends it: signed over "http://" + Host + path.
@@ -79,13 +63,13 @@ protected:
                            {"Quillet-Timestamp", "1700000000000"},
                            {"Quillet-Request-Id", requestId}};
         const std::string message = "http://127.0.0.1:" + std::to_string(sandbox->port()) + path + ":" +
-                                    hex(reinterpret_cast<const unsigned char*>(body.data()), body.size()) +
+                                    hexEncode(body.data(), body.size()) +
                                     ":1700000000000:" + requestId;
         std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
         unsigned int length = 0;
         HMAC(EVP_sha512(), key.data(), static_cast<int>(key.size()),
              reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac.data(), &length);
-        request.headers["Quillet-Signature"] = hex(mac.data(), length);
+        request.headers["Quillet-Signature"] = hexEncode(mac.data(), length);
         return request;
     }
     static std::string id(int n) {
@@ -99,8 +83,6 @@ protected:
     }
 
     std::string key = "events-key";
-    std::filesystem::path dir;
-    std::unique_ptr<Sandbox> sandbox;
 };
 
 TEST_F(EventsService, StoresASignedBatchOnceAndAnswersTheEchoValues) {

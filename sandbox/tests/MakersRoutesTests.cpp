@@ -8,14 +8,13 @@
 // answer.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "Cryptalis/QuilletSigner.hpp"
 #include "platform/foundation/URLRequest.hpp"
+#include "ScratchSandbox.hpp"
 #include "sandbox/Sandbox.hpp"
 
 using namespace quorvo::sandbox;
@@ -26,19 +25,11 @@ constexpr const char* kKey = "sandbox-test-key";
 /// A staff simulator: the seeded staff secret.
 const std::map<std::string, std::string> kStaffDevice{{"Wrenlet-Secret", "sandbox-wrenlet"}};
 
-class MakersRoutes : public ::testing::Test {
+class MakersRoutes : public test::ScratchSandboxTest {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        directory = std::filesystem::temp_directory_path() / ("quorvo-sandbox-makers-" + std::to_string(rd()));
-        sandbox = std::make_unique<Sandbox>(Options{directory, 0, true});
-        sandbox->start();
+        ScratchSandboxTest::SetUp();
         sandbox->setSetting("makers.quillet_key", kKey);
-    }
-    void TearDown() override {
-        sandbox.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(directory, ec);
     }
 
     // The request as the app's client sends it: signed by its signer over
@@ -74,8 +65,6 @@ protected:
         return nlohmann::json::parse(reply.body)["settings"]["__experiments__"];
     }
 
-    std::filesystem::path directory;
-    std::unique_ptr<Sandbox> sandbox;
 };
 
 }  // namespace

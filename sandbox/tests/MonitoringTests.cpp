@@ -2,10 +2,9 @@
 // the ingestion call, and reading back what it stored.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <nlohmann/json.hpp>
-#include <random>
 
+#include "ScratchSandbox.hpp"
 #include "sandbox/Sandbox.hpp"
 
 using namespace quorvo::sandbox;
@@ -20,18 +19,8 @@ json event(const std::string& id = "11111111-2222-3333-4444-555555555555") {
                 {"info", {{"k", 1}}}, {"created_at", 12.5},  {"error_code", "7"}};
 }
 
-class MonitoringService : public ::testing::Test {
+class MonitoringService : public test::ScratchSandboxTest {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("quorvo-monitoring-test-" + std::to_string(rd()));
-        sandbox = std::make_unique<Sandbox>(Options{dir, 0, true});
-        sandbox->start();
-    }
-    void TearDown() override {
-        sandbox.reset();
-        std::filesystem::remove_all(dir);
-    }
 
     Response call(std::string method, std::string path, std::vector<std::pair<std::string, std::string>> query,
                   std::string body = {}) {
@@ -51,8 +40,6 @@ protected:
         return json::parse(call("GET", "/sandbox/monitoring/apps/" + app + "/events", {}).body);
     }
 
-    std::filesystem::path dir;
-    std::unique_ptr<Sandbox> sandbox;
 };
 
 TEST_F(MonitoringService, SetupAnswersItsIntervalAndRules) {

@@ -10,19 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
+#include "ScratchSandbox.hpp"
 #include "sandbox/Sandbox.hpp"
 
 using namespace quorvo::sandbox;
 
 namespace {
-
-std::filesystem::path freshDirectory() {
-    std::random_device rd;
-    return std::filesystem::temp_directory_path() / ("quorvo-sandbox-hardening-" + std::to_string(rd()));
-}
 
 // Sends `bytes` as they are over TLS and returns the status line of the
 // answer ("" when the connection closed without one).
@@ -66,7 +61,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    std::filesystem::path dir = freshDirectory();
+    std::filesystem::path dir = test::freshTestDirectory("quorvo-sandbox-hardening-");
     std::unique_ptr<Sandbox> sandbox;
 };
 

@@ -6,21 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <random>
 
+#include "ScratchSandbox.hpp"
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/StateListing.hpp"
 
 using namespace quorvo::sandbox;
 
 namespace {
-
-std::filesystem::path freshDirectory() {
-    std::random_device rd;
-    auto dir = std::filesystem::temp_directory_path() / ("quorvo-sandbox-test-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 struct Reply {
     long status = 0;
@@ -49,20 +42,7 @@ Reply call(const std::string& method, const std::string& url, const std::filesys
     return reply;
 }
 
-class SandboxServer : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = freshDirectory();
-        sandbox = std::make_unique<Sandbox>(Options{dir, 0, true});
-        sandbox->start();
-    }
-    void TearDown() override {
-        sandbox.reset();
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path dir;
-    std::unique_ptr<Sandbox> sandbox;
-};
+class SandboxServer : public test::ScratchSandboxTest {};
 
 }  // namespace
 
@@ -96,7 +76,7 @@ TEST_F(SandboxServer, ABodyOnABodilessStatusIsDroppedInsteadOfStoppingTheServer)
 }
 
 TEST_F(SandboxServer, UntrustedClientsAreRefusedAndTheCaIsKeptAcrossRestarts) {
-    auto otherCa = freshDirectory() / "none.pem";
+    auto otherCa = test::freshTestDirectory() / "none.pem";
     auto refused = call("GET", sandbox->baseURL() + "/health", otherCa);
     EXPECT_NE(refused.code, CURLE_OK);
 
@@ -204,7 +184,7 @@ TEST(SandboxRequestLog, OneLinePerRequestWithoutTheQueryAndWithControlCharacters
 }
 
 TEST(SandboxRequestLog, EveryRequestOverHttpsIsReported) {
-    const auto dir = freshDirectory();
+    const auto dir = test::freshTestDirectory();
     std::mutex mutex;
     std::vector<ServedRequest> served;
     Options options{dir, 0, true};

@@ -1,69 +1,29 @@
 // The subscription-attribution service's event endpoint over HTTPS: its key
 // check, its refusal of malformed fields, what it keeps, and an outage.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
-#include "sandbox/Sandbox.hpp"
+#include "ScratchSandbox.hpp"
 
 using namespace quorvo::sandbox;
 
 namespace {
 
-struct FormReply {
-    long status = 0;
-    std::string body;
-};
-
-size_t collectFormReply(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
-}
-
 // "eyJhcHBfdG9rZW4iOiJhYmMxMjMiLCJsZHRyYWNraWQiOiJUMSJ9" is
 // {"app_token":"abc123","ldtrackid":"T1"}; "cmVjZWlwdA==" is "receipt".
 const std::string goodAdjust = "eyJhcHBfdG9rZW4iOiJhYmMxMjMiLCJsZHRyYWNraWQiOiJUMSJ9";
 
-class SubscriptionEventEndpoint : public ::testing::Test {
+class SubscriptionEventEndpoint : public test::ScratchSandboxTest {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("quorvo-subscription-test-" + std::to_string(rd()));
-        sandbox = std::make_unique<Sandbox>(Options{dir, 0, true});
-        sandbox->start();
-    }
-    void TearDown() override {
-        sandbox.reset();
-        std::filesystem::remove_all(dir);
-    }
-
-    FormReply post(const std::string& body, const std::string& contentType = "application/x-www-form-urlencoded") {
-        const std::string url = sandbox->baseURL() + "/adjust/event/add";
-        FormReply reply;
-        CURL* curl = curl_easy_init();
-        curl_slist* headers = curl_slist_append(nullptr, ("Content-Type: " + contentType).c_str());
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_CAINFO, sandbox->caFile().c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectFormReply);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-        EXPECT_EQ(curl_easy_perform(curl), CURLE_OK);
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-        curl_easy_cleanup(curl);
-        curl_slist_free_all(headers);
-        return reply;
+    test::HttpsReply post(const std::string& body,
+                          const std::string& contentType = "application/x-www-form-urlencoded") {
+        return test::httpsExchange(*sandbox, "POST", sandbox->baseURL() + "/adjust/event/add", body,
+                                   {"Content-Type: " + contentType});
     }
     std::int64_t storedEvents() {
         return Database::integer((*sandbox->database().queryOne("SELECT COUNT(*) FROM subscription_events"))[0]);
     }
-
-    std::filesystem::path dir;
-    std::unique_ptr<Sandbox> sandbox;
 };
 
 TEST_F(SubscriptionEventEndpoint, KeepsAWellFormedReportWithItsTrackID) {
