@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
 #include <future>
 #include <thread>
 #include <vector>
@@ -115,7 +114,7 @@ TEST_F(CurlAgainstSandbox, AnUntrustedCertificateFailsAndNothingIsSkipped) {
 TEST_F(CurlAgainstSandbox, HeaderFieldsWithLineBreaksOrNULAreRefusedBeforeSending) {
     using namespace std::string_literals;
     setTrustedCAFile(sandbox->caFile());
-    for (const std::string value : {"a\r\nX-Injected: 1"s, "a\nX-Injected: 1"s, "a\rX-Injected: 1"s, "a\0X-Injected"s}) {
+    for (const std::string& value : {"a\r\nX-Injected: 1"s, "a\nX-Injected: 1"s, "a\rX-Injected: 1"s, "a\0X-Injected"s}) {
         URLRequest request(URL::make(sandbox->baseURL() + "/echo"));
         request.setValue(value, "X-Token");
         auto reply = fetch(request);
@@ -133,10 +132,14 @@ TEST_F(CurlAgainstSandbox, HeaderFieldsWithLineBreaksOrNULAreRefusedBeforeSendin
 // resolver, and a transfer cancelled while its reply is on the way.
 TEST_F(CurlAgainstSandbox, TransfersFromSeveralThreadsAndCancelledOnesEachEndOnce) {
     setTrustedCAFile(sandbox->caFile());
-    std::promise<void> slowStarted;
-    sandbox->router().add("GET", "/slow", [&](const quorvo::sandbox::Request&, quorvo::sandbox::Sandbox&) {
+    // The slow reply is held back until the transfer has been cancelled, so
+    // that it is still on the way however the threads are scheduled.
+    std::promise<void> slowStarted, slowCancelled;
+    std::shared_future<void> cancelled = slowCancelled.get_future().share();
+    sandbox->router().add("GET", "/slow", [&slowStarted, cancelled](const quorvo::sandbox::Request&,
+                                                                    quorvo::sandbox::Sandbox&) {
         slowStarted.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancelled.wait_for(std::chrono::seconds(20));
         return quorvo::sandbox::Response::text(200, "late");
     });
     auto transport = makeCurlTransport();
@@ -154,6 +157,7 @@ TEST_F(CurlAgainstSandbox, TransfersFromSeveralThreadsAndCancelledOnesEachEndOnc
     auto slow = startOne(sandbox->baseURL() + "/slow", slowPromise, slowCalls);
     ASSERT_EQ(slowStarted.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     slow->cancel();
+    slowCancelled.set_value();
 
     // These queue behind the slow reply on the single-threaded server.
     constexpr int kThreads = 4, kEach = 5;
