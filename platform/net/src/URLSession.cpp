@@ -20,6 +20,9 @@ constexpr long resourceUnavailable = -1008;
 
 bool isGet(const URLRequest& r) { return r.httpMethod() == "GET" || r.httpMethod() == "get"; }
 
+/// The address an error about the request names ("" without one).
+std::string failingURL(const URLRequest& r) { return r.url() ? r.url()->absoluteString() : std::string(); }
+
 std::mutex& sharedMutex() {
     static std::mutex m;
     return m;
@@ -52,14 +55,12 @@ void URLSessionTask::resume() {
     State expected = State::suspended;
     if (!state_.compare_exchange_strong(expected, State::running)) return;
     auto self = shared_from_this();
-    // The address an error names, made only when one is reported.
-    auto failingURL = [this] { return request_.url() ? request_.url()->absoluteString() : std::string(); };
     if (session_->invalidated_) {
-        finish(TransportResult::failure(makeURLError(URLErrorCode::cancelled, failingURL())));
+        finish(TransportResult::failure(makeURLError(URLErrorCode::cancelled, failingURL(request_))));
         return;
     }
     if (readDeviceProfile([](const DeviceProfile& p) { return p.networkStatus; }) != NetworkPathStatus::satisfied) {
-        finish(TransportResult::failure(makeURLError(URLErrorCode::notConnectedToInternet, failingURL())));
+        finish(TransportResult::failure(makeURLError(URLErrorCode::notConnectedToInternet, failingURL(request_))));
         return;
     }
     URLRequest request = session_->prepared(request_);
@@ -85,7 +86,7 @@ void URLSessionTask::resume() {
                 return;
             }
             if (policy == URLRequest::CachePolicy::returnCacheDataDontLoad) {
-                finish(TransportResult::failure(makeURLError(resourceUnavailable, failingURL())));
+                finish(TransportResult::failure(makeURLError(resourceUnavailable, failingURL(request_))));
                 return;
             }
         }
@@ -106,9 +107,8 @@ void URLSessionTask::resume() {
                     call = self->call_;
                 }
                 if (call) call->cancel();
-                const auto& url = self->request_.url();
                 self->finish(
-                    TransportResult::failure(makeURLError(URLErrorCode::timedOut, url ? url->absoluteString() : "")));
+                    TransportResult::failure(makeURLError(URLErrorCode::timedOut, failingURL(self->request_))));
             });
         }
     }
@@ -143,8 +143,7 @@ void URLSessionTask::cancel() {
         call = call_;
     }
     if (call) call->cancel();
-    finish(TransportResult::failure(
-        makeURLError(URLErrorCode::cancelled, request_.url() ? request_.url()->absoluteString() : "")));
+    finish(TransportResult::failure(makeURLError(URLErrorCode::cancelled, failingURL(request_))));
 }
 
 void URLSessionTask::finish(TransportResult result) {
