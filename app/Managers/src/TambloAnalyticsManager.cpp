@@ -82,7 +82,7 @@ void TambloAnalyticsManager::trackEvent(const std::string& name, const TrackingP
 }
 
 void TambloAnalyticsManager::track(const TrackingEvent& event) {
-    trackEvent(event.name(), withAccountId(event.parameters()));
+    trackEvent(event.name(), event.parameters());
 }
 
 void TambloAnalyticsManager::trackAppStarted() {
