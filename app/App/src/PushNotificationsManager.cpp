@@ -65,8 +65,10 @@ PushNotificationsManager::~PushNotificationsManager() {
 
 bool PushNotificationsManager::uiTestingGateApplies() const {
     if (onboardingUITestingDidContinue.load()) return false;
-    const auto arguments = platform::deviceProfile().launchArguments;
-    return std::find(arguments.begin(), arguments.end(), forcePromptPermissionsArgument) != arguments.end();
+    return platform::readDeviceProfile([](const platform::DeviceProfile& profile) {
+        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(),
+                         forcePromptPermissionsArgument) != profile.launchArguments.end();
+    });
 }
 
 void PushNotificationsManager::start() {

@@ -14,6 +14,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/DataFile.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
+#include "platform/foundation/StringExtensions.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/URLCharacterSet.hpp"
 #include "platform/foundation/URLRequest.hpp"
@@ -49,13 +50,6 @@ std::string orEmpty(const std::optional<std::string>& text) { return text.value_
 
 std::string withoutSpaces(std::string text) {
     std::erase(text, ' ');
-    return text;
-}
-
-std::string upper(std::string text) {
-    for (auto& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
     return text;
 }
 
@@ -121,8 +115,8 @@ QDXDeviceInfo::QDXDeviceInfo()
       osName(QDXDevice::osName()),
       hardwareName(QDXDevice::internalModelIdentifier()),
       timeZone(orEmpty(arbolt::ARBDevice::timeZoneIdentifier())),
-      idfa(upper(arbolt::UIDevice::idfa())),
-      idfv(upper(orEmpty(arbolt::UIDevice::idfv()))),
+      idfa(platform::uppercased(arbolt::UIDevice::idfa())),
+      idfv(platform::uppercased(orEmpty(arbolt::UIDevice::idfv()))),
       carrierName(orEmpty(arbolt::UIDevice::carrierName())),
       carrierISO(orEmpty(arbolt::UIDevice::carrierISO())) {}
 

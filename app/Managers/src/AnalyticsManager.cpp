@@ -1,8 +1,5 @@
 #include "QuorvoManagers/AnalyticsManager.hpp"
 
-#include <algorithm>
-#include <cctype>
-
 #include "Arbolt_CorvaneConfig/ARBCorvaneConfig.hpp"
 #include "ProcessArguments.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
@@ -16,6 +13,7 @@
 #include "platform/core/SharedInstance.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/StringExtensions.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/services/ADClient.hpp"
@@ -45,11 +43,6 @@ void sendAttributionEvent(AdjustKey key) {
     if (auto event = platform::services::ADJEvent::eventWithEventToken(rawValue(key))) {
         platform::services::Adjust::trackEvent(*event);
     }
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
 }
 
 }  // namespace
@@ -144,7 +137,7 @@ void AnalyticsManager::startEngagementService() {
 std::optional<std::string> AnalyticsManager::advertisingIdentifier() {
     const auto& manager = platform::system::AdIdentifierManager::shared();
     if (!manager.isAdvertisingTrackingEnabled()) return std::nullopt;
-    return upper(manager.advertisingIdentifier());
+    return platform::uppercased(manager.advertisingIdentifier());
 }
 
 std::optional<std::string> AnalyticsManager::identifierForVendor() {

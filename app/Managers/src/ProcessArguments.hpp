@@ -11,8 +11,10 @@ inline constexpr std::string_view uiTestingArgument = "--uitesting";
 
 /// Whether `argument` is exactly one of the launch arguments.
 inline bool hasLaunchArgument(std::string_view argument) {
-    const auto arguments = platform::deviceProfile().launchArguments;
-    return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
+    return platform::readDeviceProfile([argument](const platform::DeviceProfile& profile) {
+        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(), argument) !=
+               profile.launchArguments.end();
+    });
 }
 
 }  // namespace quorvo::managers::detail

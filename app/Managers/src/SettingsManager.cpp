@@ -1,7 +1,6 @@
 #include "QuorvoManagers/SettingsManager.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <variant>
 
 #include "ProcessArguments.hpp"
@@ -15,6 +14,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/DataFile.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
+#include "platform/foundation/StringExtensions.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/system/TelephonyNetworkInfo.hpp"
 
@@ -131,9 +131,7 @@ bool SettingsManager::useZendeskHelpCenter() const {
 bool isChineseCarrier() {
     if (app::DeveloperModeManager::developerMode() == app::DeveloperMode::chinese) return true;
     if (!platform::system::TelephonyNetworkInfo().subscriberCellularProvider()) return false;
-    std::string region = ui::currentRegionCode();
-    std::transform(region.begin(), region.end(), region.begin(), [](unsigned char c) { return std::tolower(c); });
-    return region == "cn";
+    return platform::lowercased(ui::currentRegionCode()) == "cn";
 }
 
 }  // namespace quorvo::managers
