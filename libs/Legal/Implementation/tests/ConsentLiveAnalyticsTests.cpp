@@ -27,13 +27,6 @@ namespace {
 
 using platform::ui::test::byId;
 
-TrackingConsentStyle liveAnalyticsStyle() {
-    using platform::ui::Color;
-    return TrackingConsentStyle(TrackingConsentStyle::Palette(Color::black(), Color::white(), Color::white(),
-                                                              Color::white(), Color::black(), Color::black()),
-                                TrackingConsentStyle::Fonts(), TrackingConsentStyle::Images());
-}
-
 class ConsentWithLiveAnalytics : public platform::ui::test::ScreenTest {
 protected:
     // A host bundle with an identifier (the analytics stores need one) and
@@ -63,13 +56,9 @@ protected:
         world.runUntilIdle();
         out.consent = makeLiveTrackingConsentClient([] { return std::optional<platform::URL>(); }, out.analytics,
                                                     std::make_shared<TrackingConsentStateManager>());
-        std::vector<TrackerToRegister> registrations;
-        for (const auto& info : trackers)
-            registrations.push_back({info, [this, id = info.id](bool flag) {
-                                         calls.push_back(id + "=" + (flag ? "1" : "0"));
-                                     }});
-        out.consent.start(std::move(registrations), StrategyWhenAddingNewTrackers::askInsteadOfFallbackingToDeny,
-                          UIBuilder::standard(liveAnalyticsStyle()));
+        out.consent.start(test::loggingRegistrations(trackers, calls),
+                          StrategyWhenAddingNewTrackers::askInsteadOfFallbackingToDeny,
+                          UIBuilder::standard(test::plainStyle()));
         world.runUntilIdle();
         return out;
     }

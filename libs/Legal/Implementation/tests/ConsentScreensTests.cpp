@@ -28,25 +28,15 @@ using test::profilingInfo;
 using C = TrackerConsent;
 using RecordKind = nimbl::NimblRecorder::Kind;
 
-TrackingConsentStyle screensStyle() {
-    using platform::ui::Color;
-    return TrackingConsentStyle(TrackingConsentStyle::Palette(Color::black(), Color::white(), Color::white(),
-                                                              Color::white(), Color::black(), Color::black()),
-                                TrackingConsentStyle::Fonts(), TrackingConsentStyle::Images());
-}
-
 class ConsentScreens : public platform::ui::test::ScreenTest {
 protected:
     ConsentScreens() { platform::Bundle::setMainBundlePath(ZNTLEGAL_RESOURCES); }
 
-    void startConsent(UIBuilder builder = UIBuilder::standard(screensStyle())) {
-        std::vector<TrackerToRegister> registrations;
-        for (const auto& info : {analyticsInfo("analytics.a"), analyticsInfo("analytics.b"), profilingInfo("profiling.p")})
-            registrations.push_back({info, [this, id = info.id](bool flag) {
-                                         behaviourCalls.push_back(id + "=" + (flag ? "1" : "0"));
-                                     }});
-        live.client.start(std::move(registrations), StrategyWhenAddingNewTrackers::neverAskAndFallbackToDeny,
-                          std::move(builder));
+    void startConsent(UIBuilder builder = UIBuilder::standard(test::plainStyle())) {
+        live.client.start(test::loggingRegistrations({analyticsInfo("analytics.a"), analyticsInfo("analytics.b"),
+                                                      profilingInfo("profiling.p")},
+                                                     behaviourCalls),
+                          StrategyWhenAddingNewTrackers::neverAskAndFallbackToDeny, std::move(builder));
         world.runUntilIdle();
     }
     std::optional<TrackingConsentState> cached() { return world.run(live.client.cachedState()); }
@@ -216,11 +206,7 @@ TEST_F(ConsentScreens, SettingsDrawAnIconAgainOnlyWhenItChanges) {
     elements.settingsConfirm = counting("confirm");
     elements.cellExpandButton = counting("expand");
     elements.subcellInfoButton = counting("info");
-    using platform::ui::Color;
-    startConsent(UIBuilder::standard(TrackingConsentStyle(
-        TrackingConsentStyle::Palette(Color::black(), Color::white(), Color::white(), Color::white(), Color::black(),
-                                      Color::black()),
-        TrackingConsentStyle::Fonts(), TrackingConsentStyle::Images(), elements)));
+    startConsent(UIBuilder::standard(test::plainStyle(elements)));
     auto settings = live.client.showSettingsUI([](std::shared_ptr<platform::ui::ViewController> c) { c->dismiss(true); });
     root = std::make_shared<platform::ui::ViewController>();
     window = show(root);
@@ -255,7 +241,7 @@ TEST_F(ConsentScreens, ACustomBannerGetsTheHandlersAndAnUnmakeableOneIsReported)
         std::function<void()> acceptAll, close;
         std::optional<platform::URL> url;
     };
-    startConsent(UIBuilder::custom(BannerViewType::of<HostBanner>(), screensStyle()));
+    startConsent(UIBuilder::custom(BannerViewType::of<HostBanner>(), test::plainStyle()));
     showBanner();
     auto* view = dynamic_cast<HostBanner*>(banner->view().get());
     ASSERT_NE(view, nullptr);
@@ -271,7 +257,7 @@ TEST_F(ConsentScreens, ACustomBannerGetsTheHandlersAndAnUnmakeableOneIsReported)
     };
     auto broken = std::make_shared<BannerUIViewController>(
         live.context->saveTrackingPreferences, nullptr, nimbl, std::nullopt,
-        UIBuilder::custom(BannerViewType::of<BrokenBanner>(), screensStyle()));
+        UIBuilder::custom(BannerViewType::of<BrokenBanner>(), test::plainStyle()));
     EXPECT_NE(broken->view(), nullptr);
     EXPECT_TRUE(world.console().contains("The banner view type could not be made: no nib"));
 }

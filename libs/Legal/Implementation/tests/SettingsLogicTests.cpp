@@ -24,12 +24,9 @@ using SC = TrackerConsent;
 using A = SettingsViewAction;
 
 TrackingConsentStyle logicStyle(const char* cellTitleID = nullptr) {
-    using platform::ui::Color;
     TrackingConsentStyle::Elements elements;
     if (cellTitleID) elements.cellTitle = UILabelStyle{cellTitleID, [](platform::ui::Label&, const std::string&) {}};
-    return TrackingConsentStyle(TrackingConsentStyle::Palette(Color::black(), Color::white(), Color::white(),
-                                                              Color::white(), Color::black(), Color::black()),
-                                TrackingConsentStyle::Fonts(), TrackingConsentStyle::Images(), elements);
+    return test::plainStyle(std::move(elements));
 }
 
 TrackerList settingsTrackers() {
@@ -275,10 +272,7 @@ TEST(StandardBanner, HeaderFollowsItsPictureAndTheLinkIsPassedEvenWhenAbsent) {
             const auto& pp = values.at("pp");
             linkPresent.push_back(pp.type() == typeid(platform::URL));
         }};
-    using platform::ui::Color;
-    TrackingConsentStyle style(TrackingConsentStyle::Palette(Color::black(), Color::white(), Color::white(),
-                                                             Color::white(), Color::black(), Color::black()),
-                               TrackingConsentStyle::Fonts(), TrackingConsentStyle::Images(), elements);
+    const TrackingConsentStyle style = test::plainStyle(elements);
 
     for (auto url : {std::optional<platform::URL>(), platform::URL::make("https://quorvo.app/privacy")}) {
         auto banner = std::make_shared<StandardBannerUIView>([] {}, [] {}, [] {}, url);

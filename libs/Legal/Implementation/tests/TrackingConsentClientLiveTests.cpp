@@ -16,7 +16,6 @@
 #include "ZNTLegalImplementation/SettingsView.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/testing/World.hpp"
-#include "platform/uikit/Color.hpp"
 
 namespace zntlegal {
 namespace {
@@ -26,25 +25,15 @@ using test::profilingInfo;
 using C = TrackerConsent;
 using RecordKind = nimbl::NimblRecorder::Kind;
 
-TrackingConsentStyle plainStyle() {
-    using platform::ui::Color;
-    return TrackingConsentStyle(TrackingConsentStyle::Palette(Color::black(), Color::white(), Color::white(),
-                                                              Color::white(), Color::black(), Color::black()),
-                                TrackingConsentStyle::Fonts(), TrackingConsentStyle::Images());
-}
-
 // A live client over a recording analytics facade; behaviours log "id=flag".
 class LiveConsent : public ::testing::Test {
 protected:
     std::vector<TrackerToRegister> registrations(const std::vector<TrackerInfo>& infos) {
-        std::vector<TrackerToRegister> out;
-        for (const auto& i : infos)
-            out.push_back({i, [this, id = i.id](bool flag) { behaviourCalls.push_back(id + "=" + (flag ? "1" : "0")); }});
-        return out;
+        return test::loggingRegistrations(infos, behaviourCalls);
     }
     void start(const std::vector<TrackerInfo>& infos,
                StrategyWhenAddingNewTrackers strategy = StrategyWhenAddingNewTrackers::neverAskAndFallbackToDeny) {
-        client().start(registrations(infos), strategy, UIBuilder::standard(plainStyle()));
+        client().start(registrations(infos), strategy, UIBuilder::standard(test::plainStyle()));
         world.runUntilIdle();
     }
     const TrackingConsentClient& client() const { return live.client; }
@@ -274,7 +263,7 @@ TEST(LiveConsentPrivacyLink, ComesFromTheCachedSetupAnswerOrIsAbsentEverywhere) 
         auto manager = std::make_shared<TrackingConsentStateManager>();
         auto client = liveTrackingConsentClient(cached ? cachedClient : uncachedClient, recorder, manager);
         client.start({{analyticsInfo("analytics.a"), [](bool) {}}},
-                     StrategyWhenAddingNewTrackers::neverAskAndFallbackToDeny, UIBuilder::standard(plainStyle()));
+                     StrategyWhenAddingNewTrackers::neverAskAndFallbackToDeny, UIBuilder::standard(test::plainStyle()));
         world.runUntilIdle();
         const std::optional<platform::URL> link = cached ? std::optional<platform::URL>(expected) : std::nullopt;
 
