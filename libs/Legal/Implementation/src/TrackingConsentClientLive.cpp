@@ -83,8 +83,7 @@ platform::Task<void> save(std::shared_ptr<TrackingConsentStateManager> stateMana
                           std::shared_ptr<nimbl::NimblManager> nimbl, PrivacyPolicyURLLookup privacyPolicyURL,
                           TrackingPreferences preferences) {
     co_await platform::MainActor::hop();
-    // Only main-actor code writes the tracker list, so it is read without the lock.
-    const TrackerList current = stateManager->state.trackers;
+    const TrackerList current = stateManager->read().trackers;
     TrackerList next = applying(preferences, current);
     if (next == current) co_return;
     stateManager->write([&](TrackingConsentInternalState& state) { state.trackers = next; });

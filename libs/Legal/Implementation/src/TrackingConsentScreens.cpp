@@ -18,7 +18,7 @@ std::shared_ptr<platform::ui::ViewController> makeBannerViewController(std::shar
 std::shared_ptr<platform::ui::ViewController> makeSettingsViewController(
     const std::shared_ptr<const ConsentScreensContext>& context, const UIBuilder& builder,
     TrackingConsentClient::DismissCallback dismiss) {
-    SettingsState initial{context->stateManager->state.trackers, context->privacyPolicyURL(), builder.style()};
+    SettingsState initial{context->stateManager->read().trackers, context->privacyPolicyURL(), builder.style()};
     SettingsViewEnvironment environment{context->saveTrackingPreferences, std::move(dismiss), context->nimbl};
     return zntlegal::makeSettingsViewController(std::move(initial), std::move(environment));
 }
