@@ -175,7 +175,9 @@ void ExpandedSubCell::update(const std::optional<ExpandedSubCellVM>& oldModel) {
     vm->style.subcellTitle().style(*title, vm->trackerInfo.title);
     vm->style.cellToggle().style(*toggle);
     toggle->setOn(vm->isOn, false);
-    infoButtonStyling_.apply(vm->style.subcellInfoButton(), *infoButton, true);
+    // The style draws the icon at each call: only a new style draws it again.
+    if (!oldModel || oldModel->style.subcellInfoButton() != vm->style.subcellInfoButton())
+        vm->style.subcellInfoButton().style(*infoButton, true);
     if (!oldModel || *oldModel != *vm) {
         setNeedsLayout();
         layoutIfNeeded();
@@ -250,7 +252,9 @@ void ExpandableCell::update(const std::optional<ExpandableCellVM>& oldModel) {
     } else {
         rebuildSubCells();
     }
-    expandButtonStyling_.apply(vm->style.cellExpandButton(), *expandButton, vm->isExpanded);
+    if (!oldModel || oldModel->style.cellExpandButton() != vm->style.cellExpandButton() ||
+        oldModel->isExpanded != vm->isExpanded)
+        vm->style.cellExpandButton().style(*expandButton, vm->isExpanded);
     for (auto& sub : subCells) brasko::setVisible(*sub, vm->isExpanded);
     if (!oldModel || *oldModel != *vm) setNeedsLayout();
 }

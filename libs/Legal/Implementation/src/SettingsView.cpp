@@ -90,7 +90,7 @@ void SettingsView::setup() {
     });
 }
 
-void SettingsView::update(const std::optional<SettingsVM>&) {
+void SettingsView::update(const std::optional<SettingsVM>& oldModel) {
     const auto& vm = model();
     if (!vm) return;
     const auto& style = vm->style;
@@ -99,7 +99,9 @@ void SettingsView::update(const std::optional<SettingsVM>&) {
     style.settingsDivider().style(*divider);
     style.settingsCancel().style(*cancel, std::string(kSettingsCancelTitle));
     style.settingsTitle().style(*title, platform::uppercased(Localizable::PrivacySettings::title()));
-    confirmStyling_.apply(style.settingsConfirm(), *confirm, true);
+    // The style draws the icon at each call: only a new style draws it again.
+    if (!oldModel || oldModel->style.settingsConfirm() != style.settingsConfirm())
+        style.settingsConfirm().style(*confirm, true);
     settingsTable->setModel(vm->settingsTableViewVM);
     style.settingsAcceptAll().style(*acceptAll, Localizable::PrivacySettings::accept());
     style.settingsDenyNonEssential().style(*denyNonEssential, Localizable::PrivacySettings::deny());

@@ -16,7 +16,6 @@
 #include "FrittelElements/ConfigurableCell.hpp"
 #include "FrittelElements/ImageButton.hpp"
 #include "FrittelSCA/FrittelView.hpp"
-#include "ZNTLegalImplementation/ImageButtonStyling.hpp"
 #include "ZNTLegal/TrackingConsentStyle.hpp"
 #include "ZNTLegal/Trackers.hpp"
 #include "platform/foundation/URL.hpp"
@@ -130,9 +129,6 @@ public:
     const std::shared_ptr<platform::ui::Label> title;
     const std::shared_ptr<platform::ui::Switch> toggle;
     const std::shared_ptr<frittel::ImageButton> infoButton;
-
-private:
-    ImageButtonStyling infoButtonStyling_;
 };
 
 struct ExpandableCellAction {
@@ -189,7 +185,6 @@ public:
     std::vector<std::shared_ptr<ExpandedSubCell>> subCells;
 
 private:
-    ImageButtonStyling expandButtonStyling_;
     void performLayout(double width) const;
 };
 

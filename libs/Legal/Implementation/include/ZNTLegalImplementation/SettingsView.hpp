@@ -11,7 +11,6 @@
 #include "FrittelElements/ImageButton.hpp"
 #include "FrittelSCA/FrittelView.hpp"
 #include "FrittelSCA/FrittelViewController.hpp"
-#include "ZNTLegalImplementation/ImageButtonStyling.hpp"
 #include "ZNTLegalImplementation/SettingsTableViewContainer.hpp"
 #include "ZNTLegalImplementation/SettingsViewReducer.hpp"
 #include "platform/uikit/Button.hpp"
@@ -59,9 +58,6 @@ public:
     const std::shared_ptr<platform::ui::Button> acceptAll;
     const std::shared_ptr<platform::ui::Button> denyNonEssential;
     const std::shared_ptr<SettingsTableViewContainer> settingsTable;
-
-private:
-    ImageButtonStyling confirmStyling_;
 };
 
 class SettingsViewController : public frittel::FrittelViewController<SettingsView> {
