@@ -30,7 +30,7 @@ struct LiveContext {
     ConsentStateAccess consent;
     tinglet::Tinglet tinglet;  // scoped with "legal"
 
-    std::optional<ZNTLegal::State> stateFor(const LegalSetupResponse& response) const {
+    ZNTLegal::State stateFor(const LegalSetupResponse& response) const {
         return makeState(legalState->current().lastSkippedTermsOfServiceVersion, consent.pendingConsent(), response);
     }
 };
@@ -165,7 +165,7 @@ ZNTLegal live(LegalBackend backend, LegalStateStorage storage, std::shared_ptr<n
 
     auto stateStream = [context]() {
         auto fromBackend = context->backend.setupResponseStream().map(
-            [context](const LegalSetupResponse& response) { return *context->stateFor(response); });
+            [context](const LegalSetupResponse& response) { return context->stateFor(response); });
         auto fromLegalState = context->legalState->changes().compactMap(
             [context](const LegalInternalState& internal) -> std::optional<ZNTLegal::State> {
                 const auto cached = context->backend.cachedSetupResponse();
