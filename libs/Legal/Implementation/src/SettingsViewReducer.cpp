@@ -35,9 +35,16 @@ platform::Task<void> callDismiss(SettingsViewEnvironment::DidTapDismiss dismiss,
     dismiss(controller);
 }
 
+// The screen is closed once the save has returned, however it went: a
+// failed save must not leave the user on a screen whose buttons did nothing.
 platform::Task<void> saveThenDismiss(SaveTrackingPreferences save, TrackingPreferences preferences,
                                      SettingsViewEnvironment::DidTapDismiss dismiss, ControllerPtr controller) {
-    co_await save(std::move(preferences));
+    try {
+        auto saving = save(std::move(preferences));
+        co_await saving;
+    } catch (...) {
+        // A failed save leaves the consents as they were; the screen closes all the same.
+    }
     static_cast<void>(platform::MainActor::startTask([dismiss, controller] { dismiss(controller); }));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,12 @@ protected:
     platform::test::World world;
     std::shared_ptr<nimbl::NimblRecorder> nimbl = std::make_shared<nimbl::NimblRecorder>();
     std::vector<TrackingPreferences> saved;
+    bool saveFails = false;
     std::vector<std::shared_ptr<platform::ui::ViewController>> dismissed;
     SettingsViewReducer reducer{SettingsViewEnvironment{
         [this](TrackingPreferences p) -> platform::Task<void> {
             saved.push_back(p);
+            if (saveFails) throw std::runtime_error("save failed");
             co_return;
         },
         [this](std::shared_ptr<platform::ui::ViewController> c) { dismissed.push_back(std::move(c)); }, nimbl}};
@@ -124,6 +127,18 @@ TEST_F(SettingsReducer, EachButtonSendsItsEventSavesItsAnswerAndAsksToBeDismisse
         // The view then disappears: no swipe event after a button.
         EXPECT_TRUE(send({A::OnViewDidDisappear{}}).isNone());
     }
+}
+
+TEST_F(SettingsReducer, AFailedSaveStillClosesTheScreen) {
+    saveFails = true;
+    send({A::OnLoadView{controller}});
+    for (const A& action : {A{A::DidTapConfirm{}}, A{A::DidTapAcceptAll{}}, A{A::DidTapDenyNonEssential{}}}) {
+        dismissed.clear();
+        send(action);
+        ASSERT_EQ(dismissed.size(), 1u);
+        EXPECT_EQ(dismissed[0], controller);
+    }
+    EXPECT_EQ(saved.size(), 3u);
 }
 
 TEST_F(SettingsReducer, DisappearingWithoutAButtonIsASwipeThatSavesNothing) {
