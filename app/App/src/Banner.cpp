@@ -164,7 +164,12 @@ void Banner::downloadImage(const BannerDetails& details) {
                        platform::DispatchQueue::main().async([weak, image, copied] {
                            auto self = weak.lock();
                            if (!self) return;
-                           self->show(image);
+                           // The banner may have moved on to other details
+                           // meanwhile: a late image is only cached.
+                           if (self->details.identifier == copied.identifier &&
+                               self->details.imageURL == copied.imageURL) {
+                               self->show(image);
+                           }
                            saveImage(image, copied);
                        });
                    })

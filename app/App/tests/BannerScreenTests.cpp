@@ -173,6 +173,28 @@ TEST_F(BannerTest, ADownloadThatIsNoImageStillLoadsAndRemovesTheOldFile) {
     EXPECT_EQ(imageRequests(), 1u);
 }
 
+TEST_F(BannerTest, AnImageForDetailsTheBannerHasLeftIsCachedButNotShown) {
+    sandbox->router().add("GET", "/static/old.png", [](const sb::Request&, sb::Sandbox&) {
+        return sb::Response::text(404, "gone");
+    });
+    auto banner = placeBanner();
+    ASSERT_EQ(loads, 1);
+    ASSERT_TRUE(bannerImage().image());
+    const auto current = banner->details;
+
+    // The reply of a download the banner started for its previous details
+    // comes in after it moved on: the current image stays.
+    const Banner::BannerDetails previous{std::nullopt, "old-1", sandbox->baseURL() + "/static/old.png", std::nullopt};
+    platform::writeData(platform::Data::fromString("old"), *Banner::imageFileURL(previous));
+    banner->downloadImage(previous);
+    settleNetwork();
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(bannerImage().image());
+    EXPECT_EQ(banner->details.identifier, current.identifier);
+    EXPECT_FALSE(platform::FileManager::defaultManager()->fileExists(Banner::imageFileURL(previous)->path()))
+        << "the late reply still updates its own cache file";
+}
+
 TEST_F(BannerTest, ATapEndingWithinTenPointsOfTheEdgeOpensTheAddress) {
     auto banner = placeBanner();
     auto app = platform::app::Application::shared();

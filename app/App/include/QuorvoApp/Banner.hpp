@@ -8,7 +8,8 @@
 //
 // Failures are printed ("[Banner] ...") and leave the previous image. A new
 // configuration with the same identifier and image address changes nothing,
-// even after a failed download.
+// even after a failed download. An image that arrives after the banner has
+// moved on to other details is cached but not shown.
 #include <functional>
 #include <memory>
 #include <optional>
