@@ -40,15 +40,16 @@ bool lookUpZone(const std::string& zone) {
 // Zones found before (a bounded set: the zones ICU knows), so that the
 // current zone is not looked up again for every date and request.
 bool knownZone(const std::string& zone) {
-    static std::mutex mutex;
-    static std::unordered_set<std::string> known;
+    // Never destroyed: threads still formatting dates at exit may ask.
+    static auto* mutex = new std::mutex;
+    static auto* known = new std::unordered_set<std::string>;
     {
-        std::lock_guard lock(mutex);
-        if (known.count(zone)) return true;
+        std::lock_guard lock(*mutex);
+        if (known->count(zone)) return true;
     }
     if (!lookUpZone(zone)) return false;
-    std::lock_guard lock(mutex);
-    known.insert(zone);
+    std::lock_guard lock(*mutex);
+    known->insert(zone);
     return true;
 }
 

@@ -22,7 +22,6 @@ int uname(UtsName& record) {
     readDeviceProfile([&](const DeviceProfile& p) {
         fill(record.nodename, p.deviceName);
         fill(record.machine, p.modelIdentifier);
-        return 0;
     });
     return 0;
 }
