@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ExperimentsTestSupport.hpp"
 #include "LiveTestSupport.hpp"
 #include "Vantor/ExperimentsClient.hpp"
 #include "VantorTestSupport.hpp"
@@ -17,55 +18,16 @@ using Segment = Experiment::Segment;
 using Dictionary = ExperimentsClient::ExperimentsDictionary;
 using Positions = ExperimentsClient::SegmentIndexMap;
 
-struct Operations {
-    std::vector<Experiment> experiments;
-    Positions current;
-    std::exception_ptr fetchError;
-    std::exception_ptr resetError;
-    std::exception_ptr forceError;
-    std::vector<std::string> calls;
-    std::vector<Positions> forced;
-    std::set<std::string> favourites;
-};
-
-platform::Task<std::vector<Experiment>> fetch(std::shared_ptr<Operations> operations) {
-    operations->calls.push_back("fetch");
-    if (operations->fetchError) std::rethrow_exception(operations->fetchError);
-    co_return operations->experiments;
-}
-
-platform::Task<void> reset(std::shared_ptr<Operations> operations) {
-    operations->calls.push_back("reset");
-    if (operations->resetError) std::rethrow_exception(operations->resetError);
-    co_return;
-}
-
-platform::Task<void> force(std::shared_ptr<Operations> operations, Positions positions) {
-    operations->calls.push_back("force");
-    operations->forced.push_back(positions);
-    if (operations->forceError) std::rethrow_exception(operations->forceError);
-    co_return;
-}
-
 Experiment experiment(std::string name, std::vector<Segment> segments) {
     return Experiment{std::move(name), "about " + name, std::move(segments), std::nullopt, std::nullopt};
 }
 
 class ExperimentsClientTest : public ::testing::Test {
 protected:
-    std::shared_ptr<ExperimentsClient> makeClient() {
-        return std::make_shared<ExperimentsClient>([ops = operations] { return fetch(ops); },
-                                                   [ops = operations](Positions p) { return force(ops, std::move(p)); },
-                                                   [ops = operations] { return ops->current; },
-                                                   [ops = operations] { return reset(ops); },
-                                                   [ops = operations] { return ops->favourites; },
-                                                   [ops = operations](const std::string& name) {
-                                                       if (!ops->favourites.erase(name)) ops->favourites.insert(name);
-                                                   });
-    }
+    std::shared_ptr<ExperimentsClient> makeClient() { return recordedExperimentsClient(operations); }
 
     platform::test::World world;
-    std::shared_ptr<Operations> operations = std::make_shared<Operations>();
+    std::shared_ptr<RecordedExperimentsBackend> operations = std::make_shared<RecordedExperimentsBackend>();
     const Experiment onboarding = experiment("onboarding", {{"control", 0.5}, {"short", 0.5}});
     const Experiment paywall = experiment("paywall", {{"control", 0.5}, {"annual", 0.25}, {"monthly", 0.25}});
     const Experiment icons = experiment("icons", {{"round", 1}});
@@ -75,7 +37,7 @@ protected:
 TEST_F(ExperimentsClientTest, FetchPairsEveryExperimentWithItsCurrentSegmentOrTheMarker) {
     operations->experiments = {onboarding, paywall, icons, badge};
     // Positions outside the segment list give the marker, as a missing entry does.
-    operations->current = {{"onboarding", 1}, {"paywall", 3}, {"badge", -1}};
+    operations->assigned = {{"onboarding", 1}, {"paywall", 3}, {"badge", -1}};
     const auto client = makeClient();
     const Dictionary loaded = world.run(client->loadExperiments());
     EXPECT_EQ(loaded, (Dictionary{{onboarding, {"short", 0.5}},
@@ -103,7 +65,7 @@ TEST_F(ExperimentsClientTest, UnchangedSegmentsSendNothing) {
     const auto fresh = makeClient();
     world.run(fresh->applyForcedSegments());
     operations->experiments = {onboarding, paywall};
-    operations->current = {{"onboarding", 1}};
+    operations->assigned = {{"onboarding", 1}};
     const auto loaded = makeClient();
     world.run(loaded->loadExperiments());
     world.run(loaded->applyForcedSegments());
@@ -112,7 +74,7 @@ TEST_F(ExperimentsClientTest, UnchangedSegmentsSendNothing) {
 
 TEST_F(ExperimentsClientTest, ForcingResetsThenSendsEveryChosenSegmentByPosition) {
     operations->experiments = {onboarding, paywall, icons, badge};
-    operations->current = {{"onboarding", 0}, {"icons", 0}};
+    operations->assigned = {{"onboarding", 0}, {"icons", 0}};
     const auto client = makeClient();
     const Dictionary loaded = world.run(client->loadExperiments());
     EXPECT_FALSE(world.run(client->hasChanges()));

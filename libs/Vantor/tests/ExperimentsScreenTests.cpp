@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "ExperimentsTestSupport.hpp"
 #include "StateTestSupport.hpp"
 #include "Vantor/ExperimentsViews.hpp"
 #include "Vantor/ErrorText.hpp"
@@ -28,34 +29,6 @@ namespace sw = platform::swiftui;
 using Segment = Experiment::Segment;
 using Indices = ExperimentsClient::SegmentIndexMap;
 
-struct ScreenBackend {
-    std::vector<Experiment> experiments;
-    Indices assigned;
-    std::exception_ptr fetchError;
-    std::exception_ptr forceError;
-    std::vector<std::string> calls;
-    std::vector<Indices> forced;
-    std::set<std::string> favourites;
-    platform::Clock::duration fetchTime{};  // how long the listing takes
-};
-
-platform::Task<std::vector<Experiment>> listed(std::shared_ptr<ScreenBackend> backend) {
-    backend->calls.push_back("fetch");
-    if (backend->fetchTime > platform::Clock::duration{}) co_await platform::TaskBase::sleep(backend->fetchTime);
-    if (backend->fetchError) std::rethrow_exception(backend->fetchError);
-    co_return backend->experiments;
-}
-platform::Task<void> excluded(std::shared_ptr<ScreenBackend> backend) {
-    backend->calls.push_back("reset");
-    co_return;
-}
-platform::Task<void> forcedOn(std::shared_ptr<ScreenBackend> backend, Indices indices) {
-    backend->calls.push_back("force");
-    backend->forced.push_back(indices);
-    if (backend->forceError) std::rethrow_exception(backend->forceError);
-    co_return;
-}
-
 Experiment named(std::string name, std::vector<Segment> segments, std::optional<std::string> state = std::nullopt,
                  std::optional<bool> compatible = std::nullopt) {
     return Experiment{std::move(name), "", std::move(segments), std::move(state), compatible};
@@ -63,15 +36,7 @@ Experiment named(std::string name, std::vector<Segment> segments, std::optional<
 
 class ExperimentsScreenTest : public ::testing::Test {
 protected:
-    std::shared_ptr<ExperimentsClient> makeClient() {
-        auto b = backend;
-        return std::make_shared<ExperimentsClient>(
-            [b] { return listed(b); }, [b](Indices indices) { return forcedOn(b, std::move(indices)); },
-            [b] { return b->assigned; }, [b] { return excluded(b); }, [b] { return b->favourites; },
-            [b](const std::string& name) {
-                if (!b->favourites.erase(name)) b->favourites.insert(name);
-            });
-    }
+    std::shared_ptr<ExperimentsClient> makeClient() { return recordedExperimentsClient(backend); }
 
     /// A page that opens the screen on `client` in a list, as the menu's page does.
     void open() {
@@ -112,7 +77,7 @@ protected:
 
     platform::test::World world;
     platform::ui::test::Driver ui;
-    std::shared_ptr<ScreenBackend> backend = std::make_shared<ScreenBackend>();
+    std::shared_ptr<RecordedExperimentsBackend> backend = std::make_shared<RecordedExperimentsBackend>();
     std::shared_ptr<ExperimentsClient> client;
     std::shared_ptr<platform::ui::Window> window;
     const Experiment alpha = named("Alpha", {{"A", 0.5}, {"B", 0.5}}, "active", true);
