@@ -171,7 +171,7 @@ TEST_F(StorageTest, EncryptedWithAESNeedsA32ByteKey) {
     EXPECT_EQ(shortKey.get(), std::nullopt);
 }
 
-TEST_F(StorageTest, CodedFormSwallowsUndecodableBytesButNotEncodingFailures) {
+TEST_F(StorageTest, CodedFormSwallowsUndecodableBytesButNotEncodingFailuresAndTheStrictFormReportsThem) {
     auto cell = std::make_shared<std::optional<Data>>();
     auto storage = memory(cell).codable<Record>();
     EXPECT_EQ(storage.get(), std::nullopt);
@@ -187,6 +187,16 @@ TEST_F(StorageTest, CodedFormSwallowsUndecodableBytesButNotEncodingFailures) {
     EXPECT_EQ(storage.get(), (Record{"b", 2}));
 
     EXPECT_EQ(errorCode([] { failing().codable<Record>().get(); }), 7);
+
+    // The strict form reports the damage instead, and writes alike.
+    auto strict = memory(cell).strictlyCodable<Record>();
+    EXPECT_EQ(strict.get(), (Record{"b", 2}));
+    *cell = Data::fromString(R"({"name": 3})");
+    EXPECT_THROW(strict.get(), platform::DecodingError);
+    strict.set(Record{"c", 3});
+    EXPECT_EQ(storage.get(), (Record{"c", 3}));
+    *cell = std::nullopt;
+    EXPECT_EQ(strict.get(), std::nullopt);
 }
 
 TEST_F(StorageTest, ReadOnlyDefaultedAndEmptyForms) {

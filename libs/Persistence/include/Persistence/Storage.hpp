@@ -141,22 +141,7 @@ public:
     template <class T, class Encoder, class Decoder>
         requires std::same_as<Value, platform::Data>
     Storage<T> coded(Encoder encoder, Decoder decoder) const {
-        Storage inner = *this;
-        return Storage<T>(
-            [inner, decoder]() -> std::optional<T> {
-                std::optional<platform::Data> bytes = inner.get();
-                if (!bytes) return std::nullopt;
-                try {
-                    return decoder.template decode<T>(*bytes);
-                } catch (const std::exception&) {
-                    return std::nullopt;
-                }
-            },
-            [inner, encoder](const T& value) {
-                platform::Data bytes = encoder.encode(value);
-                inner.set(bytes);
-            },
-            [inner] { inner.flush(); });
+        return codedWith<T>(std::move(encoder), std::move(decoder), false);
     }
 
     /// The coded form with JSON coders of default settings.
@@ -172,14 +157,7 @@ public:
     template <class T>
         requires std::same_as<Value, platform::Data>
     Storage<T> strictlyCodable() const {
-        Storage inner = *this;
-        return Storage<T>(
-            [inner]() -> std::optional<T> {
-                std::optional<platform::Data> bytes = inner.get();
-                if (!bytes) return std::nullopt;
-                return platform::JSONDecoder{}.template decode<T>(*bytes);
-            },
-            [inner](const T& value) { inner.set(platform::JSONEncoder{}.encode(value)); }, [inner] { inner.flush(); });
+        return codedWith<T>(platform::JSONEncoder{}, platform::JSONDecoder{}, true);
     }
 
     /// With the flag set: reads unchanged, writes accepted and dropped.
@@ -239,6 +217,29 @@ public:
     }
 
 private:
+    /// The coded form; `strict`: undecodable bytes fail the read with the
+    /// decoder's error instead of reading as nothing.
+    template <class T, class Encoder, class Decoder>
+    Storage<T> codedWith(Encoder encoder, Decoder decoder, bool strict) const {
+        Storage inner = *this;
+        return Storage<T>(
+            [inner, decoder, strict]() -> std::optional<T> {
+                std::optional<platform::Data> bytes = inner.get();
+                if (!bytes) return std::nullopt;
+                try {
+                    return decoder.template decode<T>(*bytes);
+                } catch (const std::exception&) {
+                    if (strict) throw;
+                    return std::nullopt;
+                }
+            },
+            [inner, encoder](const T& value) {
+                platform::Data bytes = encoder.encode(value);
+                inner.set(bytes);
+            },
+            [inner] { inner.flush(); });
+    }
+
     Getter get_;
     Setter set_;
     Flusher flush_;
