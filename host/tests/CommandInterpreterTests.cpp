@@ -175,7 +175,16 @@ TEST_F(CommandInterpreterTest, AScriptDrivesTheScreenWithEveryCommand) {
 }
 
 TEST_F(CommandInterpreterTest, SecretMenuOpensTheDeveloperMenuAtTheLevelAsked) {
-    EXPECT_EQ(script("secretMenu\n"
+    // A regular user's menu has the identifiers but no staff pages.
+    EXPECT_EQ(commands.execute("secretMenu regular"), Outcome::done) << err.str();
+    EXPECT_EQ(commands.execute("screen"), Outcome::done);
+    EXPECT_THAT(out.str(), HasSubstr("🆔 IDs"));
+    EXPECT_THAT(out.str(), Not(HasSubstr("📦 XBundle")));
+    out.str("");
+    // Closed and opened again at the staff level: the staff pages are there.
+    EXPECT_EQ(script("tap Cancel\n"
+                     "settle\n"
+                     "secretMenu\n"
                      "expect \"📦 XBundle\"\n"
                      "tap \"🆔 IDs\"\n"
                      "settle\n"
