@@ -88,22 +88,29 @@ void Box::layoutSubviews() {
     switch (kind) {
         case Kind::vertical: {
             // Lists are flexible, as in the declarative layer they stand for:
-            // they share the height the other children leave.
+            // they share the height the other children leave, growing into
+            // what is free and, when their rows do not fit, shrinking to what
+            // is left so that they scroll.
             std::vector<Size> sizes;
-            double used = 0;
+            double used = 0, listed = 0;
             std::size_t lists = 0;
             for (const auto& child : children) {
                 sizes.push_back(fitting(*child, b.size.width));
                 used += sizes.back().height;
-                if (dynamic_cast<const ListView*>(child.get())) ++lists;
+                if (dynamic_cast<const ListView*>(child.get())) {
+                    ++lists;
+                    listed += sizes.back().height;
+                }
             }
             used += children.empty() ? 0 : spacing * double(children.size() - 1);
-            const double free = std::max(0.0, b.size.height - used);
+            const bool overflows = used > b.size.height;
+            const double left = std::max(0.0, b.size.height - (used - listed));
             double y = 0;
             for (std::size_t i = 0; i < children.size(); ++i) {
                 const auto& child = children[i];
                 Size s = sizes[i];
-                if (dynamic_cast<const ListView*>(child.get())) s.height += free / double(lists);
+                if (dynamic_cast<const ListView*>(child.get()))
+                    s.height = overflows ? left / double(lists) : s.height + (b.size.height - used) / double(lists);
                 double w = fills(*child) ? b.size.width : s.width;
                 double x = leading || fills(*child) ? 0 : (b.size.width - w) / 2;
                 child->setFrame({{x, y}, {w, s.height}});

@@ -342,34 +342,36 @@ std::shared_ptr<ui::View> OnReceive::render(Context& ctx) const {
     return content.render(ctx);
 }
 
+namespace {
+
+/// The bar button kept in the slot `key`: made once with `title`, it runs the
+/// action of the latest render.
+std::shared_ptr<ui::BarButtonItem> barButton(Context& ctx, const std::string& key, const std::string& title,
+                                             std::function<void()> action) {
+    struct Target {
+        std::function<void()> action;
+    };
+    auto target = ctx.slot<Target>(key, [] { return std::make_shared<Target>(); });
+    target->action = std::move(action);
+    return ctx.slot<ui::BarButtonItem>(key + "Item", [&] {
+        return ui::BarButtonItem::withTitle(title, ui::BarButtonItemStyle::plain, [target] {
+            if (target->action) target->action();
+        });
+    });
+}
+
+}  // namespace
+
 std::shared_ptr<ui::View> NavigationBar::render(Context& ctx) const {
     if (auto* controller = ctx.controller()) {
         auto& item = controller->navigationItem();
         if (item.title() != title) item.setTitle(title);
         if (trailingTitle) {
-            struct Target {
-                std::function<void()> action;
-            };
-            auto target = ctx.slot<Target>("trailing", [] { return std::make_shared<Target>(); });
-            target->action = trailingAction;
-            auto button = ctx.slot<ui::BarButtonItem>("trailingItem", [&] {
-                return ui::BarButtonItem::withTitle(*trailingTitle, ui::BarButtonItemStyle::plain, [target] {
-                    if (target->action) target->action();
-                });
-            });
+            auto button = barButton(ctx, "trailing", *trailingTitle, trailingAction);
             if (item.rightBarButtonItem() != button) item.setRightBarButtonItem(button);
         }
         if (leadingTitle) {
-            struct Target {
-                std::function<void()> action;
-            };
-            auto target = ctx.slot<Target>("leading", [] { return std::make_shared<Target>(); });
-            target->action = leadingAction;
-            auto button = ctx.slot<ui::BarButtonItem>("leadingItem", [&] {
-                return ui::BarButtonItem::withTitle(*leadingTitle, ui::BarButtonItemStyle::plain, [target] {
-                    if (target->action) target->action();
-                });
-            });
+            auto button = barButton(ctx, "leading", *leadingTitle, leadingAction);
             button->setEnabled(ctx.isEnabled());
             if (item.leftBarButtonItem() != button) item.setLeftBarButtonItem(button);
         }

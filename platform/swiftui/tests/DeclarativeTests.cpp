@@ -110,6 +110,22 @@ TEST_F(DeclarativeLayer, AListInAStackTakesTheHeightLeftByItsSiblings) {
     EXPECT_GT(list->frame().height(), 700) << ui.screen();
 }
 
+TEST_F(DeclarativeLayer, AListTooLongForTheScreenKeepsToTheSpaceLeftAndScrollsToItsLastRow) {
+    std::vector<AnyView> rows;
+    for (int i = 0; i < 60; ++i) rows.push_back(Text{"Row " + std::to_string(i)});
+    show(VStack{HorizontalAlignment::leading, {Text{"Header"}, List{std::move(rows)}}});
+    const auto& first = ui.element(byText("Row 0"));
+    const ui::View* found = first.superview();
+    while (found && !dynamic_cast<const ui::ScrollView*>(found)) found = found->superview();
+    ASSERT_NE(found, nullptr);
+    const auto& list = dynamic_cast<const ui::ScrollView&>(*found);
+    EXPECT_LE(list.convert(list.bounds(), nullptr).maxY(), window->bounds().height()) << ui.screen();
+    ASSERT_GT(list.contentSize().height, list.bounds().height()) << "the rows scroll";
+    const double end = list.contentSize().height - list.bounds().height() + list.adjustedContentInset().bottom;
+    ui.scroll(byText("Row 0"), {0, end});
+    ui.tap(byText("Row 59"));  // reachable once scrolled
+}
+
 TEST_F(DeclarativeLayer, APushedPageStartsBelowTheBarWhetherItIsAStackOrAList) {
     struct Case {
         const char* name;
