@@ -1,12 +1,11 @@
 #include "Tamblo/DependenciesContainer.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "platform/uikit/Pasteboard.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
+#include "platform/foundation/DataFile.hpp"
 #include "platform/security/SecConstants.hpp"
 #include "platform/security/SecItem.hpp"
 #include "platform/system/PKCS7Container.hpp"
@@ -87,11 +86,8 @@ const secretmenu::Alert& clearKeychainDone() {
 platform::Task<StoreReceipt> readMainBundleReceipt() {
     const auto url = platform::Bundle::main()->appStoreReceiptURL();
     if (!url) throw std::runtime_error("The main bundle has no store receipt");
-    std::ifstream in(url->path(), std::ios::binary);
-    if (!in) throw std::runtime_error("The store receipt cannot be read");
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    const auto container = platform::system::PKCS7Container::fromData(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const platform::Data bytes = platform::dataContentsOf(*url);  // throws when it cannot be read
+    const auto container = platform::system::PKCS7Container::fromData(bytes.bytes());
     const auto info = container ? container->receiptInfo() : std::nullopt;
     if (!info || !info->originalApplicationVersion) throw std::runtime_error("The store receipt has no original version");
     co_return StoreReceipt{*info->originalApplicationVersion};
