@@ -2,11 +2,11 @@
 // before and after start, the staff decision and the "Clear keychain" item.
 #include "SetupTestSupport.hpp"
 
-#include "platform/core/Fatal.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/security/SecConstants.hpp"
 #include "platform/security/SecItem.hpp"
 #include "platform/uikit/AlertController.hpp"
+#include "platform/testing/FatalStop.hpp"
 #include "platform/uikit/Pasteboard.hpp"
 
 namespace tamblo::test {
@@ -14,14 +14,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-std::string fatalMessage(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const platform::FatalError& error) {
-        return error.message();
-    }
-    return "(no stop)";
-}
+using platform::test::stopMessage;
 
 TEST_F(SetupTest, StartBuildsTheLibrariesInOrderAndKeepsWhatTheClientHandsOut) {
     auto built = container();
@@ -75,9 +68,9 @@ TEST_F(SetupTest, WithoutTrackingOrBackendOnlyTheRestIsBuilt) {
     world.run(built->start(p));
     EXPECT_EQ(order, (Strings{"userTracking", "secretMenu"}));
     EXPECT_EQ(readCachedBoolFromUserDefaults(installedBeforeNimblCachedKey), true);  // the decision still ran
-    EXPECT_EQ(fatalMessage([&] { world.run(built->getVantor()); }),
+    EXPECT_EQ(stopMessage([&] { world.run(built->getVantor()); }),
               "Vantor is still nil. Be sure that Vantor is enabled and to call the start method first.");
-    EXPECT_EQ(fatalMessage([&] { world.run(built->getLegal()); }),
+    EXPECT_EQ(stopMessage([&] { world.run(built->getLegal()); }),
               "ZNTLegal is still nil. Be sure that Vantor is enabled and to call the start method first.");
     EXPECT_TRUE(recorder->calls().empty());
 }
@@ -114,7 +107,7 @@ TEST_F(SetupTest, AMissingKeychainIdentifierStopsTheStart) {
     auto withoutID = builders();
     withoutID.identifiers = [] { return std::make_shared<WithoutKeychainID>(); };
     auto built = std::make_shared<Container>(withoutID);
-    EXPECT_EQ(fatalMessage([&] { world.run(built->start(parameters(false))); }), "There must always be a keychainId");
+    EXPECT_EQ(stopMessage([&] { world.run(built->start(parameters(false))); }), "There must always be a keychainId");
     EXPECT_TRUE(adjustCallbacks.empty());
 }
 
@@ -126,8 +119,23 @@ TEST_F(SetupTest, GettersBeforeStart) {
     world.runUntilIdle();
     EXPECT_TRUE(nimbl->actionNames().empty());
     EXPECT_TRUE(recorder->calls().empty());  // no facade yet: nothing reported
-    EXPECT_EQ(fatalMessage([&] { world.run(built->getStateManager()); }),
+    EXPECT_EQ(stopMessage([&] { world.run(built->getStateManager()); }),
               "StateManager is still nil. Be sure to call the start method first.");
+
+    // What was handed out before start stays inert once the libraries exist.
+    const Analytics early = world.run(built->getAnalytics());
+    const SecretMenuWrapper earlyMenu = world.run(built->getSecretMenu());
+    world.run(built->start(parameters(false)));
+    early.nimblWrapper.trackUserAction("lost", {});
+    early.utilities.trackAppStarted({});
+    const auto itemsBefore = registered.size();
+    earlyMenu.registerItems(secretmenu::AccessLevel::regular, [] { return secretmenu::Items{}; });
+    world.runUntilIdle();
+    const auto actions = nimbl->actionNames();
+    EXPECT_EQ(count(actions, "lost"), 0u);
+    EXPECT_EQ(count(actions, "app_started"), 0u);
+    EXPECT_TRUE(tracked().empty());
+    EXPECT_EQ(registered.size(), itemsBefore);
 }
 
 TEST_F(SetupTest, TheStaffDecision) {
@@ -188,8 +196,37 @@ TEST_F(SetupTest, TheClearKeychainItemDeletesEveryClassAndOffersADelayedCrash) {
     auto controller = platform::ui::AlertController::make(alert->title, alert->message, platform::ui::AlertControllerStyle::alert);
     alert->actions[0].handler(*controller);
     world.advance(std::chrono::milliseconds(999));
-    EXPECT_EQ(fatalMessage([&] { world.advance(std::chrono::milliseconds(1)); }),
+    EXPECT_EQ(stopMessage([&] { world.advance(std::chrono::milliseconds(1)); }),
               "Crash the app from SecretMenu to apply the changes");
+}
+
+TEST_F(SetupTest, TheStoreReceiptReaderGivesTheOriginalVersionOrFails) {
+    const auto file = world.containerRoot() / "receipt";
+    struct Case {
+        const char* name;
+        std::optional<std::string> contents;  // none: no file
+        std::optional<std::string> version;   // none: the read fails
+    };
+    for (const auto& c : std::vector<Case>{
+             {"a receipt", R"({"$class":"PKCS7","receipt":{"original_application_version":"632"}})", "632"},
+             {"no file", std::nullopt, std::nullopt},
+             {"not a container", "garbage", std::nullopt},
+             {"no receipt information", R"({"$class":"PKCS7"})", std::nullopt},
+             {"no original version", R"({"$class":"PKCS7","receipt":{"bundle_id":"com.q"}})", std::nullopt},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        if (c.contents) std::ofstream(file) << *c.contents;
+        platform::Bundle::main()->setAppStoreReceiptURL(platform::URL::fileURL(file.string()));
+        std::optional<std::string> read;
+        try {
+            read = world.run(readMainBundleReceipt()).originalApplicationVersion;
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(read, c.version);
+    }
+    platform::Bundle::main()->setAppStoreReceiptURL(std::nullopt);
+    EXPECT_ANY_THROW(world.run(readMainBundleReceipt()));
 }
 
 TEST_F(SetupTest, TheMonitoringMenuCopiesToTheGeneralPasteboard) {

@@ -195,7 +195,7 @@ TEST_F(StateStorageTest, TheStoredBytesAreTheEncryptedEmptyInternalState) {
 }
 
 TEST_F(StateStorageTest, AKeyThatIsNot32BytesStoresAndReadsNothing) {
-    for (const std::string key : {key32.substr(1), key32 + "x"}) {
+    for (const std::string& key : {key32.substr(1), key32 + "x"}) {
         SCOPED_TRACE(key.size());
         auto storage = StateStorage::tamblo<Settings>(key);
         storage.set(State{});

@@ -26,6 +26,7 @@
 //
 // The libraries are built through `Builders`, the real builders by default;
 // tests replace single builders to observe what a library receives.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -307,9 +308,8 @@ public:
     bool isWrenlet(const Parameters& parameters) {
         auto self = this->shared_from_this();
         const bool cached = brasko::synchronouslyAwait([self] { return self->cachedIsWrenletDevice(); });
-        const std::string advertisingIdentifier = builders_.advertisingIdentifier();
-        bool listed = false;
-        for (const auto& idfa : parameters.secretMenuWrenletsIDFAs) listed = listed || idfa == advertisingIdentifier;
+        const auto& staff = parameters.secretMenuWrenletsIDFAs;
+        const bool listed = std::ranges::find(staff, builders_.advertisingIdentifier()) != staff.end();
         return cached || listed || !isProductionEnvironment();
     }
 
