@@ -105,19 +105,13 @@ Container::Builders timedBuilders(Shares& shares, const std::string& sandboxURL)
                                          const tinglet::Tinglet& client) {
         return shares.timed("user_tracking", [&] { return real.userTracking(key, std::move(manager), client); });
     };
-    if (real.secretMenu) {
-        timed.secretMenu = [&shares, real](auto level, auto strategy, auto application, std::string name, auto porterly,
-                                           auto bundle, const tinglet::Tinglet& client) {
-            return shares.timed("secret_menu", [&] {
-                return real.secretMenu(std::move(level), strategy, std::move(application), std::move(name),
-                                       std::move(porterly), std::move(bundle), client);
-            });
-        };
-    } else {
-        timed.secretMenu = [](auto, auto, auto, std::string, auto, auto, const tinglet::Tinglet&) {
-            return secretmenu::SecretMenu::noop();
-        };
-    }
+    timed.secretMenu = [&shares, real](auto level, auto strategy, auto application, std::string name, auto porterly,
+                                       auto bundle, const tinglet::Tinglet& client) {
+        return shares.timed("secret_menu", [&] {
+            return real.secretMenu(std::move(level), strategy, std::move(application), std::move(name),
+                                   std::move(porterly), std::move(bundle), client);
+        });
+    };
     timed.vantor = [&shares, real](const vantor::LiveParameters& parameters) {
         return shares.timed("vantor", [&] { return real.vantor(parameters); });
     };
