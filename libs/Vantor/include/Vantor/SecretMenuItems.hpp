@@ -148,15 +148,9 @@ private:
         };
     }
 
-    /// DELETE "/v2/secret/users", its setup answer discarded.
     template <VantorSettings S>
     static SecretMenuRows::Effect deleteUser(Vantor<S> vantor) {
-        return [vantor] { return deletingUser<S>(vantor); };
-    }
-    template <VantorSettings S>
-    static platform::Task<void> deletingUser(Vantor<S> vantor) {
-        auto requesting = vantor.template request<SetupResponse<S>>("/v2/secret/users", HTTPRequest::Method::delete_);
-        static_cast<void>(co_await requesting);
+        return [vantor] { return vantor.deleteBackendUser(); };
     }
 };
 

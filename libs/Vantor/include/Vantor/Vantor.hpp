@@ -10,7 +10,8 @@
 // The two developer operations (replacing the cached response, redirecting
 // every request to another base URL) carry a leading underscore. The
 // developer requests of the experiments pages (listing, forcing segments,
-// leaving and rejoining segmentation) are typed requests like any other.
+// leaving and rejoining segmentation) and the deletion of the backend user
+// are typed requests like any other.
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -135,6 +136,10 @@ public:
     /// DELETE "/v2/secret/exclude-from-segmentation": this user is segmented again.
     platform::Task<void> includeInSegmentation() const {
         return discarding(request<Response>("/v2/secret/exclude-from-segmentation", HTTPRequest::Method::delete_));
+    }
+    /// DELETE "/v2/secret/users": the backend forgets this user.
+    platform::Task<void> deleteBackendUser() const {
+        return discarding(request<Response>("/v2/secret/users", HTTPRequest::Method::delete_));
     }
 
     /// A client that serves the default setup response: the given settings,
