@@ -9,6 +9,8 @@
 #include "Tamblo/InstalledBeforeNimblProvider.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/security/SecConstants.hpp"
+#include "platform/security/SecItem.hpp"
 #include "platform/testing/World.hpp"
 
 namespace tamblo {
@@ -130,10 +132,20 @@ TEST_F(InstalledBeforeTest, TheCachedFlagComesFromTheKeychainThenTheDefaultsThen
 }
 
 TEST_F(InstalledBeforeTest, KeychainItemsAreReplacedAndKeptUnderAnEmptyServiceWithoutABundleIdentifier) {
+    namespace sec = platform::security;
+    ASSERT_FALSE(platform::Bundle::main()->bundleIdentifier());
     EXPECT_EQ(readKeychainData("account"), std::nullopt);
     writeKeychainData(platform::Data::fromString("one"), "account");
     writeKeychainData(platform::Data::fromString("two"), "account");
     EXPECT_EQ(readKeychainData("account")->view(), "two");
+    const sec::SecDictionary emptyService{{sec::SecValue(sec::kSecClass), sec::SecValue(sec::kSecClassGenericPassword)},
+                                          {sec::SecValue(sec::kSecAttrService), sec::SecValue("")},
+                                          {sec::SecValue(sec::kSecAttrAccount), sec::SecValue("account")},
+                                          {sec::SecValue(sec::kSecReturnData), sec::SecValue(true)}};
+    sec::SecValue item;
+    ASSERT_EQ(sec::SecItemCopyMatching(emptyService, &item), sec::errSecSuccess);
+    ASSERT_TRUE(item.get_if<sec::SecData>());
+    EXPECT_EQ(*item.get_if<sec::SecData>(), platform::Data::fromString("two"));
     useMainBundle(R"({"CFBundleIdentifier":"com.quorvo.other"})");
     EXPECT_EQ(readKeychainData("account"), std::nullopt);  // another service
 }
