@@ -179,9 +179,16 @@ bool EventsManager::AddEvent::appendInPlace(LockedFile& file, const std::vector<
     if (!mark) return false;
     const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1));
     if (mark->count + events.size() > limit) return false;  // the oldest must go: rewrite
-    const LockedFile::Stamp now = file.stamp();
-    if (now != mark->stamp || now.size < 2 || mark->tail.size() > now.size) return false;
-    if (file.readAt(now.size - mark->tail.size(), mark->tail.size()) != mark->tail) return false;
+    LockedFile::Stamp now;
+    try {
+        now = file.stamp();
+        if (now != mark->stamp || now.size < 2 || mark->tail.size() > now.size) return false;
+        if (file.readAt(now.size - mark->tail.size(), mark->tail.size()) != mark->tail) return false;
+    } catch (const platform::Error& error) {
+        // The check is only the shortcut's: the add reads and rewrites the list.
+        forgetMark(error);
+        return false;
+    }
 
     // Encoded before anything is written: an event that cannot be encoded
     // leaves the file untouched.
@@ -215,10 +222,10 @@ bool EventsManager::AddEvent::appendInPlace(LockedFile& file, const std::vector<
 }
 
 void EventsManager::AddEvent::forgetMark(const platform::Error& error) {
-    // The events are in the file; only the shortcut for the next add is lost,
-    // and that add reads and rewrites the list instead.
+    // Only the shortcut is lost: the add that finds no mark reads and
+    // rewrites the list instead.
     pending->mark.reset();
-    log(LogLevel::info, "The events file could not be examined after the add: " + error.localizedDescription());
+    log(LogLevel::info, "The events file could not be examined: " + error.localizedDescription());
 }
 
 void EventsManager::AddEvent::rewrite(MutexFileHandler<std::vector<DebugEventWithMetadata>>& handler,

@@ -252,7 +252,7 @@ void faultyStamp() {
     if (stampsBeforeFault >= 0 && stampsBeforeFault-- == 0) throw platform::Error("NSPOSIXErrorDomain", EIO);
 }
 
-TEST_F(EventsManagerTest, AnAddWhoseFileCannotBeExaminedAfterTheWriteStillSucceeds) {
+TEST_F(EventsManagerTest, AnAddWhoseFileCannotBeExaminedBeforeOrAfterTheWriteStillSucceeds) {
     auto manager = started();
     struct RestoreHook {
         LockedFile::StampHook previous = LockedFile::setStampHookForTesting(&faultyStamp);
@@ -272,12 +272,15 @@ TEST_F(EventsManagerTest, AnAddWhoseFileCannotBeExaminedAfterTheWriteStillSuccee
     runQueue();
     manager.addEvent(numbered(1, 3)[0]);  // without the shortcut: the list is read and rewritten
     runQueue();
+    stampsBeforeFault = 0;  // the append's check fails: the list is read and rewritten
+    manager.addEvent(numbered(1, 4)[0]);
+    runQueue();
 
     EXPECT_TRUE(sent.empty());  // no failure was reported
     const auto events = stored();
-    EXPECT_EQ(names(events), (std::vector<std::string>{"n0", "n1", "n2", "n3"}));
+    EXPECT_EQ(names(events), (std::vector<std::string>{"n0", "n1", "n2", "n3", "n4"}));
     EXPECT_EQ(fileBytes(), platform::JSONEncoder().encodeToString(events));
-    EXPECT_EQ(eventReads, 3);
+    EXPECT_EQ(eventReads, 4);
 }
 
 TEST_F(EventsManagerTest, AWriterInBetweenIsRespected) {
