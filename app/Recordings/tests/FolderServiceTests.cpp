@@ -13,6 +13,7 @@
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/testing/AppApiAccounts.hpp"
+#include "sandbox/testing/FixedReply.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
 
 using namespace quorvo::recordings;
@@ -91,11 +92,8 @@ protected:
     /// Serves `status` and `body` for every method under "/fake" and points
     /// the root there.
     void serveFake(int status, std::string body) {
-        if (!fake) {
-            fake = std::make_shared<sb::Response>();
-            sandbox->router().add("*", "/fake/*", [reply = fake](const sb::Request&, sb::Sandbox&) { return *reply; });
-        }
-        *fake = sb::Response::json(status, std::move(body));
+        if (!fake) fake = std::make_unique<quorvo::sandbox::test::FixedReply>(*sandbox);
+        fake->set(status, std::move(body));
         root->base = sandbox->baseURL() + "/fake";
     }
 
@@ -111,7 +109,7 @@ protected:
     accounts::TrustedSandbox sandbox;
     std::shared_ptr<TestRoot> root;
     std::shared_ptr<FolderService> service;
-    std::shared_ptr<sb::Response> fake;
+    std::unique_ptr<quorvo::sandbox::test::FixedReply> fake;
     std::int64_t userId = 0;
     std::string token;
 };

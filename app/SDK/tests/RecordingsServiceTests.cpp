@@ -12,6 +12,7 @@
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "sandbox/testing/AppApiAccounts.hpp"
+#include "sandbox/testing/FixedReply.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
@@ -101,11 +102,8 @@ protected:
     /// Serves `status` and `body` for every method under "/fake" and points
     /// the root there, so that replies the sandbox never gives can be tried.
     void serveFake(int status, std::string body) {
-        if (!fake) {
-            fake = std::make_shared<sb::Response>();
-            sandbox->router().add("*", "/fake/*", [reply = fake](const sb::Request&, sb::Sandbox&) { return *reply; });
-        }
-        *fake = sb::Response::json(status, std::move(body));
+        if (!fake) fake = std::make_unique<quorvo::sandbox::test::FixedReply>(*sandbox);
+        fake->set(status, std::move(body));
         root->base = sandbox->baseURL() + "/fake";
     }
 
@@ -120,7 +118,7 @@ protected:
     std::shared_ptr<TestRoot> root;
     std::shared_ptr<RecordingsService> service;
     std::int64_t userId = 0;
-    std::shared_ptr<sb::Response> fake;
+    std::unique_ptr<quorvo::sandbox::test::FixedReply> fake;
 };
 
 std::vector<std::string> idsOf(const CallResponse& page) {
