@@ -276,6 +276,21 @@ TEST_F(FolderServiceTest, OnlyStatus200SucceedsAndAFailurePostsNothing) {
     EXPECT_EQ(ids(call), (std::vector<std::string>{"list-work", "list-family"}));
 }
 
+TEST_F(FolderServiceTest, ASetOfListsThatIsNotASCIIGoesWithoutABodyAndIsRefused) {
+    Posted posted;
+    Reported set;
+    service->addRecordingToLists(demoCall(), {"list-work", "liste-\u00e9t\u00e9"}, set.done(), set.cancelled(),
+                                 set.failed());
+    wait(set);
+    EXPECT_EQ(lastRequest().method, "PUT");
+    EXPECT_EQ(lastRequest().path, "/v3/call/demo-call-01/category/");
+    EXPECT_TRUE(lastRequest().body.empty());
+    EXPECT_EQ(set.failures, 1);
+    EXPECT_EQ(set.code(), 400);
+    EXPECT_EQ(set.message(), "Couldn't save to list");
+    EXPECT_TRUE(posted.names.empty());
+}
+
 TEST_F(FolderServiceTest, AReplyThatIsNotAListsObjectFailsTheReadAndTheCreate) {
     for (const char* body : {R"({"id":"list-9","name":"Trips"})", R"({"categories":[{"id":"a"}]})", "",
                              R"({"categories":[{"id":1,"name":"x"}]})"}) {
