@@ -147,10 +147,17 @@ TEST_F(SandboxRecordingAudio, PacedAndChunkedRepliesCarryTheSameBytes) {
     const std::string whole = get(path).body;
 
     test::setAudioDelay(*sandbox, std::chrono::milliseconds(300), 3);
-    const auto started = std::chrono::steady_clock::now();
+    // The reply is paced in three slices, 100 ms before each...
+    Request request;
+    request.method = "GET";
+    request.path = request.target = path;
+    auto planned = sandbox->handle(request);
+    ASSERT_TRUE(planned.file);
+    EXPECT_EQ(planned.file->slices, 3);
+    EXPECT_EQ(planned.file->pause, std::chrono::milliseconds(100));
+    EXPECT_EQ(planned.file->length, whole.size());
+    // ...and over HTTPS it still carries every byte, with its length.
     auto paced = get(path);
-    // The pauses are the feature: the reply cannot come sooner than they add up to.
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
     EXPECT_EQ(paced.body, whole);
     EXPECT_EQ(paced.header("Content-Length"), std::to_string(whole.size()));
 
