@@ -20,6 +20,16 @@ if(NOT TARGET valijson::valijson)
   target_compile_definitions(valijson::valijson INTERFACE VALIJSON_USE_EXCEPTIONS=1)
 endif()
 
+# Phone-number parsing and formatting (no CMake package in Debian's build).
+find_path(QUORVO_PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
+find_library(QUORVO_PHONENUMBER_LIBRARY phonenumber REQUIRED)
+if(NOT TARGET phonenumber::phonenumber)
+  add_library(phonenumber::phonenumber UNKNOWN IMPORTED)
+  set_target_properties(phonenumber::phonenumber PROPERTIES
+    IMPORTED_LOCATION ${QUORVO_PHONENUMBER_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${QUORVO_PHONENUMBER_INCLUDE_DIR})
+endif()
+
 if(QUORVO_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
