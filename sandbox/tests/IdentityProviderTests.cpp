@@ -16,12 +16,13 @@ namespace {
 
 class IdentityProvider : public test::ScratchSandboxTest {
 protected:
-    Response post(const std::string& path, const nlohmann::json& body) {
-        Request request;
-        request.method = "POST";
-        request.path = request.target = path;
-        request.body = body.dump();
-        return sandbox->handle(std::move(request));
+    Response post(const std::string& path, const nlohmann::json& body) { return request("POST", path, body.dump()); }
+    Response request(const std::string& method, const std::string& path, std::string body = {}) {
+        Request r;
+        r.method = method;
+        r.path = r.target = path;
+        r.body = std::move(body);
+        return sandbox->handle(std::move(r));
     }
     Response sendCode(const std::string& phone) {
         return post("/identitytoolkit/v1/accounts:sendVerificationCode", {{"phoneNumber", phone}});
@@ -127,13 +128,6 @@ TEST_F(IdentityProvider, FiveWrongCodesLockTheNumberAndTheSandboxKeepsCounting) 
 }
 
 TEST_F(IdentityProvider, TheAppApiActivationCodeSharesTheLimitPerNumber) {
-    auto request = [&](const std::string& method, const std::string& path, std::string body = {}) {
-        Request r;
-        r.method = method;
-        r.path = r.target = path;
-        r.body = std::move(body);
-        return sandbox->handle(std::move(r));
-    };
     const std::string path = "/v3/activate/" + percentEncode(other);
     ASSERT_EQ(request("GET", path + "/sms").status, 200);
     auto row = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {other});
@@ -163,13 +157,6 @@ TEST_F(IdentityProvider, ARightCodeForgetsEarlierFailures) {
 namespace {
 
 TEST_F(IdentityProvider, TheAppApiTakesTheNumbersDigitsWithOrWithoutThePlus) {
-    auto request = [&](const std::string& method, const std::string& path, std::string body = {}) {
-        Request r;
-        r.method = method;
-        r.path = r.target = path;
-        r.body = std::move(body);
-        return sandbox->handle(std::move(r));
-    };
     ASSERT_EQ(request("GET", "/v3/activate/15555550123/sms").status, 200);
     auto row = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {other});
     ASSERT_TRUE(row) << "kept under the number with its plus";

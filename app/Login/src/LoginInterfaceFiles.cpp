@@ -1,4 +1,5 @@
 // The login screens' storyboards and interface files, as code.
+#include "Placement.hpp"
 #include "QuorvoLogin/CountryCodeTableViewCell.hpp"
 #include "QuorvoLogin/ResendCodeViewController.hpp"
 #include "QuorvoLogin/SelectCountryCodeViewController.hpp"
@@ -11,28 +12,19 @@ namespace {
 
 using namespace platform::ui;
 
-template <class V>
-std::shared_ptr<V> child(View& parent, Rect frame, const char* identifier) {
-    auto view = std::make_shared<V>();
-    view->setFrame(frame);
-    view->setAccessibilityIdentifier(identifier);
-    parent.addSubview(view);
-    return view;
-}
-
 std::vector<std::shared_ptr<View>> countryCodeCell(Responder*) {
     auto cell = std::make_shared<CountryCodeTableViewCell>();
     cell->setFrame({0, 0, 375, 44});
     auto& content = cell->contentView();
-    cell->countryImageView = child<ImageView>(content, {16, 10, 32, 24}, "CountryFlagImage");
-    cell->countryNameLabel = child<Label>(content, {60, 12, 220, 20}, "CountryNameLabel");
-    cell->countryCodeLabel = child<Label>(content, {290, 12, 69, 20}, "CountryCodeLabel");
+    cell->countryImageView = detail::placeChild<ImageView>(content, {16, 10, 32, 24}, "CountryFlagImage");
+    cell->countryNameLabel = detail::placeChild<Label>(content, {60, 12, 220, 20}, "CountryNameLabel");
+    cell->countryCodeLabel = detail::placeChild<Label>(content, {290, 12, 69, 20}, "CountryCodeLabel");
     return {cell};
 }
 
 std::vector<std::shared_ptr<View>> flagView(Responder*) {
     auto content = std::make_shared<View>(Rect{0, 0, 32, 24});
-    child<ImageView>(*content, {0, 0, 32, 24}, "FlagViewImage");
+    detail::placeChild<ImageView>(*content, {0, 0, 32, 24}, "FlagViewImage");
     return {content};
 }
 

@@ -1,3 +1,4 @@
+#include "Placement.hpp"
 #include "QuorvoLogin/ResendCodeViewController.hpp"
 
 #include "QuorvoLocalization/Localization.hpp"
@@ -20,27 +21,18 @@ std::string nationalForm(const std::string& number) {
     return number;
 }
 
-template <class V>
-std::shared_ptr<V> place(View& parent, Rect frame, const char* identifier) {
-    auto view = std::make_shared<V>();
-    view->setFrame(frame);
-    view->setAccessibilityIdentifier(identifier);
-    parent.addSubview(view);
-    return view;
-}
-
 }  // namespace
 
 ui::AnalyticsScreen ResendCodeViewController::analyticsScreen() const { return ui::AnalyticsScreen("screen_resend_sms"); }
 
 void ResendCodeViewController::loadView() {
     auto root = std::make_shared<View>(Rect{0, 0, 375, 812});
-    auto sheet = place<View>(*root, {0, 572, 375, 240}, "ResendCodeSheet");
+    auto sheet = detail::placeChild<View>(*root, {0, 572, 375, 240}, "ResendCodeSheet");
     sheet->setBackgroundColor(Color::white());
-    auto label = place<Label>(*sheet, {24, 24, 327, 40}, "ResendCodeLabel");
+    auto label = detail::placeChild<Label>(*sheet, {24, 24, 327, 40}, "ResendCodeLabel");
     label->setNumberOfLines(0);
-    auto resend = place<Button>(*sheet, {24, 84, 327, 52}, "ResendCodeButton");
-    auto cancel = place<Button>(*sheet, {24, 152, 327, 52}, "ResendCancelButton");
+    auto resend = detail::placeChild<Button>(*sheet, {24, 84, 327, 52}, "ResendCodeButton");
+    auto cancel = detail::placeChild<Button>(*sheet, {24, 152, 327, 52}, "ResendCancelButton");
     resendCodeLabel = label;
     resendCodeButton = resend;
     cancelButton = cancel;

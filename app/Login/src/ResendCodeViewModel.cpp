@@ -60,10 +60,14 @@ void ResendCodeViewModel::handleResendResult(const managers::PhoneAuthManager::E
 }
 
 void ResendCodeViewModel::startTimer() {
-    // The timer holds its model, as the device's block timer does.
+    // The timer holds its model, as the device's block timer does. Once the
+    // wait is over (or at the last level) it ends itself, also when no
+    // overlay shows the model any more: otherwise it would tick for the rest
+    // of the process.
     auto self = shared_from_this();
     smsTimer = platform::Timer::scheduledTimer(1.0, true, [self](platform::Timer&) {
         if (self->onUpdateSMSLabel) self->onUpdateSMSLabel();
+        if (self->smsTimer && (retryLevel() == lastLevel || self->remainingSeconds() <= 0)) self->stopTimer();
     });
 }
 

@@ -27,7 +27,7 @@ void SelectCountryCodeViewController::loadView() {
 
 void SelectCountryCodeViewController::viewDidLoad() {
     tableView->setBackgroundColor(Color::white());
-    setTitle(title);
+    setTitle(screenTitle);
     tableView->registerCellNib(CountryCodeTableViewCell::nibName, ui::className<CountryCodeTableViewCell>());
     tableView->setDelegate(weakAs<SelectCountryCodeViewController>());
     tableView->setDataSource(weakAs<SelectCountryCodeViewController>());

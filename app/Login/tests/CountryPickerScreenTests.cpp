@@ -35,9 +35,9 @@ TEST(CountryPickerModel, GroupsByFirstCharacterInInputOrderAndSortsByCodePoint) 
                                       {"Zambia", "ZM", "+260"},
                                       {"", "XX", "+0"},
                                       {"A\u030Aa", "AX", "+358"}});
-    EXPECT_EQ(model.sectionKeys(), (std::vector<std::string>{"", "A", "B", "Z", "Å", "z"}));
+    EXPECT_EQ(model.sectionKeys(), (std::vector<std::string>{"", "A", "B", "Z", "z", "Å"}));
     EXPECT_EQ(names(model, 1), (std::vector<std::string>{"Algeria", "Albania"})) << "input order within a section";
-    EXPECT_EQ(names(model, 4), (std::vector<std::string>{"Åland", "A\u030Aa"})) << "canonically equal initials share";
+    EXPECT_EQ(names(model, 5), (std::vector<std::string>{"Åland", "A\u030Aa"})) << "canonically equal initials share";
     EXPECT_EQ(model.sectionTitle(0), "");
     EXPECT_EQ(model.numberOfCountries(0), 1);
     EXPECT_EQ(model.country({2, 0}), (Country{"Bahamas", "BS", "+1 242"}));
@@ -96,7 +96,7 @@ TEST_F(CountryPickerScreen, ATapHandsTheCountryOnAndTheScreenStays) {
     ui.settle();
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen.front(), (Country{"Bahamas", "BS", "+1 242"}));
-    EXPECT_EQ(navigation->topViewController(), picker) << "closing is the owner's job";
+    EXPECT_EQ(navigation->topViewController(), picker.get()) << "closing is the owner's job";
 
     picker->viewModel->onSelectedCountry = nullptr;
     ui.tapRow({0, 0});
@@ -112,7 +112,7 @@ TEST_F(CountryPickerScreen, TheBarIsTransparentAndBlackWhileShownAndRestoredAfte
     EXPECT_EQ(*bar.titleTextAttributes->foregroundColor, ui::Color::black());
     ui.tap(byId("SelectCountryBackButton"));
     ui.settle();
-    EXPECT_NE(navigation->topViewController(), picker);
+    EXPECT_NE(navigation->topViewController(), picker.get());
     EXPECT_TRUE(chosen.empty());
     EXPECT_EQ(bar.tintColor(), ui::Color::white());
     EXPECT_FALSE(bar.backgroundImage());

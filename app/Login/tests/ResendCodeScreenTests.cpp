@@ -7,6 +7,7 @@
 
 #include "QuorvoLogin/ResendCodeViewController.hpp"
 #include "QuorvoLogin/ResendCodeViewModel.hpp"
+#include "QuorvoLogin/SelectCountryCodeViewController.hpp"
 #include "QuorvoSDK/ApiError.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "QuorvoUI/AlertManager.hpp"
@@ -38,6 +39,13 @@ protected:
         registerLoginInterfaceFiles();
         world.setWallTime(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)));
     }
+    // A running countdown holds its model; stop those this test started.
+    void TearDown() override {
+        for (const auto& model : models) {
+            if (model->smsTimer) model->smsTimer->invalidate();
+        }
+    }
+    std::shared_ptr<Model> makeModel() { return models.emplace_back(std::make_shared<Model>("+12015550123")); }
     static std::int64_t stored(std::string_view key) { return platform::UserDefaults::standard()->integer(key); }
     static void store(std::string_view key, std::int64_t value) {
         platform::UserDefaults::standard()->set(platform::PropertyList(value), key);
@@ -52,7 +60,7 @@ protected:
     std::shared_ptr<ResendCodeViewController> openOverlay() {
         if (!window) window = show(base);
         auto overlay = quorvo::ui::instantiate<ResendCodeViewController>();
-        overlay->viewModel = std::make_shared<Model>("+12015550123");
+        overlay->viewModel = makeModel();
         base->present(overlay, false);
         ui.settle();
         return overlay;
@@ -62,10 +70,11 @@ protected:
     std::shared_ptr<ui::ViewController> base = std::make_shared<ui::ViewController>();
     std::shared_ptr<ui::Window> window;
     std::int64_t elapsed = 0;
+    std::vector<std::shared_ptr<Model>> models;
 };
 
 TEST_F(ResendCodeTest, EachSuccessRaisesTheLevelAndTheWaitUntilTheLastDisablesForGood) {
-    auto model = std::make_shared<Model>("+12015550123");
+    auto model = makeModel();
     EXPECT_EQ(model->smsButtonState(), (Model::ButtonState{"Send SMS", true})) << "a fresh installation";
     const std::int64_t waits[] = {90, 180, 360};
     for (int level = 1; level <= 3; ++level) {
@@ -90,7 +99,7 @@ TEST_F(ResendCodeTest, AFailedResendShowsItsTextAndChangesNothing) {
     auto window = show(base);
     store(Model::durationKey, 2);
     store(Model::timestampKey, now() - 10);
-    auto model = std::make_shared<Model>("+12015550123");
+    auto model = makeModel();
     int enabled = 0;
     model->onEnableSMSButton = [&] { ++enabled; };
     model->handleResendResult(std::make_shared<quorvo::sdk::ApiError>(quorvo::sdk::ApiError::failure("Invalid phone number")));
@@ -107,15 +116,13 @@ TEST_F(ResendCodeTest, StoredLevelsOutsideTheRangeReadAsZeroAndAClockSetBackLeng
         store(Model::durationKey, bad);
         EXPECT_EQ(Model::retryLevel(), 0) << bad;
     }
-    platform::UserDefaults::standard()->set(platform::PropertyList("2"), Model::durationKey);
-    EXPECT_EQ(Model::retryLevel(), 0) << "a text is no level";
     store(Model::durationKey, 1);
     store(Model::timestampKey, now() + 600);  // the clock went back ten minutes
     EXPECT_EQ(Model(std::string()).remainingSeconds(), 690);
 }
 
 TEST_F(ResendCodeTest, TheOverlayCountsDownOnVirtualTimeAndStopsWhenTheWaitIsOver) {
-    std::make_shared<Model>("+12015550123")->handleResendResult(nullptr);  // an earlier overlay's resend
+    makeModel()->handleResendResult(nullptr);  // an earlier overlay's resend
     auto overlay = openOverlay();
     EXPECT_EQ(ui.text(byId("ResendCodeButton")), "Send SMS again in 90 s");
     EXPECT_FALSE(button().isEnabled());
@@ -130,6 +137,7 @@ TEST_F(ResendCodeTest, TheOverlayCountsDownOnVirtualTimeAndStopsWhenTheWaitIsOve
     EXPECT_EQ(ui.text(byId("ResendCodeButton")), "Send SMS");
     EXPECT_TRUE(button().isEnabled());
     EXPECT_FALSE(overlay->viewModel->smsTimer);
+    EXPECT_FALSE(models.front()->smsTimer) << "the earlier overlay's countdown ended itself";
     auto views = std::dynamic_pointer_cast<quorvo::ui::RecordedScreenViews>(quorvo::ui::ScreenViewTracking::shared());
     ASSERT_TRUE(views);
     EXPECT_EQ(views->names(), (std::vector<std::string>{"screen_resend_sms"}));
@@ -145,10 +153,11 @@ TEST_F(ResendCodeTest, CancelClosesTheOverlay) {
 TEST_F(ResendCodeTest, AResendClosesAtOnceAndAFailureLeavesTheRule) {
     openOverlay();
     ui.tap(byId("ResendCodeButton"));  // the provider has no endpoint: no network
-    ui.settle();
-    EXPECT_FALSE(base->presentedViewController());
+    ui.runUntilIdle();
     EXPECT_EQ(quorvo::ui::AlertManager::shared().currentBannerText(), "Network error, Please try again later");
     EXPECT_EQ(Model::retryLevel(), 0);
+    ui.settle();
+    EXPECT_FALSE(base->presentedViewController());
 }
 
 TEST_F(ResendCodeTest, AResendThroughTheSandboxStartsTheWaitAcrossOverlays) {

@@ -87,7 +87,7 @@ std::string AsYouTypeFormatter::inputStringAndRememberPosition(std::string_view 
     impl_->formatter->Clear();
     std::string result;
     for (char32_t scalar : platform::unicodeScalars(text)) {
-        impl_->formatter->InputDigitAndRememberPosition(static_cast<::char32>(scalar), &result);
+        impl_->formatter->InputDigitAndRememberPosition(static_cast<i18n::phonenumbers::char32>(scalar), &result);
     }
     return result;
 }

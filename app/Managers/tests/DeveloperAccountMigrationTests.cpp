@@ -109,6 +109,7 @@ TEST_F(AccountMigration, NothingIsReportedWithoutARunOrBeforeTheAnalyticsAreConn
 }
 
 TEST_F(AccountMigration, ARejectedKeyFailsEveryRunWithTheCriticalDebugEvent) {
+    storeSession();  // the key is refused when the first item is encrypted
     MirrorEncryptionKeySettings::setCurrent({std::string(32, '\xff')});
     app::PushNotificationsManager::shared()->token = platform::Data(std::vector<std::uint8_t>{0xAB, 0x01, 0xFF});
     connectAnalytics();
@@ -119,8 +120,9 @@ TEST_F(AccountMigration, ARejectedKeyFailsEveryRunWithTheCriticalDebugEvent) {
     ASSERT_EQ(names(), (std::vector<std::string>{"keychain_to_userdefaults_synchronization_failed"}));
     EXPECT_EQ(text(sent[0].parameters, "error"), "invalid_encryption_key");
     EXPECT_EQ(text(sent[0].parameters, "push_token"), "ab01ff");
-    ASSERT_EQ(recorder->calls().size(), 1u);
-    const auto& event = recorder->calls()[0].event;
+    const auto calls = recorder->calls();
+    ASSERT_EQ(calls.size(), 1u);
+    const auto& event = calls[0].event;
     EXPECT_EQ(event.severity, tinglet::DebugEvent::Severity::critical);
     EXPECT_EQ(event.categories, (std::vector<std::string>{"keychain_to_userdefaults_synchronization_failed"}));
     EXPECT_FALSE(event.description);

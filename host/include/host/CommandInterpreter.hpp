@@ -23,7 +23,8 @@
 //   expect ID [TEXT]           ID is on screen (and its text is TEXT)
 //   sdk [NAME]                 the calls the app made to the third-party SDK
 //                              fakes, in order (Leanplum, FirebaseAnalytics,
-//                              AppsFlyer, ADClient, StoreReview, Adjust)
+//                              AppsFlyer, ADClient, StoreReview, Adjust,
+//                              FirebaseAuth)
 //   push PAYLOAD               a remote notification reaches the app: PAYLOAD
 //                              is a JSON object or KEY=VALUE words (texts;
 //                              quote a whole word with spaces)

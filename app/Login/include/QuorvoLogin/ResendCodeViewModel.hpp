@@ -13,7 +13,7 @@
 //
 // A failed resend changes neither. A clock set back before the stored moment
 // lengthens the wait. Main thread only; the timer runs on the main run loop
-// and holds its model until the wait is over.
+// and holds its model until the wait is over, when it ends itself.
 //
 //   auto model = std::make_shared<ResendCodeViewModel>(number);
 //   model->onUpdateSMSLabel = [weak] { ... model->smsButtonState() ... };
@@ -65,7 +65,8 @@ public:
     /// `onEnableSMSButton`; without, the moment and the next level stored and
     /// the timer started when none runs.
     void handleResendResult(const managers::PhoneAuthManager::ErrorPointer& error);
-    /// Starts the repeating one-second timer that calls `onUpdateSMSLabel`.
+    /// Starts the repeating one-second timer that calls `onUpdateSMSLabel`;
+    /// it ends itself once the wait is over or at the last level.
     void startTimer();
 
 private:

@@ -28,7 +28,7 @@ class SelectCountryCodeViewController : public ui::BaseViewController,
                                         public platform::ui::TableViewDataSource,
                                         public platform::ui::TableViewDelegate {
 public:
-    static constexpr const char* title = "Select country code";
+    static constexpr const char* screenTitle = "Select country code";
 
     std::shared_ptr<platform::ui::TableView> tableView;
     std::shared_ptr<SelectCountryCodeViewModel> viewModel;
