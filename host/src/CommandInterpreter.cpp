@@ -696,11 +696,11 @@ CommandInterpreter::Outcome CommandInterpreter::login(Arguments& args) {
         // The replies come from the network: each round waits for them.
         for (int round = 0; round < 50 && !answer->done; ++round) ui_.runUntilIdle();
         if (!answer->done) {
-            err_ << "login: no answer to the " << what << "\n";
+            args.error = fmt::format("login: no answer to the {}", what);
             return Outcome::failed;
         }
         if (!answer->success) {
-            err_ << "login: " << what << " refused: " << answer->text << "\n";
+            args.error = fmt::format("login: {} refused: {}", what, answer->text);
             return Outcome::failed;
         }
         return Outcome::done;
@@ -719,7 +719,7 @@ CommandInterpreter::Outcome CommandInterpreter::login(Arguments& args) {
             const auto phone = "+" + manager->normalizedPhoneNumber.value_or("");
             auto sent = sentCode ? sentCode(phone) : std::nullopt;
             if (!sent) {
-                err_ << "login: the built-in sandbox has no code for " << phone << "\n";
+                args.error = fmt::format("login: the built-in sandbox has no code for {}", phone);
                 return Outcome::failed;
             }
             code = *sent;
@@ -733,8 +733,11 @@ CommandInterpreter::Outcome CommandInterpreter::login(Arguments& args) {
     } else if (*step == "status") {
         if (!args.atEnd()) return Outcome::invalid;
         const bool signedIn = sdk::QuorvoSDK::shared()->currentSession() != nullptr;
-        out_ << "login: " << (signedIn ? "session held" : "signed out") << std::endl;
-        return signedIn ? Outcome::done : Outcome::failed;
+        if (!signedIn) {
+            args.error = "login: signed out";
+            return Outcome::failed;
+        }
+        out_ << "login: session held" << std::endl;
     } else {
         return Outcome::invalid;
     }

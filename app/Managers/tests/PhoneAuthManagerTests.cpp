@@ -171,6 +171,8 @@ TEST_F(PhoneAuthAgainstSandbox, TheBackendPathPassesTheServicesErrorsUnchanged) 
     china(true);
     EXPECT_EQ(verify("123456").text(), "We could not authenticate this request.") << "no number sent yet";
     EXPECT_EQ(send("abc").text(), "Something wrong happened") << "an empty number is refused by the service";
+    EXPECT_EQ(manager().normalizedPhoneNumber, "");
+    EXPECT_EQ(verify("123456").text(), "We could not authenticate this request.") << "an empty number";
     ASSERT_TRUE(send(number).success);
     auto wrong = verify(activationCode(phone) == "000000" ? "000001" : "000000");
     EXPECT_FALSE(wrong.success);

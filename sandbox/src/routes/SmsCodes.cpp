@@ -73,7 +73,8 @@ std::string codeFor(Database& db, const std::string& phone) {
 }
 
 void announce(const std::string& sender, const std::string& phone, const std::string& code) {
-    platform::console::print(fmt::format("sandbox: {} sent the code {} to {}", sender, code, phone));
+    platform::console::log(platform::console::Level::info,
+                           fmt::format("sandbox: {} sent the code {} to {}", sender, code, phone), "Sandbox");
 }
 
 bool isLockedOut(Database& db, const std::string& phone) {

@@ -33,7 +33,8 @@ std::string demoCode(Database& db);
 /// The code to send to `phone`: the demo code for the demo phone, else six
 /// random digits that no outstanding code and not the demo code has.
 std::string codeFor(Database& db, const std::string& phone);
-/// Prints the SMS the sandbox "sends".
+/// Logs the SMS the sandbox "sends" (subsystem "Sandbox", so that an
+/// in-process peer's lines stay apart from the app's).
 void announce(const std::string& sender, const std::string& phone, const std::string& code);
 
 /// Whether checks of this number are refused for now.
