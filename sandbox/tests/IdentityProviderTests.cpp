@@ -18,11 +18,7 @@ class IdentityProvider : public test::ScratchSandboxTest {
 protected:
     Response post(const std::string& path, const nlohmann::json& body) { return request("POST", path, body.dump()); }
     Response request(const std::string& method, const std::string& path, std::string body = {}) {
-        Request r;
-        r.method = method;
-        r.path = r.target = path;
-        r.body = std::move(body);
-        return sandbox->handle(std::move(r));
+        return test::handleInProcess(*sandbox, method, path, std::move(body));
     }
     Response sendCode(const std::string& phone) {
         return post("/identitytoolkit/v1/accounts:sendVerificationCode", {{"phoneNumber", phone}});
