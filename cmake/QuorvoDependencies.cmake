@@ -22,6 +22,19 @@ if(NOT TARGET valijson::valijson)
   target_compile_definitions(valijson::valijson INTERFACE VALIJSON_USE_EXCEPTIONS=1)
 endif()
 
+# Phone-number parsing and formatting (no CMake package in Debian's build).
+find_path(QUORVO_PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
+find_library(QUORVO_PHONENUMBER_LIBRARY phonenumber REQUIRED)
+# Its number type is a protobuf message: the type information comes from there.
+find_library(QUORVO_PROTOBUF_LIBRARY protobuf REQUIRED)
+if(NOT TARGET phonenumber::phonenumber)
+  add_library(phonenumber::phonenumber UNKNOWN IMPORTED)
+  set_target_properties(phonenumber::phonenumber PROPERTIES
+    IMPORTED_LOCATION ${QUORVO_PHONENUMBER_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${QUORVO_PHONENUMBER_INCLUDE_DIR}
+    INTERFACE_LINK_LIBRARIES ${QUORVO_PROTOBUF_LIBRARY})
+endif()
+
 if(QUORVO_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -245,6 +245,14 @@ TEST_F(CommandInterpreterTest, AdvanceTakesSecondsWithOptionalUnits) {
     EXPECT_EQ(world.now() - start, 3s);
 }
 
+TEST_F(CommandInterpreterTest, LoginFailsWithoutASessionOrASandboxToReadTheCodeFrom) {
+    EXPECT_EQ(commands.execute("login status", "s.txt:1"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("s.txt:1: login: signed out"));
+    err.str("");
+    EXPECT_EQ(commands.execute("login verify sandbox", "s.txt:2"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("s.txt:2: login: the built-in sandbox has no code for +"));
+}
+
 struct InvalidLine {
     const char* line;
     const char* message;
@@ -281,7 +289,12 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidLine{"type nameField \"Ada", "type: the quote \" is not closed"},
                       InvalidLine{"type nameField \"Ada\" Lovelace", "type: nothing may follow the quoted text"},
                       InvalidLine{"settle now", "settle: wrong arguments"},
-                      InvalidLine{"help nothing", "help: no command nothing"}),
+                      InvalidLine{"help nothing", "help: no command nothing"},
+                      InvalidLine{"login", "login: wrong arguments"},
+                      InvalidLine{"login code", "login: wrong arguments"},
+                      InvalidLine{"login verify", "login: wrong arguments"},
+                      InvalidLine{"login verify 1 2", "login: wrong arguments"},
+                      InvalidLine{"login forget", "login: wrong arguments"}),
     [](const auto& info) { return "Line" + std::to_string(info.index); });
 
 class ScriptedLines : public LineSource {

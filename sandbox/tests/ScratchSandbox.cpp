@@ -84,4 +84,12 @@ HttpsReply httpsExchange(const Sandbox& sandbox, const std::string& method, cons
     return reply;
 }
 
+Response handleInProcess(Sandbox& sandbox, const std::string& method, const std::string& path, std::string body) {
+    Request request;
+    request.method = method;
+    request.path = request.target = path;
+    request.body = std::move(body);
+    return sandbox.handle(std::move(request));
+}
+
 }  // namespace quorvo::sandbox::test

@@ -39,6 +39,10 @@ private:
     bool seedDemoData_;
 };
 
+/// One request handled in process, as the server would handle it: `path` is
+/// both the path and the target (no query).
+Response handleInProcess(Sandbox& sandbox, const std::string& method, const std::string& path, std::string body = {});
+
 struct HttpsReply {
     long status = 0;  // 0 when no answer came (the failure is reported to the test)
     std::string body;
