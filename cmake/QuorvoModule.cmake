@@ -17,7 +17,6 @@ function(quorvo_module name)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
-    quorvo_unity_library(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -34,21 +33,6 @@ function(quorvo_module name)
                             PlatformTestMain GTest::gmock)
       quorvo_add_gtest(${name}_tests SOURCES ${_tests})
     endif()
-  endif()
-endfunction()
-
-# quorvo_unity_library(<target>): compiles a library of four or more sources in
-# unity batches (QUORVO_UNITY_LIBS). Most of a source's compile time goes to
-# the templates its headers instantiate (JSON, coroutines, the reactive and
-# view layers), which a batch instantiates and generates once. A batch shares
-# one anonymous namespace, so file-local helpers of a module keep distinct
-# names; a source that cannot share a batch sets SKIP_UNITY_BUILD_INCLUSION.
-function(quorvo_unity_library target)
-  get_target_property(_srcs ${target} SOURCES)
-  list(LENGTH _srcs _files)
-  if(QUORVO_UNITY_LIBS AND _files GREATER_EQUAL 4)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE ${QUORVO_UNITY_LIB_BATCH})
   endif()
 endfunction()
 
