@@ -121,11 +121,14 @@ TEST(Tinglet, FatalErrorTracksThenPersistsAndStops) {
 TEST(Tinglet, ConsolePrintsExactlyOneLinePerReport) {
     platform::console::Capture capture;
     auto client = Tinglet::console("[P]");
-    DebugEvent event(Severity::warning, {"a"}, "d", std::nullopt, {});
+    DebugEvent event(Severity::warning, {"a"}, "d", std::nullopt, {{"note", "first\nsecond\r\tthird"}});
     client.track(event, site);
     client.assertionFailureClosure("oops", site);
-    EXPECT_EQ(capture.texts(), (std::vector<std::string>{"[P] Tinglet track: " + event.debugDescription(),
-                                                         "[P] Tinglet assertionFailureClosure: oops"}));
+    // A line feed in an info text is printed escaped: still one line.
+    EXPECT_EQ(capture.texts(), (std::vector<std::string>{
+                                   "[P] Tinglet track: DebugEvent(severity: warning, categories: [\"a\"], description: "
+                                   "Optional(\"d\"), errorCode: nil, info: [\"note\": \"first\\nsecond\\r\\tthird\"])",
+                                   "[P] Tinglet assertionFailureClosure: oops"}));
     capture.clear();
     EXPECT_THROW(client.waitForEventsPersistenceAndCrash("secret message", site), platform::FatalError);
     EXPECT_EQ(capture.texts(), std::vector<std::string>{"[P] Tinglet waitForEventsPersistenceAndCrash"});
