@@ -15,6 +15,7 @@
 #include "SecretMenuImplementation/KeyWindow.hpp"
 #include "SecretMenuImplementation/Presentation.hpp"
 #include "SecretMenuImplementation/SecretMenuLive.hpp"
+#include "Tinglet/Tinglet.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
@@ -336,8 +337,10 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
 }
 
 // A developer menu for a console whose app has set none up: the app's
-// identifiers when it registered its identifiers client, console monitoring,
-// the main bundle; the level is the one last asked for.
+// identifiers and monitoring clients when it registered them (the monitoring
+// page then shows the app's user id, setup answer and user facts), else no
+// identifiers and console monitoring; the main bundle; the level is the one
+// last asked for.
 struct ConsoleSecretMenu {
     std::shared_ptr<secretmenu::AccessLevel> level = std::make_shared<secretmenu::AccessLevel>();
     std::optional<secretmenu::SecretMenu> menu;
@@ -355,10 +358,12 @@ secretmenu::SecretMenu makeConsoleMenu(std::shared_ptr<secretmenu::AccessLevel> 
     } else {
         identifiers._allIDs = [] { return std::map<std::string, porterly::Id>{}; };
     }
+    const tinglet::Tinglet monitoring = values.contains<tinglet::Tinglet>() ? tinglet::tinglet(values)
+                                                                             : tinglet::Tinglet::console("secret menu");
     auto bundle = std::make_shared<xbundle::XBundle>(platform::Bundle::main());
     return secretmenu::live([level] { return *level; }, secretmenu::SecretMenu::ActivationStrategy::default_,
                             platform::app::Application::shared(), bundle->displayName().value_or("Quorvo"),
-                            identifiers, bundle, tinglet::Tinglet::console("secret menu"));
+                            identifiers, bundle, monitoring);
 }
 
 }  // namespace

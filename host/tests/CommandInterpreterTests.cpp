@@ -5,6 +5,8 @@
 #include <deque>
 #include <sstream>
 
+#include "Dependencies/DependencyValues.hpp"
+#include "Tinglet/Tinglet.hpp"
 #include "host/CommandInterpreter.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/services/StoreReviewController.hpp"
@@ -193,6 +195,20 @@ TEST_F(CommandInterpreterTest, SecretMenuOpensTheDeveloperMenuAtTheLevelAsked) {
         << err.str();
     EXPECT_EQ(commands.execute("secretMenu regular"), Outcome::done) << "already open: nothing more";
     EXPECT_TRUE(err.str().empty()) << err.str();
+}
+
+TEST_F(CommandInterpreterTest, TheDeveloperMenuShowsTheMonitoringClientTheAppRegistered) {
+    auto client = tinglet::Tinglet::noop();
+    client.secretMenuHelpers.userInfoFormatted = [] { return std::string("facts of the app's client"); };
+    client.secretMenuHelpers.setupResponseFormatted = [] { return std::optional<std::string>("answer of the service"); };
+    tinglet::setTinglet(dependencies::DependencyValues::current(), client);
+    EXPECT_EQ(script("secretMenu\n"
+                     "tap \"🕸️ Tinglet\"\n"
+                     "settle\n"
+                     "expect \"facts of the app's client\"\n"
+                     "expect \"answer of the service\"\n"),
+              0)
+        << err.str();
 }
 
 TEST_F(CommandInterpreterTest, ScreenPrintsTheTree) {
