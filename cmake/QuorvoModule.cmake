@@ -45,8 +45,8 @@ endfunction()
 # <target>.<k>of<n>: `scripts/test -R Brasko` selects a module's shards,
 # and a failing shard's output names the failing tests.
 #
-# Test binaries are compiled and linked without PIE: their start-up in the
-# dynamic loader is a third cheaper. A binary of four or more test sources is
+# Unoptimised test binaries are compiled and linked without PIE: their
+# start-up in the dynamic loader is a third cheaper. A binary of four or more test sources is
 # compiled in unity batches of three (QUORVO_UNITY_TESTS): the headers and
 # GoogleTest machinery its files share are parsed and generated once a batch,
 # and small batches keep both cores of a small machine busy with the
@@ -72,9 +72,17 @@ function(quorvo_add_gtest target)
     # A fixture in an anonymous namespace of an included file is fine here.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
-  set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE OFF)
-  target_compile_options(${target} PRIVATE -fno-pie)
-  target_link_options(${target} PRIVATE -no-pie)
+  # Only unoptimised: at -O2, g++ 12 puts the address of a coroutine's
+  # destroy part, an instantiated template's, into a merged 8-byte constant
+  # of non-PIE code; when the linker keeps another file's copy of that
+  # template, the constant points into the discarded copy and the link fails
+  # ("relocation refers to a symbol in a discarded section"). Position-
+  # independent code keeps such addresses out of merged constants.
+  if(QUORVO_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${target} PRIVATE -fno-pie)
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
   math(EXPR _last "${_shards} - 1")
   foreach(k RANGE ${_last})
     math(EXPR _k1 "${k} + 1")
