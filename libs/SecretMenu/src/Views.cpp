@@ -47,7 +47,7 @@ void ItemViewModel::load() {
     isLoading = true;
     objectWillChange.send();
     std::weak_ptr<ItemViewModel> weak = weak_from_this();
-    platform::startTask([weak] { return loadItems(weak); });
+    static_cast<void>(platform::startTask([weak] { return loadItems(weak); }));
 }
 
 sw::Binding<bool> alertPresentationBinding(const sw::State<std::optional<Alert>>& alert) {
@@ -173,7 +173,7 @@ AnyView ButtonView::body(Context& ctx) const {
     auto tap = [onTap = onTap, alert, loading] {
         if (loading.get()) return;  // a second tap before the row is drawn again
         loading.set(true);
-        platform::startTask([onTap, alert, loading] { return runButtonAction(onTap, alert, loading); });
+        static_cast<void>(platform::startTask([onTap, alert, loading] { return runButtonAction(onTap, alert, loading); }));
     };
     AnyView button = sw::Disabled{sw::Button{text, tap}, !isEnabled || loading.get()};
     return withAlert(sw::Overlay{button, ActivityIndicator{loading.get()}}, alert);
@@ -208,7 +208,7 @@ AnyView RadioGroupView::body(Context& ctx) const {
     for (const auto& entry : content)
         if (seen.insert(entry.id).second) entries.push_back(entry);
     sw::Binding<std::string> selection(selected, [onSelect = onSelect, alert](std::string id) {
-        platform::startTask([onSelect, id, alert] { return runSelection(onSelect, id, alert); });
+        static_cast<void>(platform::startTask([onSelect, id, alert] { return runSelection(onSelect, id, alert); }));
     });
     auto destination = [entries, selection, alert, title = title] {
         return withAlert(sw::NavigationBar{SelectionView{entries, selection}, title}, alert);
@@ -228,7 +228,7 @@ AnyView ToggleView::body(Context& ctx) const {
     ctx.onReceive(updater->objectWillChange);
     auto alert = ctx.state<std::optional<Alert>>("alert", std::nullopt);
     sw::Binding<bool> binding(isToggled, [onSelect = onSelect, alert](bool value) {
-        platform::startTask([onSelect, value, alert] { return runToggle(onSelect, value, alert); });
+        static_cast<void>(platform::startTask([onSelect, value, alert] { return runToggle(onSelect, value, alert); }));
     });
     return withAlert(sw::Disabled{sw::Toggle{text, binding}, !isEnabled}, alert);
 }

@@ -83,7 +83,7 @@ TEST_F(FileStorageTest, MissingDirectoryCannotBeOpened) {
 }
 
 TEST_F(FileStorageTest, CorruptOrWhitespaceContentThrowsAndStaysUnchanged) {
-    for (const std::string text : {std::string("  \n"), std::string("{\"values\": [1,"), std::string("[]")}) {
+    for (const std::string& text : {std::string("  \n"), std::string("{\"values\": [1,"), std::string("[]")}) {
         { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; }
         EXPECT_THROW(read(), platform::DecodingError) << text;
         EXPECT_EQ(contents(path), text);

@@ -150,7 +150,7 @@ TEST(JSONDecoder, NumbersBeyondWhatAnIntegerHoldsAreRefusedOnBothSides) {
 
 TEST(JSONDecoder, NothingButWhiteSpaceMayFollowTheValue) {
     using namespace std::string_literals;
-    for (const std::string text : {"{\"a\":1}\0{\"a\":2}"s, "{\"a\":1}\0"s, "[1] \0"s, "{\"a\":1} x"s}) {
+    for (const std::string& text : {"{\"a\":1}\0{\"a\":2}"s, "{\"a\":1}\0"s, "[1] \0"s, "{\"a\":1} x"s}) {
         EXPECT_EQ(decodeError<JSONNode>(text).kind(), DecodingError::Kind::dataCorrupted) << text;
         EXPECT_THROW(JSONSerialization::jsonObject(Data::fromString(text)), Error) << text;
     }

@@ -63,7 +63,7 @@ TEST_F(LegalStorage, WritesEncryptedJSONOnItsQueueAndReadsItBack) {
 }
 
 TEST_F(LegalStorage, AKeyOfAnotherLengthReadsNothingAndReportsEveryWrite) {
-    for (const std::string key : {kKey.substr(0, 31), kKey + "x"}) {
+    for (const std::string& key : {kKey.substr(0, 31), kKey + "x"}) {
         SCOPED_TRACE(key.size());
         recorder->clear();
         storeEncrypted(R"({"lastSkippedTermsOfServiceVersion":"1.0"})");

@@ -55,13 +55,13 @@ platform::Task<void> updateAndTrack(std::shared_ptr<const Dependencies> d, ASAAt
 platform::Task<ASAAttribution::Token> fetchPlatformToken() {
     co_return co_await platform::withCheckedThrowingContinuation<ASAAttribution::Token>(
         [](platform::CheckedContinuation<ASAAttribution::Token, true> continuation) {
-            platform::startTask([continuation] {
+            static_cast<void>(platform::startTask([continuation] {
                 try {
                     continuation.resume(ASAAttribution::Token{platform::system::AdServicesAttribution::attributionToken()});
                 } catch (...) {
                     continuation.resumeThrowing(ASAAttribution::Error::failedTokenRetrieve(std::current_exception()));
                 }
-            });
+            }));
         });
 }
 

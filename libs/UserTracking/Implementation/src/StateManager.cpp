@@ -14,7 +14,7 @@ StateManager::StateManager(std::shared_ptr<nimbl::NimblManager> nimbl, tinglet::
 
 void StateManager::updateAuthorizationStatus(AuthorizationStatus status) {
     auto self = shared_from_this();
-    platform::startTask([self, status] { return applyStatus(self, status); });
+    static_cast<void>(platform::startTask([self, status] { return applyStatus(self, status); }));
 }
 
 platform::Task<void> StateManager::applyStatus(std::shared_ptr<StateManager> self, AuthorizationStatus status) {

@@ -24,12 +24,12 @@ AuthorizationStatus platformStatus() {
 /// Runs the updater in a task of its own; its error is dropped (the next
 /// launch tries again).
 void startUpdate(const Updater& updater, ASAAttribution::Trigger trigger) {
-    platform::startTask([updater, trigger]() -> platform::Task<void> {
+    static_cast<void>(platform::startTask([updater, trigger]() -> platform::Task<void> {
         try {
             co_await updater(trigger);
         } catch (...) {
         }
-    });
+    }));
 }
 
 platform::Task<AuthorizationStatus> requestFlow(std::shared_ptr<nimbl::NimblManager> nimbl,

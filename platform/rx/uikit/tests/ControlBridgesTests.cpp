@@ -31,7 +31,7 @@ protected:
         toggle->setAccessibilityIdentifier("toggle");
         segments->setFrame({20, 270, 200, 32});
         segments->setAccessibilityIdentifier("mode");
-        for (const std::shared_ptr<ui::View> view : {std::shared_ptr<ui::View>(button), std::shared_ptr<ui::View>(field),
+        for (const std::shared_ptr<ui::View>& view : {std::shared_ptr<ui::View>(button), std::shared_ptr<ui::View>(field),
                                                      std::shared_ptr<ui::View>(toggle),
                                                      std::shared_ptr<ui::View>(segments)}) {
             root->view()->addSubview(view);
