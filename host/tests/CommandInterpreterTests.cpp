@@ -195,6 +195,20 @@ TEST_F(CommandInterpreterTest, SecretMenuOpensTheDeveloperMenuAtTheLevelAsked) {
     EXPECT_TRUE(err.str().empty()) << err.str();
 }
 
+TEST_F(CommandInterpreterTest, TheDeveloperMenusIdentifierAlertIsPresentedOnce) {
+    EXPECT_EQ(script("secretMenu\n"
+                     "tap \"🆔 IDs\"\n"
+                     "settle\n"
+                     "tap \"All IDs\"\n"
+                     "settle\n"),
+              0)
+        << err.str();
+    EXPECT_NE(ui.visibleAlert(), nullptr) << ui.screen();
+    EXPECT_FALSE(world.console().contains("Attempt to present")) << testing::PrintToString(world.console().texts());
+    EXPECT_EQ(script("alert Cancel\nsettle\n"), 0) << err.str();
+    EXPECT_EQ(ui.visibleAlert(), nullptr) << ui.screen();
+}
+
 TEST_F(CommandInterpreterTest, ScreenPrintsTheTree) {
     EXPECT_EQ(commands.execute("screen"), Outcome::done);
     EXPECT_THAT(out.str(), HasSubstr("TextField #nameField placeholder=\"Name\""));
