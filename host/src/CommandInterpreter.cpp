@@ -48,7 +48,7 @@ constexpr CommandInfo kCommands[] = {
     {"tapRow", "ID SECTION ROW", "tap a row of the table ID"},
     {"alert", "BUTTON", "tap the button of the alert in front"},
     {"back", "", "tap the navigation bar's back button"},
-    {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms)"},
+    {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms; at most 366 days)"},
     {"settle", "", "run until nothing is pending, animations included (moves virtual time)"},
     {"wait", "ID [SECONDS]", "advance virtual time until ID is on screen (default 10 s)"},
     {"expect", "ID [TEXT]", "check that ID is on screen and, when given, that its text is TEXT"},
