@@ -51,7 +51,7 @@ constexpr CommandInfo kCommands[] = {
     {"tapRow", "ID SECTION ROW", "tap a row of the table ID"},
     {"alert", "BUTTON", "tap the button of the alert in front"},
     {"back", "", "tap the navigation bar's back button"},
-    {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms)"},
+    {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms; at most 366 days)"},
     {"settle", "", "run until nothing is pending, animations included (moves virtual time)"},
     {"wait", "ID [SECONDS]", "advance virtual time until ID is on screen (default 10 s)"},
     {"expect", "ID [TEXT]", "check that ID is on screen and, when given, that its text is TEXT"},
@@ -82,8 +82,10 @@ constexpr auto kWaitStep = std::chrono::milliseconds(100);
 // The longest single move of the clock a command accepts.
 constexpr auto kMaxAdvance = std::chrono::hours(24 * 366);
 
-// "2", "0.5", "2s", "250ms": a non-negative, finite time.
-std::optional<Clock::duration> parseSeconds(std::string_view text) {
+// "2", "0.5", "2s", "250ms": a time from 0 to kMaxAdvance; otherwise nothing,
+// with `error` saying what is wrong.
+std::optional<Clock::duration> parseSeconds(std::string_view text, std::string& error) {
+    const std::string_view given = text;
     double scale = 1;
     if (text.ends_with("ms")) {
         scale = 0.001;
@@ -93,9 +95,15 @@ std::optional<Clock::duration> parseSeconds(std::string_view text) {
     }
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    if (text.empty() || (ec != std::errc{} && ec != std::errc::result_out_of_range) ||
+        end != text.data() + text.size() || std::isnan(value)) {
+        error = fmt::format("{} is not a time (2, 0.5, 2s, 250ms)", given);
+        return std::nullopt;
+    }
     value *= scale;
-    if (!std::isfinite(value) || value < 0 || value > std::chrono::duration<double>(kMaxAdvance).count()) {
+    const double longest = std::chrono::duration<double>(kMaxAdvance).count();
+    if (value < 0 || ec != std::errc{} || !(value <= longest)) {
+        error = fmt::format("{} is out of range: a time goes from 0 to {:.0f} s (366 days)", given, longest);
         return std::nullopt;
     }
     return Clock::fromSeconds(value);
@@ -252,7 +260,7 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         id = *w;
         Clock::duration held = std::chrono::seconds(1);
         if (auto w = args.word()) {
-            auto parsed = parseSeconds(*w);
+            auto parsed = parseSeconds(*w, args.error);
             if (!parsed || !args.atEnd()) return Outcome::invalid;
             held = *parsed;
         }
@@ -298,11 +306,8 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         verbs::tap(ui_, "BackButton");
     } else if (name == "advance") {
         if (!words(a)) return Outcome::invalid;
-        auto d = parseSeconds(a);
-        if (!d) {
-            args.error = fmt::format("{} is not a time (2, 0.5, 2s, 250ms)", a);
-            return Outcome::invalid;
-        }
+        auto d = parseSeconds(a, args.error);
+        if (!d) return Outcome::invalid;
         verbs::advance(ui_, *d);
     } else if (name == "settle") {
         if (!args.atEnd()) return Outcome::invalid;
@@ -620,7 +625,7 @@ CommandInterpreter::Outcome CommandInterpreter::wait(Arguments& args) {
     if (!id) return Outcome::invalid;
     Clock::duration limit = kDefaultWait;
     if (auto w = args.word()) {
-        auto parsed = parseSeconds(*w);
+        auto parsed = parseSeconds(*w, args.error);
         if (!parsed || !args.atEnd()) return Outcome::invalid;
         limit = *parsed;
     }

@@ -2,7 +2,12 @@
 
 #include <dlfcn.h>
 #include <editline/readline.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -27,6 +32,8 @@ struct EditLine {
     decltype(&::rl_readline_name) readlineName = nullptr;
     decltype(&::rl_attempted_completion_function) attemptedCompletionFunction = nullptr;
     decltype(&::rl_attempted_completion_over) attemptedCompletionOver = nullptr;
+    decltype(&::rl_getc_function) getcFunction = nullptr;
+    decltype(&::rl_catch_signals) catchSignals = nullptr;
 };
 
 const EditLine* editLine() {
@@ -44,7 +51,8 @@ const EditLine* editLine() {
                         resolve(e.completionMatches, "rl_completion_matches") &&
                         resolve(e.readlineName, "rl_readline_name") &&
                         resolve(e.attemptedCompletionFunction, "rl_attempted_completion_function") &&
-                        resolve(e.attemptedCompletionOver, "rl_attempted_completion_over");
+                        resolve(e.attemptedCompletionOver, "rl_attempted_completion_over") &&
+                        resolve(e.getcFunction, "rl_getc_function") && resolve(e.catchSignals, "rl_catch_signals");
         return ok ? &e : nullptr;
     }();
     return loaded;
@@ -73,6 +81,71 @@ char** completeLine(const char* text, int start, int) {
     return e->completionMatches(text, nextCommandName);
 }
 
+// Ctrl-C while a line is read: the signal handler only notes it, and the
+// character reader turns it into the end of the line (after moving to its
+// end and showing "^C"), so the editor leaves its line and the terminal as
+// after Enter.
+volatile std::sig_atomic_t interruptNoted = 0;
+void noteInterrupt(int) { interruptNoted = 1; }
+
+// What the reader hands the editor after an interrupt: end of line (Ctrl-E),
+// then the line feed.
+enum class AfterInterrupt { nothing, lineFeed };
+AfterInterrupt afterInterrupt = AfterInterrupt::nothing;
+bool lineInterrupted = false;
+
+constexpr int kEndOfLine = 0x05;  // Ctrl-E
+
+// One byte of standard input, or EOF; waits in poll() so that a Ctrl-C ends
+// the wait whatever the signal's restart flag.
+int readByte(std::FILE* in) {
+    const int fd = in ? ::fileno(in) : STDIN_FILENO;
+    for (;;) {
+        if (afterInterrupt == AfterInterrupt::lineFeed) {
+            afterInterrupt = AfterInterrupt::nothing;
+            std::fputs("^C", stdout);
+            std::fflush(stdout);
+            return '\n';
+        }
+        if (interruptNoted) {
+            interruptNoted = 0;
+            lineInterrupted = true;
+            afterInterrupt = AfterInterrupt::lineFeed;
+            return kEndOfLine;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            return EOF;
+        }
+        unsigned char c = 0;
+        const auto n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return EOF;
+        return c;
+    }
+}
+
+// Ctrl-C is noted, not fatal, while a line is read; the previous handling
+// comes back afterwards, so a Ctrl-C during a command still stops the host.
+class InterruptsNoted {
+public:
+    InterruptsNoted() {
+        interruptNoted = 0;
+        struct sigaction noted {};
+        noted.sa_handler = noteInterrupt;
+        sigemptyset(&noted.sa_mask);
+        noted.sa_flags = 0;  // no restart: the wait for input ends
+        ::sigaction(SIGINT, &noted, &previous_);
+    }
+    ~InterruptsNoted() { ::sigaction(SIGINT, &previous_, nullptr); }
+    InterruptsNoted(const InterruptsNoted&) = delete;
+    InterruptsNoted& operator=(const InterruptsNoted&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
+
 }  // namespace
 
 EditLineSource::EditLineSource(std::filesystem::path historyFile) : historyFile_(std::move(historyFile)) {
@@ -82,6 +155,8 @@ EditLineSource::EditLineSource(std::filesystem::path historyFile) : historyFile_
         return;
     }
     *e->readlineName = "quorvo";
+    *e->catchSignals = 0;  // Ctrl-C is ours (readByte), not the editor's
+    *e->getcFunction = readByte;
     *e->attemptedCompletionFunction = completeLine;
     e->usingHistory();
     e->stifleHistory(kHistoryLength);
@@ -93,24 +168,66 @@ EditLineSource::~EditLineSource() {
 }
 
 std::optional<std::string> EditLineSource::readLine(std::string_view prompt) {
+    // Ctrl-C drops the line being typed and asks again; at an empty prompt it
+    // leaves, as Ctrl-D does. Either way the terminal is left on a new line.
+    InterruptsNoted interrupts;
     const EditLine* e = editLine();
-    if (!e) {
-        // Plain lines without editing.
-        std::cout << prompt << std::flush;
-        std::string line;
-        if (!std::getline(std::cin, line)) return std::nullopt;
+    const std::string promptText(prompt);
+    for (;;) {
+        lineInterrupted = false;
+        afterInterrupt = AfterInterrupt::nothing;
+        std::optional<std::string> line;
+        if (e) {
+            char* raw = e->readline(promptText.c_str());
+            if (raw) {
+                line.emplace(raw);
+                std::free(raw);
+            }
+        } else {
+            line = plainLine(promptText);
+        }
+        if (!line) {
+            std::cout << "\n" << std::flush;
+            return std::nullopt;
+        }
+        if (lineInterrupted) {
+            if (line->find_first_not_of(" \t") == std::string::npos) return std::nullopt;
+            continue;
+        }
+        if (e && line->find_first_not_of(" \t") != std::string::npos) {
+            e->addHistory(line->c_str());
+            e->writeHistory(historyFile_.c_str());
+        }
         return line;
     }
-    const std::string promptText(prompt);
-    char* raw = e->readline(promptText.c_str());
-    if (!raw) return std::nullopt;
-    std::string line(raw);
-    std::free(raw);
-    if (line.find_first_not_of(" \t") != std::string::npos) {
-        e->addHistory(line.c_str());
-        e->writeHistory(historyFile_.c_str());
+}
+
+// Without the editor: the terminal's own line editing, read a byte at a
+// time through the same reader. The terminal drops the typed text at Ctrl-C,
+// so the line reads as empty: a Ctrl-C asks again and a second one in a row
+// leaves.
+std::optional<std::string> EditLineSource::plainLine(const std::string& prompt) {
+    std::cout << prompt << std::flush;
+    std::string line;
+    for (;;) {
+        const int c = readByte(stdin);
+        if (c == EOF) return line.empty() ? std::nullopt : std::optional(line);
+        if (lineInterrupted) {
+            afterInterrupt = AfterInterrupt::nothing;
+            std::cout << "\n" << std::flush;
+            if (plainInterruptedBefore_) return std::string();
+            plainInterruptedBefore_ = true;
+            lineInterrupted = false;
+            line.clear();
+            std::cout << prompt << std::flush;
+            continue;
+        }
+        if (c == '\n') {
+            plainInterruptedBefore_ = false;
+            return line;
+        }
+        line += static_cast<char>(c);
     }
-    return line;
 }
 
 }  // namespace quorvo::host

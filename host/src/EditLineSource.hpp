@@ -1,6 +1,8 @@
 #pragma once
 // The console's lines at a terminal: line editing, history (kept in a file
-// across runs) and completion of command names, over libedit.
+// across runs) and completion of command names, over libedit. Ctrl-C drops
+// the line being typed and prompts again; at an empty prompt it ends the
+// input, as Ctrl-D does, on a new line.
 #include <filesystem>
 
 #include "host/CommandInterpreter.hpp"
@@ -18,7 +20,10 @@ public:
     std::optional<std::string> readLine(std::string_view prompt) override;
 
 private:
+    std::optional<std::string> plainLine(const std::string& prompt);
+
     std::filesystem::path historyFile_;
+    bool plainInterruptedBefore_ = false;
 };
 
 }  // namespace quorvo::host

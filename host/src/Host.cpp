@@ -1,11 +1,17 @@
+#include <fcntl.h>
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <expected>
+#include <utility>
 
 #include "EditLineSource.hpp"
 #include "QuorvoApp/AppDelegate.hpp"
@@ -28,15 +34,61 @@
 namespace quorvo::host {
 namespace {
 
-bool makeDirectory(const std::filesystem::path& dir, std::string_view what) {
+// A folder an option names, created when missing; a path that cannot be
+// one is a bad value of that option.
+bool makeDirectory(const std::filesystem::path& dir, std::string_view option) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        std::cerr << fmt::format("quorvo: cannot create the {} {}: {}\n", what, dir.string(), ec.message());
+        std::cerr << fmt::format("quorvo: {} {}: cannot create the folder: {}\nRun quorvo --help for the options.\n",
+                                 option, dir.string(), ec.message());
         return false;
     }
     return true;
 }
+
+// One host at a time on a data root: a second one would share the keychain,
+// the sandbox's database and the container with the first and overwrite what
+// it writes. The lock is the kernel's advisory lock on DATA/lock, held while
+// the process lives (so a crash releases it too); the file names the holder.
+class DataRootLock {
+public:
+    /// The lock, or what keeps it (another process holds the data root).
+    static std::expected<DataRootLock, std::string> take(const std::filesystem::path& dataRoot) {
+        const auto file = dataRoot / "lock";
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return std::unexpected(fmt::format("cannot open {}: {}", file.string(), std::strerror(errno)));
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int reason = errno;
+            char holder[32] = {};
+            const auto n = ::pread(fd, holder, sizeof holder - 1, 0);
+            std::string pid(holder, n > 0 ? static_cast<std::size_t>(n) : 0);
+            while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+            ::close(fd);
+            return std::unexpected(
+                reason == EWOULDBLOCK
+                    ? fmt::format("the data root {} is in use by another quorvo{}: leave it first, or give "
+                                  "another --data DIR",
+                                  dataRoot.string(), pid.empty() ? "" : fmt::format(" (process {})", pid))
+                    : fmt::format("cannot lock {}: {}", file.string(), std::strerror(reason)));
+        }
+        const auto pid = fmt::format("{}\n", ::getpid());
+        const bool noted = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) >= 0;
+        (void)noted;  // the lock holds without the note of its holder
+        return DataRootLock(fd);
+    }
+    DataRootLock(DataRootLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    DataRootLock& operator=(DataRootLock&&) = delete;
+    ~DataRootLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    explicit DataRootLock(int fd) : fd_(fd) {}
+    int fd_;
+};
 
 // The app runs on virtual time: the clock moves only when a command moves it
 // (advance, settle, wait), so a script runs the same way every time. Dates
@@ -105,7 +157,12 @@ int runHost(const HostOptions& options) {
             return 2;
         }
     }
-    if (!makeDirectory(options.dataRoot, "data root") || !makeDirectory(options.container, "container")) return 1;
+    if (!makeDirectory(options.dataRoot, "--data") || !makeDirectory(options.container, "--container")) return 2;
+    const auto lock = DataRootLock::take(options.dataRoot);
+    if (!lock) {
+        std::cerr << "quorvo: " << lock.error() << "\n";
+        return 1;
+    }
     bootVirtualTime();
     // The keychain lives outside the container: a new container (a reinstall)
     // keeps it, as on the device.

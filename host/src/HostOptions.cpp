@@ -25,6 +25,25 @@ std::string checkBackendURL(const std::string& url) {
     return {};
 }
 
+// What is wrong with a path given for a folder, or nothing.
+std::string checkFolder(const std::string& path) {
+    if (path.empty()) return "an empty path names no folder";
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)) {
+        return path + " is a file, not a folder";
+    }
+    return {};
+}
+
+std::string checkScript(const std::string& path) {
+    if (path == "-") return {};
+    if (path.empty()) return "an empty path names no script (- reads standard input)";
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return path + " is a folder, not a script";
+    if (!std::filesystem::exists(path, ec)) return "no such file: " + path;
+    return {};
+}
+
 std::filesystem::path resolved(const std::filesystem::path& path) {
     return path.empty() ? path : std::filesystem::absolute(path).lexically_normal();
 }
@@ -66,10 +85,12 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
     app.add_option("--data", dataRoot,
                    "Data root: the default container, the keychain and the built-in sandbox's data")
         ->type_name("DIR")
-        ->default_str(defaultRoot.empty() ? "$XDG_DATA_HOME/quorvo" : defaultRoot.string());
+        ->default_str(defaultRoot.empty() ? "$XDG_DATA_HOME/quorvo" : defaultRoot.string())
+        ->check(CLI::Validator(checkFolder, ""));
     app.add_option("--container", container, "App container directory (created when missing; reused across runs)")
         ->type_name("DIR")
-        ->default_str("DATA/container");
+        ->default_str("DATA/container")
+        ->check(CLI::Validator(checkFolder, ""));
     auto* backend = app.add_option("--backend", options.backend,
                                    "Base URL (https) of a running backend instead of the built-in sandbox")
                         ->type_name("URL")
@@ -83,7 +104,8 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
             ""))
         ->needs(backend);
     app.add_option("--script", options.script, "Run the commands of FILE (- for standard input), then exit")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(CLI::Validator(checkScript, ""));
     app.add_option("--device", options.deviceSettings,
                    "Set a device fact (repeatable): system_version, tracking_status, tracking_answer, "
                    "advertising_identifier, identifier_for_vendor, attribution_token, attribution_error")
@@ -113,10 +135,6 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
     if (dataRoot.empty()) dataRoot = defaultRoot.string();
     if (dataRoot.empty()) {
         err << "quorvo: neither XDG_DATA_HOME nor HOME is set: give --data DIR\n" << kHint;
-        return 2;
-    }
-    if (options.script != "-" && !options.script.empty() && !std::filesystem::is_regular_file(options.script)) {
-        err << "quorvo: --script: no such file: " << options.script << "\n" << kHint;
         return 2;
     }
     options.dataRoot = resolved(dataRoot);

@@ -211,6 +211,20 @@ TEST_F(CommandInterpreterTest, TheDeveloperMenuShowsTheMonitoringClientTheAppReg
         << err.str();
 }
 
+TEST_F(CommandInterpreterTest, TheDeveloperMenusIdentifierAlertIsPresentedOnce) {
+    EXPECT_EQ(script("secretMenu\n"
+                     "tap \"🆔 IDs\"\n"
+                     "settle\n"
+                     "tap \"All IDs\"\n"
+                     "settle\n"),
+              0)
+        << err.str();
+    EXPECT_NE(ui.visibleAlert(), nullptr) << ui.screen();
+    EXPECT_FALSE(world.console().contains("Attempt to present")) << testing::PrintToString(world.console().texts());
+    EXPECT_EQ(script("alert Cancel\nsettle\n"), 0) << err.str();
+    EXPECT_EQ(ui.visibleAlert(), nullptr) << ui.screen();
+}
+
 TEST_F(CommandInterpreterTest, ScreenPrintsTheTree) {
     EXPECT_EQ(commands.execute("screen"), Outcome::done);
     EXPECT_THAT(out.str(), HasSubstr("TextField #nameField placeholder=\"Name\""));
@@ -249,6 +263,28 @@ TEST_F(CommandInterpreterTest, DriverFailuresNameTheCommand) {
     err.str("");
     EXPECT_EQ(commands.execute("back"), Outcome::failed);  // the root has no back button
     EXPECT_THAT(err.str(), StartsWith("back: no back button on screen"));
+}
+
+TEST_F(CommandInterpreterTest, AnAlertThatRefusesTheTapFailsTheCommandAndTakesTheNextOne) {
+    // Tapped while it is still being presented, the alert cannot close.
+    EXPECT_EQ(script("tap askButton\nalert Delete\n"), CommandInterpreter::exitFailed);
+    EXPECT_THAT(err.str(), StartsWith("demo.txt:2: alert: The alert stayed after \"Delete\" was tapped: it is still "
+                                      "being presented (settle first)"));
+    ASSERT_NE(ui.visibleAlert(), nullptr);
+    EXPECT_FALSE(ui.exists(byId("greeting")));
+    // Once it is up, the same button closes it and acts.
+    err.str("");
+    EXPECT_EQ(script("settle\nalert Delete\nsettle\nexpect greeting Deleted\n"), 0) << err.str();
+    EXPECT_EQ(ui.visibleAlert(), nullptr);
+}
+
+TEST_F(CommandInterpreterTest, AFailureOnAnEmptyScreenSaysItIsEmpty) {
+    window->setHidden(true);
+    EXPECT_EQ(commands.execute("tap greetButton"), Outcome::failed);
+    EXPECT_EQ(err.str(), "tap: No visible view with text \"greetButton\". Screen:\n(no window is visible)\n");
+    err.str("");
+    EXPECT_EQ(commands.execute("alert OK"), Outcome::failed);
+    EXPECT_EQ(err.str(), "alert: No alert on screen. Screen:\n(no window is visible)\n");
 }
 
 TEST_F(CommandInterpreterTest, AdvanceTakesSecondsWithOptionalUnits) {
@@ -292,11 +328,15 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidLine{"tap", "tap: wrong arguments\nusage: tap ID"},
                       InvalidLine{"tap greetButton listButton", "tap: wrong arguments"},
                       InvalidLine{"advance", "advance: wrong arguments\nusage: advance SECONDS"},
-                      InvalidLine{"advance -1", "advance: -1 is not a time"},
-                      InvalidLine{"advance soon", "advance: soon is not a time"},
+                      InvalidLine{"advance -1", "advance: -1 is out of range: a time goes from 0 to 31622400 s"},
+                      InvalidLine{"advance soon", "advance: soon is not a time (2, 0.5, 2s, 250ms)"},
                       InvalidLine{"advance nan", "advance: nan is not a time"},
-                      InvalidLine{"advance 1e30", "advance: 1e30 is not a time"},
-                      InvalidLine{"wait greeting forever", "wait: wrong arguments"},
+                      InvalidLine{"advance 1e30", "advance: 1e30 is out of range: a time goes from 0 to 31622400 s"},
+                      InvalidLine{"advance 1e400ms", "advance: 1e400ms is out of range"},
+                      InvalidLine{"wait greeting forever", "wait: forever is not a time"},
+                      InvalidLine{"wait greeting -5", "wait: -5 is out of range: a time goes from 0 to 31622400 s"},
+                      InvalidLine{"wait greeting 1 2", "wait: wrong arguments\nusage: wait ID [SECONDS]"},
+                      InvalidLine{"longPress greetButton 2h", "longPress: 2h is not a time"},
                       InvalidLine{"swipe swipeArea sideways", "swipe: no direction sideways"},
                       InvalidLine{"secretMenu staff", "secretMenu: no level staff (regular or wrenlet)"},
                       InvalidLine{"tapRow list a 1", "tapRow: SECTION and ROW are numbers from 0"},

@@ -108,7 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--backend", "https://:8443"}, "host"},
                       BadLine{{"--ca", "/etc/hostname"}, "--backend"},
                       BadLine{{"--backend", "https://127.0.0.1", "--ca", "/no/such/ca.pem"}, "/no/such/ca.pem"},
-                      BadLine{{"--script", "/no/such/script.txt"}, "/no/such/script.txt"},
+                      BadLine{{"--script", "/no/such/script.txt"}, "no such file: /no/such/script.txt"},
+                      BadLine{{"--script", "/"}, "--script: / is a folder, not a script"},
+                      BadLine{{"--script", ""}, "--script: an empty path names no script"},
+                      BadLine{{"--data", ""}, "--data: an empty path names no folder"},
+                      BadLine{{"--data", "/etc/hostname"}, "--data: /etc/hostname is a file, not a folder"},
+                      BadLine{{"--container", ""}, "--container: an empty path names no folder"},
                       BadLine{{"--device", "system_version"}, "KEY=VALUE"},
                       BadLine{{"--device", "a=1", "stray"}, "stray"}),
     [](const auto& info) { return "Line" + std::to_string(info.index); });

@@ -15,7 +15,8 @@
 //   tapRow ID SECTION ROW      taps a row of the table ID (scrolled into view)
 //   alert BUTTON               taps the front alert's button
 //   back                       taps the navigation bar's back button
-//   advance SECONDS            moves virtual time ("2", "0.5", "2s", "250ms")
+//   advance SECONDS            moves virtual time ("2", "0.5", "2s", "250ms"; at
+//                              most 366 days)
 //   settle                     runs until nothing is pending, animations and
 //                              transitions included (moving virtual time)
 //   wait ID [SECONDS]          advances virtual time until ID is on screen

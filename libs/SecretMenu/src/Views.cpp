@@ -84,6 +84,9 @@ std::shared_ptr<platform::ui::View> UIKitAlert::render(Context& ctx) const {
         return view;
     }
     if (!isPresented.get()) return view;
+    // The alert presents from the nearest controller that presents (not
+    // necessarily this host): the one made last, while it is up, is enough.
+    if (auto shown = coordinator->alertController.lock(); shown && shown->presentingViewController()) return view;
     if (host->presentedViewController() || coordinator->presentationQueued) return view;
 
     auto controller = platform::ui::AlertController::make(alert->title, alert->message,

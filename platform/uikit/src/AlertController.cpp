@@ -205,6 +205,9 @@ void AlertController::performAction(const AlertAction& action) {
         if (keep->handler()) keep->handler()(*keep);
         self->acting_ = false;
     });
+    // A dismissal refused (a presentation or dismissal still running) leaves
+    // the alert up and its buttons live: a later tap acts.
+    if (!isBeingDismissed() && presentingViewController()) acting_ = false;
 }
 
 }  // namespace platform::ui

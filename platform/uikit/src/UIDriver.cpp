@@ -68,6 +68,16 @@ std::string Finder::description() const {
                        first_ ? " (first)" : "");
 }
 
+namespace {
+
+// The screen as a failure shows it: an empty screen says so.
+std::string screenForMessage(const Driver& driver) {
+    auto out = driver.screen();
+    return out.empty() ? std::string("(no window is visible)\n") : out;
+}
+
+}  // namespace
+
 void Driver::layoutAll() const {
     for (Window* w : Window::visibleWindows()) w->layoutIfNeeded();
 }
@@ -86,7 +96,7 @@ View* Driver::find(const Finder& finder) const {
         std::string lines;
         for (View* v : all) lines += "  " + v->dumpLine() + "\n";
         throw DriverError(fmt::format("{} visible views match {} (use .first() to take the front one):\n{}Screen:\n{}",
-                                      all.size(), finder.description(), lines, screen()));
+                                      all.size(), finder.description(), lines, screenForMessage(*this)));
     }
     return all.front();
 }
@@ -110,7 +120,7 @@ std::vector<View*> Driver::findAll(const Finder& finder) const {
 
 View& Driver::element(const Finder& finder) const {
     if (View* v = find(finder)) return *v;
-    throw DriverError(fmt::format("No visible view with {}. Screen:\n{}", finder.description(), screen()));
+    throw DriverError(fmt::format("No visible view with {}. Screen:\n{}", finder.description(), screenForMessage(*this)));
 }
 
 std::string Driver::text(const Finder& finder) const { return element(finder).displayText(); }
@@ -174,14 +184,14 @@ Point Driver::screenCenter(View& v) const {
 void Driver::checkHittable(View& v, Point point) const {
     if (!v.window()) throw DriverError(fmt::format("{} is not in a window", v.dumpLine()));
     View* hit = TouchInjector::hitTest(point);
-    if (!hit) throw DriverError(fmt::format("Nothing can be touched at the centre of {}. Screen:\n{}", v.dumpLine(), screen()));
+    if (!hit) throw DriverError(fmt::format("Nothing can be touched at the centre of {}. Screen:\n{}", v.dumpLine(), screenForMessage(*this)));
     if (hit == &v || hit->isDescendant(&v)) return;
     // A view that takes no touches itself (a label in a button) is tapped
     // through the view around it, as long as the point is on it.
     if (v.isDescendant(hit) && v.pointInside(v.convertFrom(point - (v.window() ? v.window()->frame().origin : Point{}), nullptr)))
         return;
     throw DriverError(fmt::format("{} is covered by {} at ({},{}). Screen:\n{}", v.dumpLine(), hit->dumpLine(),
-                                  formatNumber(point.x), formatNumber(point.y), screen()));
+                                  formatNumber(point.x), formatNumber(point.y), screenForMessage(*this)));
 }
 
 void Driver::tap(const Finder& q) {
@@ -321,7 +331,7 @@ void Driver::pressReturn(const Finder& q) {
 
 void Driver::alertAction(std::string_view title) {
     AlertController* alert = visibleAlert();
-    if (!alert) throw DriverError(fmt::format("No alert on screen. Screen:\n{}", screen()));
+    if (!alert) throw DriverError(fmt::format("No alert on screen. Screen:\n{}", screenForMessage(*this)));
     for (auto& action : alert->actions()) {
         if (action->title() != title) continue;
         if (!action->isEnabled()) throw DriverError(fmt::format("The alert action \"{}\" is disabled", title));
@@ -330,9 +340,18 @@ void Driver::alertAction(std::string_view title) {
         layoutAll();
         const Point p = screenCenter(*button);
         checkHittable(*button, p);
+        const bool arriving = alert->isBeingPresented();
+        const std::weak_ptr<Responder> tapped = alert->weak_from_this();
         TouchInjector::begin(p);
         TouchInjector::end(p);
         runUntilIdle();
+        // A tap on an alert's button always closes it; an alert that stays
+        // refused the tap (its presentation or another dismissal still runs).
+        if (!tapped.expired() && visibleAlert() == alert) {
+            throw DriverError(fmt::format("The alert stayed after \"{}\" was tapped: {} (settle first)", title,
+                                          arriving ? "it is still being presented"
+                                                   : "a presentation or dismissal is in progress"));
+        }
         return;
     }
     std::string titles;
@@ -366,7 +385,7 @@ TableView& Driver::tableNamed(const std::optional<Finder>& table) const {
         });
         if (found) break;
     }
-    if (!found) throw DriverError(fmt::format("No table on screen. Screen:\n{}", screen()));
+    if (!found) throw DriverError(fmt::format("No table on screen. Screen:\n{}", screenForMessage(*this)));
     return *found;
 }
 
@@ -469,7 +488,7 @@ void Driver::settle(Clock::duration limit) {
         }
         if (*next - start > limitSeconds) {
             throw DriverError(fmt::format("The screen did not come to rest within {} s. Screen:\n{}",
-                                          formatNumber(limitSeconds), screen()));
+                                          formatNumber(limitSeconds), screenForMessage(*this)));
         }
         advance(Clock::fromSeconds(std::max(0.0, *next - detail::now())));
     }

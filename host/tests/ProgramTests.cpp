@@ -1,0 +1,217 @@
+// The quorvo program itself, as a user meets it: run with scripts, and as a
+// console in a terminal of its own (a pseudo-terminal), Ctrl-C and Ctrl-D
+// included. Every run has a data root of its own.
+#include <gmock/gmock.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing/World.hpp"
+
+namespace quorvo::host {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// How long a step of the program may take before the test gives up on it:
+// the sanitizer build starts the sandbox and the app in a few seconds.
+constexpr auto kPatience = std::chrono::seconds(90);
+
+std::string shellQuoted(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Ran {
+    int status = -1;
+    std::string output;  // standard output and error
+};
+
+// Runs quorvo with `arguments` and standard input from /dev/null.
+Ran runQuorvo(const std::vector<std::string>& arguments) {
+    std::string command = shellQuoted(QUORVO_PROGRAM);
+    for (const auto& a : arguments) command += " " + shellQuoted(a);
+    command += " </dev/null 2>&1";
+    Ran ran;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return ran;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) ran.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ran;
+}
+
+// quorvo at a terminal: what it writes, and keys typed into it.
+class Terminal {
+public:
+    explicit Terminal(const std::vector<std::string>& arguments) {
+        pid_ = ::forkpty(&fd_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            std::vector<char*> argv{const_cast<char*>(QUORVO_PROGRAM)};
+            for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::setenv("TERM", "xterm", 1);
+            ::execv(QUORVO_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Terminal() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void type(std::string_view keys) { ASSERT_EQ(::write(fd_, keys.data(), keys.size()), ssize_t(keys.size())); }
+
+    /// Reads until `text` appears after what was read before; true when it
+    /// did, false when the program closed the terminal or took too long.
+    bool readUntil(std::string_view text) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (output_.find(text, seen_) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline || readSome(100) < 0) return false;
+        }
+        seen_ = output_.find(text, seen_) + text.size();
+        return true;
+    }
+    /// Reads until the prompt is shown and the line editor reads keys: it
+    /// shows the prompt a moment before it takes the terminal out of line
+    /// mode, and a key typed in between goes to the terminal's line mode.
+    bool readPrompt(std::string_view prompt = "> ") {
+        if (!readUntil(prompt)) return false;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        termios mode{};
+        while (::tcgetattr(fd_, &mode) == 0 && (mode.c_lflag & ICANON)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            ::poll(nullptr, 0, 5);
+        }
+        return true;
+    }
+    /// Reads until the program ends; then its exit status (-1 when it took
+    /// too long).
+    int exitStatus() {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        bool open = true;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (open && readSome(100) < 0) open = false;
+            if (!open) ::poll(nullptr, 0, 10);
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                while (open && readSome(0) > 0) {
+                }
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+        }
+        return -1;
+    }
+    const std::string& output() const { return output_; }
+
+private:
+    // The bytes read within `milliseconds`; -1 at the end of the output (the
+    // program closed the terminal).
+    int readSome(int milliseconds) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, milliseconds) <= 0) return 0;
+        char buffer[4096];
+        const auto n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0) return -1;
+        output_.append(buffer, static_cast<std::size_t>(n));
+        return static_cast<int>(n);
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool exited_ = false;
+    std::string output_;
+    std::size_t seen_ = 0;
+};
+
+class QuorvoProgram : public ::testing::Test {
+protected:
+    platform::test::World world;  // a temporary directory
+    std::filesystem::path dataRoot = world.containerRoot() / "data root";
+
+    std::string script(const std::string& name, const std::string& text) {
+        const auto file = world.containerRoot() / name;
+        std::ofstream(file) << text;
+        return file.string();
+    }
+};
+
+TEST_F(QuorvoProgram, AMalformedPushPayloadIsRefusedWithAMessage) {
+    for (const char* payload : {"{bad", "{\"a\":"}) {
+        const auto ran = runQuorvo({"--data", dataRoot.string(), "--script",
+                              script("push.txt", std::string("push ") + payload + "\nquit\n")});
+        EXPECT_EQ(ran.status, 2) << ran.output;
+        EXPECT_THAT(ran.output, HasSubstr("push.txt:1: push: the payload is not JSON")) << payload;
+        EXPECT_THAT(ran.output, Not(HasSubstr("terminate called")));
+    }
+}
+
+TEST_F(QuorvoProgram, AFolderThatCannotBeMadeIsABadValue) {
+    const auto file = script("plain", "a file");
+    const auto ran = runQuorvo({"--data", file + "/data", "--script", script("quit.txt", "quit\n")});
+    EXPECT_EQ(ran.status, 2) << ran.output;
+    EXPECT_THAT(ran.output, HasSubstr("quorvo: --data " + file + "/data: cannot create the folder"));
+}
+
+TEST_F(QuorvoProgram, TheConsoleDropsALineAtCtrlCAndLeavesOnANewLine) {
+    Terminal console({"--data", dataRoot.string()});
+    ASSERT_TRUE(console.started());
+    ASSERT_TRUE(console.readPrompt("quit to leave.\r\n> ")) << console.output();
+
+    // A second host on the same data root is refused while this one runs.
+    const auto second = runQuorvo({"--data", dataRoot.string(), "--script", script("quit.txt", "quit\n")});
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_THAT(second.output, HasSubstr("quorvo: the data root " + dataRoot.string() +
+                                         " is in use by another quorvo (process "));
+
+    // Ctrl-C drops the line typed so far (the cursor in its middle) and asks
+    // again; the next line is read on its own.
+    // (Each key waits for its echo, as a person would: the terminal drops
+    // input not read yet at Ctrl-C.)
+    console.type("tap nowhere");
+    ASSERT_TRUE(console.readUntil("nowhere")) << console.output();
+    console.type("\x1b[D\x1b[D");
+    ASSERT_TRUE(console.readUntil("\b\b")) << console.output();
+    console.type("\x03");
+    ASSERT_TRUE(console.readPrompt("^C\r\n> ")) << console.output();
+    console.type("push {bad\r");
+    ASSERT_TRUE(console.readUntil("push: the payload is not JSON")) << console.output();
+    ASSERT_TRUE(console.readPrompt()) << console.output();
+    // Ctrl-C at an empty prompt leaves, on a new line.
+    console.type("\x03");
+    EXPECT_EQ(console.exitStatus(), 0) << console.output();
+    EXPECT_THAT(console.output(), Not(HasSubstr("tap: ")));
+    EXPECT_THAT(console.output(), EndsWith("^C\r\n"));
+
+    // The data root is free again; Ctrl-D leaves on a new line too.
+    Terminal again({"--data", dataRoot.string()});
+    ASSERT_TRUE(again.readPrompt("quit to leave.\r\n> ")) << again.output();
+    again.type("\x04");
+    EXPECT_EQ(again.exitStatus(), 0) << again.output();
+    EXPECT_THAT(again.output(), EndsWith("\r\n"));
+}
+
+}  // namespace
+}  // namespace quorvo::host
