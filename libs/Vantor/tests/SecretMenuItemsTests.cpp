@@ -303,7 +303,9 @@ TEST_F(StorageCleanupTest, AllStoragesRemovesKeychainDefaultsAndTopLevelFilesOnc
         }
         if (path == brasko::JSONValue("Library/Caches")) {
             if (call.kind == tinglet::TrackedCall::Kind::started) cachesOperation = call.operationID;
-            if (call.kind == tinglet::TrackedCall::Kind::completed) EXPECT_EQ(call.operationID, cachesOperation);
+            if (call.kind == tinglet::TrackedCall::Kind::completed) {
+                EXPECT_EQ(call.operationID, cachesOperation);
+            }
         }
     }
     EXPECT_EQ(recordingStarts, 1) << "a file named twice is removed and reported once";
