@@ -74,6 +74,12 @@ void AudioFileDownloader::start(std::string_view httpMethod) {
     session->downloadTask(std::move(request))->resume();
 }
 
+void AudioFileDownloader::cancel() {
+    auto keep = shared_from_this();
+    if (session) session->invalidateAndCancel();
+    finish();
+}
+
 void AudioFileDownloader::reportFailure(long code, std::optional<std::string> description, bool timedOut) {
     if (!handlerOnFailure) return;
     platform::Error::UserInfo info;

@@ -67,7 +67,7 @@ RecordingsManager::RecordingsManager(Private, std::shared_ptr<sdk::SDKContext> r
 
 RecordingsManager::~RecordingsManager() {
     for (auto& [id, download] : audioFileDownloads) {
-        if (download.downloader && download.downloader->session) download.downloader->session->invalidateAndCancel();
+        if (download.downloader) download.downloader->cancel();
     }
 }
 
@@ -306,7 +306,7 @@ void RecordingsManager::reset() {
     auto downloads = std::move(audioFileDownloads);
     audioFileDownloads.clear();
     for (auto& [id, download] : downloads) {
-        if (download.downloader && download.downloader->session) download.downloader->session->invalidateAndCancel();
+        if (download.downloader) download.downloader->cancel();
     }
 }
 

@@ -23,7 +23,7 @@ using sdk::Call;
 constexpr std::string_view partialSuffix = ".partial";
 
 void cancelSession(const AudioFileDownload& download) {
-    if (download.downloader && download.downloader->session) download.downloader->session->invalidateAndCancel();
+    if (download.downloader) download.downloader->cancel();
 }
 
 std::string describe(const std::exception& error) {

@@ -116,7 +116,7 @@ TEST_F(AudioFileDownloaderTest, FailuresCarryTheirCodeAndTimeOutFlagAndCancellat
         {platform::net::StubResponse{0, {}, {}, {}, -1001}, 0, true},
         {platform::net::StubResponse{0, {}, {}, {}, -1009}, 0, false},
         {platform::net::StubResponse{404, {}, "missing"}, 404, false},
-        {platform::net::StubResponse{201, {}, "created"}, 201, false},
+        {platform::net::StubResponse{403, {}, "forbidden"}, 403, false},
     };
     for (const auto& c : cases) {
         transport->route("GET", "/file.mp3", c.reply);

@@ -15,14 +15,22 @@ using namespace std::chrono_literals;
 
 constexpr const char* audioURL = "https://media.test/audio/c1.mp3";
 
-/// What a tracker reported.
+/// What a tracker reported; the tracker stops reporting here when this goes.
 struct Followed {
     std::vector<std::optional<double>> progress;
     int downloaded = 0;
     int cancelled = 0;
     std::optional<platform::Error> failure;
+    std::weak_ptr<DownloadTracker> followed;
 
+    Followed() = default;
+    Followed(const Followed&) = delete;
+    ~Followed() {
+        if (auto tracker = followed.lock()) tracker->onProgress = nullptr, tracker->onDownloaded = nullptr,
+                                            tracker->onCancelled = nullptr, tracker->onFailure = nullptr;
+    }
     void attach(DownloadTracker& tracker) {
+        followed = tracker.shared_from_this();
         tracker.onProgress = [this](std::optional<double> p) { progress.push_back(p); };
         tracker.onDownloaded = [this](const platform::URL&) { ++downloaded; };
         tracker.onCancelled = [this] { ++cancelled; };
@@ -35,9 +43,14 @@ class RecordingsAudioTest : public RecordingsTest {
 protected:
     void SetUp() override {
         RecordingsTest::SetUp();
-        servePage("/v3/recording/", {});
+        servePage("/v3/recording", {});
         makeManager();
         world.runUntilIdle();
+    }
+    /// Trackers still following let go at their next poll once signed out.
+    void TearDown() override {
+        signOut();
+        advanceSeconds(DownloadTracker::pollInterval);
     }
     static sdk::Call call(const std::string& id = "c1", const std::string& uri = audioURL) {
         return sdk::CallResponse::fromJSON(pageJSON({callJSON(id, 10, uri)})).calls.front();

@@ -27,7 +27,7 @@ class RecordingsEditsTest : public RecordingsTest {
 protected:
     void SetUp() override {
         RecordingsTest::SetUp();
-        servePage("/v3/recording/", {callJSON("c1", 30, "https://media.test/audio/c1.mp3", "Old"), callJSON("c2", 20)});
+        servePage("/v3/recording", {callJSON("c1", 30, "https://media.test/audio/c1.mp3", "Old"), callJSON("c2", 20)});
         storeMemo("memo", 10);
         makeManager();
         world.runUntilIdle();
@@ -56,14 +56,16 @@ TEST_F(RecordingsEditsTest, AVoiceMemoIsRelabelledOnTheDeviceAndAnnouncedAfterAF
     EXPECT_FALSE(posts.last->userInfo.contains("updatedCall"));
     EXPECT_TRUE(transport->requests().size() == 1u);  // only the first page
 
-    // A memo whose row is gone: logged, nothing announced.
-    auto gone = loaded("memo");
-    gone.recordings.reset();
+    // The database closed: logged, nothing announced.
+    auto queue = db::DatabaseManager::shared().dbQueue();
+    db::DatabaseManager::shared().setDbQueue(nullptr);
     posts.clear();
-    manager->updateRecording(gone, "x");
+    manager->updateRecording(loaded("memo"), "x");
     advanceSeconds(1);
+    db::DatabaseManager::shared().setDbQueue(queue);
     EXPECT_TRUE(posts.names.empty());
     EXPECT_TRUE(world.console().contains("Error updating voice recording: "));
+    EXPECT_EQ(rowLabel("memo"), "Groceries");
 }
 
 TEST_F(RecordingsEditsTest, ABackendRelabelReplacesEveryLoadedCopyAndThePlayersCall) {
@@ -106,7 +108,7 @@ TEST_F(RecordingsEditsTest, AFailedBackendEditShowsTheTimeOutBannerOrTheErrorTex
         serve("PUT", "/v3/call/c1/label", c.reply);
         PostLog posts;
         manager->updateRecording(loaded("c1"), "New");
-        advanceSeconds(31);
+        advanceSeconds(c.timeOut ? 30 : 0);
         EXPECT_TRUE(posts.names.empty());
         EXPECT_EQ(loaded("c1").label, "Old");
         if (c.timeOut) {
@@ -153,7 +155,7 @@ TEST_F(RecordingsEditsTest, ADeleteThatEndsAfterTheUserLeftPutsNothingBack) {
     manager->deleteRecording(call);
     signOut();
     root->signIn("token-2");
-    servePage("/v3/recording/", {callJSON("theirs", 5)});
+    servePage("/v3/recording", {callJSON("theirs", 5)});
     manager->refresh(false);
     advanceSeconds(3);
     EXPECT_EQ(idsOf(manager->loadedCalls()), (std::vector<std::string>{"theirs", "memo"}));

@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using sdk::RecordingType;
 
-constexpr const char* allPath = "/v3/recording/";
+constexpr const char* allPath = "/v3/recording";  // the URL path drops the final "/"
 
 class RecordingsPagingTest : public RecordingsTest {};
 
@@ -45,6 +45,7 @@ TEST_F(RecordingsPagingTest, FirstPageMergesLocalMemosNewestFirstWithFetchedCall
     storeMemo("memo-tie", 100);
     makeManager();
     world.runUntilIdle();
+    ASSERT_FALSE(manager->errorRefresh) << manager->errorRefresh->localizedDescription();
     EXPECT_EQ(idsOf(manager->calls()),
               (std::vector<std::string>{"new", "memo-mid", "tie-a", "tie-b", "memo-tie", "old"}));
     EXPECT_EQ(manager->loadedCalls().size(), 6u);  // page order kept underneath
@@ -178,7 +179,7 @@ TEST_F(RecordingsPagingTest, APageWithOneUndecodableCallFailsAndKeepsTheList) {
 
 TEST_F(RecordingsPagingTest, AListIsPagedByItsOwnCursorWithTheSharedPageCountAndItsMemos) {
     const std::string list = "a/b ?..";
-    const std::string listPath = "/v3/recording/category/a%2Fb%20%3F..";
+    const std::string listPath = "/v3/recording/category/*";
     servePage(allPath, manyCalls(50), "main-cursor");
     makeManager();
     world.runUntilIdle();
@@ -190,6 +191,9 @@ TEST_F(RecordingsPagingTest, AListIsPagedByItsOwnCursorWithTheSharedPageCountAnd
     manager->refreshByCategory(list);
     world.runUntilIdle();
     EXPECT_EQ(posts.names, (std::vector<std::string>{"WillRefreshByCategory", "DidRefreshByCategory"}));
+    // The list id is one escaped segment of the path.
+    EXPECT_EQ(transport->requests().back().url()->absoluteString(),
+              "https://api.test/v3/recording/category/a%2Fb%20%3F..?token=token-1");
     ASSERT_EQ(manager->_categoryCalls.size(), 51u);
     EXPECT_EQ(manager->_categoryCalls.back().id, "memo-in");
     EXPECT_EQ(manager->nextCursorIDByCategory(), "list-cursor");

@@ -9,10 +9,19 @@ namespace {
 constexpr double january2026 = 1767225600;  // 2026-01-01T00:00:00Z
 }
 
+namespace {
+/// The request's URL path is `path`, or begins with it when it ends in "*".
+bool matches(const platform::URLRequest& request, const std::string& path) {
+    if (!request.url()) return false;
+    const auto actual = request.url()->path();
+    return path.ends_with("*") ? actual.starts_with(path.substr(0, path.size() - 1)) : actual == path;
+}
+}  // namespace
+
 std::optional<std::string> RecordingsTest::lastQuery(const std::string& path, const std::string& item) const {
     const auto requests = transport->requests();
     for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
-        if (!it->url() || it->url()->path() != path) continue;
+        if (!matches(*it, path)) continue;
         auto components = platform::URLComponents::make(*it->url(), true);
         if (!components) return std::nullopt;
         for (const auto& query : components->queryItems().value_or(std::vector<platform::URLQueryItem>{})) {
@@ -25,7 +34,7 @@ std::optional<std::string> RecordingsTest::lastQuery(const std::string& path, co
 
 int RecordingsTest::requestsTo(const std::string& path) const {
     int count = 0;
-    for (const auto& request : transport->requests()) count += request.url() && request.url()->path() == path;
+    for (const auto& request : transport->requests()) count += matches(request, path);
     return count;
 }
 

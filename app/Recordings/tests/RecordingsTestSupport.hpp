@@ -112,7 +112,7 @@ protected:
     void servePage(const std::string& path, const std::vector<Json>& calls, std::optional<std::string> next = {}) {
         serve("GET", path, StubResponse{200, {}, pageJSON(calls, std::move(next))});
     }
-    /// The query item of the last request to `path`.
+    /// The query item of the last request to `path` (a prefix when it ends in "*").
     std::optional<std::string> lastQuery(const std::string& path, const std::string& item) const;
     int requestsTo(const std::string& path) const;
 

@@ -10,7 +10,7 @@
 //   downloader->handlerOnSuccess = [](const platform::URL& file) { copy(file); };
 //   downloader->start("GET");
 //   ...
-//   downloader->session->invalidateAndCancel();   // cancels; no handler runs
+//   downloader->cancel();   // no handler runs
 //
 // Outcomes, each on the main queue (the session's delegate queue):
 // - success: a 2xx reply whose body is in the temporary file; the file is
@@ -92,6 +92,9 @@ public:
     /// of a POST) and resumes a download task; without a session (after a
     /// success) nothing is sent.
     void start(std::string_view httpMethod);
+    /// Invalidates and cancels the session (no handler runs afterwards) and
+    /// stops holding itself, so that an owner that forgets it frees it.
+    void cancel();
     /// `handlerOnFailure` (when set) with an error of this domain: `code`,
     /// and `description` as localised description when given.
     void reportFailure(long code, std::optional<std::string> description, bool timedOut);
