@@ -11,6 +11,8 @@ find_package(CURL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(CLI11 CONFIG QUIET)
 find_package(LibXml2 REQUIRED)
+# FFmpeg: audio encoding and decoding (platform/av only; its headers stay private).
+pkg_check_modules(QuorvoFFmpeg REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 # JSON-schema validation (header-only, used through its nlohmann adapter).
 find_path(QUORVO_VALIJSON_INCLUDE_DIR valijson/validator.hpp REQUIRED)
 if(NOT TARGET valijson::valijson)
