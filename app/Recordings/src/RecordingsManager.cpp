@@ -142,16 +142,23 @@ void RecordingsManager::refresh(bool resetFilter) {
     });
 }
 
-void RecordingsManager::downloadNextPage() {
-    if (isDownloadingNextPage) return;
+std::optional<int> RecordingsManager::beginNextPage(std::string_view willNotification, const std::string& cursor) {
+    if (isDownloadingNextPage) return std::nullopt;
     isDownloadingNextPage = true;
-    post(notification::willDownloadNextPage);
-    const int index = currentPage.value_or(0) + 1;
-    const std::string cursor = cursors_->nextCursorID();
+    post(willNotification);
     if (cursor.empty()) {
+        // No further page: nothing is asked for, and nothing more is posted.
         isDownloadingNextPage = false;
-        return;
+        return std::nullopt;
     }
+    return currentPage.value_or(0) + 1;
+}
+
+void RecordingsManager::downloadNextPage() {
+    const std::string cursor = cursors_->nextCursorID();
+    const auto page = beginNextPage(notification::willDownloadNextPage, cursor);
+    if (!page) return;
+    const int index = *page;
     PagingRun run{&RecordingsManager::isDownloadingNextPage, &RecordingsManager::errorNextPage,
                   notification::didDownloadNextPage, notification::nextPageFailed, nextPageFailedLine,
                   [index](RecordingsManager& self, std::vector<Call> page) { self.applyPage(std::move(page), index); }};
@@ -176,15 +183,10 @@ void RecordingsManager::refreshByCategory(const std::string& listID) {
 }
 
 void RecordingsManager::downloadNextPageByCategory(const std::string& listID) {
-    if (isDownloadingNextPage) return;
-    isDownloadingNextPage = true;
-    post(notification::willDownloadNextPageByCategory);
-    const int index = currentPage.value_or(0) + 1;
     const std::string cursor = cursors_->nextCursorIDByCategory();
-    if (cursor.empty()) {
-        isDownloadingNextPage = false;
-        return;
-    }
+    const auto page = beginNextPage(notification::willDownloadNextPageByCategory, cursor);
+    if (!page) return;
+    const int index = *page;
     PagingRun run{&RecordingsManager::isDownloadingNextPage, &RecordingsManager::errorNextPage,
                   notification::didDownloadNextPageByCategory, notification::categoryNextPageFailed,
                   nextPageFailedLine, [index, listID](RecordingsManager& self, std::vector<Call> page) {
@@ -291,6 +293,7 @@ void RecordingsManager::reset() {
     ++generation_;
     calls_.clear();
     _categoryCalls.clear();
+    categories.clear();
     cursors_->setNextCursorID("");
     cursors_->setNextCursorIDByCategory("");
     currentPage.reset();

@@ -10,6 +10,7 @@
 #include "RecordingsTestSupport.hpp"
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/testing/AppApiAccounts.hpp"
+#include "sandbox/testing/RecordedCalls.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
 
 namespace quorvo::recordings::test {
@@ -204,6 +205,43 @@ TEST_F(DownloadsAgainstSandbox, TheStoreDownloadsARecordingsRealAudioIntoItsCach
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 1.0);
     for (const auto& p : progress) EXPECT_TRUE(!p || (*p >= 0 && *p <= 1));
+}
+
+TEST_F(DownloadsAgainstSandbox, PacedRepliesReportFractionsAndUnknownLengthsReportNoFraction) {
+    std::vector<sdk::Call> page;
+    service->fetchCalls(sdk::RecordingType::phoneRecording, std::nullopt,
+                        [&](sdk::NetworkResult<sdk::CallResponse> r) {
+                            if (r.value()) page = r.value()->calls;
+                        });
+    ASSERT_TRUE(waitFor([&] { return !page.empty(); }));
+    const auto audio = page.front().audioRecording();
+    ASSERT_TRUE(audio);
+
+    for (bool chunked : {false, true}) {
+        sandbox::test::setAudioDelay(*sandbox, std::chrono::milliseconds(400), 8);
+        sandbox::test::setAudioChunked(*sandbox, chunked);
+        auto d = AudioFileDownloader::make(*platform::URL::make(audio->uri));
+        Reported reported;
+        reported.attach(*d);
+        d->start("GET");
+        ASSERT_TRUE(waitFor([&] { return reported.ends() > 0; })) << chunked;
+        ASSERT_TRUE(reported.file) << chunked;
+        EXPECT_GT(reported.file->size(), 1000u);
+        ASSERT_GE(reported.progress.size(), 2u) << chunked;
+        for (const auto& p : reported.progress) {
+            if (chunked) {
+                EXPECT_EQ(p, std::nullopt);
+            } else {
+                ASSERT_TRUE(p);
+                EXPECT_GE(*p, 0.0);
+                EXPECT_LE(*p, 1.0);
+            }
+        }
+        if (!chunked) {
+            EXPECT_LT(*reported.progress.front(), 1.0);  // reported while the reply still came in
+            EXPECT_EQ(reported.progress.back(), 1.0);
+        }
+    }
 }
 
 TEST_F(DownloadsAgainstSandbox, AMissingFileIsAFailureWithItsStatusAndLeavesNothingCached) {

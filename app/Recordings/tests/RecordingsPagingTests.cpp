@@ -258,9 +258,11 @@ TEST_F(RecordingsPagingTest, SigningOutClearsEveryPerUserFieldAndKeepsTheFilter)
     manager->errorNextPage = platform::Error("x", 2);
     manager->errorAudioDownload = platform::Error("x", 3);
     manager->recordingType = RecordingType::phoneRecording;
+    manager->categories = {Category{"list-work", "Work"}};
     storeMemo("memo", 1);
 
     signOut();
+    EXPECT_TRUE(manager->categories.empty());
     EXPECT_TRUE(manager->loadedCalls().empty());
     EXPECT_TRUE(manager->_categoryCalls.empty());
     EXPECT_EQ(manager->nextCursorID(), "");

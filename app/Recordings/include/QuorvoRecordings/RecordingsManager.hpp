@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "QuorvoRecordings/AudioFileDownloader.hpp"
+#include "QuorvoRecordings/Category.hpp"
 #include "QuorvoRecordings/DownloadTracker.hpp"
 #include "QuorvoSDK/Call.hpp"
 #include "QuorvoSDK/NetworkResult.hpp"
@@ -145,6 +146,9 @@ public:
     bool isDownloadingNextPage = false;
     /// The filter of the overall list; screens set it before they refresh.
     sdk::RecordingType recordingType = sdk::RecordingType::all;
+    /// The user's lists as a lists screen last read them (the screens store
+    /// every read here; the store only clears them when the user leaves).
+    std::vector<Category> categories;
     /// The calls of the list being shown, in page order (not sorted).
     std::vector<sdk::Call> _categoryCalls;
     /// Running audio downloads by call id.
@@ -243,6 +247,10 @@ private:
     };
     using PageCompletion = std::function<void(sdk::NetworkResult<sdk::CallResponse>)>;
     using PageRequest = std::function<void(PageCompletion)>;
+    /// The start of a next page (overall or of a list): the in-flight guard,
+    /// the will-notification and the end at an empty cursor; the index of
+    /// the page to ask for, or none.
+    std::optional<int> beginNextPage(std::string_view willNotification, const std::string& cursor);
     /// Sends the page request; its answer clears the flag, applies the page
     /// or keeps the error, and posts (nothing for an ended session).
     void runPaging(PagingRun run, const PageRequest& request);
