@@ -9,6 +9,8 @@
 //                      (the direct way to the same result)
 //   BM_StoreCalls      the store's `calls()`
 //
+// Each run keeps its last result until the next one is made, as a screen
+// does, so that every run frees and reuses memory alike.
 // "vs_copy_sort" on BM_StoreCalls is its time over BM_CopyThenSort's. Items
 // per second count calls.
 #include <benchmark/benchmark.h>
@@ -124,16 +126,19 @@ void check(benchmark::State& state, const std::vector<Call>& calls) {
 
 void BM_CopyOnly(benchmark::State& state) {
     const auto& loaded = fixture().manager->loadedCalls();
+    std::vector<Call> kept;
     for (auto _ : state) {
         std::vector<Call> copy = loaded;
         check(state, copy);
         benchmark::DoNotOptimize(copy);
+        kept = std::move(copy);
     }
     state.SetItemsProcessed(state.iterations() * (kFetched + kMemos));
 }
 
 void BM_CopyThenSort(benchmark::State& state) {
     const auto& loaded = fixture().manager->loadedCalls();
+    std::vector<Call> kept;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::vector<Call> sorted = loaded;
@@ -141,6 +146,7 @@ void BM_CopyThenSort(benchmark::State& state) {
                          [](const Call& a, const Call& b) { return a.created > b.created; });
         check(state, sorted);
         benchmark::DoNotOptimize(sorted);
+        kept = std::move(sorted);
     }
     copySortSeconds = secondsPerIteration(start, state);
     state.SetItemsProcessed(state.iterations() * (kFetched + kMemos));
@@ -148,11 +154,13 @@ void BM_CopyThenSort(benchmark::State& state) {
 
 void BM_StoreCalls(benchmark::State& state) {
     auto& manager = *fixture().manager;
+    std::vector<Call> kept;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto calls = manager.calls();
         check(state, calls);
         benchmark::DoNotOptimize(calls);
+        kept = std::move(calls);
     }
     const double seconds = secondsPerIteration(start, state);
     if (copySortSeconds > 0) state.counters["vs_copy_sort"] = seconds / copySortSeconds;
