@@ -5,7 +5,8 @@
 //   BM_BareParse/N        nlohmann::json::parse of the page text
 //   BM_DecodeCallPage/N   CallResponse::fromJSON of the same text
 //
-// N is the number of calls on the page (1,000 and 10,000). The decode run's
+// N is the number of calls on the page: 50 (one page of the backend), 1,000,
+// 5,000 and 10,000. The decode run's
 // counter "vs_parse" is its time over the bare parse's for the same N;
 // "bytes" is the page size.
 #include <benchmark/benchmark.h>
@@ -97,7 +98,11 @@ void BM_DecodeCallPage(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_BareParse)->Arg(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DecodeCallPage)->Arg(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareParse)->Arg(1'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeCallPage)->Arg(1'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareParse)->Arg(5'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeCallPage)->Arg(5'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareParse)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeCallPage)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -119,7 +119,7 @@ void RecordingsService::fetchPage(std::string_view path, const std::optional<std
         } catch (const std::exception&) {
             return finish(NetworkResult<CallResponse>::failure(error(undecodableMessage), false));
         }
-        ((*store).*storeCursor)(page.nextCursor.value_or(std::string()));
+        if (storeCursor) ((*store).*storeCursor)(page.nextCursor.value_or(std::string()));
         finish(NetworkResult<CallResponse>::success(std::move(page)));
     };
     request->onCancelled = [finish] { finish(NetworkResult<CallResponse>::cancelled()); };
@@ -141,7 +141,9 @@ void RecordingsService::fetchCategoryCalls(const std::string& listID, const std:
 }
 
 void RecordingsService::fetchCall(const std::string& callID, CallCompletion completion) const {
-    fetchCalls(RecordingType::all, callID, [completion = std::move(completion)](NetworkResult<CallResponse> result) {
+    // The page is asked for only to read its first call: its cursor is not
+    // the next page of any list the user is paging.
+    auto onPage = [completion = std::move(completion)](NetworkResult<CallResponse> result) {
         if (!completion) return;
         if (const auto* page = result.value()) {
             if (page->calls.empty()) {
@@ -151,7 +153,8 @@ void RecordingsService::fetchCall(const std::string& callID, CallCompletion comp
         }
         if (result.isCancelled()) return completion(NetworkResult<Call>::cancelled());
         completion(NetworkResult<Call>::failure(*result.error(), result.timedOut()));
-    });
+    };
+    fetchPage(pathFor(RecordingType::all), callID, false, nullptr, std::move(onPage));
 }
 
 // ---------------------------------------------------------------------------

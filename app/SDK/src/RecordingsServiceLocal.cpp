@@ -44,15 +44,26 @@ Recording audioRecordingOf(const Call& call) {
 
 }  // namespace
 
+std::optional<std::string> RecordingsService::audioCacheDirectory() {
+    auto caches = firstPath(platform::SearchPathDirectory::cachesDirectory);
+    if (!caches) return std::nullopt;
+    return *caches + "/" + std::string(audioCacheFolderName);
+}
+
+std::optional<std::string> RecordingsService::audioCacheFile(const std::string& callID) {
+    auto caches = audioCacheDirectory();
+    if (!caches || !isSafeFileName(callID)) return std::nullopt;
+    return *caches + "/" + callID + ".mp3";
+}
+
 std::optional<platform::URL> RecordingsService::localAudioFileURL(const Call& call) const {
     auto documents = firstPath(platform::SearchPathDirectory::documentDirectory);
-    auto caches = firstPath(platform::SearchPathDirectory::cachesDirectory);
-    if (!documents || !caches || !isSafeFileName(call.id)) return std::nullopt;
+    auto downloaded = audioCacheFile(call.id);
+    if (!documents || !downloaded) return std::nullopt;
     const auto files = platform::FileManager::defaultManager();
     const std::string recorded = *documents + "/" + call.id + ".m4a";
     if (files->fileExists(recorded)) return platform::URL::fileURL(recorded);
-    const std::string downloaded = *caches + "/" + call.id + ".mp3";
-    if (files->fileExists(downloaded)) return platform::URL::fileURL(downloaded);
+    if (files->fileExists(*downloaded)) return platform::URL::fileURL(*downloaded);
     return std::nullopt;
 }
 

@@ -39,7 +39,8 @@ protected:
         queue = db::DatabaseManager::shared().dbQueue();
     }
     fs::path documents() const { return world.containerRoot() / "Documents"; }
-    fs::path caches() const { return world.containerRoot() / "Library" / "Caches"; }
+    /// Downloads live in a folder of their own inside Caches.
+    fs::path caches() const { return world.containerRoot() / "Library" / "Caches" / "Audio"; }
     static void touch(const fs::path& file) {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << "audio";
@@ -61,6 +62,8 @@ protected:
 
 TEST_F(LocalRecordingsTest, AudioLookupPrefersTheRecordedFileOverTheDownload) {
     const Call call = callWith("c1", {});
+    EXPECT_EQ(service.localAudioFileURL(call), std::nullopt);
+    touch(caches().parent_path() / "c1.mp3");  // beside the audio cache, not in it
     EXPECT_EQ(service.localAudioFileURL(call), std::nullopt);
     touch(caches() / "c1.mp3");
     EXPECT_EQ(service.localAudioFileURL(call)->path(), (caches() / "c1.mp3").string());

@@ -225,13 +225,18 @@ TEST_F(RecordingsServiceTest, AListIsPagedIntoItsOwnCursor) {
     EXPECT_EQ(service->cursorStore()->nextCursorID(), "untouched");
 }
 
-TEST_F(RecordingsServiceTest, FetchCallAnswersTheFirstCallOfThePageItBegins) {
+TEST_F(RecordingsServiceTest, FetchCallAnswersTheFirstCallOfThePageItBeginsAndLeavesTheCursors) {
+    service->cursorStore()->setNextCursorID("main-list");
+    service->cursorStore()->setNextCursorIDByCategory("one-list");
     auto one = fetchOne("demo-call-05");
     ASSERT_TRUE(one.result->isSuccess()) << one.message();
     EXPECT_EQ(one.value().id, "demo-call-05");
     EXPECT_EQ(lastRequest().path, "/v3/recording/");
     EXPECT_EQ(lastRequest().queryValue("cursor"), "demo-call-05");
-    EXPECT_EQ(service->cursorStore()->nextCursorID(), "demo-call-15");
+    // A call fetched alone (a push tap, the statistics) is not a page of the
+    // main list: paging on goes on from where the list stood.
+    EXPECT_EQ(service->cursorStore()->nextCursorID(), "main-list");
+    EXPECT_EQ(service->cursorStore()->nextCursorIDByCategory(), "one-list");
 
     auto missing = fetchOne("gone");
     ASSERT_TRUE(missing.result->isFailure());
@@ -242,6 +247,7 @@ TEST_F(RecordingsServiceTest, FetchCallAnswersTheFirstCallOfThePageItBegins) {
     ASSERT_TRUE(empty.result->isFailure());
     EXPECT_EQ(empty.message(), "The response from the API could not be JSON decoded");
     EXPECT_EQ(empty.calls, 1);
+    EXPECT_EQ(service->cursorStore()->nextCursorID(), "main-list");
 }
 
 TEST_F(RecordingsServiceTest, RepliesOfTheWrongShapeAreFailuresNeverStoredSuccesses) {

@@ -45,6 +45,8 @@ public:
     static constexpr std::string_view callPathPrefix = "/v3/call/";
     static constexpr std::string_view dialInPath = "/v3/call";
     static constexpr std::string_view cursorQueryItem = "cursor";
+    /// The folder of the caches directory that holds downloaded audio.
+    static constexpr std::string_view audioCacheFolderName = "Audio";
 
     static constexpr std::string_view undecodableMessage = "The response from the API could not be JSON decoded";
     static constexpr std::string_view categoryFetchFailedMessage = "Couldn't fetch recordings";
@@ -81,7 +83,8 @@ public:
     void fetchCategoryCalls(const std::string& listID, const std::optional<std::string>& cursor,
                             CallResponseCompletion completion) const;
     /// The page that begins with the call (its id sent as cursor); its first
-    /// call, or a failure for an empty page.
+    /// call, or a failure for an empty page. A call fetched alone leaves the
+    /// cursors of the paged lists as they are.
     void fetchCall(const std::string& callID, CallCompletion completion) const;
     /// DELETE "/v3/call/<id>"; only 200 succeeds, else "<status> Error".
     void deleteCall(const Call& call, std::function<void()> onSuccess, Request::CancelledCallback onCancelled,
@@ -120,8 +123,14 @@ public:
 
     // ---- Local audio and recordings (no request is sent)
 
-    /// The documents "<id>.m4a", else the caches "<id>.mp3", else none; an id
-    /// that could leave those directories gives none.
+    /// The folder of downloaded audio: "Audio" in the caches directory, which
+    /// holds nothing else (none without a caches directory).
+    static std::optional<std::string> audioCacheDirectory();
+    /// Where the download of the call is kept: "<id>.mp3" in the audio
+    /// cache; none for an id that could leave the folder.
+    static std::optional<std::string> audioCacheFile(const std::string& callID);
+    /// The documents "<id>.m4a", else the audio cache's "<id>.mp3", else
+    /// none; an id that could leave those directories gives none.
     std::optional<platform::URL> localAudioFileURL(const Call& call) const;
     /// Removes the audio file and the recording's row; throws ApiError or
     /// the database error.
@@ -138,8 +147,8 @@ private:
     /// The path's URL with the "cursor" item when given, or the error.
     std::expected<platform::URL, platform::Error> pagingURL(std::string_view path,
                                                             const std::optional<std::string>& cursor) const;
-    /// Sends a page request; `storeCursor` writes the cursor of a decoded
-    /// page; `requireOK` rejects statuses other than 200 first.
+    /// Sends a page request; `storeCursor` (when set) writes the cursor of a
+    /// decoded page; `requireOK` rejects statuses other than 200 first.
     void fetchPage(std::string_view path, const std::optional<std::string>& cursor, bool requireOK,
                    void (RecordingsCursorStore::*storeCursor)(std::string),
                    CallResponseCompletion completion) const;

@@ -1,0 +1,276 @@
+#pragma once
+// The process-wide store of the signed-in user's recordings ("calls" in the
+// app API). It loads them page by page with a cursor, for the whole library
+// filtered by kind and for one user list at a time, merges the voice memos
+// kept on the device into the first page, downloads audio into the app's
+// audio cache, changes labels, deletes and shares recordings, and tells the
+// screens about every change by notifications of the default centre (names
+// below; no object). Screens set `recordingType`, call the refresh and
+// next-page operations and redraw on the notifications.
+//
+//   auto manager = RecordingsManager::shared();   // starts: first refresh
+//   manager->recordingType = sdk::RecordingType::event;
+//   manager->refresh(false);
+//   ... on "RecordingsManager.NotificationDidRefresh": draw(manager->calls());
+//
+// Session: a created session refreshes; a deleted one resets the store to
+// the signed-out state: every per-user field (calls, lists, cursors, page,
+// errors, flags, downloads and the audio cache) is cleared, and a reply or a
+// delayed step that belongs to the ended session is dropped unseen, so
+// nothing of one user reaches the next.
+//
+// Main thread only: the service answers on the main queue and the delayed
+// steps run there. Completions hold the manager weakly.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "QuorvoRecordings/AudioFileDownloader.hpp"
+#include "QuorvoRecordings/Category.hpp"
+#include "QuorvoRecordings/DownloadTracker.hpp"
+#include "QuorvoSDK/Call.hpp"
+#include "QuorvoSDK/NetworkResult.hpp"
+#include "QuorvoSDK/RecordingType.hpp"
+#include "platform/foundation/Error.hpp"
+#include "platform/foundation/URL.hpp"
+
+namespace platform::ui {
+class ViewController;
+}
+
+namespace quorvo::sdk {
+class InMemoryRecordingsCursorStore;
+class RecordingsService;
+class SDKContext;
+class SessionObject;
+}  // namespace quorvo::sdk
+
+namespace quorvo::recordings {
+
+/// The notifications of the store.
+namespace notification {
+inline constexpr std::string_view willRefresh = "RecordingsManager.NotificationWillRefresh";
+inline constexpr std::string_view didRefresh = "RecordingsManager.NotificationDidRefresh";
+inline constexpr std::string_view refreshFailed = "RecordingsManager.NotificationRefreshFailed";
+inline constexpr std::string_view willDownloadNextPage = "RecordingsManager.NotificationWillDownloadNextPage";
+/// Spelled with a doubled "e", as screens observe it.
+inline constexpr std::string_view didDownloadNextPage = "RecordingsManager.NotificationDidDownloadNextPagee";
+inline constexpr std::string_view nextPageFailed = "RecordingsManager.NotificationNextPageFailed";
+inline constexpr std::string_view willRefreshByCategory = "RecordingsManager.NotificationWillRefreshByCategory";
+inline constexpr std::string_view didRefreshByCategory = "RecordingsManager.NotificationDidRefreshByCategory";
+inline constexpr std::string_view categoryRefreshFailed = "RecordingsManager.NotificationCategoryRefreshFailed";
+inline constexpr std::string_view willDownloadNextPageByCategory =
+    "RecordingsManager.NotificationWillDownloadNextPageByCategory";
+inline constexpr std::string_view didDownloadNextPageByCategory =
+    "RecordingsManager.NotificationDidDownloadNextPageByCategory";
+inline constexpr std::string_view categoryNextPageFailed = "RecordingsManager.NotificationCategoryNextPageFailed";
+/// userInfo "updatedCall" (a Call) for a backend recording.
+inline constexpr std::string_view recordingLabelChanged = "RecordingsManager.NotificationRecordingLabelChanged";
+/// userInfo "id" (a std::string).
+inline constexpr std::string_view recordingDeleted = "RecordingsManager.NotificationRecordingDeleted";
+inline constexpr std::string_view audioDownloadFailed = "RecordingsManager.NotificationAudioDownloadFailed";
+
+inline constexpr std::string_view updatedCallKey = "updatedCall";
+inline constexpr std::string_view idKey = "id";
+}  // namespace notification
+
+/// One running audio download.
+struct AudioFileDownload {
+    /// None while the download URL is being resolved.
+    std::shared_ptr<AudioFileDownloader> downloader;
+    /// The fraction done, 0 to 1; none while the reply names no length.
+    std::optional<double> progress = 0.0;
+};
+
+/// The player's hold on the call it has loaded; the playback manager
+/// registers itself so that a relabelled call reaches it.
+class LoadedCallHolder {
+public:
+    virtual ~LoadedCallHolder() = default;
+    virtual std::optional<sdk::Call> loadedCall() const = 0;
+    virtual void setLoadedCall(sdk::Call call) = 0;
+};
+
+class RecordingsManager : public std::enable_shared_from_this<RecordingsManager> {
+    struct Private {};
+
+public:
+    using Downloader = AudioFileDownloader;
+
+    static constexpr std::string_view audioFilePathsKey = "RecordingsManager.AudioFilePathsKey";
+    static constexpr std::string_view currentlyTranscribingIDsKey = "RecordingsManager.CurrentlyTranscribingIDsKey";
+    /// The page size of the backend; a page of more than 49 calls is full.
+    static constexpr int callsPerPage = 50;
+    /// The delay of the voice-memo reload, seconds.
+    static constexpr double voiceMemoRefreshDelay = 0.6;
+    /// The delay of the notifications after a local edit, seconds.
+    static constexpr double localEditDelay = 0.2;
+
+    static constexpr std::string_view refreshFailedLine = "[RecordingsManager] Failed to refresh the calls: ";
+    static constexpr std::string_view nextPageFailedLine =
+        "[RecordingsManager] Failed to download the next page of recordings: ";
+    static constexpr std::string_view privateURLFailedLine = "[RecordingsManager] Failed to download private url: ";
+    static constexpr std::string_view audioFailedLine = "[RecordingsManager] Failed to download audio file: ";
+    static constexpr std::string_view moveFailedLine = "[RecordingsManager] Failed to move file to cache: ";
+    static constexpr std::string_view emptyCacheFailedLine = "[RecordingsManager] Failed to empty cache: ";
+    static constexpr std::string_view updateVoiceFailedLine = "Error updating voice recording: ";
+    static constexpr std::string_view deleteVoiceFailedLine = "Error deleting voice recording: ";
+
+    /// The one instance, over the app API root; made (and started) on first
+    /// use. A world reset drops it.
+    static std::shared_ptr<RecordingsManager> shared();
+    /// A started manager over `root` and its recordings service, observing
+    /// the session notifications (tests; `shared` uses it).
+    static std::shared_ptr<RecordingsManager> make(std::shared_ptr<sdk::SDKContext> root,
+                                                   std::shared_ptr<sdk::RecordingsService> service);
+    RecordingsManager(Private, std::shared_ptr<sdk::SDKContext> root, std::shared_ptr<sdk::RecordingsService> service);
+    ~RecordingsManager();
+    RecordingsManager(const RecordingsManager&) = delete;
+    RecordingsManager& operator=(const RecordingsManager&) = delete;
+
+    // ---- State (read by screens)
+
+    /// The last page applied: 0 after a refresh, n after the n-th next page.
+    std::optional<int> currentPage;
+    std::optional<platform::Error> errorAudioDownload;
+    std::optional<platform::Error> errorRefresh;
+    std::optional<platform::Error> errorNextPage;
+    bool hasNextPage = false;
+    bool isRefreshing = false;
+    bool isRefreshingByCategories = false;
+    bool isDownloadingNextPage = false;
+    /// The filter of the overall list; screens set it before they refresh.
+    sdk::RecordingType recordingType = sdk::RecordingType::all;
+    /// The user's lists as a lists screen last read them (the screens store
+    /// every read here; the store only clears them when the user leaves).
+    std::vector<Category> categories;
+    /// The calls of the list being shown, in page order (not sorted).
+    std::vector<sdk::Call> _categoryCalls;
+    /// Running audio downloads by call id.
+    std::unordered_map<std::string, AudioFileDownload> audioFileDownloads;
+    bool hasInitialized = false;
+    /// Whether the onboarding is on screen (the onboarding manager sets it).
+    std::function<bool()> isOnboardingPresented;
+
+    /// The cursors the service writes for each decoded page ("" = no more).
+    std::string nextCursorID() const;
+    std::string nextCursorIDByCategory() const;
+    /// The loaded calls of the overall list, in page order.
+    const std::vector<sdk::Call>& loadedCalls() const { return calls_; }
+
+    // ---- Paging
+
+    /// With the voice-memo filter the memos on the device; otherwise the
+    /// loaded calls newest first, calls of equal dates in page order.
+    std::vector<sdk::Call> calls();
+    void start();
+    void refresh(bool resetFilter);
+    void downloadNextPage();
+    void refreshByCategory(const std::string& listID);
+    void downloadNextPageByCategory(const std::string& listID);
+    void applyPage(std::vector<sdk::Call> page, int index);
+    void applyCategoryPage(std::vector<sdk::Call> page, int index, const std::string& listID);
+    /// The local voice memos held by the list, each once, in store order.
+    std::vector<sdk::Call> localCallsInCategory(const std::string& listID) const;
+
+    // ---- Session
+
+    void notificationSessionCreated();
+    void notificationSessionDeleted();
+    /// The signed-out state (see the opening comment).
+    void reset();
+    /// Sets the filter and shows the "Recordings" storyboard's screen over
+    /// the key window's root; false when signed out, during the onboarding,
+    /// or without a window, a root or that screen.
+    bool presentRecordingsScreen(sdk::RecordingType type);
+
+    // ---- Audio
+
+    /// Starts the call's download unless its file is local (then none) or
+    /// it already runs (then only a tracker). `completion` runs once when
+    /// the download ends, whatever the end.
+    std::shared_ptr<DownloadTracker> downloadAudio(const sdk::Call& call, std::function<void()> completion = {});
+    void cancelAudioDownload(const sdk::Call& call);
+    /// Removes every item of the audio cache folder (nothing else).
+    void emptyCache();
+    /// Places a finished download at "<id>.mp3" in the audio cache (an
+    /// existing file is replaced whole) and records the call's audio
+    /// recording as a phone recording in the local table.
+    void moveToCache(const sdk::Call& call, const platform::URL& temporaryFile);
+    /// The running download of the call, or null.
+    const AudioFileDownload* audioDownload(const std::string& callID) const;
+    /// The error of the call's last failed download, when it failed since
+    /// the download was last asked for.
+    std::optional<platform::Error> audioDownloadFailure(const std::string& callID) const;
+    std::optional<platform::URL> localAudioFileURL(const sdk::Call& call) const;
+
+    // ---- Edits
+
+    void updateRecording(const sdk::Call& call, const std::string& label);
+    void deleteRecording(const sdk::Call& call);
+    void removeCall(const sdk::Call& call);
+    void insertOrReplaceCall(const sdk::Call& call, bool replace);
+    void addCurrentlyTranscribingID(const std::string& callID);
+    void setPlayer(std::weak_ptr<LoadedCallHolder> player) { player_ = std::move(player); }
+
+    // ---- Sharing
+
+    void shareRecording(const sdk::Call& call, const std::shared_ptr<platform::ui::ViewController>& presenter,
+                        std::function<void()> onStart = {}, std::function<void()> onEnd = {});
+
+    const std::shared_ptr<sdk::RecordingsService>& service() const { return service_; }
+
+private:
+    /// Whom a reply or delayed step belongs to: the session current when it
+    /// began and the store's generation (raised by every reset).
+    struct Ticket {
+        std::uint64_t generation = 0;
+        std::shared_ptr<const sdk::SessionObject> session;
+    };
+    Ticket ticket() const;
+    bool isCurrent(const Ticket& ticket) const;
+
+    /// One kind of paging: its in-flight flag, its error field, its
+    /// notifications and log line, and how a fetched page is applied.
+    struct PagingRun {
+        bool RecordingsManager::*busy;
+        std::optional<platform::Error> RecordingsManager::*error;
+        std::string_view did;
+        std::string_view failed;
+        std::string_view failureLine;
+        std::function<void(RecordingsManager&, std::vector<sdk::Call>)> apply;
+    };
+    using PageCompletion = std::function<void(sdk::NetworkResult<sdk::CallResponse>)>;
+    using PageRequest = std::function<void(PageCompletion)>;
+    /// The start of a next page (overall or of a list): the in-flight guard,
+    /// the will-notification and the end at an empty cursor; the index of
+    /// the page to ask for, or none.
+    std::optional<int> beginNextPage(std::string_view willNotification, const std::string& cursor);
+    /// Sends the page request; its answer clears the flag, applies the page
+    /// or keeps the error, and posts (nothing for an ended session).
+    void runPaging(PagingRun run, const PageRequest& request);
+    bool isSignedIn() const;
+    void observeSession();
+
+    void startDownload(const sdk::Call& call, std::function<void()> completion);
+    void attachDownloader(const sdk::Call& call, const platform::URL& url, std::function<void()> completion);
+    void failDownload(const std::string& callID, const platform::Error& error);
+    void shareItem(const std::string& item, const std::shared_ptr<platform::ui::ViewController>& presenter);
+    void shareAudioFile(const sdk::Call& call, const std::shared_ptr<platform::ui::ViewController>& presenter,
+                        std::function<void()> onStart, std::function<void()> onEnd);
+
+    std::shared_ptr<sdk::SDKContext> root_;
+    std::shared_ptr<sdk::RecordingsService> service_;
+    std::shared_ptr<sdk::InMemoryRecordingsCursorStore> cursors_;
+    std::vector<sdk::Call> calls_;
+    std::unordered_map<std::string, platform::Error> downloadFailures_;
+    std::weak_ptr<LoadedCallHolder> player_;
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace quorvo::recordings

@@ -1,0 +1,332 @@
+// The store's paging (overall and per list), the merged and sorted view of
+// the calls, the session handling and the recordings screen.
+#include "QuorvoRecordings/RecordingsManager.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "QuorvoManagers/AnalyticsManager.hpp"
+#include "QuorvoSDK/Notifications.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/RecordingsCursorStore.hpp"
+#include "QuorvoSDK/RecordingsService.hpp"
+#include "QuorvoSDK/SDKContext.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/concurrency/DispatchTime.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/core/SharedInstance.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/uikit/Storyboard.hpp"
+#include "platform/uikit/ViewController.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace quorvo::recordings {
+namespace {
+
+using sdk::Call;
+using sdk::CallResponse;
+using sdk::NetworkResult;
+using sdk::RecordingType;
+
+platform::SharedInstance<RecordingsManager> sharedManager("RecordingsManager.shared");
+
+constexpr std::string_view recordingsStoryboard = "Recordings";
+constexpr std::string_view countParameter = "count";
+
+void post(std::string_view name) { platform::NotificationCenter::defaultCenter()->post(std::string(name)); }
+
+/// A page holds more than 49 calls: there may be more.
+bool isFullPage(const std::vector<Call>& page) {
+    return page.size() > static_cast<std::size_t>(RecordingsManager::callsPerPage - 1);
+}
+
+}  // namespace
+
+std::shared_ptr<RecordingsManager> RecordingsManager::shared() {
+    return sharedManager.get([] {
+        auto root = sdk::QuorvoSDK::shared();
+        return make(root, root->recordings);
+    });
+}
+
+std::shared_ptr<RecordingsManager> RecordingsManager::make(std::shared_ptr<sdk::SDKContext> root,
+                                                           std::shared_ptr<sdk::RecordingsService> service) {
+    auto manager = std::make_shared<RecordingsManager>(Private{}, std::move(root), std::move(service));
+    manager->start();
+    manager->observeSession();
+    return manager;
+}
+
+RecordingsManager::RecordingsManager(Private, std::shared_ptr<sdk::SDKContext> root,
+                                     std::shared_ptr<sdk::RecordingsService> service)
+    : root_(std::move(root)),
+      service_(std::move(service)),
+      cursors_(std::make_shared<sdk::InMemoryRecordingsCursorStore>()) {
+    if (service_) service_->setCursorStore(cursors_);
+}
+
+RecordingsManager::~RecordingsManager() {
+    for (auto& [id, download] : audioFileDownloads) {
+        if (download.downloader) download.downloader->cancel();
+    }
+}
+
+void RecordingsManager::observeSession() {
+    auto center = platform::NotificationCenter::defaultCenter();
+    std::weak_ptr<RecordingsManager> weak = weak_from_this();
+    center->addObserver(shared_from_this(), std::string(sdk::NotificationSessionCreated), nullptr,
+                        [weak](const platform::Notification&) {
+                            if (auto self = weak.lock()) self->notificationSessionCreated();
+                        });
+    center->addObserver(shared_from_this(), std::string(sdk::NotificationSessionDeleted), nullptr,
+                        [weak](const platform::Notification&) {
+                            if (auto self = weak.lock()) self->notificationSessionDeleted();
+                        });
+}
+
+std::string RecordingsManager::nextCursorID() const { return cursors_->nextCursorID(); }
+
+std::string RecordingsManager::nextCursorIDByCategory() const { return cursors_->nextCursorIDByCategory(); }
+
+RecordingsManager::Ticket RecordingsManager::ticket() const {
+    return Ticket{generation_, root_ ? root_->currentSession() : nullptr};
+}
+
+bool RecordingsManager::isCurrent(const Ticket& ticket) const {
+    return ticket.generation == generation_ && ticket.session == (root_ ? root_->currentSession() : nullptr);
+}
+
+bool RecordingsManager::isSignedIn() const { return root_ && root_->currentSession(); }
+
+// ---------------------------------------------------------------------------
+// Paging
+
+void RecordingsManager::start() {
+    if (hasInitialized) return;
+    hasInitialized = true;
+    refresh(false);
+}
+
+void RecordingsManager::refresh(bool resetFilter) {
+    if (!isSignedIn() || isRefreshing) return;
+    isRefreshing = true;
+    if (resetFilter) recordingType = RecordingType::all;
+
+    if (recordingType == RecordingType::voiceRecording) {
+        isRefreshing = false;
+        std::weak_ptr<RecordingsManager> weak = weak_from_this();
+        platform::DispatchQueue::main().asyncAfter(platform::DispatchTime::now() + voiceMemoRefreshDelay,
+                                                   [weak, owner = ticket()] {
+                                                       auto self = weak.lock();
+                                                       if (!self || !self->isCurrent(owner)) return;
+                                                       self->applyPage(self->service_->localCalls(), 0);
+                                                       post(notification::didRefresh);
+                                                   });
+        return;
+    }
+
+    post(notification::willRefresh);
+    PagingRun run{&RecordingsManager::isRefreshing, &RecordingsManager::errorRefresh, notification::didRefresh,
+                  notification::refreshFailed, refreshFailedLine,
+                  [resetFilter](RecordingsManager& self, std::vector<Call> page) {
+                      self.applyPage(std::move(page), 0);
+                      if (!resetFilter) return;
+                      const auto count = static_cast<std::int64_t>(self.calls().size());
+                      managers::AnalyticsManager::shared()->trackEvent(
+                          managers::AnalyticsEvent::recordingsAbsoluteCount,
+                          {{std::string(countParameter), platform::PropertyList(count)}});
+                  }};
+    const auto type = recordingType;
+    runPaging(std::move(run), [this, type](auto completion) {
+        service_->fetchCalls(type, std::nullopt, std::move(completion));
+    });
+}
+
+std::optional<int> RecordingsManager::beginNextPage(std::string_view willNotification, const std::string& cursor) {
+    if (isDownloadingNextPage) return std::nullopt;
+    isDownloadingNextPage = true;
+    post(willNotification);
+    if (cursor.empty()) {
+        // No further page: nothing is asked for, and nothing more is posted.
+        isDownloadingNextPage = false;
+        return std::nullopt;
+    }
+    return currentPage.value_or(0) + 1;
+}
+
+void RecordingsManager::downloadNextPage() {
+    const std::string cursor = cursors_->nextCursorID();
+    const auto page = beginNextPage(notification::willDownloadNextPage, cursor);
+    if (!page) return;
+    const int index = *page;
+    PagingRun run{&RecordingsManager::isDownloadingNextPage, &RecordingsManager::errorNextPage,
+                  notification::didDownloadNextPage, notification::nextPageFailed, nextPageFailedLine,
+                  [index](RecordingsManager& self, std::vector<Call> page) { self.applyPage(std::move(page), index); }};
+    const auto type = recordingType;
+    runPaging(std::move(run), [this, type, &cursor](auto completion) {
+        service_->fetchCalls(type, cursor, std::move(completion));
+    });
+}
+
+void RecordingsManager::refreshByCategory(const std::string& listID) {
+    if (!isSignedIn() || isRefreshingByCategories) return;
+    isRefreshingByCategories = true;
+    post(notification::willRefreshByCategory);
+    PagingRun run{&RecordingsManager::isRefreshingByCategories, &RecordingsManager::errorRefresh,
+                  notification::didRefreshByCategory, notification::categoryRefreshFailed, refreshFailedLine,
+                  [listID](RecordingsManager& self, std::vector<Call> page) {
+                      self.applyCategoryPage(std::move(page), 0, listID);
+                  }};
+    runPaging(std::move(run), [this, &listID](auto completion) {
+        service_->fetchCategoryCalls(listID, std::nullopt, std::move(completion));
+    });
+}
+
+void RecordingsManager::downloadNextPageByCategory(const std::string& listID) {
+    const std::string cursor = cursors_->nextCursorIDByCategory();
+    const auto page = beginNextPage(notification::willDownloadNextPageByCategory, cursor);
+    if (!page) return;
+    const int index = *page;
+    PagingRun run{&RecordingsManager::isDownloadingNextPage, &RecordingsManager::errorNextPage,
+                  notification::didDownloadNextPageByCategory, notification::categoryNextPageFailed,
+                  nextPageFailedLine, [index, listID](RecordingsManager& self, std::vector<Call> page) {
+                      self.applyCategoryPage(std::move(page), index, listID);
+                  }};
+    runPaging(std::move(run), [this, &listID, &cursor](auto completion) {
+        service_->fetchCategoryCalls(listID, cursor, std::move(completion));
+    });
+}
+
+void RecordingsManager::runPaging(PagingRun run, const PageRequest& request) {
+    std::weak_ptr<RecordingsManager> weak = weak_from_this();
+    request([weak, owner = ticket(), run = std::move(run)](NetworkResult<CallResponse> result) {
+        auto self = weak.lock();
+        // A reply for a user who has signed out is never applied.
+        if (!self || !self->isCurrent(owner)) return;
+        (*self).*run.busy = false;
+        if (const auto* page = result.value()) {
+            run.apply(*self, page->calls);
+            post(run.did);
+        } else if (const auto* error = result.error()) {
+            platform::console::print(std::string(run.failureLine) + error->localizedDescription());
+            (*self).*run.error = *error;
+            post(run.failed);
+        } else {
+            // A cancelled request ends like a successful one, with nothing applied.
+            post(run.did);
+        }
+    });
+}
+
+void RecordingsManager::applyPage(std::vector<Call> page, int index) {
+    if (recordingType == RecordingType::voiceRecording) {
+        hasNextPage = false;
+        currentPage = 0;
+        return;
+    }
+    hasNextPage = isFullPage(page);
+    currentPage = index;
+    if (index != 0) {
+        calls_.insert(calls_.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+        return;
+    }
+    calls_ = std::move(page);
+    if (recordingType == RecordingType::all) {
+        auto memos = service_->localCalls();
+        calls_.insert(calls_.end(), std::make_move_iterator(memos.begin()), std::make_move_iterator(memos.end()));
+    }
+}
+
+void RecordingsManager::applyCategoryPage(std::vector<Call> page, int index, const std::string& listID) {
+    hasNextPage = isFullPage(page);
+    currentPage = index;
+    if (index != 0) {
+        _categoryCalls.insert(_categoryCalls.end(), std::make_move_iterator(page.begin()),
+                              std::make_move_iterator(page.end()));
+        return;
+    }
+    _categoryCalls = std::move(page);
+    if (recordingType == RecordingType::all) {
+        auto memos = localCallsInCategory(listID);
+        _categoryCalls.insert(_categoryCalls.end(), std::make_move_iterator(memos.begin()),
+                              std::make_move_iterator(memos.end()));
+    }
+}
+
+std::vector<Call> RecordingsManager::localCallsInCategory(const std::string& listID) const {
+    std::vector<Call> held;
+    for (Call& memo : service_->localCalls()) {
+        const auto audio = memo.audioRecording();
+        if (!audio || !audio->memoCategories) continue;
+        const auto& lists = *audio->memoCategories;
+        if (std::find(lists.begin(), lists.end(), listID) != lists.end()) held.push_back(std::move(memo));
+    }
+    return held;
+}
+
+std::vector<Call> RecordingsManager::calls() {
+    if (recordingType == RecordingType::voiceRecording) {
+        hasNextPage = false;
+        return service_->localCalls();
+    }
+    // Sort positions, then copy each call once: equal dates keep page order.
+    std::vector<std::size_t> order(calls_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [this](std::size_t a, std::size_t b) { return calls_[a].created > calls_[b].created; });
+    std::vector<Call> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t i : order) sorted.push_back(calls_[i]);
+    return sorted;
+}
+
+// ---------------------------------------------------------------------------
+// Session
+
+void RecordingsManager::notificationSessionCreated() { refresh(false); }
+
+void RecordingsManager::notificationSessionDeleted() { reset(); }
+
+void RecordingsManager::reset() {
+    // Replies and delayed steps begun before this point belong to the user
+    // who has gone: they are dropped when they arrive.
+    ++generation_;
+    calls_.clear();
+    _categoryCalls.clear();
+    categories.clear();
+    cursors_->setNextCursorID("");
+    cursors_->setNextCursorIDByCategory("");
+    currentPage.reset();
+    hasNextPage = false;
+    isRefreshing = false;
+    isRefreshingByCategories = false;
+    isDownloadingNextPage = false;
+    errorRefresh.reset();
+    errorNextPage.reset();
+    errorAudioDownload.reset();
+    downloadFailures_.clear();
+    emptyCache();
+    auto downloads = std::move(audioFileDownloads);
+    audioFileDownloads.clear();
+    for (auto& [id, download] : downloads) {
+        if (download.downloader) download.downloader->cancel();
+    }
+}
+
+bool RecordingsManager::presentRecordingsScreen(RecordingType type) {
+    recordingType = type;
+    if (!isSignedIn()) return false;
+    if (isOnboardingPresented && isOnboardingPresented()) return false;
+    auto* window = platform::ui::Window::keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (!root) return false;
+    if (root->presentedViewController()) root->dismiss(true);
+    if (!platform::ui::Storyboard::exists(recordingsStoryboard)) return false;
+    auto screen = platform::ui::Storyboard(std::string(recordingsStoryboard)).instantiateInitialViewController();
+    if (!screen) return false;
+    screen->modalPresentationStyle = platform::ui::ModalPresentationStyle::overFullScreen;
+    root->present(screen, true);
+    return true;
+}
+
+}  // namespace quorvo::recordings

@@ -1,0 +1,219 @@
+// The store's audio: one download per call into the app's audio cache,
+// the records screens draw progress from, and the cache itself.
+#include <filesystem>
+
+#include "QuorvoDatabase/DatabaseManager.hpp"
+#include "QuorvoRecordings/RecordingsManager.hpp"
+#include "QuorvoSDK/Recording.hpp"
+#include "QuorvoSDK/RecordingsService.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/database/DatabaseQueue.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/net/URLSession.hpp"
+
+namespace quorvo::recordings {
+namespace {
+
+using sdk::Call;
+
+/// The ending of a file being placed in the cache; replaced by the whole
+/// file in one rename.
+constexpr std::string_view partialSuffix = ".partial";
+
+void cancelSession(const AudioFileDownload& download) {
+    if (download.downloader) download.downloader->cancel();
+}
+
+std::string describe(const std::exception& error) {
+    if (const auto* platformError = dynamic_cast<const platform::Error*>(&error)) {
+        return platformError->localizedDescription();
+    }
+    return error.what();
+}
+
+/// The completion of one download, run at most once.
+class OnceCompletion {
+public:
+    explicit OnceCompletion(std::function<void()> completion)
+        : completion_(std::make_shared<std::function<void()>>(std::move(completion))) {}
+    void operator()() const {
+        auto completion = std::move(*completion_);
+        *completion_ = nullptr;
+        if (completion) completion();
+    }
+
+private:
+    std::shared_ptr<std::function<void()>> completion_;
+};
+
+}  // namespace
+
+const AudioFileDownload* RecordingsManager::audioDownload(const std::string& callID) const {
+    auto it = audioFileDownloads.find(callID);
+    return it == audioFileDownloads.end() ? nullptr : &it->second;
+}
+
+std::optional<platform::Error> RecordingsManager::audioDownloadFailure(const std::string& callID) const {
+    auto it = downloadFailures_.find(callID);
+    if (it == downloadFailures_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<platform::URL> RecordingsManager::localAudioFileURL(const Call& call) const {
+    return service_->localAudioFileURL(call);
+}
+
+std::shared_ptr<DownloadTracker> RecordingsManager::downloadAudio(const Call& call, std::function<void()> completion) {
+    if (localAudioFileURL(call)) return nullptr;
+    // One download per call, whatever has changed in the call since.
+    if (!audioFileDownloads.contains(call.id)) {
+        audioFileDownloads[call.id] = AudioFileDownload{};
+        downloadFailures_.erase(call.id);
+        startDownload(call, std::move(completion));
+    }
+    return DownloadTracker::make(call, weak_from_this());
+}
+
+void RecordingsManager::startDownload(const Call& call, std::function<void()> completion) {
+    std::weak_ptr<RecordingsManager> weak = weak_from_this();
+    const OnceCompletion done(std::move(completion));
+    platform::DispatchQueue::main().async([weak, owner = ticket(), call, done] {
+        auto self = weak.lock();
+        if (!self || !self->isCurrent(owner) || !self->audioDownload(call.id)) return;
+        self->service_->fetchAudioDownloadURL(
+            call,
+            [weak, owner, call, done](platform::URL url) {
+                auto self = weak.lock();
+                if (self && self->isCurrent(owner)) self->attachDownloader(call, url, done);
+            },
+            [weak, owner, call, done](const platform::Error& error, bool) {
+                auto self = weak.lock();
+                if (!self || !self->isCurrent(owner) || !self->audioDownload(call.id)) return;
+                platform::console::print(std::string(privateURLFailedLine) + error.localizedDescription());
+                self->cancelAudioDownload(call);
+                // No notification (nothing was downloaded), but the caller and
+                // the trackers learn that this download has ended.
+                self->errorAudioDownload = error;
+                self->downloadFailures_.insert_or_assign(call.id, error);
+                done();
+            });
+    });
+}
+
+void RecordingsManager::attachDownloader(const Call& call, const platform::URL& url, std::function<void()> completion) {
+    auto record = audioFileDownloads.find(call.id);
+    if (record == audioFileDownloads.end() || record->second.downloader) return;  // cancelled meanwhile
+    auto downloader = Downloader::make(url);
+    std::weak_ptr<RecordingsManager> weak = weak_from_this();
+    const AudioFileDownloader* raw = downloader.get();
+    const OnceCompletion done(std::move(completion));
+    const std::string id = call.id;
+    // The record still belongs to this downloader: not ended, not reset.
+    auto owning = [weak, raw, id]() -> std::shared_ptr<RecordingsManager> {
+        auto self = weak.lock();
+        if (!self) return nullptr;
+        const auto* download = self->audioDownload(id);
+        return download && download->downloader.get() == raw ? self : nullptr;
+    };
+
+    downloader->handlerOnProgress = [owning, id](std::optional<double> fraction) {
+        // Late reports of a download that has ended are dropped.
+        if (auto self = owning()) self->audioFileDownloads[id].progress = fraction;
+    };
+    downloader->handlerOnSuccess = [owning, call, done](const platform::URL& file) {
+        auto self = owning();
+        if (!self) return;
+        self->moveToCache(call, file);
+        self->audioFileDownloads[call.id].progress = 1.0;
+        self->cancelAudioDownload(call);
+        done();
+    };
+    downloader->handlerOnFailure = [owning, call, done](const platform::Error& error, bool) {
+        auto self = owning();
+        if (!self) return;
+        platform::console::print(std::string(audioFailedLine) + error.localizedDescription());
+        self->failDownload(call.id, error);
+        done();
+        platform::NotificationCenter::defaultCenter()->post(std::string(notification::audioDownloadFailed));
+    };
+    downloader->handlerOnCancelled = [owning, id, done] {
+        auto self = owning();
+        if (!self) return;
+        auto it = self->audioFileDownloads.find(id);
+        cancelSession(it->second);
+        self->audioFileDownloads.erase(it);
+        done();
+    };
+    record->second = AudioFileDownload{downloader, 0.0};
+    downloader->start("GET");
+}
+
+void RecordingsManager::failDownload(const std::string& callID, const platform::Error& error) {
+    if (auto it = audioFileDownloads.find(callID); it != audioFileDownloads.end()) {
+        cancelSession(it->second);
+        audioFileDownloads.erase(it);
+    }
+    errorAudioDownload = error;
+    downloadFailures_.insert_or_assign(callID, error);
+}
+
+void RecordingsManager::cancelAudioDownload(const Call& call) {
+    auto it = audioFileDownloads.find(call.id);
+    if (it == audioFileDownloads.end()) return;
+    cancelSession(it->second);
+    audioFileDownloads.erase(it);
+}
+
+void RecordingsManager::moveToCache(const Call& call, const platform::URL& temporaryFile) {
+    const auto directory = sdk::RecordingsService::audioCacheDirectory();
+    const auto destination = sdk::RecordingsService::audioCacheFile(call.id);
+    if (!directory || !destination) return;
+    const auto files = platform::FileManager::defaultManager();
+    const std::string partial = *destination + std::string(partialSuffix);
+    try {
+        files->createDirectory(*directory, true);
+        if (files->fileExists(partial)) files->removeItem(partial);
+        files->copyItem(temporaryFile.path(), partial);
+        // One rename: the cache holds the old file or the whole new one.
+        std::filesystem::rename(partial, *destination);
+    } catch (const std::exception& error) {
+        platform::console::print(std::string(moveFailedLine) + describe(error));
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        return;
+    }
+    auto recording = call.audioRecording();
+    auto queue = db::DatabaseManager::shared().dbQueue();
+    if (!recording || !queue) return;
+    recording->recordingType = sdk::RecordingType::phoneRecording;
+    try {
+        queue->write([&](platform::db::Database& db) { sdk::Recording::insert(db, *recording); });
+    } catch (const std::exception&) {
+        // The file is in place; the row only describes it.
+    }
+}
+
+void RecordingsManager::emptyCache() {
+    const auto directory = sdk::RecordingsService::audioCacheDirectory();
+    if (!directory) return;
+    const auto files = platform::FileManager::defaultManager();
+    if (!files->fileExists(*directory)) return;
+    std::vector<platform::URL> items;
+    try {
+        items = files->contentsOfDirectory(platform::URL::fileURL(*directory, true), true);
+    } catch (const std::exception& error) {
+        platform::console::print(std::string(emptyCacheFailedLine) + describe(error));
+        return;
+    }
+    for (const auto& item : items) {
+        try {
+            files->removeItem(item);
+        } catch (const std::exception&) {
+            // One file that stays does not keep the others.
+        }
+    }
+}
+
+}  // namespace quorvo::recordings

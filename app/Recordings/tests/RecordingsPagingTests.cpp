@@ -1,0 +1,342 @@
+// The store's paging: refresh guards, the voice-memo filter, memos merged
+// and ordered, the full-page rule, next pages and their cursors, per-list
+// paging, cancelled and undecodable replies, and the session's end.
+#include "RecordingsTestSupport.hpp"
+
+#include "platform/services/Leanplum.hpp"
+#include "platform/uikit/Storyboard.hpp"
+#include "platform/uikit/ViewController.hpp"
+
+namespace quorvo::recordings::test {
+namespace {
+
+using namespace std::chrono_literals;
+using sdk::RecordingType;
+
+constexpr const char* allPath = "/v3/recording";  // the URL path drops the final "/"
+
+class RecordingsPagingTest : public RecordingsTest {};
+
+TEST_F(RecordingsPagingTest, RefreshDoesNothingWhenSignedOutOrAlreadyRefreshing) {
+    root->session.reset();
+    PostLog posts;
+    makeManager();  // its start finds nobody signed in
+    manager->refresh(false);
+    world.runUntilIdle();
+    EXPECT_TRUE(posts.names.empty());
+    EXPECT_FALSE(manager->isRefreshing);
+    EXPECT_TRUE(manager->hasInitialized);
+    EXPECT_EQ(requestsTo(allPath), 0);
+
+    root->signIn("token-1");
+    serve("GET", allPath, StubResponse{200, {}, pageJSON({callJSON("a", 10)}), 1s});
+    manager->refresh(false);
+    manager->refresh(false);
+    world.runUntilIdle();
+    EXPECT_EQ(posts.names, std::vector<std::string>{"WillRefresh"});
+    advanceSeconds(1);
+    EXPECT_EQ(posts.names, (std::vector<std::string>{"WillRefresh", "DidRefresh"}));
+    EXPECT_EQ(requestsTo(allPath), 1);
+}
+
+TEST_F(RecordingsPagingTest, FirstPageMergesLocalMemosNewestFirstWithFetchedCallsAheadOnTies) {
+    servePage(allPath, {callJSON("new", 300), callJSON("tie-a", 100), callJSON("old", 50), callJSON("tie-b", 100)});
+    storeMemo("memo-mid", 200);
+    storeMemo("memo-tie", 100);
+    makeManager();
+    world.runUntilIdle();
+    ASSERT_FALSE(manager->errorRefresh) << manager->errorRefresh->localizedDescription();
+    EXPECT_EQ(idsOf(manager->calls()),
+              (std::vector<std::string>{"new", "memo-mid", "tie-a", "tie-b", "memo-tie", "old"}));
+    EXPECT_EQ(manager->loadedCalls().size(), 6u);  // page order kept underneath
+    EXPECT_EQ(manager->loadedCalls().front().id, "new");
+    EXPECT_EQ(manager->currentPage, 0);
+    EXPECT_FALSE(manager->hasNextPage);
+
+    // Meetings only: the page alone.
+    manager->recordingType = RecordingType::event;
+    servePage("/v3/recording/meeting", {callJSON("meeting", 5)});
+    manager->refresh(false);
+    world.runUntilIdle();
+    EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"meeting"});
+}
+
+TEST_F(RecordingsPagingTest, APageOfMoreThanFortyNineCallsIsFull) {
+    for (int size : {49, 50, 51}) {
+        servePage(allPath, manyCalls(size), "next");
+        if (!manager) makeManager();
+        else manager->refresh(false);
+        world.runUntilIdle();
+        EXPECT_EQ(manager->hasNextPage, size > 49) << size;
+    }
+}
+
+TEST_F(RecordingsPagingTest, VoiceMemoFilterReloadsTheDeviceAfterSixTenthsWithoutARequest) {
+    servePage(allPath, manyCalls(50));
+    makeManager();
+    world.runUntilIdle();
+    ASSERT_TRUE(manager->hasNextPage);
+    storeMemo("memo", 10);
+    PostLog posts;
+    const int before = requestsTo(allPath);
+    manager->recordingType = RecordingType::voiceRecording;
+    manager->refresh(false);
+    EXPECT_FALSE(manager->isRefreshing);
+    advanceSeconds(0.599);
+    EXPECT_TRUE(posts.names.empty());
+    advanceSeconds(0.001);
+    EXPECT_EQ(posts.names, std::vector<std::string>{"DidRefresh"});
+    EXPECT_EQ(requestsTo(allPath), before);
+    EXPECT_FALSE(manager->hasNextPage);
+    EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"memo"});
+}
+
+TEST_F(RecordingsPagingTest, ResetFilterSwitchesToAllAndCountsTheMergedList) {
+    servePage(allPath, {callJSON("a", 10), callJSON("b", 5)});
+    storeMemo("memo", 1);
+    root->session.reset();
+    makeManager();
+    root->signIn("token-1");
+    manager->recordingType = RecordingType::event;
+    manager->refresh(true);
+    EXPECT_EQ(manager->recordingType, RecordingType::all);
+    world.runUntilIdle();
+    EXPECT_EQ(lastQuery(allPath, "token"), "token-1");
+    const auto events = platform::services::Leanplum::trackedEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().name, "recordings_absolute_count");
+    EXPECT_EQ(events.back().parameters.at("count"), platform::PropertyList(std::int64_t{3}));
+
+    manager->refresh(false);
+    world.runUntilIdle();
+    EXPECT_EQ(platform::services::Leanplum::trackedEvents().size(), events.size());
+}
+
+TEST_F(RecordingsPagingTest, NextPagesFollowTheCursorAndAnEmptyCursorEndsPaging) {
+    servePage(allPath, manyCalls(50, "p0-"), "cursor-1");
+    makeManager();
+    world.runUntilIdle();
+    EXPECT_EQ(manager->nextCursorID(), "cursor-1");
+
+    // A failed next page keeps the page and the cursor: a retry asks again.
+    serve("GET", allPath, StubResponse{0, {}, {}, {}, -1009});
+    PostLog posts;
+    manager->downloadNextPage();
+    world.runUntilIdle();
+    EXPECT_EQ(posts.names, (std::vector<std::string>{"WillDownloadNextPage", "NextPageFailed"}));
+    EXPECT_EQ(manager->currentPage, 0);
+    ASSERT_TRUE(manager->errorNextPage);
+    EXPECT_EQ(lastQuery(allPath, "cursor"), "cursor-1");
+
+    servePage(allPath, {callJSON("p1-last", 1)});
+    manager->downloadNextPage();
+    world.runUntilIdle();
+    EXPECT_EQ(lastQuery(allPath, "cursor"), "cursor-1");
+    EXPECT_EQ(manager->currentPage, 1);
+    EXPECT_EQ(manager->loadedCalls().size(), 51u);
+    EXPECT_EQ(manager->loadedCalls().back().id, "p1-last");
+    EXPECT_EQ(manager->nextCursorID(), "");
+
+    posts.clear();
+    const int before = requestsTo(allPath);
+    manager->downloadNextPage();
+    manager->downloadNextPage();  // not blocked by the first
+    EXPECT_EQ(posts.names, (std::vector<std::string>{"WillDownloadNextPage", "WillDownloadNextPage"}));
+    EXPECT_FALSE(manager->isDownloadingNextPage);
+    EXPECT_EQ(requestsTo(allPath), before);
+}
+
+TEST_F(RecordingsPagingTest, ACancelledRefreshEndsInDidRefreshAndKeepsTheCalls) {
+    servePage(allPath, {callJSON("kept", 10)});
+    makeManager();
+    world.runUntilIdle();
+    serve("GET", allPath, StubResponse{451, {}, R"({"code":451})"});
+    PostLog posts;
+    manager->refresh(false);
+    world.runUntilIdle();
+    EXPECT_EQ(posts.names, (std::vector<std::string>{"WillRefresh", "DidRefresh"}));
+    EXPECT_FALSE(manager->isRefreshing);
+    EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"kept"});
+}
+
+TEST_F(RecordingsPagingTest, APageWithOneUndecodableCallFailsAndKeepsTheList) {
+    servePage(allPath, {callJSON("kept", 10)}, "cursor-1");
+    makeManager();
+    world.runUntilIdle();
+    Json broken = callJSON("broken", 5);
+    broken.erase("id");
+    servePage(allPath, {callJSON("fine", 20), broken}, "cursor-2");
+    PostLog posts;
+    manager->refresh(false);
+    world.runUntilIdle();
+    EXPECT_EQ(posts.names, (std::vector<std::string>{"WillRefresh", "RefreshFailed"}));
+    ASSERT_TRUE(manager->errorRefresh);
+    EXPECT_EQ(manager->errorRefresh->localizedDescription(), "The response from the API could not be JSON decoded");
+    EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"kept"});
+    EXPECT_EQ(manager->nextCursorID(), "cursor-1");
+    EXPECT_FALSE(manager->isRefreshing);
+}
+
+TEST_F(RecordingsPagingTest, AListIsPagedByItsOwnCursorWithTheSharedPageCountAndItsMemos) {
+    const std::string list = "a/b ?..";
+    const std::string listPath = "/v3/recording/category/*";
+    servePage(allPath, manyCalls(50), "main-cursor");
+    makeManager();
+    world.runUntilIdle();
+    storeMemo("memo-in", 5, {"other", list});
+    storeMemo("memo-out", 6, {"other"});
+
+    serve("GET", listPath, StubResponse{200, {}, pageJSON(manyCalls(50, "l"), "list-cursor")});
+    PostLog posts;
+    manager->refreshByCategory(list);
+    world.runUntilIdle();
+    EXPECT_EQ(posts.names, (std::vector<std::string>{"WillRefreshByCategory", "DidRefreshByCategory"}));
+    // The list id is one escaped segment of the path.
+    EXPECT_EQ(transport->requests().back().url()->absoluteString(),
+              "https://api.test/v3/recording/category/a%2Fb%20%3F..?token=token-1");
+    ASSERT_EQ(manager->_categoryCalls.size(), 51u);
+    EXPECT_EQ(manager->_categoryCalls.back().id, "memo-in");
+    EXPECT_EQ(manager->nextCursorIDByCategory(), "list-cursor");
+    EXPECT_EQ(manager->nextCursorID(), "main-cursor");
+
+    // The overall next page and the list's share the flag and the page count.
+    servePage(allPath, manyCalls(3, "main-p1-"));
+    manager->downloadNextPage();
+    manager->downloadNextPageByCategory(list);  // ignored: a next page is in flight
+    world.runUntilIdle();
+    EXPECT_EQ(manager->currentPage, 1);
+    EXPECT_EQ(requestsTo(listPath), 1);
+
+    serve("GET", listPath, StubResponse{200, {}, pageJSON({callJSON("l-p2", 1)})});
+    posts.clear();
+    manager->downloadNextPageByCategory(list);
+    world.runUntilIdle();
+    EXPECT_EQ(lastQuery(listPath, "cursor"), "list-cursor");
+    EXPECT_EQ(manager->currentPage, 2);
+    EXPECT_EQ(manager->_categoryCalls.back().id, "l-p2");
+    EXPECT_EQ(posts.names,
+              (std::vector<std::string>{"WillDownloadNextPageByCategory", "DidDownloadNextPageByCategory"}));
+
+    // Only 200 is a page of a list.
+    serve("GET", listPath, StubResponse{201, {}, pageJSON({callJSON("x", 1)})});
+    manager->refreshByCategory(list);
+    world.runUntilIdle();
+    ASSERT_TRUE(manager->errorRefresh);
+    EXPECT_EQ(manager->errorRefresh->localizedDescription(), "Couldn't fetch recordings");
+    EXPECT_EQ(manager->errorRefresh->code(), 201);
+    EXPECT_EQ(manager->_categoryCalls.back().id, "l-p2");
+}
+
+TEST_F(RecordingsPagingTest, ACallFetchedAloneLeavesTheMainListCursor) {
+    servePage(allPath, manyCalls(50), "main-cursor");
+    makeManager();
+    world.runUntilIdle();
+    // The push tap and the statistics fetch one call through the same path.
+    servePage(allPath, {callJSON("pushed", 1)}, "cursor-after-pushed");
+    std::optional<std::string> fetched;
+    service->fetchCall("pushed", [&](sdk::NetworkResult<sdk::Call> result) {
+        if (result.value()) fetched = result.value()->id;
+    });
+    world.runUntilIdle();
+    EXPECT_EQ(fetched, "pushed");
+    EXPECT_EQ(manager->nextCursorID(), "main-cursor");
+
+    servePage(allPath, {callJSON("page-1", 1)});
+    manager->downloadNextPage();
+    world.runUntilIdle();
+    EXPECT_EQ(lastQuery(allPath, "cursor"), "main-cursor");
+}
+
+TEST_F(RecordingsPagingTest, SigningOutClearsEveryPerUserFieldAndKeepsTheFilter) {
+    servePage(allPath, manyCalls(50), "main-cursor");
+    serve("GET", "/v3/recording/category/list", StubResponse{200, {}, pageJSON({callJSON("l", 1)}, "list-cursor")});
+    makeManager();
+    world.runUntilIdle();
+    manager->refreshByCategory("list");
+    world.runUntilIdle();
+    manager->errorRefresh = platform::Error("x", 1);
+    manager->errorNextPage = platform::Error("x", 2);
+    manager->errorAudioDownload = platform::Error("x", 3);
+    manager->recordingType = RecordingType::phoneRecording;
+    manager->categories = {Category{"list-work", "Work"}};
+    storeMemo("memo", 1);
+
+    signOut();
+    EXPECT_TRUE(manager->categories.empty());
+    EXPECT_TRUE(manager->loadedCalls().empty());
+    EXPECT_TRUE(manager->_categoryCalls.empty());
+    EXPECT_EQ(manager->nextCursorID(), "");
+    EXPECT_EQ(manager->nextCursorIDByCategory(), "");
+    EXPECT_EQ(manager->currentPage, std::nullopt);
+    EXPECT_FALSE(manager->hasNextPage);
+    EXPECT_FALSE(manager->errorRefresh || manager->errorNextPage || manager->errorAudioDownload);
+    EXPECT_FALSE(manager->isRefreshing || manager->isRefreshingByCategories || manager->isDownloadingNextPage);
+    EXPECT_EQ(manager->recordingType, RecordingType::phoneRecording);
+    EXPECT_TRUE(manager->calls().empty());
+    manager->recordingType = RecordingType::voiceRecording;
+    EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"memo"});  // the device's own memos
+}
+
+TEST_F(RecordingsPagingTest, AReplyForASignedOutUserIsNeverApplied) {
+    // Each user's page answers after its own delay.
+    transport->route("GET", allPath, [](const platform::URLRequest& request) {
+        const bool first = request.url()->absoluteString().find("token=token-1") != std::string::npos;
+        return StubResponse{200, {}, pageJSON({callJSON(first ? "first-user" : "second-user", 1)}, "cursor"),
+                            first ? 5s : 1s};
+    });
+    makeManager();
+    world.runUntilIdle();
+    ASSERT_TRUE(manager->isRefreshing);
+
+    signOut();
+    root->signIn("token-2");
+    PostLog posts;
+    platform::NotificationCenter::defaultCenter()->post(std::string(sdk::NotificationSessionCreated));
+    EXPECT_TRUE(manager->isRefreshing);
+    advanceSeconds(1);
+    EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"second-user"});
+    EXPECT_EQ(posts.names, (std::vector<std::string>{"WillRefresh", "DidRefresh"}));
+
+    // The first user's refresh, and a list refresh begun before a sign-out,
+    // end unseen.
+    serve("GET", "/v3/recording/category/l", StubResponse{200, {}, pageJSON({callJSON("x", 1)}), 1s});
+    manager->refreshByCategory("l");
+    manager->recordingType = RecordingType::voiceRecording;
+    storeMemo("memo", 1);
+    signOut();
+    root->signIn("token-3");
+    manager->refresh(false);  // the voice-memo reload of the third user
+    signOut();
+    posts.clear();
+    advanceSeconds(5);
+    EXPECT_TRUE(posts.names.empty());
+    EXPECT_TRUE(manager->_categoryCalls.empty());
+    EXPECT_EQ(manager->nextCursorID(), "");
+}
+
+TEST_F(RecordingsPagingTest, TheRecordingsScreenIsShownOverTheRootOnlyWhenSignedInAndPastTheOnboarding) {
+    makeManager();
+    auto root = std::make_shared<platform::ui::ViewController>();
+    auto window = show(root);
+    auto screen = std::make_shared<platform::ui::ViewController>();
+    platform::ui::Storyboard::registerStoryboard("Recordings", [screen] { return screen; });
+
+    bool onboarding = true;
+    manager->isOnboardingPresented = [&] { return onboarding; };
+    EXPECT_FALSE(manager->presentRecordingsScreen(RecordingType::event));
+    EXPECT_EQ(manager->recordingType, RecordingType::event);  // set all the same
+    EXPECT_FALSE(root->presentedViewController());
+
+    onboarding = false;
+    this->root->session.reset();
+    EXPECT_FALSE(manager->presentRecordingsScreen(RecordingType::phoneRecording));
+    this->root->signIn("token-1");
+    EXPECT_TRUE(manager->presentRecordingsScreen(RecordingType::all));
+    ui.settle();
+    EXPECT_EQ(root->presentedViewController(), screen);
+    EXPECT_EQ(screen->modalPresentationStyle, platform::ui::ModalPresentationStyle::overFullScreen);
+    platform::ui::Storyboard::unregister("Recordings");
+}
+
+}  // namespace
+}  // namespace quorvo::recordings::test
