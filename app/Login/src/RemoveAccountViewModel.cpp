@@ -1,0 +1,27 @@
+#include "QuorvoLogin/RemoveAccountViewModel.hpp"
+
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoSDK/AccountService.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
+#include "platform/core/Fatal.hpp"
+
+namespace quorvo::login {
+
+void RemoveAccountViewModel::removeAccount() {
+    onStartedActivity.onNext({});
+    auto account = sdk::QuorvoSDK::shared()->account;
+    if (!account) platform::fatalError("RemoveAccountViewModel: the app API has no account service");
+    std::weak_ptr<RemoveAccountViewModel> weak = weak_from_this();
+    account->deleteAccount(
+        [weak] {
+            if (auto self = weak.lock()) self->onDeleted.onNext({});
+        },
+        [weak] {
+            if (auto self = weak.lock()) self->onError.onNext(ui::localized("error.request_cancelled"));
+        },
+        [weak](const platform::Error& error, bool) {
+            if (auto self = weak.lock()) self->onError.onNext(error.localizedDescription());
+        });
+}
+
+}  // namespace quorvo::login
