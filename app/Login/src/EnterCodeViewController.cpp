@@ -191,7 +191,16 @@ std::optional<double> EnterCodeViewController::minimumInteritemSpacing(Collectio
 std::shared_ptr<CollectionViewCell> EnterCodeViewController::cellForItem(CollectionView& view, IndexPath indexPath) {
     auto cell = std::dynamic_pointer_cast<EnterCodeCollectionViewCell>(view.dequeueReusableCell(cellReuseIdentifier, indexPath));
     if (!cell) return std::make_shared<CollectionViewCell>();
-    if (indexPath.item() == 0 && cell->inputTextField) cell->inputTextField->becomeFirstResponder();
+    if (indexPath.item() == 0 && cell->inputTextField) {
+        // The box takes the focus once it is on screen (a cell being made is
+        // not in a window yet).
+        std::weak_ptr<SingleDigitTextField> field = cell->inputTextField;
+        if (!cell->inputTextField->becomeFirstResponder()) {
+            platform::DispatchQueue::main().async([field] {
+                if (auto box = field.lock()) box->becomeFirstResponder();
+            });
+        }
+    }
     std::weak_ptr<EnterCodeViewController> weak = weakAs<EnterCodeViewController>();
     const long index = indexPath.item();
     cell->onNextCell = [weak, index] {

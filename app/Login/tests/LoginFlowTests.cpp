@@ -5,12 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <future>
 
 #include "QuorvoLogin/EnterCodeViewController.hpp"
 #include "QuorvoLogin/EnterPhoneNumberViewController.hpp"
 #include "QuorvoLogin/LoginCoordinator.hpp"
 #include "QuorvoLogin/ResendCodeViewController.hpp"
+#include "QuorvoLogin/SelectCountryCodeViewController.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoManagers/PhoneAuthManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
@@ -18,6 +18,7 @@
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/net/InProcessTransport.hpp"
 #include "platform/services/FirebaseAuth.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/uikit/Button.hpp"
@@ -164,11 +165,11 @@ TEST_F(LoginFlowTest, TheContinueButtonKeepsItsDistanceAboveTheKeyboard) {
         const double rest = optIn ? 118 : 10;
         const double inset = screen->view()->safeAreaInsets().bottom;
         EXPECT_EQ(ui.exists(byId("enterPhoneNumberSmsOptInButton")), optIn);
-        ui.keyboard(true, 300);
-        ui.settle();
-        EXPECT_EQ(screen->continueStackViewBottomConstraint.lock()->constant(), 300 - inset + rest) << optIn;
+        ASSERT_TRUE(ui::Keyboard::isVisible()) << "the number field takes the keyboard";
+        const double keyboard = ui::Keyboard::height();
+        EXPECT_EQ(screen->continueStackViewBottomConstraint.lock()->constant(), keyboard - inset + rest) << optIn;
         const auto frame = ui.element(byId("enterPhoneNumberContinueButton")).accessibilityFrame();
-        EXPECT_EQ(frame.maxY(), 812 - 300 - rest) << optIn;
+        EXPECT_EQ(frame.maxY(), ui::Keyboard::frame().minY() - rest) << optIn;
         ui.keyboard(false);
         ui.settle();
         EXPECT_EQ(screen->continueStackViewBottomConstraint.lock()->constant(), rest) << optIn;
@@ -212,7 +213,13 @@ TEST_F(LoginFlowTest, TheCountryPickerIsPushedAndPoppedWithTheChoice) {
     ui.settle();
     EXPECT_TRUE(ui.exists(byId("CountryCodeTable")));
     EXPECT_EQ(login->navigationController->viewControllers().size(), 2u);
-    ui.tap(byText("France"));
+    auto* picker = dynamic_cast<SelectCountryCodeViewController*>(login->navigationController->topViewController());
+    ASSERT_TRUE(picker);
+    const auto keys = picker->viewModel->sectionKeys();
+    const long section = std::find(keys.begin(), keys.end(), "F") - keys.begin();
+    long row = 0;
+    while (picker->viewModel->country({section, row})->name != "France") ++row;
+    ui.tapRow({section, row});
     ui.settle();
     EXPECT_EQ(login->navigationController->viewControllers().size(), 1u);
     EXPECT_EQ(ui.text(byId("enterPhoneNumberCountryCodeLabel")), "+33");
@@ -278,19 +285,11 @@ TEST_F(LoginFlowTest, BoxesTakeOneDigitEachRefusePastesAndMoveBackOnDelete) {
 TEST_F(LoginFlowTest, TheLoadingStateEndsFourSecondsAfterASubmissionEvenWithoutAnAnswer) {
     open();
     requestCode("2015550126");
-    // From now on the identity provider holds its answer until released.
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
-    sandbox->router().add("POST", "/held/identitytoolkit/v1/accounts:signInWithPhoneNumber",
-                          [released](const quorvo::sandbox::Request&, quorvo::sandbox::Sandbox&) {
-                              released.wait();
-                              return quorvo::sandbox::Response::text(503, "busy");
-                          });
-    platform::services::Auth::setEndpoint(sandbox->baseURL() + "/held");
-    struct Release {
-        std::shared_ptr<std::promise<void>> promise;
-        ~Release() { promise->set_value(); }
-    } guard{release};
+    // From now on the identity provider takes ten seconds to answer.
+    auto slow = std::make_shared<platform::net::InProcessTransport>();
+    slow->route("POST", "/identitytoolkit/v1/accounts:signInWithPhoneNumber",
+                platform::net::StubResponse{503, {}, "busy", 10s});
+    platform::net::setTransport(slow);
     ui.typeKeys("123456");
     ui.runUntilIdle();
     EXPECT_TRUE(ui.exists(byId("RoundedContinueButtonSpinner")));
