@@ -4,6 +4,7 @@
 #include "QuorvoSDK/AccountService.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "platform/core/Fatal.hpp"
+#include "platform/net/URLError.hpp"
 
 namespace quorvo::login {
 
@@ -20,7 +21,13 @@ void RemoveAccountViewModel::removeAccount() {
             if (auto self = weak.lock()) self->onError.onNext(ui::localized("error.request_cancelled"));
         },
         [weak](const platform::Error& error, bool) {
-            if (auto self = weak.lock()) self->onError.onNext(error.localizedDescription());
+            auto self = weak.lock();
+            if (!self) return;
+            // A transfer the URL session cancelled arrives as a failure; it
+            // reads as the cancellation it is, not as the session's bare text.
+            const bool cancelled = error.domain() == platform::net::NSURLErrorDomain &&
+                                   error.code() == platform::net::URLErrorCode::cancelled;
+            self->onError.onNext(cancelled ? ui::localized("error.request_cancelled") : error.localizedDescription());
         });
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "QuorvoLogin/AccountDeletionCoordinator.hpp"
 #include "QuorvoLogin/EnterCodeViewController.hpp"
 #include "QuorvoLogin/EnterPhoneNumberViewController.hpp"
 #include "QuorvoLogin/LoginCoordinator.hpp"
@@ -14,7 +15,11 @@
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoManagers/PhoneAuthManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/SessionObject.hpp"
+#include "QuorvoUI/AlertManager.hpp"
+#include "platform/uikit/AlertController.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -324,6 +329,87 @@ TEST_F(LoginFlowTest, BackFromTheCodeScreenIsCountedAndTheResendOverlayCrossDiss
     ui.settle();
     EXPECT_EQ(cancellations, 1);
     EXPECT_FALSE(base->presentedViewController());
+}
+
+}  // namespace
+
+namespace {
+
+// The deletion flow over a signed-in session of the sandbox.
+class AccountDeletionTest : public LoginFlowTest {
+protected:
+    void signIn() {
+        auto manager = managers::PhoneAuthManager::shared();
+        bool sent = false, verified = false;
+        manager->sendCode("+12015550199", [&](bool ok, auto) { sent = ok; });
+        ASSERT_TRUE(waitFor([&] { return sent; }));
+        manager->verifyCode(sentCode("+12015550199"), "pp", "tos", [&](bool ok, auto) { verified = ok; });
+        ASSERT_TRUE(waitFor([&] { return verified; }));
+        ASSERT_TRUE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
+    }
+    void openDeletion() {
+        if (!window) window = show(base);
+        deletion = std::make_shared<AccountDeletionCoordinator>();
+        base->present(deletion->start(), true);
+        ui.settle();
+    }
+    std::string banner() const { return quorvo::ui::AlertManager::shared().currentBannerText(); }
+
+    std::shared_ptr<AccountDeletionCoordinator> deletion;
+};
+
+TEST_F(AccountDeletionTest, AConfirmedDeletionSignsOutOnceTheAlertIsAcknowledged) {
+    signIn();
+    const auto token = quorvo::sdk::QuorvoSDK::shared()->currentSession()->token.value_or("");
+    openDeletion();
+    quorvo::sdk::test::NotificationCounter deleted(quorvo::sdk::NotificationSessionDeleted);
+    ui.tap(byId("RemoveAccountDeleteButton"));
+    ASSERT_TRUE(waitFor([&] { return ui.visibleAlert() != nullptr; })) << ui.screen();
+    ui.settle();
+    EXPECT_FALSE(ui.exists(byId("RemoveAccountSpinner")));
+    EXPECT_EQ(ui.visibleAlert()->message(), "Your account has been deleted.");
+    EXPECT_EQ(deleted.count, 0) << "the session stays until the alert is acknowledged";
+    EXPECT_TRUE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
+    ui.alertAction("OK");
+    ui.settle();
+    EXPECT_EQ(deleted.count, 1);
+    EXPECT_FALSE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
+    auto row = sandbox->database().queryOne("SELECT user_id FROM app_sessions WHERE token = ?", {token});
+    EXPECT_FALSE(row) << "the sandbox forgot the session with the account";
+}
+
+TEST_F(AccountDeletionTest, ARefusalOrCancellationShowsItsTextAndARetrySendsAgain) {
+    signIn();
+    auto transport = std::make_shared<platform::net::InProcessTransport>();
+    transport->route("DELETE", "/v3/account", platform::net::StubResponse{500, {}, "down"});
+    platform::net::setTransport(transport);
+    openDeletion();
+    ui.tap(byId("RemoveAccountDeleteButton"));
+    ui.settle();
+    EXPECT_EQ(banner(), "500 Error");
+    EXPECT_FALSE(ui.exists(byId("RemoveAccountSpinner")));
+    ui.advance(10s);
+    ui.tap(byId("RemoveAccountDeleteButton"));
+    ui.settle();
+    EXPECT_EQ(transport->requests().size(), 2u) << "a second confirmation sends a second DELETE";
+    EXPECT_TRUE(quorvo::sdk::QuorvoSDK::shared()->currentSession()) << "the session is untouched";
+
+    transport->route("DELETE", "/v3/account", platform::net::StubResponse{0, {}, "", 0s, -999});
+    ui.advance(10s);
+    ui.tap(byId("RemoveAccountDeleteButton"));
+    ui.settle();
+    EXPECT_EQ(banner(), "The request was cancelled.");
+}
+
+TEST_F(AccountDeletionTest, KeepingTheAccountClosesTheFlowWithoutARequest) {
+    signIn();
+    sandbox->clearReceivedRequests();
+    openDeletion();
+    ui.tap(byId("RemoveAccountKeepButton"));
+    ui.settle();
+    EXPECT_FALSE(base->presentedViewController());
+    EXPECT_TRUE(sandbox->receivedRequests().empty());
+    EXPECT_TRUE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
 }
 
 }  // namespace
