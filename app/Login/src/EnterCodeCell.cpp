@@ -1,5 +1,6 @@
 #include "QuorvoLogin/EnterCodeCell.hpp"
 
+#include "LoginSupport.hpp"
 #include "platform/uikit/Nib.hpp"
 
 namespace quorvo::login {
@@ -7,18 +8,6 @@ namespace quorvo::login {
 using namespace platform::ui;
 
 namespace {
-
-// UTF-16 units of a text, as the platform counts ranges and lengths.
-long utf16Length(const std::string& text) {
-    long length = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const std::size_t width = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        length += width == 4 ? 2 : 1;
-        i += width;
-    }
-    return length;
-}
 
 std::vector<std::shared_ptr<View>> cellNib(Responder*) {
     auto cell = std::make_shared<EnterCodeCollectionViewCell>();
@@ -62,9 +51,9 @@ void EnterCodeCollectionViewCell::awakeFromNib() {
 
 bool EnterCodeCollectionViewCell::shouldChangeCharacters(TextField& field, TextRange range,
                                                          const std::string& replacement) {
-    const long length = utf16Length(field.text());
+    const long length = detail::utf16Length(field.text());
     if (range.location < 0 || range.length < 0 || range.location + range.length > length) return false;
-    const long replacementLength = utf16Length(replacement);
+    const long replacementLength = detail::utf16Length(replacement);
     if (replacementLength >= 2) {
         field.setText(std::string());
         return false;

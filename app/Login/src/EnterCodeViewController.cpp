@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "LoginSupport.hpp"
 #include "Placement.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
@@ -28,11 +29,7 @@ constexpr const char* cellReuseIdentifier = "QuorvoLogin.EnterCodeCollectionView
 }  // namespace
 
 std::string EnterCodeViewController::nationalForm(const std::string& number) {
-    const auto& format = *managers::PhoneFormat::shared();
-    const auto region = managers::PhoneFormat::defaultRegionCode();
-    if (auto text = format.format(number, region, managers::PhoneNumberFormat::national)) return *text;
-    if (auto text = format.format(number, region, managers::PhoneNumberFormat::international)) return *text;
-    return number;
+    return detail::numberIn(number, managers::PhoneNumberFormat::national);
 }
 
 ui::AnalyticsScreen EnterCodeViewController::analyticsScreen() const {
@@ -131,24 +128,13 @@ void EnterCodeViewController::viewDidLoad() {
 void EnterCodeViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     statusBarStyle = StatusBarStyle::defaultStyle;
-    if (auto* navigation = navigationController()) {
-        auto& bar = navigation->navigationBar();
-        bar.setBackgroundImage(Image());
-        bar.shadowImage = Image();
-        bar.isTranslucent = true;
-        bar.setTintColor(Color::black());
-    }
+    detail::clearNavigationBar(*this);
 }
 
 void EnterCodeViewController::viewWillDisappear(bool animated) {
     BaseViewController::viewWillDisappear(animated);
     if (isMovingFromParent()) managers::AnalyticsManager::shared()->trackEvent(managers::AnalyticsEvent::smsCodeBack);
-    if (auto* navigation = navigationController()) {
-        auto& bar = navigation->navigationBar();
-        bar.setBackgroundImage(std::nullopt);
-        bar.shadowImage = std::nullopt;
-        bar.setTintColor(Color::white());
-    }
+    detail::restoreNavigationBar(*this);
     if (auto label = errorLabel.lock()) label->setHidden(true);
 }
 

@@ -1,5 +1,6 @@
 #include "QuorvoLogin/EnterPhoneNumberViewController.hpp"
 
+#include "LoginSupport.hpp"
 #include "Placement.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoLogin/CountryCodeTableViewCell.hpp"
@@ -21,17 +22,6 @@ namespace {
 constexpr double continueSide = 56;
 
 Image asset(std::string_view name) { return Image::named(name).value_or(Image(std::string(name), {24, 24})); }
-
-std::size_t utf16Length(const std::string& text) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const std::size_t width = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        length += width == 4 ? 2 : 1;
-        i += width;
-    }
-    return length;
-}
 
 // The text after replacing `range` (UTF-16 units) by `replacement`.
 std::string replaced(const std::string& text, TextRange range, const std::string& replacement) {
@@ -187,13 +177,7 @@ void EnterPhoneNumberViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     statusBarStyle = StatusBarStyle::defaultStyle;
     inputTextField->setUserInteractionEnabled(true);
-    if (auto* navigation = navigationController()) {
-        auto& bar = navigation->navigationBar();
-        bar.setBackgroundImage(Image());
-        bar.shadowImage = Image();
-        bar.isTranslucent = true;
-        bar.setTintColor(Color::black());
-    }
+    detail::clearNavigationBar(*this);
     inputTextField->becomeFirstResponder();
 }
 
@@ -205,12 +189,7 @@ void EnterPhoneNumberViewController::viewDidAppear(bool animated) {
 
 void EnterPhoneNumberViewController::viewWillDisappear(bool animated) {
     BaseViewController::viewWillDisappear(animated);
-    if (auto* navigation = navigationController()) {
-        auto& bar = navigation->navigationBar();
-        bar.setBackgroundImage(std::nullopt);
-        bar.shadowImage = std::nullopt;
-        bar.setTintColor(Color::white());
-    }
+    detail::restoreNavigationBar(*this);
     if (auto button = continueButtonView.lock()) button->setLoading(false);
     if (auto label = errorLabel.lock()) label->setHidden(true);
 }
@@ -288,7 +267,7 @@ void EnterPhoneNumberViewController::continueTapped() {
 bool EnterPhoneNumberViewController::shouldChangeCharacters(TextField& field, TextRange range,
                                                             const std::string& replacement) {
     if (auto label = errorLabel.lock()) label->setHidden(true);
-    return utf16Length(replaced(field.text(), range, replacement)) <= maximumLength;
+    return detail::utf16Length(replaced(field.text(), range, replacement)) <= static_cast<long>(maximumLength);
 }
 
 void EnterPhoneNumberViewController::smsPromotionButtonTapped(Button& sender) {

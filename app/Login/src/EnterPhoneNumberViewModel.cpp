@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "LoginSupport.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoManagers/PhoneAuthManager.hpp"
@@ -39,11 +40,7 @@ void EnterPhoneNumberViewModel::detectUserCountry() {
 }
 
 std::string EnterPhoneNumberViewModel::formattedNumber(const std::string& number) {
-    const auto& format = *managers::PhoneFormat::shared();
-    const auto region = managers::PhoneFormat::defaultRegionCode();
-    if (auto text = format.format(number, region, managers::PhoneNumberFormat::e164)) return *text;
-    if (auto text = format.format(number, region, managers::PhoneNumberFormat::international)) return *text;
-    return number;
+    return detail::numberIn(number, managers::PhoneNumberFormat::e164);
 }
 
 void EnterPhoneNumberViewModel::sendCode(const std::string& text, bool smsOptIn) {
