@@ -63,13 +63,7 @@ void EnterCodeViewController::loadView() {
 void EnterCodeViewController::viewDidLoad() {
     if (!viewModel) platform::fatalError("EnterCodeViewController: the view model is not set");
     std::weak_ptr<EnterCodeViewController> weak = weakAs<EnterCodeViewController>();
-    auto center = platform::NotificationCenter::defaultCenter();
-    center->addObserver(weak.lock(), Keyboard::willShowNotification, nullptr, [weak](const platform::Notification& n) {
-        if (auto self = weak.lock()) self->keyboardWillShow(n);
-    });
-    center->addObserver(weak.lock(), Keyboard::willHideNotification, nullptr, [weak](const platform::Notification& n) {
-        if (auto self = weak.lock()) self->keyboardWillHide(n);
-    });
+    detail::observeKeyboard(weak.lock());
     view()->setBackgroundColor(Color::white());
     contentView->setBackgroundColor(Color::white());
     scrollView->setBackgroundColor(Color::clear());
@@ -143,9 +137,7 @@ void EnterCodeViewController::viewDidLayoutSubviews() { placeContinueButton(); }
 void EnterCodeViewController::placeContinueButton() {
     auto button = continueButtonView.lock();
     auto bottom = continueStackViewBottomConstraint.lock();
-    if (!button || !bottom || !view()) return;
-    const double limit = view()->bounds().size.height - view()->safeAreaInsets().bottom;
-    button->setCenter({button->center().x, limit - bottom->constant() - continueSide / 2});
+    if (button && bottom && view()) detail::placeAboveBottom(*button, *view(), bottom->constant());
 }
 
 void EnterCodeViewController::keyboardWillShow(const platform::Notification& notification) {

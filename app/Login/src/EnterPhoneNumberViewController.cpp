@@ -91,13 +91,7 @@ void EnterPhoneNumberViewController::loadView() {
 void EnterPhoneNumberViewController::viewDidLoad() {
     if (!viewModel) platform::fatalError("EnterPhoneNumberViewController: the view model is not set");
     std::weak_ptr<EnterPhoneNumberViewController> weak = weakAs<EnterPhoneNumberViewController>();
-    auto center = platform::NotificationCenter::defaultCenter();
-    center->addObserver(weak.lock(), Keyboard::willShowNotification, nullptr, [weak](const platform::Notification& n) {
-        if (auto self = weak.lock()) self->keyboardWillShow(n);
-    });
-    center->addObserver(weak.lock(), Keyboard::willHideNotification, nullptr, [weak](const platform::Notification& n) {
-        if (auto self = weak.lock()) self->keyboardWillHide(n);
-    });
+    detail::observeKeyboard(weak.lock());
     view()->setBackgroundColor(Color::white());
     contentView->setBackgroundColor(Color::white());
     inputTextField->traits.keyboardType = KeyboardType::numberPad;
@@ -201,9 +195,7 @@ void EnterPhoneNumberViewController::viewDidLayoutSubviews() { placeContinueButt
 void EnterPhoneNumberViewController::placeContinueButton() {
     auto button = continueButtonView.lock();
     auto bottom = continueStackViewBottomConstraint.lock();
-    if (!button || !bottom || !view()) return;
-    const double limit = view()->bounds().size.height - view()->safeAreaInsets().bottom;
-    button->setCenter({button->center().x, limit - bottom->constant() - continueSide / 2});
+    if (button && bottom && view()) detail::placeAboveBottom(*button, *view(), bottom->constant());
 }
 
 double EnterPhoneNumberViewController::restingBottomDistance() const {

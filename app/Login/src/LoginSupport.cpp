@@ -25,6 +25,11 @@ void restoreNavigationBar(ViewController& screen) {
     bar.setTintColor(Color::white());
 }
 
+void placeAboveBottom(View& button, View& root, double distance) {
+    const double limit = root.bounds().size.height - root.safeAreaInsets().bottom;
+    button.setCenter({button.center().x, limit - distance - button.bounds().size.height / 2});
+}
+
 std::string numberIn(const std::string& number, managers::PhoneNumberFormat form) {
     const auto& format = *managers::PhoneFormat::shared();
     const auto region = managers::PhoneFormat::defaultRegionCode();
