@@ -46,6 +46,8 @@ constexpr CommandInfo kCommands[] = {
     {"longPress", "ID [SECONDS]", "press the view for SECONDS (default 1)"},
     {"type", "ID TEXT", "focus the text field and type TEXT"},
     {"clear", "ID", "focus the text field and delete its text"},
+    {"keys", "TEXT | sandbox-code",
+     "press keys one at a time into the focused field (sandbox-code: the code the built-in sandbox last sent)"},
     {"swipe", "ID DIRECTION", "a quick drag on the view: up, down, left or right"},
     {"scroll", "ID TO", "drag the scroll view to TO: top, bottom, Y or X,Y"},
     {"tapRow", "ID SECTION ROW", "tap a row of the table ID"},
@@ -270,6 +272,20 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         auto text = w ? args.text() : std::nullopt;
         if (!text) return Outcome::invalid;
         verbs::type(ui_, *w, *text);
+    } else if (name == "keys") {
+        auto text = args.text();
+        if (!text || text->empty()) return Outcome::invalid;
+        if (*text == "sandbox-code") {
+            const auto phone = "+" + managers::PhoneAuthManager::shared()->normalizedPhoneNumber.value_or("");
+            auto sent = sentCode ? sentCode(phone) : std::nullopt;
+            if (!sent) {
+                args.error = fmt::format("keys: the built-in sandbox has no code for {}", phone);
+                return Outcome::failed;
+            }
+            out_ << "keys: the sandbox sent " << *sent << " to " << phone << std::endl;
+            text = *sent;
+        }
+        verbs::typeKeys(ui_, *text);
     } else if (name == "clear") {
         if (!words(id)) return Outcome::invalid;
         verbs::type(ui_, id, "");  // focuses the field

@@ -32,6 +32,8 @@ inline void longPress(Driver& ui, std::string_view id, platform::Clock::duration
     ui.longPress(named(ui, id), held);
 }
 inline void type(Driver& ui, std::string_view id, std::string_view text) { ui.type(named(ui, id), text); }
+/// Keys pressed one by one into whatever field holds the focus.
+inline void typeKeys(Driver& ui, std::string_view text) { ui.typeKeys(text); }
 inline void deleteBackward(Driver& ui, std::string_view id, int count) { ui.deleteBackward(named(ui, id), count); }
 inline void swipe(Driver& ui, std::string_view id, unsigned direction) { ui.swipe(named(ui, id), direction); }
 inline void scroll(Driver& ui, std::string_view id, platform::ui::Point offset) { ui.scroll(named(ui, id), offset); }

@@ -405,3 +405,21 @@ TEST_F(CommandInterpreterTest, HelpListsEveryCommandAndShowsOne) {
 
 }  // namespace
 }  // namespace quorvo::host
+
+namespace quorvo::host {
+namespace {
+
+TEST_F(CommandInterpreterTest, KeysGoToTheFocusedFieldAndTheSandboxCodeNeedsASentCode) {
+    EXPECT_EQ(script("type nameField A\n"
+                     "keys da\n"
+                     "expect nameField Ada\n"),
+              0);
+    commands.sentCode = [](const std::string&) { return std::optional<std::string>("4711"); };
+    EXPECT_EQ(commands.execute("keys sandbox-code"), Outcome::done);
+    EXPECT_EQ(ui.text(byId("nameField")), "Ada4711");
+    commands.sentCode = [](const std::string&) { return std::nullopt; };
+    EXPECT_EQ(commands.execute("keys sandbox-code"), Outcome::failed);
+}
+
+}  // namespace
+}  // namespace quorvo::host

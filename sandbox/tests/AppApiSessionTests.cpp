@@ -64,3 +64,47 @@ TEST_F(SandboxLogin, TheDemoCodeSignsInNoOtherPhone) {
     EXPECT_EQ(send("POST", "/v3/login", "{}").status, 400);
     EXPECT_FALSE(issuedCode(other).empty()) << "a refused login leaves the phone's code";
 }
+
+namespace {
+
+// The account deletion: only the holder of a live session deletes, and only
+// their own account, which takes its sessions with it.
+class SandboxAccountDeletion : public SandboxLogin {
+protected:
+    std::string signIn(const std::string& phone) {
+        EXPECT_EQ(requestCode(phone), 200);
+        auto reply = login(issuedCode(phone));
+        EXPECT_EQ(reply.status, 200);
+        return reply.body;
+    }
+    Response deleteAccount(std::optional<std::string> token) {
+        Request request;
+        request.method = "DELETE";
+        request.path = request.target = "/v3/account";
+        if (token) {
+            request.target += "?token=" + *token;
+            request.query = {{"token", *token}};
+        }
+        return sandbox->handle(std::move(request));
+    }
+    bool userExists(const std::string& phone) {
+        return sandbox->database().queryOne("SELECT id FROM app_users WHERE phone_number = ?", {phone}).has_value();
+    }
+};
+
+}  // namespace
+
+TEST_F(SandboxAccountDeletion, OnlyALiveSessionDeletesAndOnlyItsOwnAccount) {
+    const auto otherToken = signIn(other);
+    const auto demoToken = signIn(demo);
+    ASSERT_FALSE(otherToken.empty());
+    EXPECT_EQ(deleteAccount(std::nullopt).status, 401) << "no session";
+    EXPECT_EQ(deleteAccount("not-a-session").status, 401);
+    EXPECT_TRUE(userExists(other));
+
+    EXPECT_EQ(deleteAccount(otherToken).status, 200);
+    EXPECT_FALSE(userExists(other));
+    EXPECT_EQ(phoneOf(otherToken), "") << "the account's sessions go with it";
+    EXPECT_EQ(phoneOf(demoToken), demo) << "another account is untouched";
+    EXPECT_EQ(deleteAccount(otherToken).status, 401) << "a second deletion with the old session is refused";
+}

@@ -1,6 +1,8 @@
 // The login screens' storyboards and interface files, as code.
 #include "Placement.hpp"
 #include "QuorvoLogin/CountryCodeTableViewCell.hpp"
+#include "QuorvoLogin/EnterCodeViewController.hpp"
+#include "QuorvoLogin/EnterPhoneNumberViewController.hpp"
 #include "QuorvoLogin/ResendCodeViewController.hpp"
 #include "QuorvoLogin/SelectCountryCodeViewController.hpp"
 #include "QuorvoUI/ClassName.hpp"
@@ -28,6 +30,12 @@ std::vector<std::shared_ptr<View>> flagView(Responder*) {
     return {content};
 }
 
+template <class Screen>
+void registerStoryboard() {
+    const auto name = ui::className<Screen>();
+    if (!Storyboard::exists(name)) Storyboard::registerStoryboard(name, [] { return std::make_shared<Screen>(); });
+}
+
 }  // namespace
 
 void registerLoginInterfaceFiles() {
@@ -37,6 +45,10 @@ void registerLoginInterfaceFiles() {
     if (!Storyboard::exists(picker)) {
         Storyboard::registerStoryboard(picker, [] { return std::make_shared<SelectCountryCodeViewController>(); });
     }
+    registerRoundedContinueButtonNib();
+    registerEnterCodeCellNib();
+    registerStoryboard<EnterPhoneNumberViewController>();
+    registerStoryboard<EnterCodeViewController>();
     const auto resend = ui::className<ResendCodeViewController>();
     if (!Storyboard::exists(resend)) {
         Storyboard::registerStoryboard(resend, [] { return std::make_shared<ResendCodeViewController>(); });

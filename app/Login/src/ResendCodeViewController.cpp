@@ -1,3 +1,4 @@
+#include "LoginSupport.hpp"
 #include "Placement.hpp"
 #include "QuorvoLogin/ResendCodeViewController.hpp"
 
@@ -7,21 +8,8 @@
 #include "platform/core/Fatal.hpp"
 
 namespace quorvo::login {
-namespace {
 
 using namespace platform::ui;
-
-// The number as the user reads it at home: national, else international,
-// else as held.
-std::string nationalForm(const std::string& number) {
-    const auto& format = *managers::PhoneFormat::shared();
-    const auto region = managers::PhoneFormat::defaultRegionCode();
-    if (auto text = format.format(number, region, managers::PhoneNumberFormat::national)) return *text;
-    if (auto text = format.format(number, region, managers::PhoneNumberFormat::international)) return *text;
-    return number;
-}
-
-}  // namespace
 
 ui::AnalyticsScreen ResendCodeViewController::analyticsScreen() const { return ui::AnalyticsScreen("screen_resend_sms"); }
 
@@ -56,7 +44,7 @@ void ResendCodeViewController::viewDidLoad() {
     if (auto cancel = cancelButton.lock()) cancel->setTitle(ui::localized("label.cancel"));
     if (auto resend = resendCodeButton.lock()) resend->setTitle(ui::localized("label.resend_code_via_sms"));
     if (auto label = resendCodeLabel.lock()) {
-        label->setText(ui::localized("label.resend_code_to", {nationalForm(viewModel->userNumber)}));
+        label->setText(ui::localized("label.resend_code_to", {detail::numberIn(viewModel->userNumber, managers::PhoneNumberFormat::national)}));
     }
     std::weak_ptr<ResendCodeViewController> weak = weakAs<ResendCodeViewController>();
     viewModel->onUpdateSMSLabel = [weak] {

@@ -1,5 +1,7 @@
 #include "QuorvoLogin/SelectCountryCodeViewController.hpp"
 
+#include "LoginSupport.hpp"
+
 #include "QuorvoLogin/CountryCodeTableViewCell.hpp"
 #include "QuorvoUI/ClassName.hpp"
 #include "platform/core/Fatal.hpp"
@@ -42,13 +44,10 @@ void SelectCountryCodeViewController::viewDidLoad() {
 
 void SelectCountryCodeViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
+    detail::clearNavigationBar(*this);
     auto* navigation = navigationController();
     if (!navigation) return;
     auto& bar = navigation->navigationBar();
-    bar.setBackgroundImage(Image());
-    bar.shadowImage = Image();
-    bar.isTranslucent = true;
-    bar.setTintColor(Color::black());
     TextAttributes attributes;
     attributes.foregroundColor = Color::black();
     bar.titleTextAttributes = attributes;
@@ -56,12 +55,7 @@ void SelectCountryCodeViewController::viewWillAppear(bool animated) {
 
 void SelectCountryCodeViewController::viewWillDisappear(bool animated) {
     BaseViewController::viewWillDisappear(animated);
-    auto* navigation = navigationController();
-    if (!navigation) return;
-    auto& bar = navigation->navigationBar();
-    bar.setBackgroundImage(std::nullopt);
-    bar.shadowImage = std::nullopt;
-    bar.setTintColor(Color::white());
+    detail::restoreNavigationBar(*this);
 }
 
 void SelectCountryCodeViewController::pressedBack() {

@@ -156,6 +156,11 @@ void TextField::pressReturn() {
     sendActions(ControlEvent::editingDidEndOnExit | ControlEvent::primaryActionTriggered);
 }
 
+void TextField::paste(std::string_view text) {
+    cursor_ = std::min(cursor_, detail::utf16Length(text_));
+    replace({cursor_, 0}, std::string(text));
+}
+
 void TextField::replaceAll(std::string_view text) { replace({0, detail::utf16Length(text_)}, std::string(text)); }
 
 Size TextField::intrinsicContentSize() const {

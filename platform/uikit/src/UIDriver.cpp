@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "MainThread.hpp"
+#include "TextEditing.hpp"
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Button.hpp"
@@ -258,6 +259,22 @@ void Driver::pan(const Finder& q, double dx, double dy, int steps) {
     runUntilIdle();
 }
 
+void Driver::drag(const Finder& q, const std::vector<Point>& offsets) {
+    if (offsets.empty()) throw DriverError("drag: no offsets");
+    View& v = element(q);
+    const Point start = screenCenter(v);
+    checkHittable(v, start);
+    TouchInjector::begin(start);
+    runUntilIdle();
+    for (const Point& offset : offsets) {
+        advance(std::chrono::milliseconds(16));
+        TouchInjector::move({start.x + offset.x, start.y + offset.y});
+        runUntilIdle();
+    }
+    TouchInjector::end({start.x + offsets.back().x, start.y + offsets.back().y});
+    runUntilIdle();
+}
+
 void Driver::swipe(const Finder& q, unsigned direction) {
     double dx = 0, dy = 0;
     if (direction & SwipeDirection::right) dx = 120;
@@ -318,6 +335,33 @@ void Driver::deleteBackward(const Finder& q, int count) {
     } else {
         throw DriverError(fmt::format("{} is not a text input", v.dumpLine()));
     }
+    runUntilIdle();
+}
+
+namespace {
+TextField& focusedField() {
+    auto* field = dynamic_cast<TextField*>(Responder::currentFirstResponder());
+    if (!field) throw DriverError("no text field holds the keyboard");
+    return *field;
+}
+}  // namespace
+
+void Driver::typeKeys(std::string_view text) {
+    for (const std::string& key : detail::characters(text)) {
+        focusedField().insertText(key);
+        runUntilIdle();
+    }
+}
+
+void Driver::deleteKey(int count) {
+    for (int i = 0; i < count; ++i) {
+        focusedField().deleteBackward();
+        runUntilIdle();
+    }
+}
+
+void Driver::paste(std::string_view text) {
+    focusedField().paste(text);
     runUntilIdle();
 }
 

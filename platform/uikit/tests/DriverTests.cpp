@@ -107,6 +107,31 @@ TEST_F(DriverTest, PresentsTapsThroughAndDismissesWithTheTreeAsserted) {
     EXPECT_FALSE(ui.exists(byId("detailView")));
 }
 
+// Records what the field's delegate is asked, and accepts it.
+class RecordingDelegate : public TextFieldDelegate {
+public:
+    std::vector<std::string> replacements;
+    bool shouldChangeCharacters(TextField&, TextRange, const std::string& replacement) override {
+        replacements.push_back(replacement);
+        return true;
+    }
+};
+
+TEST_F(DriverTest, KeysGoToTheFocusedFieldOneAtATimeAndAPasteArrivesWhole) {
+    auto screen = std::make_shared<DetailScreen>();
+    auto window = show(screen);
+    EXPECT_THROW(ui.typeKeys("a"), platform::ui::test::DriverError) << "no field holds the keyboard";
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto& field = dynamic_cast<TextField&>(ui.element(byId("nameField")));
+    field.delegate = delegate;
+    ui.type(byId("nameField"), "");
+    ui.typeKeys("Ad");
+    ui.paste("a L");
+    ui.deleteKey(2);
+    EXPECT_EQ(field.text(), "Ada");
+    EXPECT_THAT(delegate->replacements, ElementsAre("A", "d", "a L", "", ""));
+}
+
 TEST_F(DriverTest, AlertActionsDismissThenRunTheirHandler) {
     auto home = std::make_shared<HomeScreen>();
     std::shared_ptr<DetailScreen> detail;

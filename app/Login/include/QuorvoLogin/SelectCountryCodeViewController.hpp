@@ -53,8 +53,10 @@ private:
 };
 
 /// Registers the login screens' storyboards and interface files that are not
-/// registered yet ("SelectCountryCodeViewController", "ResendCodeViewController",
-/// "CountryCodeTableViewCell", "FlagView").
+/// registered yet ("EnterPhoneNumberViewController", "EnterCodeViewController",
+/// "SelectCountryCodeViewController", "ResendCodeViewController",
+/// "CountryCodeTableViewCell", "EnterCodeCollectionViewCell",
+/// "RoundedContinueButton", "FlagView").
 void registerLoginInterfaceFiles();
 
 }  // namespace quorvo::login

@@ -91,6 +91,8 @@ public:
     void clear();
     /// The return key.
     void pressReturn();
+    /// Inserts the text at the cursor as one replacement (a paste).
+    void paste(std::string_view text);
     /// Replaces the whole text through the delegate path (a paste over all).
     void replaceAll(std::string_view text);
 

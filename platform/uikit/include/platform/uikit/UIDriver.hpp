@@ -147,6 +147,18 @@ public:
     void type(const Finder& finder, std::string_view text);
     /// Deletes `count` characters before the cursor of the focused field.
     void deleteBackward(const Finder& finder, int count = 1);
+    /// Types on the keyboard, one key at a time, into whatever text input
+    /// holds the focus (the focus may move between keys, as in a row of
+    /// code boxes); throws DriverError when none does.
+    void typeKeys(std::string_view text);
+    /// The keyboard's delete key, `count` times, on the focused text input.
+    void deleteKey(int count = 1);
+    /// Pastes the text into the focused text input as one replacement at
+    /// the cursor (the delegate sees it whole).
+    void paste(std::string_view text);
+    /// Drags from the element's centre through the offsets (each from the
+    /// centre, one move 16 ms apart) and lifts the finger at the last.
+    void drag(const Finder& finder, const std::vector<Point>& offsets);
     /// The return key of the field.
     void pressReturn(const Finder& finder);
     /// Taps the button of the front alert's action with this title.

@@ -1,0 +1,415 @@
+// The login flow through its screens: the phone-number screen, the country
+// picker, the code screen and the resend overlay, driven by taps and keys
+// against the sandbox (the identity provider and the app API).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "QuorvoLogin/AccountDeletionCoordinator.hpp"
+#include "QuorvoLogin/EnterCodeViewController.hpp"
+#include "QuorvoLogin/EnterPhoneNumberViewController.hpp"
+#include "QuorvoLogin/LoginCoordinator.hpp"
+#include "QuorvoLogin/ResendCodeViewController.hpp"
+#include "QuorvoLogin/SelectCountryCodeViewController.hpp"
+#include "QuorvoManagers/CorvaneManager.hpp"
+#include "QuorvoManagers/PhoneAuthManager.hpp"
+#include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoSDK/Notifications.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/SessionObject.hpp"
+#include "QuorvoUI/AlertManager.hpp"
+#include "platform/uikit/AlertController.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/net/InProcessTransport.hpp"
+#include "platform/services/FirebaseAuth.hpp"
+#include "platform/services/Leanplum.hpp"
+#include "platform/uikit/Button.hpp"
+#include "platform/uikit/Keyboard.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/TextField.hpp"
+#include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/ScreenTest.hpp"
+#include "sandbox/StateListing.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+
+using namespace quorvo::login;
+using namespace std::chrono_literals;
+using platform::ui::test::byId;
+using platform::ui::test::byText;
+namespace ui = platform::ui;
+namespace managers = quorvo::managers;
+
+namespace {
+
+constexpr const char* boxId = EnterCodeCollectionViewCell::inputIdentifier;
+
+class LoginFlowTest : public ui::test::ScreenTest {
+protected:
+    void SetUp() override {
+        sandbox.start(world);
+        const auto bundle = world.containerRoot().parent_path() / "bundle";
+        std::filesystem::create_directories(bundle);
+        std::filesystem::copy(QUORVO_APP_RESOURCES, bundle, std::filesystem::copy_options::recursive |
+                                                                std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(bundle / "Info.json", std::ios::trunc) << R"({"API URL":")" << sandbox->baseURL() << R"("})";
+        platform::Bundle::setMainBundlePath(bundle);
+        platform::services::Auth::setEndpoint(sandbox->baseURL());
+        useRemoteConfiguration({});
+    }
+    static void useRemoteConfiguration(managers::RemoteConfiguration configs) {
+        managers::CorvaneManager::setShared(managers::CorvaneManager::holding(std::move(configs)));
+    }
+    void setLocale(std::string identifier, bool uiTesting = false) {
+        world.updateProfile([&](platform::DeviceProfile& p) {
+            p.localeIdentifier = identifier;
+            p.launchArguments.clear();
+            if (uiTesting) p.launchArguments.push_back("--uitesting");
+        });
+    }
+
+    /// The login flow presented over a plain screen, as the onboarding does.
+    void open() {
+        if (!window) window = show(base);
+        login = LoginCoordinator::make("pp-hash", "tos-hash");
+        login->onComplete = [this] {
+            ++completions;
+            completedWhilePresented = base->presentedViewController() != nullptr;
+        };
+        login->onCancelled = [this] { ++cancellations; };
+        base->present(login->start(), false);
+        ui.settle();
+    }
+    bool waitFor(const std::function<bool()>& done) { return quorvo::sdk::test::settleUntil(world, done); }
+    std::string sentCode(const std::string& phone) {
+        return quorvo::sandbox::sentCode(sandbox->database(), phone).value_or("");
+    }
+    /// Types a number and continues until the code screen shows.
+    void requestCode(const std::string& national) {
+        ui.type(byId("enterPhoneNumberTextField"), national);
+        ui.tap(byId("enterPhoneNumberContinueButton"));
+        ASSERT_TRUE(waitFor([&] { return ui.exists(byId("EnterCodeCollectionView")); })) << ui.screen();
+        ui.settle();
+    }
+    std::vector<std::string> boxes() const {
+        std::vector<std::string> texts;
+        auto views = ui.findAll(byId(boxId));
+        std::sort(views.begin(), views.end(), [](auto* a, auto* b) { return a->accessibilityFrame().origin.x < b->accessibilityFrame().origin.x; });
+        for (auto* view : views) texts.push_back(dynamic_cast<ui::TextField&>(*view).text());
+        return texts;
+    }
+    std::string errorLine(const char* id) {
+        auto* label = ui.find(byId(id));
+        return label ? ui.text(byId(id)) : std::string("(hidden)");
+    }
+    std::vector<std::string> engagementEvents() const {
+        std::vector<std::string> names;
+        for (const auto& event : platform::services::Leanplum::trackedEvents()) names.push_back(event.name);
+        return names;
+    }
+
+    quorvo::sandbox::test::TrustedSandbox sandbox;
+    std::shared_ptr<ui::ViewController> base = std::make_shared<ui::ViewController>();
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<LoginCoordinator> login;
+    int completions = 0;
+    int cancellations = 0;
+    bool completedWhilePresented = false;
+};
+
+TEST_F(LoginFlowTest, TheInitialCountryIsTheUnitedStatesUnderUITestingElseTheDeviceRegion) {
+    struct Case {
+        const char* locale;
+        bool uiTesting;
+        const char* dialCode;
+    };
+    for (const auto& c : {Case{"fr_FR", true, "+1"}, Case{"fr_FR", false, "+33"}, Case{"en_AQ", false, ""}}) {
+        setLocale(c.locale, c.uiTesting);
+        open();
+        EXPECT_EQ(ui.text(byId("enterPhoneNumberCountryCodeLabel")), c.dialCode) << c.locale << " " << c.uiTesting;
+        login->navigationController->dismiss(false);
+        ui.settle();
+    }
+}
+
+TEST_F(LoginFlowTest, ContinueNamesAnEmptyNumberAndAMissingCountry) {
+    open();
+    ui.tap(byId("enterPhoneNumberContinueButton"));
+    ui.settle();
+    EXPECT_EQ(errorLine("enterPhoneNumberErrorLabel"), "Invalid phone number");
+    ui.type(byId("enterPhoneNumberTextField"), "2");
+    EXPECT_EQ(errorLine("enterPhoneNumberErrorLabel"), "(hidden)") << "typing hides the error";
+
+    login->navigationController->dismiss(false);
+    ui.settle();
+    setLocale("en_AQ");
+    open();
+    ui.type(byId("enterPhoneNumberTextField"), "2015550123");
+    ui.tap(byId("enterPhoneNumberContinueButton"));
+    ui.settle();
+    EXPECT_EQ(errorLine("enterPhoneNumberErrorLabel"), "Country is not selected");
+    EXPECT_FALSE(ui.exists(byId("RoundedContinueButtonSpinner"))) << "the loading state ended";
+    EXPECT_TRUE(sandbox->receivedRequests().empty()) << "nothing was sent";
+}
+
+TEST_F(LoginFlowTest, TheNumberFieldRefusesTheTwentyFirstCharacter) {
+    setLocale("fr_FR");
+    open();
+    ui.type(byId("enterPhoneNumberTextField"), "1234567890123456789012345");
+    EXPECT_EQ(ui.text(byId("enterPhoneNumberTextField")), "12345678901234567890");
+}
+
+TEST_F(LoginFlowTest, TheContinueButtonKeepsItsDistanceAboveTheKeyboard) {
+    for (bool optIn : {false, true}) {
+        useRemoteConfiguration({{"show_sms_opt_in_option", platform::PropertyList(optIn)}});
+        open();
+        auto* screen = dynamic_cast<EnterPhoneNumberViewController*>(login->navigationController->viewControllers().front().get());
+        ASSERT_TRUE(screen);
+        const double rest = optIn ? 118 : 10;
+        const double inset = screen->view()->safeAreaInsets().bottom;
+        EXPECT_EQ(ui.exists(byId("enterPhoneNumberSmsOptInButton")), optIn);
+        ASSERT_TRUE(ui::Keyboard::isVisible()) << "the number field takes the keyboard";
+        const double keyboard = ui::Keyboard::height();
+        EXPECT_EQ(screen->continueStackViewBottomConstraint.lock()->constant(), keyboard - inset + rest) << optIn;
+        const auto frame = ui.element(byId("enterPhoneNumberContinueButton")).accessibilityFrame();
+        EXPECT_EQ(frame.maxY(), ui::Keyboard::frame().minY() - rest) << optIn;
+        ui.keyboard(false);
+        ui.settle();
+        EXPECT_EQ(screen->continueStackViewBottomConstraint.lock()->constant(), rest) << optIn;
+        login->navigationController->dismiss(false);
+        ui.settle();
+    }
+}
+
+TEST_F(LoginFlowTest, TheOptInIsStoredFalseUnlessTheRemoteFlagShowsIt) {
+    struct Case {
+        const char* what;
+        std::optional<bool> flag;
+        bool untick;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"flag absent", std::nullopt, false, false},
+        {"flag shown, ticked", true, false, true},
+        {"flag shown, unticked", true, true, false},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        managers::RemoteConfiguration configs;
+        if (c.flag) configs.emplace("show_sms_opt_in_option", platform::PropertyList(*c.flag));
+        useRemoteConfiguration(configs);
+        platform::UserDefaults::standard()->removeObject(managers::SettingsManager::keySMSOptIn);
+        open();
+        if (c.untick) ui.tap(byId("enterPhoneNumberSmsOptInButton"));
+        requestCode("20155501" + std::to_string(10 + number++));
+        const auto stored = platform::UserDefaults::standard()->object(managers::SettingsManager::keySMSOptIn);
+        ASSERT_TRUE(stored && stored->get_if<bool>()) << c.what << ": a Boolean is stored";
+        EXPECT_EQ(*stored->get_if<bool>(), c.stored) << c.what;
+        login->navigationController->dismiss(false);
+        ui.settle();
+    }
+}
+
+TEST_F(LoginFlowTest, TheCountryPickerIsPushedAndPoppedWithTheChoice) {
+    open();
+    ui.tap(byId("enterPhoneNumberCountryCodeView"));
+    ui.settle();
+    EXPECT_TRUE(ui.exists(byId("CountryCodeTable")));
+    EXPECT_EQ(login->navigationController->viewControllers().size(), 2u);
+    auto* picker = dynamic_cast<SelectCountryCodeViewController*>(login->navigationController->topViewController());
+    ASSERT_TRUE(picker);
+    const auto keys = picker->viewModel->sectionKeys();
+    const long section = std::find(keys.begin(), keys.end(), "F") - keys.begin();
+    long row = 0;
+    while (picker->viewModel->country({section, row})->name != "France") ++row;
+    ui.tapRow({section, row});
+    ui.settle();
+    EXPECT_EQ(login->navigationController->viewControllers().size(), 1u);
+    EXPECT_EQ(ui.text(byId("enterPhoneNumberCountryCodeLabel")), "+33");
+    EXPECT_EQ(engagementEvents(), (std::vector<std::string>{"enter_phone_number_country_selector"}));
+}
+
+TEST_F(LoginFlowTest, SixDigitsFromTheSandboxSignInAndCloseTheFlowAfterOnComplete) {
+    open();
+    requestCode("2015550123");
+    EXPECT_EQ(ui.text(byId("EnterCodePromptLabel")), "Enter the 6-digit code we sent to (201) 555-0123 ");
+    const auto code = sentCode("+12015550123");
+    ASSERT_EQ(code.size(), 6u);
+    ui.typeKeys(code.substr(0, 5));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{code.substr(0, 1), code.substr(1, 1), code.substr(2, 1),
+                                                 code.substr(3, 1), code.substr(4, 1), ""}));
+    ui.typeKeys(code.substr(5));
+    ASSERT_TRUE(waitFor([&] { return completions > 0; })) << ui.screen();
+    ui.settle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(completedWhilePresented) << "onComplete runs before the dismissal";
+    EXPECT_FALSE(base->presentedViewController());
+    EXPECT_TRUE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+}
+
+TEST_F(LoginFlowTest, AWrongCodeEmptiesTheBoxesShowsTheHintAndLeavesTheButtonEnabled) {
+    open();
+    requestCode("2015550124");
+    ui.typeKeys("000000");
+    ASSERT_TRUE(waitFor([&] { return errorLine("EnterCodeErrorLabel") != "(hidden)"; })) << ui.screen();
+    ui.settle();
+    EXPECT_EQ(errorLine("EnterCodeErrorLabel"), "Invalid verification code");
+    EXPECT_EQ(boxes(), std::vector<std::string>(6, ""));
+    auto& prompt = dynamic_cast<ui::Label&>(ui.element(byId("EnterCodePromptLabel")));
+    ASSERT_TRUE(prompt.attributedText());
+    const auto hint = prompt.attributedText()->range("Did you enter the correct number?");
+    ASSERT_NE(hint.location, ui::TextRange::notFound);
+    EXPECT_EQ(prompt.attributedText()->attributes(hint.location).foregroundColor, ui::Color::systemRed());
+    auto* screen = dynamic_cast<EnterCodeViewController*>(login->navigationController->topViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->continueButtonView.lock()->isEnabled);
+    EXPECT_EQ(completions, 0);
+}
+
+TEST_F(LoginFlowTest, BoxesTakeOneDigitEachRefusePastesAndMoveBackOnDelete) {
+    open();
+    requestCode("2015550125");
+    ui.typeKeys("x");
+    ui.paste("1234567");
+    EXPECT_EQ(boxes(), std::vector<std::string>(6, "")) << "a letter or a paste fills nothing";
+    ui.typeKeys("123");
+    ui.deleteKey();
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"1", "2", "", "", "", ""})) << "delete in an empty box empties the one before";
+    ui.typeKeys("9");
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"1", "2", "9", "", "", ""}));
+    ui.paste("12");
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"1", "2", "9", "", "", ""}));
+    for (const auto& request : sandbox->receivedRequests()) {
+        EXPECT_EQ(request.path.find("signInWithPhoneNumber"), std::string::npos) << "nothing was submitted";
+    }
+}
+
+TEST_F(LoginFlowTest, TheLoadingStateEndsFourSecondsAfterASubmissionEvenWithoutAnAnswer) {
+    open();
+    requestCode("2015550126");
+    // From now on the identity provider takes ten seconds to answer.
+    auto slow = std::make_shared<platform::net::InProcessTransport>();
+    slow->route("POST", "/identitytoolkit/v1/accounts:signInWithPhoneNumber",
+                platform::net::StubResponse{503, {}, "busy", 10s});
+    platform::net::setTransport(slow);
+    ui.typeKeys("123456");
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.exists(byId("RoundedContinueButtonSpinner")));
+    ui.advance(3900ms);
+    EXPECT_TRUE(ui.exists(byId("RoundedContinueButtonSpinner")));
+    ui.advance(100ms);
+    EXPECT_FALSE(ui.exists(byId("RoundedContinueButtonSpinner")));
+    auto* screen = dynamic_cast<EnterCodeViewController*>(login->navigationController->topViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->continueButtonView.lock()->isEnabled);
+}
+
+TEST_F(LoginFlowTest, BackFromTheCodeScreenIsCountedAndTheResendOverlayCrossDissolves) {
+    open();
+    requestCode("2015550127");
+    ui.tap(byId("NoCodeButton"));
+    ui.settle();
+    auto overlay = std::dynamic_pointer_cast<ResendCodeViewController>(login->navigationController->presentedViewController());
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->modalTransitionStyle, ui::ModalTransitionStyle::crossDissolve);
+    EXPECT_EQ(overlay->modalPresentationStyle, ui::ModalPresentationStyle::overFullScreen);
+    ui.tap(byId("ResendCancelButton"));
+    ui.settle();
+    EXPECT_EQ(engagementEvents(), (std::vector<std::string>{"enter_sms_verification_code_not_received"}))
+        << "being covered by the overlay is not leaving";
+    ui.tap(byId("EnterCodeBackButton"));
+    ui.settle();
+    EXPECT_TRUE(ui.exists(byId("enterPhoneNumberTextField")));
+    EXPECT_EQ(engagementEvents(), (std::vector<std::string>{"enter_sms_verification_code_not_received",
+                                                            "enter_sms_verification_code_back"}));
+    ui.tap(byId("enterPhoneNumberBackButton"));
+    ui.settle();
+    EXPECT_EQ(cancellations, 1);
+    EXPECT_FALSE(base->presentedViewController());
+}
+
+}  // namespace
+
+namespace {
+
+// The deletion flow over a signed-in session of the sandbox.
+class AccountDeletionTest : public LoginFlowTest {
+protected:
+    void signIn() {
+        auto manager = managers::PhoneAuthManager::shared();
+        bool sent = false, verified = false;
+        manager->sendCode("+12015550199", [&](bool ok, auto) { sent = ok; });
+        ASSERT_TRUE(waitFor([&] { return sent; }));
+        manager->verifyCode(sentCode("+12015550199"), "pp", "tos", [&](bool ok, auto) { verified = ok; });
+        ASSERT_TRUE(waitFor([&] { return verified; }));
+        ASSERT_TRUE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
+    }
+    void openDeletion() {
+        if (!window) window = show(base);
+        deletion = std::make_shared<AccountDeletionCoordinator>();
+        base->present(deletion->start(), true);
+        ui.settle();
+    }
+    std::string banner() const { return quorvo::ui::AlertManager::shared().currentBannerText(); }
+
+    std::shared_ptr<AccountDeletionCoordinator> deletion;
+};
+
+TEST_F(AccountDeletionTest, AConfirmedDeletionSignsOutOnceTheAlertIsAcknowledged) {
+    signIn();
+    const auto token = quorvo::sdk::QuorvoSDK::shared()->currentSession()->token.value_or("");
+    openDeletion();
+    quorvo::sdk::test::NotificationCounter deleted(quorvo::sdk::NotificationSessionDeleted);
+    ui.tap(byId("RemoveAccountDeleteButton"));
+    ASSERT_TRUE(waitFor([&] { return ui.visibleAlert() != nullptr; })) << ui.screen();
+    ui.settle();
+    EXPECT_FALSE(ui.exists(byId("RemoveAccountSpinner")));
+    EXPECT_EQ(ui.visibleAlert()->message(), "Your account has been deleted.");
+    EXPECT_EQ(deleted.count, 0) << "the session stays until the alert is acknowledged";
+    EXPECT_TRUE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
+    ui.alertAction("OK");
+    ui.settle();
+    EXPECT_EQ(deleted.count, 1);
+    EXPECT_FALSE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
+    auto row = sandbox->database().queryOne("SELECT user_id FROM app_sessions WHERE token = ?", {token});
+    EXPECT_FALSE(row) << "the sandbox forgot the session with the account";
+}
+
+TEST_F(AccountDeletionTest, ARefusalOrCancellationShowsItsTextAndARetrySendsAgain) {
+    signIn();
+    auto transport = std::make_shared<platform::net::InProcessTransport>();
+    transport->route("DELETE", "/v3/account", platform::net::StubResponse{500, {}, "down"});
+    platform::net::setTransport(transport);
+    openDeletion();
+    ui.tap(byId("RemoveAccountDeleteButton"));
+    ui.settle();
+    EXPECT_EQ(banner(), "500 Error");
+    EXPECT_FALSE(ui.exists(byId("RemoveAccountSpinner")));
+    ui.advance(10s);
+    ui.tap(byId("RemoveAccountDeleteButton"));
+    ui.settle();
+    EXPECT_EQ(transport->requests().size(), 2u) << "a second confirmation sends a second DELETE";
+    EXPECT_TRUE(quorvo::sdk::QuorvoSDK::shared()->currentSession()) << "the session is untouched";
+
+    transport->route("DELETE", "/v3/account", platform::net::StubResponse{0, {}, "", 0s, -999});
+    ui.advance(10s);
+    ui.tap(byId("RemoveAccountDeleteButton"));
+    ui.settle();
+    EXPECT_EQ(banner(), "The request was cancelled.");
+}
+
+TEST_F(AccountDeletionTest, KeepingTheAccountClosesTheFlowWithoutARequest) {
+    signIn();
+    sandbox->clearReceivedRequests();
+    openDeletion();
+    ui.tap(byId("RemoveAccountKeepButton"));
+    ui.settle();
+    EXPECT_FALSE(base->presentedViewController());
+    EXPECT_TRUE(sandbox->receivedRequests().empty());
+    EXPECT_TRUE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
+}
+
+}  // namespace
