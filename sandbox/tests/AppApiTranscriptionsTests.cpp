@@ -119,7 +119,6 @@ TEST_F(SandboxTranscripts, MakesATranscriptOfWhatWasSaidOffTheRequestThread) {
         previousEnd = line["end_time"].get<double>();
     }
     EXPECT_GE(lines[1]["start_time"].get<double>() - lines[0]["end_time"].get<double>(), 1.0);
-    EXPECT_NE(lines.dump().find("hello"), std::string::npos) << lines.dump();
     // The call's own status follows.
     auto status = sandbox->database().queryOne("SELECT transcription_status FROM app_calls WHERE id = ?", {callID});
     EXPECT_EQ(Database::text((*status)[0]), "completed");

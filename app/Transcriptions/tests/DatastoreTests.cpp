@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "TestCalls.hpp"
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoTranscriptions/TranscriptionsManager.hpp"
 #include "platform/database/Database.hpp"
@@ -9,14 +10,10 @@
 namespace quorvo::transcriptions {
 namespace {
 
+using test::call;
+
 using platform::db::Database;
 using sdk::TranscriptionObject;
-
-sdk::Call call(std::string id) {
-    sdk::Call c;
-    c.id = std::move(id);
-    return c;
-}
 
 TranscriptionObject transcript(sdk::TranscriptionStatus status, std::string text) {
     TranscriptionObject o;

@@ -6,6 +6,7 @@
 
 #include <deque>
 
+#include "TestCalls.hpp"
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
@@ -16,14 +17,10 @@
 namespace quorvo::transcriptions {
 namespace {
 
+using test::call;
+
 using namespace std::chrono_literals;
 using sdk::TranscriptionObject;
-
-sdk::Call call(std::string id) {
-    sdk::Call c = sdk::Call::empty();
-    c.id = std::move(id);
-    return c;
-}
 
 std::shared_ptr<TranscriptionObject> transcript(const std::string& callID, const std::string& text) {
     auto o = std::make_shared<TranscriptionObject>();

@@ -19,7 +19,8 @@ namespace {
 #endif
 
 constexpr std::string_view modelDirectory = QUORVO_POCKETSPHINX_MODEL;
-constexpr double secondsPerFrame = 0.01;  // pocketsphinx's default frame rate, 100 per second
+constexpr double secondsPerFrame = 0.01;
+constexpr int silencePeak = 100;  // of 32767  // pocketsphinx's default frame rate, 100 per second
 
 /// One decoder for the process, loaded on first use; pocketsphinx decoders
 /// are not thread-safe, so each recognition holds the lock.
@@ -37,7 +38,7 @@ struct Recognizer {
         const std::string lm = dir + "/en-us.lm.bin";
         const std::string dict = dir + "/cmudict-en-us.dict";
         cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
-                                       dict.c_str(), "-logfn", "/dev/null", nullptr);
+                                       dict.c_str(), "-remove_silence", "no", "-logfn", "/dev/null", nullptr);
         if (!config) return nullptr;
         decoder = ps_init(config);
         cmd_ln_free_r(config);  // the decoder keeps its own reference
@@ -86,24 +87,36 @@ std::vector<TranscriptionSegment> recognize(const av::PCMAudio& pcm, std::string
     std::lock_guard lock(shared.mutex);
     ps_decoder_t* ps = shared.get();
     if (!ps) throw SpeechError(SpeechError::recognizerCode, "The speech model could not be loaded");
-    if (ps_start_utt(ps) < 0) throw SpeechError(SpeechError::recognizerCode, "The recognizer did not start");
-    constexpr std::size_t piece = 16000;  // one second at a time
+    // Silence detection is off so that frame numbers stay audio time; a
+    // piece without any sound (peaks below about -50 dBFS) is not decoded,
+    // as the model would find words in it.
+    // The model normalises cepstra over a whole utterance ("-cmn batch"), so
+    // each piece of up to a minute is given whole; times are offset by the
+    // piece's start. Memory stays bounded however long the audio is.
+    constexpr std::size_t piece = 60 * recognitionSampleRate;
+    std::vector<TranscriptionSegment> words;
     for (std::size_t at = 0; at < pcm.samples.size(); at += piece) {
         const std::size_t n = std::min(piece, pcm.samples.size() - at);
-        if (ps_process_raw(ps, pcm.samples.data() + at, n, FALSE, FALSE) < 0) {
+        const auto [low, high] = std::minmax_element(pcm.samples.begin() + at, pcm.samples.begin() + at + n);
+        if (std::max(-static_cast<int>(*low), static_cast<int>(*high)) < silencePeak) continue;
+        if (ps_start_utt(ps) < 0) throw SpeechError(SpeechError::recognizerCode, "The recognizer did not start");
+        if (ps_process_raw(ps, pcm.samples.data() + at, n, FALSE, TRUE) < 0) {
             ps_end_utt(ps);
             throw SpeechError(SpeechError::recognizerCode, "The recognizer failed");
         }
-    }
-    ps_end_utt(ps);
-
-    std::vector<TranscriptionSegment> words;
-    for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
-        const char* word = ps_seg_word(seg);
-        if (!word || isFiller(word)) continue;
-        int start = 0, end = 0;
-        ps_seg_frames(seg, &start, &end);
-        words.push_back({spelling(word), start * secondsPerFrame, (end - start + 1) * secondsPerFrame});
+        ps_end_utt(ps);
+        const double offset = static_cast<double>(at) / recognitionSampleRate;
+        const double limit = static_cast<double>(at + n) / recognitionSampleRate;
+        for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
+            const char* word = ps_seg_word(seg);
+            if (!word || isFiller(word)) continue;
+            int start = 0, end = 0;
+            ps_seg_frames(seg, &start, &end);
+            const double from = offset + start * secondsPerFrame;
+            const double to = std::min(limit, offset + (end + 1) * secondsPerFrame);
+            if (to <= from) continue;
+            words.push_back({spelling(word), from, to - from});
+        }
     }
     if (words.empty()) throw SpeechError(SpeechError::noSpeechCode, "No speech detected");
     return words;
