@@ -120,10 +120,12 @@ TEST_F(TranscriptionsManagerTest, PollsAtOnceThenEvery5And15And60SecondsUntilAnA
     manager->downloadTranscription(call("c1"), [&](auto t) { completed.push_back(t); });
     auto answered = platform::Clock::now();
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        world.advance(std::chrono::milliseconds(static_cast<long>(expected[i] * 1000)) - 1ms);
-        world.runUntilIdle();
-        ASSERT_EQ(scripted->fetches.size(), 0u) << "attempt " << i + 1 << " came early";
-        world.advance(1ms);
+        if (expected[i] > 0) {
+            world.advance(std::chrono::milliseconds(static_cast<long>(expected[i] * 1000)) - 1ms);
+            world.runUntilIdle();
+            ASSERT_EQ(scripted->fetches.size(), 0u) << "attempt " << i + 1 << " came early";
+            world.advance(1ms);
+        }
         world.runUntilIdle();
         ASSERT_EQ(scripted->fetches.size(), 1u) << "attempt " << i + 1;
         EXPECT_EQ(scripted->fetches.front().at - answered, std::chrono::milliseconds(static_cast<long>(expected[i] * 1000)));
