@@ -77,6 +77,20 @@ TEST_F(DatastoreTest, ATranscriptThatCannotBeReadBackIsReportedAsNothing) {
     EXPECT_THAT(lines()[0], ::testing::StartsWith("Error fetching transcription column \"transcriptionData\""));
 }
 
+TEST_F(DatastoreTest, ATranscriptOfAHundredThousandLinesIsStoredAndReadBackWhole) {
+    db::DatabaseManager::setupDatabase();
+    TranscriptionObject big = transcript(sdk::TranscriptionStatus::completed, "x");
+    std::vector<sdk::TranscriptionResult> rows;
+    rows.reserve(100'000);
+    for (int i = 0; i < 100'000; ++i) rows.push_back({i * 0.1, i % 2, "spk_" + std::to_string(i % 2), i * 0.1 + 0.09, "w"});
+    big.transcriptionData->transcriptions = std::move(rows);
+    manager.datastore.store(big, call("big"));
+    auto back = manager.datastore.fetch(call("big"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->transcriptionData, big.transcriptionData);
+    EXPECT_TRUE(lines().empty());
+}
+
 TEST_F(DatastoreTest, WithoutADatabaseEveryOperationReportsDatabaseError) {
     TranscriptionObject o = transcript(sdk::TranscriptionStatus::completed, "x");
     manager.datastore.store(o, call("c3"));
