@@ -13,6 +13,22 @@ find_package(CLI11 CONFIG QUIET)
 find_package(LibXml2 REQUIRED)
 # FFmpeg: audio encoding and decoding (platform/av only; its headers stay private).
 pkg_check_modules(QuorvoFFmpeg REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
+# Pocketsphinx: speech recognition (platform/speech only; its headers stay private).
+# Debian's pocketsphinx.pc names a sphinxbase folder that does not exist
+# (the headers are under the multiarch folder), so the target keeps only the
+# folders that do.
+pkg_check_modules(QuorvoPocketSphinx REQUIRED pocketsphinx)
+if(NOT TARGET Quorvo::PocketSphinx)
+  add_library(Quorvo::PocketSphinx INTERFACE IMPORTED)
+  set(_ps_includes "")
+  foreach(dir IN LISTS QuorvoPocketSphinx_INCLUDE_DIRS)
+    if(EXISTS "${dir}")
+      list(APPEND _ps_includes "${dir}")
+    endif()
+  endforeach()
+  target_include_directories(Quorvo::PocketSphinx SYSTEM INTERFACE ${_ps_includes})
+  target_link_libraries(Quorvo::PocketSphinx INTERFACE ${QuorvoPocketSphinx_LINK_LIBRARIES})
+endif()
 # JSON-schema validation (header-only, used through its nlohmann adapter).
 find_path(QUORVO_VALIJSON_INCLUDE_DIR valijson/validator.hpp REQUIRED)
 if(NOT TARGET valijson::valijson)

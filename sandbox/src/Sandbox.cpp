@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -354,6 +355,43 @@ struct Sandbox::Impl {
     std::deque<Request> received;
     std::map<std::string, std::string> settings;
 
+    // Background work: one worker thread, started on first use.
+    std::mutex workMutex;
+    std::condition_variable workChanged;
+    std::deque<std::function<void()>> work;
+    std::size_t workRunning = 0;
+    bool workStopping = false;
+    std::thread worker;
+
+    void runWork() {
+        std::unique_lock lock(workMutex);
+        for (;;) {
+            workChanged.wait(lock, [&] { return workStopping || !work.empty(); });
+            if (work.empty()) return;  // stopping and drained
+            auto job = std::move(work.front());
+            work.pop_front();
+            ++workRunning;
+            lock.unlock();
+            try {
+                job();
+            } catch (...) {
+                // A job reports its own failures; one that throws ends quietly.
+            }
+            lock.lock();
+            --workRunning;
+            workChanged.notify_all();
+        }
+    }
+
+    void stopWork() {
+        {
+            std::lock_guard lock(workMutex);
+            workStopping = true;
+        }
+        workChanged.notify_all();
+        if (worker.joinable()) worker.join();
+    }
+
     void accept(Sandbox& owner) {
         acceptor->async_accept([this, &owner](beast::error_code ec, tcp::socket socket) {
             if (ec) return;  // closed
@@ -366,7 +404,23 @@ struct Sandbox::Impl {
 
 Sandbox::Sandbox(Options options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {}
 
-Sandbox::~Sandbox() { stop(); }
+Sandbox::~Sandbox() {
+    stop();
+    impl_->stopWork();
+}
+
+void Sandbox::runInBackground(std::function<void()> job) {
+    std::lock_guard lock(impl_->workMutex);
+    if (impl_->workStopping) return;
+    impl_->work.push_back(std::move(job));
+    if (!impl_->worker.joinable()) impl_->worker = std::thread([this] { impl_->runWork(); });
+    impl_->workChanged.notify_all();
+}
+
+void Sandbox::waitForBackgroundWork() {
+    std::unique_lock lock(impl_->workMutex);
+    impl_->workChanged.wait(lock, [&] { return impl_->work.empty() && impl_->workRunning == 0; });
+}
 
 void Sandbox::start() {
     if (impl_->running) return;

@@ -2,13 +2,20 @@
 
 #include "DebugText.hpp"
 #include "platform/foundation/Coding.hpp"
+#include "platform/foundation/DecodingError.hpp"
 
 namespace quorvo::sdk {
 
 TranscriptionData TranscriptionData::decode(platform::Decoder& decoder) {
     auto c = decoder.container();
     TranscriptionData d;
-    d.transcriptions = c.decode<std::vector<TranscriptionResult>>("transcription");
+    // A line list of the wrong JSON type (anywhere inside) leaves the list
+    // absent; a missing or null list fails like any other error.
+    try {
+        d.transcriptions = c.decode<std::vector<TranscriptionResult>>("transcription");
+    } catch (const platform::DecodingError& error) {
+        if (error.kind() != platform::DecodingError::Kind::typeMismatch) throw;
+    }
     d.transcriptionID = c.decode<std::string>("transcription_id");
     d.callID = c.decode<std::string>("call_id");
     d.dateCreated = c.decode<std::string>("date_created");

@@ -134,7 +134,7 @@ TEST_F(TranscriptionObjectTest, KeyedJSONRoundTripsAndRequiresWords) {
     EXPECT_EQ(odd.words.size(), 1u);
 }
 
-TEST_F(TranscriptionObjectTest, TranscriptDataNeedsItsKeysAndAWellTypedLineList) {
+TEST_F(TranscriptionObjectTest, TranscriptDataNeedsItsKeysAndReadsAMistypedLineListAsNone) {
     const char* ok = R"({"transcription_id":"t","call_id":"c","date_created":"d",
                          "transcription":[{"start_time":1,"speaker":0,"speaker_label":"spk_0","end_time":2,"transcript":"x"}]})";
     auto d = platform::JSONDecoder().decode<TranscriptionData>(ok);
@@ -145,12 +145,21 @@ TEST_F(TranscriptionObjectTest, TranscriptDataNeedsItsKeysAndAWellTypedLineList)
         R"({"call_id":"c","date_created":"d","transcription":[]})",
         R"({"transcription_id":"t","call_id":"c","date_created":"d"})",
         R"({"transcription_id":"t","call_id":"c","date_created":"d","transcription":null})",
-        // A wrong type is a failure too, not a transcript without lines.
-        R"({"transcription_id":"t","call_id":"c","date_created":"d","transcription":{}})",
-        R"({"transcription_id":"t","call_id":"c","date_created":"d","transcription":[{"start_time":"1"}]})",
+        R"({"transcription_id":"t","call_id":3,"date_created":"d","transcription":[]})",
     };
     for (const char* json : bad) {
         EXPECT_THROW(platform::JSONDecoder().decode<TranscriptionData>(json), platform::DecodingError) << json;
+    }
+    // A line list of the wrong type leaves the list absent; the rest is read.
+    const char* mistyped[] = {
+        R"({"transcription_id":"t","call_id":"c","date_created":"d","transcription":{}})",
+        R"({"transcription_id":"t","call_id":"c","date_created":"d","transcription":"x"})",
+        R"({"transcription_id":"t","call_id":"c","date_created":"d","transcription":[{"start_time":"1"}]})",
+    };
+    for (const char* json : mistyped) {
+        auto data = platform::JSONDecoder().decode<TranscriptionData>(json);
+        EXPECT_FALSE(data.transcriptions) << json;
+        EXPECT_EQ(data.callID, "c") << json;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "TestCalls.hpp"
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoTranscriptions/TranscriptionsManager.hpp"
 #include "platform/database/Database.hpp"
@@ -9,14 +10,10 @@
 namespace quorvo::transcriptions {
 namespace {
 
+using test::call;
+
 using platform::db::Database;
 using sdk::TranscriptionObject;
-
-sdk::Call call(std::string id) {
-    sdk::Call c;
-    c.id = std::move(id);
-    return c;
-}
 
 TranscriptionObject transcript(sdk::TranscriptionStatus status, std::string text) {
     TranscriptionObject o;
@@ -78,6 +75,20 @@ TEST_F(DatastoreTest, ATranscriptThatCannotBeReadBackIsReportedAsNothing) {
     EXPECT_EQ(manager.datastore.fetch(call("c2")), nullptr);
     ASSERT_EQ(lines().size(), 1u);
     EXPECT_THAT(lines()[0], ::testing::StartsWith("Error fetching transcription column \"transcriptionData\""));
+}
+
+TEST_F(DatastoreTest, ATranscriptOfAHundredThousandLinesIsStoredAndReadBackWhole) {
+    db::DatabaseManager::setupDatabase();
+    TranscriptionObject big = transcript(sdk::TranscriptionStatus::completed, "x");
+    std::vector<sdk::TranscriptionResult> rows;
+    rows.reserve(100'000);
+    for (int i = 0; i < 100'000; ++i) rows.push_back({i * 0.1, i % 2, "spk_" + std::to_string(i % 2), i * 0.1 + 0.09, "w"});
+    big.transcriptionData->transcriptions = std::move(rows);
+    manager.datastore.store(big, call("big"));
+    auto back = manager.datastore.fetch(call("big"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->transcriptionData, big.transcriptionData);
+    EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(DatastoreTest, WithoutADatabaseEveryOperationReportsDatabaseError) {

@@ -67,6 +67,13 @@ public:
     std::string setting(const std::string& key, const std::string& fallback = {}) const;
     void setSetting(const std::string& key, const std::string& value);
 
+    /// Runs `job` on the sandbox's worker thread, after the jobs queued
+    /// before it (work a reply must not wait for). Jobs still queued when
+    /// the sandbox is destroyed run first; none runs after.
+    void runInBackground(std::function<void()> job);
+    /// Returns once no background job is queued or running.
+    void waitForBackgroundWork();
+
     /// Handles one request as the server would (used by the server thread and
     /// by in-process callers).
     Response handle(Request request);

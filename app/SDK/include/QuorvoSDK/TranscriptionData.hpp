@@ -3,10 +3,9 @@
 // "date_created" (the text as sent, never parsed) and "transcription" (the
 // list of lines). Decoding reads "transcription" first, then the three
 // texts; all four keys are required. A "transcription" value of the wrong
-// JSON type (an object, a string, a line whose start time is a string) fails
-// the decoding like any other error, so a malformed reply never turns into
-// a transcript without lines that could not be read back. Absent fields are
-// left out when written.
+// JSON type (an object, a string, a line whose start time is a string)
+// leaves `transcriptions` absent and decoding goes on; a missing or null
+// "transcription" fails. Absent fields are left out when written.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -36,4 +36,10 @@ void setAudioDelay(Sandbox& sandbox, std::chrono::milliseconds total, int slices
 /// Audio replies are sent with chunked coding and no Content-Length.
 void setAudioChunked(Sandbox& sandbox, bool chunked);
 
+/// Gives the call a transcript the sandbox did not make: `status` as the
+/// fetch reports it ("pending", "failed", "completed", "started" or any
+/// other text) and `linesJSON`, the JSON array of its lines.
+void setTranscript(Sandbox& sandbox, const std::string& callID, const std::string& status,
+                   const std::string& linesJSON = "[]", const std::string& transcriptionID = "tr-1");
+
 }  // namespace quorvo::sandbox::test

@@ -1,0 +1,158 @@
+#include "platform/speech/Recognition.hpp"
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include "platform/av/AudioFileReader.hpp"
+
+namespace platform::speech {
+namespace {
+
+#ifndef QUORVO_POCKETSPHINX_MODEL
+#define QUORVO_POCKETSPHINX_MODEL "/usr/share/pocketsphinx/model/en-us"
+#endif
+
+constexpr std::string_view modelDirectory = QUORVO_POCKETSPHINX_MODEL;
+constexpr double secondsPerFrame = 0.01;
+constexpr int silencePeak = 100;  // of 32767  // pocketsphinx's default frame rate, 100 per second
+
+/// One decoder for the process, loaded on first use; pocketsphinx decoders
+/// are not thread-safe, so each recognition holds the lock.
+struct Recognizer {
+    std::mutex mutex;
+    ps_decoder_t* decoder = nullptr;
+    bool tried = false;
+
+    ps_decoder_t* get() {
+        if (tried) return decoder;
+        tried = true;
+        err_set_logfp(nullptr);  // the library's chatter stays off the console
+        const std::string dir(modelDirectory);
+        const std::string hmm = dir + "/en-us";
+        const std::string lm = dir + "/en-us.lm.bin";
+        const std::string dict = dir + "/cmudict-en-us.dict";
+        cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
+                                       dict.c_str(), "-remove_silence", "no", "-logfn", "/dev/null", nullptr);
+        if (!config) return nullptr;
+        decoder = ps_init(config);
+        cmd_ln_free_r(config);  // the decoder keeps its own reference
+        return decoder;
+    }
+};
+
+Recognizer& recognizer() {
+    static Recognizer* shared = new Recognizer();  // lives for the process
+    return *shared;
+}
+
+/// "en-US", "en_US", "EN-us" -> "en-us".
+std::string normalised(std::string_view locale) {
+    std::string out(locale);
+    std::replace(out.begin(), out.end(), '_', '-');
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+/// Filler and silence entries of the model's dictionary, not words.
+bool isFiller(std::string_view word) {
+    return word.empty() || word.front() == '<' || word.front() == '[' || word == "<sil>";
+}
+
+/// "word(2)" (an alternative pronunciation) -> "word".
+std::string spelling(std::string_view word) {
+    if (auto paren = word.find('('); paren != std::string_view::npos && paren > 0) word = word.substr(0, paren);
+    return std::string(word);
+}
+
+}  // namespace
+
+bool supportsLocale(std::string_view locale) { return normalised(locale) == "en-us"; }
+
+std::vector<TranscriptionSegment> recognize(const av::PCMAudio& pcm, std::string_view locale) {
+    if (!supportsLocale(locale)) {
+        throw SpeechError(SpeechError::recognizerCode, fmt::format("No recognizer for the locale {}", locale));
+    }
+    if (pcm.channels != 1 || pcm.sampleRate != recognitionSampleRate) {
+        throw SpeechError(SpeechError::audioCode, "The audio must be 16 kHz mono");
+    }
+    if (pcm.samples.empty()) throw SpeechError(SpeechError::noSpeechCode, "No speech detected");
+
+    auto& shared = recognizer();
+    std::lock_guard lock(shared.mutex);
+    ps_decoder_t* ps = shared.get();
+    if (!ps) throw SpeechError(SpeechError::recognizerCode, "The speech model could not be loaded");
+    // Silence detection is off so that frame numbers stay audio time; a
+    // piece without any sound (peaks below about -50 dBFS) is not decoded,
+    // as the model would find words in it.
+    // The model normalises cepstra over a whole utterance ("-cmn batch"), so
+    // each piece of up to a minute is given whole; times are offset by the
+    // piece's start. Memory stays bounded however long the audio is.
+    constexpr std::size_t piece = 60 * recognitionSampleRate;
+    std::vector<TranscriptionSegment> words;
+    for (std::size_t at = 0; at < pcm.samples.size(); at += piece) {
+        const std::size_t n = std::min(piece, pcm.samples.size() - at);
+        const auto [low, high] = std::minmax_element(pcm.samples.begin() + at, pcm.samples.begin() + at + n);
+        if (std::max(-static_cast<int>(*low), static_cast<int>(*high)) < silencePeak) continue;
+        if (ps_start_utt(ps) < 0) throw SpeechError(SpeechError::recognizerCode, "The recognizer did not start");
+        if (ps_process_raw(ps, pcm.samples.data() + at, n, FALSE, TRUE) < 0) {
+            ps_end_utt(ps);
+            throw SpeechError(SpeechError::recognizerCode, "The recognizer failed");
+        }
+        ps_end_utt(ps);
+        const double offset = static_cast<double>(at) / recognitionSampleRate;
+        const double limit = static_cast<double>(at + n) / recognitionSampleRate;
+        for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
+            const char* word = ps_seg_word(seg);
+            if (!word || isFiller(word)) continue;
+            int start = 0, end = 0;
+            ps_seg_frames(seg, &start, &end);
+            const double from = offset + start * secondsPerFrame;
+            const double to = std::min(limit, offset + (end + 1) * secondsPerFrame);
+            if (to <= from) continue;
+            words.push_back({spelling(word), from, to - from});
+        }
+    }
+    if (words.empty()) throw SpeechError(SpeechError::noSpeechCode, "No speech detected");
+    return words;
+}
+
+std::vector<TranscriptionSegment> recognizeFile(const std::filesystem::path& file, std::string_view locale) {
+    if (!supportsLocale(locale)) {
+        throw SpeechError(SpeechError::recognizerCode, fmt::format("No recognizer for the locale {}", locale));
+    }
+    av::PCMAudio pcm;
+    try {
+        pcm = av::decodeAudioFile(file, recognitionSampleRate);
+    } catch (const av::AudioFileError& error) {
+        throw SpeechError(SpeechError::audioCode, error.what());
+    }
+    return recognize(pcm, locale);
+}
+
+std::vector<Phrase> groupIntoPhrases(const std::vector<TranscriptionSegment>& segments, double pause) {
+    std::vector<Phrase> phrases;
+    if (segments.empty()) return phrases;
+    Phrase open{segments[0].timestamp, segments[0].timestamp + segments[0].duration, segments[0].substring};
+    for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
+        const auto& current = segments[i];
+        const auto& next = segments[i + 1];
+        if (next.timestamp < current.timestamp + current.duration + pause) {
+            open.text += ' ';
+            open.text += next.substring;
+            open.end = next.timestamp + next.duration;
+        } else {
+            phrases.push_back(std::move(open));
+            open = Phrase{next.timestamp, next.timestamp + next.duration, next.substring};
+        }
+    }
+    phrases.push_back(std::move(open));
+    return phrases;
+}
+
+}  // namespace platform::speech
