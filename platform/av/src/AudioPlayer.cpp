@@ -61,12 +61,17 @@ struct AudioPlayer::Impl {
     std::vector<double> sumSquares, peaks;
     std::size_t meteredFrames = 0;
     std::vector<float> average, peak;
+    // Decoded frames beyond the metered position, and where they start.
+    std::vector<std::vector<float>> carry;
+    double carryStart = 0;
+    // The rate in effect since the anchor.
+    double anchorRate = 1;
 
     double effectiveRate(const AudioPlayer& p) const { return p.enableRate ? rate : 1.0; }
     double position(const AudioPlayer& p) const {
         if (!playing) return anchorPosition;
         const double elapsed = Clock::toSeconds(Clock::now() - anchorTime);
-        return std::min(duration, anchorPosition + elapsed * effectiveRate(p));
+        return std::min(duration, anchorPosition + elapsed * anchorRate);
     }
     void cancelTimers() {
         endTimer.cancel();
@@ -131,29 +136,60 @@ float AudioPlayer::rate() const noexcept { return impl_->rate; }
 
 namespace {
 
-// Decodes up to `target` seconds, adding the samples to the meter sums.
-// Answers the decode error met on the way, if any.
+void meter(AudioPlayer::Impl& impl, const float* const* planes, std::size_t frames) {
+    for (std::size_t c = 0; c < impl.sumSquares.size(); ++c) {
+        for (std::size_t i = 0; i < frames; ++i) {
+            const double v = planes[c][i];
+            impl.sumSquares[c] += v * v;
+            impl.peaks[c] = std::max(impl.peaks[c], std::abs(v));
+        }
+    }
+    impl.meteredFrames += frames;
+}
+
+// Meters the decoded samples up to `target` seconds, decoding as needed and
+// keeping what was decoded beyond it for the next call. Answers the decode
+// error met on the way, if any.
 std::optional<std::optional<Error>> decodeUpTo(AudioPlayer::Impl& impl, double target) {
     if (impl.decodeFault && target >= impl.decodeFault->first) {
         auto error = impl.decodeFault->second;
         impl.decodeFault.reset();
         return error;
     }
+    const int rate = impl.decoder->sampleRate();
+    const auto take = [&](double start, std::size_t frames) {
+        const auto wanted = static_cast<long long>(std::llround((target - start) * rate));
+        return static_cast<std::size_t>(std::clamp<long long>(wanted, 0, static_cast<long long>(frames)));
+    };
+    auto& carry = impl.carry;
+    if (!carry.empty() && !carry[0].empty()) {
+        const std::size_t n = take(impl.carryStart, carry[0].size());
+        std::vector<const float*> planes;
+        for (auto& channel : carry) planes.push_back(channel.data());
+        meter(impl, planes.data(), n);
+        for (auto& channel : carry) channel.erase(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(n));
+        impl.carryStart += static_cast<double>(n) / rate;
+        if (!carry[0].empty()) return std::nullopt;
+    }
     while (!impl.decoderEnded && impl.decoder->position() < target) {
         auto step = impl.decoder->next([&](const float* const* planes, int frames) {
-            for (std::size_t c = 0; c < impl.sumSquares.size(); ++c) {
-                for (int i = 0; i < frames; ++i) {
-                    const double v = planes[c][i];
-                    impl.sumSquares[c] += v * v;
-                    impl.peaks[c] = std::max(impl.peaks[c], std::abs(v));
-                }
-            }
-            impl.meteredFrames += static_cast<std::size_t>(frames);
+            const double start = impl.decoder->position() - static_cast<double>(frames) / rate;
+            const std::size_t n = take(start, static_cast<std::size_t>(frames));
+            meter(impl, planes, n);
+            carry.assign(impl.sumSquares.size(), {});
+            for (std::size_t c = 0; c < carry.size(); ++c) carry[c].assign(planes[c] + n, planes[c] + frames);
+            impl.carryStart = start + static_cast<double>(n) / rate;
         });
         if (!step) return std::optional<Error>(step.error());
         if (*step == detail::FFmpegDecoder::Step::end) impl.decoderEnded = true;
     }
     return std::nullopt;
+}
+
+void seekDecoder(AudioPlayer::Impl& impl, double seconds) {
+    (void)impl.decoder->seek(seconds);
+    impl.decoderEnded = false;
+    impl.carry.clear();
 }
 
 }  // namespace
@@ -164,8 +200,7 @@ void AudioPlayer::setCurrentTime(double seconds) {
     const double target = std::clamp(seconds, 0.0, impl.duration);
     impl.anchorPosition = target;
     impl.anchorTime = Clock::now();
-    impl.decoderEnded = false;
-    (void)impl.decoder->seek(target);
+    seekDecoder(impl, target);
     if (impl.playing) play();
 }
 
@@ -175,6 +210,7 @@ void AudioPlayer::setRate(float rate) {
     impl.anchorPosition = currentTime();
     impl.anchorTime = Clock::now();
     impl.rate = std::clamp(rate, 0.5F, 2.0F);
+    impl.anchorRate = impl.effectiveRate(*this);
     if (impl.playing) play();
 }
 
@@ -184,14 +220,14 @@ bool AudioPlayer::play() {
         impl.anchorPosition = currentTime();
     } else if (impl.anchorPosition >= impl.duration) {
         impl.anchorPosition = 0;
-        (void)impl.decoder->seek(0);
-        impl.decoderEnded = false;
+        seekDecoder(impl, 0);
     }
     impl.anchorTime = Clock::now();
+    impl.anchorRate = impl.effectiveRate(*this);
     impl.playing = true;
     impl.cancelTimers();
     std::weak_ptr<AudioPlayer> weak = weak_from_this();
-    const double remaining = (impl.duration - impl.anchorPosition) / impl.effectiveRate(*this);
+    const double remaining = (impl.duration - impl.anchorPosition) / impl.anchorRate;
     impl.endTimer = Clock::schedule(impl.anchorTime + Clock::fromSeconds(remaining), [weak] {
         DispatchQueue::main().async([weak] {
             auto player = weak.lock();
@@ -201,8 +237,7 @@ bool AudioPlayer::play() {
             i.playing = false;
             i.cancelTimers();
             i.anchorPosition = 0;
-            (void)i.decoder->seek(0);
-            i.decoderEnded = false;
+            seekDecoder(i, 0);
             if (auto d = player->delegate.lock()) d->audioPlayerDidFinishPlaying(*player, true);
         });
     });
