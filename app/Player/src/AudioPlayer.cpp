@@ -48,7 +48,7 @@ AudioPlayer::~AudioPlayer() {
     if (timerProgress) timerProgress->invalidate();
     auto center = platform::NotificationCenter::defaultCenter();
     for (auto& token : observers_) center->removeObserver(token);
-    if (receivingRemoteControl_) platform::Application::shared()->endReceivingRemoteControlEvents();
+    if (receivingRemoteControl_) platform::app::Application::shared()->endReceivingRemoteControlEvents();
 }
 
 void AudioPlayer::setup() {
@@ -106,7 +106,7 @@ void AudioPlayer::setup() {
                                              [weak](const platform::Notification&) {
                                                  if (auto bar = weak.lock()) (*bar)->updateProgress();
                                              }));
-    platform::Application::shared()->beginReceivingRemoteControlEvents();
+    platform::app::Application::shared()->beginReceivingRemoteControlEvents();
     receivingRemoteControl_ = true;
     setupRemoteCommands();
     becomeFirstResponder();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/uikit/Font.hpp"
+#include "platform/uikit/Label.hpp"
 
 namespace quorvo::player {
 

@@ -6,6 +6,7 @@
 
 #include "platform/av/AudioFile.hpp"
 #include "platform/core/Console.hpp"
+#include "platform/foundation/Error.hpp"
 
 namespace quorvo::player {
 

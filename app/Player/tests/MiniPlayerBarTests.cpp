@@ -136,7 +136,7 @@ TEST_F(MiniPlayerBarTest, ALabelChangeRetitlesOnlyTheCurrentCall) {
 TEST_F(MiniPlayerBarTest, RemoteControlsAndCommandsDriveTheEngine) {
     auto b = bar();
     play(*b, 60);
-    auto app = platform::Application::shared();
+    auto app = platform::app::Application::shared();
     ASSERT_TRUE(app->sendRemoteControlEvent(static_cast<int>(EventSubtype::remoteControlPause)));
     EXPECT_EQ(engine()->state(), AudioPlayerState::paused);
     app->sendRemoteControlEvent(static_cast<int>(EventSubtype::remoteControlTogglePlayPause));

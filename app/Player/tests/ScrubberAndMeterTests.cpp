@@ -63,7 +63,7 @@ TEST_F(ScrubberTest, TheBarCountFollowsTheWidth) {
     for (auto [width, bars] : {std::pair{299.0, 100}, {300.0, 100}, {302.0, 101}, {2.0, 1}, {1.0, 0}, {0.0, 0}}) {
         auto s = scrubber(width);
         EXPECT_EQ(s->numberOfBuckets(), bars) << width;
-        EXPECT_EQ(barHeights(*s->elapsedShape->path.value_or(BezierPath())).size(), static_cast<std::size_t>(bars)) << width;
+        EXPECT_EQ(barHeights(s->elapsedShape->path.value_or(BezierPath())).size(), static_cast<std::size_t>(bars)) << width;
         s->removeFromSuperview();
     }
 }
@@ -82,7 +82,7 @@ TEST_F(ScrubberTest, TheReductionIsTheFirstChannelsMeanOverAFullBarMeanOfFivePer
 
     auto s = scrubber();
     s->drawBuckets({0.5F, 1.2F, 0.0F});
-    EXPECT_THAT(barHeights(*s->elapsedShape->path), ElementsAre(FloatNear(20, 1e-6), FloatNear(40, 1e-6), FloatNear(2, 1e-6)));
+    EXPECT_THAT(barHeights(*s->elapsedShape->path), ElementsAre(::testing::DoubleNear(20, 1e-6), ::testing::DoubleNear(40, 1e-6), ::testing::DoubleNear(2, 1e-6)));
     EXPECT_EQ(s->elapsedShape->path, s->remainingShape->path);
 }
 
@@ -98,7 +98,7 @@ TEST_F(ScrubberTest, DecodedFilesOfEveryKindReduceAndSilenceDrawsTwoPointBars) {
     world.runUntilIdle();
     const auto heights = barHeights(*s->elapsedShape->path);
     ASSERT_GE(heights.size(), 100U);
-    EXPECT_THAT(heights, Each(FloatNear(2, 1e-6)));
+    EXPECT_THAT(heights, Each(::testing::DoubleNear(2, 1e-6)));
 }
 
 TEST_F(ScrubberTest, BadFilesGiveNoBarsAndKeepThePlaceholder) {
