@@ -12,6 +12,7 @@
 #include "QuorvoPlayer/LowVolumeView.hpp"
 #include "QuorvoPlayer/PlayingIndicatorView.hpp"
 #include "QuorvoPlayer/SkipButton.hpp"
+#include "QuorvoUI/HostedControl.hpp"
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/StackView.hpp"
 
@@ -23,19 +24,6 @@ namespace {
 
 constexpr unsigned flexibleSize = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
 
-template <class V>
-std::shared_ptr<V> child(View& parent, Rect frame, unsigned mask = AutoresizingMask::none) {
-    auto view = std::make_shared<V>();
-    view->setFrame(frame);
-    view->autoresizingMask = mask;
-    parent.addSubview(view);
-    return view;
-}
-
-void registerIfAbsent(const std::string& name, Nib::Factory factory) {
-    if (!Nib::exists(name)) Nib::registerNib(name, std::move(factory));
-}
-
 std::vector<std::shared_ptr<View>> skipButton(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 44, 44});
     auto image = std::make_shared<ImageView>();
@@ -45,7 +33,7 @@ std::vector<std::shared_ptr<View>> skipButton(Responder* owner) {
     auto height = image->heightAnchor().constraint(28.0);
     LayoutConstraint::activate({image->centerXAnchor().constraint(content->centerXAnchor()),
                                 image->centerYAnchor().constraint(content->centerYAnchor()), width, height});
-    auto label = child<Label>(*content, {0, 14, 44, 16}, flexibleSize);
+    auto label = ui::addChild<Label>(*content, {0, 14, 44, 16}, flexibleSize);
     label->textAlignment = TextAlignment::center;
     if (auto* o = dynamic_cast<SkipButton*>(owner)) {
         o->imageView = image;
@@ -58,8 +46,8 @@ std::vector<std::shared_ptr<View>> skipButton(Responder* owner) {
 
 std::vector<std::shared_ptr<View>> audioScrubberThumb(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 5, 28});
-    auto shadow = child<ImageView>(*content, {-3, -3, 11, 34}, flexibleSize);
-    auto face = child<View>(*content, {0, 0, 5, 28}, flexibleSize);
+    auto shadow = ui::addChild<ImageView>(*content, {-3, -3, 11, 34}, flexibleSize);
+    auto face = ui::addChild<View>(*content, {0, 0, 5, 28}, flexibleSize);
     if (auto* o = dynamic_cast<AudioScrubberThumb*>(owner)) {
         o->face = face;
         o->shadow = shadow;
@@ -69,14 +57,14 @@ std::vector<std::shared_ptr<View>> audioScrubberThumb(Responder* owner) {
 
 std::vector<std::shared_ptr<View>> audioScrubber(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 300, 40});
-    auto remainingContainer = child<View>(*content, {0, 0, 300, 40}, flexibleSize);
-    auto remaining = child<View>(*remainingContainer, {0, 0, 300, 40});
+    auto remainingContainer = ui::addChild<View>(*content, {0, 0, 300, 40}, flexibleSize);
+    auto remaining = ui::addChild<View>(*remainingContainer, {0, 0, 300, 40});
     auto elapsedContainer = std::make_shared<View>();
     elapsedContainer->setTranslatesAutoresizingMaskIntoConstraints(false);
     elapsedContainer->setClipsToBounds(true);
     content->addSubview(elapsedContainer);
     auto elapsedWidth = elapsedContainer->widthAnchor().constraint(0.0);
-    auto elapsed = child<View>(*elapsedContainer, {0, 0, 300, 40});
+    auto elapsed = ui::addChild<View>(*elapsedContainer, {0, 0, 300, 40});
     auto thumb = std::make_shared<AudioScrubberThumb>(Rect{0, 6, 5, 28});
     thumb->setTranslatesAutoresizingMaskIntoConstraints(false);
     content->addSubview(thumb);
@@ -133,8 +121,8 @@ std::vector<std::shared_ptr<View>> playingIndicator(Responder* owner) {
 
 std::vector<std::shared_ptr<View>> lowVolume(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 375, 40});
-    auto first = child<Label>(*content, {16, 0, 343, 40}, flexibleSize);
-    auto second = child<Label>(*content, {16, 0, 343, 40}, flexibleSize);
+    auto first = ui::addChild<Label>(*content, {16, 0, 343, 40}, flexibleSize);
+    auto second = ui::addChild<Label>(*content, {16, 0, 343, 40}, flexibleSize);
     for (auto& label : {first, second}) label->textAlignment = TextAlignment::center;
     first->setAccessibilityIdentifier("LowVolumeNoSound");
     second->setAccessibilityIdentifier("LowVolumeTurnUp");
@@ -148,24 +136,24 @@ std::vector<std::shared_ptr<View>> lowVolume(Responder* owner) {
 std::vector<std::shared_ptr<View>> miniPlayer(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 375, 64});
     auto* bar = dynamic_cast<AudioPlayer*>(owner);
-    auto play = child<Button>(*content, {8, 10, 44, 44});
+    auto play = ui::addChild<Button>(*content, {8, 10, 44, 44});
     play->setAccessibilityIdentifier("AudioPlayerPlayButton");
-    auto back = child<SkipButton>(*content, {56, 10, 44, 44});
+    auto back = ui::addChild<SkipButton>(*content, {56, 10, 44, 44});
     back->setAccessibilityIdentifier("AudioPlayerSkipBack");
-    auto forward = child<SkipButton>(*content, {104, 10, 44, 44});
+    auto forward = ui::addChild<SkipButton>(*content, {104, 10, 44, 44});
     forward->setAccessibilityIdentifier("AudioPlayerSkipForward");
-    auto indicator = child<PlayingIndicatorView>(*content, {156, 22, 20, 20});
+    auto indicator = ui::addChild<PlayingIndicatorView>(*content, {156, 22, 20, 20});
     indicator->setAccessibilityIdentifier("PlayingIndicatorView");
-    auto title = child<Label>(*content, {184, 10, 95, 22}, AutoresizingMask::flexibleWidth);
+    auto title = ui::addChild<Label>(*content, {184, 10, 95, 22}, AutoresizingMask::flexibleWidth);
     title->setAccessibilityIdentifier("AudioPlayerTitle");
-    auto duration = child<Label>(*content, {184, 32, 95, 22}, AutoresizingMask::flexibleWidth);
+    auto duration = ui::addChild<Label>(*content, {184, 32, 95, 22}, AutoresizingMask::flexibleWidth);
     duration->setAccessibilityIdentifier("AudioPlayerDuration");
-    auto share = child<Button>(*content, {283, 10, 40, 44}, AutoresizingMask::flexibleLeftMargin);
+    auto share = ui::addChild<Button>(*content, {283, 10, 40, 44}, AutoresizingMask::flexibleLeftMargin);
     share->setAccessibilityIdentifier("AudioPlayerShare");
     share->setImage(Image::named("iconRecordingShare"), ControlStates::normal);
-    auto fullScreen = child<Button>(*content, {327, 10, 40, 44}, AutoresizingMask::flexibleLeftMargin);
+    auto fullScreen = ui::addChild<Button>(*content, {327, 10, 40, 44}, AutoresizingMask::flexibleLeftMargin);
     fullScreen->setAccessibilityIdentifier("AudioPlayerFullScreen");
-    auto progress = child<ProgressView>(*content, {0, 62, 375, 2}, AutoresizingMask::flexibleWidth |
+    auto progress = ui::addChild<ProgressView>(*content, {0, 62, 375, 2}, AutoresizingMask::flexibleWidth |
                                                                         AutoresizingMask::flexibleTopMargin);
     progress->setAccessibilityIdentifier("AudioPlayerProgress");
     if (bar) {
@@ -187,12 +175,12 @@ std::vector<std::shared_ptr<View>> miniPlayer(Responder* owner) {
 }  // namespace
 
 void registerPlayerInterfaceFiles() {
-    registerIfAbsent("SkipButton", skipButton);
-    registerIfAbsent("AudioScrubberThumb", audioScrubberThumb);
-    registerIfAbsent("AudioScrubber", audioScrubber);
-    registerIfAbsent("PlayingIndicatorView", playingIndicator);
-    registerIfAbsent("LowVolumeView", lowVolume);
-    registerIfAbsent("AudioPlayer", miniPlayer);
+    ui::registerInterfaceFileIfAbsent("SkipButton", skipButton);
+    ui::registerInterfaceFileIfAbsent("AudioScrubberThumb", audioScrubberThumb);
+    ui::registerInterfaceFileIfAbsent("AudioScrubber", audioScrubber);
+    ui::registerInterfaceFileIfAbsent("PlayingIndicatorView", playingIndicator);
+    ui::registerInterfaceFileIfAbsent("LowVolumeView", lowVolume);
+    ui::registerInterfaceFileIfAbsent("AudioPlayer", miniPlayer);
 }
 
 ui::PaletteManager::Palette palette() {

@@ -120,7 +120,10 @@ void SkipButton::touchesEnded(const Touches& touches, const Event& event) {
 
 void SkipButton::touchesCancelled(const Touches& touches, const Event& event) {
     View::touchesCancelled(touches, event);
-    if (isPressed_) setPressed(false);
+    // The long press that cancels the touch still finds the button pressed:
+    // its action releases it.
+    const bool longPressBegins = longPressRecognizer && longPressRecognizer->state() == GestureRecognizerState::began;
+    if (isPressed_ && !longPressBegins) setPressed(false);
 }
 
 void SkipButton::longPressed() {

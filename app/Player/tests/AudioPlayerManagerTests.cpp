@@ -67,7 +67,6 @@ TEST_F(AudioPlayerManagerTest, ASecondLoadWhilePlayingSwitchesTheFileAndPostsNot
     engine()->load(second);
     EXPECT_EQ(posted.states, std::vector<std::string>{"playing"});
     EXPECT_NE(engine()->player, firstPlayer);
-    EXPECT_FALSE(firstPlayer->isPlaying() && engine()->player == firstPlayer);
     EXPECT_EQ(engine()->fileUrl->path(), second.path());
     EXPECT_NEAR(engine()->player->duration(), 5.0, 0.1);
     // The replaced player's end no longer reaches the engine.
@@ -189,7 +188,8 @@ TEST_F(AudioPlayerManagerTest, TheFormattedDateIsTheCallsCreationOrEmpty) {
     auto c = call("x");
     c.created = platform::Date::withTimeIntervalSinceReferenceDate(0);
     engine()->call = c;
-    EXPECT_EQ(engine()->formattedDate(), "January 1, 2001 at 12:00 AM");
+    // Long date and short time of en_US (ICU puts a narrow space before AM).
+    EXPECT_EQ(engine()->formattedDate(), "January 1, 2001 at 12:00\u202fAM");
 }
 
 }  // namespace

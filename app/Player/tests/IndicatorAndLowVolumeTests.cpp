@@ -43,9 +43,10 @@ TEST_F(PlayerTest, ThePlayingIndicatorRestsAtATenthAndSwingsFromTheNextMainTurn)
     // A restart drops the running swings, rests, and swings again a turn later.
     indicator->startAnimating();
     EXPECT_EQ(heights(), (std::vector<double>{4, 4, 4}));
-    for (const auto& r : AnimationLog::records()) EXPECT_EQ(r.finished, std::optional<bool>(false));
     ui.runUntilIdle();
-    EXPECT_EQ(AnimationLog::records().size(), 6U);
+    const auto restarted = AnimationLog::records();
+    ASSERT_EQ(restarted.size(), 6U);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(restarted[i].finished, std::optional<bool>(false));
     indicator->stopAnimating();
     EXPECT_EQ(heights(), (std::vector<double>{4, 4, 4}));
 }

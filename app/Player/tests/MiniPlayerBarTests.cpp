@@ -47,8 +47,11 @@ TEST_F(MiniPlayerBarTest, MakingABarStopsTheEngineAndShowsTheIdleLook) {
     auto first = bar();
     play(*first, 10);
     StateRecorder posted;
+    auto played = engine()->player;
     auto second = bar();
-    EXPECT_EQ(posted.states, std::vector<std::string>{"finishedPlaying"});
+    // The engine stops; the first bar answers "finishedPlaying" with its pause.
+    EXPECT_THAT(posted.states, ::testing::Contains("finishedPlaying"));
+    EXPECT_FALSE(played->isPlaying());
     EXPECT_FALSE(engine()->player);
     EXPECT_FALSE(engine()->call);
     EXPECT_FALSE(second->playButton->isEnabled());
@@ -83,8 +86,9 @@ TEST_F(MiniPlayerBarTest, TheLooksFollowTheEngineThroughPlayPauseAndTheEnd) {
     ui.tap(byId("AudioPlayerPlayButton"));
     EXPECT_EQ(engine()->state(), AudioPlayerState::playing);
     ui.advance(3100ms);
-    // Finished: the paused look, with the skip buttons still enabled.
-    EXPECT_EQ(engine()->state(), AudioPlayerState::finishedPlaying);
+    // Finished: the bar shows the paused look (skip buttons still enabled),
+    // and its pause leaves the engine paused.
+    EXPECT_EQ(engine()->state(), AudioPlayerState::paused);
     EXPECT_EQ(playImage(*b), "bigIconPlay");
     EXPECT_TRUE(b->playButton->isEnabled());
     EXPECT_DOUBLE_EQ(b->skipForwardButton->label->alpha(), 1.0);
@@ -94,17 +98,18 @@ TEST_F(MiniPlayerBarTest, SkipsLandWithinTheRecording) {
     auto b = bar();
     play(*b, 60);
     engine()->player->setCurrentTime(50);
+    const double duration = engine()->player->duration();
     ui.tap(byId("AudioPlayerSkipForward"));
-    EXPECT_NEAR(now(), 59.5, 1e-6);
-    EXPECT_NEAR(b->progressView->progress(), 59.5 / 60, 1e-3);
+    EXPECT_NEAR(now(), duration - 0.5, 1e-6);
+    EXPECT_NEAR(b->progressView->progress(), (duration - 0.5) / duration, 1e-4);
     engine()->player->setCurrentTime(5);
     ui.tap(byId("AudioPlayerSkipBack"));
     EXPECT_NEAR(now(), 0.0, 1e-6);
     EXPECT_NEAR(b->progressView->progress(), 0.0, 1e-6);
     b->seek(0.25F);
-    EXPECT_NEAR(now(), 15.0, 1e-3);
+    EXPECT_NEAR(now(), duration / 4, 1e-6);
     b->seek(NAN);
-    EXPECT_NEAR(now(), 15.0, 1e-3);
+    EXPECT_NEAR(now(), duration / 4, 1e-6);
 }
 
 TEST_F(MiniPlayerBarTest, WithoutAPlayerTheBarShowsTheTinyDurationAndProgressStaysAtZero) {

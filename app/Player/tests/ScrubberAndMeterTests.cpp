@@ -97,7 +97,8 @@ TEST_F(ScrubberTest, DecodedFilesOfEveryKindReduceAndSilenceDrawsTwoPointBars) {
     s->load(silence);
     world.runUntilIdle();
     const auto heights = barHeights(*s->elapsedShape->path);
-    ASSERT_GE(heights.size(), 100U);
+    // An mp3 states its length with the encoder's padding: a few bars fewer.
+    ASSERT_GE(heights.size(), 90U);
     EXPECT_THAT(heights, Each(::testing::DoubleNear(2, 1e-6)));
 }
 
@@ -176,13 +177,13 @@ TEST_F(ScrubberTest, ThePanAcrossTheRowMovesTheThumbAndRightToLeftReversesIt) {
         if (rightToLeft) s->thumb->semanticContentAttribute = SemanticContentAttribute::forceRightToLeft;
         std::vector<float> reported;
         s->onValueChanged = [&](float v) { reported.push_back(v); };
-        // A touch far from the thumb but within its height grabs it.
-        ui.pan(byId("scrubber"), 150, 0);
-        ASSERT_FALSE(reported.empty());
+        // A touch far from the thumb (at 0) but within its height grabs it.
+        ui.pan(byId("scrubber"), 30, 0, 1);
+        ASSERT_GE(reported.size(), 2U);
         EXPECT_FALSE(s->thumb->isDragging);
-        // Ends report their final value twice.
+        EXPECT_NEAR(reported.front(), rightToLeft ? 0.9 : 0.1, 0.01);
+        // The end of the drag reports its final value twice.
         EXPECT_EQ(reported[reported.size() - 1], reported[reported.size() - 2]);
-        EXPECT_NEAR(reported.back(), rightToLeft ? 0.5 : 0.5, 0.02);
         s->removeFromSuperview();
     }
 }

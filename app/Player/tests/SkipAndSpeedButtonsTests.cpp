@@ -117,7 +117,7 @@ TEST_F(PlayerTest, TheSpeedButtonCyclesOneAndAHalfTwoOneWithItsTitles) {
         rates.push_back(rate);
         titles.push_back(speed->button().title(ControlStates::normal).value_or(""));
     };
-    EXPECT_EQ(ui.text(byId("speed").first()), "1x");
+    EXPECT_EQ(speed->button().title(ControlStates::normal), "1x");
     for (int i = 0; i < 5; ++i) ui.tap(byText(speed->title()));
     EXPECT_EQ(rates, (std::vector<double>{1.5, 2, 1, 1.5, 2}));
     EXPECT_EQ(titles, (std::vector<std::string>{"1.5x", "2x", "1x", "1.5x", "2x"}));
