@@ -9,10 +9,11 @@
 // The file is decoded and reduced in one streamed pass: memory stays at one
 // small buffer whatever the length of the recording.
 //
-// Every failure writes its "[AudioScrubber] ..." line to the console and
-// gives no values: a file that cannot be opened or decoded, no frames, a
-// bucket count of zero or less, fewer frames than buckets, or more frames
-// than an unsigned 32-bit count. Runs on any thread.
+// No values come from a file that cannot be opened or decoded, one without
+// frames or with more than an unsigned 32-bit count of them (each writes its
+// "[AudioScrubber] ..." line to the console), a bucket count of zero or less,
+// or fewer frames than buckets (the scrubber then writes that no buckets were
+// generated). Runs on any thread.
 #include <vector>
 
 #include "platform/foundation/URL.hpp"
