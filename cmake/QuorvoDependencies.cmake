@@ -11,10 +11,8 @@ find_package(CURL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(CLI11 CONFIG QUIET)
 find_package(LibXml2 REQUIRED)
-# Audio decoding, encoding and resampling (FFmpeg); private to platform/av.
-if(NOT TARGET PkgConfig::FFMPEG)
-  pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
-endif()
+# FFmpeg: audio decoding, encoding and resampling (platform/av only; its headers stay private).
+pkg_check_modules(QuorvoFFmpeg REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 # JSON-schema validation (header-only, used through its nlohmann adapter).
 find_path(QUORVO_VALIJSON_INCLUDE_DIR valijson/validator.hpp REQUIRED)
 if(NOT TARGET valijson::valijson)
@@ -22,6 +20,19 @@ if(NOT TARGET valijson::valijson)
   target_include_directories(valijson::valijson INTERFACE ${QUORVO_VALIJSON_INCLUDE_DIR})
   # Without this the validator prints and aborts on an unusable schema.
   target_compile_definitions(valijson::valijson INTERFACE VALIJSON_USE_EXCEPTIONS=1)
+endif()
+
+# Phone-number parsing and formatting (no CMake package in Debian's build).
+find_path(QUORVO_PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
+find_library(QUORVO_PHONENUMBER_LIBRARY phonenumber REQUIRED)
+# Its number type is a protobuf message: the type information comes from there.
+find_library(QUORVO_PROTOBUF_LIBRARY protobuf REQUIRED)
+if(NOT TARGET phonenumber::phonenumber)
+  add_library(phonenumber::phonenumber UNKNOWN IMPORTED)
+  set_target_properties(phonenumber::phonenumber PROPERTIES
+    IMPORTED_LOCATION ${QUORVO_PHONENUMBER_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${QUORVO_PHONENUMBER_INCLUDE_DIR}
+    INTERFACE_LINK_LIBRARIES ${QUORVO_PROTOBUF_LIBRARY})
 endif()
 
 if(QUORVO_BUILD_TESTS)

@@ -37,7 +37,7 @@ std::filesystem::path recording() {
     if (std::filesystem::file_size(path, ec) > 1'000'000 && !ec) return path;
     const auto partial = std::filesystem::path(path.string() + ".partial");
     {
-        platform::av::AudioFileWriter writer(partial, platform::av::AudioFileType::m4a, kRate, 1, 32000);
+        platform::av::AudioFileWriter writer(partial, platform::av::AudioFileFormat::m4a, kRate, 1, 32000);
         std::vector<float> second(kRate);
         for (int s = 0; s < kSeconds; ++s) {
             const double loudness = 0.05 + 0.4 * std::fabs(std::sin(s * 0.7));

@@ -10,9 +10,12 @@
 
 #include "Dependencies/DependencyValues.hpp"
 #include "DriverVerbs.hpp"
+#include "QuorvoManagers/PhoneAuthManager.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
 #include "SecretMenuImplementation/KeyWindow.hpp"
 #include "SecretMenuImplementation/Presentation.hpp"
 #include "SecretMenuImplementation/SecretMenuLive.hpp"
+#include "Tinglet/Tinglet.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
@@ -61,6 +64,8 @@ constexpr CommandInfo kCommands[] = {
     {"notificationAnswer", "ANSWER", "what the next prompts answer: granted, denied, or error [MESSAGE]"},
     {"pushToken", "HEX|fail [MESSAGE]", "what the next registrations deliver: a device token, or a failure"},
     {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
+    {"login", "code NUMBER | verify CODE|sandbox | status",
+     "send a login code to NUMBER, enter one (sandbox: the code the built-in sandbox sent), or show the session"},
     {"secretMenu", "[LEVEL]", "open the developer menu (LEVEL regular or wrenlet, default wrenlet)"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
@@ -329,6 +334,8 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         platform::av::AudioSession::sharedInstance().setOutputVolume(static_cast<float>(level));
     } else if (name == "secretMenu") {
         return secretMenu(args);
+    } else if (name == "login") {
+        return login(args);
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {
@@ -341,8 +348,10 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
 }
 
 // A developer menu for a console whose app has set none up: the app's
-// identifiers when it registered its identifiers client, console monitoring,
-// the main bundle; the level is the one last asked for.
+// identifiers and monitoring clients when it registered them (the monitoring
+// page then shows the app's user id, setup answer and user facts), else no
+// identifiers and console monitoring; the main bundle; the level is the one
+// last asked for.
 struct ConsoleSecretMenu {
     std::shared_ptr<secretmenu::AccessLevel> level = std::make_shared<secretmenu::AccessLevel>();
     std::optional<secretmenu::SecretMenu> menu;
@@ -360,10 +369,12 @@ secretmenu::SecretMenu makeConsoleMenu(std::shared_ptr<secretmenu::AccessLevel> 
     } else {
         identifiers._allIDs = [] { return std::map<std::string, porterly::Id>{}; };
     }
+    const tinglet::Tinglet monitoring = values.contains<tinglet::Tinglet>() ? tinglet::tinglet(values)
+                                                                             : tinglet::Tinglet::console("secret menu");
     auto bundle = std::make_shared<xbundle::XBundle>(platform::Bundle::main());
     return secretmenu::live([level] { return *level; }, secretmenu::SecretMenu::ActivationStrategy::default_,
                             platform::app::Application::shared(), bundle->displayName().value_or("Quorvo"),
-                            identifiers, bundle, tinglet::Tinglet::console("secret menu"));
+                            identifiers, bundle, monitoring);
 }
 
 }  // namespace
@@ -678,6 +689,75 @@ int CommandInterpreter::runConsole(LineSource& lines, std::string_view prompt) {
         if (execute(*line) == Outcome::quit) return 0;
     }
     return 0;
+}
+
+// The phone login without its screens: the app's phone authentication
+// manager sends and checks the code, the app API keeps the session.
+CommandInterpreter::Outcome CommandInterpreter::login(Arguments& args) {
+    using managers::PhoneAuthManager;
+    auto step = args.word();
+    if (!step) return Outcome::invalid;
+    struct Answer {
+        bool done = false;
+        bool success = false;
+        std::string text;
+    };
+    auto answer = std::make_shared<Answer>();
+    auto record = [answer](bool success, PhoneAuthManager::ErrorPointer error) {
+        answer->done = true;
+        answer->success = success;
+        answer->text = error ? error->localizedDescription() : std::string();
+    };
+    auto finish = [&](std::string_view what) {
+        // The replies come from the network: each round waits for them.
+        for (int round = 0; round < 50 && !answer->done; ++round) ui_.runUntilIdle();
+        if (!answer->done) {
+            args.error = fmt::format("login: no answer to the {}", what);
+            return Outcome::failed;
+        }
+        if (!answer->success) {
+            args.error = fmt::format("login: {} refused: {}", what, answer->text);
+            return Outcome::failed;
+        }
+        return Outcome::done;
+    };
+    auto manager = PhoneAuthManager::shared();
+    if (*step == "code") {
+        auto number = args.text();
+        if (!number || number->empty()) return Outcome::invalid;
+        manager->sendCode(*number, record);
+        if (auto outcome = finish("code request"); outcome != Outcome::done) return outcome;
+        out_ << "login: code sent to " << *number << std::endl;
+    } else if (*step == "verify") {
+        auto code = args.word();
+        if (!code || !args.atEnd()) return Outcome::invalid;
+        if (*code == "sandbox") {
+            const auto phone = "+" + manager->normalizedPhoneNumber.value_or("");
+            auto sent = sentCode ? sentCode(phone) : std::nullopt;
+            if (!sent) {
+                args.error = fmt::format("login: the built-in sandbox has no code for {}", phone);
+                return Outcome::failed;
+            }
+            code = *sent;
+            out_ << "login: the sandbox sent " << *code << " to " << phone << std::endl;
+        }
+        // The accepted documents' hashes come from the onboarding; the console
+        // signs in without them.
+        manager->verifyCode(*code, "", "", record);
+        if (auto outcome = finish("code"); outcome != Outcome::done) return outcome;
+        out_ << "login: signed in" << std::endl;
+    } else if (*step == "status") {
+        if (!args.atEnd()) return Outcome::invalid;
+        const bool signedIn = sdk::QuorvoSDK::shared()->currentSession() != nullptr;
+        if (!signedIn) {
+            args.error = "login: signed out";
+            return Outcome::failed;
+        }
+        out_ << "login: session held" << std::endl;
+    } else {
+        return Outcome::invalid;
+    }
+    return Outcome::done;
 }
 
 }  // namespace quorvo::host

@@ -1,4 +1,5 @@
 #include <fmt/core.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,7 +20,10 @@
 #include "platform/net/HttpTransport.hpp"
 #include "platform/system/SystemSettings.hpp"
 #include "platform/uikit/UIDriver.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/services/FirebaseAuth.hpp"
 #include "sandbox/Sandbox.hpp"
+#include "sandbox/StateListing.hpp"
 
 namespace quorvo::host {
 namespace {
@@ -60,6 +64,35 @@ int runCommands(const HostOptions& options, CommandInterpreter& commands) {
     return commands.runConsole(lines);
 }
 
+// The app's bundle: the resources shipped beside the program, with the
+// backend as the app API's base URL in every developer mode. Written afresh
+// into the data root at each start.
+bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& backend) {
+    const auto bundle = dataRoot / "Quorvo.app";
+    std::error_code ec;
+    std::filesystem::remove_all(bundle, ec);
+    std::filesystem::create_directories(bundle, ec);
+    const auto shipped = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "Quorvo.app";
+    if (!ec && std::filesystem::is_directory(shipped)) {
+        std::filesystem::copy(shipped, bundle, std::filesystem::copy_options::recursive |
+                                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    auto info = nlohmann::json::object();
+    if (std::ifstream file(bundle / "Info.json"); file) {
+        auto read = nlohmann::json::parse(file, nullptr, false);
+        if (read.is_object()) info = std::move(read);
+    }
+    for (const char* key : {"API URL", "DEV API URL", "CHINESE API URL"}) info[key] = backend;
+    std::ofstream out(bundle / "Info.json", std::ios::trunc);
+    out << info.dump(2) << "\n";
+    if (!out) {
+        std::cerr << "quorvo: cannot write the app's bundle in " << bundle.string() << "\n";
+        return false;
+    }
+    platform::Bundle::setMainBundlePath(bundle);
+    return true;
+}
+
 }  // namespace
 
 int runHost(const HostOptions& options) {
@@ -97,6 +130,9 @@ int runHost(const HostOptions& options) {
         platform::net::setTrustedCAFile(options.caFile);
     }
     platform::console::print(fmt::format("quorvo: backend {}", backend));
+    if (!prepareAppBundle(options.dataRoot, backend)) return 1;
+    // The backend also plays the identity provider of the phone sign-in.
+    platform::services::Auth::setEndpoint(backend);
 
     // The application launches as on the device: its delegate takes the
     // notification centre, the push registration and the attribution SDK, so
@@ -106,6 +142,11 @@ int runHost(const HostOptions& options) {
 
     platform::ui::test::Driver ui;
     CommandInterpreter commands(ui, std::cout, std::cerr);
+    if (sandbox) {
+        commands.sentCode = [&sandbox](const std::string& phone) {
+            return quorvo::sandbox::sentCode(sandbox->database(), phone);
+        };
+    }
     return runCommands(options, commands);
 }
 

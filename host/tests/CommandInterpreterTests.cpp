@@ -5,6 +5,8 @@
 #include <deque>
 #include <sstream>
 
+#include "Dependencies/DependencyValues.hpp"
+#include "Tinglet/Tinglet.hpp"
 #include "host/CommandInterpreter.hpp"
 #include "platform/av/AudioSession.hpp"
 #include "platform/services/Leanplum.hpp"
@@ -196,6 +198,20 @@ TEST_F(CommandInterpreterTest, SecretMenuOpensTheDeveloperMenuAtTheLevelAsked) {
     EXPECT_TRUE(err.str().empty()) << err.str();
 }
 
+TEST_F(CommandInterpreterTest, TheDeveloperMenuShowsTheMonitoringClientTheAppRegistered) {
+    auto client = tinglet::Tinglet::noop();
+    client.secretMenuHelpers.userInfoFormatted = [] { return std::string("facts of the app's client"); };
+    client.secretMenuHelpers.setupResponseFormatted = [] { return std::optional<std::string>("answer of the service"); };
+    tinglet::setTinglet(dependencies::DependencyValues::current(), client);
+    EXPECT_EQ(script("secretMenu\n"
+                     "tap \"🕸️ Tinglet\"\n"
+                     "settle\n"
+                     "expect \"facts of the app's client\"\n"
+                     "expect \"answer of the service\"\n"),
+              0)
+        << err.str();
+}
+
 TEST_F(CommandInterpreterTest, ScreenPrintsTheTree) {
     EXPECT_EQ(commands.execute("screen"), Outcome::done);
     EXPECT_THAT(out.str(), HasSubstr("TextField #nameField placeholder=\"Name\""));
@@ -256,6 +272,14 @@ TEST_F(CommandInterpreterTest, VolumeSetsTheOutputVolumeThatObserversHear) {
     EXPECT_FLOAT_EQ(session.outputVolume(), 1.0F);
 }
 
+TEST_F(CommandInterpreterTest, LoginFailsWithoutASessionOrASandboxToReadTheCodeFrom) {
+    EXPECT_EQ(commands.execute("login status", "s.txt:1"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("s.txt:1: login: signed out"));
+    err.str("");
+    EXPECT_EQ(commands.execute("login verify sandbox", "s.txt:2"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("s.txt:2: login: the built-in sandbox has no code for +"));
+}
+
 struct InvalidLine {
     const char* line;
     const char* message;
@@ -295,7 +319,12 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidLine{"volume", "volume: wrong arguments\nusage: volume LEVEL"},
                       InvalidLine{"volume 1.5", "volume: 1.5 is not a volume (0 to 1)"},
                       InvalidLine{"volume loud", "volume: loud is not a volume (0 to 1)"},
-                      InvalidLine{"help nothing", "help: no command nothing"}),
+                      InvalidLine{"help nothing", "help: no command nothing"},
+                      InvalidLine{"login", "login: wrong arguments"},
+                      InvalidLine{"login code", "login: wrong arguments"},
+                      InvalidLine{"login verify", "login: wrong arguments"},
+                      InvalidLine{"login verify 1 2", "login: wrong arguments"},
+                      InvalidLine{"login forget", "login: wrong arguments"}),
     [](const auto& info) { return "Line" + std::to_string(info.index); });
 
 class ScriptedLines : public LineSource {

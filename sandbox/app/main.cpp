@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("-q,--quiet", quiet, "Do not log each request (method, path, status, time)");
     options.keptRequests = 0;  // a long-running server keeps no request bodies
+    options.prepareAudioAtStart = true;
     app.add_option("--keep-requests", options.keptRequests, "How many recent requests to keep in memory (0: none)")
         ->capture_default_str();
     auto* state = app.add_subcommand("state", "List what is stored: every user, or everything for one phone number");

@@ -56,6 +56,11 @@ Response Response::bytes(int status, std::string contentType, std::string body) 
     return Response{status, {{"Content-Type", std::move(contentType)}}, std::move(body)};
 }
 
+Response Response::fromFile(int status, std::string contentType, FileBody file) {
+    Response out{status, {{"Content-Type", std::move(contentType)}}, {}, std::move(file)};
+    return out;
+}
+
 namespace {
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';

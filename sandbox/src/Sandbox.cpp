@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cctype>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -120,6 +121,10 @@ private:
             platform::console::log(platform::console::Level::error, e.what(), "Sandbox");
         }
         served(req.method_string(), req.target(), out.status, started);
+        if (out.file) {
+            sendFile(std::move(out), keepAlive);
+            return;
+        }
         auto res = std::make_shared<http::response<http::string_body>>();
         res->version(11);
         res->result(static_cast<unsigned>(out.status));
@@ -137,6 +142,122 @@ private:
                               } else {
                                   self->read();
                               }
+                          });
+    }
+
+    // A file body: the header, then the file's range in pieces of at most
+    // kFileChunk bytes read as they go out, so memory stays flat whatever
+    // the size; with pacing, a pause before each slice.
+    struct Outgoing {
+        std::ifstream file;
+        std::uint64_t remaining = 0;
+        std::uint64_t sent = 0;
+        std::uint64_t sliceSize = 0;
+        std::uint64_t nextPauseAt = 0;
+        std::chrono::milliseconds pause{0};
+        bool chunked = false;
+        bool keepAlive = false;
+        std::vector<char> buffer;
+        std::string chunkHeader;
+    };
+
+    void sendFile(Response out, bool keepAlive) {
+        const FileBody& body = *out.file;
+        auto outgoing = std::make_shared<Outgoing>();
+        outgoing->file.open(body.path, std::ios::binary);
+        if (outgoing->file) outgoing->file.seekg(static_cast<std::streamoff>(body.offset));
+        if (!outgoing->file) {
+            platform::console::log(platform::console::Level::error, "cannot read " + body.path.string(), "Sandbox");
+            auto res = std::make_shared<http::response<http::string_body>>();
+            res->version(11);
+            res->result(http::status::internal_server_error);
+            res->keep_alive(false);
+            res->prepare_payload();
+            http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code, std::size_t) {
+                self->close();
+            });
+            return;
+        }
+        outgoing->remaining = body.length;
+        outgoing->chunked = body.chunked;
+        outgoing->keepAlive = keepAlive;
+        if (body.pause.count() > 0 && body.slices > 0 && body.length > 0) {
+            outgoing->pause = body.pause;
+            const auto slices = static_cast<std::uint64_t>(body.slices);
+            outgoing->sliceSize = std::max<std::uint64_t>(1, (body.length + slices - 1) / slices);
+        }
+        auto head = std::make_shared<http::response<http::empty_body>>();
+        head->version(11);
+        head->result(static_cast<unsigned>(out.status));
+        head->set(http::field::server, "quorvo-sandbox");
+        for (auto& [k, v] : out.headers) head->set(k, v);
+        head->keep_alive(keepAlive);
+        if (body.chunked) {
+            head->chunked(true);
+        } else {
+            head->content_length(body.length);
+        }
+        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
+        http::async_write_header(stream_, *serializer,
+                                 [self = shared_from_this(), head, serializer, outgoing](beast::error_code ec,
+                                                                                         std::size_t) {
+                                     if (ec) return self->close();
+                                     self->writeBody(outgoing);
+                                 });
+    }
+
+    void writeBody(const std::shared_ptr<Outgoing>& outgoing) {
+        auto& o = *outgoing;
+        if (o.remaining == 0) {
+            if (o.chunked) {
+                o.chunked = false;
+                o.chunkHeader = "0\r\n\r\n";
+                asio::async_write(stream_, asio::buffer(o.chunkHeader),
+                                  [self = shared_from_this(), outgoing](beast::error_code ec, std::size_t) {
+                                      if (ec) return self->close();
+                                      self->writeBody(outgoing);
+                                  });
+                return;
+            }
+            if (o.keepAlive) {
+                read();
+            } else {
+                close();
+            }
+            return;
+        }
+        if (o.pause.count() > 0 && o.sent >= o.nextPauseAt) {
+            o.nextPauseAt += o.sliceSize;
+            paceTimer_.expires_after(o.pause);
+            paceTimer_.async_wait([self = shared_from_this(), outgoing](beast::error_code ec) {
+                if (ec) return self->close();
+                self->writeBody(outgoing);
+            });
+            return;
+        }
+        std::uint64_t count = std::min<std::uint64_t>(kFileChunk, o.remaining);
+        if (o.pause.count() > 0) count = std::min(count, o.nextPauseAt - o.sent);
+        o.buffer.resize(static_cast<std::size_t>(count));
+        o.file.read(o.buffer.data(), static_cast<std::streamsize>(count));
+        if (static_cast<std::uint64_t>(o.file.gcount()) != count) {
+            // The file shrank under us: the peer sees a short body.
+            platform::console::log(platform::console::Level::error, "file body ended early", "Sandbox");
+            closeSocket();
+            return;
+        }
+        std::vector<asio::const_buffer> buffers;
+        if (o.chunked) {
+            o.chunkHeader = fmt::format("{:x}\r\n", count);
+            buffers.push_back(asio::buffer(o.chunkHeader));
+        }
+        buffers.push_back(asio::buffer(o.buffer));
+        if (o.chunked) buffers.push_back(asio::buffer("\r\n", 2));
+        asio::async_write(stream_, buffers,
+                          [self = shared_from_this(), outgoing, count](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              outgoing->sent += count;
+                              outgoing->remaining -= count;
+                              self->writeBody(outgoing);
                           });
     }
 
@@ -203,10 +324,12 @@ private:
     }
 
     static constexpr std::size_t kLingerBytes = 1024 * 1024;
+    static constexpr std::uint64_t kFileChunk = 64 * 1024;
     static constexpr std::chrono::seconds kLingerTime{5};
 
     asio::ssl::stream<tcp::socket> stream_;
     asio::steady_timer lingerTimer_{stream_.get_executor()};
+    asio::steady_timer paceTimer_{stream_.get_executor()};
     std::string lingerBuffer_;
     Sandbox& owner_;
     beast::flat_buffer buffer_;

@@ -108,6 +108,30 @@ std::string listUsers(Database& db) {
                            hasCalls ? count(db, "SELECT COUNT(*) FROM app_calls WHERE user_id = ?", {id}) : 0);
     }
     if (out.empty()) out = "no users\n";
+    // The codes the sandbox "sent" by SMS or call that are still waiting to be
+    // entered: the sandbox plays the phone network, so its operator reads
+    // them here.
+    auto hasTable = [&](std::string_view name) {
+        return count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(name)}) > 0;
+    };
+    const bool hasFailures = hasTable("sms_code_failures");
+    auto failures = [&](const Database::Value& phone) {
+        return hasFailures ? count(db, "SELECT COALESCE(MAX(failures), 0) FROM sms_code_failures WHERE phone_number = ?",
+                                   {phone})
+                           : 0;
+    };
+    if (hasTable("app_activation_codes")) {
+        for (const auto& row : db.query("SELECT phone_number, code, channel FROM app_activation_codes ORDER BY issued")) {
+            out += fmt::format("code {} {} via app API ({}) failed_attempts={}\n", shown(row[0]), shown(row[1]),
+                               shown(row[2]), failures(row[0]));
+        }
+    }
+    if (hasTable("identity_verifications")) {
+        for (const auto& row : db.query("SELECT phone_number, code FROM identity_verifications ORDER BY rowid")) {
+            out += fmt::format("code {} {} via identity provider failed_attempts={}\n", shown(row[0]), shown(row[1]),
+                               failures(row[0]));
+        }
+    }
     // Events the other services received, which belong to an install or a
     // service's own user id rather than to an account: counted per sender.
     for (const auto& table : tables(db)) {
@@ -129,6 +153,17 @@ std::string listUsers(Database& db) {
         }
     }
     return out;
+}
+
+std::optional<std::string> sentCode(Database& db, const std::string& phoneNumber) {
+    for (const char* table : {"identity_verifications", "app_activation_codes"}) {
+        if (count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(table)}) == 0) {
+            continue;
+        }
+        auto row = db.queryOne(fmt::format("SELECT code FROM {} WHERE phone_number = ?", table), {phoneNumber});
+        if (row) return Database::text((*row)[0]);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> describeUser(Database& db, const std::string& phoneNumber) {

@@ -15,11 +15,7 @@ class SandboxLogin : public test::ScratchSandboxTest {
 protected:
 
     Response send(const std::string& method, const std::string& path, std::string body = {}) {
-        Request request;
-        request.method = method;
-        request.path = request.target = path;
-        request.body = std::move(body);
-        return sandbox->handle(std::move(request));
+        return test::handleInProcess(*sandbox, method, path, std::move(body));
     }
     int requestCode(const std::string& phone) {
         return send("GET", "/v3/activate/" + percentEncode(phone) + "/sms").status;

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
 #include <random>
 #include <system_error>
 
@@ -10,6 +12,13 @@ namespace {
 
 size_t collectBody(char* data, size_t size, size_t n, void* user) {
     static_cast<std::string*>(user)->append(data, size * n);
+    return size * n;
+}
+
+size_t collectHeader(char* data, size_t size, size_t n, void* user) {
+    std::string line(data, size * n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) static_cast<std::vector<std::string>*>(user)->push_back(std::move(line));
     return size * n;
 }
 
@@ -34,6 +43,18 @@ void ScratchSandboxTest::TearDown() {
     std::filesystem::remove_all(dir, ignored);
 }
 
+std::optional<std::string> HttpsReply::header(std::string_view name) const {
+    for (const auto& line : headerLines) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos || colon != name.size()) continue;
+        if (strncasecmp(line.data(), name.data(), name.size()) != 0) continue;
+        auto value = line.substr(colon + 1);
+        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        return value;
+    }
+    return std::nullopt;
+}
+
 HttpsReply httpsExchange(const Sandbox& sandbox, const std::string& method, const std::string& url,
                          const std::string& body, const std::vector<std::string>& headers) {
     HttpsReply reply;
@@ -46,6 +67,8 @@ HttpsReply httpsExchange(const Sandbox& sandbox, const std::string& method, cons
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lines);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.headerLines);
     if (!body.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
     const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) {
@@ -59,6 +82,14 @@ HttpsReply httpsExchange(const Sandbox& sandbox, const std::string& method, cons
     curl_easy_cleanup(curl);
     curl_slist_free_all(lines);
     return reply;
+}
+
+Response handleInProcess(Sandbox& sandbox, const std::string& method, const std::string& path, std::string body) {
+    Request request;
+    request.method = method;
+    request.path = request.target = path;
+    request.body = std::move(body);
+    return sandbox.handle(std::move(request));
 }
 
 }  // namespace quorvo::sandbox::test

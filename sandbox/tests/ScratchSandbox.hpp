@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -37,10 +39,18 @@ private:
     bool seedDemoData_;
 };
 
+/// One request handled in process, as the server would handle it: `path` is
+/// both the path and the target (no query).
+Response handleInProcess(Sandbox& sandbox, const std::string& method, const std::string& path, std::string body = {});
+
 struct HttpsReply {
     long status = 0;  // 0 when no answer came (the failure is reported to the test)
     std::string body;
     std::string contentType;
+    /// The reply's header fields as received ("Name: value").
+    std::vector<std::string> headerLines;
+    /// The value of the header field (name compared without case), if sent.
+    std::optional<std::string> header(std::string_view name) const;
 };
 
 /// One request to `url` with `method`, the body unless it is empty and

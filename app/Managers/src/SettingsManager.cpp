@@ -1,7 +1,6 @@
 #include "QuorvoManagers/SettingsManager.hpp"
 
 #include <algorithm>
-#include <variant>
 
 #include "ProcessArguments.hpp"
 #include "QuorvoApp/DeveloperModeManager.hpp"
@@ -12,8 +11,6 @@
 #include "platform/core/Console.hpp"
 #include "platform/core/SharedInstance.hpp"
 #include "platform/foundation/Bundle.hpp"
-#include "platform/foundation/DataFile.hpp"
-#include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/StringExtensions.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/system/TelephonyNetworkInfo.hpp"
@@ -29,34 +26,6 @@ std::string digitsOnly(std::string_view text) {
         if (c >= '0' && c <= '9') digits.push_back(c);
     }
     return digits;
-}
-
-struct Missing {};
-struct Unreadable {};
-using CountriesFile = std::variant<Missing, Unreadable, std::vector<Country>>;
-
-CountriesFile readCountries() {
-    const auto path = platform::Bundle::main()->path("Countries", "json");
-    if (!path) return Missing{};
-    try {
-        const auto node = platform::JSONSerialization::jsonObject(platform::dataContentsOfFile(*path));
-        const auto* array = node.arrayValue();
-        if (!array) return Unreadable{};
-        std::vector<Country> countries;
-        for (const auto& element : *array) {
-            const auto* name = element.find("name");
-            const auto* code = element.find("code");
-            const auto* dialCode = element.find("dialCode");
-            if (!name || !code || !dialCode || !name->stringValue() || !code->stringValue() ||
-                !dialCode->stringValue()) {
-                return Unreadable{};
-            }
-            countries.push_back({*name->stringValue(), *code->stringValue(), *dialCode->stringValue()});
-        }
-        return countries;
-    } catch (const std::exception&) {
-        return Unreadable{};
-    }
 }
 
 }  // namespace
@@ -91,14 +60,15 @@ std::optional<AllowTrackingViewData> SettingsManager::allowTrackingScreen() cons
 std::vector<std::string> SettingsManager::acrAllowedCountryCodes() const {
     const auto allowed =
         remoteStringList(CorvaneManager::shared()->configs, "acr_allowed_country_codes").value_or(std::vector<std::string>{});
-    auto file = readCountries();
-    if (std::holds_alternative<Missing>(file)) return fallbackCountryCodes();
-    if (std::holds_alternative<Unreadable>(file)) {
-        platform::console::print(std::string(countriesParseFailedLine));
+    const auto countries = CountryCatalogue::load();
+    if (!countries) {
+        if (countries.error() == CountryCatalogue::Failure::unreadable) {
+            platform::console::print(std::string(countriesParseFailedLine));
+        }
         return fallbackCountryCodes();
     }
     std::vector<std::string> codes;
-    for (const auto& country : std::get<std::vector<Country>>(file)) {
+    for (const auto& country : *countries) {
         if (std::find(allowed.begin(), allowed.end(), country.code) != allowed.end()) {
             codes.push_back(digitsOnly(country.dialCode));
         }

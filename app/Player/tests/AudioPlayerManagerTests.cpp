@@ -42,7 +42,7 @@ TEST_F(AudioPlayerManagerTest, OperationsWithoutAPlayerOnlyPrintAndTheStatePosts
                                      "STOP - There is no active player\n"));
 
     engine()->call = call("Standup");
-    engine()->load(fixture("a.m4a", PCMAudio::sine(440, 0.4, 3.0)));
+    engine()->load(fixture("a.m4a", PCMAudio::tone(440, 3.0, 16000, 0.4)));
     engine()->pause();
     engine()->pause();
     engine()->play();
@@ -60,8 +60,8 @@ TEST_F(AudioPlayerManagerTest, OperationsWithoutAPlayerOnlyPrintAndTheStatePosts
 }
 
 TEST_F(AudioPlayerManagerTest, ASecondLoadWhilePlayingSwitchesTheFileAndPostsNothing) {
-    const auto first = fixture("first.m4a", PCMAudio::sine(440, 0.4, 2.0));
-    const auto second = fixture("second.mp3", PCMAudio::sine(220, 0.4, 5.0), AudioFileType::mp3);
+    const auto first = fixture("first.m4a", PCMAudio::tone(440, 2.0, 16000, 0.4));
+    const auto second = fixture("second.mp3", PCMAudio::tone(220, 5.0, 16000, 0.4), AudioFileFormat::mp3);
     engine()->load(first);
     auto firstPlayer = engine()->player;
     engine()->load(second);
@@ -77,7 +77,7 @@ TEST_F(AudioPlayerManagerTest, ASecondLoadWhilePlayingSwitchesTheFileAndPostsNot
 
 TEST_F(AudioPlayerManagerTest, ALoadWithoutAPlayableFileStopsAndClearsQuietly) {
     std::ofstream(world.containerRoot() / "notes.m4a") << "not audio";
-    const auto zeroFrames = fixture("empty.wav", PCMAudio::silence(0, 8000), AudioFileType::wav);
+    const auto zeroFrames = fixture("empty.wav", PCMAudio::silence(0, 8000), AudioFileFormat::wav);
     struct Case {
         const char* name;
         std::optional<platform::URL> url;
@@ -88,7 +88,7 @@ TEST_F(AudioPlayerManagerTest, ALoadWithoutAPlayableFileStopsAndClearsQuietly) {
         {"not audio", platform::URL::fileURL((world.containerRoot() / "notes.m4a").string())},
         {"zero frames", zeroFrames},
     };
-    const auto good = fixture("good.m4a", PCMAudio::sine(300, 0.4, 4.0));
+    const auto good = fixture("good.m4a", PCMAudio::tone(300, 4.0, 16000, 0.4));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         engine()->call = call("x");
@@ -105,8 +105,8 @@ TEST_F(AudioPlayerManagerTest, ALoadWithoutAPlayableFileStopsAndClearsQuietly) {
 }
 
 TEST_F(AudioPlayerManagerTest, ASessionErrorKeepsTheEarlierPlayerStoppedAndShowsItsBanner) {
-    const auto first = fixture("first.m4a", PCMAudio::sine(440, 0.4, 4.0));
-    const auto second = fixture("second.m4a", PCMAudio::sine(220, 0.4, 4.0));
+    const auto first = fixture("first.m4a", PCMAudio::tone(440, 4.0, 16000, 0.4));
+    const auto second = fixture("second.m4a", PCMAudio::tone(220, 4.0, 16000, 0.4));
     auto& session = platform::av::AudioSession::sharedInstance();
     struct Case {
         platform::av::AudioSession::Operation operation;
@@ -145,7 +145,7 @@ TEST_F(AudioPlayerManagerTest, ADecodeErrorPausesAndShowsItsDescriptionOrAFallba
                              {{std::string(platform::NSLocalizedDescriptionKey), platform::JSONNode("Damaged audio.")}}),
              std::nullopt}) {
         platform::av::AudioPlayer::failDecoding(1.0, error);
-        engine()->load(fixture("a.m4a", PCMAudio::sine(440, 0.4, 4.0)));
+        engine()->load(fixture("a.m4a", PCMAudio::tone(440, 4.0, 16000, 0.4)));
         posted.states.clear();
         world.advance(1500ms);
         EXPECT_EQ(posted.states, std::vector<std::string>{"paused"});
@@ -170,7 +170,7 @@ TEST_F(AudioPlayerManagerTest, NowPlayingInformationFollowsTheCallAndThePlayer) 
     for (auto [label, title] : {std::pair<std::optional<std::string>, std::string>{"", "Untitled recording"},
                                 {"Standup", "Standup"}}) {
         engine()->call = call(label);
-        engine()->load(fixture("a.m4a", PCMAudio::sine(440, 0.4, 6.0)));
+        engine()->load(fixture("a.m4a", PCMAudio::tone(440, 6.0, 16000, 0.4)));
         engine()->call = call(label);
         world.advance(2s);
         engine()->publishNowPlayingInfo();

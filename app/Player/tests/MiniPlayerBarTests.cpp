@@ -33,7 +33,7 @@ protected:
     /// What a host does when the user picks a recording.
     void play(AudioPlayer& b, double seconds, std::optional<std::string> label = "Standup") {
         engine()->call = call("c1", std::move(label));
-        engine()->load(fixture("call.m4a", PCMAudio::sine(330, 0.4, seconds)));
+        engine()->load(fixture("call.m4a", PCMAudio::tone(330, seconds, 16000, 0.4)));
         b.refreshForLoadedPlayer();
     }
     std::string playImage(AudioPlayer& b) {
@@ -67,7 +67,7 @@ TEST_F(MiniPlayerBarTest, TheLooksFollowTheEngineThroughPlayPauseAndTheEnd) {
     int playing = 0;
     b->onPlaying = [&] { ++playing; };
     engine()->call = call("c1", "Standup");
-    engine()->load(fixture("call.m4a", PCMAudio::sine(330, 0.4, 6.0)));
+    engine()->load(fixture("call.m4a", PCMAudio::tone(330, 6.0, 16000, 0.4)));
     EXPECT_EQ(playing, 1);
     EXPECT_EQ(playImage(*b), "bigIconPause");
     EXPECT_TRUE(b->timerProgress);

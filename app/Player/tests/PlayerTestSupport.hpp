@@ -13,6 +13,7 @@
 
 #include "QuorvoPlayer/AudioPlayerManager.hpp"
 #include "platform/av/AudioFileWriter.hpp"
+#include "platform/av/PCMAudio.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/URL.hpp"
@@ -23,7 +24,7 @@
 namespace quorvo::player::test {
 
 using namespace std::chrono_literals;
-using platform::av::AudioFileType;
+using platform::av::AudioFileFormat;
 using platform::av::PCMAudio;
 using platform::ui::test::byId;
 using platform::ui::test::byText;
@@ -55,18 +56,17 @@ protected:
     }
 
     /// Writes `audio` as a file of the container and returns its URL.
-    platform::URL fixture(const std::string& name, const PCMAudio& audio, AudioFileType type = AudioFileType::m4a) {
+    platform::URL fixture(const std::string& name, const PCMAudio& audio, AudioFileFormat type = AudioFileFormat::m4a) {
         const auto path = world.containerRoot() / name;
-        platform::av::writeAudioFile(path, audio, type);
+        platform::av::writeAudioFile(audio, path, type);
         return platform::URL::fileURL(path.string());
     }
 
     /// A file of this text as spoken by espeak-ng, re-encoded as `type`.
-    platform::URL speechFixture(const std::string& name, const std::string& text, AudioFileType type) {
-        const auto wav = world.containerRoot() / (name + ".speech.wav");
-        const std::string command = "espeak-ng -w '" + wav.string() + "' '" + text + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("espeak-ng failed (scripts/setup installs it)");
-        return fixture(name, PCMAudio::read(wav), type);
+    platform::URL speechFixture(const std::string& name, const std::string& text, AudioFileFormat type) {
+        auto speech = PCMAudio::speech(text);
+        if (!speech) throw std::runtime_error("espeak-ng failed (scripts/setup installs it)");
+        return fixture(name, *speech, type);
     }
 
     /// Places a view on the shown screen.

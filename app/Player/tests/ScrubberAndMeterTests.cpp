@@ -69,15 +69,15 @@ TEST_F(ScrubberTest, TheBarCountFollowsTheWidth) {
 }
 
 TEST_F(ScrubberTest, TheReductionIsTheFirstChannelsMeanOverAFullBarMeanOfFivePercent) {
-    PCMAudio audio{8000, {steady(0.025F, 8000), steady(0.9F, 8000)}};
+    auto first = steady(0.025F, 8000);
     const auto quiet = steady(0.06F, 4000);
-    std::copy(quiet.begin(), quiet.end(), audio.channels[0].begin() + 4000);
-    const auto url = fixture("stereo.wav", audio, AudioFileType::wav);
+    std::copy(quiet.begin(), quiet.end(), first.begin() + 4000);
+    const auto url = fixture("stereo.wav", PCMAudio::fromPlanes(8000, {first, steady(0.9F, 8000)}), AudioFileFormat::wav);
     const auto values = generateWaveformSamples(url, 4);
     EXPECT_THAT(values, ElementsAre(FloatNear(0.5F, 1e-3F), FloatNear(0.5F, 1e-3F), FloatNear(1.2F, 1e-3F),
                                     FloatNear(1.2F, 1e-3F)));
     // 10 frames and 4 bars: 2 frames a bar, 5 values.
-    const auto tiny = fixture("tiny.wav", PCMAudio{8000, {steady(0.05F, 10)}}, AudioFileType::wav);
+    const auto tiny = fixture("tiny.wav", PCMAudio::fromPlanes(8000, {steady(0.05F, 10)}), AudioFileFormat::wav);
     EXPECT_EQ(generateWaveformSamples(tiny, 4).size(), 5U);
 
     auto s = scrubber();
@@ -87,12 +87,12 @@ TEST_F(ScrubberTest, TheReductionIsTheFirstChannelsMeanOverAFullBarMeanOfFivePer
 }
 
 TEST_F(ScrubberTest, DecodedFilesOfEveryKindReduceAndSilenceDrawsTwoPointBars) {
-    const auto speech = speechFixture("speech.m4a", "Hello, this is a recorded call", AudioFileType::m4a);
+    const auto speech = speechFixture("speech.m4a", "Hello, this is a recorded call", AudioFileFormat::m4a);
     const auto speechValues = generateWaveformSamples(speech, 50);
     ASSERT_GE(speechValues.size(), 50U);
     EXPECT_GT(*std::max_element(speechValues.begin(), speechValues.end()), 0.5F);
 
-    const auto silence = fixture("silence.mp3", PCMAudio::silence(2.0), AudioFileType::mp3);
+    const auto silence = fixture("silence.mp3", PCMAudio::silence(2.0, 16000), AudioFileFormat::mp3);
     auto s = scrubber();
     s->load(silence);
     world.runUntilIdle();
@@ -115,11 +115,11 @@ TEST_F(ScrubberTest, BadFilesGiveNoBarsAndKeepThePlaceholder) {
          "[AudioScrubber] Failed to generate the samples: "},
         {"missing", platform::URL::fileURL((world.containerRoot() / "none.m4a").string()), 100,
          "[AudioScrubber] Failed to generate the samples: "},
-        {"zero frames", fixture("empty.wav", PCMAudio::silence(0, 8000), AudioFileType::wav), 100,
+        {"zero frames", fixture("empty.wav", PCMAudio::silence(0, 8000), AudioFileFormat::wav), 100,
          "[AudioScrubber] Failed to initialize AVAudioPCMBuffer"},
-        {"fewer frames than bars", fixture("short.wav", PCMAudio{8000, {steady(0.5F, 40)}}, AudioFileType::wav), 100,
+        {"fewer frames than bars", fixture("short.wav", PCMAudio::fromPlanes(8000, {steady(0.5F, 40)}), AudioFileFormat::wav), 100,
          "[AudioScrubber] Failed to draw buckets because no buckets were generated"},
-        {"zero bars", fixture("ok.wav", PCMAudio::sine(300, 0.5, 0.5, 8000), AudioFileType::wav), 0,
+        {"zero bars", fixture("ok.wav", PCMAudio::tone(300, 0.5, 8000, 0.5), AudioFileFormat::wav), 0,
          "[AudioScrubber] Failed to draw buckets because no buckets were generated"},
     };
     for (const auto& c : cases) {

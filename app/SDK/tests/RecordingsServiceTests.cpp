@@ -7,9 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "sandbox/testing/AppApiAccounts.hpp"
+#include "sandbox/testing/FixedReply.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
@@ -99,11 +102,8 @@ protected:
     /// Serves `status` and `body` for every method under "/fake" and points
     /// the root there, so that replies the sandbox never gives can be tried.
     void serveFake(int status, std::string body) {
-        if (!fake) {
-            fake = std::make_shared<sb::Response>();
-            sandbox->router().add("*", "/fake/*", [reply = fake](const sb::Request&, sb::Sandbox&) { return *reply; });
-        }
-        *fake = sb::Response::json(status, std::move(body));
+        if (!fake) fake = std::make_unique<quorvo::sandbox::test::FixedReply>(*sandbox);
+        fake->set(status, std::move(body));
         root->base = sandbox->baseURL() + "/fake";
     }
 
@@ -118,7 +118,7 @@ protected:
     std::shared_ptr<TestRoot> root;
     std::shared_ptr<RecordingsService> service;
     std::int64_t userId = 0;
-    std::shared_ptr<sb::Response> fake;
+    std::unique_ptr<quorvo::sandbox::test::FixedReply> fake;
 };
 
 std::vector<std::string> idsOf(const CallResponse& page) {
@@ -337,26 +337,25 @@ TEST_F(RecordingsServiceTest, ShareLinksAndTheAudioTheRecordingsPointTo) {
     EXPECT_EQ(share.value->absoluteString().rfind(sandbox->baseURL() + "/share/", 0), 0u)
         << share.value->absoluteString();
 
-    // The recordings' "uri" serve silent MPEG-1 Layer III frames.
+    // The recordings' "uri" serve the audio file of the recording's type.
     auto page = fetch(RecordingType::all, std::nullopt);
     ASSERT_TRUE(page.result->isSuccess());
     const auto recording = *page.value().calls[0].audioRecording();
     auto uri = platform::URL::make(recording.uri);
     ASSERT_TRUE(uri);
     EXPECT_EQ(recording.uri.rfind(sandbox->baseURL() + "/audio/", 0), 0u) << recording.uri;
+    EXPECT_TRUE(recording.uri.ends_with(".mp3")) << recording.uri;
+    EXPECT_GT(recording.duration, 0);
     sb::Request get;
     get.method = "GET";
     get.path = recording.uri.substr(sandbox->baseURL().size());
     get.target = get.path;
     auto audio = sandbox->handle(get);
     ASSERT_EQ(audio.status, 200);
-    ASSERT_GT(audio.body.size(), 0u);
-    ASSERT_EQ(audio.body.size() % 417, 0u);
-    const std::size_t frames = audio.body.size() / 417;
-    EXPECT_NEAR(recording.duration, static_cast<double>(frames) * 1152.0 / 44100.0, 1e-9);
-    for (std::size_t f = 0; f < frames; ++f) {
-        ASSERT_EQ(audio.body.compare(f * 417, 4, "\xFF\xFB\x90\x64"), 0) << "frame " << f;
-    }
+    ASSERT_TRUE(audio.file);
+    EXPECT_EQ(audio.file->offset, 0u);
+    EXPECT_EQ(audio.file->length, std::filesystem::file_size(audio.file->path));
+    EXPECT_GT(audio.file->length, 1000u);
 
     for (const char* body : {R"({"url":5})", R"({"link":"https://x.invalid"})", R"({"url":"http://[::1"})"}) {
         serveFake(200, body);

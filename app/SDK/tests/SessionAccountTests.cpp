@@ -235,9 +235,12 @@ TEST_F(SessionAccountTest, ActivationAdoptsASessionInOrderAndLogoutRemovesItEver
     auto relaunched = QuorvoSDK::make();
     EXPECT_EQ(relaunched->currentSession(), nullptr);
 
-    for (const auto& line : world.console().texts()) {
-        EXPECT_EQ(line.find(sessionToken), std::string::npos) << line;
-        EXPECT_EQ(line.find("5555550123"), std::string::npos) << line;
+    // The app's lines; the sandbox, playing the phone network, logs the SMS
+    // it sends under its own subsystem.
+    for (const auto& line : world.console().lines()) {
+        if (line.subsystem == "Sandbox") continue;
+        EXPECT_EQ(line.text.find(sessionToken), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find("5555550123"), std::string::npos) << line.text;
     }
 }
 

@@ -182,13 +182,14 @@ TEST_F(KitViewsTest, ConfirmationToastIs170SquareWhateverTheMessage) {
         auto toast = std::make_shared<ConfirmationView>();
         screen->view()->addSubview(toast);
         toast->setupLayout();
+        centerInView(*toast, *screen->view());  // as the screens place it
         toast->message = message;
         toast->messageLabel().setText(message);
-        // The toast's own size is fixed by its constraints, never by the message.
-        std::vector<double> sizes;
-        for (const auto& c : toast->constraints())
-            if (c->isActive() && c->secondItem() == nullptr && c->firstItem() == toast.get()) sizes.push_back(c->constant());
-        EXPECT_EQ(sizes, (std::vector<double>{170, 170})) << message;
+        screen->view()->layoutIfNeeded();
+        // The toast's own size is fixed, never set by the message.
+        const Rect bounds = screen->view()->bounds();
+        EXPECT_EQ(toast->frame(), (Rect{bounds.midX() - 85, bounds.midY() - 85, 170, 170})) << message;
+        EXPECT_DOUBLE_EQ(toast->messageLabel().frame().width(), 130) << message;
         EXPECT_EQ(toast->messageLabel().numberOfLines(), 2);
         EXPECT_DOUBLE_EQ(toast->messageLabel().minimumScaleFactor, 0.5);
         EXPECT_TRUE(toast->messageLabel().adjustsFontSizeToFitWidth);

@@ -1,10 +1,5 @@
 #include "Arbolt_Log/ARBLog.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "Arbolt_Log/ARBLogSettings.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/foundation/DataFile.hpp"
@@ -12,29 +7,10 @@
 #include "platform/foundation/DateFormatter.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/StringExtensions.hpp"
+#include "platform/services/Logging.hpp"
 
 namespace arbolt {
 namespace {
-
-// Appends to an existing file with one write, so that lines written by
-// several threads at once do not interleave. The file is created on the
-// first line (by the kernel, so writers racing to create it lose nothing).
-// False when it cannot be opened (no caches directory yet).
-bool appendToExisting(const std::string& path, std::string_view text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // no space or no permission: the rest is lost
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return true;
-}
 
 std::string dateStamp() {
     platform::DateFormatter formatter;
@@ -57,13 +33,10 @@ void ARBLog::log(std::string_view message) {
 void ARBLog::writeToLogFile(std::string_view line) {
     std::string text(line);
     text += '\n';
-    std::string path = logPath();
-    if (appendToExisting(path, text)) return;
-    try {
-        platform::writeDataToFile(platform::Data::fromString(text), path);
-    } catch (const platform::Error&) {
-        // No caches directory, no permission or a full disk: the line is lost.
-    }
+    // The logging framework's log file, created with the first line; never
+    // rolled. No caches directory, no permission or a full disk: the line is
+    // lost.
+    platform::services::LogFile(logPath(), true).append(text);
 }
 
 std::string ARBLog::fullLog() {

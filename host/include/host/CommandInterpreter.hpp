@@ -23,7 +23,8 @@
 //   expect ID [TEXT]           ID is on screen (and its text is TEXT)
 //   sdk [NAME]                 the calls the app made to the third-party SDK
 //                              fakes, in order (Leanplum, FirebaseAnalytics,
-//                              AppsFlyer, ADClient, StoreReview, Adjust)
+//                              AppsFlyer, ADClient, StoreReview, Adjust,
+//                              FirebaseAuth)
 //   push PAYLOAD               a remote notification reaches the app: PAYLOAD
 //                              is a JSON object or KEY=VALUE words (texts;
 //                              quote a whole word with spaces)
@@ -34,6 +35,11 @@
 //   notificationAnswer ANSWER  the next prompts' answer: granted, denied,
 //                              error [MESSAGE]
 //   pushToken HEX|fail [MSG]   what the next registrations deliver
+//   login code NUMBER          asks the app's phone authentication to send a
+//                              code to NUMBER (as the user composes it)
+//   login verify CODE|sandbox  enters the code (`sandbox`: the one the
+//                              built-in sandbox sent to the last number)
+//   login status               signed in or not (fails when not)
 //   secretMenu [LEVEL]         opens the developer menu: the app's when it
 //                              has set one up, else one made for the console
 //                              (LEVEL regular or wrenlet, default wrenlet)
@@ -48,6 +54,7 @@
 //   std::istringstream script("tap loginButton\nsettle\nexpect greeting Hello\n");
 //   int status = commands.runScript(script, "login.txt");  // 0, 1 or 2
 #include <iosfwd>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +106,10 @@ public:
     /// The command names, for completion.
     static std::vector<std::string> commandNames();
 
+    /// The code the backend sent to a phone ("+" and digits) and not yet
+    /// used; set by the host when it runs the built-in sandbox.
+    std::function<std::optional<std::string>(const std::string& phone)> sentCode;
+
 private:
     struct Arguments;
     Outcome run(std::string_view name, Arguments& args);
@@ -108,6 +119,7 @@ private:
     Outcome scroll(Arguments& args);
     Outcome notification(std::string_view name, Arguments& args);
     Outcome secretMenu(Arguments& args);
+    Outcome login(Arguments& args);
     std::string screenText() const;
 
     platform::ui::test::Driver& ui_;

@@ -62,11 +62,36 @@ const JSONValue* findKey(const JSONValue::Object& object, const std::string& key
     return nullptr;
 }
 
+/// Appends `c`, a control character written as an escape ("\n", "\u{1B}")
+/// so that a text form stays on one line.
+void appendEscapingControl(std::string& out, char c) {
+    switch (c) {
+        case '\0': out += "\\0"; return;
+        case '\t': out += "\\t"; return;
+        case '\n': out += "\\n"; return;
+        case '\r': out += "\\r"; return;
+        default: break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+        out += fmt::format("\\u{{{:X}}}", byte);
+    } else {
+        out += c;
+    }
+}
+
+std::string quotedText(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) appendEscapingControl(out, c);
+    out += '"';
+    return out;
+}
+
 std::string quotedKey(const std::string& key) {
     std::string out = "\"";
     for (char c : key) {
         if (c == '"' || c == '\\') out += '\\';
-        out += c;
+        appendEscapingControl(out, c);
     }
     out += '"';
     return out;
@@ -223,7 +248,7 @@ std::size_t JSONValue::hashValue() const {
 
 std::string JSONValue::description() const {
     switch (kind()) {
-        case Kind::string: return "\"" + std::get<std::string>(v_) + "\"";
+        case Kind::string: return quotedText(std::get<std::string>(v_));
         case Kind::int_: return std::to_string(std::get<std::int64_t>(v_));
         case Kind::double_: return platform::JSONWriter::doubleText(std::get<double>(v_));
         case Kind::bool_: return std::get<bool>(v_) ? "true" : "false";

@@ -106,6 +106,10 @@ TEST(JSONValue, TextForms) {
         {nullptr, "null"},
         {"a", "\"a\""},
         {"q\"", "\"q\"\""},
+        // Control characters are escaped, so a text form is always one line.
+        {"a\nb\r\tc", R"("a\nb\r\tc")"},
+        {std::string("\0\x01\x1F\x7F", 4), R"("\0\u{1}\u{1F}\u{7F}")"},
+        {JSONValue::dictionaryLiteral({{"k\n", "v"}}), R"(["k\n": "v"])"},
         {-42, "-42"},
         {1.0, "1.0"},
         {0.5, "0.5"},

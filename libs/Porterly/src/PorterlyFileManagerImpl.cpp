@@ -9,6 +9,7 @@
 #include "platform/foundation/Error.hpp"
 #include "platform/foundation/ErrorPointer.hpp"
 #include "platform/foundation/ObjectDescription.hpp"
+#include "platform/foundation/URLCharacterSet.hpp"
 
 namespace porterly {
 namespace {
@@ -23,19 +24,6 @@ std::string pathOf(const platform::URL& url) {
 }
 
 using platform::description::debugQuoted;
-
-bool isUTF8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 4;
-        if (extra == 4 || text.size() - i <= extra) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -65,7 +53,7 @@ std::string PorterlyFileManagerImpl::readTextFile(const std::string& path) {
     const platform::Data data = platform::dataContentsOfFile(path);
     std::string text(data.bytes().begin(), data.bytes().end());
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-    if (!isUTF8(text)) {
+    if (!platform::isValidUTF8(text)) {
         throw platform::Error(std::string(platform::NSCocoaErrorDomain), 264,  // NSFileReadInapplicableStringEncodingError
                               {{std::string(platform::NSFilePathErrorKey), platform::JSONNode(path)}});
     }

@@ -53,6 +53,36 @@ TEST_F(IdentifierFileTest, IsCreatedExcludedFromBackupAndRewrittenWhole) {
     EXPECT_THROW(files.readNotBackuppableId(), Error);
 }
 
+TEST_F(IdentifierFileTest, OnlyWellFormedUTF8ReadsAsText) {
+    const auto path = folder / "notBackuppableId";
+    std::filesystem::create_directories(folder);
+    auto write = [&](const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case refused[] = {
+        {"overlong slash", "ID\xC0\xAF"},
+        {"overlong three bytes", "\xE0\x80\xAF"},
+        {"overlong four bytes", "\xF0\x80\x80\xAF"},
+        {"encoded surrogate", "\xED\xA0\x80"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80"},
+        {"truncated", "\xE2\x82"},
+        {"stray continuation", "\x80"},
+    };
+    for (const auto& c : refused) {
+        write(c.bytes);
+        try {
+            PorterlyFileManagerImpl::readTextFile(path.string());
+            ADD_FAILURE() << c.name << " read as text";
+        } catch (const platform::Error& error) {
+            EXPECT_EQ(error.code(), 264) << c.name;
+        }
+    }
+    write("\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBD");
+    EXPECT_EQ(PorterlyFileManagerImpl::readTextFile(path.string()), "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBD");
+}
+
 TEST_F(IdentifierFileTest, AFailingFolderProviderIsLoggedAtConstructionAndThrownLater) {
     auto files = make([](const FileManagerFacade&) -> platform::URL { throw platform::Error("Test", 9); });
     EXPECT_TRUE(world.console().contains("\"[Porterly] failed to create path: "));

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <functional>
+
+#include "platform/foundation/StringExtensions.hpp"
 
 namespace tinglet {
 namespace {
@@ -18,20 +19,13 @@ constexpr std::array<std::pair<SamplingRule::Kind, std::string_view>, 7> kindNam
     {SamplingRule::Kind::andRule, "and"},
 }};
 
-std::string lowercased(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 std::string joinedPath(const std::vector<std::string>& categories) {
     std::string path;
     for (std::size_t i = 0; i < categories.size(); ++i) {
         if (i) path += '/';
         path += categories[i];
     }
-    return lowercased(path);
+    return platform::lowercased(path);
 }
 
 void combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
@@ -63,13 +57,13 @@ std::optional<bool> SamplingRule::decision(const DebugEventWithMetadata& event, 
             const std::string path = joinedPath(event.categories);
             for (const auto& entry : *namedEntries()) {
                 if (entry.name.empty()) continue;
-                if (path.find(lowercased(entry.name)) != std::string::npos) return entry.value;
+                if (path.find(platform::lowercased(entry.name)) != std::string::npos) return entry.value;
             }
             return std::nullopt;
         }
         case Kind::experiments: {
             for (const auto& entry : *namedEntries()) {
-                const std::string name = lowercased(entry.name);
+                const std::string name = platform::lowercased(entry.name);
                 if (std::find(experiments.begin(), experiments.end(), name) != experiments.end()) return entry.value;
             }
             return std::nullopt;

@@ -1,5 +1,7 @@
 #include "Tinglet/Tinglet.hpp"
 
+#include "Dependencies/DependencyValues.hpp"
+
 #include "platform/core/Console.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/foundation/Coding.hpp"
@@ -182,5 +184,9 @@ Tinglet& Tinglet::testValue() {
     static Tinglet value = failing();
     return value;
 }
+
+Tinglet tinglet(const dependencies::DependencyValues& values) { return values.get<Tinglet>(); }
+
+void setTinglet(dependencies::DependencyValues& values, Tinglet client) { values.set<Tinglet>(std::move(client)); }
 
 }  // namespace tinglet

@@ -2,10 +2,13 @@
 // console, no-op and failing variants.
 #include <gtest/gtest.h>
 
+#include "Dependencies/DependencyValues.hpp"
+
 #include "Tinglet/Tinglet.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
+#include "platform/testing/World.hpp"
 
 namespace tinglet {
 namespace {
@@ -121,14 +124,38 @@ TEST(Tinglet, FatalErrorTracksThenPersistsAndStops) {
 TEST(Tinglet, ConsolePrintsExactlyOneLinePerReport) {
     platform::console::Capture capture;
     auto client = Tinglet::console("[P]");
-    DebugEvent event(Severity::warning, {"a"}, "d", std::nullopt, {});
+    DebugEvent event(Severity::warning, {"a"}, "d", std::nullopt, {{"note", "first\nsecond\r\tthird"}});
     client.track(event, site);
     client.assertionFailureClosure("oops", site);
-    EXPECT_EQ(capture.texts(), (std::vector<std::string>{"[P] Tinglet track: " + event.debugDescription(),
-                                                         "[P] Tinglet assertionFailureClosure: oops"}));
+    // A line feed in an info text is printed escaped: still one line.
+    EXPECT_EQ(capture.texts(), (std::vector<std::string>{
+                                   "[P] Tinglet track: DebugEvent(severity: warning, categories: [\"a\"], description: "
+                                   "Optional(\"d\"), errorCode: nil, info: [\"note\": \"first\\nsecond\\r\\tthird\"])",
+                                   "[P] Tinglet assertionFailureClosure: oops"}));
     capture.clear();
     EXPECT_THROW(client.waitForEventsPersistenceAndCrash("secret message", site), platform::FatalError);
     EXPECT_EQ(capture.texts(), std::vector<std::string>{"[P] Tinglet waitForEventsPersistenceAndCrash"});
+}
+
+TEST(TingletKey, IsTheClientsEntryInTheDependencyContainer) {
+    platform::test::World world;
+    auto& values = dependencies::DependencyValues::current();
+    EXPECT_THROW(tinglet::tinglet(values), platform::FatalError) << "a live run must set the client";
+
+    std::vector<std::string> reports;
+    const auto previous = setUnimplementedReporter([&](const std::string& message) { reports.push_back(message); });
+    dependencies::setCurrentContext(dependencies::DependencyContext::test);
+    tinglet::tinglet(values).assertionFailureClosure("from the test value", site);
+    EXPECT_EQ(reports, std::vector<std::string>{"Tinglet.assertionFailureClosure(from the test value)"});
+
+    auto recorder = std::make_shared<TingletRecorder>();
+    setTinglet(values, Tinglet::recording(recorder));
+    EXPECT_TRUE(values.contains<Tinglet>());
+    dependencies::setCurrentContext(dependencies::DependencyContext::live);
+    tinglet::tinglet(values).track(DebugEvent(Severity::info, {"set"}), site);
+    EXPECT_EQ(recorder->calls().size(), 1u);
+    EXPECT_EQ(reports.size(), 1u);
+    setUnimplementedReporter(previous);
 }
 
 TEST(Tinglet, NoopDropsEverything) {

@@ -37,6 +37,7 @@ TEST(SamplingRule, VerdictTable) {
     const User premium{true, false, {}};
     const User inExperiment{false, false, {"onboarding_test/2"}};
     const User upperExperiment{false, false, {"Onboarding_Test/2"}};
+    const User umlautExperiment{false, false, {"über_test/1"}};
     const std::optional<bool> none;
     struct Case {
         const char* name;
@@ -54,12 +55,18 @@ TEST(SamplingRule, VerdictTable) {
         {"category case-insensitive", Rule::categories({{"Network", false}}), eventWith(setupFailed), {}, false},
         {"category across segments", Rule::categories({{"meta/net", true}}), eventWith(setupFailed), {}, true},
         {"category inside segments", Rule::categories({{"twork/se", true}}), eventWith(setupFailed), {}, true},
+        {"category Unicode case-insensitive", Rule::categories({{"ÜBER", true}}), eventWith({"über", "Straße"}), {},
+         true},
+        {"category Unicode in the event", Rule::categories({{"straße/ärger", true}}), eventWith({"STRASSE", "STRAẞE", "ÄRGER"}),
+         {}, true},
         {"category first match wins", Rule::categories({{"zzz", false}, {"setup", true}, {"net", false}}),
          eventWith(setupFailed), {}, true},
         {"category empty name", Rule::categories({{"", true}}), eventWith(setupFailed), {}, none},
         {"category no categories", Rule::categories({{"a", true}}), eventWith({}), {}, none},
         {"category empty list", Rule::categories({}), eventWith(setupFailed), {}, none},
         {"experiment lowercased entry", Rule::experiments({{"Onboarding_Test/2", true}}), eventWith({}), inExperiment,
+         true},
+        {"experiment Unicode entry", Rule::experiments({{"ÜBER_TEST/1", true}}), eventWith({}), umlautExperiment,
          true},
         {"experiment user text not lowercased", Rule::experiments({{"onboarding_test/2", true}}), eventWith({}),
          upperExperiment, none},

@@ -4,7 +4,8 @@
 
 namespace vantor {
 
-SetupResponseFields::SetupResponseFields(VantorModels::User user, VantorModels::LegalNotifications legalNotifications,
+SetupResponseFields::SetupResponseFields(std::optional<VantorModels::User> user,
+                                         std::optional<VantorModels::LegalNotifications> legalNotifications,
                                          std::optional<std::string> settingsHash,
                                          std::optional<platform::URL> defaultSettingsURL,
                                          std::optional<platform::URL> overridesURL)
@@ -24,8 +25,8 @@ SetupResponseFields SetupResponseFields::placeholder(std::optional<std::string> 
 }
 
 SetupResponseFields SetupResponseFields::decode(const platform::KeyedDecodingContainer& container) {
-    return SetupResponseFields{container.decode<VantorModels::User>(Keys::user),
-                               container.decode<VantorModels::LegalNotifications>(Keys::legalNotifications),
+    return SetupResponseFields{container.decodeIfPresent<VantorModels::User>(Keys::user),
+                               container.decodeIfPresent<VantorModels::LegalNotifications>(Keys::legalNotifications),
                                container.decodeIfPresent<std::string>(Keys::settingsHash),
                                detail::decodeURLIfPresent(container, Keys::defaultSettingsURL),
                                detail::decodeURLIfPresent(container, Keys::overridesURL)};

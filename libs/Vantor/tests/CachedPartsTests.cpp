@@ -36,7 +36,7 @@ TEST(CachedParts, ResponsePartDecodesFromAnAnswerAndReadsBackFromItsEncoding) {
     EXPECT_EQ(part.settingsHash(), std::nullopt);
     EXPECT_EQ(part.defaultSettingsURL(), std::nullopt);
     EXPECT_EQ(part.overridesURL(), std::nullopt);
-    EXPECT_EQ(part.user().id(), "u-1");
+    EXPECT_EQ(part.user()->id(), "u-1");
     EXPECT_EQ(part.settings().specialSettings().encryptionKeyID(), "key-7");
 
     const platform::JSONNode encoded = platform::JSONEncoder{}.encodeToNode(part);

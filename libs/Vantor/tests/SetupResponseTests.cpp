@@ -44,9 +44,9 @@ TEST(SetupResponse, DecodesEveryMemberOfACompleteAnswer) {
     EXPECT_FALSE(special.isWrenletDevice());
 
     EXPECT_FALSE(response.settings().appSettings().isLegalUpdateScreenEnabled());
-    EXPECT_EQ(response.user().id(), "u-1");
-    EXPECT_EQ(response.user().privacyNotice().lastAcknowledgedVersion(), "2.3");
-    EXPECT_TRUE(response.legalNotifications().shouldNotifyPrivacyPolicy());
+    EXPECT_EQ(response.user()->id(), "u-1");
+    EXPECT_EQ(response.user()->privacyNotice().lastAcknowledgedVersion(), "2.3");
+    EXPECT_TRUE(response.legalNotifications()->shouldNotifyPrivacyPolicy());
     EXPECT_EQ(response.settingsHash(), "hash-1");
     EXPECT_EQ(response.defaultSettingsURL()->absoluteString(), "https://settings.example.test/default.json");
     EXPECT_EQ(response.overridesURL(), std::nullopt);
@@ -76,6 +76,34 @@ TEST(SetupResponse, OptionalMembersAbsentOrNullGiveNoneAndAreNotWritten) {
     EXPECT_EQ(again.overridesURL(), std::nullopt);
 }
 
+TEST(SetupResponse, AnAnswerWithoutTheUserOrTheNotificationFlagsReadsThemAsAbsent) {
+    for (const bool asNull : {false, true}) {
+        Answer answer;
+        if (asNull) {
+            answer.object().set("me", nullptr);
+            answer.object().set("legal_notifications", nullptr);
+        } else {
+            answer.object().erase("me");
+            answer.object().erase("legal_notifications");
+        }
+        const Response response = decodeAnswer(answer);
+        EXPECT_EQ(response.user(), std::nullopt) << asNull;
+        EXPECT_EQ(response.legalNotifications(), std::nullopt) << asNull;
+        EXPECT_EQ(response.settings().specialSettings().tosVersion(), "3.1") << "the rest is read";
+
+        const platform::JSONNode encoded = platform::JSONEncoder{}.encodeToNode(response);
+        EXPECT_FALSE(encoded.objectValue()->contains("me"));
+        EXPECT_FALSE(encoded.objectValue()->contains("legal_notifications"));
+        EXPECT_EQ(platform::JSONDecoder{}.decodeNode<Response>(encoded), response);
+    }
+    Answer onlyFlags;
+    onlyFlags.object().erase("me");
+    const Response response = decodeAnswer(onlyFlags);
+    EXPECT_EQ(response.user(), std::nullopt);
+    ASSERT_TRUE(response.legalNotifications());
+    EXPECT_TRUE(response.legalNotifications()->shouldNotifyPrivacyPolicy());
+}
+
 TEST(SetupResponse, BadInputFailsTheWholeDecodeWithTheCodecError) {
     struct Case {
         const char* name;
@@ -100,7 +128,7 @@ TEST(SetupResponse, BadInputFailsTheWholeDecodeWithTheCodecError) {
         {"application key missing", [](Answer& a) { a.settings().erase("is_legal_update_screen_enabled"); },
          DecodingError::Kind::keyNotFound, "settings"},
         {"no settings", [](Answer& a) { a.object().erase("settings"); }, DecodingError::Kind::keyNotFound, ""},
-        {"no me", [](Answer& a) { a.object().erase("me"); }, DecodingError::Kind::keyNotFound, ""},
+        {"malformed me", [](Answer& a) { a.object().set("me", 1); }, DecodingError::Kind::typeMismatch, "me"},
         {"malformed legal notifications", [](Answer& a) { a.object().set("legal_notifications", "yes"); },
          DecodingError::Kind::typeMismatch, "legal_notifications"},
         {"hash of the wrong kind", [](Answer& a) { a.object().set("settings_hash", 12); },

@@ -25,13 +25,13 @@ Error audioError(long code, const std::string& description) {
     return Error("NSOSStatusErrorDomain", code, {{std::string(NSLocalizedDescriptionKey), JSONNode(description)}});
 }
 
-namespace {
-
 std::string ffmpegText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
 }
+
+namespace {
 
 }  // namespace
 

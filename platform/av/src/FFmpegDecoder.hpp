@@ -3,6 +3,8 @@
 // packet by packet and converted to planar 32-bit float at the stream's own
 // rate and channel count. Memory stays bounded by one packet's frames, so a
 // file of any length can be read in one pass. Private to platform/av.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -23,6 +25,16 @@ inline constexpr long invalidFile = 1685348671;        // 'dta?': damaged or emp
 /// FFmpeg's own log lines stay out of the console: failures reach callers
 /// as typed errors instead. Idempotent.
 void silenceFFmpegLog();
+
+/// A float sample (−1…1, clipped) as 16-bit PCM; the inverse of FFmpeg's
+/// s16-to-float conversion (x / 32768), so decoded samples come back exactly.
+inline std::int16_t toSample16(float v) {
+    const float scaled = std::clamp(v * 32768.0F, -32768.0F, 32767.0F);
+    return static_cast<std::int16_t>(std::lround(scaled));
+}
+
+/// FFmpeg's text for an error code.
+std::string ffmpegText(int code);
 
 /// An error of the audio layer (domain "NSOSStatusErrorDomain").
 Error audioError(long code, const std::string& description);

@@ -20,39 +20,39 @@ double rms(const std::vector<float>& samples, std::size_t from, std::size_t to) 
     return std::sqrt(sum / static_cast<double>(to - from));
 }
 
-class AudioFiles : public ::testing::Test {
+class AudioFileReading : public ::testing::Test {
 protected:
     std::filesystem::path file(const std::string& name) { return world.containerRoot() / name; }
     test::World world;
 };
 
-TEST_F(AudioFiles, EachFormatRoundTripsRateChannelsLengthAndLevel) {
+TEST_F(AudioFileReading, EachFormatRoundTripsRateChannelsLengthAndLevel) {
     struct Case {
-        AudioFileType type;
+        AudioFileFormat type;
         const char* name;
         int rate;
         int channels;
         double levelTolerance;
     };
-    for (const auto& c : {Case{AudioFileType::m4a, "tone.m4a", 16000, 1, 0.03}, Case{AudioFileType::mp3, "tone.mp3", 16000, 2, 0.03},
-                          Case{AudioFileType::wav, "tone.wav", 8000, 1, 0.001}}) {
+    for (const auto& c : {Case{AudioFileFormat::m4a, "tone.m4a", 16000, 1, 0.03}, Case{AudioFileFormat::mp3, "tone.mp3", 16000, 2, 0.03},
+                          Case{AudioFileFormat::wav, "tone.wav", 8000, 1, 0.001}}) {
         SCOPED_TRACE(c.name);
-        const auto tone = PCMAudio::sine(440, 0.5, 1.0, c.rate, c.channels);
-        writeAudioFile(file(c.name), tone, c.type);
+        const auto tone = PCMAudio::tone(440, 1.0, c.rate, 0.5, c.channels);
+        writeAudioFile(tone, file(c.name), c.type);
         AudioFile audio(URL::fileURL(file(c.name).string()));
         EXPECT_EQ(audio.fileFormat().sampleRate, c.rate);
         EXPECT_EQ(audio.fileFormat().channelCount, static_cast<std::uint32_t>(c.channels));
         EXPECT_NEAR(static_cast<double>(audio.length()), c.rate, c.rate * 0.1);
 
         const auto back = PCMAudio::read(file(c.name));
-        ASSERT_GE(back.frames(), static_cast<std::size_t>(c.rate * 0.9));
+        ASSERT_GE(back.frameCount(), static_cast<std::size_t>(c.rate * 0.9));
         // The middle of the tone keeps the sine's RMS (0.5 / sqrt 2).
-        EXPECT_NEAR(rms(back.channels[0], c.rate / 4, c.rate * 3 / 4), 0.5 / std::sqrt(2.0), c.levelTolerance);
+        EXPECT_NEAR(rms(back.plane(0), c.rate / 4, c.rate * 3 / 4), 0.5 / std::sqrt(2.0), c.levelTolerance);
     }
 }
 
-TEST_F(AudioFiles, ReadingInSmallBuffersYieldsEveryFrameOnce) {
-    writeAudioFile(file("a.wav"), PCMAudio::sine(100, 0.3, 0.5, 8000), AudioFileType::wav);
+TEST_F(AudioFileReading, ReadingInSmallBuffersYieldsEveryFrameOnce) {
+    writeAudioFile(PCMAudio::tone(100, 0.5, 8000, 0.3), file("a.wav"), AudioFileFormat::wav);
     AudioFile audio(URL::fileURL(file("a.wav").string()));
     AudioPCMBuffer buffer(audio.processingFormat(), 333);
     std::size_t total = 0;
@@ -66,10 +66,10 @@ TEST_F(AudioFiles, ReadingInSmallBuffersYieldsEveryFrameOnce) {
     EXPECT_EQ(audio.framePosition(), 4000);
 }
 
-TEST_F(AudioFiles, FilesThatAreNotPlayableAudioFailWithTypedErrors) {
+TEST_F(AudioFileReading, FilesThatAreNotPlayableAudioFailWithTypedErrors) {
     std::ofstream(file("notes.m4a")) << "this is a text file, not audio";
-    writeAudioFile(file("empty.wav"), PCMAudio::silence(0, 8000), AudioFileType::wav);
-    writeAudioFile(file("whole.m4a"), PCMAudio::sine(300, 0.5, 2.0), AudioFileType::m4a);
+    writeAudioFile(PCMAudio::silence(0, 8000), file("empty.wav"), AudioFileFormat::wav);
+    writeAudioFile(PCMAudio::tone(300, 2.0, 16000, 0.5), file("whole.m4a"), AudioFileFormat::m4a);
     {
         // The index of an m4a file comes last: cutting the file loses it.
         std::ifstream in(file("whole.m4a"), std::ios::binary);
@@ -95,9 +95,9 @@ TEST_F(AudioFiles, FilesThatAreNotPlayableAudioFailWithTypedErrors) {
     EXPECT_THROW(AudioFile(URL::fileURL(file("notes.m4a").string())), Error);
 }
 
-TEST_F(AudioFiles, AWriterRefusesParametersItCannotEncode) {
-    EXPECT_THROW(AudioFileWriter(file("x.m4a"), AudioFileType::m4a, 0, 1), Error);
-    EXPECT_THROW(AudioFileWriter(world.containerRoot() / "no-such-dir" / "x.wav", AudioFileType::wav, 8000, 1), Error);
+TEST_F(AudioFileReading, AWriterRefusesParametersItCannotEncode) {
+    EXPECT_THROW(AudioFileWriter(file("x.m4a"), AudioFileFormat::m4a, 0, 1), Error);
+    EXPECT_THROW(AudioFileWriter(world.containerRoot() / "no-such-dir" / "x.wav", AudioFileFormat::wav, 8000, 1), Error);
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ struct RecordingDelegate : AudioPlayerDelegate {
 
 class AudioPlayerTest : public ::testing::Test {
 protected:
-    std::shared_ptr<AudioPlayer> load(const PCMAudio& audio, AudioFileType type = AudioFileType::wav) {
-        const auto path = world.containerRoot() / (type == AudioFileType::wav ? "a.wav" : type == AudioFileType::m4a ? "a.m4a" : "a.mp3");
-        writeAudioFile(path, audio, type);
+    std::shared_ptr<AudioPlayer> load(const PCMAudio& audio, AudioFileFormat type = AudioFileFormat::wav) {
+        const auto path = world.containerRoot() / (type == AudioFileFormat::wav ? "a.wav" : type == AudioFileFormat::m4a ? "a.m4a" : "a.mp3");
+        writeAudioFile(audio, path, type);
         auto player = AudioPlayer::make(URL::fileURL(path.string()));
         player->delegate = delegate;
         return player;
@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(AudioPlayerTest, PositionFollowsTheClockTimesTheRateAndTheEndReachesTheDelegateOnMain) {
-    auto player = load(PCMAudio::sine(440, 0.5, 10.0, 8000));
+    auto player = load(PCMAudio::tone(440, 10.0, 8000, 0.5));
     EXPECT_NEAR(player->duration(), 10.0, 1e-3);
     player->setRate(2.0F);  // without enableRate the rate is ignored
     player->play();
@@ -82,8 +82,8 @@ TEST_F(AudioPlayerTest, SeekingIsClampedToTheFileAndStopKeepsThePosition) {
 
 TEST_F(AudioPlayerTest, MetersMeasureTheSamplesPlayedSinceTheLastUpdate) {
     PCMAudio audio = PCMAudio::silence(2.0, 8000);
-    const auto loud = PCMAudio::sine(200, 1.0, 1.0, 8000);
-    std::copy(loud.channels[0].begin(), loud.channels[0].end(), audio.channels[0].begin() + 8000);
+    const auto loud = PCMAudio::tone(200, 1.0, 8000, 1.0);
+    std::copy(loud.samples.begin(), loud.samples.end(), audio.samples.begin() + 8000);
     auto player = load(audio);
     player->isMeteringEnabled = true;
     player->play();
@@ -99,7 +99,7 @@ TEST_F(AudioPlayerTest, MetersMeasureTheSamplesPlayedSinceTheLastUpdate) {
 
 TEST_F(AudioPlayerTest, ADecodeErrorPausesWherePlaybackReachesItAndTellsTheDelegate) {
     AudioPlayer::failDecoding(1.0, Error("NSOSStatusErrorDomain", 1685348671));
-    auto player = load(PCMAudio::sine(300, 0.5, 3.0), AudioFileType::m4a);
+    auto player = load(PCMAudio::tone(300, 3.0, 16000, 0.5), AudioFileFormat::m4a);
     player->play();
     world.advance(900ms);
     EXPECT_TRUE(delegate->calls.empty());

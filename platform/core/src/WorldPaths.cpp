@@ -8,7 +8,7 @@ std::mutex& pathsMutex() {
     static std::mutex m;
     return m;
 }
-WorldPaths& current() {
+WorldPaths& currentPaths() {
     static WorldPaths p;
     return p;
 }
@@ -16,12 +16,12 @@ WorldPaths& current() {
 
 WorldPaths worldPaths() {
     std::lock_guard lock(pathsMutex());
-    return current();
+    return currentPaths();
 }
 
 void setWorldPaths(WorldPaths paths) {
     std::lock_guard lock(pathsMutex());
-    current() = std::move(paths);
+    currentPaths() = std::move(paths);
 }
 
 }  // namespace platform

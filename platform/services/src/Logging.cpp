@@ -112,27 +112,23 @@ void LogFileManagerDefault::deleteOldLogFiles() const {
     }
 }
 
-FileLogger::FileLogger(std::shared_ptr<LogFileManagerDefault> manager) : manager_(std::move(manager)) {}
+LogFile::LogFile(std::string path, bool create) : path_(std::move(path)), create_(create) {}
 
-FileLogger::~FileLogger() { closeCurrentFile(); }
+LogFile::~LogFile() { close(); }
 
-std::optional<std::string> FileLogger::currentLogFilePath() const {
-    std::lock_guard guard(lock_);
-    return current_;
-}
-
-void FileLogger::closeCurrentFile() {
+void LogFile::close() {
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;
 }
 
-bool FileLogger::openCurrentFile() {
-    closeCurrentFile();
-    descriptor_ = ::open(current_->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+bool LogFile::open() {
+    close();
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create_ ? O_CREAT : 0);
+    descriptor_ = ::open(path_.c_str(), flags, 0600);
     if (descriptor_ < 0) return false;
     struct stat opened {};
     if (::fstat(descriptor_, &opened) != 0) {
-        closeCurrentFile();
+        close();
         return false;
     }
     device_ = static_cast<std::uint64_t>(opened.st_dev);
@@ -140,14 +136,43 @@ bool FileLogger::openCurrentFile() {
     return true;
 }
 
-bool FileLogger::writeLine(std::string_view line, std::size_t& written) {
-    while (written < line.size()) {
-        const auto n = ::write(descriptor_, line.data() + written, line.size() - written);
+bool LogFile::write(std::string_view text, std::size_t& written) {
+    while (written < text.size()) {
+        const auto n = ::write(descriptor_, text.data() + written, text.size() - written);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         written += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool LogFile::append(std::string_view text) {
+    std::lock_guard guard(lock_);
+    struct stat atPath {};
+    if (::stat(path_.c_str(), &atPath) != 0) {
+        // Gone: created again only when this file creates itself.
+        if (!create_ || !open()) return false;
+    } else if (descriptor_ < 0 || static_cast<std::uint64_t>(atPath.st_dev) != device_ ||
+               static_cast<std::uint64_t>(atPath.st_ino) != inode_) {
+        // The file at the path is not the one held open (it was replaced):
+        // texts go to the file at the path.
+        if (!open()) return false;
+    }
+    std::size_t written = 0;
+    if (write(text, written)) return true;
+    // A failed write (a stale descriptor, a full disk) gets one more try on
+    // a fresh descriptor for what is left; then the rest is dropped.
+    if (open() && write(text, written)) return true;
+    close();
+    return written > 0;
+}
+
+FileLogger::FileLogger(std::shared_ptr<LogFileManagerDefault> manager) : manager_(std::move(manager)) {}
+
+std::optional<std::string> FileLogger::currentLogFilePath() const {
+    std::lock_guard guard(lock_);
+    if (!current_) return std::nullopt;
+    return current_->path();
 }
 
 void FileLogger::logMessage(const LogMessage& message) {
@@ -158,24 +183,15 @@ void FileLogger::logMessage(const LogMessage& message) {
     const bool expired = current_ && rollingFrequency > 0 &&
                          now.timeIntervalSince(currentCreated_) >= rollingFrequency;
     struct stat atPath {};
-    const bool present = current_ && ::stat(current_->c_str(), &atPath) == 0;
+    const bool present = current_ && ::stat(current_->path().c_str(), &atPath) == 0;
     if (!present || expired) {
-        closeCurrentFile();
-        current_ = manager_->createNewLogFile(now);
+        current_.reset();
+        const auto path = manager_->createNewLogFile(now);
+        if (!path) return;
+        current_ = std::make_unique<LogFile>(*path, false);
         currentCreated_ = now;
-        if (!current_ || !openCurrentFile()) return;
-    } else if (descriptor_ < 0 || static_cast<std::uint64_t>(atPath.st_dev) != device_ ||
-               static_cast<std::uint64_t>(atPath.st_ino) != inode_) {
-        // The file at the path is not the one held open (it was replaced):
-        // lines go to the file at the path.
-        if (!openCurrentFile()) return;
     }
-    const auto line = *text + '\n';
-    std::size_t written = 0;
-    if (writeLine(line, written)) return;
-    // A failed write (a stale descriptor, a full disk) gets one more try on
-    // a fresh descriptor for what is left; then the rest of the line is dropped.
-    if (openCurrentFile() && !writeLine(line, written)) closeCurrentFile();
+    current_->append(*text + '\n');
 }
 
 // --- Registry -------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The rolling file logger: one open file between lines, and what happens when
-// the file at its path is deleted, moved away or replaced.
+// the file at its path is deleted, moved away or replaced; and the log file
+// under it, which the frameworks' file logger writes through too.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -92,6 +93,32 @@ TEST_F(FileLoggerTest, ADeletedOrMovedFileStartsANewOneAndAReplacedOneIsWrittenA
     EXPECT_EQ(fileLines(third), (std::vector<std::string>{"kept", "after replace"}));
     EXPECT_EQ(descriptorsOn(third), 1);
     EXPECT_EQ(descriptorsOn(moved), 0);
+}
+
+TEST(LogFile, CreatesOnlyWhenAskedKeepsOneDescriptorAndFollowsItsPath) {
+    test::World world;
+    const auto path = world.containerRoot() / "plain.log";
+    LogFile existingOnly(path.string(), false);
+    EXPECT_FALSE(existingOnly.append("lost\n"));
+    EXPECT_FALSE(fs::exists(path)) << "a file that does not create itself stays missing";
+
+    LogFile file(path.string(), true);
+    EXPECT_TRUE(file.append("one\n"));
+    EXPECT_TRUE(file.append("two\n"));
+    EXPECT_EQ(fileLines(path), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(descriptorsOn(path), 1);
+    EXPECT_TRUE(existingOnly.append("three\n")) << "the other one writes once the file exists";
+
+    fs::remove(path);
+    EXPECT_TRUE(file.append("again\n"));
+    EXPECT_TRUE(existingOnly.append("also\n")) << "each follows the file now at the path";
+    EXPECT_EQ(fileLines(path), (std::vector<std::string>{"again", "also"}));
+    const auto replacement = world.containerRoot() / "replacement.log";
+    std::ofstream(replacement) << "kept\n";
+    fs::rename(replacement, path);
+    EXPECT_TRUE(file.append("after\n"));
+    EXPECT_EQ(fileLines(path), (std::vector<std::string>{"kept", "after"}));
 }
 
 }  // namespace

@@ -36,6 +36,19 @@ bool dependsOnFittedSize(LayoutAttribute a, bool fitWidth, bool fitHeight) {
 
 constexpr double kUnbounded = 1e7;
 
+/// Whether `item` is a view inside `view` or a guide of `view` or of a
+/// view inside it.
+bool isInside(LayoutItem* item, const View& view) {
+    const View* inner = nullptr;
+    if (auto* guide = dynamic_cast<LayoutGuide*>(item)) {
+        inner = guide->owningView();
+        if (inner == &view) return true;
+    } else {
+        inner = dynamic_cast<View*>(item);
+    }
+    return inner && inner != &view && inner->isDescendant(&view);
+}
+
 }  // namespace
 
 ConstraintSolver::ConstraintSolver(View& container)
@@ -93,6 +106,12 @@ void ConstraintSolver::collect(bool excludeContainerSizeLinks, bool fitW, bool f
         states_.push_back(s);
     }
     std::unordered_set<const LayoutConstraint*> seen;
+    // A constraint between a placed item and a view inside it is the item's
+    // own layout: here it reads that view's old frame, so among constraints
+    // of one priority it comes last and settles only what nothing else does
+    // (a card centred here keeps the size it is given, whatever its label's
+    // frame was before).
+    std::vector<const LayoutConstraint*> inward;
     for (auto& s : states_) {
         for (const LayoutConstraint* c : s.item->referencingConstraints()) {
             if (!c->isActive() || !seen.insert(c).second) continue;
@@ -105,8 +124,15 @@ void ConstraintSolver::collect(bool excludeContainerSizeLinks, bool fitW, bool f
                     continue;
                 }
             }
+            if (s.view && isInside(c->firstItem() == s.item ? c->secondItem() : c->firstItem(), *s.view)) {
+                inward.push_back(c);
+                continue;
+            }
             (c->relation() == LayoutRelation::equal ? equalities_ : inequalities_).push_back(c);
         }
+    }
+    for (const LayoutConstraint* c : inward) {
+        (c->relation() == LayoutRelation::equal ? equalities_ : inequalities_).push_back(c);
     }
     auto byPriority = [](const LayoutConstraint* a, const LayoutConstraint* b) {
         return a->priority() > b->priority();

@@ -14,9 +14,32 @@ struct Registry {
     Window* key = nullptr;
     std::uint64_t shown = 0;
 };
+Registry& registry();
+
+/// The test world's reset: no window is shown or key any more, and each one
+/// lets go of its root controller, so a window kept alive only by what it
+/// shows (an alert that holds its own window) is released. A window that
+/// someone else holds stays, hidden and empty.
+void hideAndReleaseEveryWindow() {
+    auto& r = registry();
+    std::vector<std::shared_ptr<Window>> held;
+    for (Window* window : r.all) {
+        if (auto shared = std::static_pointer_cast<Window>(window->weak_from_this().lock())) held.push_back(shared);
+    }
+    r.key = nullptr;
+    for (auto& window : held) {
+        window->setHidden(true);
+        window->setRootViewController(nullptr);
+    }
+}
+
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = [] {
+        auto* made = new Registry();
+        registerResetHook("platform.ui.windows", hideAndReleaseEveryWindow);
+        return made;
+    }();
+    return *r;
 }
 }  // namespace
 

@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 
 #include "UITestSupport.hpp"
+#include "platform/core/ResetHooks.hpp"
 #include "platform/uikit/ActivityViewController.hpp"
+#include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Pasteboard.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/uikit/NavigationController.hpp"
@@ -289,6 +291,34 @@ TEST_F(ControllerTest, WindowsStackByLevelAndKeyIsTheLastMadeKey) {
     EXPECT_FALSE(main->isKeyWindow());
     alertWindow.reset();
     EXPECT_EQ(Window::keyWindow(), nullptr);
+}
+
+TEST_F(ControllerTest, TheWorldsResetHidesAndReleasesEveryWindow) {
+    // An alert in a window of its own that it keeps alive, as the app's
+    // alerts do, left open when a test ends.
+    auto held = show(recorder("Main"));
+    std::weak_ptr<Window> own;
+    {
+        auto window = std::make_shared<Window>();
+        window->setWindowLevel(WindowLevels::alert);
+        window->setRootViewController(std::make_shared<ViewController>());
+        window->makeKeyAndVisible();
+        auto alert = std::make_shared<AlertController>("Left open", std::nullopt, AlertControllerStyle::alert);
+        window->rootViewController()->present(alert, false);
+        alert->setAssociatedObject("window", window);
+        own = window;
+    }
+    ui.settle();
+    ASSERT_FALSE(own.expired());
+    ASSERT_EQ(Window::visibleWindows().size(), 2u);
+
+    platform::runResetHooks();
+    EXPECT_TRUE(own.expired()) << "the alert's own window is released";
+    EXPECT_TRUE(Window::visibleWindows().empty());
+    EXPECT_EQ(Window::keyWindow(), nullptr);
+    EXPECT_EQ(Window::allWindows(), std::vector<Window*>{held.get()}) << "a window the test holds stays, hidden";
+    EXPECT_TRUE(held->isHidden());
+    EXPECT_EQ(held->rootViewController(), nullptr);
 }
 
 }  // namespace

@@ -81,6 +81,26 @@ TEST_F(LayoutTest, HigherPriorityWinsAndIntrinsicSizeFillsOpenSizes) {
     EXPECT_EQ(label->frame(), Rect(40, 0, 25, 12));
 }
 
+TEST_F(LayoutTest, ASubviewPinnedToItsParentsEdgesDoesNotSizeTheParentFromItsOldFrame) {
+    // A card centred in its superview, with a fixed size set before a label
+    // is pinned inside it (the label's constraints are made first).
+    auto card = child();
+    auto label = std::make_shared<Label>();
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    label->setText("A text much wider than the card it is in, on one line");
+    card->addSubview(label);
+    LayoutConstraint::activate({label->leadingAnchor().constraint(card->leadingAnchor(), 20),
+                                label->trailingAnchor().constraint(card->trailingAnchor(), -20),
+                                label->topAnchor().constraint(card->topAnchor(), 10)});
+    LayoutConstraint::activate({card->widthAnchor().constraint(170.0), card->heightAnchor().constraint(100.0),
+                                card->centerXAnchor().constraint(root->centerXAnchor()),
+                                card->centerYAnchor().constraint(root->centerYAnchor())});
+    root->layoutIfNeeded();
+    EXPECT_EQ(card->frame(), (Rect{65, 250, 170, 100}));
+    EXPECT_EQ(label->frame().minX(), 20);
+    EXPECT_EQ(label->frame().width(), 130);
+}
+
 TEST_F(LayoutTest, InequalitiesClampAndGiveOpenAttributesTheirBound) {
     auto a = child();
     LayoutConstraint::activate({a->leftAnchor().constraint(root->leftAnchor()), a->topAnchor().constraint(root->topAnchor()),

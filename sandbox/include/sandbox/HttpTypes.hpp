@@ -1,4 +1,7 @@
 #pragma once
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,14 +32,32 @@ struct Request {
     std::optional<std::string> formValue(const std::string& name) const;
 };
 
+/// A reply body streamed from a file (a byte range of it) rather than held
+/// in memory, so that large files go out in bounded memory.
+struct FileBody {
+    std::filesystem::path path;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    /// The body goes out in `slices` equal pieces, each after a pause of
+    /// `pause` (clients' tests watch the progress of a slow download).
+    std::chrono::milliseconds pause{0};
+    int slices = 1;
+    /// Sent with chunked transfer coding and no Content-Length, as a server
+    /// that does not know the length would.
+    bool chunked = false;
+};
+
 struct Response {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    /// When set, the body comes from the file and `body` is ignored.
+    std::optional<FileBody> file;
 
     static Response json(int status, std::string body);
     static Response text(int status, std::string body);
     static Response bytes(int status, std::string contentType, std::string body);
+    static Response fromFile(int status, std::string contentType, FileBody file);
 };
 
 /// Percent-decoding of URL components ('+' is a space only in form bodies).

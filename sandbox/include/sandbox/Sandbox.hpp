@@ -22,6 +22,9 @@ struct Options {
     std::filesystem::path dataDirectory;  // CA, certificate, database; created when missing
     std::uint16_t port = 0;               // 0: any free port
     bool seedDemoData = true;
+    /// Makes the recordings' audio files at start when they are missing
+    /// (the program does; tests and benchmarks have them made on first use).
+    bool prepareAudioAtStart = false;
     /// Called on the server thread after each reply over HTTPS is built.
     std::function<void(const ServedRequest&)> onServed;
     /// How many of the most recent requests are kept for receivedRequests()

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "routes/AppApi.hpp"
+#include "routes/SmsCodes.hpp"
 #include "sandbox/Router.hpp"
 
 namespace quorvo::sandbox::appapi {
@@ -87,9 +88,11 @@ Response updateEmail(const Request& request, Sandbox& sandbox) {
 }
 
 Response consent(const Request& request, Sandbox& sandbox) {
-    auto phone = request.queryValue("phone_number");
+    auto given = request.queryValue("phone_number");
     auto body = jsonObject(request.body);
-    if (!phone || phone->empty()) return Response::text(400, "Missing phone number");
+    if (!given || given->empty()) return Response::text(400, "Missing phone number");
+    // The app sends the number's digits; users are kept under "+" and digits.
+    const auto phone = smscodes::canonicalPhoneNumber(*given).value_or(*given);
     if (!body) return Response::text(400, "Invalid request body");
     auto text = [&](const char* key) -> Database::Value {
         auto it = body->find(key);
@@ -98,8 +101,8 @@ Response consent(const Request& request, Sandbox& sandbox) {
     };
     auto& db = sandbox.database();
     db.execute("INSERT OR REPLACE INTO app_consents (phone_number, pp_hash, tos_hash) VALUES (?, ?, ?)",
-               {*phone, text("pp_hash"), text("tos_hash")});
-    if (auto user = userWithPhoneNumber(sandbox, *phone)) setConsentRequired(sandbox, *user, false);
+               {phone, text("pp_hash"), text("tos_hash")});
+    if (auto user = userWithPhoneNumber(sandbox, phone)) setConsentRequired(sandbox, *user, false);
     return Response::text(200, "");
 }
 

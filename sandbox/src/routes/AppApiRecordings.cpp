@@ -10,20 +10,26 @@
 // is left out on the last page. A cursor that names no call of the list is
 // answered 404.
 //
-// Audio: every recording's "uri" is "https://<host>/audio/<key>.mp3" with a
-// random key per recording; the file is a valid MPEG-1 Layer III stream of
-// silent frames (128 kbit/s, 44.1 kHz), made on request.
+// Audio: every recording's "uri" is "https://<host>/audio/<key>.<type>" with
+// a random key per recording and its file type ("mp3", "m4a", "flac"); the
+// file is a real audio file of its type (RecordingAudio.hpp), served with
+// Content-Length and single byte ranges ("Range: bytes=..."). Settings slow
+// the reply down for clients that watch progress: "audio.delay_ms" (the
+// whole pause, default 0) spread over "audio.delay_slices" pieces of the body
+// (default 10); "audio.chunked" = "1" sends it without Content-Length.
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
 #include "routes/AppApi.hpp"
+#include "routes/RecordingAudio.hpp"
 #include "sandbox/Router.hpp"
 
 namespace quorvo::sandbox::appapi {
@@ -34,21 +40,10 @@ constexpr int invalidRequestCode = 400;
 constexpr int defaultPageSize = 10;
 constexpr std::string_view defaultDialInNumber = "+15555550199";
 constexpr std::size_t maxLabelLength = 255;
-
-// One silent MPEG-1 Layer III frame: header FF FB 90 64 (no CRC, 128 kbit/s,
-// 44.1 kHz, no padding, joint stereo), then zero side information and main
-// data up to 144 * 128000 / 44100 = 417 bytes.
-constexpr std::array<unsigned char, 4> frameHeader{0xFF, 0xFB, 0x90, 0x64};
-constexpr std::size_t frameLength = 417;
+/// Rows of older data directories hold a length in MPEG frames.
 constexpr double secondsPerFrame = 1152.0 / 44100.0;
-
-std::string silentMP3(std::int64_t frames) {
-    std::string out(static_cast<std::size_t>(frames) * frameLength, '\0');
-    for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f) {
-        std::copy(frameHeader.begin(), frameHeader.end(), out.begin() + static_cast<std::ptrdiff_t>(f * frameLength));
-    }
-    return out;
-}
+constexpr int defaultDelaySlices = 10;
+constexpr long maxDelayMilliseconds = 10 * 60 * 1000;
 
 std::string randomKey() { return randomHex(16); }
 
@@ -69,7 +64,7 @@ std::string isoTime(std::time_t time) {
 
 struct SeedRecording {
     std::string filetype;
-    std::int64_t frames;
+    AudioClip clip;
 };
 
 void insertCall(Sandbox& sandbox, std::int64_t userId, const std::string& id, const std::string& created,
@@ -91,16 +86,17 @@ void insertCall(Sandbox& sandbox, std::int64_t userId, const std::string& id, co
         const auto& r = recordings[i];
         db.execute(
             "INSERT INTO app_call_recordings (id, call_id, position, created, service_id, filetype, recording_type,"
-            " frames, audio_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            " frames, audio_key, clip, duration) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)",
             {id + "-rec-" + std::to_string(i + 1), id, static_cast<std::int64_t>(i), created, "svc-" + id, r.filetype,
-             kind, r.frames, randomKey()});
+             kind, randomKey(), std::string(r.clip.name), r.clip.duration});
     }
 }
 
 // 24 calls, newest first every hour back from 2026-12-01 10:00 UTC: phone
 // calls, meetings (one without details), voice recordings, every transcript
 // state (and one the app does not know), labels, two lists, a call without
-// recordings and one whose first recording is FLAC.
+// recordings and one whose first recording is FLAC. Voice recordings are
+// M4A, the rest MP3; every third call plays the tone, the others speech.
 void seedDemoCalls(Sandbox& sandbox, std::int64_t userId) {
     static constexpr std::array<const char*, 7> transcriptions{nullptr,   "completed", "pending", "started",
                                                                "failed",  "error",     "processing"};
@@ -125,12 +121,13 @@ void seedDemoCalls(Sandbox& sandbox, std::int64_t userId) {
         if (i % 4 == 0) categories.emplace_back("list-work");
         if (i % 5 == 0) categories.emplace_back("list-family");
         std::vector<SeedRecording> recordings;
+        const AudioClip clip = i % 3 == 1 ? toneClip : speechClip;
         if (i == 5) {
             // no recordings yet
         } else if (i == 7) {
-            recordings = {{"flac", 200}, {"mp3", 200}};
+            recordings = {{"flac", clip}, {"mp3", clip}};
         } else {
-            recordings = {{"mp3", 150 + 10 * i}};
+            recordings = {{kind == "voiceRecording" ? "m4a" : "mp3", clip}};
         }
         insertCall(sandbox, userId, id, created, kind, label, shareTag, transcription, hasMeeting, meetingID,
                    meetingSummary, categories, recordings);
@@ -152,7 +149,19 @@ void migrate(Sandbox& sandbox) {
         "CREATE TABLE IF NOT EXISTS app_call_recordings ("
         " id TEXT PRIMARY KEY, call_id TEXT NOT NULL REFERENCES app_calls(id) ON DELETE CASCADE,"
         " position INTEGER NOT NULL, created TEXT NOT NULL, service_id TEXT NOT NULL, filetype TEXT NOT NULL,"
-        " recording_type TEXT, frames INTEGER NOT NULL, audio_key TEXT NOT NULL UNIQUE)");
+        " recording_type TEXT, frames INTEGER NOT NULL DEFAULT 0, audio_key TEXT NOT NULL UNIQUE, clip TEXT,"
+        " duration REAL)");
+    // Data directories made before recordings had real audio lack the clip
+    // and its length; their rows play the speech clip.
+    bool hasClip = false;
+    for (const auto& column : db.query("PRAGMA table_info(app_call_recordings)")) {
+        if (Database::text(column[1]) == "clip") hasClip = true;
+    }
+    if (!hasClip) {
+        db.execute("ALTER TABLE app_call_recordings ADD COLUMN clip TEXT");
+        db.execute("ALTER TABLE app_call_recordings ADD COLUMN duration REAL");
+    }
+    if (sandbox.options().prepareAudioAtStart) prepareAudio(sandbox);
     if (!sandbox.options().seedDemoData) return;
     auto user = userWithPhoneNumber(sandbox, std::string(demoPhoneNumber));
     if (!user) return;
@@ -185,14 +194,17 @@ nlohmann::json callJSON(Sandbox& sandbox, const Request& request, const Database
     auto& db = sandbox.database();
     nlohmann::json recordings = nlohmann::json::array();
     for (const auto& r : db.query(
-             "SELECT id, created, service_id, filetype, recording_type, frames, audio_key FROM app_call_recordings"
-             " WHERE call_id = ? ORDER BY position",
+             "SELECT id, created, service_id, filetype, recording_type, frames, audio_key, duration"
+             " FROM app_call_recordings WHERE call_id = ? ORDER BY position",
              {id})) {
+        const double duration = std::holds_alternative<double>(r[7])
+                                    ? std::get<double>(r[7])
+                                    : static_cast<double>(Database::integer(r[5])) * secondsPerFrame;
         nlohmann::json recording{{"id", Database::text(r[0])},
                                  {"created", Database::text(r[1])},
                                  {"service_id", Database::text(r[2])},
-                                 {"uri", origin(request) + "/audio/" + Database::text(r[6]) + ".mp3"},
-                                 {"duration", static_cast<double>(Database::integer(r[5])) * secondsPerFrame},
+                                 {"uri", origin(request) + "/audio/" + Database::text(r[6]) + "." + Database::text(r[3])},
+                                 {"duration", duration},
                                  {"filetype", Database::text(r[3])}};
         if (!Database::isNull(r[4])) recording["recordingType"] = Database::text(r[4]);
         recordings.push_back(std::move(recording));
@@ -325,16 +337,103 @@ Response sharePage(const Request& request, Sandbox& sandbox) {
                            "<!doctype html><title>Shared recording</title><p>A shared recording.</p>");
 }
 
-Response audio(const Request& request, Sandbox& sandbox) {
-    auto file = request.pathParameters.at("file");
-    constexpr std::string_view suffix = ".mp3";
-    if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        return Response::text(404, "Not found");
+/// A whole number of at most 19 digits; nothing for anything else.
+std::optional<std::uint64_t> decimal(std::string_view text) {
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+struct ByteRange {
+    std::uint64_t first = 0;
+    std::uint64_t length = 0;
+};
+
+/// The one range of "bytes=a-b", "bytes=a-" or "bytes=-n" within `size`;
+/// std::nullopt inside for an unsatisfiable range. A header the sandbox does
+/// not take (several ranges, other units, malformed) is ignored, as HTTP
+/// allows: the outer nullopt.
+std::optional<std::optional<ByteRange>> requestedRange(const std::string& header, std::uint64_t size) {
+    constexpr std::string_view unit = "bytes=";
+    std::string_view spec(header);
+    while (!spec.empty() && spec.front() == ' ') spec.remove_prefix(1);
+    while (!spec.empty() && spec.back() == ' ') spec.remove_suffix(1);
+    if (!spec.starts_with(unit)) return std::nullopt;
+    spec.remove_prefix(unit.size());
+    if (spec.find(',') != std::string_view::npos) return std::nullopt;
+    const auto dash = spec.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const auto from = spec.substr(0, dash), to = spec.substr(dash + 1);
+    if (from.empty()) {
+        auto suffix = decimal(to);
+        if (!suffix) return std::nullopt;
+        if (*suffix == 0 || size == 0) return std::optional<ByteRange>();
+        const auto length = std::min(*suffix, size);
+        return std::optional<ByteRange>(ByteRange{size - length, length});
     }
-    file.resize(file.size() - suffix.size());
-    auto row = sandbox.database().queryOne("SELECT frames FROM app_call_recordings WHERE audio_key = ?", {file});
-    if (!row) return Response::text(404, "Not found");
-    return Response::bytes(200, "audio/mpeg", silentMP3(Database::integer((*row)[0])));
+    auto first = decimal(from);
+    if (!first) return std::nullopt;
+    std::uint64_t last = size == 0 ? 0 : size - 1;
+    if (!to.empty()) {
+        auto end = decimal(to);
+        if (!end || *end < *first) return std::nullopt;
+        last = std::min(last, *end);
+    }
+    if (*first >= size) return std::optional<ByteRange>();
+    return std::optional<ByteRange>(ByteRange{*first, last - *first + 1});
+}
+
+long integerSetting(Sandbox& sandbox, const std::string& key, long fallback) {
+    try {
+        return std::stol(sandbox.setting(key, std::to_string(fallback)));
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+Response audio(const Request& request, Sandbox& sandbox) {
+    const auto& file = request.pathParameters.at("file");
+    const auto dot = file.rfind('.');
+    if (dot == std::string::npos) return Response::text(404, "Not found");
+    const auto key = file.substr(0, dot), type = file.substr(dot + 1);
+    auto row = sandbox.database().queryOne("SELECT filetype, clip FROM app_call_recordings WHERE audio_key = ?", {key});
+    if (!row || Database::text((*row)[0]) != type || !servableFiletype(type)) return Response::text(404, "Not found");
+    const auto clip = Database::isNull((*row)[1]) ? std::string(speechClip.name) : Database::text((*row)[1]);
+    auto path = audioFile(sandbox, clip, type);
+    std::error_code error;
+    const auto size = path ? std::filesystem::file_size(*path, error) : 0;
+    if (!path || error) return Response::text(404, "Not found");
+
+    FileBody body{*path, 0, size};
+    const long delay = std::clamp(integerSetting(sandbox, "audio.delay_ms", 0), 0L, maxDelayMilliseconds);
+    const long slices = std::clamp(integerSetting(sandbox, "audio.delay_slices", defaultDelaySlices), 1L, 1000L);
+    if (delay > 0) {
+        body.slices = static_cast<int>(slices);
+        body.pause = std::chrono::milliseconds(delay / slices);
+    }
+    body.chunked = sandbox.setting("audio.chunked") == "1";
+    int status = 200;
+    std::optional<std::string> contentRange;
+    if (auto header = request.header("Range")) {
+        if (auto range = requestedRange(*header, size)) {
+            if (!*range) {
+                auto refused = Response::text(416, "Range not satisfiable");
+                refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+                return refused;
+            }
+            status = 206;
+            body.offset = (*range)->first;
+            body.length = (*range)->length;
+            contentRange = "bytes " + std::to_string(body.offset) + "-" + std::to_string(body.offset + body.length - 1) +
+                           "/" + std::to_string(size);
+        }
+    }
+    auto reply = Response::fromFile(status, std::string(audioMimeType(type)), std::move(body));
+    reply.headers.emplace_back("Accept-Ranges", "bytes");
+    if (contentRange) reply.headers.emplace_back("Content-Range", *contentRange);
+    return reply;
 }
 
 /// The digits of a phone number written with "+", spaces, "-", "." or

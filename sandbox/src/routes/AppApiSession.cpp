@@ -1,42 +1,25 @@
 // Sessions of the app API: activation codes by voice call or SMS (the demo
 // phone is "sent" the demo code kept in app_demo_codes, any other phone a
-// random code of its own, kept in app_activation_codes), their verification,
+// random code of its own, kept in app_activation_codes and printed; see
+// SmsCodes.hpp), their verification (wrong codes counted per number),
 // the login with a code and the identity-token login. Replies follow the real
 // service: a login answers the bare token text, the other two {"token"}.
 #include <nlohmann/json.hpp>
 
-#include <cctype>
-
 #include "routes/AppApi.hpp"
+#include "routes/SmsCodes.hpp"
 #include "sandbox/Router.hpp"
 
 namespace quorvo::sandbox::appapi {
 namespace {
 
-constexpr const char* defaultDemoCode = "123456";
 constexpr const char* demoIdentityToken = "sandbox-demo-id-token";
 
 void migrate(Sandbox& sandbox) {
     auto& db = sandbox.database();
-    db.execute("CREATE TABLE IF NOT EXISTS app_demo_codes (name TEXT PRIMARY KEY, value TEXT NOT NULL)");
-    db.execute("INSERT OR IGNORE INTO app_demo_codes (name, value) VALUES ('activation_code', ?)", {defaultDemoCode});
-    db.execute(
-        "CREATE TABLE IF NOT EXISTS app_activation_codes ("
-        " phone_number TEXT PRIMARY KEY, code TEXT NOT NULL, channel TEXT NOT NULL,"
-        " issued INTEGER NOT NULL)");
-    db.execute(
-        "CREATE TABLE IF NOT EXISTS app_identity_tokens (id_token TEXT PRIMARY KEY, phone_number TEXT NOT NULL)");
+    smscodes::migrate(db);
     db.execute("INSERT OR IGNORE INTO app_identity_tokens (id_token, phone_number) VALUES (?, ?)",
                {demoIdentityToken, std::string(demoPhoneNumber)});
-}
-
-// "+" and 6 to 15 digits.
-bool isPhoneNumber(const std::string& number) {
-    if (number.size() < 7 || number.size() > 16 || number[0] != '+') return false;
-    for (std::size_t i = 1; i < number.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(number[i]))) return false;
-    }
-    return true;
 }
 
 std::optional<std::string> textField(const nlohmann::json& object, const char* key) {
@@ -50,32 +33,15 @@ std::string sessionFor(Sandbox& sandbox, const std::string& phoneNumber) {
     return createSession(sandbox, user ? *user : createUser(sandbox, phoneNumber));
 }
 
-std::string demoCode(Database& db) {
-    auto row = db.queryOne("SELECT value FROM app_demo_codes WHERE name = 'activation_code'");
-    return row ? Database::text((*row)[0]) : std::string(defaultDemoCode);
-}
-
-// Six random digits that no other outstanding code and not the demo code
-// has, so that a code alone names the phone it was issued for.
-std::string freshCode(Database& db, const std::string& demo) {
-    for (;;) {
-        const auto value = std::stoull(randomHex(4), nullptr, 16) % 1000000;
-        std::string code = std::to_string(value);
-        code.insert(0, 6 - code.size(), '0');
-        if (code == demo) continue;
-        if (!db.queryOne("SELECT 1 FROM app_activation_codes WHERE code = ?", {code})) return code;
-    }
-}
-
 Response requestCode(const Request& request, Sandbox& sandbox) {
-    const auto phone = request.pathParameters.at("phone");
     const auto channel = request.pathParameters.at("channel");
     if (channel != "call" && channel != "sms") return errorReply(404, 404, "Not found");
-    if (!isPhoneNumber(phone)) return Response::text(400, "Invalid phone number");
+    const auto canonical = smscodes::canonicalPhoneNumber(request.pathParameters.at("phone"));
+    if (!canonical) return Response::text(400, "Invalid phone number");
+    const auto& phone = *canonical;
     auto& db = sandbox.database();
     // The demo phone always gets the demo code; any other phone its own.
-    const std::string demo = demoCode(db);
-    const std::string code = phone == demoPhoneNumber ? demo : freshCode(db, demo);
+    const std::string code = smscodes::codeFor(db, phone);
     // Issue order is kept in this sandbox's own table; no counter is shared
     // between sandboxes.
     auto last = db.queryOne("SELECT COALESCE(MAX(issued), 0) FROM app_activation_codes");
@@ -83,18 +49,28 @@ Response requestCode(const Request& request, Sandbox& sandbox) {
     db.execute(
         "INSERT OR REPLACE INTO app_activation_codes (phone_number, code, channel, issued) VALUES (?, ?, ?, ?)",
         {phone, code, channel, issued});
+    smscodes::announce(channel == "sms" ? "the app API (SMS)" : "the app API (call)", phone, code);
     return Response::text(200, "");
 }
 
 Response verifyCode(const Request& request, Sandbox& sandbox) {
-    const auto phone = request.pathParameters.at("phone");
+    const auto phone =
+        smscodes::canonicalPhoneNumber(request.pathParameters.at("phone")).value_or(request.pathParameters.at("phone"));
     auto body = jsonObject(request.body);
     auto code = body ? textField(*body, "code") : std::nullopt;
     if (!code) return errorReply(400, 400, "Missing code");
     auto& db = sandbox.database();
+    if (smscodes::isLockedOut(db, phone)) {
+        smscodes::countFailure(db, phone);
+        return errorReply(429, 429, "Too many attempts, try again later");
+    }
     auto row = db.queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {phone});
-    if (!row || Database::text((*row)[0]) != *code) return errorReply(401, 401, "Invalid activation code");
+    if (!row || Database::text((*row)[0]) != *code) {
+        smscodes::countFailure(db, phone);
+        return errorReply(401, 401, "Invalid activation code");
+    }
     db.execute("DELETE FROM app_activation_codes WHERE phone_number = ?", {phone});
+    smscodes::forgetFailures(db, phone);
     return Response::json(200, nlohmann::json{{"token", sessionFor(sandbox, phone)}}.dump());
 }
 
@@ -108,7 +84,7 @@ Response login(const Request& request, Sandbox& sandbox) {
     auto rows = db.query("SELECT phone_number FROM app_activation_codes WHERE code = ?", {*code});
     if (rows.size() != 1) return errorReply(401, 401, "Invalid code");
     const auto phone = Database::text(rows.front()[0]);
-    if (*code == demoCode(db) && phone != demoPhoneNumber) return errorReply(401, 401, "Invalid code");
+    if (*code == smscodes::demoCode(db) && phone != demoPhoneNumber) return errorReply(401, 401, "Invalid code");
     db.execute("DELETE FROM app_activation_codes WHERE phone_number = ?", {phone});
     return Response::text(200, sessionFor(sandbox, phone));
 }

@@ -17,17 +17,9 @@
 #include <vector>
 
 #include "QuorvoManagers/AllowTrackingViewData.hpp"
+#include "QuorvoManagers/Country.hpp"
 
 namespace quorvo::managers {
-
-/// One entry of the bundle's "Countries.json".
-struct Country {
-    std::string name;
-    /// Two letters, upper case.
-    std::string code;
-    /// In any written form ("+1", "1 268"); only its digits count here.
-    std::string dialCode;
-};
 
 class SettingsManager {
 public:
@@ -44,7 +36,7 @@ public:
 
     /// The dialling codes used when "Countries.json" is missing or unreadable.
     static const std::vector<std::string>& fallbackCountryCodes();
-    static constexpr std::string_view countriesParseFailedLine = "Can't parse Countries.json";
+    static constexpr std::string_view countriesParseFailedLine = CountryCatalogue::parseFailedLine;
 
     static std::shared_ptr<SettingsManager> shared();
 

@@ -234,6 +234,52 @@ TEST_F(ChildScreens, EmbedTransitionAndRemove) {
     frittel::removeFromParentController(*second);  // no parent: nothing
 }
 
+/// A child that logs its disappearance callbacks with their animated flag.
+class LoggingController : public Controller {
+public:
+    using Controller::Controller;
+    void viewWillDisappear(bool animated) override {
+        Controller::viewWillDisappear(animated);
+        log.push_back(animated ? "willDisappear animated" : "willDisappear");
+    }
+    void viewDidDisappear(bool animated) override {
+        Controller::viewDidDisappear(animated);
+        log.push_back(animated ? "didDisappear animated" : "didDisappear");
+    }
+    std::vector<std::string> log;
+};
+
+TEST_F(ChildScreens, AChildThatNeverAppearedStillGetsEachDisappearanceCallbackOnce) {
+    // A parent that is not on screen: its children never appear.
+    auto parent = std::make_shared<platform::ui::ViewController>();
+    auto container = std::make_shared<frittel::ContainerView>(Rect{0, 0, 100, 100});
+    parent->view()->addSubview(container);
+    auto store = [](int start) {
+        return frittel::makeStore<std::optional<CounterVM>, CounterAction>(CounterVM{start}, reduceVM);
+    };
+
+    auto removed = std::make_shared<LoggingController>(store(1));
+    frittel::embedChild(*parent, removed, *container);
+    frittel::removeFromParentController(*removed);
+    EXPECT_EQ(removed->log, (std::vector<std::string>{"willDisappear", "didDisappear"}));
+
+    auto old = std::make_shared<LoggingController>(store(2));
+    frittel::embedChild(*parent, old, *container);
+    frittel::transitionToChild(*parent, child(3), *container, 0, 0);
+    ui.settle();
+    EXPECT_EQ(old->log, (std::vector<std::string>{"willDisappear", "didDisappear"}));
+    EXPECT_EQ(old->parent(), nullptr);
+
+    // On screen, the callbacks still come once each.
+    auto window = show(parent);
+    auto shown = std::make_shared<LoggingController>(store(4));
+    frittel::embedChild(*parent, shown, *container);
+    ui.settle();
+    frittel::removeFromParentController(*shown);
+    ui.settle();
+    EXPECT_EQ(shown->log, (std::vector<std::string>{"willDisappear", "didDisappear"}));
+}
+
 TEST_F(ChildScreens, TransitionOnAnEmptyOrForeignContainerDoesNothing) {
     auto parent = std::make_shared<platform::ui::ViewController>();
     auto window = show(parent);

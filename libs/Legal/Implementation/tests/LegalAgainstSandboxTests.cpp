@@ -100,8 +100,8 @@ TEST_F(LegalAgainstSandbox, AnswersAreRecordedAndComeBackInTheNextSetupAnswer) {
     EXPECT_EQ(dueKind(legal), std::nullopt);
 
     const auto fresh = world.runAdvancing(backend().setup());
-    EXPECT_EQ(fresh.user().termsOfService().lastAcceptedVersion(), "1.0");
-    EXPECT_EQ(fresh.user().privacyNotice().lastAcknowledgedVersion(), "1.0");
+    EXPECT_EQ(fresh.user()->termsOfService().lastAcceptedVersion(), "1.0");
+    EXPECT_EQ(fresh.user()->privacyNotice().lastAcknowledgedVersion(), "1.0");
     EXPECT_EQ(categoriesOf(*recorder, tinglet::TrackedCall::Kind::completed),
               (std::vector<std::vector<std::string>>{{"legal", "first_legal_acceptance"}}));
 
@@ -111,7 +111,7 @@ TEST_F(LegalAgainstSandbox, AnswersAreRecordedAndComeBackInTheNextSetupAnswer) {
     EXPECT_EQ(dueKind(legal), Kind::termsOfServiceUpdate("1.0", "2.0"));
     world.runAdvancing(legal.updateTermsOfService());
     EXPECT_EQ(dueKind(legal), std::nullopt);
-    EXPECT_EQ(world.runAdvancing(backend().setup()).user().termsOfService().lastAcceptedVersion(), "2.0");
+    EXPECT_EQ(world.runAdvancing(backend().setup()).user()->termsOfService().lastAcceptedVersion(), "2.0");
 }
 
 TEST_F(LegalAgainstSandbox, StaffItemsOutdateAndResetTheRecord) {
@@ -128,8 +128,8 @@ TEST_F(LegalAgainstSandbox, StaffItemsOutdateAndResetTheRecord) {
     EXPECT_EQ(staffAction("🧹 Reset", "ToS and PN")->title, "Success");
     EXPECT_EQ(dueKind(legal), Kind::firstAcceptance("1.0", "1.0"));
     const auto fresh = world.runAdvancing(backend().setup());
-    EXPECT_FALSE(fresh.user().termsOfService().lastAcceptedVersion());
-    EXPECT_FALSE(fresh.user().privacyNotice().lastAcknowledgedVersion());
+    EXPECT_FALSE(fresh.user()->termsOfService().lastAcceptedVersion());
+    EXPECT_FALSE(fresh.user()->privacyNotice().lastAcknowledgedVersion());
 
     // Without the staff secret the backend refuses, and the item says so.
     sandbox->setSetting("makers.wrenlet_secret", "another secret");

@@ -105,6 +105,19 @@ TEST(LegalSetupFacts, AbsentVersionsAndAMessageThatIsNoTextReadAsAbsent) {
     }
 }
 
+TEST(LegalSetupFacts, AnAnswerWithoutTheUserOrTheFlagsGivesAbsentVersionsAndNoNotification) {
+    using Response = vantor::SetupResponse<vantor::AppSettings>;
+    std::string answer = setupAnswer("null", "");
+    const auto flags = answer.find(R"("legal_notifications")");
+    answer.erase(flags, answer.find('}', flags) + 2 - flags);  // the member and its comma
+    const auto facts = legalSetupResponse(platform::JSONDecoder{}.decode<Response>(answer));
+    EXPECT_FALSE(facts.lastAcceptedVersion);
+    EXPECT_FALSE(facts.lastAcknowledgedVersion);
+    EXPECT_FALSE(facts.shouldNotifyTermsOfService);
+    EXPECT_FALSE(facts.shouldNotifyPrivacyPolicy);
+    EXPECT_EQ(facts.tosVersion, "2.0");
+}
+
 TEST(LegalRequests, PathsMethodsAndBodies) {
     platform::test::World world;
     auto fake = std::make_shared<FakeBackend>();

@@ -1,6 +1,7 @@
 #include "ZNTLegal/ZNTLegal.hpp"
 
 #include <array>
+#include <string_view>
 
 #include "Dependencies/DependencyValues.hpp"
 #include "Tinglet/FailableOperations.hpp"
@@ -15,6 +16,34 @@ platform::Task<void> done() { co_return; }
 
 platform::Task<void> failing(std::string operation) { throw UnimplementedError(operation); co_return; }
 
+/// The backend's message as a format whose only conversions are those of
+/// its one text, "%@" and "%1$@", and "%%": every other percent sign is
+/// doubled, so text such as "50% off" stays as written.
+std::string keepingStrayPercentSigns(std::string_view message) {
+    std::string format;
+    format.reserve(message.size() + 8);
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        format += message[i];
+        if (message[i] != '%') continue;
+        const std::string_view rest = message.substr(i + 1);
+        std::size_t length = 0;
+        if (rest.starts_with('%') || rest.starts_with('@')) {
+            length = 1;
+        } else if (const auto dollar = rest.find('$'); dollar != std::string_view::npos && dollar > 0 &&
+                                                       rest.find_first_not_of("0123456789") == dollar &&
+                                                       rest.substr(dollar + 1).starts_with('@')) {
+            length = dollar + 2;
+        }
+        if (length == 0) {
+            format += '%';
+        } else {
+            format += rest.substr(0, length);
+            i += length;
+        }
+    }
+    return format;
+}
+
 }  // namespace
 
 std::optional<std::string> ZNTLegal::TermsOfService::updateMessage() const {
@@ -26,7 +55,8 @@ std::optional<std::string> ZNTLegal::TermsOfService::updateMessage() const {
     const std::array<platform::FormatArgument, 1> arguments{platform::FormatArgument(formatter.string(effectiveDate))};
     // The message comes from the backend: the safe formatter fills the one
     // date and reads nothing past it, whatever else the message asks for.
-    return platform::formatString(*rawUpdateMessage, platform::Locale::current(), arguments);
+    return platform::formatString(keepingStrayPercentSigns(*rawUpdateMessage), platform::Locale::current(),
+                                  arguments);
 }
 
 ZNTLegal::ZNTLegal(std::function<std::optional<State>()> cachedState,

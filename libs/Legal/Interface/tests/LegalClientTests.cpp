@@ -36,22 +36,20 @@ TEST(LegalUpdateMessage, TheEffectiveDateFillsTheBackendFormatSafely) {
         {"New terms from %@.", "New terms from May 1, 2024."},
         {"No placeholder, 100%%", "No placeholder, 100%"},
         {"%1$@ / %1$@", "May 1, 2024 / May 1, 2024"},
-        // Extra or odd conversions read nothing past the one argument.
-        {"%@ %@|%d|%s|%n|%lld", "May 1, 2024 ||||"},
-        // A stray percent sign is a conversion like any other ("% o": octal
-        // with a space flag, fed the date text, which is no number).
-        {"50% off %", "50 0ff %"},
+        // A second placeholder reads nothing past the one argument.
+        {"%@ and %@.", "May 1, 2024 and ."},
+        {"%2$@", ""},
+        // Text that is not a conversion of the date stays as written.
+        {"50% off %", "50% off %"},
+        {"100% sure, from %@", "100% sure, from May 1, 2024"},
+        {"%d|%s|%n|%lld|%x|%5.2f|%99999999999d", "%d|%s|%n|%lld|%x|%5.2f|%99999999999d"},
+        {"%1$d %", "%1$d %"},
     };
     for (const auto& c : cases) {
         const auto message = terms(c.raw).updateMessage();
         ASSERT_TRUE(message) << c.raw;
         EXPECT_EQ(*message, c.expected) << c.raw;
     }
-    // A huge width is capped rather than honoured.
-    const auto wide = terms("%99999999999d%@").updateMessage();
-    ASSERT_TRUE(wide);
-    EXPECT_LT(wide->size(), 100000u);
-    EXPECT_EQ(wide->back(), '0');
 
     world.updateProfile([](auto& p) { p.localeIdentifier = "de_DE"; });
     EXPECT_EQ(terms("ab %@").updateMessage(), "ab 1. Mai 2024");

@@ -26,10 +26,16 @@
 #include "Tinglet/TingletRecorder.hpp"
 #include "Tinglet/UserInfo.hpp"
 
+namespace dependencies {
+class DependencyValues;
+}  // namespace dependencies
+
 namespace tinglet {
 
 class Tinglet {
 public:
+    /// The client is its own key in the dependency container.
+    using Value = Tinglet;
     using Track = ::tinglet::Track;
     /// Must not return; the live one waits until every event tracked so far
     /// is in the file, then stops the process.
@@ -97,5 +103,15 @@ public:
     static Tinglet& previewValue();
     static Tinglet& testValue();
 };
+
+/// The `tinglet` entry of the dependency values:
+///
+///   auto client = tinglet::tinglet(dependencies::DependencyValues::current());
+///   tinglet::setTinglet(dependencies::DependencyValues::current(), live);
+///
+/// Unset, it reads as the context's value: `Tinglet::testValue()` in tests,
+/// `Tinglet::previewValue()` in previews; a live run must set the client.
+Tinglet tinglet(const dependencies::DependencyValues& values);
+void setTinglet(dependencies::DependencyValues& values, Tinglet client);
 
 }  // namespace tinglet

@@ -2,7 +2,8 @@
 // Registers the backend client's developer-menu rows and built-in entries,
 // and gives the client back unchanged. For staff: "Clean app", "Clean
 // Storage", "Experiments" and "Backend Endpoint"; for everybody the
-// "Backend ID" identifier; and the "Vantor" slice of the state explorer.
+// "Backend ID" identifier (none while no setup answer named the user); and
+// the "Vantor" slice of the state explorer.
 // The rows read the state manager whenever they are drawn or opened.
 #include <memory>
 #include <optional>
@@ -40,8 +41,8 @@ Vantor<S> registerSecretMenuItems(Vantor<S> vantor, const secretmenu::SecretMenu
             secretmenu::StandardItem::id(secretmenu::AccessLevel::regular, "Backend ID",
                                          [stateManager]() -> std::optional<std::string> {
                                              const auto response = stateManager->currentState().setupResponse();
-                                             if (!response) return std::nullopt;
-                                             return response->user().id();
+                                             if (!response || !response->user()) return std::nullopt;
+                                             return response->user()->id();
                                          }),
             secretmenu::StandardItem::state(
                 "Vantor", [stateManager] { return secretmenu::ExploredValue(stateManager->currentState().explored()); }),

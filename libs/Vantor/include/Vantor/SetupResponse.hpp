@@ -29,12 +29,13 @@ public:
     using Settings = SetupResponseSettings<AppSettings>;
     using Keys = SetupResponseFields::Keys;
 
-    SetupResponse(Settings settings, VantorModels::User user, VantorModels::LegalNotifications legalNotifications,
+    SetupResponse(Settings settings, std::optional<VantorModels::User> user,
+                  std::optional<VantorModels::LegalNotifications> legalNotifications,
                   std::optional<std::string> settingsHash = std::nullopt,
                   std::optional<platform::URL> defaultSettingsURL = std::nullopt,
                   std::optional<platform::URL> overridesURL = std::nullopt)
         : settings_(std::move(settings)),
-          fields_(std::move(user), legalNotifications, std::move(settingsHash), std::move(defaultSettingsURL),
+          fields_(std::move(user), std::move(legalNotifications), std::move(settingsHash), std::move(defaultSettingsURL),
                   std::move(overridesURL)) {}
 
     SetupResponse(Settings settings, SetupResponseFields fields)
@@ -59,8 +60,8 @@ public:
     }
 
     const Settings& settings() const noexcept { return settings_; }
-    const VantorModels::User& user() const noexcept { return fields_.user(); }
-    const VantorModels::LegalNotifications& legalNotifications() const noexcept {
+    const std::optional<VantorModels::User>& user() const noexcept { return fields_.user(); }
+    const std::optional<VantorModels::LegalNotifications>& legalNotifications() const noexcept {
         return fields_.legalNotifications();
     }
     const std::optional<std::string>& settingsHash() const noexcept { return fields_.settingsHash(); }

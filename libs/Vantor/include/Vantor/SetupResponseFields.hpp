@@ -2,7 +2,9 @@
 // The members that a setup response and its cached part without application
 // settings share besides their settings: the user, the legal notification
 // flags, the settings hash and the two settings addresses. Both read and
-// write them with the same keys, after "settings".
+// write them with the same keys, after "settings". Every one of them may be
+// absent: an answer without the user or the flags is read whole, and what it
+// lacks reads as none.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +27,8 @@ public:
         static constexpr std::string_view overridesURL = "overrides_url";
     };
 
-    SetupResponseFields(VantorModels::User user, VantorModels::LegalNotifications legalNotifications,
+    SetupResponseFields(std::optional<VantorModels::User> user,
+                        std::optional<VantorModels::LegalNotifications> legalNotifications,
                         std::optional<std::string> settingsHash, std::optional<platform::URL> defaultSettingsURL,
                         std::optional<platform::URL> overridesURL);
 
@@ -36,23 +39,26 @@ public:
                                            std::optional<platform::URL> defaultSettingsURL,
                                            std::optional<platform::URL> overridesURL);
 
-    const VantorModels::User& user() const noexcept { return user_; }
-    const VantorModels::LegalNotifications& legalNotifications() const noexcept { return legalNotifications_; }
+    const std::optional<VantorModels::User>& user() const noexcept { return user_; }
+    const std::optional<VantorModels::LegalNotifications>& legalNotifications() const noexcept {
+        return legalNotifications_;
+    }
     const std::optional<std::string>& settingsHash() const noexcept { return settingsHash_; }
     const std::optional<platform::URL>& defaultSettingsURL() const noexcept { return defaultSettingsURL_; }
     const std::optional<platform::URL>& overridesURL() const noexcept { return overridesURL_; }
 
-    /// Reads "me", "legal_notifications", then the three optional members
-    /// (absent or null gives none), in this order.
+    /// Reads "me", "legal_notifications", then the three other members, in
+    /// this order; a member that is absent or null gives none, one of the
+    /// wrong kind fails the decode.
     static SetupResponseFields decode(const platform::KeyedDecodingContainer& container);
-    /// Writes the same keys; the optional members only when present.
+    /// Writes the same keys, each only when present.
     void encode(platform::KeyedEncodingContainer& container) const;
 
     friend bool operator==(const SetupResponseFields&, const SetupResponseFields&) = default;
 
 private:
-    VantorModels::User user_;
-    VantorModels::LegalNotifications legalNotifications_;
+    std::optional<VantorModels::User> user_;
+    std::optional<VantorModels::LegalNotifications> legalNotifications_;
     std::optional<std::string> settingsHash_;
     std::optional<platform::URL> defaultSettingsURL_;
     std::optional<platform::URL> overridesURL_;

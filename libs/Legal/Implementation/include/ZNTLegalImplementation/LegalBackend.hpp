@@ -54,15 +54,18 @@ LegalSetupResponse legalSetupResponse(const vantor::SetupResponse<S>& response) 
     } catch (...) {
         message.reset();  // not a text: no message, nothing reported
     }
+    // An answer without the user or the flags: no versions, nothing to notify.
+    const auto& user = response.user();
+    const auto& notifications = response.legalNotifications();
     return LegalSetupResponse{special.tosVersion(),
                               special.tosURL(),
                               special.tosEffectiveDateString(),
                               special.pnVersion(),
                               special.pnURL(),
-                              response.user().termsOfService().lastAcceptedVersion(),
-                              response.user().privacyNotice().lastAcknowledgedVersion(),
-                              response.legalNotifications().shouldNotifyTermsOfService(),
-                              response.legalNotifications().shouldNotifyPrivacyPolicy(),
+                              user ? user->termsOfService().lastAcceptedVersion() : std::nullopt,
+                              user ? user->privacyNotice().lastAcknowledgedVersion() : std::nullopt,
+                              notifications && notifications->shouldNotifyTermsOfService(),
+                              notifications && notifications->shouldNotifyPrivacyPolicy(),
                               std::move(message)};
 }
 

@@ -1,64 +1,76 @@
 #pragma once
-// Writing float PCM to an audio file: m4a (AAC), mp3 or wav (16-bit PCM),
-// encoded with FFmpeg. AudioFileWriter takes the audio in pieces (a long
-// recording never sits in memory whole); PCMAudio holds a short one
-// (fixtures, tones, silence) and can read any playable file back.
+// Encodes PCM into an audio file with FFmpeg: MP3 (LAME), M4A (AAC in an
+// MPEG-4 container), FLAC or WAV (16-bit PCM). Samples are given as
+// interleaved 16-bit PCM, or as float planes, in pieces of any size (a long
+// recording never sits in memory whole); the writer converts them to what the
+// encoder takes (sample format, and rate when the encoder cannot take the
+// input's), frames them and muxes them. The file is complete after finish();
+// a writer destroyed without finish() removes its partial file.
 //
-//   platform::av::PCMAudio tone = platform::av::PCMAudio::sine(440, 0.5, 2.0);
-//   platform::av::writeAudioFile(dir / "tone.m4a", tone, platform::av::AudioFileType::m4a);
+//   AudioFileWriter writer(path, AudioFileFormat::m4a, 44100, 1);
+//   writer.write(samples);  ...  writer.finish();
 //
-//   platform::av::AudioFileWriter writer(path, AudioFileType::m4a, 16000, 1);
-//   writer.write(planes, frames); ... writer.finish();
-//
-// Failures throw platform::Error ("NSOSStatusErrorDomain"). Not thread-safe.
-#include <cstddef>
+// Failures (no encoder, the file cannot be created, an encoding error) throw
+// AudioFileError, a platform::Error in "NSOSStatusErrorDomain". Not
+// thread-safe.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <vector>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/av/PCMAudio.hpp"
+#include "platform/foundation/Error.hpp"
 
 namespace platform::av {
 
-enum class AudioFileType { m4a, mp3, wav };
+enum class AudioFileFormat { mp3, m4a, flac, wav };
 
-/// Deinterleaved float samples (−1…1), one vector per channel, all of one length.
-struct PCMAudio {
-    int sampleRate = 16000;
-    std::vector<std::vector<float>> channels;
+/// "mp3", "m4a", "flac", "wav".
+std::string_view fileExtension(AudioFileFormat format);
+/// The MIME type served for the format ("audio/mpeg", "audio/mp4", "audio/flac",
+/// "audio/wav").
+std::string_view mimeType(AudioFileFormat format);
 
-    std::size_t frames() const { return channels.empty() ? 0 : channels.front().size(); }
-    double seconds() const { return sampleRate > 0 ? static_cast<double>(frames()) / sampleRate : 0; }
-
-    static PCMAudio silence(double seconds, int sampleRate = 16000, int channelCount = 1);
-    /// A sine of `frequency` Hz and peak `amplitude` in every channel.
-    static PCMAudio sine(double frequency, double amplitude, double seconds, int sampleRate = 16000,
-                         int channelCount = 1);
-    /// Every frame of a playable file (throws platform::Error).
-    static PCMAudio read(const std::filesystem::path& path);
+/// Code 2003334207 (the platform's unspecified audio error), the message as
+/// its localized description.
+class AudioFileError : public Error {
+public:
+    explicit AudioFileError(const std::string& message);
 };
 
 class AudioFileWriter {
 public:
-    /// Creates (or replaces) the file; throws platform::Error when the format
-    /// cannot be encoded with these parameters or the file cannot be made.
-    AudioFileWriter(const std::filesystem::path& path, AudioFileType type, int sampleRate, int channelCount,
-                    int bitRate = 64000);
-    /// Finishes the file when finish() was not called (errors are dropped).
+    /// `bitRate` in bit/s for the lossy formats (ignored for FLAC and WAV); 0 takes
+    /// 128 kbit/s for MP3 and 96 kbit/s for AAC.
+    AudioFileWriter(std::filesystem::path path, AudioFileFormat format, int sampleRate, int channels,
+                    int bitRate = 0);
     ~AudioFileWriter();
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
-    /// Appends `frames` frames given as one pointer per channel.
+    /// Interleaved samples; a piece need not hold whole encoder frames, but
+    /// must hold whole sample frames (a multiple of the channel count).
+    void write(std::span<const std::int16_t> interleaved);
+    /// `frames` frames as one pointer per channel, samples in −1…1 (clipped).
     void write(const float* const* planes, std::size_t frames);
-    void write(const PCMAudio& audio);
-    /// Flushes the encoder and writes the file's trailer.
+    /// Encodes what is buffered, flushes the encoder and closes the file.
     void finish();
+
+    /// The sample rate of the encoded stream (the input's, unless the encoder
+    /// cannot take it; then the nearest rate it can take).
+    int encodedSampleRate() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-/// Writes `audio` as a file of `type`.
-void writeAudioFile(const std::filesystem::path& path, const PCMAudio& audio, AudioFileType type, int bitRate = 64000);
+/// Writes `audio` to `path` in one go (the file is replaced atomically: it
+/// is encoded into a temporary file beside it and renamed).
+void writeAudioFile(const PCMAudio& audio, const std::filesystem::path& path, AudioFileFormat format,
+                    int bitRate = 0);
 
 }  // namespace platform::av

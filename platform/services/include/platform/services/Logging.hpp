@@ -101,15 +101,46 @@ private:
     std::optional<std::string> protection_;
 };
 
-/// Appends each formatted line and a line feed to the current log file; a
-/// new file is started when the current one is `rollingFrequency` seconds
-/// old (0: never) or has gone. The file stays open between lines; it is
-/// opened again when another file took its path or a write failed (the line
-/// is tried once more, then dropped).
+/// One log file that texts are appended to, whole (O_APPEND, so writers in
+/// other processes or objects do not cut into a line). The file stays open
+/// between texts; it is opened again when another file took its path or a
+/// write failed (the rest of the text is tried once more, then dropped).
+/// With `create`, the first text creates a missing file (readable by the
+/// user only); otherwise a missing file takes nothing. Thread-safe.
+class LogFile {
+public:
+    LogFile(std::string path, bool create);
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    const std::string& path() const noexcept { return path_; }
+    /// False when the file could not be opened or nothing of the text was
+    /// written.
+    bool append(std::string_view text);
+
+private:
+    // Under lock_.
+    bool open();
+    void close();
+    /// Writes `text` from `written` on, advancing it; false on a failure.
+    bool write(std::string_view text, std::size_t& written);
+
+    std::string path_;
+    bool create_;
+    std::mutex lock_;
+    /// The open file, and which file it is (device and inode).
+    int descriptor_ = -1;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
+};
+
+/// Appends each formatted line and a line feed to the current log file (a
+/// `LogFile`); a new file is started when the current one is
+/// `rollingFrequency` seconds old (0: never) or has gone.
 class FileLogger : public Logger {
 public:
     explicit FileLogger(std::shared_ptr<LogFileManagerDefault> manager);
-    ~FileLogger() override;
     FileLogger(const FileLogger&) = delete;
     FileLogger& operator=(const FileLogger&) = delete;
     double rollingFrequency = 86400;
@@ -119,20 +150,10 @@ public:
     std::optional<std::string> currentLogFilePath() const;
 
 private:
-    // Under lock_.
-    bool openCurrentFile();
-    void closeCurrentFile();
-    /// Writes `line` from `written` on, advancing it; false on a failure.
-    bool writeLine(std::string_view line, std::size_t& written);
-
     std::shared_ptr<LogFileManagerDefault> manager_;
     mutable std::mutex lock_;
-    std::optional<std::string> current_;
+    std::unique_ptr<LogFile> current_;
     Date currentCreated_;
-    /// The open current file, and which file it is (device and inode).
-    int descriptor_ = -1;
-    std::uint64_t device_ = 0;
-    std::uint64_t inode_ = 0;
 };
 
 class Log {

@@ -1,0 +1,76 @@
+// The phone-number text field: United States numbers reformat as they are
+// typed, other countries stay as typed, and deleting a trailing space
+// removes only the space.
+#include <gtest/gtest.h>
+
+#include "QuorvoLogin/PhoneFormatTextField.hpp"
+#include "platform/uikit/ViewController.hpp"
+#include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/ScreenTest.hpp"
+
+using quorvo::login::PhoneFormatTextField;
+using platform::ui::test::byId;
+namespace ui = platform::ui;
+
+namespace {
+
+class PhoneFieldTest : public ui::test::ScreenTest {
+protected:
+    void SetUp() override {
+        field = PhoneFormatTextField::make({16, 100, 300, 44});
+        field->setAccessibilityIdentifier("phone");
+        screen->view()->addSubview(field);
+        window = show(screen);
+    }
+    std::string typeOneByOne(const std::string& digits) {
+        std::vector<std::string> seen;
+        for (char c : digits) {
+            ui.type(byId("phone"), std::string(1, c));
+            seen.push_back(field->text());
+        }
+        return seen.back();
+    }
+    std::shared_ptr<ui::ViewController> screen = std::make_shared<ui::ViewController>();
+    std::shared_ptr<PhoneFormatTextField> field;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(PhoneFieldTest, AUSNumberIsInNationalFormAfterEveryKeystroke) {
+    EXPECT_EQ(field->countryCode, "US");
+    EXPECT_TRUE(field->shouldCheckValidationForInputText);
+    ui.type(byId("phone"), "2");
+    EXPECT_EQ(field->text(), "2");
+    ui.type(byId("phone"), "01");
+    EXPECT_EQ(field->text(), "201");
+    ui.type(byId("phone"), "5");
+    EXPECT_EQ(field->text(), "201-5");
+    EXPECT_EQ(typeOneByOne("550123"), "(201) 555-0123");
+}
+
+TEST_F(PhoneFieldTest, OtherCountriesStayAsTyped) {
+    field->countryCode = "GB";
+    field->phoneNumberFormatter = std::make_shared<quorvo::managers::AsYouTypeFormatter>("GB");
+    typeOneByOne("2079460000");
+    EXPECT_EQ(field->text(), "2079460000");
+}
+
+TEST_F(PhoneFieldTest, DeletingATrailingSpaceRemovesOnlyTheSpace) {
+    field->countryCode = "GB";
+    field->setText("020 ");
+    ui.deleteBackward(byId("phone"));
+    EXPECT_EQ(field->text(), "020");
+    ui.deleteBackward(byId("phone"));
+    EXPECT_EQ(field->text(), "02");
+    field->setText("");
+    ui.deleteBackward(byId("phone"));
+    EXPECT_EQ(field->text(), "");
+}
+
+TEST_F(PhoneFieldTest, LettersEmojiAndLongTextNeverBreakTheField) {
+    ui.type(byId("phone"), "abc😀");
+    EXPECT_FALSE(field->text().empty());
+    ui.type(byId("phone"), std::string(30, '9'));
+    EXPECT_FALSE(field->text().empty());
+}
+
+}  // namespace

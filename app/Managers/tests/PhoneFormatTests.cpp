@@ -1,0 +1,92 @@
+// The phone-number formatter on libphonenumber: the calling code, the digit
+// mask, the formats with their fallbacks, digit normalisation and the
+// device's default region.
+#include <gtest/gtest.h>
+
+#include "QuorvoManagers/PhoneFormat.hpp"
+#include "platform/core/DeviceProfile.hpp"
+#include "platform/testing/World.hpp"
+
+using quorvo::managers::AsYouTypeFormatter;
+using quorvo::managers::PhoneFormat;
+using quorvo::managers::PhoneNumberFormat;
+
+namespace {
+
+class PhoneFormatTest : public ::testing::Test {
+protected:
+    void simCountry(std::optional<std::string> iso) {
+        platform::updateDeviceProfile([&](platform::DeviceProfile& p) {
+            p.carriers.clear();
+            if (iso) p.carriers.push_back(platform::Carrier{"Carrier", *iso, "001", "01"});
+        });
+    }
+    platform::test::World world;
+    PhoneFormat& format = *PhoneFormat::shared();
+};
+
+TEST_F(PhoneFormatTest, TheDefaultRegionIsTheSimsInUpperCaseElseUS) {
+    EXPECT_EQ(PhoneFormat::defaultRegionCode(), "US") << "no SIM";
+    simCountry("gb");
+    EXPECT_EQ(PhoneFormat::defaultRegionCode(), "GB");
+    simCountry("zz");
+    EXPECT_EQ(PhoneFormat::defaultRegionCode(), "US") << "the library's unknown region";
+    simCountry("");
+    EXPECT_EQ(PhoneFormat::defaultRegionCode(), "US");
+}
+
+TEST_F(PhoneFormatTest, CallingCodesAndTheDigitMask) {
+    EXPECT_EQ(format.countryCallingCode("US"), "1");
+    EXPECT_EQ(format.countryCallingCode("GB"), "44");
+    EXPECT_EQ(format.countryCallingCode("XX"), "1") << "unknown regions";
+    EXPECT_EQ(format.countryCallingCode(), "1") << "the default region";
+    EXPECT_EQ(format.digitMask(), "000-000-0000");
+    EXPECT_EQ(format.digitMask("+12015550123"), "000 000-0000") << "national form without parentheses";
+    EXPECT_EQ(format.digitMask("+1"), "") << "shorter than the prefix: nothing to mask, no failure";
+    simCountry("gb");
+    EXPECT_EQ(format.digitMask("+447400123456"), "00000 000000");
+}
+
+TEST_F(PhoneFormatTest, FormatsFallBackAndNeverFailForUnparsableText) {
+    EXPECT_EQ(format.formatE164("(201) 555-0123", "US"), "+12015550123");
+    EXPECT_EQ(format.formatNational("+12015550123"), "(201) 555-0123");
+    EXPECT_EQ(format.formatInternational("2015550123", "US"), "+1 201-555-0123");
+    EXPECT_EQ(format.formatNational("+442079460000", "US"), "020 7946 0000") << "the number's own national form";
+    for (const std::string bad : {"", "abc", "😀😀😀", "+", "12345678901234567890123456"}) {
+        EXPECT_EQ(format.formatE164(bad, "US"), bad) << bad;
+        EXPECT_EQ(format.formatNational(bad), bad) << bad;
+        EXPECT_EQ(format.formatInternational(bad), bad) << bad;
+        EXPECT_FALSE(format.format(bad, "US", PhoneNumberFormat::national).has_value()) << bad;
+        EXPECT_FALSE(format.isValid(bad).has_value()) << bad;
+    }
+    auto error = format.format("abc", "US", PhoneNumberFormat::e164).error();
+    EXPECT_EQ(error.domain(), PhoneFormat::errorDomain);
+    EXPECT_EQ(error.code(), 2);
+    EXPECT_EQ(error.localizedDescription(), "The string supplied did not seem to be a phone number");
+}
+
+TEST_F(PhoneFormatTest, ValidityAndMobileDialling) {
+    EXPECT_EQ(format.isValid("2015550123", "US"), true);
+    EXPECT_EQ(format.isValid("2005550123", "US"), false);
+    EXPECT_EQ(format.formatForMobileDialing("+442079460000", "US").value(), "+44 20 7946 0000");
+    EXPECT_EQ(format.formatForMobileDialing("2015550123", "US").value(), "+1 201-555-0123");
+    EXPECT_FALSE(format.formatForMobileDialing("x", "US").has_value());
+}
+
+TEST_F(PhoneFormatTest, DigitNormalisationKeepsOnlyDigits) {
+    EXPECT_EQ(format.normalizeDigitsOnly("+1 (201) 555-0123"), "12015550123");
+    EXPECT_EQ(format.normalizeDigitsOnly("abc😀"), "");
+    EXPECT_EQ(format.normalizeDigitsOnly("١٢٣"), "123") << "other decimal digits become ASCII";
+    const std::string longText(200, '9');
+    EXPECT_EQ(format.normalizeDigitsOnly(longText + "x"), longText);
+}
+
+TEST_F(PhoneFormatTest, TheAsYouTypeFormatterFormatsTheWholeTextAfresh) {
+    AsYouTypeFormatter typing("US");
+    EXPECT_EQ(typing.inputStringAndRememberPosition("201"), "201");
+    EXPECT_EQ(typing.inputStringAndRememberPosition("2015550123"), "(201) 555-0123");
+    EXPECT_EQ(typing.inputStringAndRememberPosition("(201) 555-0123"), "(201) 555-0123");
+    EXPECT_EQ(typing.inputStringAndRememberPosition(""), "");
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The identity provider's phone sign-in, as its REST protocol has it:
+//  - POST "/identitytoolkit/v1/accounts:sendVerificationCode" {"phoneNumber"}
+//    (E.164, spaces, dashes, dots and parentheses allowed) sends a code by
+//    SMS to the number's "+" and digits (the demo phone its documented code, any other
+//    phone a fresh random one, printed; SmsCodes.hpp) and answers
+//    {"sessionInfo"}, the verification id. One code is outstanding per
+//    phone: a new send replaces the last.
+//  - POST "/identitytoolkit/v1/accounts:signInWithPhoneNumber"
+//    {"sessionInfo", "code"} signs in the phone the code was sent to, once,
+//    and answers {"idToken", "refreshToken", "localId", "phoneNumber"}; the
+//    identity token is what "/v3/login/firebase" exchanges for a session.
+// Errors are {"error": {"code": 400, "message": NAME}} with the provider's
+// names: MISSING_PHONE_NUMBER, INVALID_PHONE_NUMBER, MISSING_SESSION_INFO,
+// INVALID_SESSION_INFO, MISSING_CODE, INVALID_CODE and
+// TOO_MANY_ATTEMPTS_TRY_LATER (wrong codes per phone are limited).
+#include <nlohmann/json.hpp>
+
+#include "routes/AppApi.hpp"
+#include "routes/SmsCodes.hpp"
+#include "sandbox/Router.hpp"
+
+namespace quorvo::sandbox::identity {
+namespace {
+
+void migrate(Sandbox& sandbox) { smscodes::migrate(sandbox.database()); }
+
+Response providerError(std::string_view name) {
+    return Response::json(400, nlohmann::json{{"error", {{"code", 400}, {"message", name}}}}.dump());
+}
+
+std::optional<std::string> textField(const nlohmann::json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+Response sendVerificationCode(const Request& request, Sandbox& sandbox) {
+    auto body = appapi::jsonObject(request.body);
+    auto phone = body ? textField(*body, "phoneNumber") : std::nullopt;
+    if (!phone) return providerError("MISSING_PHONE_NUMBER");
+    // The provider takes a number with its spacing and punctuation.
+    std::string compact;
+    for (char c : *phone) {
+        if (c != ' ' && c != '-' && c != '(' && c != ')' && c != '.') compact.push_back(c);
+    }
+    if (!smscodes::isPhoneNumber(compact)) return providerError("INVALID_PHONE_NUMBER");
+    phone = compact;
+    auto& db = sandbox.database();
+    if (smscodes::isLockedOut(db, *phone)) return providerError("TOO_MANY_ATTEMPTS_TRY_LATER");
+    const auto code = smscodes::codeFor(db, *phone);
+    const auto sessionInfo = appapi::randomHex(24);
+    db.execute("INSERT OR REPLACE INTO identity_verifications (session_info, phone_number, code) VALUES (?, ?, ?)",
+               {sessionInfo, *phone, code});
+    smscodes::announce("the identity provider", *phone, code);
+    return Response::json(200, nlohmann::json{{"sessionInfo", sessionInfo}}.dump());
+}
+
+Response signInWithPhoneNumber(const Request& request, Sandbox& sandbox) {
+    auto body = appapi::jsonObject(request.body);
+    auto sessionInfo = body ? textField(*body, "sessionInfo") : std::nullopt;
+    if (!sessionInfo) return providerError("MISSING_SESSION_INFO");
+    auto code = textField(*body, "code");
+    if (!code) return providerError("MISSING_CODE");
+    auto& db = sandbox.database();
+    auto row = db.queryOne("SELECT phone_number, code FROM identity_verifications WHERE session_info = ?",
+                           {*sessionInfo});
+    if (!row) return providerError("INVALID_SESSION_INFO");
+    const auto phone = Database::text((*row)[0]);
+    if (smscodes::isLockedOut(db, phone)) {
+        smscodes::countFailure(db, phone);
+        return providerError("TOO_MANY_ATTEMPTS_TRY_LATER");
+    }
+    if (Database::text((*row)[1]) != *code) {
+        smscodes::countFailure(db, phone);
+        return providerError("INVALID_CODE");
+    }
+    db.execute("DELETE FROM identity_verifications WHERE session_info = ?", {*sessionInfo});
+    smscodes::forgetFailures(db, phone);
+    const auto idToken = appapi::randomHex(32);
+    db.execute("INSERT INTO app_identity_tokens (id_token, phone_number) VALUES (?, ?)", {idToken, phone});
+    return Response::json(200, nlohmann::json{{"idToken", idToken},
+                                              {"refreshToken", appapi::randomHex(32)},
+                                              {"localId", "uid-" + appapi::randomHex(8)},
+                                              {"phoneNumber", phone}}
+                                   .dump());
+}
+
+void install(Router& router) {
+    router.add("POST", "/identitytoolkit/v1/accounts:sendVerificationCode", sendVerificationCode);
+    router.add("POST", "/identitytoolkit/v1/accounts:signInWithPhoneNumber", signInWithPhoneNumber);
+}
+
+QUORVO_SANDBOX_ROUTES("identity.phone", migrate, install);
+
+}  // namespace
+}  // namespace quorvo::sandbox::identity

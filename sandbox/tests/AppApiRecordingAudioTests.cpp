@@ -1,0 +1,226 @@
+// The recordings' audio over HTTPS: real files of the stated type and
+// length, byte ranges, pacing and chunked replies, and files of a test's own.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+
+#include "ScratchSandbox.hpp"
+#include "routes/AppApi.hpp"
+#include "sandbox/Sandbox.hpp"
+#include "sandbox/testing/RecordedCalls.hpp"
+
+using namespace quorvo::sandbox;
+
+namespace {
+
+/// The container FFmpeg finds in the bytes and its length in seconds.
+struct Probe {
+    std::string container;
+    double duration = 0;
+};
+
+std::optional<Probe> probe(const std::filesystem::path& file) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+    std::optional<Probe> out;
+    if (avformat_find_stream_info(format, nullptr) >= 0 && format->duration > 0) {
+        out = Probe{format->iformat->name, static_cast<double>(format->duration) / AV_TIME_BASE};
+    }
+    avformat_close_input(&format);
+    return out;
+}
+
+class SandboxRecordingAudio : public test::ScratchSandboxTest {
+protected:
+    void SetUp() override {
+        ScratchSandboxTest::SetUp();
+        demoUser = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
+        token = appapi::createSession(*sandbox, demoUser);
+    }
+
+    nlohmann::json allCalls() {
+        sandbox->setSetting("recordings.page_size", "100");
+        auto reply = test::httpsExchange(*sandbox, "GET", sandbox->baseURL() + "/v3/recording/?token=" + token);
+        return nlohmann::json::parse(reply.body)["calls"];
+    }
+
+    test::HttpsReply get(const std::string& path, const std::vector<std::string>& headers = {}) {
+        return test::httpsExchange(*sandbox, "GET", sandbox->baseURL() + path, {}, headers);
+    }
+
+    std::string pathOf(const std::string& uri) { return uri.substr(uri.find("/audio/")); }
+
+    std::int64_t demoUser = 0;
+    std::string token;
+};
+
+TEST_F(SandboxRecordingAudio, EveryRecordingIsARealFileOfItsTypeAndStatedLength) {
+    std::set<std::string> types;
+    int index = 0;
+    for (const auto& call : allCalls()) {
+        if (!call.contains("recordings")) continue;
+        for (const auto& recording : call["recordings"]) {
+            const std::string type = recording["filetype"];
+            const std::string uri = recording["uri"];
+            SCOPED_TRACE(uri);
+            ASSERT_TRUE(uri.ends_with("." + type));
+            auto reply = get(pathOf(uri));
+            ASSERT_EQ(reply.status, 200);
+            EXPECT_EQ(reply.contentType, type == "mp3" ? "audio/mpeg" : type == "m4a" ? "audio/mp4" : "audio/flac");
+            EXPECT_EQ(reply.header("Content-Length"), std::to_string(reply.body.size()));
+            EXPECT_EQ(reply.header("Accept-Ranges"), "bytes");
+            const auto copy = dir / ("copy-" + std::to_string(index++) + "." + type);
+            std::ofstream(copy, std::ios::binary) << reply.body;
+            auto found = probe(copy);
+            ASSERT_TRUE(found);
+            const std::string container = type == "mp3" ? "mp3" : type == "m4a" ? "mov" : "flac";
+            EXPECT_TRUE(found->container.starts_with(container)) << found->container;
+            EXPECT_NEAR(found->duration, recording["duration"].get<double>(), 0.15);
+            types.insert(type);
+        }
+    }
+    EXPECT_EQ(types, (std::set<std::string>{"flac", "m4a", "mp3"}));
+}
+
+TEST_F(SandboxRecordingAudio, ByteRangesAnswerTheirPartAndRefuseWhatLiesBeyond) {
+    const std::string path = pathOf(allCalls()[0]["recordings"][0]["uri"]);
+    const std::string whole = get(path).body;
+    const auto size = whole.size();
+    ASSERT_GT(size, 1000u);
+    struct Case {
+        std::string range;
+        long status;
+        std::size_t first;
+        std::size_t length;
+    };
+    const std::vector<Case> cases{
+        {"bytes=0-99", 206, 0, 100},
+        {"bytes=100-", 206, 100, size - 100},
+        {"bytes=-10", 206, size - 10, 10},
+        {"bytes=-" + std::to_string(size + 50), 206, 0, size},
+        {"bytes=" + std::to_string(size - 5) + "-" + std::to_string(size + 100), 206, size - 5, 5},
+        // What the sandbox does not take is ignored: the whole file.
+        {"bytes=0-1,5-6", 200, 0, size},
+        {"bytes=abc", 200, 0, size},
+        {"items=0-5", 200, 0, size},
+        {"bytes=9-3", 200, 0, size},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        auto reply = get(path, {"Range: " + c.range});
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.body, whole.substr(c.first, c.length));
+        EXPECT_EQ(reply.header("Content-Length"), std::to_string(c.length));
+        if (c.status == 206) {
+            EXPECT_EQ(reply.header("Content-Range"), "bytes " + std::to_string(c.first) + "-" +
+                                                         std::to_string(c.first + c.length - 1) + "/" +
+                                                         std::to_string(size));
+        }
+    }
+    for (const std::string& range : {"bytes=" + std::to_string(size) + "-", std::string("bytes=-0")}) {
+        auto refused = get(path, {"Range: " + range});
+        EXPECT_EQ(refused.status, 416) << range;
+        EXPECT_EQ(refused.header("Content-Range"), "bytes */" + std::to_string(size));
+    }
+}
+
+TEST_F(SandboxRecordingAudio, UnknownKeysOtherTypesAndPathsOutsideTheFolderAreNotFound) {
+    const std::string path = pathOf(allCalls()[0]["recordings"][0]["uri"]);  // mp3
+    const std::string key = path.substr(7, path.size() - 7 - 4);
+    for (const std::string& bad : std::vector<std::string>{"/audio/" + key + ".m4a", "/audio/" + key, "/audio/unknown.mp3",
+                                  std::string("/audio/..%2Fsandbox.sqlite"), std::string("/audio/%2E%2E"),
+                                  "/audio/" + key + ".mp3%2F..%2F..%2Fsandbox.sqlite"}) {
+        EXPECT_EQ(get(bad).status, 404) << bad;
+    }
+}
+
+TEST_F(SandboxRecordingAudio, PacedAndChunkedRepliesCarryTheSameBytes) {
+    const std::string path = pathOf(allCalls()[0]["recordings"][0]["uri"]);
+    const std::string whole = get(path).body;
+
+    test::setAudioDelay(*sandbox, std::chrono::milliseconds(300), 3);
+    // The reply is paced in three slices, 100 ms before each...
+    Request request;
+    request.method = "GET";
+    request.path = request.target = path;
+    auto planned = sandbox->handle(request);
+    ASSERT_TRUE(planned.file);
+    EXPECT_EQ(planned.file->slices, 3);
+    EXPECT_EQ(planned.file->pause, std::chrono::milliseconds(100));
+    EXPECT_EQ(planned.file->length, whole.size());
+    // ...and over HTTPS it still carries every byte, with its length.
+    auto paced = get(path);
+    EXPECT_EQ(paced.body, whole);
+    EXPECT_EQ(paced.header("Content-Length"), std::to_string(whole.size()));
+
+    test::setAudioDelay(*sandbox, std::chrono::milliseconds(0));
+    test::setAudioChunked(*sandbox, true);
+    auto chunked = get(path);
+    EXPECT_EQ(chunked.status, 200);
+    EXPECT_EQ(chunked.body, whole);
+    EXPECT_FALSE(chunked.header("Content-Length"));
+    EXPECT_EQ(chunked.header("Transfer-Encoding"), "chunked");
+    // The connection stays usable after a chunked reply.
+    EXPECT_EQ(get(path, {"Range: bytes=0-9"}).body, whole.substr(0, 10));
+}
+
+TEST_F(SandboxRecordingAudio, ACallWithATestsOwnFileComesFirstAndServesThatFile) {
+    const auto file = dir / "own.m4a";
+    std::string bytes(300000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    std::ofstream(file, std::ios::binary) << bytes;
+    auto added = test::addRecordedCall(*sandbox, demoUser, file, "m4a", 12.5);
+    auto first = allCalls()[0];
+    EXPECT_EQ(first["id"], added.callID);
+    EXPECT_EQ(first["recordings"][0]["id"], added.recordingID);
+    EXPECT_EQ(first["recordings"][0]["duration"], 12.5);
+    EXPECT_EQ(pathOf(first["recordings"][0]["uri"]), added.audioPath);
+    auto reply = get(added.audioPath, {"Range: bytes=100000-"});
+    EXPECT_EQ(reply.status, 206);
+    EXPECT_EQ(reply.body, bytes.substr(100000));
+    EXPECT_THROW(test::addRecordedCall(*sandbox, demoUser, file, "wav", 1), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SandboxRecordingAudioUpgrade, ADataDirectoryFromBeforeRealAudioKeepsItsCallsAndPlaysSpeech) {
+    const auto dir = test::freshTestDirectory();
+    {
+        Sandbox first(Options{dir, 0, true});
+        first.start();
+    }
+    {
+        // The table as older sandboxes made it: no clip, a length in frames.
+        Database db(dir / "sandbox.sqlite");
+        db.execute("ALTER TABLE app_call_recordings DROP COLUMN clip");
+        db.execute("ALTER TABLE app_call_recordings DROP COLUMN duration");
+        db.execute("UPDATE app_call_recordings SET frames = 200");
+    }
+    Sandbox again(Options{dir, 0, true});
+    again.start();
+    const auto user = *appapi::userWithPhoneNumber(again, std::string(appapi::demoPhoneNumber));
+    const auto token = appapi::createSession(again, user);
+    auto page = nlohmann::json::parse(
+        test::httpsExchange(again, "GET", again.baseURL() + "/v3/recording/?token=" + token).body);
+    ASSERT_EQ(page["calls"].size(), 10u);
+    const auto& recording = page["calls"][0]["recordings"][0];
+    EXPECT_NEAR(recording["duration"].get<double>(), 200 * 1152.0 / 44100.0, 1e-9);
+    const std::string uri = recording["uri"];
+    auto audio = test::httpsExchange(again, "GET", again.baseURL() + uri.substr(uri.find("/audio/")));
+    EXPECT_EQ(audio.status, 200);
+    EXPECT_GT(audio.body.size(), 1000u);
+    again.stop();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

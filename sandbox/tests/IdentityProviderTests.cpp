@@ -1,0 +1,165 @@
+// The identity provider's phone sign-in in the sandbox, and the limit on
+// wrong codes that it shares with the app API's activation codes.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ScratchSandbox.hpp"
+#include "platform/core/Console.hpp"
+#include "routes/AppApi.hpp"
+#include "sandbox/Sandbox.hpp"
+#include "sandbox/StateListing.hpp"
+
+using namespace quorvo::sandbox;
+
+namespace {
+
+class IdentityProvider : public test::ScratchSandboxTest {
+protected:
+    Response post(const std::string& path, const nlohmann::json& body) { return request("POST", path, body.dump()); }
+    Response request(const std::string& method, const std::string& path, std::string body = {}) {
+        return test::handleInProcess(*sandbox, method, path, std::move(body));
+    }
+    Response sendCode(const std::string& phone) {
+        return post("/identitytoolkit/v1/accounts:sendVerificationCode", {{"phoneNumber", phone}});
+    }
+    Response signIn(const std::string& sessionInfo, const std::string& code) {
+        return post("/identitytoolkit/v1/accounts:signInWithPhoneNumber", {{"sessionInfo", sessionInfo}, {"code", code}});
+    }
+    std::string sessionInfo(const Response& reply) { return nlohmann::json::parse(reply.body).value("sessionInfo", ""); }
+    std::string sentCode(const std::string& phone) {
+        auto row = sandbox->database().queryOne("SELECT code FROM identity_verifications WHERE phone_number = ?", {phone});
+        return row ? Database::text((*row)[0]) : std::string();
+    }
+    static std::string errorName(const Response& reply) {
+        auto json = nlohmann::json::parse(reply.body, nullptr, false);
+        return json.is_object() && json.contains("error") ? json["error"].value("message", "") : "";
+    }
+    // The app API session that the identity token buys, or 0 when refused.
+    long exchange(const std::string& idToken) {
+        Request request;
+        request.method = "POST";
+        request.path = request.target = "/v3/login/firebase";
+        request.body = nlohmann::json{{"id_token", idToken}, {"pp_hash", "p"}, {"tos_hash", "t"}}.dump();
+        return sandbox->handle(std::move(request)).status;
+    }
+
+    const std::string demo{appapi::demoPhoneNumber};
+    const std::string other = "+15555550123";
+};
+
+TEST_F(IdentityProvider, ADemoOrFreshCodeSignsInTheNumberItWasSentToOnceAndBuysAnAppSession) {
+    platform::console::Capture console;
+    auto demoSent = sendCode(demo);
+    ASSERT_EQ(demoSent.status, 200);
+    EXPECT_EQ(sentCode(demo), "123456") << "the demo number keeps its documented code";
+    auto otherSent = sendCode(other);
+    ASSERT_EQ(otherSent.status, 200);
+    const auto code = sentCode(other);
+    ASSERT_EQ(code.size(), 6u);
+    EXPECT_NE(code, "123456");
+    EXPECT_TRUE(console.contains("sent the code " + code + " to " + other));
+    EXPECT_NE(listUsers(sandbox->database()).find("code " + other + " " + code + " via identity provider"),
+              std::string::npos);
+
+    // The other number's code does not open the demo number's verification.
+    EXPECT_EQ(errorName(signIn(sessionInfo(demoSent), code)), "INVALID_CODE");
+    auto signedIn = signIn(sessionInfo(otherSent), code);
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const auto reply = nlohmann::json::parse(signedIn.body);
+    EXPECT_EQ(reply.value("phoneNumber", ""), other);
+    EXPECT_EQ(exchange(reply.value("idToken", "")), 200);
+    EXPECT_EQ(errorName(signIn(sessionInfo(otherSent), code)), "INVALID_SESSION_INFO") << "a code is used once";
+    EXPECT_EQ(exchange("made-up-token"), 401);
+}
+
+TEST_F(IdentityProvider, ANewSendReplacesTheNumbersOutstandingCode) {
+    auto first = sendCode(other);
+    auto second = sendCode(other);
+    EXPECT_EQ(errorName(signIn(sessionInfo(first), sentCode(other))), "INVALID_SESSION_INFO");
+    EXPECT_EQ(signIn(sessionInfo(second), sentCode(other)).status, 200);
+}
+
+TEST_F(IdentityProvider, BadRequestsGetTheProvidersErrorNames) {
+    struct Case {
+        std::string path;
+        nlohmann::json body;
+        std::string error;
+    };
+    const std::string send = "/identitytoolkit/v1/accounts:sendVerificationCode";
+    const std::string signInPath = "/identitytoolkit/v1/accounts:signInWithPhoneNumber";
+    const Case cases[] = {
+        {send, nlohmann::json::object(), "MISSING_PHONE_NUMBER"},
+        {send, {{"phoneNumber", 15555550100}}, "MISSING_PHONE_NUMBER"},
+        {send, {{"phoneNumber", "5555550100"}}, "INVALID_PHONE_NUMBER"},
+        {send, {{"phoneNumber", "+1555abc0100"}}, "INVALID_PHONE_NUMBER"},
+        {send, {{"phoneNumber", "+123456789012345678901"}}, "INVALID_PHONE_NUMBER"},
+        {signInPath, {{"code", "123456"}}, "MISSING_SESSION_INFO"},
+        {signInPath, {{"sessionInfo", "x"}}, "MISSING_CODE"},
+        {signInPath, {{"sessionInfo", "unknown"}, {"code", "123456"}}, "INVALID_SESSION_INFO"},
+    };
+    for (const auto& c : cases) {
+        auto reply = post(c.path, c.body);
+        EXPECT_EQ(reply.status, 400) << c.body.dump();
+        EXPECT_EQ(errorName(reply), c.error) << c.body.dump();
+    }
+    Request notJson;
+    notJson.method = "POST";
+    notJson.path = notJson.target = send;
+    notJson.body = "{bad";
+    EXPECT_EQ(errorName(sandbox->handle(std::move(notJson))), "MISSING_PHONE_NUMBER");
+}
+
+TEST_F(IdentityProvider, FiveWrongCodesLockTheNumberAndTheSandboxKeepsCounting) {
+    auto sent = sendCode(other);
+    const auto code = sentCode(other);
+    const std::string wrong = code == "000000" ? "000001" : "000000";
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(errorName(signIn(sessionInfo(sent), wrong)), "INVALID_CODE");
+    EXPECT_EQ(errorName(signIn(sessionInfo(sent), code)), "TOO_MANY_ATTEMPTS_TRY_LATER") << "even the right code";
+    EXPECT_EQ(errorName(signIn(sessionInfo(sent), wrong)), "TOO_MANY_ATTEMPTS_TRY_LATER");
+    EXPECT_NE(listUsers(sandbox->database()).find("failed_attempts=7"), std::string::npos)
+        << listUsers(sandbox->database());
+    EXPECT_EQ(errorName(sendCode(other)), "TOO_MANY_ATTEMPTS_TRY_LATER") << "no new code while locked";
+    EXPECT_EQ(sendCode(demo).status, 200) << "other numbers are not affected";
+}
+
+TEST_F(IdentityProvider, TheAppApiActivationCodeSharesTheLimitPerNumber) {
+    const std::string path = "/v3/activate/" + percentEncode(other);
+    ASSERT_EQ(request("GET", path + "/sms").status, 200);
+    auto row = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {other});
+    ASSERT_TRUE(row);
+    const auto code = Database::text((*row)[0]);
+    const std::string wrong = code == "000000" ? "000001" : "000000";
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(request("POST", path, R"({"code":")" + wrong + R"("})").status, 401);
+    EXPECT_EQ(request("POST", path, R"({"code":")" + code + R"("})").status, 429);
+    EXPECT_NE(listUsers(sandbox->database()).find("code " + other + " " + code + " via app API (sms) failed_attempts=6"),
+              std::string::npos)
+        << listUsers(sandbox->database());
+}
+
+TEST_F(IdentityProvider, ARightCodeForgetsEarlierFailures) {
+    auto sent = sendCode(other);
+    const auto code = sentCode(other);
+    const std::string wrong = code == "000000" ? "000001" : "000000";
+    for (int i = 0; i < 4; ++i) signIn(sessionInfo(sent), wrong);
+    ASSERT_EQ(signIn(sessionInfo(sent), code).status, 200);
+    auto again = sendCode(other);
+    signIn(sessionInfo(again), wrong);
+    EXPECT_EQ(signIn(sessionInfo(again), sentCode(other)).status, 200) << "four earlier failures were forgotten";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IdentityProvider, TheAppApiTakesTheNumbersDigitsWithOrWithoutThePlus) {
+    ASSERT_EQ(request("GET", "/v3/activate/15555550123/sms").status, 200);
+    auto row = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {other});
+    ASSERT_TRUE(row) << "kept under the number with its plus";
+    EXPECT_EQ(request("POST", "/v3/activate/15555550123", R"({"code":")" + Database::text((*row)[0]) + R"("})").status,
+              200);
+    EXPECT_EQ(request("GET", "/v3/activate/1555abc0123/sms").status, 400);
+    EXPECT_EQ(request("GET", "/v3/activate/12345/sms").status, 400);
+}
+
+}  // namespace
