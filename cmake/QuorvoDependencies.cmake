@@ -11,7 +11,7 @@ find_package(CURL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(CLI11 CONFIG QUIET)
 find_package(LibXml2 REQUIRED)
-# FFmpeg: audio encoding and decoding (platform/av only; its headers stay private).
+# FFmpeg: audio decoding, encoding and resampling (platform/av only; its headers stay private).
 pkg_check_modules(QuorvoFFmpeg REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 # Pocketsphinx: speech recognition (platform/speech only; its headers stay private).
 # Debian's pocketsphinx.pc names a sphinxbase folder that does not exist

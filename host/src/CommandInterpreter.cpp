@@ -20,6 +20,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/JSONWriter.hpp"
+#include "platform/av/AudioSession.hpp"
 #include "platform/services/SDKCallLog.hpp"
 #include "platform/services/UserNotifications.hpp"
 #include "platform/uikit/ScrollView.hpp"
@@ -64,6 +65,7 @@ constexpr CommandInfo kCommands[] = {
     {"notificationAuth", "STATUS", "set the authorisation: notDetermined, denied, authorized, provisional, ephemeral"},
     {"notificationAnswer", "ANSWER", "what the next prompts answer: granted, denied, or error [MESSAGE]"},
     {"pushToken", "HEX|fail [MESSAGE]", "what the next registrations deliver: a device token, or a failure"},
+    {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
     {"login", "code NUMBER | verify CODE|sandbox | status",
      "send a login code to NUMBER, enter one (sandbox: the code the built-in sandbox sent), or show the session"},
     {"secretMenu", "[LEVEL]", "open the developer menu (LEVEL regular or wrenlet, default wrenlet)"},
@@ -342,6 +344,15 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
     } else if (name == "push" || name == "pushTap" || name == "notifications" || name == "notificationAuth" ||
                name == "notificationAnswer" || name == "pushToken") {
         return notification(name, args);
+    } else if (name == "volume") {
+        if (!words(a)) return Outcome::invalid;
+        double level = 0;
+        auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), level);
+        if (ec != std::errc{} || end != a.data() + a.size() || !(level >= 0 && level <= 1)) {
+            args.error = fmt::format("{} is not a volume (0 to 1)", a);
+            return Outcome::invalid;
+        }
+        platform::av::AudioSession::sharedInstance().setOutputVolume(static_cast<float>(level));
     } else if (name == "secretMenu") {
         return secretMenu(args);
     } else if (name == "login") {

@@ -8,6 +8,7 @@
 #include "Dependencies/DependencyValues.hpp"
 #include "Tinglet/Tinglet.hpp"
 #include "host/CommandInterpreter.hpp"
+#include "platform/av/AudioSession.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/services/StoreReviewController.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
@@ -297,6 +298,16 @@ TEST_F(CommandInterpreterTest, AdvanceTakesSecondsWithOptionalUnits) {
     EXPECT_EQ(world.now() - start, 3s);
 }
 
+TEST_F(CommandInterpreterTest, VolumeSetsTheOutputVolumeThatObserversHear) {
+    auto& session = platform::av::AudioSession::sharedInstance();
+    std::vector<float> heard;
+    auto observation = session.observeOutputVolume([&](float v) { heard.push_back(v); });
+    EXPECT_EQ(commands.execute("volume 0.1"), Outcome::done);
+    EXPECT_EQ(commands.execute("volume 1"), Outcome::done);
+    EXPECT_EQ(heard, (std::vector<float>{0.1F, 1.0F}));
+    EXPECT_FLOAT_EQ(session.outputVolume(), 1.0F);
+}
+
 TEST_F(CommandInterpreterTest, LoginFailsWithoutASessionOrASandboxToReadTheCodeFrom) {
     EXPECT_EQ(commands.execute("login status", "s.txt:1"), Outcome::failed);
     EXPECT_THAT(err.str(), StartsWith("s.txt:1: login: signed out"));
@@ -345,6 +356,9 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidLine{"type nameField \"Ada", "type: the quote \" is not closed"},
                       InvalidLine{"type nameField \"Ada\" Lovelace", "type: nothing may follow the quoted text"},
                       InvalidLine{"settle now", "settle: wrong arguments"},
+                      InvalidLine{"volume", "volume: wrong arguments\nusage: volume LEVEL"},
+                      InvalidLine{"volume 1.5", "volume: 1.5 is not a volume (0 to 1)"},
+                      InvalidLine{"volume loud", "volume: loud is not a volume (0 to 1)"},
                       InvalidLine{"help nothing", "help: no command nothing"},
                       InvalidLine{"login", "login: wrong arguments"},
                       InvalidLine{"login code", "login: wrong arguments"},

@@ -1,5 +1,6 @@
 #include "QuorvoLocalization/DateHelpers.hpp"
 
+#include "platform/foundation/DateComponentsFormatter.hpp"
 #include "platform/foundation/DateFormatter.hpp"
 #include "platform/foundation/Locale.hpp"
 
@@ -42,6 +43,25 @@ std::optional<Date> endOfWeek(Date date) {
     const auto nextWeek = Calendar(Calendar::Identifier::gregorian).dateByAdding(CalendarComponent::day, 7, *start);
     if (!nextWeek) return std::nullopt;
     return Calendar::current().dateByAdding(CalendarComponent::second, -1, *nextWeek).value_or(*nextWeek);
+}
+
+std::string positionalTimeText(double seconds) {
+    platform::DateComponentsFormatter formatter;
+    formatter.unitsStyle = platform::DateComponentsFormatter::UnitsStyle::positional;
+    formatter.zeroFormattingBehavior = platform::DateComponentsFormatter::ZeroFormattingBehavior::pad;
+    if (seconds >= 3600) {
+        formatter.allowedUnits = {platform::CalendarComponent::hour, platform::CalendarComponent::minute,
+                                  platform::CalendarComponent::second};
+    } else {
+        formatter.allowedUnits = {platform::CalendarComponent::minute, platform::CalendarComponent::second};
+    }
+    auto text = formatter.string(seconds);
+    if (!text) return {};
+    // The formatter leaves the first field unpadded.
+    std::size_t start = (!text->empty() && (*text)[0] == '-') ? 1 : 0;
+    std::size_t colon = text->find(':', start);
+    if (colon != std::string::npos && colon - start == 1) text->insert(start, "0");
+    return *text;
 }
 
 }  // namespace quorvo::ui

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "QuorvoLocalization/DateHelpers.hpp"
 #include "platform/foundation/DateFormatter.hpp"
 #include "platform/testing/World.hpp"
@@ -95,6 +97,14 @@ TEST_F(DateHelpersTest, MondayToSundayWeeks) {
     for (const auto& c : cases) {
         EXPECT_EQ(text(startOfWeek(c.date)), c.start) << text(c.date);
         EXPECT_EQ(text(endOfWeek(c.date)), c.end) << text(c.date);
+    }
+}
+
+TEST(PositionalTimeText, MinutesAndSecondsPaddedAndHoursFromAnHourOn) {
+    platform::test::World world;
+    for (auto [seconds, text] : {std::pair{0.0, "00:00"}, {7.0, "00:07"}, {0.01, "00:00"}, {3599.0, "59:59"},
+                                 {3600.0, "01:00:00"}, {36000.0, "10:00:00"}, {NAN, ""}}) {
+        EXPECT_EQ(positionalTimeText(seconds), text) << seconds;
     }
 }
 

@@ -7,11 +7,11 @@
 #include "ArchiveFields.hpp"
 #include "DebugText.hpp"
 #include "QuorvoSDK/ModelDescription.hpp"
+#include "QuorvoLocalization/DateHelpers.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "platform/database/Database.hpp"
 #include "platform/database/DatabaseCoding.hpp"
 #include "platform/foundation/Coding.hpp"
-#include "platform/foundation/DateComponentsFormatter.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
 #include "platform/foundation/NSKeyedUnarchiver.hpp"
@@ -20,27 +20,6 @@ namespace quorvo::sdk {
 namespace {
 
 const bool registeredAtLoad = (TranscriptionObject::registerArchiveClass(), true);
-
-/// Positional time with every field two digits wide: "00:07", "59:59",
-/// "01:00:00"; the empty text when the formatter gives none.
-std::string positionalTime(double seconds) {
-    platform::DateComponentsFormatter formatter;
-    formatter.unitsStyle = platform::DateComponentsFormatter::UnitsStyle::positional;
-    formatter.zeroFormattingBehavior = platform::DateComponentsFormatter::ZeroFormattingBehavior::pad;
-    if (seconds >= 3600) {
-        formatter.allowedUnits = {platform::CalendarComponent::hour, platform::CalendarComponent::minute,
-                                  platform::CalendarComponent::second};
-    } else {
-        formatter.allowedUnits = {platform::CalendarComponent::minute, platform::CalendarComponent::second};
-    }
-    auto text = formatter.string(seconds);
-    if (!text) return {};
-    // The formatter leaves the first field unpadded.
-    std::size_t start = (!text->empty() && (*text)[0] == '-') ? 1 : 0;
-    std::size_t colon = text->find(':', start);
-    if (colon != std::string::npos && colon - start == 1) text->insert(start, "0");
-    return *text;
-}
 
 /// The speaker counted from 1, also for the largest integer.
 std::string speakerNumber(std::int64_t speaker) {
@@ -96,7 +75,7 @@ std::optional<std::string> TranscriptionObject::plainText() const {
     std::string out;
     for (const TranscriptionResult& line : *transcriptionData->transcriptions) {
         if (!line.transcript || !line.startTime) continue;
-        std::string time = positionalTime(*line.startTime);
+        std::string time = ui::positionalTimeText(*line.startTime);
         if (!line.speaker) continue;
         out += time;
         out += '\n';

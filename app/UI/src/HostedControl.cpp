@@ -25,4 +25,8 @@ void missingOutlet(std::string_view control, std::string_view name) {
                          std::string(name));
 }
 
+void registerInterfaceFileIfAbsent(const std::string& name, platform::ui::Nib::Factory factory) {
+    if (!platform::ui::Nib::exists(name)) platform::ui::Nib::registerNib(name, std::move(factory));
+}
+
 }  // namespace quorvo::ui

@@ -30,26 +30,13 @@ namespace {
 
 constexpr unsigned flexibleSize = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
 
-template <class V>
-std::shared_ptr<V> child(View& parent, Rect frame, unsigned mask = AutoresizingMask::none) {
-    auto view = std::make_shared<V>();
-    view->setFrame(frame);
-    view->autoresizingMask = mask;
-    parent.addSubview(view);
-    return view;
-}
-
-void registerIfAbsent(const std::string& name, Nib::Factory factory) {
-    if (!Nib::exists(name)) Nib::registerNib(name, std::move(factory));
-}
-
 std::vector<std::shared_ptr<View>> alertBanner(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 375, 60});
-    auto background = child<View>(*content, {10, 0, 355, 60}, flexibleSize);
+    auto background = addChild<View>(*content, {10, 0, 355, 60}, flexibleSize);
     background->setBackgroundColor(Color{0.86, 0.21, 0.27, 1});
-    auto icon = child<ImageView>(*background, {12, 18, 24, 24}, AutoresizingMask::flexibleTopMargin |
+    auto icon = addChild<ImageView>(*background, {12, 18, 24, 24}, AutoresizingMask::flexibleTopMargin |
                                                                      AutoresizingMask::flexibleBottomMargin);
-    auto label = child<Label>(*background, {48, 10, 295, 40}, flexibleSize);
+    auto label = addChild<Label>(*background, {48, 10, 295, 40}, flexibleSize);
     label->setNumberOfLines(0);
     label->setTextColor(Color::white());
     if (auto* banner = dynamic_cast<AlertBanner*>(owner)) {
@@ -62,8 +49,8 @@ std::vector<std::shared_ptr<View>> alertBanner(Responder* owner) {
 
 std::vector<std::shared_ptr<View>> progressCircle(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 32, 32});
-    auto circle = child<ImageView>(*content, {4, 4, 24, 24}, flexibleSize);
-    auto spinner = child<SyncIndicatorView>(*content, {4, 4, 24, 24}, flexibleSize);
+    auto circle = addChild<ImageView>(*content, {4, 4, 24, 24}, flexibleSize);
+    auto spinner = addChild<SyncIndicatorView>(*content, {4, 4, 24, 24}, flexibleSize);
     if (auto* o = dynamic_cast<ProgressCircle*>(owner)) {
         o->imageViewCircle = circle;
         o->syncIndicator = spinner;
@@ -73,9 +60,9 @@ std::vector<std::shared_ptr<View>> progressCircle(Responder* owner) {
 
 std::vector<std::shared_ptr<View>> animatedLogo(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 120, 120});
-    auto blur = child<ImageView>(*content, {0, 0, 120, 120}, flexibleSize);
+    auto blur = addChild<ImageView>(*content, {0, 0, 120, 120}, flexibleSize);
     blur->setImage(Image::named("Logo.Blur").value_or(Image("Logo.Blur", {120, 120})));
-    auto logo = child<ImageView>(*content, {20, 20, 80, 80}, flexibleSize);
+    auto logo = addChild<ImageView>(*content, {20, 20, 80, 80}, flexibleSize);
     logo->setImage(Image::named("Logo").value_or(Image("Logo", {80, 80})));
     if (auto* o = dynamic_cast<AnimatedLogo*>(owner)) {
         o->blur = blur;
@@ -86,9 +73,9 @@ std::vector<std::shared_ptr<View>> animatedLogo(Responder* owner) {
 
 std::vector<std::shared_ptr<View>> actionButton(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 300, 56});
-    auto label = child<Label>(*content, {16, 0, 268, 56}, flexibleSize);
+    auto label = addChild<Label>(*content, {16, 0, 268, 56}, flexibleSize);
     label->textAlignment = TextAlignment::center;
-    auto spinner = child<SyncIndicatorView>(*content, {138, 16, 24, 24},
+    auto spinner = addChild<SyncIndicatorView>(*content, {138, 16, 24, 24},
                                             AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin |
                                                 AutoresizingMask::flexibleTopMargin | AutoresizingMask::flexibleBottomMargin);
     if (auto* o = dynamic_cast<ActionButton*>(owner)) {
@@ -100,9 +87,9 @@ std::vector<std::shared_ptr<View>> actionButton(Responder* owner) {
 
 std::vector<std::shared_ptr<View>> selectableBlueButton(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 300, 56});
-    auto box = child<View>(*content, {0, 0, 300, 56}, flexibleSize);
-    auto icon = child<ImageView>(*box, {16, 16, 24, 24});
-    auto name = child<Label>(*box, {52, 0, 232, 56}, flexibleSize);
+    auto box = addChild<View>(*content, {0, 0, 300, 56}, flexibleSize);
+    auto icon = addChild<ImageView>(*box, {16, 16, 24, 24});
+    auto name = addChild<Label>(*box, {52, 0, 232, 56}, flexibleSize);
     if (auto* o = dynamic_cast<SelectableBlueButton*>(owner)) {
         o->contentView = box;
         o->iconImageView = icon;
@@ -141,15 +128,15 @@ std::vector<std::shared_ptr<View>> socialButton(Responder* owner) {
 
 std::vector<std::shared_ptr<View>> disclosureButton(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 300, 44});
-    auto label = child<Label>(*content, {15, 0, 270, 44}, flexibleSize);
+    auto label = addChild<Label>(*content, {15, 0, 270, 44}, flexibleSize);
     if (auto* o = dynamic_cast<DisclosureButton*>(owner)) o->textLabel = label;
     return {content};
 }
 
 std::vector<std::shared_ptr<View>> homeScreenIcon(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 80, 100});
-    auto icon = child<ImageView>(*content, {10, 0, 60, 60});
-    auto label = child<Label>(*content, {0, 66, 80, 20}, AutoresizingMask::flexibleWidth);
+    auto icon = addChild<ImageView>(*content, {10, 0, 60, 60});
+    auto label = addChild<Label>(*content, {0, 66, 80, 20}, AutoresizingMask::flexibleWidth);
     label->textAlignment = TextAlignment::center;
     if (auto* o = dynamic_cast<HomeScreenIcon*>(owner)) {
         o->icon = icon;
@@ -160,10 +147,10 @@ std::vector<std::shared_ptr<View>> homeScreenIcon(Responder* owner) {
 
 std::vector<std::shared_ptr<View>> searchBox(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 300, 36});
-    auto background = child<View>(*content, {0, 0, 300, 36}, flexibleSize);
-    auto icon = child<ImageView>(*content, {8, 8, 20, 20});
-    auto spinner = child<SyncIndicatorView>(*content, {8, 8, 20, 20});
-    auto field = child<TextField>(*content, {36, 0, 256, 36}, flexibleSize);
+    auto background = addChild<View>(*content, {0, 0, 300, 36}, flexibleSize);
+    auto icon = addChild<ImageView>(*content, {8, 8, 20, 20});
+    auto spinner = addChild<SyncIndicatorView>(*content, {8, 8, 20, 20});
+    auto field = addChild<TextField>(*content, {36, 0, 256, 36}, flexibleSize);
     field->setPlaceholder(std::string("Search"));
     if (auto* o = dynamic_cast<SearchBox*>(owner)) {
         o->background = background;
@@ -180,17 +167,17 @@ std::vector<std::shared_ptr<View>> defaultTableViewCell(Responder*) {
     auto cell = std::make_shared<DefaultTableViewCell>(TableViewCellStyle::defaultStyle, DefaultTableViewCell::reuseIdentifier);
     cell->setFrame({0, 0, 375, 60});
     auto& content = cell->contentView();
-    cell->title = child<Label>(content, {16, 8, 260, 24}, AutoresizingMask::flexibleWidth);
-    cell->details = child<Label>(content, {16, 34, 260, 18}, AutoresizingMask::flexibleWidth);
-    cell->tagLabel = child<Label>(content, {280, 20, 50, 20}, AutoresizingMask::flexibleLeftMargin);
-    cell->disclosureIndicator = child<ImageView>(content, {343, 23, 8, 13}, AutoresizingMask::flexibleLeftMargin);
+    cell->title = addChild<Label>(content, {16, 8, 260, 24}, AutoresizingMask::flexibleWidth);
+    cell->details = addChild<Label>(content, {16, 34, 260, 18}, AutoresizingMask::flexibleWidth);
+    cell->tagLabel = addChild<Label>(content, {280, 20, 50, 20}, AutoresizingMask::flexibleLeftMargin);
+    cell->disclosureIndicator = addChild<ImageView>(content, {343, 23, 8, 13}, AutoresizingMask::flexibleLeftMargin);
     cell->title->setAccessibilityIdentifier("DefaultCellTitle");
     return {cell};
 }
 
 std::vector<std::shared_ptr<View>> defaultSectionHeader(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 375, 40});
-    auto label = child<Label>(*content, {16, 16, 343, 20}, flexibleSize);
+    auto label = addChild<Label>(*content, {16, 16, 343, 20}, flexibleSize);
     if (auto* o = dynamic_cast<DefaultSectionHeader*>(owner)) o->label = label;
     return {content};
 }
@@ -198,17 +185,17 @@ std::vector<std::shared_ptr<View>> defaultSectionHeader(Responder* owner) {
 }  // namespace
 
 void registerKitInterfaceFiles() {
-    registerIfAbsent("AlertBanner", alertBanner);
-    registerIfAbsent("ProgressCircle", progressCircle);
-    registerIfAbsent("AnimatedLogo", animatedLogo);
-    registerIfAbsent("ActionButton", actionButton);
-    registerIfAbsent("SelectableBlueButton", selectableBlueButton);
-    registerIfAbsent("SocialButton", socialButton);
-    registerIfAbsent("DisclosureButton", disclosureButton);
-    registerIfAbsent("HomeScreenIcon", homeScreenIcon);
-    registerIfAbsent("SearchBox", searchBox);
-    registerIfAbsent("DefaultTableViewCell", defaultTableViewCell);
-    registerIfAbsent("DefaultSectionHeader", defaultSectionHeader);
+    registerInterfaceFileIfAbsent("AlertBanner", alertBanner);
+    registerInterfaceFileIfAbsent("ProgressCircle", progressCircle);
+    registerInterfaceFileIfAbsent("AnimatedLogo", animatedLogo);
+    registerInterfaceFileIfAbsent("ActionButton", actionButton);
+    registerInterfaceFileIfAbsent("SelectableBlueButton", selectableBlueButton);
+    registerInterfaceFileIfAbsent("SocialButton", socialButton);
+    registerInterfaceFileIfAbsent("DisclosureButton", disclosureButton);
+    registerInterfaceFileIfAbsent("HomeScreenIcon", homeScreenIcon);
+    registerInterfaceFileIfAbsent("SearchBox", searchBox);
+    registerInterfaceFileIfAbsent("DefaultTableViewCell", defaultTableViewCell);
+    registerInterfaceFileIfAbsent("DefaultSectionHeader", defaultSectionHeader);
     if (!Storyboard::exists("QvoAlertViewController"))
         Storyboard::registerStoryboard("QvoAlertViewController",
                                        [] { return std::make_shared<QvoAlertViewController>(); });

@@ -5,6 +5,7 @@
 
 #include "platform/core/SharedInstance.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/uikit/Responder.hpp"
 #include "platform/uikit/WindowScene.hpp"
 
 namespace platform::app {
@@ -73,6 +74,30 @@ void Application::enterForeground() {
 void Application::enterBackground() {
     setApplicationState(ApplicationState::background);
     post(didEnterBackgroundNotification);
+}
+
+void Application::beginReceivingRemoteControlEvents() {
+    std::lock_guard lock(mutex_);
+    ++remoteControlReceivers_;
+}
+
+void Application::endReceivingRemoteControlEvents() {
+    std::lock_guard lock(mutex_);
+    if (remoteControlReceivers_ > 0) --remoteControlReceivers_;
+}
+
+bool Application::isReceivingRemoteControlEvents() const {
+    std::lock_guard lock(mutex_);
+    return remoteControlReceivers_ > 0;
+}
+
+bool Application::sendRemoteControlEvent(int subtype) {
+    auto* responder = ui::Responder::currentFirstResponder();
+    if (!isReceivingRemoteControlEvents() || !responder) return false;
+    ui::Event event;
+    event.subtype = static_cast<ui::EventSubtype>(subtype);
+    responder->remoteControlReceived(&event);
+    return true;
 }
 
 void Application::open(const URL& url) {

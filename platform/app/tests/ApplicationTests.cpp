@@ -72,3 +72,32 @@ TEST(Application, OneWindowSceneHoldsTheWindowsUntilATestConnectsOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A first responder that records the remote-control subtypes it receives.
+class RemoteListener : public platform::ui::View {
+public:
+    std::vector<platform::ui::EventSubtype> received;
+    bool canBecomeFirstResponder() const override { return true; }
+    void remoteControlReceived(const platform::ui::Event* event) override { received.push_back(event->subtype); }
+};
+
+TEST(Application, RemoteControlEventsReachTheFirstResponderOnlyWhileSomeoneReceivesThem) {
+    platform::test::World world;
+    auto app = platform::app::Application::shared();
+    auto listener = std::make_shared<RemoteListener>();
+    listener->becomeFirstResponder();
+    EXPECT_FALSE(app->sendRemoteControlEvent(101));
+    app->beginReceivingRemoteControlEvents();
+    app->beginReceivingRemoteControlEvents();
+    app->endReceivingRemoteControlEvents();
+    EXPECT_TRUE(app->sendRemoteControlEvent(101));
+    app->endReceivingRemoteControlEvents();
+    app->endReceivingRemoteControlEvents();
+    EXPECT_FALSE(app->isReceivingRemoteControlEvents());
+    EXPECT_FALSE(app->sendRemoteControlEvent(100));
+    EXPECT_EQ(listener->received, std::vector<platform::ui::EventSubtype>{platform::ui::EventSubtype::remoteControlPause});
+}
+
+}  // namespace

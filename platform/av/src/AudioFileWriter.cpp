@@ -1,5 +1,7 @@
 #include "platform/av/AudioFileWriter.hpp"
 
+#include "FFmpegDecoder.hpp"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -12,11 +14,12 @@ extern "C" {
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <limits>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace platform::av {
 namespace {
@@ -26,21 +29,8 @@ constexpr int defaultAACBitRate = 96000;
 /// Frames per encoder call when the encoder takes any size.
 constexpr int variableFrameSize = 1152;
 
-std::string avError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 [[noreturn]] void fail(std::string_view what, int code) {
-    throw AudioFileError(fmt::format("{}: {}", what, avError(code)));
-}
-
-/// FFmpeg reports warnings and encoder statistics on standard error; a
-/// headless program keeps only its errors.
-void quietLogging() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+    throw AudioFileError(fmt::format("{}: {}", what, detail::ffmpegText(code)));
 }
 
 void check(int code, std::string_view what) {
@@ -58,6 +48,7 @@ FormatChoice choiceFor(AudioFileFormat format) {
         case AudioFileFormat::mp3: return {"mp3", AV_CODEC_ID_MP3, "libmp3lame"};
         case AudioFileFormat::m4a: return {"ipod", AV_CODEC_ID_AAC, "aac"};
         case AudioFileFormat::flac: return {"flac", AV_CODEC_ID_FLAC, "flac"};
+        case AudioFileFormat::wav: return {"wav", AV_CODEC_ID_PCM_S16LE, "pcm_s16le"};
     }
     return {"mp3", AV_CODEC_ID_MP3, "libmp3lame"};
 }
@@ -87,6 +78,7 @@ std::string_view fileExtension(AudioFileFormat format) {
         case AudioFileFormat::mp3: return "mp3";
         case AudioFileFormat::m4a: return "m4a";
         case AudioFileFormat::flac: return "flac";
+        case AudioFileFormat::wav: return "wav";
     }
     return "mp3";
 }
@@ -96,9 +88,13 @@ std::string_view mimeType(AudioFileFormat format) {
         case AudioFileFormat::mp3: return "audio/mpeg";
         case AudioFileFormat::m4a: return "audio/mp4";
         case AudioFileFormat::flac: return "audio/flac";
+        case AudioFileFormat::wav: return "audio/wav";
     }
     return "audio/mpeg";
 }
+
+AudioFileError::AudioFileError(const std::string& message)
+    : Error(detail::audioError(detail::status::unspecified, message)) {}
 
 struct AudioFileWriter::Impl {
     std::filesystem::path path;
@@ -189,7 +185,7 @@ AudioFileWriter::AudioFileWriter(std::filesystem::path path, AudioFileFormat fil
     if (sampleRate <= 0 || channels <= 0 || channels > 8) {
         throw AudioFileError(fmt::format("unsupported input: {} Hz, {} channels", sampleRate, channels));
     }
-    quietLogging();
+    detail::silenceFFmpegLog();
     auto& m = *impl_;
     m.path = std::move(path);
     m.inputRate = sampleRate;
@@ -205,7 +201,7 @@ AudioFileWriter::AudioFileWriter(std::filesystem::path path, AudioFileFormat fil
     m.codec->sample_fmt = sampleFormatFor(encoder);
     m.codec->sample_rate = sampleRateFor(encoder, sampleRate);
     av_channel_layout_default(&m.codec->ch_layout, channels);
-    if (fileFormat != AudioFileFormat::flac) {
+    if (fileFormat == AudioFileFormat::mp3 || fileFormat == AudioFileFormat::m4a) {
         m.codec->bit_rate = bitRate > 0 ? bitRate
                                         : (fileFormat == AudioFileFormat::mp3 ? defaultMP3BitRate : defaultAACBitRate);
     }
@@ -254,6 +250,23 @@ void AudioFileWriter::write(std::span<const std::int16_t> interleaved) {
         const std::size_t count = std::min(step, interleaved.size() - at);
         m.convert(interleaved.data() + at, static_cast<int>(count / static_cast<std::size_t>(m.channels)));
         m.drainFullFrames();
+    }
+}
+
+void AudioFileWriter::write(const float* const* planes, std::size_t frames) {
+    const auto channels = static_cast<std::size_t>(impl_->channels);
+    // Converted a second at a time, so the interleaved copy stays small.
+    const std::size_t step = static_cast<std::size_t>(impl_->inputRate);
+    std::vector<std::int16_t> interleaved;
+    for (std::size_t at = 0; at < frames; at += step) {
+        const std::size_t count = std::min(step, frames - at);
+        interleaved.resize(count * channels);
+        for (std::size_t f = 0; f < count; ++f) {
+            for (std::size_t c = 0; c < channels; ++c) {
+                interleaved[f * channels + c] = detail::toSample16(planes[c][at + f]);
+            }
+        }
+        write(interleaved);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/av/PCMAudio.hpp"
 
+#include "FFmpegDecoder.hpp"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -156,6 +158,45 @@ std::optional<PCMAudio> PCMAudio::fromWAV(std::string_view bytes) {
         at += size + (size & 1);
     }
     return std::nullopt;
+}
+
+PCMAudio PCMAudio::read(const std::filesystem::path& path) {
+    auto decoder = detail::FFmpegDecoder::open(path);
+    if (!decoder) throw decoder.error();
+    PCMAudio audio{(*decoder)->sampleRate(), (*decoder)->channels(), {}};
+    const auto channels = static_cast<std::size_t>(audio.channels);
+    for (;;) {
+        auto step = (*decoder)->next([&](const float* const* planes, int frames) {
+            for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f) {
+                for (std::size_t c = 0; c < channels; ++c) audio.samples.push_back(detail::toSample16(planes[c][f]));
+            }
+        });
+        if (!step) throw step.error();
+        if (*step == detail::FFmpegDecoder::Step::end) return audio;
+    }
+}
+
+PCMAudio PCMAudio::fromPlanes(int sampleRate, const std::vector<std::vector<float>>& planes) {
+    PCMAudio audio{sampleRate, static_cast<int>(planes.size()), {}};
+    const std::size_t frames = planes.empty() ? 0 : planes.front().size();
+    for (const auto& plane : planes) {
+        if (plane.size() != frames) throw std::invalid_argument("PCMAudio::fromPlanes: planes of different lengths");
+    }
+    audio.samples.reserve(frames * planes.size());
+    for (std::size_t f = 0; f < frames; ++f) {
+        for (const auto& plane : planes) audio.samples.push_back(detail::toSample16(plane[f]));
+    }
+    return audio;
+}
+
+std::vector<float> PCMAudio::plane(int channel) const {
+    if (channel < 0 || channel >= channels) throw std::out_of_range("PCMAudio::plane: no such channel");
+    std::vector<float> out;
+    out.reserve(frameCount());
+    for (std::size_t i = static_cast<std::size_t>(channel); i < samples.size(); i += static_cast<std::size_t>(channels)) {
+        out.push_back(static_cast<float>(samples[i]) / 32768.0F);
+    }
+    return out;
 }
 
 std::optional<PCMAudio> PCMAudio::speech(std::string_view text) {

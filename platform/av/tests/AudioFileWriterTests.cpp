@@ -117,6 +117,7 @@ TEST_F(AudioFiles, EachFormatDecodesBackToTheWrittenToneWithItsLength) {
         {AudioFileFormat::m4a, 44100, 1, "mov", AV_CODEC_ID_AAC, 44100},
         {AudioFileFormat::m4a, 22050, 1, "mov", AV_CODEC_ID_AAC, 22050},
         {AudioFileFormat::flac, 16000, 1, "flac", AV_CODEC_ID_FLAC, 16000},
+        {AudioFileFormat::wav, 8000, 2, "wav", AV_CODEC_ID_PCM_S16LE, 8000},
         // A rate LAME cannot take is resampled to the nearest it can.
         {AudioFileFormat::mp3, 44000, 1, "mp3", AV_CODEC_ID_MP3, 44100},
     };
@@ -177,6 +178,29 @@ TEST_F(AudioFiles, FailuresThrowAndLeaveNoFile) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"c.m4a"});
+}
+
+TEST_F(AudioFiles, FloatPlanesAreWrittenAndReadBackPerChannel) {
+    // A loud left channel and a quiet right one, past full scale in places.
+    auto left = PCMAudio::tone(200, 1.0, 8000, 1.0).plane(0);
+    for (std::size_t i = 0; i < left.size(); i += 100) left[i] = 1.5F;
+    const std::vector<float> right(left.size(), -0.25F);
+    const auto path = dir / "planes.wav";
+    {
+        AudioFileWriter writer(path, AudioFileFormat::wav, 8000, 2);
+        const float* planes[] = {left.data(), right.data()};
+        writer.write(planes, left.size());
+        writer.finish();
+    }
+    const auto back = PCMAudio::read(path);
+    EXPECT_EQ(back.sampleRate, 8000);
+    ASSERT_EQ(back.channels, 2);
+    ASSERT_EQ(back.frameCount(), left.size());
+    EXPECT_EQ(back.samples[0], 32767);  // clipped, not wrapped
+    EXPECT_NEAR(back.plane(1)[10], -0.25, 1e-3);
+    EXPECT_EQ(back.samples, PCMAudio::fromPlanes(8000, {left, right}).samples);
+    EXPECT_THROW(PCMAudio::fromPlanes(8000, {left, {0.0F}}), std::invalid_argument);
+    EXPECT_THROW(PCMAudio::read(dir / "missing.wav"), platform::Error);
 }
 
 TEST(PCMAudio, ResizeAndAppendKeepFramesWhole) {

@@ -87,6 +87,10 @@ void Responder::touchesMoved(const Touches& touches, const Event& event) {
 void Responder::touchesEnded(const Touches& touches, const Event& event) {
     if (auto* next = nextResponder()) next->touchesEnded(touches, event);
 }
+void Responder::remoteControlReceived(const Event* event) {
+    if (auto* next = nextResponder()) next->remoteControlReceived(event);
+}
+
 void Responder::touchesCancelled(const Touches& touches, const Event& event) {
     if (auto* next = nextResponder()) next->touchesCancelled(touches, event);
 }

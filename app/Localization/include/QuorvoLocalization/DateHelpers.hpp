@@ -1,7 +1,8 @@
 #pragma once
 // Dates of the calendar and usage-statistics screens: fixed-pattern
 // formatting in the user's locale, the last second of a period, and the
-// Monday-to-Sunday week of a date.
+// Monday-to-Sunday week of a date; the positional time texts of the player
+// and transcript views.
 #include <optional>
 #include <string>
 
@@ -30,5 +31,10 @@ std::optional<platform::Date> startOfWeek(platform::Date date);
 
 /// Sunday 23:59:59 of that week.
 std::optional<platform::Date> endOfWeek(platform::Date date);
+
+/// A time in positional style with every field two digits wide, minutes and
+/// seconds below an hour, hours too from 3600 s on: "00:07", "59:59",
+/// "01:00:00"; the empty text for a non-finite time.
+std::string positionalTimeText(double seconds);
 
 }  // namespace quorvo::ui

@@ -12,8 +12,10 @@
 //
 // Main thread only.
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "platform/uikit/Nib.hpp"
 #include "platform/uikit/View.hpp"
 
 namespace quorvo::ui {
@@ -33,6 +35,22 @@ template <class T>
 T& requireOutlet(const std::shared_ptr<T>& outlet, std::string_view control, std::string_view name);
 
 [[noreturn]] void missingOutlet(std::string_view control, std::string_view name);
+
+/// Registers an interface file unless one is registered under `name` already
+/// (for the functions that register a module's files).
+void registerInterfaceFileIfAbsent(const std::string& name, platform::ui::Nib::Factory factory);
+
+/// For interface-file factories: a new view of type V at `frame` with the
+/// autoresizing mask, added to `parent`.
+template <class V>
+std::shared_ptr<V> addChild(platform::ui::View& parent, platform::ui::Rect frame,
+                            unsigned mask = platform::ui::AutoresizingMask::none) {
+    auto view = std::make_shared<V>();
+    view->setFrame(frame);
+    view->autoresizingMask = mask;
+    parent.addSubview(view);
+    return view;
+}
 
 template <class T>
 T& requireOutlet(const std::shared_ptr<T>& outlet, std::string_view control, std::string_view name) {

@@ -74,6 +74,15 @@ public:
     /// The URLs opened, oldest first.
     std::vector<URL> openedURLs() const;
 
+    /// `begin/endReceivingRemoteControlEvents`: counted; events reach the
+    /// first responder while the count is above zero.
+    void beginReceivingRemoteControlEvents();
+    void endReceivingRemoteControlEvents();
+    bool isReceivingRemoteControlEvents() const;
+    /// Steering (the headset or lock screen): a remote-control event of this
+    /// subtype for the first responder; false when nothing receives it.
+    bool sendRemoteControlEvent(int subtype);
+
     /// `connectedScenes`: one window scene holding every window, unless a
     /// test connected others (or none, as while no scene is active).
     std::vector<std::shared_ptr<ui::Scene>> connectedScenes() const;
@@ -85,6 +94,7 @@ private:
     BackgroundTaskIdentifier nextTask_ = 1;
     std::map<BackgroundTaskIdentifier, std::function<void()>> tasks_;
     std::vector<URL> opened_;
+    int remoteControlReceivers_ = 0;
     mutable std::optional<std::vector<std::shared_ptr<ui::Scene>>> scenes_;  // made on first read
 };
 

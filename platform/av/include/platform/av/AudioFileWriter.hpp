@@ -1,16 +1,18 @@
 #pragma once
 // Encodes PCM into an audio file with FFmpeg: MP3 (LAME), M4A (AAC in an
-// MPEG-4 container) or FLAC. Samples are given as interleaved 16-bit PCM in
-// pieces of any size; the writer converts them to what the encoder takes
-// (sample format, and rate when the encoder cannot take the input's), frames
-// them and muxes them. The file is complete after finish(); a writer
-// destroyed without finish() removes its partial file.
+// MPEG-4 container), FLAC or WAV (16-bit PCM). Samples are given as
+// interleaved 16-bit PCM, or as float planes, in pieces of any size (a long
+// recording never sits in memory whole); the writer converts them to what the
+// encoder takes (sample format, and rate when the encoder cannot take the
+// input's), frames them and muxes them. The file is complete after finish();
+// a writer destroyed without finish() removes its partial file.
 //
 //   AudioFileWriter writer(path, AudioFileFormat::m4a, 44100, 1);
 //   writer.write(samples);  ...  writer.finish();
 //
 // Failures (no encoder, the file cannot be created, an encoding error) throw
-// AudioFileError.
+// AudioFileError, a platform::Error in "NSOSStatusErrorDomain". Not
+// thread-safe.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,24 +22,28 @@
 #include <string_view>
 
 #include "platform/av/PCMAudio.hpp"
+#include "platform/foundation/Error.hpp"
 
 namespace platform::av {
 
-enum class AudioFileFormat { mp3, m4a, flac };
+enum class AudioFileFormat { mp3, m4a, flac, wav };
 
-/// "mp3", "m4a", "flac".
+/// "mp3", "m4a", "flac", "wav".
 std::string_view fileExtension(AudioFileFormat format);
-/// The MIME type served for the format ("audio/mpeg", "audio/mp4", "audio/flac").
+/// The MIME type served for the format ("audio/mpeg", "audio/mp4", "audio/flac",
+/// "audio/wav").
 std::string_view mimeType(AudioFileFormat format);
 
-class AudioFileError : public std::runtime_error {
+/// Code 2003334207 (the platform's unspecified audio error), the message as
+/// its localized description.
+class AudioFileError : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit AudioFileError(const std::string& message);
 };
 
 class AudioFileWriter {
 public:
-    /// `bitRate` in bit/s for the lossy formats (ignored for FLAC); 0 takes
+    /// `bitRate` in bit/s for the lossy formats (ignored for FLAC and WAV); 0 takes
     /// 128 kbit/s for MP3 and 96 kbit/s for AAC.
     AudioFileWriter(std::filesystem::path path, AudioFileFormat format, int sampleRate, int channels,
                     int bitRate = 0);
@@ -48,6 +54,8 @@ public:
     /// Interleaved samples; a piece need not hold whole encoder frames, but
     /// must hold whole sample frames (a multiple of the channel count).
     void write(std::span<const std::int16_t> interleaved);
+    /// `frames` frames as one pointer per channel, samples in −1…1 (clipped).
+    void write(const float* const* planes, std::size_t frames);
     /// Encodes what is buffered, flushes the encoder and closes the file.
     void finish();
 

@@ -1,8 +1,9 @@
 #pragma once
 // Interleaved signed 16-bit PCM samples with their rate and channel count,
-// and the sounds tests and the sandbox make from nothing: tones, silence and
-// speech.
+// the sounds tests and the sandbox make from nothing (tones, silence and
+// speech), and a short audio file read back whole.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,15 @@ struct PCMAudio {
     static std::optional<PCMAudio> speech(std::string_view text);
     /// A RIFF/WAVE file of 16-bit PCM; nothing when `bytes` is not one.
     static std::optional<PCMAudio> fromWAV(std::string_view bytes);
+    /// Every frame of a playable file of any format the audio layer reads,
+    /// at its own rate and channel count (throws platform::Error as
+    /// AudioFile does). For short files: a long one is read with AudioFile.
+    static PCMAudio read(const std::filesystem::path& path);
+    /// Float planes (−1…1, clipped), one vector per channel, all of one length.
+    static PCMAudio fromPlanes(int sampleRate, const std::vector<std::vector<float>>& planes);
+
+    /// Channel `channel` as floats in −1…1.
+    std::vector<float> plane(int channel) const;
 };
 
 }  // namespace platform::av

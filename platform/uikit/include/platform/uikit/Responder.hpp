@@ -39,6 +39,8 @@ public:
     virtual void touchesMoved(const Touches& touches, const Event& event);
     virtual void touchesEnded(const Touches& touches, const Event& event);
     virtual void touchesCancelled(const Touches& touches, const Event& event);
+    /// A remote-control event (null: none), passed up the chain by default.
+    virtual void remoteControlReceived(const Event* event);
 
     /// The run-time class name without namespaces ("LoginViewController").
     std::string className() const;

@@ -38,8 +38,25 @@ private:
 
 using Touches = std::vector<std::shared_ptr<Touch>>;
 
+/// `UIEvent.EventSubtype`: what a remote-control event asks (the lock
+/// screen, headset or control centre).
+enum class EventSubtype {
+    none = 0,
+    remoteControlPlay = 100,
+    remoteControlPause = 101,
+    remoteControlStop = 102,
+    remoteControlTogglePlayPause = 103,
+    remoteControlNextTrack = 104,
+    remoteControlPreviousTrack = 105,
+    remoteControlBeginSeekingBackward = 106,
+    remoteControlEndSeekingBackward = 107,
+    remoteControlBeginSeekingForward = 108,
+    remoteControlEndSeekingForward = 109,
+};
+
 struct Event {
     double timestamp = 0;
+    EventSubtype subtype = EventSubtype::none;
 };
 
 }  // namespace platform::ui

@@ -1,0 +1,152 @@
+#include "QuorvoPlayer/AudioPlayerManager.hpp"
+
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoUI/AlertManager.hpp"
+#include "platform/av/AudioSession.hpp"
+#include "platform/av/NowPlayingInfoCenter.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/core/SharedInstance.hpp"
+#include "platform/foundation/DateFormatter.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/uikit/Image.hpp"
+
+namespace quorvo::player {
+
+using platform::av::AudioPlayer;
+
+namespace {
+
+platform::SharedInstance<AudioPlayerManager> sharedManager("quorvo.player.AudioPlayerManager");
+
+constexpr long noAudioSessionCode = platform::av::audioSessionErrorCodeNoAudio;
+
+}  // namespace
+
+std::string_view rawValue(AudioPlayerState state) {
+    switch (state) {
+        case AudioPlayerState::idle: return "idle";
+        case AudioPlayerState::playing: return "playing";
+        case AudioPlayerState::paused: return "paused";
+        case AudioPlayerState::finishedPlaying: return "finishedPlaying";
+    }
+    return "idle";
+}
+
+std::shared_ptr<AudioPlayerManager> AudioPlayerManager::shared() {
+    return sharedManager.get([] { return std::make_shared<AudioPlayerManager>(); });
+}
+
+void AudioPlayerManager::load(const std::optional<platform::URL>& url) {
+    std::shared_ptr<AudioPlayer> loaded;
+    if (url) {
+        try {
+            loaded = AudioPlayer::make(*url);
+        } catch (const platform::Error&) {
+            // An unplayable file is treated like no file: stopped and cleared quietly.
+        }
+    }
+    if (!loaded) {
+        stop();
+        player.reset();
+        call.reset();
+        return;
+    }
+    try {
+        auto& session = platform::av::AudioSession::sharedInstance();
+        session.setCategory(platform::av::AudioSessionCategory::playback);
+        session.setActive(true);
+    } catch (const platform::Error& error) {
+        stop();
+        platform::console::print("[AudioPlayer] Failed to load audio: " + error.description());
+        if (error.code() == noAudioSessionCode) {
+            ui::AlertManager::shared().showBanner(
+                ui::localize("text.recording_no_audio", ui::appDisplayName(), ui::localized("label.merge_calls")));
+        } else {
+            ui::AlertManager::shared().showError(error);
+        }
+        return;
+    }
+    fileUrl = url;
+    player = std::move(loaded);
+    player->enableRate = true;
+    player->delegate = weak_from_this();
+    play();
+}
+
+void AudioPlayerManager::play() {
+    if (!player) {
+        platform::console::print("PLAY - There is no active player");
+        return;
+    }
+    player->play();
+    const auto previous = state_;
+    state_ = AudioPlayerState::playing;
+    notifyStateChange(previous);
+}
+
+template <class Operation>
+void AudioPlayerManager::perform(Operation operation, AudioPlayerState state, std::string_view noPlayerText) {
+    if (!player) {
+        platform::console::print(noPlayerText);
+        return;
+    }
+    operation(*player);
+    const auto previous = state_;
+    state_ = state;
+    notifyStateChange(previous);
+}
+
+void AudioPlayerManager::pause() {
+    perform([](AudioPlayer& p) { p.pause(); }, AudioPlayerState::paused, "PAUSE - There is no active player");
+}
+
+void AudioPlayerManager::stop() {
+    perform([](AudioPlayer& p) { p.stop(); }, AudioPlayerState::finishedPlaying, "STOP - There is no active player");
+}
+
+void AudioPlayerManager::notifyStateChange(AudioPlayerState previous) {
+    if (previous == state_) return;
+    platform::NotificationCenter::defaultCenter()->post(
+        std::string(audioStateChangedNotification), this,
+        {{std::string(audioStateKey), std::string(rawValue(state_))}});
+}
+
+void AudioPlayerManager::audioPlayerDidFinishPlaying(AudioPlayer&, bool) { shared()->stop(); }
+
+void AudioPlayerManager::audioPlayerDecodeErrorDidOccur(AudioPlayer&, const std::optional<platform::Error>& error) {
+    handleDecodeError(error);
+}
+
+void AudioPlayerManager::handleDecodeError(const std::optional<platform::Error>& error) {
+    pause();
+    ui::AlertManager::shared().showBanner(error ? error->localizedDescription() : "Error decoding the audio");
+}
+
+void AudioPlayerManager::publishNowPlayingInfo() {
+    auto& center = platform::av::NowPlayingInfoCenter::defaultCenter();
+    if (state_ == AudioPlayerState::finishedPlaying) {
+        center.setNowPlayingInfo(platform::av::NowPlayingInfo{});
+        return;
+    }
+    const std::string title =
+        call && call->label && !call->label->empty() ? *call->label : ui::localized("label.untitled_recording");
+    platform::av::NowPlayingInfo info;
+    info[std::string(platform::av::MPMediaItemPropertyTitle)] = title;
+    info[std::string(platform::av::MPMediaItemPropertyArtist)] = ui::appDisplayName();
+    info[std::string(platform::av::MPNowPlayingInfoPropertyElapsedPlaybackTime)] = player ? player->currentTime() : 0.0;
+    info[std::string(platform::av::MPMediaItemPropertyPlaybackDuration)] = player ? player->duration() : 0.01;
+    info[std::string(platform::av::MPMediaItemPropertyArtwork)] = platform::av::MediaItemArtwork(
+        {1024, 1024}, [](platform::ui::Size) { return platform::ui::Image::named("AlbumArt").value_or(platform::ui::Image()); });
+    center.setNowPlayingInfo(std::move(info));
+}
+
+std::string AudioPlayerManager::formattedDate() const {
+    if (!call) return "";
+    platform::DateFormatter formatter;
+    formatter.setLocale(platform::Locale::current());
+    formatter.setDateStyle(platform::DateFormatter::Style::long_);
+    formatter.setTimeStyle(platform::DateFormatter::Style::short_);
+    return formatter.string(call->created);
+}
+
+}  // namespace quorvo::player

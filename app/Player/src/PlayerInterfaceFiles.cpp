@@ -1,0 +1,191 @@
+// The player views' interface files as code: each factory makes the content
+// with its subviews and connects the outlets of the owner it is loaded for.
+// The layout inside each file is the player's own choice; the views rely on
+// the outlets.
+#include "PlayerInterfaceFiles.hpp"
+
+#include <memory>
+#include <string>
+
+#include "QuorvoPlayer/AudioPlayer.hpp"
+#include "QuorvoPlayer/AudioScrubber.hpp"
+#include "QuorvoPlayer/LowVolumeView.hpp"
+#include "QuorvoPlayer/PlayingIndicatorView.hpp"
+#include "QuorvoPlayer/SkipButton.hpp"
+#include "QuorvoUI/HostedControl.hpp"
+#include "platform/uikit/Nib.hpp"
+#include "platform/uikit/StackView.hpp"
+
+namespace quorvo::player {
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr unsigned flexibleSize = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
+
+std::vector<std::shared_ptr<View>> skipButton(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 44, 44});
+    auto image = std::make_shared<ImageView>();
+    image->setTranslatesAutoresizingMaskIntoConstraints(false);
+    content->addSubview(image);
+    auto width = image->widthAnchor().constraint(28.0);
+    auto height = image->heightAnchor().constraint(28.0);
+    LayoutConstraint::activate({image->centerXAnchor().constraint(content->centerXAnchor()),
+                                image->centerYAnchor().constraint(content->centerYAnchor()), width, height});
+    auto label = ui::addChild<Label>(*content, {0, 14, 44, 16}, flexibleSize);
+    label->textAlignment = TextAlignment::center;
+    if (auto* o = dynamic_cast<SkipButton*>(owner)) {
+        o->imageView = image;
+        o->label = label;
+        o->iconWidthConstraint = width;
+        o->iconHeightConstraint = height;
+    }
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> audioScrubberThumb(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 5, 28});
+    auto shadow = ui::addChild<ImageView>(*content, {-3, -3, 11, 34}, flexibleSize);
+    auto face = ui::addChild<View>(*content, {0, 0, 5, 28}, flexibleSize);
+    if (auto* o = dynamic_cast<AudioScrubberThumb*>(owner)) {
+        o->face = face;
+        o->shadow = shadow;
+    }
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> audioScrubber(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 300, 40});
+    auto remainingContainer = ui::addChild<View>(*content, {0, 0, 300, 40}, flexibleSize);
+    auto remaining = ui::addChild<View>(*remainingContainer, {0, 0, 300, 40});
+    auto elapsedContainer = std::make_shared<View>();
+    elapsedContainer->setTranslatesAutoresizingMaskIntoConstraints(false);
+    elapsedContainer->setClipsToBounds(true);
+    content->addSubview(elapsedContainer);
+    auto elapsedWidth = elapsedContainer->widthAnchor().constraint(0.0);
+    auto elapsed = ui::addChild<View>(*elapsedContainer, {0, 0, 300, 40});
+    auto thumb = std::make_shared<AudioScrubberThumb>(Rect{0, 6, 5, 28});
+    thumb->setTranslatesAutoresizingMaskIntoConstraints(false);
+    content->addSubview(thumb);
+    auto thumbLeading = thumb->leadingAnchor().constraint(content->leadingAnchor(), 0);
+    LayoutConstraint::activate({elapsedContainer->leadingAnchor().constraint(content->leadingAnchor()),
+                                elapsedContainer->topAnchor().constraint(content->topAnchor()),
+                                elapsedContainer->bottomAnchor().constraint(content->bottomAnchor()), elapsedWidth,
+                                thumbLeading, thumb->centerYAnchor().constraint(content->centerYAnchor()),
+                                thumb->widthAnchor().constraint(5.0), thumb->heightAnchor().constraint(28.0)});
+    if (auto* o = dynamic_cast<AudioScrubber*>(owner)) {
+        o->containerRemaining = remainingContainer;
+        o->remainingView = remaining;
+        o->containerElapsed = elapsedContainer;
+        o->elapsedView = elapsed;
+        o->constraintContainerElapsedWidth = elapsedWidth;
+        o->constraintThumbLeading = thumbLeading;
+        o->thumb = thumb;
+    }
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> playingIndicator(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 20, 20});
+    auto bars = std::make_shared<StackView>();
+    bars->setAxis(LayoutAxis::horizontal);
+    bars->setAlignment(StackViewAlignment::center);
+    bars->setDistribution(StackViewDistribution::fillEqually);
+    bars->setSpacing(2);
+    bars->setFrame(content->bounds());
+    bars->autoresizingMask = flexibleSize;
+    content->addSubview(bars);
+    std::vector<std::shared_ptr<View>> views;
+    std::vector<std::shared_ptr<LayoutConstraint>> heights;
+    for (int i = 0; i < 3; ++i) {
+        auto bar = std::make_shared<View>();
+        bar->setTranslatesAutoresizingMaskIntoConstraints(false);
+        bars->addArrangedSubview(bar);
+        heights.push_back(bar->heightAnchor().constraint(2.0));
+        views.push_back(bar);
+    }
+    LayoutConstraint::activate(heights);
+    if (auto* o = dynamic_cast<PlayingIndicatorView*>(owner)) {
+        o->contentView = content;
+        o->stackView = bars;
+        o->firstView = views[0];
+        o->secondView = views[1];
+        o->thirdView = views[2];
+        o->firstViewHeightConstraint = heights[0];
+        o->secondViewHeightConstraint = heights[1];
+        o->thirdViewHeightConstraint = heights[2];
+    }
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> lowVolume(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 375, 40});
+    auto first = ui::addChild<Label>(*content, {16, 0, 343, 40}, flexibleSize);
+    auto second = ui::addChild<Label>(*content, {16, 0, 343, 40}, flexibleSize);
+    for (auto& label : {first, second}) label->textAlignment = TextAlignment::center;
+    first->setAccessibilityIdentifier("LowVolumeNoSound");
+    second->setAccessibilityIdentifier("LowVolumeTurnUp");
+    if (auto* o = dynamic_cast<LowVolumeView*>(owner)) {
+        o->label1 = first;
+        o->label2 = second;
+    }
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> miniPlayer(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 375, 64});
+    auto* bar = dynamic_cast<AudioPlayer*>(owner);
+    auto play = ui::addChild<Button>(*content, {8, 10, 44, 44});
+    play->setAccessibilityIdentifier("AudioPlayerPlayButton");
+    auto back = ui::addChild<SkipButton>(*content, {56, 10, 44, 44});
+    back->setAccessibilityIdentifier("AudioPlayerSkipBack");
+    auto forward = ui::addChild<SkipButton>(*content, {104, 10, 44, 44});
+    forward->setAccessibilityIdentifier("AudioPlayerSkipForward");
+    auto indicator = ui::addChild<PlayingIndicatorView>(*content, {156, 22, 20, 20});
+    indicator->setAccessibilityIdentifier("PlayingIndicatorView");
+    auto title = ui::addChild<Label>(*content, {184, 10, 95, 22}, AutoresizingMask::flexibleWidth);
+    title->setAccessibilityIdentifier("AudioPlayerTitle");
+    auto duration = ui::addChild<Label>(*content, {184, 32, 95, 22}, AutoresizingMask::flexibleWidth);
+    duration->setAccessibilityIdentifier("AudioPlayerDuration");
+    auto share = ui::addChild<Button>(*content, {283, 10, 40, 44}, AutoresizingMask::flexibleLeftMargin);
+    share->setAccessibilityIdentifier("AudioPlayerShare");
+    share->setImage(Image::named("iconRecordingShare"), ControlStates::normal);
+    auto fullScreen = ui::addChild<Button>(*content, {327, 10, 40, 44}, AutoresizingMask::flexibleLeftMargin);
+    fullScreen->setAccessibilityIdentifier("AudioPlayerFullScreen");
+    auto progress = ui::addChild<ProgressView>(*content, {0, 62, 375, 2}, AutoresizingMask::flexibleWidth |
+                                                                        AutoresizingMask::flexibleTopMargin);
+    progress->setAccessibilityIdentifier("AudioPlayerProgress");
+    if (bar) {
+        bar->playButton = play;
+        bar->skipBackButton = back;
+        bar->skipForwardButton = forward;
+        bar->playingIndicatorView = indicator;
+        bar->titleLabel = title;
+        bar->durationLabel = duration;
+        bar->showFullScreenButton = fullScreen;
+        bar->progressView = progress;
+        play->addTarget([bar](Control&) { bar->pressedPlay(); }, ControlEvent::touchUpInside);
+        share->addTarget([bar](Control&) { bar->pressedShare(); }, ControlEvent::touchUpInside);
+        fullScreen->addTarget([bar](Control&) { bar->showFullScreenButonTapped(); }, ControlEvent::touchUpInside);
+    }
+    return {content};
+}
+
+}  // namespace
+
+void registerPlayerInterfaceFiles() {
+    ui::registerInterfaceFileIfAbsent("SkipButton", skipButton);
+    ui::registerInterfaceFileIfAbsent("AudioScrubberThumb", audioScrubberThumb);
+    ui::registerInterfaceFileIfAbsent("AudioScrubber", audioScrubber);
+    ui::registerInterfaceFileIfAbsent("PlayingIndicatorView", playingIndicator);
+    ui::registerInterfaceFileIfAbsent("LowVolumeView", lowVolume);
+    ui::registerInterfaceFileIfAbsent("AudioPlayer", miniPlayer);
+}
+
+ui::PaletteManager::Palette palette() {
+    const auto& chosen = ui::PaletteManager::shared().palette;
+    return chosen ? *chosen : ui::PaletteManager::Palette::light();
+}
+
+}  // namespace quorvo::player

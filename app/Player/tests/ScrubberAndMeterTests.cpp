@@ -1,0 +1,234 @@
+// The waveform scrubber: bar count, the streamed reduction of real decoded
+// files (first channel only, mean / 0.05, bad files), the drawn bars, the
+// value with its haptics and direction, touch routing; the live level
+// meter's geometry.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "PlayerTestSupport.hpp"
+#include "QuorvoPlayer/AudioScrubber.hpp"
+#include "QuorvoPlayer/LiveMeterView.hpp"
+#include "QuorvoPlayer/WaveformSamples.hpp"
+#include "platform/uikit/GraphicsContext.hpp"
+#include "platform/uikit/UIEffectLog.hpp"
+
+namespace quorvo::player::test {
+namespace {
+
+using namespace platform::ui;
+using ::testing::ElementsAre;
+using ::testing::Each;
+using ::testing::FloatNear;
+
+/// Alternating ±amplitude: every sample's absolute value is `amplitude`.
+std::vector<float> steady(float amplitude, std::size_t frames) {
+    std::vector<float> v(frames);
+    for (std::size_t i = 0; i < frames; ++i) v[i] = (i % 2 ? -amplitude : amplitude);
+    return v;
+}
+
+/// The height of each bar of a drawn path (one subpath per bar).
+std::vector<double> barHeights(const BezierPath& path) {
+    std::vector<double> heights;
+    double top = 0, bottom = 0;
+    bool open = false;
+    auto extend = [&](double low, double high) {
+        top = std::min(top, low);
+        bottom = std::max(bottom, high);
+    };
+    for (const auto& e : path.elements()) {
+        if (e.kind == BezierPath::ElementKind::moveTo) {
+            if (open) heights.push_back(bottom - top);
+            open = true;
+            top = e.points.back().y;
+            bottom = e.points.back().y;
+        }
+        for (const auto& p : e.points) extend(p.y, p.y);
+        if (e.kind == BezierPath::ElementKind::arc) extend(e.center.y - e.radius, e.center.y + e.radius);
+    }
+    if (open) heights.push_back(bottom - top);
+    return heights;
+}
+
+class ScrubberTest : public PlayerTest {
+protected:
+    std::shared_ptr<AudioScrubber> scrubber(double width = 299) {
+        return place(std::make_shared<AudioScrubber>(), {20, 300, width, 40}, "scrubber");
+    }
+};
+
+TEST_F(ScrubberTest, TheBarCountFollowsTheWidth) {
+    for (auto [width, bars] : {std::pair{299.0, 100}, {300.0, 100}, {302.0, 101}, {2.0, 1}, {1.0, 0}, {0.0, 0}}) {
+        auto s = scrubber(width);
+        EXPECT_EQ(s->numberOfBuckets(), bars) << width;
+        EXPECT_EQ(barHeights(s->elapsedShape->path.value_or(BezierPath())).size(), static_cast<std::size_t>(bars)) << width;
+        s->removeFromSuperview();
+    }
+}
+
+TEST_F(ScrubberTest, TheReductionIsTheFirstChannelsMeanOverAFullBarMeanOfFivePercent) {
+    auto first = steady(0.025F, 8000);
+    const auto quiet = steady(0.06F, 4000);
+    std::copy(quiet.begin(), quiet.end(), first.begin() + 4000);
+    const auto url = fixture("stereo.wav", PCMAudio::fromPlanes(8000, {first, steady(0.9F, 8000)}), AudioFileFormat::wav);
+    const auto values = generateWaveformSamples(url, 4);
+    EXPECT_THAT(values, ElementsAre(FloatNear(0.5F, 1e-3F), FloatNear(0.5F, 1e-3F), FloatNear(1.2F, 1e-3F),
+                                    FloatNear(1.2F, 1e-3F)));
+    // 10 frames and 4 bars: 2 frames a bar, 5 values.
+    const auto tiny = fixture("tiny.wav", PCMAudio::fromPlanes(8000, {steady(0.05F, 10)}), AudioFileFormat::wav);
+    EXPECT_EQ(generateWaveformSamples(tiny, 4).size(), 5U);
+
+    auto s = scrubber();
+    s->drawBuckets({0.5F, 1.2F, 0.0F});
+    EXPECT_THAT(barHeights(*s->elapsedShape->path), ElementsAre(::testing::DoubleNear(20, 1e-6), ::testing::DoubleNear(40, 1e-6), ::testing::DoubleNear(2, 1e-6)));
+    EXPECT_EQ(s->elapsedShape->path, s->remainingShape->path);
+}
+
+TEST_F(ScrubberTest, DecodedFilesOfEveryKindReduceAndSilenceDrawsTwoPointBars) {
+    const auto speech = speechFixture("speech.m4a", "Hello, this is a recorded call", AudioFileFormat::m4a);
+    const auto speechValues = generateWaveformSamples(speech, 50);
+    ASSERT_GE(speechValues.size(), 50U);
+    EXPECT_GT(*std::max_element(speechValues.begin(), speechValues.end()), 0.5F);
+
+    const auto silence = fixture("silence.mp3", PCMAudio::silence(2.0, 16000), AudioFileFormat::mp3);
+    auto s = scrubber();
+    s->load(silence);
+    world.runUntilIdle();
+    const auto heights = barHeights(*s->elapsedShape->path);
+    // An mp3 states its length with the encoder's padding: a few bars fewer.
+    ASSERT_GE(heights.size(), 90U);
+    EXPECT_THAT(heights, Each(::testing::DoubleNear(2, 1e-6)));
+}
+
+TEST_F(ScrubberTest, BadFilesGiveNoBarsAndKeepThePlaceholder) {
+    std::ofstream(world.containerRoot() / "notes.m4a") << "not audio at all";
+    struct Case {
+        const char* what;
+        platform::URL url;
+        int bars;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {"not audio", platform::URL::fileURL((world.containerRoot() / "notes.m4a").string()), 100,
+         "[AudioScrubber] Failed to generate the samples: "},
+        {"missing", platform::URL::fileURL((world.containerRoot() / "none.m4a").string()), 100,
+         "[AudioScrubber] Failed to generate the samples: "},
+        {"zero frames", fixture("empty.wav", PCMAudio::silence(0, 8000), AudioFileFormat::wav), 100,
+         "[AudioScrubber] Failed to initialize AVAudioPCMBuffer"},
+        {"fewer frames than bars", fixture("short.wav", PCMAudio::fromPlanes(8000, {steady(0.5F, 40)}), AudioFileFormat::wav), 100,
+         "[AudioScrubber] Failed to draw buckets because no buckets were generated"},
+        {"zero bars", fixture("ok.wav", PCMAudio::tone(300, 0.5, 8000, 0.5), AudioFileFormat::wav), 0,
+         "[AudioScrubber] Failed to draw buckets because no buckets were generated"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.console().clear();
+        auto s = scrubber(c.bars == 0 ? 0 : 299);
+        s->load(c.url);
+        world.runUntilIdle();
+        EXPECT_TRUE(world.console().contains(c.line));
+        EXPECT_TRUE(world.console().contains("[AudioScrubber] Failed to draw buckets because no buckets were generated"));
+        const auto heights = barHeights(s->elapsedShape->path.value_or(BezierPath()));
+        EXPECT_EQ(heights.size(), static_cast<std::size_t>(c.bars));
+        s->removeFromSuperview();
+    }
+}
+
+TEST_F(ScrubberTest, DraggingReportsFractionsWithOneHapticAtEachEndReArmedBeyondFivePercent) {
+    auto s = scrubber(300);
+    std::vector<float> reported;
+    s->onValueChanged = [&](float v) { reported.push_back(v); };
+    const auto taps = [] { return UIEffectLog::records("haptic.impact").size(); };
+
+    // Setting by code never taps, NaN is ignored, values are clamped.
+    s->setValue(1, std::nullopt, 0);
+    s->setValue(NAN, std::nullopt, 1);
+    s->setValue(0.5F, std::nullopt, NAN);
+    EXPECT_EQ(s->value(), 1.0F);
+    s->setValue(3, std::nullopt, 1);
+    EXPECT_EQ(s->value(), 1.0F);
+    s->setValue(0.5F, std::nullopt, 1);
+    EXPECT_EQ(taps(), 0U);
+    EXPECT_DOUBLE_EQ(s->constraintContainerElapsedWidth->constant(), 150);
+    EXPECT_DOUBLE_EQ(s->constraintThumbLeading->constant(), 147.5);
+
+    s->thumb->isDragging = true;
+    const auto drag = [&](float v) { s->thumb->onValueChanged(v); };
+    drag(1);
+    EXPECT_EQ(taps(), 1U);
+    drag(0.98F);
+    drag(1);
+    EXPECT_EQ(taps(), 1U);
+    drag(0.9F);
+    drag(1);
+    EXPECT_EQ(taps(), 2U);
+    drag(0);
+    EXPECT_EQ(taps(), 3U);
+    EXPECT_EQ(UIEffectLog::records("haptic.impact").back().field("style"), "light");
+    EXPECT_EQ(reported.back(), 0.0F);
+}
+
+TEST_F(ScrubberTest, ThePanAcrossTheRowMovesTheThumbAndRightToLeftReversesIt) {
+    for (bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft);
+        auto s = scrubber(300);
+        if (rightToLeft) s->thumb->semanticContentAttribute = SemanticContentAttribute::forceRightToLeft;
+        std::vector<float> reported;
+        s->onValueChanged = [&](float v) { reported.push_back(v); };
+        // A touch far from the thumb (at 0) but within its height grabs it.
+        ui.pan(byId("scrubber"), 30, 0, 1);
+        ASSERT_GE(reported.size(), 2U);
+        EXPECT_FALSE(s->thumb->isDragging);
+        EXPECT_NEAR(reported.front(), rightToLeft ? 0.9 : 0.1, 0.01);
+        // The end of the drag reports its final value twice.
+        EXPECT_EQ(reported[reported.size() - 1], reported[reported.size() - 2]);
+        s->removeFromSuperview();
+    }
+}
+
+TEST_F(ScrubberTest, ADisabledOrHiddenScrubberTakesNoTouchesAndGreysItsBars) {
+    auto s = scrubber(300);
+    s->setEnabled(false);
+    EXPECT_TRUE(s->thumb->isHidden());
+    EXPECT_FALSE(s->thumb->panGesture->isEnabled());
+    EXPECT_EQ(s->elapsedShape->fillColor, s->remainingShape->fillColor);
+    const Point middle = s->convert(Point{150, 20}, nullptr);
+    EXPECT_EQ(s->hitTest(Point{150, 20}), nullptr);
+    s->setEnabled(true);
+    EXPECT_EQ(s->hitTest(Point{150, 20}), s->thumb.get());
+    s->setAlpha(0);
+    EXPECT_EQ(s->hitTest(Point{150, 20}), nullptr);
+    (void)middle;
+}
+
+TEST_F(PlayerTest, TheLevelMeterScrollsSixPointsPerSampleAtFortyPercentForFullLevel) {
+    auto meter = place(std::make_shared<LiveMeterView>(), {0, 100, 300, 100}, "meter");
+    EXPECT_EQ(meter->alpha(), 0);
+    meter->show();
+    ui.settle();
+    EXPECT_EQ(meter->alpha(), 1);
+    EXPECT_EQ(meter->timeLabel->text(), "00:00");
+    for (int i = 0; i < 20; ++i) {
+        meter->levels.push_back(i == 0 ? 0.05 : 1.0);
+        meter->timeElapsed += 0.05;
+    }
+    const auto bars = GraphicsContext::display(*meter, meter->bounds()).filledRects();
+    ASSERT_EQ(bars.size(), 21U);  // the transparent background first
+    EXPECT_NEAR(bars[1].origin.x, 180, 1e-9);
+    EXPECT_NEAR(bars[20].origin.x, 294, 1e-9);
+    EXPECT_NEAR(bars[1].size.height, 2, 1e-9);
+    EXPECT_NEAR(bars[20].size.height, 40, 1e-9);
+    EXPECT_NEAR(bars[20].origin.y, 30, 1e-9);
+    EXPECT_DOUBLE_EQ(bars[20].size.width, 1.5);
+
+    meter->hide();
+    ui.settle();
+    EXPECT_EQ(meter->alpha(), 0);
+    EXPECT_TRUE(meter->levels.empty());
+    EXPECT_EQ(GraphicsContext::display(*meter, meter->bounds()).filledRects().size(), 1U);
+}
+
+}  // namespace
+}  // namespace quorvo::player::test

@@ -1,0 +1,85 @@
+#pragma once
+// Audio files read as PCM (AVAudioFile, AVAudioFormat, AVAudioPCMBuffer).
+// A file is decoded as it is read, one buffer at a time, so reading a long
+// recording in small buffers keeps memory bounded; reading it into one
+// buffer of `length()` frames reads it whole, as the platform does.
+//
+//   platform::av::AudioFile file(url);                       // throws platform::Error
+//   platform::av::AudioPCMBuffer buffer(file.processingFormat(), 4096);
+//   while (file.read(buffer), buffer.frameLength > 0) use(buffer.floatChannelData[0]);
+//
+// Errors are platform::Error in "NSOSStatusErrorDomain": 2003334207 (the
+// file cannot be opened), 1954115647 (not audio), 1685348671 (damaged or
+// unreadable audio data). Not thread-safe: one reader at a time.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/foundation/URL.hpp"
+
+namespace platform::av {
+
+enum class AudioCommonFormat { otherFormat, pcmFormatFloat32, pcmFormatInt16 };
+
+struct AudioFormat {
+    AudioCommonFormat commonFormat = AudioCommonFormat::pcmFormatFloat32;
+    double sampleRate = 0;
+    std::uint32_t channelCount = 0;
+    bool interleaved = false;
+
+    /// `AVAudioFormat(commonFormat:sampleRate:channels:interleaved:)`: absent
+    /// for a rate or channel count of zero.
+    static std::optional<AudioFormat> make(AudioCommonFormat format, double sampleRate, std::uint32_t channels,
+                                           bool interleaved);
+    friend bool operator==(const AudioFormat&, const AudioFormat&) = default;
+};
+
+/// Deinterleaved 32-bit float frames, one vector per channel.
+struct AudioPCMBuffer {
+    /// `AVAudioPCMBuffer(pcmFormat:frameCapacity:)` (the platform answers nil
+    /// for a capacity of zero; see make()).
+    AudioPCMBuffer(AudioFormat format, std::uint32_t frameCapacity);
+    static std::optional<AudioPCMBuffer> make(AudioFormat format, std::uint32_t frameCapacity);
+
+    AudioFormat format;
+    std::uint32_t frameCapacity = 0;
+    std::uint32_t frameLength = 0;
+    /// One vector of `frameCapacity` samples per channel.
+    std::vector<std::vector<float>> floatChannelData;
+};
+
+class AudioFile {
+public:
+    /// `AVAudioFile(forReading:)`: opens a local file; throws platform::Error.
+    explicit AudioFile(const URL& url);
+    ~AudioFile();
+    AudioFile(AudioFile&&) noexcept;
+    AudioFile& operator=(AudioFile&&) noexcept;
+
+    const URL& url() const noexcept { return url_; }
+    /// The file's own rate and channel count.
+    const AudioFormat& fileFormat() const noexcept { return fileFormat_; }
+    /// What read() delivers: float, deinterleaved, the file's rate and channels.
+    const AudioFormat& processingFormat() const noexcept { return fileFormat_; }
+    /// Length in frames as the file states it.
+    std::int64_t length() const noexcept;
+    /// Frames read so far.
+    std::int64_t framePosition() const noexcept { return position_; }
+
+    /// Reads up to the buffer's capacity (or `frameCount`, if smaller) from
+    /// the current position; `frameLength` is what was read, 0 at the end.
+    /// Throws platform::Error for damaged audio data or a buffer whose format
+    /// differs from processingFormat().
+    void read(AudioPCMBuffer& buffer);
+    void read(AudioPCMBuffer& buffer, std::uint32_t frameCount);
+
+private:
+    struct Impl;
+    URL url_;
+    AudioFormat fileFormat_;
+    std::unique_ptr<Impl> impl_;
+    std::int64_t position_ = 0;
+};
+
+}  // namespace platform::av

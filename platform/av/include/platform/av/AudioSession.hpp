@@ -1,0 +1,60 @@
+#pragma once
+// The app's audio session (AVAudioSession.sharedInstance()): its category,
+// activation and the device's output volume, which observers follow as the
+// platform's key-value observation does (each change, with the new value,
+// on the thread that made it).
+//
+// Steering (tests and the host): failNext() makes the next calls of an
+// operation throw a given error (the "no audio" code -39, for example);
+// setOutputVolume() is the person pressing the volume buttons. The volume
+// lives in the device profile. A reset (new world) restores the defaults and
+// drops faults and observers.
+//
+//   auto& session = platform::av::AudioSession::sharedInstance();
+//   session.setCategory(AudioSessionCategory::playback);   // throws platform::Error
+//   session.setActive(true);
+//   auto token = session.observeOutputVolume([](float v) { ... });
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/foundation/Error.hpp"
+
+namespace platform::av {
+
+enum class AudioSessionCategory { ambient, soloAmbient, playback, record, playAndRecord };
+
+/// The code of the session error "cannot play: no audio in this context".
+inline constexpr long audioSessionErrorCodeNoAudio = -39;
+
+class AudioSession {
+public:
+    enum class Operation { setCategory, setActive };
+    /// Keeps an observation alive; dropping it ends the observation.
+    using Observation = std::shared_ptr<void>;
+
+    static AudioSession& sharedInstance();
+
+    void setCategory(AudioSessionCategory category);
+    AudioSessionCategory category() const;
+    void setActive(bool active);
+    bool isActive() const;
+
+    /// 0…1.
+    float outputVolume() const;
+    [[nodiscard]] Observation observeOutputVolume(std::function<void(float)> onChange);
+
+    // Steering.
+    /// The next `times` calls of `operation` throw `error` (times < 0: all).
+    void failNext(Operation operation, Error error, int times = 1);
+    /// Sets the volume (clamped to 0…1) and tells the observers when it changed.
+    void setOutputVolume(float volume);
+
+    struct State;
+
+private:
+    AudioSession();
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace platform::av

@@ -1,0 +1,70 @@
+#include "platform/av/AudioFile.hpp"
+
+#include <algorithm>
+#include <deque>
+
+#include "FFmpegDecoder.hpp"
+
+namespace platform::av {
+
+std::optional<AudioFormat> AudioFormat::make(AudioCommonFormat format, double sampleRate, std::uint32_t channels,
+                                             bool interleaved) {
+    if (!(sampleRate > 0) || channels == 0) return std::nullopt;
+    return AudioFormat{format, sampleRate, channels, interleaved};
+}
+
+AudioPCMBuffer::AudioPCMBuffer(AudioFormat f, std::uint32_t capacity)
+    : format(f), frameCapacity(capacity), floatChannelData(f.channelCount, std::vector<float>(capacity)) {}
+
+std::optional<AudioPCMBuffer> AudioPCMBuffer::make(AudioFormat format, std::uint32_t frameCapacity) {
+    if (frameCapacity == 0 || format.channelCount == 0) return std::nullopt;
+    return AudioPCMBuffer(format, frameCapacity);
+}
+
+struct AudioFile::Impl {
+    std::unique_ptr<detail::FFmpegDecoder> decoder;
+    // Frames decoded past the last read, one deque per channel.
+    std::vector<std::deque<float>> pending;
+    bool ended = false;
+};
+
+AudioFile::AudioFile(const URL& url) : url_(url), impl_(std::make_unique<Impl>()) {
+    auto decoder = detail::FFmpegDecoder::open(url.path());
+    if (!decoder) throw decoder.error();
+    impl_->decoder = std::move(*decoder);
+    fileFormat_ = AudioFormat{AudioCommonFormat::pcmFormatFloat32, static_cast<double>(impl_->decoder->sampleRate()),
+                              static_cast<std::uint32_t>(impl_->decoder->channels()), false};
+    impl_->pending.resize(fileFormat_.channelCount);
+}
+
+AudioFile::~AudioFile() = default;
+AudioFile::AudioFile(AudioFile&&) noexcept = default;
+AudioFile& AudioFile::operator=(AudioFile&&) noexcept = default;
+
+std::int64_t AudioFile::length() const noexcept { return impl_->decoder->lengthInFrames(); }
+
+void AudioFile::read(AudioPCMBuffer& buffer) { read(buffer, buffer.frameCapacity); }
+
+void AudioFile::read(AudioPCMBuffer& buffer, std::uint32_t frameCount) {
+    if (buffer.format.channelCount != fileFormat_.channelCount || buffer.floatChannelData.size() < fileFormat_.channelCount) {
+        throw detail::audioError(detail::status::invalidFile, "The buffer's format does not match the file's.");
+    }
+    const std::uint32_t wanted = std::min(frameCount, buffer.frameCapacity);
+    auto& pending = impl_->pending;
+    while (pending[0].size() < wanted && !impl_->ended) {
+        auto step = impl_->decoder->next([&](const float* const* planes, int frames) {
+            for (std::size_t c = 0; c < pending.size(); ++c) pending[c].insert(pending[c].end(), planes[c], planes[c] + frames);
+        });
+        if (!step) throw step.error();
+        if (*step == detail::FFmpegDecoder::Step::end) impl_->ended = true;
+    }
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(wanted, pending[0].size()));
+    for (std::size_t c = 0; c < pending.size(); ++c) {
+        std::copy_n(pending[c].begin(), n, buffer.floatChannelData[c].begin());
+        pending[c].erase(pending[c].begin(), pending[c].begin() + n);
+    }
+    buffer.frameLength = n;
+    position_ += n;
+}
+
+}  // namespace platform::av

@@ -1,0 +1,115 @@
+#include "platform/av/AudioSession.hpp"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/core/DeviceProfile.hpp"
+#include "platform/core/ResetHooks.hpp"
+
+namespace platform::av {
+
+struct AudioSession::State {
+    struct Fault {
+        Error error;
+        int remaining;
+    };
+    std::mutex mutex;
+    AudioSessionCategory category = AudioSessionCategory::soloAmbient;
+    bool active = false;
+    std::map<Operation, Fault> faults;
+    std::uint64_t nextObserver = 0;
+    std::map<std::uint64_t, std::shared_ptr<std::function<void(float)>>> observers;
+
+    void reset() {
+        std::lock_guard lock(mutex);
+        category = AudioSessionCategory::soloAmbient;
+        active = false;
+        faults.clear();
+        observers.clear();
+    }
+    void throwIfFaulted(Operation operation) {
+        std::lock_guard lock(mutex);
+        auto it = faults.find(operation);
+        if (it == faults.end()) return;
+        Error error = it->second.error;
+        if (it->second.remaining > 0 && --it->second.remaining == 0) faults.erase(it);
+        throw error;
+    }
+};
+
+AudioSession::AudioSession() : state_(std::make_shared<State>()) {
+    registerResetHook("platform.av.AudioSession", [state = state_] { state->reset(); });
+}
+
+AudioSession& AudioSession::sharedInstance() {
+    static AudioSession session;
+    return session;
+}
+
+void AudioSession::setCategory(AudioSessionCategory category) {
+    state_->throwIfFaulted(Operation::setCategory);
+    std::lock_guard lock(state_->mutex);
+    state_->category = category;
+}
+
+AudioSessionCategory AudioSession::category() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->category;
+}
+
+void AudioSession::setActive(bool active) {
+    state_->throwIfFaulted(Operation::setActive);
+    std::lock_guard lock(state_->mutex);
+    state_->active = active;
+}
+
+bool AudioSession::isActive() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->active;
+}
+
+float AudioSession::outputVolume() const {
+    return readDeviceProfile([](const DeviceProfile& p) { return p.outputVolume; });
+}
+
+AudioSession::Observation AudioSession::observeOutputVolume(std::function<void(float)> onChange) {
+    std::lock_guard lock(state_->mutex);
+    const auto id = state_->nextObserver++;
+    state_->observers[id] = std::make_shared<std::function<void(float)>>(std::move(onChange));
+    std::weak_ptr<State> weak = state_;
+    return std::shared_ptr<void>(nullptr, [weak, id](void*) {
+        if (auto state = weak.lock()) {
+            std::lock_guard lock(state->mutex);
+            state->observers.erase(id);
+        }
+    });
+}
+
+void AudioSession::failNext(Operation operation, Error error, int times) {
+    std::lock_guard lock(state_->mutex);
+    if (times == 0) {
+        state_->faults.erase(operation);
+        return;
+    }
+    state_->faults.insert_or_assign(operation, State::Fault{std::move(error), times});
+}
+
+void AudioSession::setOutputVolume(float volume) {
+    volume = std::clamp(volume, 0.0F, 1.0F);
+    bool changed = false;
+    updateDeviceProfile([&](DeviceProfile& p) {
+        changed = p.outputVolume != volume;
+        p.outputVolume = volume;
+    });
+    if (!changed) return;
+    std::vector<std::shared_ptr<std::function<void(float)>>> observers;
+    {
+        std::lock_guard lock(state_->mutex);
+        for (auto& [id, observer] : state_->observers) observers.push_back(observer);
+    }
+    for (auto& observer : observers) (*observer)(volume);
+}
+
+}  // namespace platform::av

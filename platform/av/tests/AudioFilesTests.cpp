@@ -1,0 +1,104 @@
+// Audio files written with FFmpeg and read back as PCM: every format the app
+// meets, streamed reading, and the typed errors of files that are not
+// playable audio.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "platform/av/AudioFile.hpp"
+#include "platform/av/AudioFileWriter.hpp"
+#include "platform/av/AudioPlayer.hpp"
+#include "platform/testing/World.hpp"
+
+namespace platform::av {
+namespace {
+
+double rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+class AudioFileReading : public ::testing::Test {
+protected:
+    std::filesystem::path file(const std::string& name) { return world.containerRoot() / name; }
+    test::World world;
+};
+
+TEST_F(AudioFileReading, EachFormatRoundTripsRateChannelsLengthAndLevel) {
+    struct Case {
+        AudioFileFormat type;
+        const char* name;
+        int rate;
+        int channels;
+        double levelTolerance;
+    };
+    for (const auto& c : {Case{AudioFileFormat::m4a, "tone.m4a", 16000, 1, 0.03}, Case{AudioFileFormat::mp3, "tone.mp3", 16000, 2, 0.03},
+                          Case{AudioFileFormat::wav, "tone.wav", 8000, 1, 0.001}}) {
+        SCOPED_TRACE(c.name);
+        const auto tone = PCMAudio::tone(440, 1.0, c.rate, 0.5, c.channels);
+        writeAudioFile(tone, file(c.name), c.type);
+        AudioFile audio(URL::fileURL(file(c.name).string()));
+        EXPECT_EQ(audio.fileFormat().sampleRate, c.rate);
+        EXPECT_EQ(audio.fileFormat().channelCount, static_cast<std::uint32_t>(c.channels));
+        EXPECT_NEAR(static_cast<double>(audio.length()), c.rate, c.rate * 0.1);
+
+        const auto back = PCMAudio::read(file(c.name));
+        ASSERT_GE(back.frameCount(), static_cast<std::size_t>(c.rate * 0.9));
+        // The middle of the tone keeps the sine's RMS (0.5 / sqrt 2).
+        EXPECT_NEAR(rms(back.plane(0), c.rate / 4, c.rate * 3 / 4), 0.5 / std::sqrt(2.0), c.levelTolerance);
+    }
+}
+
+TEST_F(AudioFileReading, ReadingInSmallBuffersYieldsEveryFrameOnce) {
+    writeAudioFile(PCMAudio::tone(100, 0.5, 8000, 0.3), file("a.wav"), AudioFileFormat::wav);
+    AudioFile audio(URL::fileURL(file("a.wav").string()));
+    AudioPCMBuffer buffer(audio.processingFormat(), 333);
+    std::size_t total = 0;
+    for (;;) {
+        audio.read(buffer);
+        if (buffer.frameLength == 0) break;
+        EXPECT_LE(buffer.frameLength, 333U);
+        total += buffer.frameLength;
+    }
+    EXPECT_EQ(total, 4000U);
+    EXPECT_EQ(audio.framePosition(), 4000);
+}
+
+TEST_F(AudioFileReading, FilesThatAreNotPlayableAudioFailWithTypedErrors) {
+    std::ofstream(file("notes.m4a")) << "this is a text file, not audio";
+    writeAudioFile(PCMAudio::silence(0, 8000), file("empty.wav"), AudioFileFormat::wav);
+    writeAudioFile(PCMAudio::tone(300, 2.0, 16000, 0.5), file("whole.m4a"), AudioFileFormat::m4a);
+    {
+        // The index of an m4a file comes last: cutting the file loses it.
+        std::ifstream in(file("whole.m4a"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(file("cut.m4a"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    struct Case {
+        const char* name;
+        long code;
+    };
+    for (const auto& c : {Case{"missing.m4a", 2003334207}, Case{"notes.m4a", 1954115647}, Case{"empty.wav", 1685348671},
+                          Case{"cut.m4a", 1954115647}}) {
+        SCOPED_TRACE(c.name);
+        try {
+            AudioPlayer::make(URL::fileURL(file(c.name).string()));
+            ADD_FAILURE() << "a player was made";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), "NSOSStatusErrorDomain");
+            EXPECT_EQ(error.code(), c.code);
+            EXPECT_FALSE(error.localizedDescription().empty());
+        }
+    }
+    EXPECT_THROW(AudioFile(URL::fileURL(file("notes.m4a").string())), Error);
+}
+
+TEST_F(AudioFileReading, AWriterRefusesParametersItCannotEncode) {
+    EXPECT_THROW(AudioFileWriter(file("x.m4a"), AudioFileFormat::m4a, 0, 1), Error);
+    EXPECT_THROW(AudioFileWriter(world.containerRoot() / "no-such-dir" / "x.wav", AudioFileFormat::wav, 8000, 1), Error);
+}
+
+}  // namespace
+}  // namespace platform::av
