@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "QuorvoSDK/CallResponse.hpp"
+#include "bench/Paired.hpp"
 
 namespace {
 
@@ -263,13 +264,6 @@ void BM_DecodeCallPage(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 
-template <class F>
-double secondsOf(F&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_DecodeOverHandMapping(benchmark::State& state) {
     const std::string& text = page(static_cast<int>(state.range(0)));
     // The two must agree, or the baseline is not the same work.
@@ -277,27 +271,9 @@ void BM_DecodeOverHandMapping(benchmark::State& state) {
         state.SkipWithError("the hand mapping and the decoder disagree");
         return;
     }
-    std::vector<double> ratios;
-    bool decodeFirst = true;
-    for (auto _ : state) {
-        const auto decode = [&] { benchmark::DoNotOptimize(CallResponse::fromJSON(text)); };
-        const auto byHand = [&] { benchmark::DoNotOptimize(parseAndMapByHand(text)); };
-        double decodeSeconds = 0, handSeconds = 0;
-        if (decodeFirst) {
-            decodeSeconds = secondsOf(decode);
-            handSeconds = secondsOf(byHand);
-        } else {
-            handSeconds = secondsOf(byHand);
-            decodeSeconds = secondsOf(decode);
-        }
-        decodeFirst = !decodeFirst;
-        ratios.push_back(decodeSeconds / handSeconds);
-        state.SetIterationTime(decodeSeconds + handSeconds);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio"] = ratios[ratios.size() / 2];
-    state.counters["ratio_min"] = ratios.front();
-    state.counters["ratio_max"] = ratios.back();
+    bench::runPaired(
+        state, [&] { return bench::secondsOf([&] { benchmark::DoNotOptimize(CallResponse::fromJSON(text)); }); },
+        [&] { return bench::secondsOf([&] { benchmark::DoNotOptimize(parseAndMapByHand(text)); }); });
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "platform/database/Database.hpp"
 #include "platform/database/DatabaseQueue.hpp"
+#include "bench/Paired.hpp"
 
 namespace {
 
@@ -254,46 +255,25 @@ void BM_RawSQLiteFetch(benchmark::State& state) {
 }
 BENCHMARK(BM_RawSQLiteFetch)->Unit(benchmark::kMillisecond);
 
-double secondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void reportRatios(benchmark::State& state, std::vector<double> ratios) {
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio"] = ratios[ratios.size() / 2];
-    state.counters["ratio_min"] = ratios.front();
-    state.counters["ratio_max"] = ratios.back();
-}
-
 void BM_InsertOverRawSQLite(benchmark::State& state) {
     TempDir dir;
-    std::vector<double> ratios;
-    bool componentFirst = true;
-    for (auto _ : state) {
-        auto queue = migratedQueue(dir.file("insert.sqlite"));
-        migratedQueue(dir.file("raw-insert.sqlite"));
-        RawConnection connection(dir.file("raw-insert.sqlite"));
-        const auto component = [&] {
-            queue->write([](platform::db::Database& db) {
-                insertRecordings(db, kRecordings, RecordingType::voiceRecording, "voice-");
+    // Each side into a freshly migrated file of its own, set up untimed.
+    bench::runPaired(
+        state,
+        [&] {
+            auto queue = migratedQueue(dir.file("insert.sqlite"));
+            return bench::secondsOf([&] {
+                queue->write([](platform::db::Database& db) {
+                    insertRecordings(db, kRecordings, RecordingType::voiceRecording, "voice-");
+                });
             });
-        };
-        const auto raw = [&] { rawInsertRecordings(connection, kRecordings, RecordingType::voiceRecording, "voice-"); };
-        double componentSeconds = 0, rawSeconds = 0;
-        if (componentFirst) {
-            componentSeconds = secondsOf(component);
-            rawSeconds = secondsOf(raw);
-        } else {
-            rawSeconds = secondsOf(raw);
-            componentSeconds = secondsOf(component);
-        }
-        componentFirst = !componentFirst;
-        ratios.push_back(componentSeconds / rawSeconds);
-        state.SetIterationTime(componentSeconds + rawSeconds);
-    }
-    reportRatios(state, std::move(ratios));
+        },
+        [&] {
+            migratedQueue(dir.file("raw-insert.sqlite"));
+            RawConnection connection(dir.file("raw-insert.sqlite"));
+            return bench::secondsOf(
+                [&] { rawInsertRecordings(connection, kRecordings, RecordingType::voiceRecording, "voice-"); });
+        });
 }
 BENCHMARK(BM_InsertOverRawSQLite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
@@ -301,30 +281,22 @@ void BM_FetchOverRawSQLite(benchmark::State& state) {
     TempDir dir;
     auto queue = filledQueue(dir);
     RawConnection connection(dir.file("filled.sqlite"));
-    std::vector<double> ratios;
-    bool componentFirst = true;
-    for (auto _ : state) {
-        std::size_t componentRows = 0, rawRows = 0;
-        const auto component = [&] {
-            componentRows = queue->read([](platform::db::Database& db) {
+    const auto component = [&] {
+        std::size_t rows = 0;
+        const double seconds = bench::secondsOf([&] {
+            rows = queue->read([](platform::db::Database& db) {
                 return Recording::fetchByType(db, RecordingType::voiceRecording);
             }).size();
-        };
-        const auto raw = [&] { rawRows = rawFetchByType(connection, RecordingType::voiceRecording).size(); };
-        double componentSeconds = 0, rawSeconds = 0;
-        if (componentFirst) {
-            componentSeconds = secondsOf(component);
-            rawSeconds = secondsOf(raw);
-        } else {
-            rawSeconds = secondsOf(raw);
-            componentSeconds = secondsOf(component);
-        }
-        if (componentRows != kRecordings || rawRows != kRecordings) state.SkipWithError("wrong rows");
-        componentFirst = !componentFirst;
-        ratios.push_back(componentSeconds / rawSeconds);
-        state.SetIterationTime(componentSeconds + rawSeconds);
-    }
-    reportRatios(state, std::move(ratios));
+        });
+        return rows == kRecordings ? seconds : -1.0;
+    };
+    const auto baseline = [&] {
+        std::size_t rows = 0;
+        const double seconds =
+            bench::secondsOf([&] { rows = rawFetchByType(connection, RecordingType::voiceRecording).size(); });
+        return rows == kRecordings ? seconds : -1.0;
+    };
+    bench::runPaired(state, component, baseline);
 }
 BENCHMARK(BM_FetchOverRawSQLite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 

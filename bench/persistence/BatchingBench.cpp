@@ -39,6 +39,7 @@
 #include "platform/core/ResetHooks.hpp"
 #include "platform/core/WorldPaths.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "bench/Paired.hpp"
 
 namespace {
 
@@ -260,25 +261,7 @@ void BM_BatchingOverBare(benchmark::State& s) {
     const bool onDisk = s.range(0) != 0;
     std::vector<platform::Data> values;
     for (int i = 0; i < kBurst; ++i) values.push_back(state(i));
-    std::vector<double> ratios;
-    bool batchingFirst = true;
-    for (auto _ : s) {
-        double batching = 0, bare = 0;
-        if (batchingFirst) {
-            batching = batchingBurst(onDisk, values);
-            bare = bareBurst(onDisk, values);
-        } else {
-            bare = bareBurst(onDisk, values);
-            batching = batchingBurst(onDisk, values);
-        }
-        batchingFirst = !batchingFirst;
-        ratios.push_back(batching / bare);
-        s.SetIterationTime(batching + bare);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    s.counters["ratio"] = ratios[ratios.size() / 2];
-    s.counters["ratio_min"] = ratios.front();
-    s.counters["ratio_max"] = ratios.back();
+    bench::runPaired(s, [&] { return batchingBurst(onDisk, values); }, [&] { return bareBurst(onDisk, values); });
 }
 
 // Argument: 0 = user defaults in memory, 1 = persisted to a file.
