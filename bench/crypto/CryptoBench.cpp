@@ -6,8 +6,8 @@
 // (a std::vector sized for the padding, as any caller keeping the result
 // needs). A third AES series, a floor and not a baseline, encrypts into one
 // buffer allocated once, as `openssl speed -evp` does: it shows what the
-// fresh buffer itself costs. After the run, the ratios of the median times
-// are printed; the target is at most 1.05 over the baselines.
+// fresh buffer itself costs. After the run, the ratios of the median wall
+// and CPU times are printed; the target is at most 1.05 over the baselines.
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -125,10 +125,12 @@ public:
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpuMedians[run.run_name.function_name] = run.GetAdjustedCPUTime();
             }
         }
     }
     std::map<std::string, double> medians;
+    std::map<std::string, double> cpuMedians;
 };
 
 }  // namespace
@@ -159,7 +161,10 @@ int main(int argc, char** argv) {
         const auto w = reporter.medians.find(wrapper);
         const auto r = reporter.medians.find(raw);
         if (w == reporter.medians.end() || r == reporter.medians.end() || r->second <= 0) return;
-        std::printf("%s / %s = %.3f (%s)\n", wrapper, raw, w->second / r->second, note);
+        // The CPU time beside the wall time: on a loaded machine the wall
+        // time of single-threaded work mostly measures waiting for a core.
+        std::printf("%s / %s = %.3f wall, %.3f cpu (%s)\n", wrapper, raw, w->second / r->second,
+                    reporter.cpuMedians[wrapper] / reporter.cpuMedians[raw], note);
     };
     ratio("AES256CBC_Encryption", "AES256CBC_RawEVP", "baseline, target <= 1.05");
     ratio("HMACSHA256_HMAC", "HMACSHA256_RawEVP", "baseline, target <= 1.05");

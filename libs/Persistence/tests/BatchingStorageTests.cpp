@@ -135,18 +135,18 @@ struct CountingScheduler final : platform::combine::Scheduler {
     int scheduled = 0;
 };
 
-TEST_F(BatchingStorageTest, ABurstSchedulesOneDrainAndTheNextOnlyOnTheQueue) {
+TEST_F(BatchingStorageTest, ABurstSchedulesOneDrainWhichWritesTheFirstAndTheNewestValue) {
     auto counting = std::make_shared<CountingScheduler>(AnyScheduler::on(queue).base());
     auto storage = medium.storage().batching(AnyScheduler(counting));
     for (int i = 0; i < 100; ++i) storage.set(std::to_string(i));
     EXPECT_EQ(counting->scheduled, 1);  // the callers scheduled one drain between them
     world.runUntilIdle();
     EXPECT_EQ(medium.writes, (std::vector<std::string>{"0", "99"}));
-    EXPECT_EQ(counting->scheduled, 2);
+    EXPECT_EQ(counting->scheduled, 1);  // the synchronous write was followed in the same job
     storage.set("100");
     world.runUntilIdle();
     EXPECT_EQ(medium.writes, (std::vector<std::string>{"0", "99", "100"}));
-    EXPECT_EQ(counting->scheduled, 3);
+    EXPECT_EQ(counting->scheduled, 2);
 }
 
 TEST_F(BatchingStorageTest, TheNextValueWaitsUntilTheWritesPublisherHasFinished) {

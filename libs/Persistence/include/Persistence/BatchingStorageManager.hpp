@@ -7,8 +7,9 @@
 // only when none is on its way: the first value of a burst travels with the
 // drain it schedules (as a value the queue has already taken), later ones
 // replace each other in the slot. A drain writes its value, and once the
-// write's publisher has finished, takes the slot's newest value, if any,
-// into the next drain. So a burst of A, B, C, D sent while the queue is idle
+// write's publisher has finished, takes the slot's newest value, if any, and
+// writes it too (a write whose publisher finishes later schedules the next
+// drain then). So a burst of A, B, C, D sent while the queue is idle
 // writes A, then D, as a subject, a buffer of one dropping the oldest,
 // receive(on:) and a flat-map of one would; values sent into `publisher`
 // take the same way.
@@ -126,37 +127,58 @@ private:
     private:
         void scheduleDrain(Entry entry) {
             std::weak_ptr<State> weak = this->weak_from_this();
-            scheduler_.schedule([weak, entry = std::move(entry)] {
-                if (auto s = weak.lock()) s->drain(entry);
+            scheduler_.schedule([weak, entry = std::move(entry)]() mutable {
+                if (auto s = weak.lock()) s->drain(std::move(entry));
             });
         }
 
         /// On the scheduler: writes the value, and once the write has
-        /// finished, moves on to the newest value sent meanwhile.
-        void drain(const Entry& entry) {
+        /// finished, moves on to the newest value sent meanwhile. A write
+        /// that finished before its call returned is followed at once, in
+        /// this job, by the next (still one write at a time on the queue);
+        /// a later finish schedules the next drain.
+        void drain(Entry entry) {
             std::weak_ptr<State> weak = this->weak_from_this();
-            auto cancellable = write(entry).sink(
-                [weak](platform::combine::Completion) {
-                    if (auto s = weak.lock()) s->writeFinished();
-                },
-                [](const Value&) {});
-            // Kept until the write finishes (a synchronous one has already).
-            std::lock_guard lock(mutex_);
-            std::swap(inFlight_, cancellable);
+            for (;;) {
+                // Whichever of the completion and this drain comes second
+                // takes the next value: this loop when the write finished
+                // within the call, the completion otherwise.
+                auto handOver = std::make_shared<std::atomic<bool>>(false);
+                auto cancellable = write(entry).sink(
+                    [weak, handOver](platform::combine::Completion) {
+                        if (!handOver->exchange(true)) return;
+                        if (auto s = weak.lock()) s->writeFinished();
+                    },
+                    [](const Value&) {});
+                std::unique_lock lock(mutex_);
+                if (!handOver->exchange(true)) {
+                    std::swap(inFlight_, cancellable);
+                    lock.unlock();
+                    return;
+                }
+                if (!takeNextLocked(entry)) return;
+            }
+        }
+
+        /// Under mutex_: the newest value not handed to a drain yet, or the
+        /// end of the draining.
+        bool takeNextLocked(Entry& next) {
+            if (newest_ && newest_->sequence > taken_) {
+                taken_ = newest_->sequence;
+                next = *newest_;
+                return true;
+            }
+            draining_ = false;
+            return false;
         }
 
         void writeFinished() {
-            std::optional<Entry> next;
+            Entry next;
             {
                 std::lock_guard lock(mutex_);
-                if (newest_ && newest_->sequence > taken_) {
-                    taken_ = newest_->sequence;
-                    next = *newest_;
-                } else {
-                    draining_ = false;
-                }
+                if (!takeNextLocked(next)) return;
             }
-            if (next) scheduleDrain(std::move(*next));
+            scheduleDrain(std::move(next));
         }
 
         platform::combine::AnyPublisher<Value> write(const Entry& entry) {
