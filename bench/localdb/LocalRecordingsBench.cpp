@@ -95,7 +95,7 @@ void BM_InsertLocal(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRecordings);
 }
-BENCHMARK(BM_InsertLocal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertLocal)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_FetchByType(benchmark::State& state) {
     TempDir dir;
@@ -240,7 +240,7 @@ void BM_RawSQLiteInsert(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRecordings);
 }
-BENCHMARK(BM_RawSQLiteInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSQLiteInsert)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_RawSQLiteFetch(benchmark::State& state) {
     TempDir dir;
