@@ -98,5 +98,7 @@ endfunction()
 function(quorvo_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
+  # bench/include: what the benchmark programs share (bench/Paired.hpp).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench/include)
   target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark_main)
 endfunction()

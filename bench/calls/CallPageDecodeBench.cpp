@@ -1,24 +1,36 @@
 // A page of calls as the app API sends it, decoded into `CallResponse`
 // (ISO 8601 dates, nested meetings, recordings, transcripts and lists),
-// beside a bare nlohmann-json parse of the same bytes in the same run:
+// beside the same work written by hand in the same run:
 //
-//   BM_BareParse/N        nlohmann::json::parse of the page text
-//   BM_DecodeCallPage/N   CallResponse::fromJSON of the same text
+//   BM_ParseAndMapByHand/N   the baseline: nlohmann::json::parse of the page
+//                            text, then the same typed mapping written by
+//                            hand (every field of every call, recording,
+//                            meeting, transcript and list into the same
+//                            structs, dates parsed from their ISO 8601 text,
+//                            the same required fields checked)
+//   BM_DecodeCallPage/N      CallResponse::fromJSON of the same text
+//   BM_DecodeOverHandMapping/N
+//                            both, alternately; "ratio" is the median of the
+//                            pairs' decode/baseline times (the goal: <= 1.1)
+//   BM_BareParseFloor/N      a floor, not a baseline: the parse alone
 //
 // N is the number of calls on the page: 50 (one page of the backend), 1,000,
-// 5,000 and 10,000. The decode run's
-// counter "vs_parse" is its time over the bare parse's for the same N;
-// "bytes" is the page size.
+// 5,000 and 10,000; "bytes" is the page size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "QuorvoSDK/CallResponse.hpp"
+#include "bench/Paired.hpp"
 
 namespace {
 
@@ -60,49 +72,218 @@ const std::string& page(int calls) {
     return it->second;
 }
 
-std::map<int, double> parseSeconds;
+using json = nlohmann::json;
+using quorvo::sdk::Call;
+using quorvo::sdk::CallResponse;
+using quorvo::sdk::Recording;
 
-double secondsPerIteration(std::chrono::steady_clock::time_point start, const benchmark::State& state) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-           static_cast<double>(state.iterations());
+[[noreturn]] void fail(const char* what) { throw std::runtime_error(what); }
+
+const json& required(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) fail(key);
+    return *it;
 }
 
-void BM_BareParse(benchmark::State& state) {
-    const int calls = static_cast<int>(state.range(0));
-    const std::string& text = page(calls);
-    const auto start = std::chrono::steady_clock::now();
+const json* present(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+const std::string& text(const json& value) {
+    if (!value.is_string()) fail("expected a string");
+    return value.get_ref<const std::string&>();
+}
+
+std::optional<std::string> optionalText(const json& object, const char* key) {
+    const json* value = present(object, key);
+    return value ? std::optional<std::string>(text(*value)) : std::nullopt;
+}
+
+int digits(std::string_view s, std::size_t at, std::size_t count) {
+    int v = 0;
+    auto [end, error] = std::from_chars(s.data() + at, s.data() + at + count, v);
+    if (error != std::errc() || end != s.data() + at + count) fail("not a date");
+    return v;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+long daysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// "YYYY-MM-DDTHH:MM:SS" then "Z" or "+HH:MM" / "-HH:MM".
+platform::Date isoDate(const json& value) {
+    const std::string& s = text(value);
+    if (s.size() < 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':') {
+        fail("not a date");
+    }
+    const int year = digits(s, 0, 4), month = digits(s, 5, 2), day = digits(s, 8, 2);
+    const int hour = digits(s, 11, 2), minute = digits(s, 14, 2), second = digits(s, 17, 2);
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) fail("not a date");
+    long offset = 0;
+    if (s.size() == 20 && s[19] == 'Z') {
+    } else if (s.size() == 25 && (s[19] == '+' || s[19] == '-') && s[22] == ':') {
+        offset = (digits(s, 20, 2) * 3600L + digits(s, 23, 2) * 60L) * (s[19] == '-' ? -1 : 1);
+    } else {
+        fail("not a date");
+    }
+    const long seconds = daysFromCivil(year, month, day) * 86400L + hour * 3600L + minute * 60L + second - offset;
+    return platform::Date::withTimeIntervalSince1970(static_cast<double>(seconds));
+}
+
+Recording recordingByHand(const json& o) {
+    if (!o.is_object()) fail("expected an object");
+    Recording r;
+    r.id = text(required(o, "id"));
+    r.created = text(required(o, "created"));
+    r.serviceID = text(required(o, "service_id"));
+    r.uri = text(required(o, "uri"));
+    const json& duration = required(o, "duration");
+    if (!duration.is_number()) fail("expected a number");
+    r.duration = duration.get<double>();
+    r.filetype = quorvo::sdk::fileTypeFromText(text(required(o, "filetype")));
+    if (const json* type = present(o, "recordingType")) r.recordingType = quorvo::sdk::recordingTypeFromText(text(*type));
+    if (const json* date = present(o, "dateCreated")) r.dateCreated = isoDate(*date);
+    r.label = optionalText(o, "label");
+    if (const json* lists = present(o, "memoCategories")) {
+        if (!lists->is_array()) fail("expected an array");
+        std::vector<std::string> ids;
+        for (const auto& id : *lists) ids.push_back(text(id));
+        r.memoCategories = std::move(ids);
+    }
+    return r;
+}
+
+Call callByHand(const json& o) {
+    if (!o.is_object()) fail("expected an object");
+    Call call;
+    call.id = text(required(o, "id"));
+    call.created = isoDate(required(o, "created"));
+    if (const json* meeting = present(o, "meeting")) {
+        if (!meeting->is_object()) fail("expected an object");
+        call.meeting = quorvo::sdk::CallMeeting{optionalText(*meeting, "id"), optionalText(*meeting, "summary")};
+    }
+    call.serviceID = text(required(o, "service_id"));
+    call.label = optionalText(o, "user_label");
+    call.shareTag = optionalText(o, "share_tag");
+    if (const json* deleted = present(o, "deleted")) call.deleted = isoDate(*deleted);
+    if (const json* recordings = present(o, "recordings")) {
+        if (!recordings->is_array()) fail("expected an array");
+        std::vector<Recording> list;
+        list.reserve(recordings->size());
+        for (const auto& r : *recordings) list.push_back(recordingByHand(r));
+        call.recordings = std::move(list);
+    }
+    if (const json* transcription = present(o, "transcription")) {
+        if (!transcription->is_object()) fail("expected an object");
+        call.transcription = quorvo::sdk::FileTranscription{
+            quorvo::sdk::fileTranscriptionStatusFromText(text(required(*transcription, "status")))};
+    }
+    const json& categories = required(o, "categories");
+    if (!categories.is_array()) fail("expected an array");
+    for (const auto& c : categories) {
+        if (!c.is_object()) fail("expected an object");
+        call.categories.push_back(quorvo::sdk::CallCategory{text(required(c, "id"))});
+    }
+    return call;
+}
+
+// The baseline: the parse, then the mapping by hand.
+CallResponse parseAndMapByHand(const std::string& body) {
+    const json document = json::parse(body);
+    if (!document.is_object()) fail("expected an object");
+    CallResponse page;
+    const json& calls = required(document, "calls");
+    if (!calls.is_array()) fail("expected an array");
+    page.calls.reserve(calls.size());
+    for (const auto& call : calls) page.calls.push_back(callByHand(call));
+    page.nextCursor = optionalText(document, "next_cursor");
+    return page;
+}
+
+// Field by field (the types' own equality compares only some fields).
+bool sameRecording(const Recording& a, const Recording& b) {
+    return a.id == b.id && a.created == b.created && a.serviceID == b.serviceID && a.uri == b.uri &&
+           a.duration == b.duration && a.filetype == b.filetype && a.recordingType == b.recordingType &&
+           a.dateCreated == b.dateCreated && a.label == b.label && a.memoCategories == b.memoCategories;
+}
+
+bool samePage(const CallResponse& a, const CallResponse& b) {
+    if (a.nextCursor != b.nextCursor || a.calls.size() != b.calls.size()) return false;
+    for (std::size_t i = 0; i < a.calls.size(); ++i) {
+        const Call& x = a.calls[i];
+        const Call& y = b.calls[i];
+        const bool meetings = x.meeting.has_value() == y.meeting.has_value() &&
+                              (!x.meeting || (x.meeting->id == y.meeting->id && x.meeting->summary == y.meeting->summary));
+        const bool recordings =
+            x.recordings.has_value() == y.recordings.has_value() &&
+            (!x.recordings || std::equal(x.recordings->begin(), x.recordings->end(), y.recordings->begin(),
+                                         y.recordings->end(), sameRecording));
+        if (!(x == y) || x.created != y.created || x.serviceID != y.serviceID || x.shareTag != y.shareTag ||
+            x.deleted != y.deleted || !meetings || !recordings) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void BM_BareParseFloor(benchmark::State& state) {
+    const std::string& text = page(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto document = nlohmann::json::parse(text);
         benchmark::DoNotOptimize(document);
     }
-    parseSeconds[calls] = secondsPerIteration(start, state);
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+void BM_ParseAndMapByHand(benchmark::State& state) {
+    const int calls = static_cast<int>(state.range(0));
+    const std::string& text = page(calls);
+    for (auto _ : state) {
+        auto mapped = parseAndMapByHand(text);
+        if (mapped.calls.size() != static_cast<std::size_t>(calls)) state.SkipWithError("the page did not map whole");
+        benchmark::DoNotOptimize(mapped);
+    }
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 
 void BM_DecodeCallPage(benchmark::State& state) {
     const int calls = static_cast<int>(state.range(0));
     const std::string& text = page(calls);
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        auto decoded = quorvo::sdk::CallResponse::fromJSON(text);
-        if (decoded.calls.size() != static_cast<std::size_t>(calls)) {
-            state.SkipWithError("the page did not decode whole");
-            break;
-        }
+        auto decoded = CallResponse::fromJSON(text);
+        if (decoded.calls.size() != static_cast<std::size_t>(calls)) state.SkipWithError("the page did not decode whole");
         benchmark::DoNotOptimize(decoded);
     }
-    const double seconds = secondsPerIteration(start, state);
     state.counters["bytes"] = static_cast<double>(text.size());
-    if (parseSeconds[calls] > 0) state.counters["vs_parse"] = seconds / parseSeconds[calls];
+}
+
+void BM_DecodeOverHandMapping(benchmark::State& state) {
+    const std::string& text = page(static_cast<int>(state.range(0)));
+    // The two must agree, or the baseline is not the same work.
+    if (!samePage(parseAndMapByHand(text), CallResponse::fromJSON(text))) {
+        state.SkipWithError("the hand mapping and the decoder disagree");
+        return;
+    }
+    bench::runPaired(
+        state, [&] { return bench::secondsOf([&] { benchmark::DoNotOptimize(CallResponse::fromJSON(text)); }); },
+        [&] { return bench::secondsOf([&] { benchmark::DoNotOptimize(parseAndMapByHand(text)); }); });
 }
 
 }  // namespace
 
-BENCHMARK(BM_BareParse)->Arg(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ParseAndMapByHand)->Arg(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DecodeCallPage)->Arg(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_BareParse)->Arg(1'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeCallPage)->Arg(1'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareParse)->Arg(5'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeCallPage)->Arg(5'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareParse)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeCallPage)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseAndMapByHand)->Arg(1'000)->Arg(5'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeCallPage)->Arg(1'000)->Arg(5'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeOverHandMapping)->Arg(50)->Iterations(201)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_DecodeOverHandMapping)->Arg(1'000)->Iterations(41)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DecodeOverHandMapping)->Arg(5'000)->Iterations(15)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DecodeOverHandMapping)->Arg(10'000)->Iterations(11)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_BareParseFloor)->Arg(50)->Arg(1'000)->Arg(5'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -29,6 +29,7 @@
 #include "platform/concurrency/AsyncStream.hpp"
 #include "platform/concurrency/GlobalExecutor.hpp"
 #include "platform/concurrency/Task.hpp"
+#include "bench/Paired.hpp"
 
 using platform::AsyncStream;
 using platform::Task;
@@ -180,21 +181,12 @@ void BM_MutexFanOutBaseline(benchmark::State& state) {
 }
 
 void BM_MulticastOverMutex(benchmark::State& state) {
-    std::vector<double> ratios;
-    bool multicastFirst = false;
-    for (auto _ : state) {
-        double multicast = 0, baseline = 0;
-        bool ok = multicastFirst ? multicastOnce(multicast) && baselineOnce(baseline)
-                                 : baselineOnce(baseline) && multicastOnce(multicast);
-        if (!ok) state.SkipWithError("a subscriber lost elements");
-        multicastFirst = !multicastFirst;
-        ratios.push_back(multicast / baseline);
-        state.SetIterationTime(multicast + baseline);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio"] = ratios[ratios.size() / 2];
-    state.counters["ratio_min"] = ratios.front();
-    state.counters["ratio_max"] = ratios.back();
+    // A negative time: a subscriber lost elements.
+    const auto timed = [](bool (*once)(double&)) {
+        double seconds = 0;
+        return once(seconds) ? seconds : -1.0;
+    };
+    bench::runPaired(state, [&] { return timed(multicastOnce); }, [&] { return timed(baselineOnce); });
 }
 
 }  // namespace

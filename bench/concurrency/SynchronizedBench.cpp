@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Brasko/Synchronized.hpp"
+#include "bench/Paired.hpp"
 
 namespace {
 
@@ -94,25 +95,7 @@ void BM_MutexReadWriteBaseline(benchmark::State& state) {
 void BM_SynchronizedOverMutex(benchmark::State& state) {
     SynchronizedCase subject;
     MutexCase baseline;
-    std::vector<double> ratios;
-    bool subjectFirst = false;
-    for (auto _ : state) {
-        double subjectTime = 0, baselineTime = 0;
-        if (subjectFirst) {
-            subjectTime = subject.run();
-            baselineTime = baseline.run();
-        } else {
-            baselineTime = baseline.run();
-            subjectTime = subject.run();
-        }
-        subjectFirst = !subjectFirst;
-        ratios.push_back(subjectTime / baselineTime);
-        state.SetIterationTime(subjectTime + baselineTime);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio"] = ratios[ratios.size() / 2];
-    state.counters["ratio_min"] = ratios.front();
-    state.counters["ratio_max"] = ratios.back();
+    bench::runPaired(state, [&] { return subject.run(); }, [&] { return baseline.run(); });
 }
 
 }  // namespace

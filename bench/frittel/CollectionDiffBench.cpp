@@ -155,6 +155,7 @@ void BM_FloorHashBothIdLists(benchmark::State& state) {
 
 BENCHMARK(BM_FloorHashBothIdLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrittelDiffOnly)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FrittelDiffAndBatchUpdate)->Unit(benchmark::kMicrosecond);
+// A fixed count: each iteration settles the animation untimed.
+BENCHMARK(BM_FrittelDiffAndBatchUpdate)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace

@@ -5,19 +5,35 @@
 //  - FetchByType: Recording::fetchByType(voiceRecording), newest first, from
 //    a file holding the 10,000 rows beside 1,000 of another type;
 //  - LocalCalls: the same rows as calls through RecordingsService::localCalls.
+// Beside the first two, the baselines: the same work with raw SQLite calls on
+// a connection of the same file (migrated the same way, WAL): one prepared
+// INSERT stepped 10,000 times in one BEGIN IMMEDIATE transaction, and one
+// prepared SELECT whose rows are mapped by hand into the same Recording
+// values (the same texts, enumerations, dates and optional columns).
+//  - RawSQLiteInsert, RawSQLiteFetch: the baselines.
+//  - InsertOverRawSQLite, FetchOverRawSQLite: both, alternately, in the same
+//    run; "ratio" is the median of the pairs' component/baseline times.
 // Items per second count recordings.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoSDK/Recording.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "platform/database/Database.hpp"
 #include "platform/database/DatabaseQueue.hpp"
+#include "bench/Paired.hpp"
 
 namespace {
 
@@ -79,7 +95,7 @@ void BM_InsertLocal(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRecordings);
 }
-BENCHMARK(BM_InsertLocal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertLocal)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_FetchByType(benchmark::State& state) {
     TempDir dir;
@@ -107,5 +123,181 @@ void BM_LocalCalls(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRecordings);
 }
 BENCHMARK(BM_LocalCalls)->Unit(benchmark::kMillisecond);
+
+// A raw SQLite connection, opened as the database queue opens its file.
+class RawConnection {
+public:
+    explicit RawConnection(const std::filesystem::path& file) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            throw std::runtime_error("cannot open " + file.string());
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        exec("PRAGMA foreign_keys = ON");
+        exec("PRAGMA journal_mode = WAL");
+    }
+    ~RawConnection() { sqlite3_close_v2(db_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    void exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+        return statement;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// The same rows as insertRecordings, bound by hand.
+void rawInsertRecordings(RawConnection& connection, int count, RecordingType type, const std::string& prefix) {
+    connection.exec("BEGIN IMMEDIATE TRANSACTION");
+    sqlite3_stmt* insert = connection.prepare(
+        "INSERT INTO \"recording\" (\"id\", \"created\", \"dateCreated\", \"service_id\", \"uri\", \"label\", "
+        "\"duration\", \"fileType\", \"recordingType\", \"memoCategories\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (int i = 0; i < count; ++i) {
+        const std::string id = prefix + std::to_string(i);
+        const std::optional<std::string> label =
+            i % 3 ? std::optional<std::string>("Memo " + std::to_string(i)) : std::nullopt;
+        bindText(insert, 1, id);
+        bindText(insert, 2, "");
+        sqlite3_bind_double(insert, 3, platform::Date::withTimeIntervalSinceReferenceDate(i).timeIntervalSinceReferenceDate());
+        bindText(insert, 4, "");
+        bindText(insert, 5, "");
+        if (label) {
+            bindText(insert, 6, *label);
+        } else {
+            sqlite3_bind_null(insert, 6);
+        }
+        sqlite3_bind_double(insert, 7, 30.0 + i % 600);
+        bindText(insert, 8, quorvo::sdk::rawValue(FileType::m4a));
+        bindText(insert, 9, quorvo::sdk::rawValue(type));
+        sqlite3_bind_null(insert, 10);
+        if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error("insert failed");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    connection.exec("COMMIT TRANSACTION");
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : std::string();
+}
+
+// The rows of one type, newest first, mapped by hand as Recording::fetchByType maps them.
+std::vector<Recording> rawFetchByType(RawConnection& connection, RecordingType type) {
+    std::vector<Recording> out;
+    connection.exec("BEGIN DEFERRED TRANSACTION");
+    sqlite3_stmt* select = connection.prepare(
+        "SELECT \"id\", \"created\", \"service_id\", \"uri\", \"duration\", \"filetype\", \"recordingType\", "
+        "\"dateCreated\", \"label\", \"memoCategories\" FROM \"recording\" WHERE \"recordingType\" = ? "
+        "ORDER BY \"dateCreated\" DESC");
+    bindText(select, 1, quorvo::sdk::rawValue(type));
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        Recording r;
+        r.id = columnText(select, 0);
+        r.created = columnText(select, 1);
+        r.serviceID = columnText(select, 2);
+        r.uri = columnText(select, 3);
+        r.duration = sqlite3_column_double(select, 4);
+        r.filetype = quorvo::sdk::fileTypeFromText(columnText(select, 5));
+        if (sqlite3_column_type(select, 6) != SQLITE_NULL) {
+            r.recordingType = quorvo::sdk::recordingTypeFromText(columnText(select, 6));
+        }
+        if (sqlite3_column_type(select, 7) != SQLITE_NULL) {
+            r.dateCreated = platform::Date::withTimeIntervalSinceReferenceDate(sqlite3_column_double(select, 7));
+        }
+        if (sqlite3_column_type(select, 8) != SQLITE_NULL) r.label = columnText(select, 8);
+        if (sqlite3_column_type(select, 9) != SQLITE_NULL) {
+            r.memoCategories = nlohmann::json::parse(columnText(select, 9)).get<std::vector<std::string>>();
+        }
+        out.push_back(std::move(r));
+    }
+    sqlite3_finalize(select);
+    connection.exec("COMMIT TRANSACTION");
+    return out;
+}
+
+void BM_RawSQLiteInsert(benchmark::State& state) {
+    TempDir dir;
+    for (auto _ : state) {
+        state.PauseTiming();
+        migratedQueue(dir.file("raw-insert.sqlite"));
+        RawConnection connection(dir.file("raw-insert.sqlite"));
+        state.ResumeTiming();
+        rawInsertRecordings(connection, kRecordings, RecordingType::voiceRecording, "voice-");
+    }
+    state.SetItemsProcessed(state.iterations() * kRecordings);
+}
+BENCHMARK(BM_RawSQLiteInsert)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_RawSQLiteFetch(benchmark::State& state) {
+    TempDir dir;
+    auto queue = filledQueue(dir);
+    RawConnection connection(dir.file("filled.sqlite"));
+    for (auto _ : state) {
+        auto rows = rawFetchByType(connection, RecordingType::voiceRecording);
+        if (rows.size() != kRecordings || rows.front().id != "voice-9999") state.SkipWithError("wrong rows");
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecordings);
+}
+BENCHMARK(BM_RawSQLiteFetch)->Unit(benchmark::kMillisecond);
+
+void BM_InsertOverRawSQLite(benchmark::State& state) {
+    TempDir dir;
+    // Each side into a freshly migrated file of its own, set up untimed.
+    bench::runPaired(
+        state,
+        [&] {
+            auto queue = migratedQueue(dir.file("insert.sqlite"));
+            return bench::secondsOf([&] {
+                queue->write([](platform::db::Database& db) {
+                    insertRecordings(db, kRecordings, RecordingType::voiceRecording, "voice-");
+                });
+            });
+        },
+        [&] {
+            migratedQueue(dir.file("raw-insert.sqlite"));
+            RawConnection connection(dir.file("raw-insert.sqlite"));
+            return bench::secondsOf(
+                [&] { rawInsertRecordings(connection, kRecordings, RecordingType::voiceRecording, "voice-"); });
+        });
+}
+BENCHMARK(BM_InsertOverRawSQLite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+void BM_FetchOverRawSQLite(benchmark::State& state) {
+    TempDir dir;
+    auto queue = filledQueue(dir);
+    RawConnection connection(dir.file("filled.sqlite"));
+    const auto component = [&] {
+        std::size_t rows = 0;
+        const double seconds = bench::secondsOf([&] {
+            rows = queue->read([](platform::db::Database& db) {
+                return Recording::fetchByType(db, RecordingType::voiceRecording);
+            }).size();
+        });
+        return rows == kRecordings ? seconds : -1.0;
+    };
+    const auto baseline = [&] {
+        std::size_t rows = 0;
+        const double seconds =
+            bench::secondsOf([&] { rows = rawFetchByType(connection, RecordingType::voiceRecording).size(); });
+        return rows == kRecordings ? seconds : -1.0;
+    };
+    bench::runPaired(state, component, baseline);
+}
+BENCHMARK(BM_FetchOverRawSQLite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 }  // namespace

@@ -2,7 +2,9 @@
 // builds it, beside the bare libraries doing the same work in the same run:
 //
 //   BM_NimblUploadPipeline   prepareBody (sorted-keys JSON, gzip) + signature
-//   BM_BareUploadPipeline    nlohmann-json (sorted objects) + zlib + HMAC-SHA-512
+//   BM_BareUploadPipeline    nlohmann-json (sorted objects) + zlib + HMAC-SHA-512;
+//                            the events' dictionaries go into JSON objects as
+//                            they are, as the library encodes them
 //
 // Compare the two times of one run; the library's should stay within 1.3x.
 // Counter: "bytes" (compressed body size).
@@ -40,17 +42,23 @@ std::vector<nimbl::StoredEvent> events() {
     return out;
 }
 
+nlohmann::json toJSON(const JSONValue& value);
+
+// A dictionary of values straight into a JSON object: the library encodes
+// its dictionaries as they are, so the baseline wraps none in a value first.
+nlohmann::json toJSON(const nimbl::JSONDictionary& dictionary) {
+    nlohmann::json o = nlohmann::json::object();
+    for (const auto& [k, v] : dictionary) o[k] = toJSON(v);
+    return o;
+}
+
 nlohmann::json toJSON(const JSONValue& value) {
     switch (value.kind()) {
         case JSONValue::Kind::string: return *value.stringValue();
         case JSONValue::Kind::int_: return *value.intValue();
         case JSONValue::Kind::double_: return *value.doubleValue();
         case JSONValue::Kind::bool_: return *value.boolValue();
-        case JSONValue::Kind::object: {
-            nlohmann::json o = nlohmann::json::object();
-            for (const auto& [k, v] : *value.objectValue()) o[k] = toJSON(v);
-            return o;
-        }
+        case JSONValue::Kind::object: return toJSON(*value.objectValue());
         case JSONValue::Kind::array: {
             nlohmann::json a = nlohmann::json::array();
             for (const auto& v : *value.arrayValue()) a.push_back(toJSON(v));
@@ -82,10 +90,10 @@ void BM_BareUploadPipeline(benchmark::State& state) {
     for (auto _ : state) {
         nlohmann::json list = nlohmann::json::array();
         for (const auto& e : batch) {
-            nlohmann::json user{{"info", toJSON(JSONValue::object(e.user.info))}, {"ids", e.user.ids}};
+            nlohmann::json user{{"info", toJSON(e.user.info)}, {"ids", e.user.ids}};
             list.push_back(nlohmann::json{{"type", "UserAction"}, {"id", e.id}, {"timestamp", e.timestamp},
                                           {"request_timestamp", 1700000100.0}, {"app", e.app}, {"user", user},
-                                          {"data", toJSON(JSONValue::object(e.data))}});
+                                          {"data", toJSON(e.data)}});
         }
         const std::string text = nlohmann::json{{"delta", 1.0}, {"last_event_timestamp", 2.0}, {"events", list}}.dump();
         z_stream stream{};

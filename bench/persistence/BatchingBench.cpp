@@ -9,8 +9,14 @@
 //                        library alone: a mutex-guarded slot for the newest
 //                        value and one std::thread writing it to the same
 //                        medium whenever it changed
+//   BM_BatchingOverBare  both, alternately, each with a fresh medium; "ratio"
+//                        is the median of the pairs' caller times
+//                        (batching/baseline; the goal: <= 1.2)
 //   BM_Direct            timing, not a baseline: every value written by the
-//                        caller (10,000 writes against the batching's few)
+//                        caller (in memory 10,000 writes against the
+//                        batching's few; on disk, where each write syncs the
+//                        file, the first 50 of the burst, so that the run
+//                        ends in bounded time)
 //
 // Reported per run: the caller's time per set (the latency a state manager
 // sees), the number of writes that reached the medium, and the time until
@@ -18,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,6 +39,7 @@
 #include "platform/core/ResetHooks.hpp"
 #include "platform/core/WorldPaths.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "bench/Paired.hpp"
 
 namespace {
 
@@ -190,11 +198,14 @@ void BM_BareCoalescing(benchmark::State& s) {
     s.counters["ms_until_last_written"] = drainSeconds / s.iterations() * 1e3;
 }
 
+constexpr int kDirectOnDisk = 50;
+
 void BM_Direct(benchmark::State& s) {
     Medium medium(s.range(0) != 0);
     auto storage = medium.counted();
+    const int burst = s.range(0) != 0 ? kDirectOnDisk : kBurst;
     std::vector<platform::Data> values;
-    for (int i = 0; i < kBurst; ++i) values.push_back(state(i));
+    for (int i = 0; i < burst; ++i) values.push_back(state(i));
     double callerSeconds = 0;
     long writes = 0;
     for (auto _ : s) {
@@ -206,14 +217,57 @@ void BM_Direct(benchmark::State& s) {
         writes += medium.writes();
         s.SetIterationTime(std::chrono::duration<double>(returned - start).count());
     }
-    s.counters["ns_per_set"] = callerSeconds / s.iterations() / kBurst * 1e9;
+    s.counters["ns_per_set"] = callerSeconds / s.iterations() / burst * 1e9;
     s.counters["medium_writes"] = static_cast<double>(writes) / s.iterations();
     s.counters["ms_until_last_written"] = callerSeconds / s.iterations() * 1e3;
+}
+
+// The callers' loops, apart (for an instruction count of the callers alone:
+// valgrind --tool=callgrind --toggle-collect='*setEach*').
+[[gnu::noinline]] void setEach(const persistence::ByteStorage& storage, const std::vector<platform::Data>& values) {
+    for (const auto& v : values) storage.set(v);
+}
+[[gnu::noinline]] void setEach(CoalescingWriter& writer, const std::vector<platform::Data>& values) {
+    for (const auto& v : values) writer.set(v);
+}
+
+// One burst through the batching storage or the coalescing writer, on a
+// medium of its own; returns the caller's seconds.
+double batchingBurst(bool onDisk, const std::vector<platform::Data>& values) {
+    Medium medium(onDisk);
+    auto storage = medium.counted().batching(
+        platform::combine::AnyScheduler::on(platform::SerialExecutor::make("bench.storage")));
+    const auto start = std::chrono::steady_clock::now();
+    setEach(storage, values);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    medium.waitFor(kBurst - 1);
+    return seconds;
+}
+
+double bareBurst(bool onDisk, const std::vector<platform::Data>& values) {
+    Medium medium(onDisk);
+    double seconds = 0;
+    {
+        CoalescingWriter writer(medium.counted());
+        const auto start = std::chrono::steady_clock::now();
+        setEach(writer, values);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        medium.waitFor(kBurst - 1);
+    }
+    return seconds;
+}
+
+void BM_BatchingOverBare(benchmark::State& s) {
+    const bool onDisk = s.range(0) != 0;
+    std::vector<platform::Data> values;
+    for (int i = 0; i < kBurst; ++i) values.push_back(state(i));
+    bench::runPaired(s, [&] { return batchingBurst(onDisk, values); }, [&] { return bareBurst(onDisk, values); });
 }
 
 // Argument: 0 = user defaults in memory, 1 = persisted to a file.
 BENCHMARK(BM_Batching)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareCoalescing)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BatchingOverBare)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_Direct)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Direct)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

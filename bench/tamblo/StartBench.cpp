@@ -57,6 +57,11 @@ struct Fixture {
     }
     ~Fixture() {
         sandbox.reset();
+        // The last launch's stores close first: a defaults write still
+        // queued then stays in memory instead of landing in a folder being
+        // removed.
+        platform::setWorldPaths({});
+        platform::runResetHooks();
         fs::remove_all(root);
     }
     /// A device as on first launch.

@@ -1,24 +1,30 @@
-// Adding debug events through the queue manager beside the bare work. The
-// manager's operations run one at a time on the benchmark's thread (a test
-// queue), so the figures are the work itself, not the pool's scheduling on a
-// busy machine:
+// Adding debug events through the queue manager beside the least work any
+// writer of them does. The manager's operations run one at a time on the
+// benchmark's thread (a test queue), so the figures are the work itself, not
+// the pool's scheduling on a busy machine:
 //
 //   BM_ManagerBurst/10000     10,000 events added, then the queue run: every
 //                             event lands in the locked JSON file
-//   BM_PlainBufferedWrite/10000
-//                             the same 10,000 events encoded with the same
-//                             JSON encoder and written with one buffered write
-//   BM_ManagerSteady/N/B/M    a file holding about N events (refilled to N
-//                             untimed every 500 events); each iteration adds
-//                             B events and runs the queue. M = 1: the manager
-//                             as it is (appends in place while the file is as
-//                             it left it); M = 0: the same manager made to
-//                             rewrite the whole list on every add, the way it
-//                             did before appending in place
+//   BM_PlainBufferedWriteFloor/10000
+//                             a floor, not a baseline: the same 10,000 events
+//                             encoded at once with the same JSON encoder and
+//                             written with one buffered write (no lock, no
+//                             file read back, no per-add bookkeeping)
+//   BM_ManagerSteady/N/B/M    a file holding N events; each iteration adds B
+//                             events and runs the queue, for a fixed number
+//                             of iterations adding at most 500 events, so
+//                             the file stays near N and the untimed set-up
+//                             (writing the file once) stays small. M = 1:
+//                             the manager as it is (appends in place while
+//                             the file is as it left it); M = 0: the same
+//                             manager made to rewrite the whole list on every
+//                             add, the way it did before appending in place
 //
-// Compare BM_ManagerBurst with BM_PlainBufferedWrite of the same run for the
-// ratio. BM_ManagerSteady's "seconds_per_event" across N shows the cost per
-// event as the file grows: flat for M = 1, growing with N for M = 0.
+// BM_ManagerBurst over the floor of the same run says how far above the
+// floor the manager is. BM_ManagerSteady's "seconds_per_event" across N
+// shows the cost per event as the file grows: flat for M = 1, growing with N
+// for M = 0. Every case runs a fixed number of iterations, so the whole
+// program ends in bounded time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -112,9 +118,9 @@ void BM_ManagerBurst(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ManagerBurst)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManagerBurst)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_PlainBufferedWrite(benchmark::State& state) {
+void BM_PlainBufferedWriteFloor(benchmark::State& state) {
     const auto list = events(static_cast<int>(state.range(0)));
     const fs::path file = fs::temp_directory_path() / ("tinglet-bench-plain-" + std::to_string(::getpid()));
     platform::JSONEncoder encoder;
@@ -127,40 +133,35 @@ void BM_PlainBufferedWrite(benchmark::State& state) {
     fs::remove(file);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlainBufferedWrite)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBufferedWriteFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ManagerSteady(benchmark::State& state) {
     const auto initial = events(static_cast<int>(state.range(0)));
     const auto burst = events(static_cast<int>(state.range(1)));
     const auto priming = events(1);
     Setup setup(state.range(2) != 0);
-    // Refilled from outside, the file is new to the manager: its first add
+    // Filled from outside, the file is new to the manager: its first add
     // reads it once, untimed; the timed adds are the steady ones.
-    auto refill = [&] {
-        setup.fill(initial);
-        setup.manager->addEvent(priming[0]);
-        setup.run();
-    };
-    refill();
-    std::size_t grown = 0;
+    setup.fill(initial);
+    setup.manager->addEvent(priming[0]);
+    setup.run();
     for (auto _ : state) {
-        if (grown >= 500) {
-            state.PauseTiming();
-            refill();
-            grown = 0;
-            state.ResumeTiming();
-        }
         for (const auto& event : burst) setup.manager->addEvent(event);
         setup.run();
-        grown += burst.size();
     }
     state.counters["seconds_per_event"] = benchmark::Counter(
         static_cast<double>(state.iterations() * burst.size()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+// Iterations x burst = 500 events at most per case.
 BENCHMARK(BM_ManagerSteady)
     ->ArgNames({"N", "burst", "in_place"})
-    ->ArgsProduct({{0, 5000, 9000}, {1, 100}, {1}})
-    ->ArgsProduct({{0, 5000, 9000}, {100}, {0}})
+    ->ArgsProduct({{0, 5000, 9000}, {1}, {1}})
+    ->Iterations(500)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManagerSteady)
+    ->ArgNames({"N", "burst", "in_place"})
+    ->ArgsProduct({{0, 5000, 9000}, {100}, {1, 0}})
+    ->Iterations(5)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

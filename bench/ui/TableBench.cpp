@@ -133,8 +133,10 @@ void BM_TableScrollOneScreen(benchmark::State& state) {
     platform::Runtime::settle();
 }
 
-BENCHMARK(BM_TableBatchUpdateLayoutAndDump)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TableBatchUpdateLayoutAndDumpVariableHeights)->Unit(benchmark::kMillisecond);
+// Fixed counts: each iteration builds a fresh screen untimed, so letting the
+// library pick the count by timed time would run untimed set-up without bound.
+BENCHMARK(BM_TableBatchUpdateLayoutAndDump)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TableBatchUpdateLayoutAndDumpVariableHeights)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_TableScrollOneScreen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Brasko/AsyncStreamMulticast.hpp"
@@ -177,6 +178,103 @@ TEST(AsyncThrowingStreamMulticast, PassesTheErrorAfterTheElements) {
             EXPECT_EQ(outcome.elements, (std::vector<int>{1, 2}));
             EXPECT_EQ(outcome.error, fails ? "server gone" : "");
         }
+    }
+}
+
+// A multicast over a plain stream: a base that hands over what it has
+// buffered, so the multicast delivers in batches.
+struct StreamBaseMulticastTest : ::testing::Test {
+    using Over = AsyncStreamMulticast<AsyncStream<int>>;
+
+    explicit StreamBaseMulticastTest(platform::test::World::Mode mode = platform::test::World::Mode::deterministic)
+        : world(mode) {}
+
+    platform::test::World world;
+    std::pair<AsyncStream<int>, AsyncStream<int>::Continuation> made = AsyncStream<int>::makeStream();
+    AsyncStream<int>::Continuation& source = made.second;
+    std::shared_ptr<Over> multicast = std::make_shared<Over>(made.first);
+
+    Task<std::vector<int>> subscribe() { return platform::startTask([s = multicast->makeStream()] { return collect(s); }); }
+    // Takes `count` elements, then drops its stream.
+    Task<std::vector<int>> subscribeFor(int count) {
+        return platform::startTask([s = multicast->makeStream(), count]() -> Task<std::vector<int>> {
+            std::vector<int> out;
+            while (static_cast<int>(out.size()) < count) {
+                auto element = co_await s.next();
+                if (!element) break;
+                out.push_back(*element);
+            }
+            co_return out;
+        });
+    }
+    static std::vector<int> upTo(int n) {
+        std::vector<int> out(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) out[static_cast<std::size_t>(i)] = i;
+        return out;
+    }
+};
+
+TEST_F(StreamBaseMulticastTest, ABurstReachesEachSubscriberInBatchesNotElementByElement) {
+    std::vector<Task<std::vector<int>>> subscribers;
+    for (int i = 0; i < 3; ++i) subscribers.push_back(subscribe());
+    world.runUntilIdle();
+    constexpr int kElements = 2'500;  // three batches
+    for (int i = 0; i < kElements; ++i) source.yield(i);
+    // Per batch: the subscription task's turn and one wake-up of each
+    // subscriber; one trip to the actor for the first snapshot. Delivering
+    // element by element (or fetching the snapshot from the actor each time)
+    // takes thousands of jobs.
+    EXPECT_LE(world.runUntilIdle(), 30u);
+    source.finish();
+    for (auto& subscriber : subscribers) EXPECT_EQ(world.run(subscriber), upTo(kElements));
+}
+
+TEST_F(StreamBaseMulticastTest, TenThousandSubscribersEachReceiveEveryElement) {
+    constexpr int kSubscribers = 10'000;
+    std::vector<Task<std::vector<int>>> subscribers;
+    for (int i = 0; i < kSubscribers; ++i) subscribers.push_back(subscribe());
+    world.runUntilIdle();
+    ASSERT_EQ(world.run(multicast->subscriberCount()), static_cast<std::size_t>(kSubscribers));
+    for (int i = 0; i < 5; ++i) source.yield(i);
+    world.runUntilIdle();
+    source.yield(5);
+    source.finish();
+    for (auto& subscriber : subscribers) ASSERT_EQ(world.run(subscriber), upTo(6));
+}
+
+TEST_F(StreamBaseMulticastTest, ASubscriberThatLeavesInTheMiddleOfABatchEndsAndTheOthersGoOn) {
+    auto staying = subscribe();
+    auto leaving = subscribeFor(3);
+    world.runUntilIdle();
+    for (int i = 0; i < 10; ++i) source.yield(i);  // one batch of ten
+    world.runUntilIdle();
+    EXPECT_EQ(world.run(leaving), upTo(3));
+    world.runUntilIdle();
+    EXPECT_EQ(world.run(multicast->subscriberCount()), 1u);
+    for (int i = 10; i < 20; ++i) source.yield(i);  // the next batch skips the one that left
+    source.finish();
+    EXPECT_EQ(world.run(staying), upTo(20));
+}
+
+struct ThreadedStreamBaseMulticastTest : StreamBaseMulticastTest {
+    ThreadedStreamBaseMulticastTest() : StreamBaseMulticastTest(platform::test::World::Mode::threaded) {}
+};
+
+// On pool threads: subscribers leave while the subscription task is handing
+// batches to them, and the producer keeps going.
+TEST_F(ThreadedStreamBaseMulticastTest, SubscribersLeavingDuringDeliveryDisturbNoOne) {
+    constexpr int kElements = 20'000;
+    std::vector<Task<std::vector<int>>> staying, leaving;
+    for (int i = 0; i < 4; ++i) {
+        staying.push_back(subscribe());
+        leaving.push_back(subscribeFor(100 + 2'000 * i));
+    }
+    while (world.run(multicast->subscriberCount()) < 8) std::this_thread::yield();
+    for (int i = 0; i < kElements; ++i) source.yield(i);
+    source.finish();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(world.run(leaving[static_cast<std::size_t>(i)]), upTo(100 + 2'000 * i));
+        EXPECT_EQ(world.run(staying[static_cast<std::size_t>(i)]), upTo(kElements));
     }
 }
 

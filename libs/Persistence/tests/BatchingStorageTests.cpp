@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Persistence/Storage.hpp"
+#include "platform/combine/PassthroughSubject.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/testing/World.hpp"
 
 using namespace persistence;
@@ -113,6 +118,74 @@ TEST_F(BatchingStorageTest, FlushPassesThroughTheWrappingForms) {
     EXPECT_EQ(medium.value, "x");
     world.runUntilIdle();
     EXPECT_EQ(medium.writes, std::vector<std::string>{"x"});
+}
+
+// Counts what is scheduled, and passes it on to the queue.
+struct CountingScheduler final : platform::combine::Scheduler {
+    explicit CountingScheduler(std::shared_ptr<platform::combine::Scheduler> inner) : inner(std::move(inner)) {}
+    void schedule(Action action) override {
+        ++scheduled;
+        inner->schedule(std::move(action));
+    }
+    void schedule(platform::Clock::time_point date, Action action) override {
+        ++scheduled;
+        inner->schedule(date, std::move(action));
+    }
+    std::shared_ptr<platform::combine::Scheduler> inner;
+    int scheduled = 0;
+};
+
+TEST_F(BatchingStorageTest, ABurstSchedulesOneDrainWhichWritesTheFirstAndTheNewestValue) {
+    auto counting = std::make_shared<CountingScheduler>(AnyScheduler::on(queue).base());
+    auto storage = medium.storage().batching(AnyScheduler(counting));
+    for (int i = 0; i < 100; ++i) storage.set(std::to_string(i));
+    EXPECT_EQ(counting->scheduled, 1);  // the callers scheduled one drain between them
+    world.runUntilIdle();
+    EXPECT_EQ(medium.writes, (std::vector<std::string>{"0", "99"}));
+    EXPECT_EQ(counting->scheduled, 1);  // the synchronous write was followed in the same job
+    storage.set("100");
+    world.runUntilIdle();
+    EXPECT_EQ(medium.writes, (std::vector<std::string>{"0", "99", "100"}));
+    EXPECT_EQ(counting->scheduled, 2);
+}
+
+TEST_F(BatchingStorageTest, TheNextValueWaitsUntilTheWritesPublisherHasFinished) {
+    std::vector<std::string> written;
+    auto done = std::make_shared<platform::combine::PassthroughSubject<std::string>>();
+    BatchingStorageManager<std::string> manager(AnyScheduler::on(queue), [&](const std::string& value) {
+        written.push_back(value);
+        return platform::combine::eraseToAnyPublisher(done);
+    });
+    manager.send("A");
+    world.runUntilIdle();
+    manager.send("B");
+    manager.send("C");
+    world.runUntilIdle();
+    EXPECT_EQ(written, std::vector<std::string>{"A"});  // A's write has not finished
+    done->send(platform::combine::Completion::finished);
+    world.runUntilIdle();
+    EXPECT_EQ(written, (std::vector<std::string>{"A", "C"}));
+}
+
+// The app's path: a state written through the batching form into user
+// defaults, the world moving before the queue ran. The late write stays out
+// of the old container.
+TEST_F(BatchingStorageTest, AValueStillQueuedWhenTheWorldMovesNeverLandsInTheOldContainer) {
+    auto storage = ByteStorage::userDefaults("legal.state", platform::UserDefaults::standard()).batching(
+        AnyScheduler::on(queue));
+    storage.set(platform::Data::fromString("first"));
+    world.runUntilIdle();
+    const auto preferences = world.containerRoot() / "Library" / "Preferences";
+    ASSERT_TRUE(std::filesystem::exists(preferences));
+    storage.set(platform::Data::fromString("late"));
+
+    const auto moved = world.containerRoot().parent_path() / "moved";
+    std::filesystem::create_directories(moved);
+    platform::setWorldPaths({moved, world.keychainRoot()});
+    platform::runResetHooks();
+    std::filesystem::remove_all(preferences);
+    world.runUntilIdle();
+    EXPECT_FALSE(std::filesystem::exists(preferences));
 }
 
 TEST(LoggedStorage, PrintsSuccessfulReadsAndWritesOnly) {

@@ -13,6 +13,12 @@
 
 namespace platform::detail {
 
+/// The CPUs the calling thread may run on (its affinity); 0 when unknown.
+std::size_t allowedCpuCount() noexcept;
+/// The pool's base number of workers for that many allowed CPUs (0:
+/// unknown, then the hardware's thread count), between 2 and 8.
+std::size_t poolSizeFor(std::size_t allowedCpus, unsigned hardwareThreads) noexcept;
+
 class ThreadPool {
 public:
     void submit(Job job);

@@ -1,3 +1,5 @@
+#include <sched.h>
+
 #include <algorithm>
 
 #include "ExecutionScope.hpp"
@@ -11,7 +13,25 @@ namespace {
 thread_local ThreadPool* workerOf = nullptr;
 /// The most workers at once, blocked ones included.
 constexpr std::size_t kMaxWorkers = 64;
+/// The base number of workers, whatever the CPUs: at least two, so that a
+/// job waiting on another without announcing it (a plain lock, a library's
+/// own wait) still lets that other run; at most eight.
+constexpr std::size_t kMinBase = 2;
+constexpr std::size_t kMaxBase = 8;
 }  // namespace
+
+std::size_t allowedCpuCount() noexcept {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+}
+
+std::size_t poolSizeFor(std::size_t allowedCpus, unsigned hardwareThreads) noexcept {
+    // Unknown affinity (none reported): the hardware's count, if known.
+    const std::size_t cpus = allowedCpus != 0 ? allowedCpus : hardwareThreads;
+    return std::clamp(cpus, kMinBase, kMaxBase);
+}
 
 void ThreadPool::submit(Job job) {
     bool wake;
@@ -27,8 +47,10 @@ void ThreadPool::submit(Job job) {
 }
 
 void ThreadPool::startLocked() {
-    unsigned hw = std::thread::hardware_concurrency();
-    base_ = std::clamp(hw, 2u, 8u);
+    // The CPUs this process may run on (taskset, cgroups' cpusets, a
+    // container), not the machine's: more workers than CPUs only trade
+    // wake-ups. New threads inherit the starting thread's affinity.
+    base_ = poolSizeFor(allowedCpuCount(), std::thread::hardware_concurrency());
     for (std::size_t i = 0; i < base_; ++i) startWorkerLocked();
 }
 

@@ -96,7 +96,7 @@ public:
     void clear() {
         std::lock_guard lock(mutex_);
         values_.clear();
-        if (!file_.empty()) {
+        if (!file_.empty() && !closed_) {
             std::error_code ec;
             std::filesystem::remove(file_, ec);
         }
@@ -105,6 +105,14 @@ public:
     bool save() {
         std::lock_guard lock(mutex_);
         return saveLocked();
+    }
+
+    /// Detaches the suite from its file for good (its world went away): a
+    /// write in progress finishes before this returns, later changes stay in
+    /// memory and never reach the file, which may by then belong to no one.
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
     }
 
 private:
@@ -176,6 +184,7 @@ private:
 
     bool saveLocked() {
         if (file_.empty()) return true;
+        if (closed_) return false;
         if (keepFile_) {
             report(fmt::format("The defaults file {} was not written: the file that could not be read is kept.",
                                file_.string()));
@@ -200,6 +209,7 @@ private:
     PropertyList::Dictionary values_;
     PropertyList::Dictionary registered_;
     bool keepFile_ = false;
+    bool closed_ = false;
 };
 
 namespace {
@@ -214,9 +224,15 @@ Registry& registry() {
     static Registry r;
     static const bool registered = [] {
         registerResetHook("platform.foundation.userDefaults", [] {
-            std::lock_guard lock(r.mutex);
-            r.domains.clear();
-            r.standard.reset();
+            std::map<std::string, std::shared_ptr<UserDefaults::Domain>, std::less<>> closing;
+            {
+                std::lock_guard lock(r.mutex);
+                closing.swap(r.domains);
+                r.standard.reset();
+            }
+            // Objects still held elsewhere (a store's queued write) keep their
+            // suite, but it no longer writes to the old world's files.
+            for (const auto& [name, domain] : closing) domain->close();
         });
         return true;
     }();

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/concurrency/SerialExecutor.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -196,6 +197,33 @@ TEST_F(UserDefaultsTest, EachWriteLeavesACompleteFileAndNoTemporaries) {
               fs::perms::owner_read | fs::perms::owner_write);
     runResetHooks();
     EXPECT_EQ(UserDefaults::suite("s")->integer("counter"), 19);
+}
+
+// A store's write queued before its world moved runs after the old
+// container is gone: it must not write there (it used to recreate the
+// folder and leave a file, and a removal of the folder racing with it failed
+// with "Directory not empty"). The new world starts empty.
+TEST_F(UserDefaultsTest, AWriteQueuedBeforeTheWorldMovedNeverReachesTheOldFiles) {
+    auto oldDefaults = UserDefaults::suite("s");
+    oldDefaults->set(1, "k");
+    const fs::path oldFolder = preferences("s").parent_path();
+    ASSERT_TRUE(fs::exists(preferences("s")));
+    auto queue = SerialExecutor::make("late.writes");
+    queue->enqueue([oldDefaults] { oldDefaults->set(2, "k"); });
+    queue->enqueue([oldDefaults] { EXPECT_FALSE(oldDefaults->synchronize()); });
+
+    const fs::path moved = world.containerRoot().parent_path() / "moved";
+    fs::create_directories(moved);
+    setWorldPaths({moved, world.keychainRoot()});
+    runResetHooks();
+    fs::remove_all(oldFolder);
+    world.runUntilIdle();
+
+    EXPECT_FALSE(fs::exists(oldFolder));
+    EXPECT_EQ(oldDefaults->integer("k"), 2);
+    EXPECT_EQ(UserDefaults::suite("s")->object("k"), std::nullopt);
+    UserDefaults::suite("s")->set(3, "k");
+    EXPECT_TRUE(fs::exists(moved / "Library" / "Preferences" / "s.json"));
 }
 
 TEST_F(UserDefaultsTest, AReinstallLosesTheDefaults) {

@@ -2,6 +2,17 @@
 // The machinery shared by AsyncStreamMulticast and AsyncThrowingStreamMulticast:
 // one base sequence, iterated at most once by one subscription task, fanned
 // out to any number of subscriber streams. See those headers for the rules.
+//
+// Delivery works in batches: once the base gives an element, the elements it
+// has already buffered (a base with takeBuffered, such as a stream) join it,
+// up to kMaxBatch, and each subscriber receives the batch as one hand-over,
+// so a waiting consumer is woken once per batch rather than once per
+// element. The subscription task reads the subscribers from a snapshot that
+// the actor rebuilds only after they changed, and it hops to the actor only
+// then, never per element.
+#include <atomic>
+#include <concepts>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -32,6 +43,13 @@ template <class S>
 concept AsyncSequence = requires(S& s) {
     typename S::Element;
     s.next();
+};
+
+/// A sequence that can hand over, without waiting, what it has already
+/// buffered (AsyncStream, AsyncThrowingStream).
+template <class S>
+concept BufferedAsyncSequence = AsyncSequence<S> && requires(S& s, std::vector<typename S::Element>& out) {
+    { s.takeBuffered(out, std::size_t{1}) } -> std::convertible_to<std::size_t>;
 };
 
 template <AsyncSequence Base, bool Throwing>
@@ -83,6 +101,9 @@ public:
         co_return subscriptionTask_.has_value();
     }
 
+    /// The most elements one batch hands to each subscriber.
+    static constexpr std::size_t kMaxBatch = 1024;
+
 private:
     using Snapshot = std::shared_ptr<const std::vector<Continuation>>;
 
@@ -97,6 +118,7 @@ private:
             co_return;
         }
         snapshot_.reset();
+        version_.fetch_add(1, std::memory_order_release);
     }
 
     /// The subscribers at this moment, as an immutable copy.
@@ -132,10 +154,22 @@ private:
             }
             std::exception_ptr error;
             try {
+                Snapshot subscribers;
+                std::uint64_t seen = 0;
+                std::vector<Element> batch;
                 while (auto element = co_await base.next()) {
-                    // Delivery happens off the actor, on this element's snapshot.
-                    auto subscribers = co_await self->snapshot();
-                    for (const auto& c : *subscribers) c.yield(*element);
+                    batch.clear();
+                    batch.push_back(std::move(*element));
+                    if constexpr (BufferedAsyncSequence<Base>) base.takeBuffered(batch, kMaxBatch - 1);
+                    // The subscribers as of now: fetched from the actor only
+                    // when they changed since the last batch.
+                    const std::uint64_t version = self->version_.load(std::memory_order_acquire);
+                    if (!subscribers || version != seen) {
+                        seen = version;
+                        subscribers = co_await self->snapshot();
+                    }
+                    // Delivery happens off the actor.
+                    for (const auto& c : *subscribers) c.yieldAll(batch);
                 }
             } catch (...) {
                 error = std::current_exception();
@@ -163,6 +197,9 @@ private:
     std::optional<platform::Task<void>> subscriptionTask_;
     std::unordered_map<platform::UUID, Continuation> continuations_;
     Snapshot snapshot_;
+    /// Bumped on the actor at every change of the subscribers; read by the
+    /// subscription task to know when its snapshot is stale.
+    std::atomic<std::uint64_t> version_{0};
 };
 
 }  // namespace brasko

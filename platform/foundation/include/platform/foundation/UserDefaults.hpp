@@ -9,7 +9,10 @@
 // starts empty; a file that cannot be moved aside is never written over.
 // Without a container
 // root the suites live in memory only. All objects of one suite in a world
-// share its values; a world reset starts every suite afresh.
+// share its values; a world reset starts every suite afresh and closes the
+// old ones: a write under way finishes before the reset returns, and objects
+// of the old world still held (a store's queued write) keep their values in
+// memory but never write the old world's files again.
 //
 // Typed getters convert as the platform does: numbers and Booleans into
 // each other, numeric text into numbers, numbers into text.

@@ -1,7 +1,9 @@
 #pragma once
 // The buffer shared by an async stream, its continuation and its one
 // consumer. Internal; see AsyncStream and AsyncThrowingStream.
+#include <algorithm>
 #include <coroutine>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/concurrency/detail/TaskContext.hpp"
 #include "platform/core/Fatal.hpp"
@@ -35,6 +38,21 @@ public:
             std::lock_guard lock(mutex_);
             if (ended_) return YieldResult::terminated;
             buffer_.push_back(std::move(value));
+            wake.swap(waiter_);
+        }
+        if (wake) (*wake)();
+        return YieldResult::enqueued;
+    }
+
+    /// Buffers every value of `values` in order under one lock, waking a
+    /// parked consumer once for all of them.
+    YieldResult yieldAll(const std::vector<T>& values) {
+        if (values.empty()) return isTerminated() ? YieldResult::terminated : YieldResult::enqueued;
+        std::optional<Resumer> wake;
+        {
+            std::lock_guard lock(mutex_);
+            if (ended_) return YieldResult::terminated;
+            buffer_.insert(buffer_.end(), values.begin(), values.end());
             wake.swap(waiter_);
         }
         if (wake) (*wake)();
@@ -80,30 +98,68 @@ public:
         return ended_.has_value();
     }
 
-    // Consumer side.
-    bool hasNext() const {
-        std::lock_guard lock(mutex_);
-        return !buffer_.empty() || ended_;
-    }
+    // Consumer side: one consumer at a time (copies of a stream iterated one
+    // after another share it). What the consumer has moved out of the buffer
+    // in one go, `taken_`, is its own and needs no lock.
+
     /// Parks the consumer; returns false (parking nothing) when an element
     /// or the end is already there.
     bool park(Resumer resumer) {
         std::lock_guard lock(mutex_);
-        if (!buffer_.empty() || ended_) return false;
+        if (!taken_.empty() || !buffer_.empty() || ended_) return false;
         if (waiter_) fatalError("An async stream was iterated by two tasks at once");
         waiter_ = std::move(resumer);
         return true;
     }
+    /// The next element, moved into `out` (true); false when there is none,
+    /// and then `ended` tells whether the stream has ended. Takes the whole
+    /// buffer under one lock when what was taken before is used up.
+    bool poll(std::optional<T>& out, bool& ended) {
+        if (taken_.empty()) {
+            std::lock_guard lock(mutex_);
+            if (buffer_.empty()) {
+                ended = ended_.has_value();
+                return false;
+            }
+            taken_.swap(buffer_);
+        }
+        out.emplace(std::move(taken_.front()));
+        taken_.pop_front();
+        return true;
+    }
+    /// Moves up to `max` elements to the end of `out`, without waiting;
+    /// returns how many.
+    std::size_t takeBuffered(std::vector<T>& out, std::size_t max) {
+        std::size_t n = 0;
+        for (; n < max && !taken_.empty(); ++n) {
+            out.push_back(std::move(taken_.front()));
+            taken_.pop_front();
+        }
+        if (n == max) return n;
+        std::lock_guard lock(mutex_);
+        for (; n < max && !buffer_.empty(); ++n) {
+            out.push_back(std::move(buffer_.front()));
+            buffer_.pop_front();
+        }
+        return n;
+    }
+    /// The next element, or nothing at the end (the throwing kind throws its
+    /// error once); a cancelled stream gives nothing more.
     std::optional<T> take(bool throwing) {
         std::exception_ptr error;
         {
             std::lock_guard lock(mutex_);
-            if (!buffer_.empty()) {
-                std::optional<T> v(std::move(buffer_.front()));
-                buffer_.pop_front();
-                return v;
+            if (ended_ == StreamTermination::cancelled) {
+                taken_.clear();
+                return std::nullopt;
             }
-            if (throwing && error_) error = std::exchange(error_, nullptr);
+            if (taken_.empty()) taken_.swap(buffer_);
+            if (taken_.empty() && throwing && error_) error = std::exchange(error_, nullptr);
+        }
+        if (!taken_.empty()) {
+            std::optional<T> v(std::move(taken_.front()));
+            taken_.pop_front();
+            return v;
         }
         if (error) std::rethrow_exception(error);
         return std::nullopt;
@@ -116,6 +172,7 @@ private:
     std::exception_ptr error_;
     TerminationHandler handler_;
     std::optional<Resumer> waiter_;
+    std::deque<T> taken_;  // the consumer's own
 };
 
 /// The consumer's hold on a stream: when the last copy of the stream goes,
@@ -137,6 +194,9 @@ public:
 
     /// Buffers `value` for the consumer (dropped once the stream has ended).
     YieldResult yield(T value) const { return storage_->yield(std::move(value)); }
+    /// Buffers every value in order, as one hand-over: a waiting consumer is
+    /// woken once for all of them (dropped once the stream has ended).
+    YieldResult yieldAll(const std::vector<T>& values) const { return storage_->yieldAll(values); }
     /// Ends the stream; the consumer receives what is buffered, then the end.
     void finish() const { storage_->terminate(StreamTermination::finished); }
     /// Ends the stream with an error the consumer receives after the
@@ -165,37 +225,49 @@ private:
 template <class T, bool Throwing>
 class StreamNextAwaiter {
 public:
+    /// `storage` belongs to the stream being iterated, alive while it is awaited.
     explicit StreamNextAwaiter(const std::shared_ptr<StreamStorage<T>>& storage) noexcept
-        : storage_(storage.get()), keep_(storage) {}
+        : storage_(storage.get()), owner_(&storage) {}
     bool await_ready() {
         if (auto* ctx = currentTask(); ctx && ctx->isCancelled()) {
             storage_->terminate(StreamTermination::cancelled);
             return true;
         }
-        return storage_->hasNext();
+        // An element that is there is taken here (the buffer moves to the
+        // consumer's side under one lock when its side is used up) and
+        // handed back by await_resume.
+        bool ended = false;
+        return storage_->poll(ready_, ended) || ended;
     }
     bool await_suspend(std::coroutine_handle<> h) {
         auto resumer = Resumer::current(h, "iterating an async stream");
         auto ctx = resumer.ctx;
-        std::weak_ptr<StreamStorage<T>> weak = keep_;
+        std::weak_ptr<StreamStorage<T>> weak = *owner_;
         if (!ctx->setCancelHook([weak] {
                 if (auto s = weak.lock()) s->terminate(StreamTermination::cancelled);
             })) {
             storage_->terminate(StreamTermination::cancelled);
             return false;
         }
+        hooked_ = true;
         if (storage_->park(std::move(resumer))) return true;
         ctx->clearCancelHook();
+        hooked_ = false;
         return false;
     }
     std::optional<T> await_resume() {
-        if (auto* ctx = currentTask()) ctx->clearCancelHook();
+        if (hooked_) {
+            if (auto* ctx = currentTask()) ctx->clearCancelHook();
+        }
+        if (ready_) return std::move(ready_);
         return storage_->take(Throwing);
     }
 
 private:
     StreamStorage<T>* storage_;
-    std::weak_ptr<StreamStorage<T>> keep_;
+    const std::shared_ptr<StreamStorage<T>>* owner_;
+    std::optional<T> ready_;
+    bool hooked_ = false;
 };
 
 /// What AsyncStream and AsyncThrowingStream share: creation and next().
@@ -214,6 +286,14 @@ public:
     /// co_await next(): the next element, or nullopt at the end (the throwing
     /// kind throws its finishing error once, after the buffered elements).
     StreamNextAwaiter<T, Throwing> next() const { return StreamNextAwaiter<T, Throwing>(consumer_->storage); }
+
+    /// Moves up to `max` elements that are already buffered to the end of
+    /// `out`, without waiting, and returns how many: for a consumer that
+    /// takes what has arrived as one batch after next() gave the first. The
+    /// end, and the error of a throwing stream, still come from next().
+    std::size_t takeBuffered(std::vector<T>& out, std::size_t max) const {
+        return consumer_->storage->takeBuffered(out, max);
+    }
 
 protected:
     explicit StreamBase(std::shared_ptr<StreamStorage<T>> storage)
