@@ -8,7 +8,11 @@
 #include <memory>
 
 #include "EditLineSource.hpp"
-#include "QuorvoApp/AppDelegate.hpp"
+#include "QuorvoLaunch/AppDelegate.hpp"
+#include "QuorvoLaunch/AppSetup.hpp"
+#include "QuorvoManagers/CorvaneManager.hpp"
+#include "platform/app/Application.hpp"
+#include "platform/core/DeviceProfile.hpp"
 #include "Version.hpp"
 #include "host/CommandInterpreter.hpp"
 #include "host/HostOptions.hpp"
@@ -93,6 +97,19 @@ bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& 
     return true;
 }
 
+// Every service the app talks to is the backend's: the remote
+// configuration, the makers' setup, analytics and monitoring.
+void pointServicesAt(const std::string& backend) {
+    auto corvane = quorvo::managers::CorvaneSettings::current();
+    corvane.fileHost = backend + "/corvane";
+    corvane.serviceBaseURL = backend + "/corvane";
+    quorvo::managers::CorvaneSettings::setCurrent(corvane);
+    auto setup = quorvo::app::AppSetupSettings::current();
+    setup.productionBackend = backend;
+    setup.servicesBaseURL = backend;
+    quorvo::app::AppSetupSettings::setCurrent(setup);
+}
+
 }  // namespace
 
 int runHost(const HostOptions& options) {
@@ -103,6 +120,14 @@ int runHost(const HostOptions& options) {
             !platform::system::applySystemSetting(setting.substr(0, equals), setting.substr(equals + 1), error)) {
             std::cerr << fmt::format("quorvo: --device {}: {}\nRun quorvo --help for the options.\n", setting, error);
             return 2;
+        }
+    }
+    if (options.fresh) {
+        std::error_code ec;
+        std::filesystem::remove_all(options.container, ec);
+        if (ec) {
+            std::cerr << fmt::format("quorvo: cannot empty the container {}: {}\n", options.container.string(), ec.message());
+            return 1;
         }
     }
     if (!makeDirectory(options.dataRoot, "data root") || !makeDirectory(options.container, "container")) return 1;
@@ -134,14 +159,31 @@ int runHost(const HostOptions& options) {
     // The backend also plays the identity provider of the phone sign-in.
     platform::services::Auth::setEndpoint(backend);
 
-    // The application launches as on the device: its delegate takes the
-    // notification centre, the push registration and the attribution SDK, so
-    // what the console delivers reaches the running app.
+    pointServicesAt(backend);
+    platform::updateDeviceProfile([&options](platform::DeviceProfile& profile) {
+        profile.launchArguments = options.launchArguments;
+    });
+
+    // The application launches as on the device: the delegate runs the
+    // start-up sequence (the splash screen first) and the app becomes
+    // active; what the console delivers reaches the running app.
+    platform::ui::test::Driver ui;
     const auto app = quorvo::app::AppDelegate::make();
     app->didFinishLaunching();
+    app->didBecomeActive();
+    ui.runUntilIdle();
 
-    platform::ui::test::Driver ui;
     CommandInterpreter commands(ui, std::cout, std::cerr);
+    commands.app.openURL = [app](std::string_view url) { return app->handleOpenURL(url); };
+    commands.app.enterBackground = [app] {
+        platform::app::Application::shared()->enterBackground();
+        app->didEnterBackground();
+    };
+    commands.app.enterForeground = [app] {
+        app->willEnterForeground();
+        platform::app::Application::shared()->enterForeground();
+        app->didBecomeActive();
+    };
     if (sandbox) {
         commands.sentCode = [&sandbox](const std::string& phone) {
             return quorvo::sandbox::sentCode(sandbox->database(), phone);

@@ -97,7 +97,9 @@ platform::Task<void> finishAppSetup(AppSetupCompletion completion) {
 }  // namespace
 
 AppSetupSettings AppSetupSettings::defaults() {
-    return AppSetupSettings{"https://backend.quorvo.app", "144729436", "6f1c3a9e0b7d4e2a8c5f1b3d9e7a0c24", {}, std::nullopt};
+    // The signing key is a build secret: empty unless the deployment sets it,
+    // as the sandbox expects by default.
+    return AppSetupSettings{"https://backend.quorvo.app", "144729436", "", {}, std::nullopt};
 }
 AppSetupSettings AppSetupSettings::current() { return settingsStore().current(); }
 void AppSetupSettings::setCurrent(AppSetupSettings settings) { settingsStore().set(std::move(settings)); }
