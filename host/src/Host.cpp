@@ -97,19 +97,6 @@ bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& 
     return true;
 }
 
-// Every service the app talks to is the backend's: the remote
-// configuration, the makers' setup, analytics and monitoring.
-void pointServicesAt(const std::string& backend) {
-    auto corvane = quorvo::managers::CorvaneSettings::current();
-    corvane.fileHost = backend + "/corvane";
-    corvane.serviceBaseURL = backend + "/corvane";
-    quorvo::managers::CorvaneSettings::setCurrent(corvane);
-    auto setup = quorvo::app::AppSetupSettings::current();
-    setup.productionBackend = backend;
-    setup.servicesBaseURL = backend;
-    quorvo::app::AppSetupSettings::setCurrent(setup);
-}
-
 }  // namespace
 
 int runHost(const HostOptions& options) {
@@ -159,7 +146,7 @@ int runHost(const HostOptions& options) {
     // The backend also plays the identity provider of the phone sign-in.
     platform::services::Auth::setEndpoint(backend);
 
-    pointServicesAt(backend);
+    quorvo::app::pointServicesAt(backend);
     platform::updateDeviceProfile([&options](platform::DeviceProfile& profile) {
         profile.launchArguments = options.launchArguments;
     });

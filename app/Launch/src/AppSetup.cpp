@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "QuorvoApp/QAHelperFlags.hpp"
+#include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoManagers/DeveloperAccountMigrationManager.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/SessionService.hpp"
@@ -142,6 +143,17 @@ tamblo::DependenciesParameters<AppSettings> appSetupParameters() {
     p.isTrackingEnabled = true;
     p.wrenletSimulatorsSecret = std::nullopt;
     return p;
+}
+
+void pointServicesAt(const std::string& backend) {
+    auto corvane = managers::CorvaneSettings::current();
+    corvane.fileHost = backend + "/corvane";
+    corvane.serviceBaseURL = backend + "/corvane";
+    managers::CorvaneSettings::setCurrent(corvane);
+    auto setup = AppSetupSettings::current();
+    setup.productionBackend = backend;
+    setup.servicesBaseURL = backend;
+    AppSetupSettings::setCurrent(setup);
 }
 
 void startAppSetup(AppSetupCompletion completion) {

@@ -47,6 +47,10 @@ inline constexpr std::int64_t setupSkipAfterSeconds = 5;
 
 using AppSetupCompletion = std::function<platform::Task<void>(tamblo::Analytics, zntlegal::ZNTLegal)>;
 
+/// Points every service the app talks to at one backend (a sandbox): the
+/// remote configuration, the makers' setup, analytics and monitoring.
+void pointServicesAt(const std::string& backend);
+
 /// Builds the start parameters and starts the process's client once.
 void startAppSetup(AppSetupCompletion completion);
 
