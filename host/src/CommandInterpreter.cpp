@@ -68,6 +68,9 @@ constexpr CommandInfo kCommands[] = {
     {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
     {"login", "code NUMBER | verify CODE|sandbox | status",
      "send a login code to NUMBER, enter one (sandbox: the code the built-in sandbox sent), or show the session"},
+    {"open", "URL", "the system opens URL in the app (quorvo://record, ...); prints whether the app handled it"},
+    {"background", "", "the app moves to the background"},
+    {"foreground", "", "the app comes back to the foreground and becomes active"},
     {"secretMenu", "[LEVEL]", "open the developer menu (LEVEL regular or wrenlet, default wrenlet)"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
@@ -353,6 +356,24 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::invalid;
         }
         platform::av::AudioSession::sharedInstance().setOutputVolume(static_cast<float>(level));
+    } else if (name == "open") {
+        const auto url = args.text();
+        if (!url || url->empty()) return Outcome::invalid;
+        if (!app.openURL) {
+            args.error = "no app is running";
+            return Outcome::failed;
+        }
+        out_ << fmt::format("open {}: {}\n", *url, app.openURL(*url) ? "handled" : "not handled");
+        verbs::runUntilIdle(ui_);
+    } else if (name == "background" || name == "foreground") {
+        if (!args.atEnd()) return Outcome::invalid;
+        const auto& move = name == "background" ? app.enterBackground : app.enterForeground;
+        if (!move) {
+            args.error = "no app is running";
+            return Outcome::failed;
+        }
+        move();
+        verbs::runUntilIdle(ui_);
     } else if (name == "secretMenu") {
         return secretMenu(args);
     } else if (name == "login") {

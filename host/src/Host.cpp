@@ -14,7 +14,11 @@
 #include <utility>
 
 #include "EditLineSource.hpp"
-#include "QuorvoApp/AppDelegate.hpp"
+#include "QuorvoLaunch/AppDelegate.hpp"
+#include "QuorvoLaunch/AppSetup.hpp"
+#include "QuorvoManagers/CorvaneManager.hpp"
+#include "platform/app/Application.hpp"
+#include "platform/core/DeviceProfile.hpp"
 #include "Version.hpp"
 #include "host/CommandInterpreter.hpp"
 #include "host/HostOptions.hpp"
@@ -157,12 +161,22 @@ int runHost(const HostOptions& options) {
             return 2;
         }
     }
-    if (!makeDirectory(options.dataRoot, "--data") || !makeDirectory(options.container, "--container")) return 2;
+    if (!makeDirectory(options.dataRoot, "--data")) return 2;
     const auto lock = DataRootLock::take(options.dataRoot);
     if (!lock) {
         std::cerr << "quorvo: " << lock.error() << "\n";
         return 1;
     }
+    // Emptied only once this host holds the data root: never under another's feet.
+    if (options.fresh) {
+        std::error_code ec;
+        std::filesystem::remove_all(options.container, ec);
+        if (ec) {
+            std::cerr << fmt::format("quorvo: cannot empty the container {}: {}\n", options.container.string(), ec.message());
+            return 1;
+        }
+    }
+    if (!makeDirectory(options.container, "--container")) return 2;
     bootVirtualTime();
     // The keychain lives outside the container: a new container (a reinstall)
     // keeps it, as on the device.
@@ -191,14 +205,31 @@ int runHost(const HostOptions& options) {
     // The backend also plays the identity provider of the phone sign-in.
     platform::services::Auth::setEndpoint(backend);
 
-    // The application launches as on the device: its delegate takes the
-    // notification centre, the push registration and the attribution SDK, so
-    // what the console delivers reaches the running app.
+    quorvo::app::pointServicesAt(backend);
+    platform::updateDeviceProfile([&options](platform::DeviceProfile& profile) {
+        profile.launchArguments = options.launchArguments;
+    });
+
+    // The application launches as on the device: the delegate runs the
+    // start-up sequence (the splash screen first) and the app becomes
+    // active; what the console delivers reaches the running app.
+    platform::ui::test::Driver ui;
     const auto app = quorvo::app::AppDelegate::make();
     app->didFinishLaunching();
+    app->didBecomeActive();
+    ui.runUntilIdle();
 
-    platform::ui::test::Driver ui;
     CommandInterpreter commands(ui, std::cout, std::cerr);
+    commands.app.openURL = [app](std::string_view url) { return app->handleOpenURL(url); };
+    commands.app.enterBackground = [app] {
+        platform::app::Application::shared()->enterBackground();
+        app->didEnterBackground();
+    };
+    commands.app.enterForeground = [app] {
+        app->willEnterForeground();
+        platform::app::Application::shared()->enterForeground();
+        app->didBecomeActive();
+    };
     if (sandbox) {
         commands.sentCode = [&sandbox](const std::string& phone) {
             return quorvo::sandbox::sentCode(sandbox->database(), phone);

@@ -103,6 +103,7 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
             },
             ""))
         ->needs(backend);
+    app.add_flag("--fresh", options.fresh, "Start the app from an empty container (as after a reinstall)");
     app.add_option("--script", options.script, "Run the commands of FILE (- for standard input), then exit")
         ->type_name("FILE")
         ->check(CLI::Validator(checkScript, ""));

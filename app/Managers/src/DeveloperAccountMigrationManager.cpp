@@ -6,7 +6,7 @@
 
 #include "Brasko/KeychainToUserDefaultsSynchronizer.hpp"
 #include "Cryptalis/ObfuscatedSymbol.hpp"
-#include "QuorvoApp/AppDelegate.hpp"
+#include "QuorvoApp/AppLaunchSource.hpp"
 #include "QuorvoApp/PushNotificationsManager.hpp"
 #include "QuorvoManagers/TambloAnalyticsManager.hpp"
 #include "QuorvoSDK/KeychainWrapper.hpp"
@@ -95,7 +95,9 @@ std::optional<platform::Data> DeveloperAccountMigrationManager::keychainData(std
 }
 
 bool DeveloperAccountMigrationManager::isSynchronizationPush(const platform::services::UserNotification& notification) {
-    return app::AppDelegate::isSynchronizationPush(notification);
+    if (!notification.userInfo.isObject()) return false;
+    const auto* value = notification.userInfo.find(synchronizationPushKey);
+    return value && value->integerValue() == 1;
 }
 
 KeychainSynchronizationSource DeveloperAccountMigrationManager::launchSource() {

@@ -3,7 +3,7 @@
 // opened notification, and the failure's debug event.
 #include <gtest/gtest.h>
 
-#include "QuorvoApp/AppDelegate.hpp"
+#include "QuorvoApp/AppLaunchSource.hpp"
 #include "QuorvoApp/PushNotificationsManager.hpp"
 #include "QuorvoManagers/DeveloperAccountMigrationManager.hpp"
 #include "QuorvoManagers/TambloAnalyticsManager.hpp"
@@ -140,17 +140,11 @@ TEST_F(AccountMigration, OnlyTheInteger1MarksASynchronisationPushAndNamesTheLaun
         EXPECT_FALSE(Migration::isSynchronizationPush(notification(other))) << other;
     }
     EXPECT_EQ(Migration::launchSource().name(), "app_launch");
-    auto delegate = app::AppDelegate::make();
-    delegate->didReceive(notification(R"({"keychain_to_userdefaults_synchronization":"1"})"), std::nullopt);
+    app::AppLaunchSource::setPushNotificationOpened(app::AppLaunchSource::PushKind::undefined);
     EXPECT_EQ(Migration::launchSource().name(), "app_launch_after_undefined_push_notification_opened");
-    delegate->didReceive(notification(R"({"keychain_to_userdefaults_synchronization":1})"), std::nullopt);
+    app::AppLaunchSource::setPushNotificationOpened(app::AppLaunchSource::PushKind::keychainToUserDefaultsSynchronization);
     EXPECT_EQ(Migration::launchSource().name(),
               "app_launch_after_keychain_to_userdefaults_synchronization_push_notification_opened");
-    app::AppLaunchSource::markLaunchReported();
-    delegate->didReceive(notification(R"({"other":1})"), std::nullopt);
-    EXPECT_EQ(Migration::launchSource().name(),
-              "app_launch_after_keychain_to_userdefaults_synchronization_push_notification_opened")
-        << "taps after the report change nothing";
 }
 
 }  // namespace

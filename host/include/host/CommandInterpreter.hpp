@@ -111,6 +111,15 @@ public:
     /// used; set by the host when it runs the built-in sandbox.
     std::function<std::optional<std::string>(const std::string& phone)> sentCode;
 
+    /// The launched application's system entry points; set by the host.
+    struct App {
+        /// Opens a URL in the app; answers whether the app handled it.
+        std::function<bool(std::string_view url)> openURL;
+        std::function<void()> enterBackground;
+        std::function<void()> enterForeground;
+    };
+    App app;
+
 private:
     struct Arguments;
     Outcome run(std::string_view name, Arguments& args);

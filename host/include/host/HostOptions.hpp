@@ -29,6 +29,8 @@ struct HostOptions {
     std::string script;
     /// Arguments after "--", passed to the app (such as "--uitesting").
     std::vector<std::string> launchArguments;
+    /// Start from an empty container (a reinstall: the keychain stays).
+    bool fresh = false;
     /// Device facts to set, "KEY=VALUE" (platform/system/SystemSettings.hpp).
     std::vector<std::string> deviceSettings;
 };

@@ -110,6 +110,36 @@ std::vector<URL> Application::openedURLs() const {
     return opened_;
 }
 
+bool Application::isIdleTimerDisabled() const {
+    std::lock_guard lock(mutex_);
+    return idleTimerDisabled_;
+}
+
+void Application::setIdleTimerDisabled(bool disabled) {
+    std::lock_guard lock(mutex_);
+    idleTimerDisabled_ = disabled;
+}
+
+long Application::applicationIconBadgeNumber() const {
+    std::lock_guard lock(mutex_);
+    return badgeNumber_;
+}
+
+void Application::setApplicationIconBadgeNumber(long number) {
+    std::lock_guard lock(mutex_);
+    badgeNumber_ = number;
+}
+
+std::vector<ShortcutItem> Application::shortcutItems() const {
+    std::lock_guard lock(mutex_);
+    return shortcutItems_;
+}
+
+void Application::setShortcutItems(std::vector<ShortcutItem> items) {
+    std::lock_guard lock(mutex_);
+    shortcutItems_ = std::move(items);
+}
+
 std::vector<std::shared_ptr<ui::Scene>> Application::connectedScenes() const {
     std::lock_guard lock(mutex_);
     if (!scenes_) scenes_ = std::vector<std::shared_ptr<ui::Scene>>{std::make_shared<ui::WindowScene>()};

@@ -38,6 +38,8 @@ struct MirrorEncryptionKeySettings {
 
 class DeveloperAccountMigrationManager {
 public:
+    /// The user-information key of a keychain-synchronisation push.
+    static constexpr std::string_view synchronizationPushKey = "keychain_to_userdefaults_synchronization";
     static constexpr std::string_view failedDebugCategory = "keychain_to_userdefaults_synchronization_failed";
 
     /// One run of the synchroniser; its outcome replaces the last one.

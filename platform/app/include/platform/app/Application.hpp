@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,16 @@ class Scene;
 namespace platform::app {
 
 enum class ApplicationState { active, inactive, background };
+
+/// A home-screen quick action (UIApplicationShortcutItem).
+struct ShortcutItem {
+    std::string type;
+    std::string localizedTitle;
+    std::optional<std::string> localizedSubtitle;
+    /// The template image's name.
+    std::string iconTemplateImageName;
+    friend bool operator==(const ShortcutItem&, const ShortcutItem&) = default;
+};
 
 /// UIBackgroundTaskIdentifier.
 using BackgroundTaskIdentifier = std::uint64_t;
@@ -82,6 +93,15 @@ public:
     /// Steering (the headset or lock screen): a remote-control event of this
     /// subtype for the first responder; false when nothing receives it.
     bool sendRemoteControlEvent(int subtype);
+    /// `isIdleTimerDisabled`: the screen stays awake.
+    bool isIdleTimerDisabled() const;
+    void setIdleTimerDisabled(bool disabled);
+    /// `applicationIconBadgeNumber`.
+    long applicationIconBadgeNumber() const;
+    void setApplicationIconBadgeNumber(long number);
+    /// `shortcutItems`: the home-screen quick actions, in order.
+    std::vector<ShortcutItem> shortcutItems() const;
+    void setShortcutItems(std::vector<ShortcutItem> items);
 
     /// `connectedScenes`: one window scene holding every window, unless a
     /// test connected others (or none, as while no scene is active).
@@ -95,6 +115,9 @@ private:
     std::map<BackgroundTaskIdentifier, std::function<void()>> tasks_;
     std::vector<URL> opened_;
     int remoteControlReceivers_ = 0;
+    bool idleTimerDisabled_ = false;
+    long badgeNumber_ = 0;
+    std::vector<ShortcutItem> shortcutItems_;
     mutable std::optional<std::vector<std::shared_ptr<ui::Scene>>> scenes_;  // made on first read
 };
 

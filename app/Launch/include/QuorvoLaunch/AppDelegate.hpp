@@ -1,13 +1,12 @@
 #pragma once
-// The application's delegate: the system's entry points for the
-// attribution SDK and push notifications. At launch it hands the stored
-// attribution track id to the attribution SDK, starts that SDK (with the
-// subscription-attribution reporter), starts the push-notifications manager,
-// takes the push registration's results and becomes the notification
-// centre's delegate; afterwards it keeps the attribution the SDK reports and
-// hands the device token, registration failures, remote notifications,
-// foreground presentation questions and notification responses to the
-// attribution and engagement SDKs and to the manager. Main thread only.
+// The application's delegate, its only entry point from the system. At
+// launch it brings the process up in a fixed order (the keychain session,
+// logging, the outside SDKs, the process-wide managers, observers, the root
+// coordinator, the local database, the launch reports); afterwards it turns
+// activation, foreground, background, URL opening, shortcuts, push-token
+// registration, remote notifications and notification taps into calls on the
+// managers, and publishes the application events screens react to.
+// Main thread only.
 //
 //   auto delegate = AppDelegate::make();
 //   delegate->didFinishLaunching();   // kept for the whole process
@@ -16,8 +15,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "QuorvoApp/AppLaunchSource.hpp"
+#include "QuorvoApp/DeveloperModeManager.hpp"
 #include "platform/foundation/Data.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/app/Application.hpp"
+#include "platform/rx/DisposeBag.hpp"
+#include "platform/rx/Observable.hpp"
+#include "platform/rx/PublishSubject.hpp"
+#include "platform/rx/Unit.hpp"
+#include "platform/uikit/Window.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/foundation/JSONNode.hpp"
 #include "platform/services/Adjust.hpp"
@@ -25,25 +34,15 @@
 
 namespace quorvo::app {
 
-/// Where the launch came from when a notification was opened before the
-/// splash screen reported the launch; one per process.
-class AppLaunchSource {
-public:
-    enum class PushKind { keychainToUserDefaultsSynchronization, undefined };
+/// What the application tells its screens; `background` is never sent.
+enum class AppEvent { active, foreground, background };
 
-    /// Nothing until a notification opened the app before the report.
-    static std::optional<PushKind> pushNotificationOpened();
-    static void setPushNotificationOpened(PushKind kind);
-    /// Whether the launch has been reported (later taps change nothing).
-    static bool launchReported();
-    /// Called once the launch report has been sent.
-    static void markLaunchReported();
+/// The application became active (filters `active`).
+platform::rx::Observable<platform::rx::Unit> didBecomeActiveSignal(const platform::rx::Observable<AppEvent>& events);
+/// The application will enter the foreground (filters `foreground`).
+platform::rx::Observable<platform::rx::Unit> willEnterForegroundSignal(const platform::rx::Observable<AppEvent>& events);
 
-    /// "keychainToUserDefaultsSynchronization" or "undefined".
-    static std::string_view name(PushKind kind);
-
-    AppLaunchSource() = delete;
-};
+class SplashCoordinator;
 
 class AppDelegate : public platform::services::UserNotificationCenterDelegate,
                     public platform::services::AdjustDelegate,
@@ -57,13 +56,56 @@ public:
     /// integer 1 marks one).
     static constexpr std::string_view synchronizationPushKey = "keychain_to_userdefaults_synchronization";
 
+    static constexpr std::string_view uiTestingArgument = "--uitesting";
+    static constexpr std::string_view databaseErrorPrefix = "error creating database ";
+
     static std::shared_ptr<AppDelegate> make() { return std::make_shared<AppDelegate>(); }
 
-    /// The launch, in order: the stored track id to the attribution SDK,
-    /// `setupAdjust`, the push-notifications manager's start, the push
-    /// registration's results, the notification centre's delegate. Always
-    /// answers true.
+    /// The delegate the launcher made (the shared application's delegate).
+    static std::shared_ptr<AppDelegate> current();
+
+    /// The main window; made at launch when the platform has none.
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<SplashCoordinator> rootCoordinator;
+    platform::rx::DisposeBag disposeBag;
+    platform::rx::PublishSubject<AppEvent> appEventPublisher;
+
+    /// One step of the start-up sequence as it ran, with its own cost.
+    struct LaunchStep {
+        std::string name;
+        double seconds = 0;
+    };
+    /// The steps of the last launch, in the order they ran.
+    std::vector<LaunchStep> launchSteps;
+
+    /// What the shortcuts and the "record"/"recordings" hosts start; set by
+    /// the modules of the recording line and of the recordings list.
+    struct Actions {
+        std::function<void()> callAccessNumber;
+        std::function<void()> presentPhoneRecordings;
+    };
+    static Actions& actions();
+
+    /// The start-up sequence. Always answers true.
     bool didFinishLaunching();
+
+    /// With "--uitesting" among the launch arguments, removes the whole
+    /// user-defaults domain of the main bundle.
+    static void resetForUITesting();
+    /// The two home-screen quick actions.
+    static void setupShortcutItems();
+    void handleShortcutItem(const platform::app::ShortcutItem& item);
+
+    /// Badge reset, developer label, `active`.
+    void didBecomeActive();
+    /// Synchronises the keychain, reports it, emits `foreground`.
+    void willEnterForeground();
+    /// Synchronises the keychain and reports it; nothing is emitted.
+    void didEnterBackground();
+    /// The attribution SDK sees every URL; the host decides the answer.
+    bool handleOpenURL(const platform::URL& url);
+    /// The same for a URL text that does not parse: only false.
+    bool handleOpenURL(std::string_view text);
 
     /// With a text "AdjustAppToken": starts the attribution SDK (sandbox
     /// environment for a sandbox receipt, production otherwise; log level
@@ -102,6 +144,10 @@ public:
 
     /// Its user information holds the integer 1 under `synchronizationPushKey`.
     static bool isSynchronizationPush(const platform::services::UserNotification& notification);
+
+private:
+    bool openHost(const platform::URL& url);
+    std::shared_ptr<DeveloperModeManager> developerMode_;
 };
 
 }  // namespace quorvo::app

@@ -2,11 +2,12 @@
 // centre, push registration, attribution and engagement SDK stand-ins, with
 // the real push-notifications manager behind them.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 
-#include "QuorvoApp/AppDelegate.hpp"
+#include "QuorvoLaunch/AppDelegate.hpp"
 #include "QuorvoApp/PushNotificationsManager.hpp"
 #include "QuorvoApp/QDXAdjustSubscription.hpp"
 #include "QuorvoSDK/AccountService.hpp"
@@ -39,9 +40,19 @@ std::vector<std::string> engagementCalls() {
 class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        writeInfo("{}");
         quorvo::sdk::QuorvoSDK::shared()->push->tokenQuery = [this](quorvo::sdk::PushService::TokenCompletion) {
             ++tokenUploads;
         };
+    }
+    // The main bundle's information, with the identifier every build has.
+    void writeInfo(const std::string& json) {
+        const auto dir = world.containerRoot().parent_path() / "bundle";
+        std::filesystem::create_directories(dir);
+        auto info = nlohmann::json::parse(json);
+        info["CFBundleIdentifier"] = "app.quorvo.test";
+        std::ofstream(dir / "Info.json", std::ios::trunc) << info.dump();
+        platform::Bundle::setMainBundlePath(dir);
     }
     void launch() {
         ASSERT_TRUE(delegate->didFinishLaunching());
@@ -52,6 +63,11 @@ protected:
         world.runUntilIdle();
     }
 
+    // Requests the launch started end (time out) before the world does.
+    void TearDown() override {
+        world.advance(std::chrono::minutes(5));
+        world.runUntilIdle();
+    }
     platform::test::World world;
     svc::UserNotificationCenter& center = svc::UserNotificationCenter::current();
     std::shared_ptr<AppDelegate> delegate = AppDelegate::make();
@@ -174,12 +190,6 @@ TEST_F(AppDelegateTest, ARemoteNotificationIsHandedToTheEngagementSDK) {
 
 class AppDelegateAttributionTest : public AppDelegateTest {
 protected:
-    void writeInfo(const std::string& json) {
-        const auto dir = world.containerRoot().parent_path() / "bundle";
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "Info.json") << json;
-        platform::Bundle::setMainBundlePath(dir);
-    }
     void receiptAt(const std::string& path) {
         world.updateProfile([&](platform::DeviceProfile& p) { p.appStoreReceiptPath = path; });
     }

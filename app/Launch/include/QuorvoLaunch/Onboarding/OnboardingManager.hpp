@@ -1,0 +1,128 @@
+#pragma once
+// The onboarding step machine: builds the queue of steps the current user
+// still has to go through (session state, stored flags, remote flags,
+// permission states), keeps it ordered by each step's priority, shows the
+// head in the onboarding container made window root, and when the queue
+// runs empty fades the container out and calls `onFinishedOnboarding`.
+// Main thread only.
+//
+//   auto machine = OnboardingManager::shared();
+//   machine->onFinishedOnboarding = [] { /* show the main screen */ };
+//   machine->start();   // builds the queue on the main queue
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "QuorvoLaunch/Onboarding/OnboardingRootViewController.hpp"
+#include "platform/uikit/ViewController.hpp"
+
+namespace quorvo::app {
+
+class OnboardingManager : public OnboardingRootViewControllerDelegate,
+                          public std::enable_shared_from_this<OnboardingManager> {
+public:
+    enum class Step {
+        Consent,
+        Login,
+        Session,
+        TrackingPrompt,
+        AccessNumber,
+        CombinedPermissions,
+        PushPermission,
+        ContactsPermission,
+        Email,
+        Tutorial,
+        Info,
+    };
+    static int priority(Step step);
+    /// The case name ("Consent", "AccessNumber", ...).
+    static std::string_view name(Step step);
+
+    static constexpr std::string_view keyHasViewedTutorial = "OnboardingManager.HasViewedTutorial";
+    static constexpr std::string_view keyHasViewedEmail = "OnboardingManager.HasViewedEmail";
+    static constexpr std::string_view notificationOnboardingWillBegin = "OnboardingManager.NotificationOnboardingWillBegin";
+    static constexpr std::string_view notificationOnboardingWillFinish = "OnboardingManager.NotificationOnboardingWillFinish";
+    static constexpr std::string_view firstMainScreenEvent = "screen_main_screen_first_view";
+
+    /// What the machine asks of the rest of the application. The live values
+    /// read the app API, the remote configuration, the push manager and the
+    /// account store; tests replace single answers.
+    struct Environment {
+        std::function<bool()> hasSession;
+        /// A remote flag: only a Boolean counts, anything else is absent.
+        std::function<std::optional<bool>(std::string_view key)> remoteFlag;
+        std::function<bool(std::string_view argument)> hasLaunchArgument;
+        /// The recording line's access number is chosen.
+        std::function<bool()> hasSelectedAccessNumber;
+        /// Answers on main whether notification authorisation is determined.
+        std::function<void(std::function<void(bool determined)>)> notificationAuthorizationDetermined;
+        std::function<bool()> contactsAuthorizationNotDetermined;
+        /// iOS 14.5 or later, and tracking authorisation not determined or restricted.
+        std::function<bool()> trackingAuthorizationUndetermined;
+        std::function<bool()> isEmailStepEnabled;
+        /// Refreshes the account; answers its e-mail on success, nothing on
+        /// failure or cancellation (then `succeeded` is false).
+        std::function<void(std::function<void(bool succeeded, std::optional<std::string> email)>)> refreshAccount;
+        /// The window root's controller (to dismiss what it presents) and
+        /// making a controller the window root.
+        std::function<void(const std::shared_ptr<platform::ui::ViewController>&)> showAsRoot;
+        /// The container as the "Onboarding" storyboard's initial controller.
+        std::function<std::shared_ptr<platform::ui::ViewController>()> makeContainer;
+        /// A screen event ("screen_main_screen_first_view").
+        std::function<void(std::string_view)> sendScreenEvent;
+
+        static Environment live();
+    };
+
+    static std::shared_ptr<OnboardingManager> shared();
+    /// A machine over `environment` (tests).
+    static std::shared_ptr<OnboardingManager> make(Environment environment);
+    explicit OnboardingManager(Environment environment);
+
+    std::function<void()> onFinishedOnboarding;
+    std::optional<Step> currentStep;
+    bool isPresenting = false;
+    bool isPresented = false;
+    std::optional<Step> previousStep;
+    std::optional<std::string> accountKitCode;
+    std::optional<std::string> sha256PrivacyPolicy;
+    std::optional<std::string> sha256TermsOfService;
+    bool hasInitialized = false;
+    bool loggedInOnLaunch = false;
+    std::shared_ptr<OnboardingRootViewController> onboardingRootViewController;
+    std::vector<Step> queue;
+
+    /// How a step's screen is shown in the container; set by the screen's
+    /// own module. A step without one logs and stays current.
+    using StepPresenter = std::function<bool(OnboardingManager&, OnboardingRootViewController&)>;
+    static void registerStepPresenter(Step step, StepPresenter presenter);
+
+    /// Schedules `buildQueue` on the main queue.
+    void start();
+    void buildQueue();
+    void enqueue(Step step);
+    void show(Step step);
+    void stepDidFinish();
+    void rootViewControllerDidAppear() override;
+
+private:
+    void sortQueue();
+    void enqueueLoginOrSession();
+    void enqueueTrackingPromptIfNeeded();
+    void enqueuePushPermissionIfNeeded();
+    void enqueueContactsPermissionIfNeeded();
+    void enqueueEmailIfNeeded();
+    Step permissionStep(Step separate) const;
+    void showScreen(Step step);
+
+    Environment environment_;
+};
+
+/// Set by the combined-permissions screen under UI testing.
+bool& forcedPermissionPromptShown();
+
+}  // namespace quorvo::app

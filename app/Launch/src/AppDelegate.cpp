@@ -1,0 +1,347 @@
+#include "QuorvoLaunch/AppDelegate.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <iostream>
+
+#include "Arbolt_CorvaneConfig/ARBCorvaneConfig.hpp"
+#include "QuorvoApp/LockdownManager.hpp"
+#include "QuorvoApp/Logging.hpp"
+#include "QuorvoApp/PushNotificationsManager.hpp"
+#include "QuorvoDatabase/DatabaseManager.hpp"
+#include "QuorvoLaunch/Onboarding/SplashCoordinator.hpp"
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoManagers/AnalyticsManager.hpp"
+#include "QuorvoManagers/CorvaneManager.hpp"
+#include "QuorvoManagers/DeveloperAccountMigrationManager.hpp"
+#include "QuorvoManagers/ReviewManager.hpp"
+#include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoManagers/TambloAnalyticsManager.hpp"
+#include "QuorvoSDK/AccountManager.hpp"
+#include "QuorvoSDK/Notifications.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/SessionService.hpp"
+#include "QuorvoUI/AlertManager.hpp"
+#include "platform/core/DeviceProfile.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/services/AppsFlyerLib.hpp"
+#include "QuorvoApp/QDXAdjustSubscription.hpp"
+#include "QuorvoSDK/AccountService.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/services/Adjust.hpp"
+#include "platform/services/Leanplum.hpp"
+
+namespace quorvo::app {
+
+namespace svc = platform::services;
+
+namespace {
+
+std::weak_ptr<AppDelegate>& currentSlot() {
+    static std::weak_ptr<AppDelegate> slot;
+    return slot;
+}
+
+bool hasLaunchArgument(std::string_view argument) {
+    return platform::readDeviceProfile([argument](const platform::DeviceProfile& profile) {
+        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(), argument) !=
+               profile.launchArguments.end();
+    });
+}
+
+bool hasSession() { return sdk::QuorvoSDK::shared()->sessionService().current != nullptr; }
+
+// A text value of the main bundle's information; nothing when missing or
+// not a text.
+std::optional<std::string> infoText(std::string_view key) {
+    const auto* value = platform::Bundle::main()->object(key);
+    if (!value || !value->stringValue()) return std::nullopt;
+    return *value->stringValue();
+}
+
+}  // namespace
+
+platform::rx::Observable<platform::rx::Unit> didBecomeActiveSignal(const platform::rx::Observable<AppEvent>& events) {
+    return events.filter([](AppEvent e) { return e == AppEvent::active; }).map([](AppEvent) { return platform::rx::Unit{}; });
+}
+
+platform::rx::Observable<platform::rx::Unit> willEnterForegroundSignal(const platform::rx::Observable<AppEvent>& events) {
+    return events.filter([](AppEvent e) { return e == AppEvent::foreground; }).map([](AppEvent) {
+        return platform::rx::Unit{};
+    });
+}
+
+std::shared_ptr<AppDelegate> AppDelegate::current() { return currentSlot().lock(); }
+
+AppDelegate::Actions& AppDelegate::actions() {
+    static Actions table;
+    return table;
+}
+
+bool AppDelegate::isSandboxReceiptEnvironment() {
+    const auto receipt = platform::Bundle::main()->appStoreReceiptURL();
+    if (!receipt) return false;
+    const auto path = receipt->path();
+    return path.find("CoreSimulator") != std::string::npos || path.find("sandboxReceipt") != std::string::npos;
+}
+
+void AppDelegate::setupAdjust() {
+    auto bundle = platform::Bundle::main();
+    const auto* token = bundle->object(adjustAppTokenKey);
+    if (!token || !token->stringValue()) return;
+    const auto environment = isSandboxReceiptEnvironment() ? svc::ADJEnvironmentSandbox : svc::ADJEnvironmentProduction;
+    auto config = svc::ADJConfig::configWithAppToken(*token->stringValue(), environment);
+    if (config) {
+        config->logLevel = svc::ADJLogLevel::info;
+        config->delegate = weak_from_this();
+    }
+    svc::Adjust::appDidLaunch(config);
+    const auto* key = bundle->object(adjustSubscriptionAPIKeyKey);
+    if (key && key->stringValue()) QDXAdjustSubscriptionService::shared()->configureWithAPIKey(*key->stringValue());
+}
+
+void AppDelegate::adjustAttributionChanged(std::shared_ptr<const svc::ADJAttribution> attribution) {
+    sdk::AccountService::setAttribution(attribution);
+    managers::AnalyticsManager::shared()->attributionDidChange();
+}
+
+bool AppDelegate::didFinishLaunching() {
+    currentSlot() = weak_from_this();
+    launchSteps.clear();
+    auto step = [this](std::string name, auto&& run) {
+        const auto started = std::chrono::steady_clock::now();
+        run();
+        launchSteps.push_back(
+            {std::move(name), std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()});
+    };
+    auto application = platform::app::Application::shared();
+    step("synchronizeKeychainSession", [] { managers::DeveloperAccountMigrationManager::synchronizeKeychainSession(); });
+    step("setupLogging", [] { setupLogging(); });
+    step("resetForUITesting", [] { resetForUITesting(); });
+    step("idleTimerDisabled", [&] { application->setIdleTimerDisabled(true); });
+    // The outside SDKs (localisation, support, social, calendar sign-in,
+    // crash reporting) have no counterpart here: their keys are read by the
+    // modules that bring them.
+    step("settingsManager", [] { managers::SettingsManager::shared(); });
+    step("alertManager", [] { ui::AlertManager::shared().startReachabilityNotifier(); });
+    step("setupAdjust", [this] {
+        // What the reporter's track-id set-up does when its class loads.
+        QDXAdjustConfig::load();
+        setupAdjust();
+    });
+    step("analyticsManager", [] { managers::AnalyticsManager::shared(); });
+    step("trackLaunch", [] { managers::AnalyticsManager::shared()->trackLaunch(); });
+    step("corvaneManager", [] { managers::CorvaneManager::shared(); });
+    step("lockdownManager", [] { LockdownManager::shared()->start(); });
+    step("pushNotificationsManager", [this] {
+        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        auto& registration = svc::PushRegistration::shared();
+        registration.didRegisterForRemoteNotifications = [weak](platform::Data token) {
+            if (auto self = weak.lock()) self->didRegisterForRemoteNotifications(token);
+        };
+        registration.didFailToRegisterForRemoteNotifications = [weak](platform::Error error) {
+            if (auto self = weak.lock()) self->didFailToRegisterForRemoteNotifications(error);
+        };
+        PushNotificationsManager::shared()->start();
+    });
+    step("initialDataManager", [] { InitialDataManager::shared(); });
+    step("accountID", [] {
+        auto accounts = sdk::AccountManager::shared();
+        managers::TambloAnalyticsManager::shared()->setAccountID(accounts->info ? accounts->info->id : std::nullopt);
+    });
+    step("sessionObservers", [this] {
+        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        auto center = platform::NotificationCenter::defaultCenter();
+        center->addObserver(shared_from_this(), std::string(sdk::NotificationSessionCreated), nullptr,
+                            [](const platform::Notification&) { setupShortcutItems(); });
+        center->addObserver(shared_from_this(), std::string(sdk::NotificationSessionDeleted), nullptr,
+                            [](const platform::Notification&) {
+                                platform::app::Application::shared()->setShortcutItems({});
+                            });
+    });
+    step("shortcutItems", [] {
+        if (hasSession()) setupShortcutItems();
+    });
+    step("splashCoordinator", [this] {
+        if (!window && platform::ui::Window::allWindows().empty()) {
+            // The platform's main interface: one full-screen window.
+            window = std::make_shared<platform::ui::Window>();
+            window->makeKeyAndVisible();
+        }
+        rootCoordinator = SplashCoordinator::make();
+    });
+    step("notificationCenterDelegate", [this] { svc::UserNotificationCenter::current().delegate = weak_from_this(); });
+    step("setupDatabase", [] {
+        try {
+            db::DatabaseManager::setupDatabase();
+        } catch (const std::exception& e) {
+            std::cout << databaseErrorPrefix << e.what() << std::endl;
+        }
+    });
+    step("launchReports", [] { svc::AppsFlyerLib::shared().start(); });
+    step("appLaunchCount", [] { managers::QvoReviewManager::shared()->incrementAppLaunchCount(); });
+    return true;
+}
+
+void AppDelegate::resetForUITesting() {
+    if (!hasLaunchArgument(uiTestingArgument)) return;
+    if (const auto identifier = platform::Bundle::main()->bundleIdentifier()) {
+        platform::UserDefaults::standard()->removePersistentDomain(*identifier);
+    }
+}
+
+void AppDelegate::setupShortcutItems() {
+    platform::app::Application::shared()->setShortcutItems({
+        {"view_recordings", ui::localized("label.view_recordings"), std::nullopt, "Shortcut.ViewRecordings"},
+        {"start_recording", ui::localized("label.start_recording"), std::nullopt, "Shortcut.StartRecording"},
+    });
+}
+
+void AppDelegate::handleShortcutItem(const platform::app::ShortcutItem& item) {
+    if (item.type == "start_recording") {
+        if (actions().callAccessNumber) actions().callAccessNumber();
+    } else if (item.type == "view_recordings") {
+        if (actions().presentPhoneRecordings) actions().presentPhoneRecordings();
+    }
+}
+
+void AppDelegate::didBecomeActive() {
+    platform::app::Application::shared()->setApplicationIconBadgeNumber(0);
+    if (!developerMode_) developerMode_ = DeveloperModeManager::make();
+    developerMode_->refresh();
+    appEventPublisher.onNext(AppEvent::active);
+}
+
+void AppDelegate::willEnterForeground() {
+    managers::DeveloperAccountMigrationManager::synchronize();
+    managers::DeveloperAccountMigrationManager::trackSynchronization(
+        {managers::KeychainSynchronizationSource::Kind::appMovedToForeground, std::nullopt});
+    appEventPublisher.onNext(AppEvent::foreground);
+}
+
+void AppDelegate::didEnterBackground() {
+    managers::DeveloperAccountMigrationManager::synchronize();
+    managers::DeveloperAccountMigrationManager::trackSynchronization(
+        {managers::KeychainSynchronizationSource::Kind::appMovedToBackground, std::nullopt});
+}
+
+bool AppDelegate::handleOpenURL(std::string_view text) {
+    svc::AppsFlyerLib::shared().handleOpen(std::string(text));
+    const auto url = platform::URL::make(text);
+    if (!url) return false;
+    return openHost(*url);
+}
+
+bool AppDelegate::handleOpenURL(const platform::URL& url) {
+    svc::AppsFlyerLib::shared().handleOpen(url.absoluteString());
+    return openHost(url);
+}
+
+bool AppDelegate::openHost(const platform::URL& url) {
+    const auto decoded = url.host();
+    if (!decoded) return false;
+    std::string host = *decoded;
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto& alerts = ui::AlertManager::shared();
+    auto developer = [this] {
+        if (!developerMode_) developerMode_ = DeveloperModeManager::make();
+        return developerMode_;
+    };
+    auto setMode = [&](DeveloperMode mode) {
+        DeveloperModeManager::setDeveloperMode(mode);
+        sdk::QuorvoSDK::shared()->loadAPIBaseURL();
+    };
+    if (host == "record") {
+        if (actions().callAccessNumber) actions().callAccessNumber();
+    } else if (host == "recordings") {
+        if (actions().presentPhoneRecordings) actions().presentPhoneRecordings();
+    } else if (host == "set_production" || host == "reset_china_settings") {
+        setMode(DeveloperMode::production);
+        alerts.showBanner("Developer mode is Deactivated");
+        developer()->hideDeveloperView();
+    } else if (host == "set_staging") {
+        setMode(DeveloperMode::staging);
+        alerts.showSuccessBanner("Staging is Activated");
+        developer()->showDeveloperView();
+    } else if (host == "use_china_settings") {
+        setMode(DeveloperMode::chinese);
+        alerts.showSuccessBanner("Chinese is Activated");
+        developer()->showDeveloperView();
+    } else if (host == "corvane_reset") {
+        managers::CorvaneManager::shared()
+            ->onStart.subscribe([](bool started) {
+                if (!started) return;
+                ui::AlertManager::shared().showSuccessBanner("Clearing Corvane");
+                if (auto client = managers::CorvaneManager::shared()->cvConfigs) client->clearStorage();
+            })
+            .disposed(disposeBag);
+    } else if (host == "delete_account") {
+        alerts.showSuccessBanner("Deleting Account");
+        sdk::AccountManager::deleteStoredInfo();
+    } else if (host == "reset_allow_tracking_screen") {
+        DeveloperModeManager::resetAllowTrackingScreen();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void AppDelegate::didRegisterForRemoteNotifications(const platform::Data& deviceToken) {
+    svc::Adjust::setDeviceToken(deviceToken);
+    svc::Leanplum::didRegisterForRemoteNotifications(deviceToken);
+    PushNotificationsManager::shared()->didRegister(deviceToken);
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotifications(const platform::Error& error) {
+    // The manager keeps its waiting handlers for the next registration result.
+    svc::Leanplum::didFailToRegisterForRemoteNotifications(error);
+}
+
+void AppDelegate::didReceiveRemoteNotification(const platform::JSONNode& userInfo,
+                                               std::function<void(svc::BackgroundFetchResult)> completion) {
+    svc::Leanplum::didReceiveRemoteNotification(userInfo, [completion = std::move(completion)](svc::BackgroundFetchResult result) {
+        if (completion) completion(result);
+    });
+}
+
+void AppDelegate::willPresent(const svc::UserNotification& notification, std::function<void(unsigned)> completion) {
+    PushNotificationsManager::shared()->willPresent(notification, std::move(completion));
+}
+
+void AppDelegate::didReceive(const svc::UserNotification& notification, std::optional<std::string> actionIdentifier) {
+    handleNotificationResponse(notification, actionIdentifier, [] {});
+}
+
+bool AppDelegate::isSynchronizationPush(const svc::UserNotification& notification) {
+    return managers::DeveloperAccountMigrationManager::isSynchronizationPush(notification);
+}
+
+void AppDelegate::handleNotificationResponse(const svc::UserNotification& notification,
+                                             const std::optional<std::string>& actionIdentifier,
+                                             std::function<void()> completion) {
+    // The system's completion runs exactly once: the engagement SDK's
+    // completion and the end of handling both end the response.
+    auto finish = [completion = std::move(completion), done = std::make_shared<bool>(false)] {
+        if (*done) return;
+        *done = true;
+        if (completion) completion();
+    };
+    const bool synchronization = isSynchronizationPush(notification);
+    if (!AppLaunchSource::launchReported()) {
+        AppLaunchSource::setPushNotificationOpened(synchronization
+                                                       ? AppLaunchSource::PushKind::keychainToUserDefaultsSynchronization
+                                                       : AppLaunchSource::PushKind::undefined);
+    }
+    if (synchronization) {
+        // Nothing else handles it, but the system still hears that it ended.
+        finish();
+        return;
+    }
+    svc::Leanplum::didReceiveNotificationResponse(notification, actionIdentifier, finish);
+    PushNotificationsManager::shared()->handleNotificationResponse(notification, actionIdentifier);
+    finish();
+}
+
+}  // namespace quorvo::app

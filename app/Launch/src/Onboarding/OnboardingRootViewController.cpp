@@ -1,0 +1,79 @@
+#include "QuorvoLaunch/Onboarding/OnboardingRootViewController.hpp"
+
+#include "QuorvoUI/PaletteManager.hpp"
+#include "platform/uikit/Color.hpp"
+#include "platform/uikit/Image.hpp"
+#include "platform/uikit/NavigationBar.hpp"
+#include "platform/uikit/View.hpp"
+
+namespace quorvo::app {
+
+namespace ui = platform::ui;
+using quorvo::ui::PaletteManager;
+
+bool OnboardingRootViewController::hidesNavigationBar(const ui::ViewController& controller) {
+    const auto name = controller.className();
+    return name == "OnboardingConsentViewController" || name == "OnboardingSessionViewController" ||
+           name == "OnboardingTutorialViewController";
+}
+
+void OnboardingRootViewController::viewDidLoad() {
+    NavigationController::viewDidLoad();
+    delegate = sharedAs<ui::NavigationControllerDelegate>();
+    auto& bar = navigationBar();
+    bar.shadowImage = ui::Image();
+    bar.setBackgroundImage(ui::Image(), ui::BarMetrics::defaultMetrics);
+    bar.isTranslucent = true;
+    view()->setBackgroundColor(ui::Color::black().withAlphaComponent(0.8));
+    view()->setAlpha(0);
+    view()->setClipsToBounds(false);
+    view()->setAccessibilityIdentifier(std::string(viewIdentifier));
+}
+
+void OnboardingRootViewController::viewWillAppear(bool animated) {
+    NavigationController::viewWillAppear(animated);
+    if (view()->alpha() != 0) return;
+    std::weak_ptr<OnboardingRootViewController> weak = sharedAs<OnboardingRootViewController>();
+    ui::View::animate(
+        fadeDuration,
+        [weak] {
+            if (auto self = weak.lock()) self->view()->setAlpha(1);
+        },
+        [weak](bool) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (auto machine = self->stepDelegate.lock()) machine->rootViewControllerDidAppear();
+        });
+}
+
+ui::StatusBarStyle OnboardingRootViewController::preferredStatusBarStyle() const {
+    const auto& palette = PaletteManager::shared().palette;
+    return palette ? palette->altStatusBarStyle : ui::StatusBarStyle::defaultStyle;
+}
+
+void OnboardingRootViewController::dismissWithFade(std::function<void()> completion) {
+    std::weak_ptr<OnboardingRootViewController> weak = sharedAs<OnboardingRootViewController>();
+    ui::View::animate(
+        fadeDuration,
+        [weak] {
+            if (auto self = weak.lock()) self->view()->setAlpha(0);
+        },
+        [weak, completion = std::move(completion)](bool) {
+            if (auto self = weak.lock(); self && self->presentedViewController()) self->dismiss(false);
+            if (completion) completion();
+        });
+}
+
+void OnboardingRootViewController::willShow(ui::NavigationController&, ui::ViewController& controller, bool) {
+    if (hidesNavigationBar(controller)) {
+        setNavigationBarHidden(true, false);
+        return;
+    }
+    setNavigationBarHidden(false, false);
+    auto& bar = navigationBar();
+    bar.shadowImage = ui::Image();
+    bar.setBackgroundImage(std::nullopt, ui::BarMetrics::defaultMetrics);
+    bar.isTranslucent = false;
+}
+
+}  // namespace quorvo::app

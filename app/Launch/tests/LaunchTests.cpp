@@ -1,0 +1,194 @@
+// The launch as the device runs it: the start-up sequence over the live
+// managers, the application events, the URL hosts, the shortcuts and the
+// set-up chain's parameters.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "QuorvoLaunch/AppDelegate.hpp"
+#include "QuorvoLaunch/AppSetup.hpp"
+#include "QuorvoLaunch/Onboarding/SplashCoordinator.hpp"
+#include "QuorvoManagers/DeveloperAccountMigrationManager.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/SessionService.hpp"
+#include "QuorvoManagers/CorvaneManager.hpp"
+#include "QuorvoSDK/Notifications.hpp"
+#include "platform/app/Application.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/services/Adjust.hpp"
+#include "platform/services/AppsFlyerLib.hpp"
+#include "platform/testing/World.hpp"
+#include "platform/uikit/UIDriver.hpp"
+#include "platform/uikit/Window.hpp"
+#include "platform/core/ResetHooks.hpp"
+
+using namespace quorvo::app;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Launch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto dir = world.containerRoot().parent_path() / "bundle";
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "Info.json") << R"({"CFBundleIdentifier":"app.quorvo.test"})";
+        platform::Bundle::setMainBundlePath(dir);
+    }
+    // Requests the launch started end (time out) before the world does.
+    void TearDown() override {
+        world.advance(std::chrono::minutes(5));
+        world.runUntilIdle();
+    }
+    platform::test::World world;
+    std::shared_ptr<AppDelegate> delegate = AppDelegate::make();
+};
+
+TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
+    platform::ui::test::Driver ui;
+    ASSERT_TRUE(delegate->didFinishLaunching());
+    std::vector<std::string> names;
+    for (const auto& step : delegate->launchSteps) names.push_back(step.name);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "synchronizeKeychainSession", "setupLogging", "resetForUITesting", "idleTimerDisabled",
+                         "settingsManager", "alertManager", "setupAdjust", "analyticsManager", "trackLaunch",
+                         "corvaneManager", "lockdownManager", "pushNotificationsManager", "initialDataManager",
+                         "accountID", "sessionObservers", "shortcutItems", "splashCoordinator",
+                         "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount"}));
+    EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());
+    EXPECT_TRUE(delegate->rootCoordinator);
+    EXPECT_EQ(platform::services::AppsFlyerLib::shared().launches(), 1);
+    EXPECT_TRUE(platform::app::Application::shared()->shortcutItems().empty()) << "no session: no shortcuts";
+    EXPECT_TRUE(ui.exists(platform::ui::test::byId("splash")));
+    EXPECT_TRUE(quorvo::managers::DeveloperAccountMigrationManager::lastSynchronizationResult()) << "the launch run happened";
+}
+
+TEST_F(Launch, UITestingWipesTheDefaultsBeforeAnyManagerStarts) {
+    auto defaults = platform::UserDefaults::standard();
+    defaults->set(platform::PropertyList(true), "SettingsManager.HasSeenOnboardingInfo");
+    AppDelegate::resetForUITesting();
+    EXPECT_TRUE(defaults->boolValue("SettingsManager.HasSeenOnboardingInfo")) << "only with the argument";
+    world.updateProfile([](platform::DeviceProfile& p) { p.launchArguments = {"--uitesting"}; });
+    AppDelegate::resetForUITesting();
+    EXPECT_FALSE(defaults->boolValue("SettingsManager.HasSeenOnboardingInfo"));
+}
+
+TEST_F(Launch, ActiveAndForegroundAreEmittedButNeverBackground) {
+    std::vector<AppEvent> events;
+    int active = 0, foreground = 0;
+    auto all = delegate->appEventPublisher.subscribe([&](AppEvent e) { events.push_back(e); });
+    auto a = didBecomeActiveSignal(delegate->appEventPublisher).subscribe([&](auto) { ++active; });
+    auto f = willEnterForegroundSignal(delegate->appEventPublisher).subscribe([&](auto) { ++foreground; });
+    platform::app::Application::shared()->setApplicationIconBadgeNumber(4);
+    delegate->didBecomeActive();
+    delegate->didEnterBackground();
+    delegate->willEnterForeground();
+    delegate->didBecomeActive();
+    EXPECT_EQ(events, (std::vector<AppEvent>{AppEvent::active, AppEvent::foreground, AppEvent::active}));
+    EXPECT_EQ(active, 2);
+    EXPECT_EQ(foreground, 1);
+    EXPECT_EQ(platform::app::Application::shared()->applicationIconBadgeNumber(), 0);
+    all.dispose();
+    a.dispose();
+    f.dispose();
+}
+
+TEST_F(Launch, OpenURLDispatchesOnTheHostCaseInsensitively) {
+    int calls = 0, recordings = 0;
+    AppDelegate::actions().callAccessNumber = [&] { ++calls; };
+    AppDelegate::actions().presentPhoneRecordings = [&] { ++recordings; };
+    const struct {
+        const char* url;
+        bool answer;
+    } cases[] = {
+        {"quorvo://RECORD", true},       {"quorvo://record/x?y=1", true}, {"quorvo://recordings", true},
+        {"quorvo://%72ecord", true},     {"quorvo:", false},              {"quorvo://unknown", false},
+        {"quorvo:///record", false},     {"not a url at all", false},     {"quorvo://delete_account", true},
+        {"quorvo://reset_allow_tracking_screen", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(delegate->handleOpenURL(std::string_view(c.url)), c.answer) << c.url;
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(recordings, 1);
+    EXPECT_EQ(platform::services::AppsFlyerLib::shared().openedURLs().size(), std::size(cases))
+        << "every URL reaches the attribution-analytics SDK first";
+    AppDelegate::actions() = {};
+}
+
+TEST_F(Launch, ShortcutItemsFollowTheSession) {
+    ASSERT_TRUE(delegate->didFinishLaunching());
+    auto application = platform::app::Application::shared();
+    auto center = platform::NotificationCenter::defaultCenter();
+    center->post(std::string(quorvo::sdk::NotificationSessionCreated));
+    const auto items = application->shortcutItems();
+    ASSERT_EQ(items.size(), 2U);
+    EXPECT_EQ(items[0].type, "view_recordings");
+    EXPECT_EQ(items[0].iconTemplateImageName, "Shortcut.ViewRecordings");
+    EXPECT_EQ(items[1].type, "start_recording");
+    EXPECT_FALSE(items[1].localizedSubtitle);
+    center->post(std::string(quorvo::sdk::NotificationSessionDeleted));
+    EXPECT_TRUE(application->shortcutItems().empty());
+}
+
+TEST_F(Launch, TheSetUpParametersAndTheExistingUserCheck) {
+    const auto p = appSetupParameters();
+    p.addAdjustSessionCallbackParameters("znt-1", "nimbl-2");
+    const auto calls = platform::services::Adjust::calls();
+    std::vector<std::string> added;
+    for (const auto& call : calls) {
+        if (call.method == "addSessionCallbackParameter" && !call.arguments.empty()) added.push_back(call.arguments[0]);
+    }
+    ASSERT_EQ(added.size(), 2U);
+    EXPECT_NE(added[0].find("nimbl_unique_id"), std::string::npos);
+    EXPECT_NE(added[1].find("znt_id"), std::string::npos);
+    EXPECT_EQ(platform::services::Adjust::sessionCallbackParameters().at("nimbl_unique_id"), "nimbl-2");
+    EXPECT_EQ(platform::services::Adjust::sessionCallbackParameters().at("znt_id"), "znt-1");
+    EXPECT_FALSE(p.adjustIdentifier()) << "no attribution identifier yet: absent, not empty";
+    EXPECT_EQ(p.zntID, "quorvo_ios");
+    EXPECT_EQ(p.firstZNTBuildNumber, 633);
+    EXPECT_EQ(p.persistenceKey.size(), 32U);
+    ASSERT_TRUE(p.vantorIntegration.enabledValue());
+    EXPECT_TRUE(std::holds_alternative<tamblo::SetupStrategy::SkipAfter>(
+        p.vantorIntegration.enabledValue()->setupStrategy.value));
+
+    auto sdk = quorvo::sdk::QuorvoSDK::shared();
+    sdk->isFirstAppOpenSinceInstall = true;
+    EXPECT_FALSE(world.run(isExistingUser())) << "fresh install";
+    platform::UserDefaults::standard()->set(platform::PropertyList(true),
+                                            quorvo::sdk::SessionService::keyHasEverCreatedSession);
+    EXPECT_TRUE(world.run(isExistingUser())) << "a session was stored once";
+}
+
+TEST_F(Launch, TheLegalHistoryTest) {
+    auto defaults = platform::UserDefaults::standard();
+    defaults->removeObject("quorvosdk::hasInstalledAppBeforeFirstZNTLegalUpdate");
+    EXPECT_TRUE(hasUserAcceptedLegalBeforeZNT()) << "predates the key";
+    defaults->set(platform::PropertyList(false), "quorvosdk::hasInstalledAppBeforeFirstZNTLegalUpdate");
+    EXPECT_FALSE(hasUserAcceptedLegalBeforeZNT());
+    defaults->set(platform::PropertyList("no"), "quorvosdk::hasInstalledAppBeforeFirstZNTLegalUpdate");
+    EXPECT_TRUE(hasUserAcceptedLegalBeforeZNT()) << "another type counts as absent";
+    defaults->set(platform::PropertyList(false), "quorvosdk::hasInstalledAppBeforeFirstZNTLegalUpdate");
+    defaults->set(platform::PropertyList(true), SplashCoordinator::forceLegalAcceptedKey);
+    EXPECT_TRUE(hasUserAcceptedLegalBeforeZNT()) << "the developer switch wins";
+}
+
+TEST_F(Launch, SplashDotsCountEvery055SecondsAndDoNotSpeedUp) {
+    platform::ui::test::Driver ui;
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    auto splash = std::make_shared<SplashViewController>();
+    window->setRootViewController(splash);
+    ui.runUntilIdle();
+    splash->viewDidAppear(false);  // a second appearance
+    std::vector<std::string> seen;
+    for (int tick = 0; tick < 5; ++tick) {
+        ui.advance(550ms);
+        seen.push_back(splash->animatedDotsLabel->text());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"", ".", "..", "...", ""}));
+}
+
+}  // namespace
