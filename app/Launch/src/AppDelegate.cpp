@@ -53,14 +53,6 @@ bool hasLaunchArgument(std::string_view argument) {
 
 bool hasSession() { return sdk::QuorvoSDK::shared()->sessionService().current != nullptr; }
 
-// A text value of the main bundle's information; nothing when missing or
-// not a text.
-std::optional<std::string> infoText(std::string_view key) {
-    const auto* value = platform::Bundle::main()->object(key);
-    if (!value || !value->stringValue()) return std::nullopt;
-    return *value->stringValue();
-}
-
 }  // namespace
 
 platform::rx::Observable<platform::rx::Unit> didBecomeActiveSignal(const platform::rx::Observable<AppEvent>& events) {
