@@ -127,7 +127,7 @@ TEST_F(NetworkClientTest, HeaderValuesWithLineBreaksOrNULNeverReachTheRequest) {
     using namespace std::string_literals;
     transport->route("*", "*", StubResponse{200, {}, "{}"});
     // The settings hash comes from the backend: a hostile one is left out.
-    for (const std::string hash : {"abc\r\nX-Injected: 1"s, "abc\nX-Injected: 1"s, "abc\0X"s}) {
+    for (const std::string& hash : {"abc\r\nX-Injected: 1"s, "abc\nX-Injected: 1"s, "abc\0X"s}) {
         values->hash = hash;
         send();
         const auto request = lastRequest();
