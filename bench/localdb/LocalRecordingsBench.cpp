@@ -15,6 +15,8 @@
 //    run; "ratio" is the median of the pairs' component/baseline times.
 // Items per second count recordings.
 #include <benchmark/benchmark.h>
+
+#include "bench/TempDir.hpp"
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -43,22 +45,6 @@ using quorvo::sdk::RecordingType;
 
 constexpr int kRecordings = 10'000;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvo-localdb-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::filesystem::path file(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
 std::shared_ptr<platform::db::DatabaseQueue> migratedQueue(const std::filesystem::path& file) {
     std::filesystem::remove(file);
     auto queue = std::make_shared<platform::db::DatabaseQueue>(file);
@@ -74,7 +60,7 @@ void insertRecordings(platform::db::Database& db, int count, RecordingType type,
     }
 }
 
-std::shared_ptr<platform::db::DatabaseQueue> filledQueue(const TempDir& dir) {
+std::shared_ptr<platform::db::DatabaseQueue> filledQueue(const bench::TempDir& dir) {
     auto queue = migratedQueue(dir.file("filled.sqlite"));
     queue->write([](platform::db::Database& db) {
         insertRecordings(db, kRecordings, RecordingType::voiceRecording, "voice-");
@@ -84,7 +70,7 @@ std::shared_ptr<platform::db::DatabaseQueue> filledQueue(const TempDir& dir) {
 }
 
 void BM_InsertLocal(benchmark::State& state) {
-    TempDir dir;
+    bench::TempDir dir("localdb");
     for (auto _ : state) {
         state.PauseTiming();
         auto queue = migratedQueue(dir.file("insert.sqlite"));
@@ -98,7 +84,7 @@ void BM_InsertLocal(benchmark::State& state) {
 BENCHMARK(BM_InsertLocal)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_FetchByType(benchmark::State& state) {
-    TempDir dir;
+    bench::TempDir dir("localdb");
     auto queue = filledQueue(dir);
     for (auto _ : state) {
         auto rows = queue->read(
@@ -111,7 +97,7 @@ void BM_FetchByType(benchmark::State& state) {
 BENCHMARK(BM_FetchByType)->Unit(benchmark::kMillisecond);
 
 void BM_LocalCalls(benchmark::State& state) {
-    TempDir dir;
+    bench::TempDir dir("localdb");
     quorvo::db::DatabaseManager::shared().setDbQueue(filledQueue(dir));
     quorvo::sdk::RecordingsService service{std::weak_ptr<quorvo::sdk::SDKContext>()};
     for (auto _ : state) {
@@ -230,7 +216,7 @@ std::vector<Recording> rawFetchByType(RawConnection& connection, RecordingType t
 }
 
 void BM_RawSQLiteInsert(benchmark::State& state) {
-    TempDir dir;
+    bench::TempDir dir("localdb");
     for (auto _ : state) {
         state.PauseTiming();
         migratedQueue(dir.file("raw-insert.sqlite"));
@@ -243,7 +229,7 @@ void BM_RawSQLiteInsert(benchmark::State& state) {
 BENCHMARK(BM_RawSQLiteInsert)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_RawSQLiteFetch(benchmark::State& state) {
-    TempDir dir;
+    bench::TempDir dir("localdb");
     auto queue = filledQueue(dir);
     RawConnection connection(dir.file("filled.sqlite"));
     for (auto _ : state) {
@@ -256,7 +242,7 @@ void BM_RawSQLiteFetch(benchmark::State& state) {
 BENCHMARK(BM_RawSQLiteFetch)->Unit(benchmark::kMillisecond);
 
 void BM_InsertOverRawSQLite(benchmark::State& state) {
-    TempDir dir;
+    bench::TempDir dir("localdb");
     // Each side into a freshly migrated file of its own, set up untimed.
     bench::runPaired(
         state,
@@ -278,7 +264,7 @@ void BM_InsertOverRawSQLite(benchmark::State& state) {
 BENCHMARK(BM_InsertOverRawSQLite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 void BM_FetchOverRawSQLite(benchmark::State& state) {
-    TempDir dir;
+    bench::TempDir dir("localdb");
     auto queue = filledQueue(dir);
     RawConnection connection(dir.file("filled.sqlite"));
     const auto component = [&] {

@@ -8,6 +8,8 @@
 //    than real time).
 // Items per second count lines (or audio seconds for recognition).
 #include <benchmark/benchmark.h>
+
+#include "bench/TempDir.hpp"
 #include <stdlib.h>
 
 #include <chrono>
@@ -28,22 +30,6 @@ using quorvo::sdk::TranscriptionObject;
 
 constexpr int kLines = 5'000;
 constexpr double kSeconds = 3 * 3600.0;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvo-transcripts-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::filesystem::path file(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 TranscriptionObject threeHourTranscript() {
     TranscriptionObject o;
@@ -80,7 +66,7 @@ void PlainText(benchmark::State& state) {
 BENCHMARK(PlainText)->Unit(benchmark::kMillisecond);
 
 void RowRoundTrip(benchmark::State& state) {
-    TempDir dir;
+    bench::TempDir dir("transcripts");
     auto queue = std::make_shared<platform::db::DatabaseQueue>(dir.file("db.sqlite"));
     quorvo::db::DatabaseManager::migrator().migrate(*queue);
     const auto transcript = threeHourTranscript();
@@ -102,7 +88,7 @@ void Recognition(benchmark::State& state) {
         return;
     }
     speech->resize(8.0);
-    TempDir dir;
+    bench::TempDir dir("transcripts");
     const auto file = dir.file("speech.m4a");
     platform::av::writeAudioFile(*speech, file, platform::av::AudioFileFormat::m4a);
     platform::speech::recognizeFile(file, "en-US");  // loads the model once, outside the timing
