@@ -178,7 +178,7 @@ void QvoAlertViewController::viewDidLoad() {
     observers_.push_back(center->addObserver(Keyboard::willHideNotification, nullptr, [weak](const platform::Notification& n) {
         if (auto s = weak.lock()) s->keyboardWillHide(n);
     }));
-    scrollView->scrollDelegate = sharedAs<ScrollViewDelegate>();
+    scrollView->scrollDelegate = sharedAs<TextViewDelegate>();
     textView->delegate = sharedAs<TextViewDelegate>();
     if (alertStyle == AlertStyle::popup)
         closeButton->setImage(Image::named("Icon.CloseSmall").value_or(Image("Icon.CloseSmall", {12, 12})),

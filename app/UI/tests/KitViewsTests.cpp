@@ -233,6 +233,10 @@ TEST_F(CustomAlertTest, ButtonsShowInOrderAndADismissingButtonRunsItsHandlerThen
     EXPECT_EQ(ui.text(byId("QvoAlertButton0")), "Yes");
     EXPECT_EQ(ui.text(byId("QvoAlertButton1")), "Later");
     EXPECT_FALSE(ui.exists(byId("QvoAlertBack"))) << "the back button is hidden unless asked for";
+    auto& scroll = *alert.qvoAlertViewController->scrollView;
+    ASSERT_FALSE(scroll.scrollDelegate.expired()) << "the dialog keeps its scroll view from moving sideways";
+    scroll.setContentOffset({30, 5});
+    EXPECT_EQ(scroll.contentOffset().x, 0);
     ui.tap(byId("QvoAlertButton2"));
     ui.settle();
     EXPECT_TRUE(ui.exists(byId("QvoAlertTitle"))) << "a button that does not dismiss keeps the dialog open";

@@ -24,9 +24,11 @@
 
 namespace quorvo::ui {
 
+// A text view's delegate is a scroll view's delegate too: the one base serves
+// both the text view and the scroll view (a second, direct base would make the
+// scroll delegate an ambiguous base that no cast finds).
 class QvoAlertViewController : public BaseViewController,
-                               public platform::ui::TextViewDelegate,
-                               public platform::ui::ScrollViewDelegate {
+                               public platform::ui::TextViewDelegate {
 public:
     QvoAlertViewController();
     ~QvoAlertViewController() override;
