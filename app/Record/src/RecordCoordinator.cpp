@@ -6,6 +6,7 @@
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoRecord/MergeReminderViewController.hpp"
 #include "QuorvoRecord/RecordChoiceViewController.hpp"
+#include "QuorvoRecord/RecordingLine.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 
@@ -59,6 +60,7 @@ void RecordCoordinator::handleRecordingStep(RecordViewModel::RecordingStep step)
             break;
         case RecordViewModel::RecordingStep::startRecording:
             dismissSheet();
+            callAccessNumber();
             break;
     }
 }
@@ -69,7 +71,10 @@ void RecordCoordinator::showMergeReminder() {
     reminder->modalPresentationStyle = ModalPresentationStyle::overFullScreen;
     std::weak_ptr<RecordCoordinator> weak = weak_from_this();
     reminder->onContinue = [weak] {
-        if (auto self = weak.lock()) self->dismissSheet();
+        if (auto self = weak.lock()) {
+            self->dismissSheet();
+            callAccessNumber();
+        }
     };
     navigationController->present(reminder, true);
 }

@@ -9,6 +9,7 @@
 #include "QuorvoRecord/MergeReminderViewController.hpp"
 #include "QuorvoRecord/RecordChoiceViewController.hpp"
 #include "QuorvoRecord/RecordCoordinator.hpp"
+#include "QuorvoRecord/RecordingLine.hpp"
 #include "QuorvoRecordings/Category.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
 #include "RecordTestSupport.hpp"
@@ -32,7 +33,14 @@ namespace {
 
 class MainTabsTest : public ui::test::ScreenTest {
 protected:
-    void SetUp() override { test::useRemoteConfiguration({}); }
+    void SetUp() override {
+        test::useRemoteConfiguration({});
+        callAccessNumberAction() = [this] {
+            ++dials;
+            return true;
+        };
+    }
+    int dials = 0;
 
     /// The tab screen as the launch shows it: the window's root.
     void launchTabs() {
@@ -192,6 +200,7 @@ TEST_F(MainTabsTest, TheCallChoiceShowsTheMergeReminderThriceThenClosesTheSheet)
         ui.tap(byId("MergeReminderPopup"));
         ui.settle();
         EXPECT_EQ(presented(), nullptr) << "tap " << tap << "\n" << ui.screen();
+        EXPECT_EQ(dials, tap) << "the reminder's continue dials";
     }
     const auto events = test::trackedEvents();
     EXPECT_EQ(test::countOf(events, "call_recording_button"), 3);
@@ -204,6 +213,7 @@ TEST_F(MainTabsTest, TheCallChoiceShowsTheMergeReminderThriceThenClosesTheSheet)
     EXPECT_FALSE(ui.exists(byId("MergeReminderPopup")));
     EXPECT_EQ(presented(), nullptr);
     EXPECT_EQ(stored(RecordViewModel::mergeReminderCountKey), 3);
+    EXPECT_EQ(dials, 4);
 }
 
 TEST_F(MainTabsTest, TheVoiceChoiceReportsTheMemoButton) {
