@@ -18,6 +18,11 @@
 #include "QuorvoManagers/ReviewManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoManagers/TambloAnalyticsManager.hpp"
+#include "QuorvoRecord/MainViewController.hpp"
+#include "QuorvoRecord/MergeReminderViewController.hpp"
+#include "QuorvoRecord/RecordButton.hpp"
+#include "QuorvoRecord/RecordingLine.hpp"
+#include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
 #include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
@@ -174,6 +179,16 @@ bool AppDelegate::didFinishLaunching() {
     });
     step("launchReports", [] { svc::AppsFlyerLib::shared().start(); });
     step("appLaunchCount", [] { managers::QvoReviewManager::shared()->incrementAppLaunchCount(); });
+    step("recordFlow", [] {
+        record::registerRecordInterfaceFiles();
+        record::registerMergeReminderStoryboard();
+        record::MainViewController::onboardingOnScreen() = [] {
+            auto onboarding = OnboardingManager::shared();
+            return onboarding->isPresented || onboarding->isPresenting;
+        };
+        // The "record" shortcut and URL dial through the record flow's line.
+        actions().callAccessNumber = [] { record::callAccessNumber(); };
+    });
     return true;
 }
 

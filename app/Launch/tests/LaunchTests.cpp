@@ -58,7 +58,7 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
                          "settingsManager", "alertManager", "setupAdjust", "analyticsManager", "trackLaunch",
                          "corvaneManager", "lockdownManager", "pushNotificationsManager", "initialDataManager",
                          "accountID", "sessionObservers", "shortcutItems", "splashCoordinator",
-                         "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount"}));
+                         "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount", "recordFlow"}));
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());
     EXPECT_TRUE(delegate->rootCoordinator);
     EXPECT_EQ(platform::services::AppsFlyerLib::shared().launches(), 1);

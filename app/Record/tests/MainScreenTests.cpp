@@ -28,10 +28,7 @@ class MainScreenTest : public ui::test::ScreenTest {
 protected:
     void SetUp() override {
         test::useRemoteConfiguration({});
-        callAccessNumberAction() = [this] {
-            ++dials;
-            return true;
-        };
+        test::countDials(dials);
     }
     void signIn() {
         quorvo::sdk::QuorvoSDK::shared()->sessionService().current =

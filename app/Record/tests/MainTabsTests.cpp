@@ -35,10 +35,7 @@ class MainTabsTest : public ui::test::ScreenTest {
 protected:
     void SetUp() override {
         test::useRemoteConfiguration({});
-        callAccessNumberAction() = [this] {
-            ++dials;
-            return true;
-        };
+        test::countDials(dials);
     }
     int dials = 0;
 

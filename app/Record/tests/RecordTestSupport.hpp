@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "QuorvoManagers/CorvaneManager.hpp"
+#include "QuorvoRecord/RecordingLine.hpp"
 #include "QuorvoSDK/AccountInfoObject.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
 #include "platform/services/Leanplum.hpp"
@@ -20,6 +21,14 @@ inline void setAccountNumber(std::string number) {
     auto info = std::make_shared<sdk::AccountInfoObject>();
     info->phoneNumber = std::move(number);
     sdk::AccountManager::shared()->info = info;
+}
+
+/// Installs a dial of the recording line that only counts into `dials`.
+inline void countDials(int& dials) {
+    callAccessNumberAction() = [&dials] {
+        ++dials;
+        return true;
+    };
 }
 
 inline std::vector<std::string> trackedEvents() {
