@@ -16,6 +16,7 @@
 #include "QuorvoUI/PaletteManager.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/uikit/AnimationOptions.hpp"
 #include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/ImpactFeedbackGenerator.hpp"
@@ -254,24 +255,29 @@ void MainViewController::recordTapped() {
 }
 
 void MainViewController::nextRecordingStep() {
-    const auto step = RecordViewModel::nextRecordingStep();
-    if (step == RecordViewModel::RecordingStep::startRecording) {
-        callAccessNumber();
-    } else if (step == RecordViewModel::RecordingStep::mergeReminder) {
-        presentMergeReminder();
+    auto defaults = platform::UserDefaults::standard();
+    const auto count = defaults->integer(conferenceActivationCountKey);
+    if (count > 2 || !managers::isChineseCarrier()) {
+        mergeReminderStep();
+        return;
     }
+    defaults->set(platform::PropertyList(count + 1), conferenceActivationCountKey);
     // The carrier's conference guide (the initial controller of the
-    // storyboard "ConferenceActivationViewController") is presented here,
-    // its continue running `mergeReminderStep`, once the guide exists.
+    // storyboard "ConferenceActivationViewController", over full screen,
+    // without animation, its continue running `mergeReminderStep` on the
+    // main queue) is presented here once the guide exists.
 }
 
 void MainViewController::mergeReminderStep() {
-    const auto step = RecordViewModel::mergeReminderStep();
-    if (step == RecordViewModel::RecordingStep::startRecording) {
+    auto defaults = platform::UserDefaults::standard();
+    const auto count = defaults->integer(mergeReminderCountKey);
+    if (count > 2) {
         callAccessNumber();
-    } else {
-        presentMergeReminder();
+        return;
     }
+    defaults->set(platform::PropertyList(count + 1), mergeReminderCountKey);
+    if (count == 0) track(managers::AnalyticsEvent::firstRecording);
+    presentMergeReminder();
 }
 
 void MainViewController::presentMergeReminder() {

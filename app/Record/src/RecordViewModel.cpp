@@ -1,54 +1,29 @@
 #include "QuorvoRecord/RecordViewModel.hpp"
 
-#include <cstdint>
-
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 
 namespace quorvo::record {
 
-namespace {
-
-void store(std::int64_t value, std::string_view key) {
-    platform::UserDefaults::standard()->set(platform::PropertyList(value), key);
-}
-
-}  // namespace
-
-std::string_view RecordViewModel::rawValue(RecordingStep step) {
-    switch (step) {
-        case RecordingStep::conferenceActivation: return "conferenceActivation";
-        case RecordingStep::mergeReminder: return "mergeReminder";
-        case RecordingStep::startRecording: return "startRecording";
+void RecordViewModel::recordTapped() {
+    auto defaults = platform::UserDefaults::standard();
+    const auto conference = defaults->integer(conferenceActivationCountKey);
+    if (conference <= timesShown && managers::isChineseCarrier()) {
+        defaults->set(platform::PropertyList(conference + 1), conferenceActivationCountKey);
+        recordingStep.onNext(RecordingStep::conferenceActivation);
+        return;
     }
-    return {};
-}
-
-std::optional<RecordViewModel::RecordingStep> RecordViewModel::recordingStepFromRaw(std::string_view raw) {
-    for (auto step : {RecordingStep::conferenceActivation, RecordingStep::mergeReminder, RecordingStep::startRecording}) {
-        if (rawValue(step) == raw) return step;
+    const auto merge = defaults->integer(mergeReminderCountKey);
+    if (merge > timesShown) {
+        recordingStep.onNext(RecordingStep::startRecording);
+        return;
     }
-    return std::nullopt;
+    defaults->set(platform::PropertyList(merge + 1), mergeReminderCountKey);
+    if (merge == 0) managers::AnalyticsManager::shared()->trackEvent(managers::AnalyticsEvent::firstRecording);
+    recordingStep.onNext(RecordingStep::mergeReminder);
 }
 
-void RecordViewModel::recordTapped() { recordingStep.onNext(nextRecordingStep()); }
-
-void RecordViewModel::automaticRecordingTapped() { onShowAutomaticRecording.onNext({}); }
-
-RecordViewModel::RecordingStep RecordViewModel::nextRecordingStep() {
-    const auto count = platform::UserDefaults::standard()->integer(conferenceActivationCountKey);
-    if (count > 2 || !managers::isChineseCarrier()) return mergeReminderStep();
-    store(count + 1, conferenceActivationCountKey);
-    return RecordingStep::conferenceActivation;
-}
-
-RecordViewModel::RecordingStep RecordViewModel::mergeReminderStep() {
-    const auto count = platform::UserDefaults::standard()->integer(mergeReminderCountKey);
-    if (count > 2) return RecordingStep::startRecording;
-    store(count + 1, mergeReminderCountKey);
-    if (count == 0) managers::AnalyticsManager::shared()->trackEvent(managers::AnalyticsEvent::firstRecording);
-    return RecordingStep::mergeReminder;
-}
+void RecordViewModel::automaticRecordingTapped() { onShowAutomaticRecording.onNext(platform::rx::Unit{}); }
 
 }  // namespace quorvo::record

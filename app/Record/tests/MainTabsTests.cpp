@@ -213,6 +213,19 @@ TEST_F(MainTabsTest, TheCallChoiceShowsTheMergeReminderThriceThenClosesTheSheet)
     EXPECT_EQ(dials, 4);
 }
 
+TEST_F(MainTabsTest, AFinishedVoiceMemoClosesTheMemoScreenAndTheSheet) {
+    launchTabs();
+    ui.tap(byId("RecordTabBarItem"));
+    ui.settle();
+    auto memoScreen = std::make_shared<ui::ViewController>();
+    tabs->recordCoordinator->navigationController->present(memoScreen, false);
+    ui.settle();
+    tabs->recordCoordinator->voiceMemoFinished();
+    ui.settle();
+    EXPECT_EQ(presented(), nullptr);
+    EXPECT_EQ(memoScreen->presentingViewController(), nullptr);
+}
+
 TEST_F(MainTabsTest, TheVoiceChoiceReportsTheMemoButton) {
     launchTabs();
     ui.tap(byId("RecordTabBarItem"));

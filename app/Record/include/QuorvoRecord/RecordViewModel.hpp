@@ -1,19 +1,25 @@
 #pragma once
-// The record tab's view model: what comes between "record a call" and the
-// dial of the recording line. Where the carrier needs it, the first three
-// times, the conference-activation guide; then, the first three times, the
-// merge reminder; after that the recording starts at once. The two counters
-// live in standard user defaults under the main screen's keys, so both entry
-// points count together. It also relays the choice screen's requests for the
-// voice memo and the automatic-recording dialer. Main thread only; every
-// output is emitted synchronously within the call that causes it.
+// What comes between the user's "record a call" and the call to the
+// recording line: for users placed in China (`isChineseCarrier`) the first
+// three times the conference-activation guide, for everybody the first three
+// times the merge reminder, after that the recording starts at once. It also
+// relays the choice screen's requests for the voice-memo recorder and for
+// automatic call recording. It draws nothing: the record coordinator
+// presents the screens and dials.
 //
-//   auto model = std::make_shared<RecordViewModel>();
-//   model->recordingStep.subscribe([](RecordViewModel::RecordingStep step) { ... });
-//   model->recordTapped();
-#include <optional>
+//   RecordViewModel model;
+//   model.recordingStep.subscribe([](RecordViewModel::RecordingStep step) { ... }).disposed(bag);
+//   model.recordTapped();   // exactly one step, synchronously
+//
+// Counters live in the standard user defaults (shared with the main
+// screen): "MainViewController.ConferenceActivation" and
+// "MainViewController.MergeReminderCountKey"; they only grow.
+// Threading: main queue; every stream emits within the call.
+#include <array>
 #include <string_view>
+#include <utility>
 
+#include "platform/foundation/RawRepresentable.hpp"
 #include "platform/rx/PublishSubject.hpp"
 #include "platform/rx/Unit.hpp"
 
@@ -22,28 +28,32 @@ namespace quorvo::record {
 class RecordViewModel {
 public:
     enum class RecordingStep { conferenceActivation, mergeReminder, startRecording };
-    /// "conferenceActivation", "mergeReminder", "startRecording".
-    static std::string_view rawValue(RecordingStep step);
-    static std::optional<RecordingStep> recordingStepFromRaw(std::string_view raw);
 
     static constexpr std::string_view conferenceActivationCountKey = "MainViewController.ConferenceActivation";
     static constexpr std::string_view mergeReminderCountKey = "MainViewController.MergeReminderCountKey";
+    /// Each guide is shown while its stored count is at most this.
+    static constexpr long timesShown = 2;
 
+    /// The next step of a recording start (no replay).
     platform::rx::PublishSubject<RecordingStep> recordingStep;
+    /// The choice screen asks for the voice-memo recorder.
     platform::rx::PublishSubject<platform::rx::Unit> onShowVoiceRecording;
+    /// The user asked for automatic call recording.
     platform::rx::PublishSubject<platform::rx::Unit> onShowAutomaticRecording;
 
-    /// The call choice: emits exactly one step.
+    /// Emits exactly one step (see the opening comment).
     void recordTapped();
-    /// The automatic-recording choice: emits `onShowAutomaticRecording`.
     void automaticRecordingTapped();
-
-    /// The step a record tap leads to, counting it: the guide while its
-    /// count is at most 2 on a carrier that needs it, else the merge step.
-    static RecordingStep nextRecordingStep();
-    /// The reminder while its count is at most 2 (the first reports
-    /// "event_first_recording_initiated"), else the start.
-    static RecordingStep mergeReminderStep();
 };
 
 }  // namespace quorvo::record
+
+template <>
+struct platform::RawRepresentable<quorvo::record::RecordViewModel::RecordingStep> {
+    using Step = quorvo::record::RecordViewModel::RecordingStep;
+    static constexpr std::array<std::pair<Step, std::string_view>, 3> cases{{
+        {Step::conferenceActivation, "conferenceActivation"},
+        {Step::mergeReminder, "mergeReminder"},
+        {Step::startRecording, "startRecording"},
+    }};
+};
