@@ -186,8 +186,15 @@ bool AppDelegate::didFinishLaunching() {
             auto onboarding = OnboardingManager::shared();
             return onboarding->isPresented || onboarding->isPresenting;
         };
-        // The "record" shortcut and URL dial through the record flow's line.
-        actions().callAccessNumber = [] { record::callAccessNumber(); };
+        // The record sheet and the main screen dial the recording line the
+        // way the "record" shortcut and URL do (the access-numbers manager's
+        // dial, installed by its step).
+        record::callAccessNumberAction() = [] {
+            const auto dial = actions().callAccessNumber;
+            if (!dial) return false;
+            dial();
+            return true;
+        };
     });
     return true;
 }

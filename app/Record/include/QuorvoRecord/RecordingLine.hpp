@@ -1,8 +1,9 @@
 #pragma once
 // Where the record flow dials the recording line: the access-numbers
 // manager's dial of the selected access number ("tel://" and the number,
-// reporting "main_intiate_call"), installed at launch. Until it is
-// installed a dial does nothing, as a dial the system cannot open does.
+// reporting "main_intiate_call"), installed at launch from the application's
+// record action. Until that is set a dial does nothing, as a dial the system
+// cannot open does.
 // Main thread only.
 #include <functional>
 
