@@ -17,6 +17,7 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
+#include "platform/uikit/Storyboard.hpp"
 #include "platform/uikit/TabBar.hpp"
 #include "platform/uikit/TabBarItem.hpp"
 #include "platform/uikit/Window.hpp"
@@ -123,6 +124,20 @@ TEST_F(MainTabsTest, ThePermissionReminderComesFirstOnTheFirstThreeRecordTaps) {
     EXPECT_EQ(ui.visibleAlert(), nullptr);
     EXPECT_NE(choice(), nullptr);
     EXPECT_EQ(stored(SettingsManager::keyAskForPermissionAlertShown), 3);
+}
+
+TEST_F(MainTabsTest, SettingsArePresentedOverFullScreenWhenTheirStoryboardIsThere) {
+    launchTabs();
+    tabs->presentSettings(*tabController);
+    ui.settle();
+    EXPECT_EQ(presented(), nullptr) << "no settings storyboard: nothing";
+    auto settings = std::make_shared<ui::ViewController>();
+    ui::Storyboard::registerStoryboard("SettingsViewController", [settings] { return settings; });
+    tabs->presentSettings(*tabController);
+    ui.settle();
+    EXPECT_EQ(presented(), settings.get());
+    EXPECT_EQ(settings->modalPresentationStyle, ui::ModalPresentationStyle::overFullScreen);
+    ui::Storyboard::unregister("SettingsViewController");
 }
 
 TEST_F(MainTabsTest, ADeletedListIsPoppedAndAnnouncedHalfASecondLater) {
