@@ -13,7 +13,7 @@
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/SessionService.hpp"
 #include "QuorvoUI/Delay.hpp"
-#include "QuorvoUI/PaletteManager.hpp"
+#include "RecordPalette.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -29,11 +29,6 @@ using namespace platform::ui;
 namespace {
 
 bool hasSession() { return sdk::QuorvoSDK::shared()->sessionService().current != nullptr; }
-
-ui::PaletteManager::Palette palette() {
-    const auto& palette = ui::PaletteManager::shared().palette;
-    return palette ? *palette : ui::PaletteManager::Palette::light();
-}
 
 void track(managers::AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event); }
 
@@ -70,7 +65,7 @@ std::function<bool()>& MainViewController::onboardingOnScreen() {
 
 ui::AnalyticsScreen MainViewController::analyticsScreen() const { return ui::AnalyticsScreen("screen_main"); }
 
-StatusBarStyle MainViewController::preferredStatusBarStyle() const { return palette().altStatusBarStyle2; }
+StatusBarStyle MainViewController::preferredStatusBarStyle() const { return recordPalette().altStatusBarStyle2; }
 
 // The storyboard's layout: the banner and the recordings button sit on
 // vertically centred constraints (the outlets), the rest around the record
@@ -152,7 +147,7 @@ void MainViewController::loadView() {
 
 void MainViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    const auto colors = palette();
+    const auto colors = recordPalette();
     view()->setBackgroundColor(colors.backgroundColor);
     updateCalendarButton();
     std::weak_ptr<MainViewController> weak = weakAs<MainViewController>();

@@ -1,7 +1,7 @@
 #include "QuorvoRecord/MergeReminderViewController.hpp"
 
 #include "QuorvoLocalization/Localization.hpp"
-#include "QuorvoUI/PaletteManager.hpp"
+#include "RecordPalette.hpp"
 #include "QuorvoUI/ViewControllerHelpers.hpp"
 #include "platform/uikit/Font.hpp"
 #include "platform/uikit/ImpactFeedbackGenerator.hpp"
@@ -12,11 +12,6 @@ namespace quorvo::record {
 using namespace platform::ui;
 
 namespace {
-
-ui::PaletteManager::Palette palette() {
-    const auto& palette = ui::PaletteManager::shared().palette;
-    return palette ? *palette : ui::PaletteManager::Palette::light();
-}
 
 template <class V>
 std::shared_ptr<V> place(View& parent, Rect frame, unsigned mask = AutoresizingMask::none) {
@@ -90,7 +85,7 @@ void MergeReminderViewController::loadView() {
 void MergeReminderViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     view()->setBackgroundColor(Color::black().withAlphaComponent(0.5));
-    const auto colors = palette();
+    const auto colors = recordPalette();
     const auto mergeCalls = ui::localized("label.merge_calls");
     if (auto card = popupView.lock()) {
         card->layer().setCornerRadius(15);
