@@ -20,7 +20,11 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/JSONWriter.hpp"
+#include "QuorvoDatabase/DatabaseManager.hpp"
+#include "QuorvoSDK/Recording.hpp"
+#include "platform/av/AudioFileWriter.hpp"
 #include "platform/av/AudioSession.hpp"
+#include "platform/av/Microphone.hpp"
 #include "platform/services/SDKCallLog.hpp"
 #include "platform/services/UserNotifications.hpp"
 #include "platform/uikit/ScrollView.hpp"
@@ -66,6 +70,8 @@ constexpr CommandInfo kCommands[] = {
     {"notificationAnswer", "ANSWER", "what the next prompts answer: granted, denied, or error [MESSAGE]"},
     {"pushToken", "HEX|fail [MESSAGE]", "what the next registrations deliver: a device token, or a failure"},
     {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
+    {"microphone", "FILE | tone HZ | silence", "what the microphone hears from now on: a sound file, a tone or silence"},
+    {"memos", "", "print the voice memos the app stored: id, label and duration"},
     {"login", "code NUMBER | verify CODE|sandbox | status",
      "send a login code to NUMBER, enter one (sandbox: the code the built-in sandbox sent), or show the session"},
     {"open", "URL", "the system opens URL in the app (quorvo://record, ...); prints whether the app handled it"},
@@ -356,6 +362,11 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::invalid;
         }
         platform::av::AudioSession::sharedInstance().setOutputVolume(static_cast<float>(level));
+    } else if (name == "microphone") {
+        return microphone(args);
+    } else if (name == "memos") {
+        if (!args.atEnd()) return Outcome::invalid;
+        return memos();
     } else if (name == "open") {
         const auto url = args.text();
         if (!url || url->empty()) return Outcome::invalid;
@@ -799,6 +810,53 @@ CommandInterpreter::Outcome CommandInterpreter::login(Arguments& args) {
     } else {
         return Outcome::invalid;
     }
+    return Outcome::done;
+}
+
+CommandInterpreter::Outcome CommandInterpreter::microphone(Arguments& args) {
+    const auto first = args.word();
+    if (!first) return Outcome::invalid;
+    if (*first == "silence" && args.atEnd()) {
+        platform::av::Microphone::useSilence();
+    } else if (*first == "tone") {
+        const auto hz = args.word();
+        double frequency = 0;
+        if (!hz || !args.atEnd()) return Outcome::invalid;
+        auto [end, ec] = std::from_chars(hz->data(), hz->data() + hz->size(), frequency);
+        if (ec != std::errc{} || end != hz->data() + hz->size() || !(frequency > 0 && frequency <= 20000)) {
+            args.error = fmt::format("{} is not a frequency (above 0, up to 20000 Hz)", *hz);
+            return Outcome::invalid;
+        }
+        platform::av::Microphone::useTone(frequency);
+    } else if (args.atEnd()) {
+        try {
+            platform::av::Microphone::useFile(*first);
+        } catch (const std::exception& e) {
+            args.error = fmt::format("{}: not a sound file the microphone can play ({})", *first, e.what());
+            return Outcome::failed;
+        }
+    } else {
+        return Outcome::invalid;
+    }
+    out_ << "microphone: " << platform::av::Microphone::describe() << "\n" << std::flush;
+    return Outcome::done;
+}
+
+CommandInterpreter::Outcome CommandInterpreter::memos() {
+    auto queue = quorvo::db::DatabaseManager::shared().dbQueue();
+    if (!queue) {
+        out_ << "memos: the local database is not open\n" << std::flush;
+        return Outcome::failed;
+    }
+    const auto rows = queue->read([](platform::db::Database& db) {
+        return sdk::Recording::fetchByType(db, sdk::RecordingType::voiceRecording);
+    });
+    out_ << fmt::format("memos: {}\n", rows.size());
+    for (const auto& row : rows) {
+        out_ << fmt::format("memo {} \"{}\" {:.1f} s {}\n", row.id, row.label.value_or(""), row.duration,
+                            row.filetype == sdk::FileType::m4a ? "m4a" : "other");
+    }
+    out_ << std::flush;
     return Outcome::done;
 }
 
