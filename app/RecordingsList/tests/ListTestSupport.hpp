@@ -18,6 +18,7 @@
 #include "RecordingsTestSupport.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/rx/Observable.hpp"
+#include "platform/uikit/Image.hpp"
 
 namespace quorvo::recordings::test {
 
@@ -93,6 +94,11 @@ protected:
         RecordingsTest::SetUp();
         useBundle(std::string(R"({"CFBundleName":"Quorvo","Support Email":")") + supportEmail + "\"}");
         managers::CorvaneManager::setShared(managers::CorvaneManager::holding({}));
+        // The image assets the app ships.
+        for (const char* name : {"iconCall", "iconMemo", "Icon.Calendar2Selected", "inFavoritesIcon", "addToFavoritesIcon",
+                                 "iconSearch", "iconSettings", "favoritesListIcon", "analyticsIcon", "emptyStateAll",
+                                 "emptyStateCall", "emptyStateMemo", "emptyStateEvent", "iconSwipeDelete", "iconSwipeEdit"})
+            platform::ui::Image::registerNamed(name, platform::ui::Image(name, {24, 24}));
     }
     /// The app's resources with `info` as the bundle's Info.json.
     void useBundle(const std::string& info) {
