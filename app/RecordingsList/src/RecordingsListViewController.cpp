@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <iostream>
 #include <limits>
 
 #include "QuorvoLocalization/Localization.hpp"
@@ -27,6 +26,7 @@
 #include "QuorvoUI/PaletteManager.hpp"
 #include "QuorvoUI/ViewHelpers.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/core/Console.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/rx/ControlBridges.hpp"
@@ -228,6 +228,9 @@ void RecordingsListViewController::setupLayout() {
                          .paddingTop = 68,
                          .leading = root.leadingAnchor(),
                          .paddingLeading = 16});
+    // Its one line's height, so that everything hanging below the title
+    // (the header buttons, the filter, the table) is placed from it.
+    titleLabel->heightAnchor().constraint(titleLabel->intrinsicContentSize().height)->setActive(true);
 
     favoritesButton = add(makeHeaderButton("favoritesListIcon", "RecordingsListsButton"));
     anchor(*favoritesButton, {.bottom = titleLabel->bottomAnchor(),
@@ -265,12 +268,6 @@ void RecordingsListViewController::setupLayout() {
         segmentedControl->insertSegment(localized(title), segmentedControl->numberOfSegments(), false);
     segmentedControl->setSelectedSegmentIndex(0);
     segmentedControl->setAccessibilityIdentifier("RecordingsSegmentedControl");
-    platform::rx::selectedSegmentIndex(segmentedControl)
-        .throttle(std::chrono::milliseconds(300), true, platform::rx::MainScheduler::instance())
-        .subscribe([weak](const long& index) {
-            if (auto self = weak.lock()) self->tabChanged(index);
-        })
-        .disposed(disposeBag);
     anchor(*segmentedControl, {.top = titleLabel->bottomAnchor(),
                                .paddingTop = 25,
                                .leading = root.leadingAnchor(),
@@ -443,6 +440,15 @@ void RecordingsListViewController::setupLayout() {
     quorvo::ui::centerInView(*confirmationView, root);
 
     setupKeyboardSpacer();
+
+    // The filter: the control's index now (the first filter applies at
+    // once), then at most one change per 300 ms, the latest winning.
+    platform::rx::selectedSegmentIndex(segmentedControl)
+        .throttle(std::chrono::milliseconds(300), true, platform::rx::MainScheduler::instance())
+        .subscribe([weak](const long& index) {
+            if (auto self = weak.lock()) self->tabChanged(index);
+        })
+        .disposed(disposeBag);
 }
 
 void RecordingsListViewController::setupKeyboardSpacer() {
@@ -703,8 +709,9 @@ void RecordingsListViewController::showFullScreenPlayer() {
     model().onShowAudioPlayer.onNext(Unit{});
 }
 
-std::optional<double> RecordingsListViewController::estimatedHeightForRow(ui::TableView&, ui::IndexPath) {
-    return ui::automaticDimension;
+std::optional<double> RecordingsListViewController::estimatedHeightForRow(ui::TableView& table, ui::IndexPath) {
+    // The automatic dimension: the table's own estimate.
+    return table.estimatedRowHeight();
 }
 
 void RecordingsListViewController::willDisplay(ui::TableView& table, ui::TableViewCell& cell, ui::IndexPath path) {
@@ -1044,14 +1051,14 @@ void RecordingsListViewController::showTranscriptions(const sdk::TranscriptionOb
     if (navigation) {
         for (const auto& controller : navigation->viewControllers()) {
             if (quorvo::ui::className(*controller) == transcriptionsScreenClass) {
-                std::cout << "TranscriptionsViewController is already presented" << std::endl;
+                platform::console::print("TranscriptionsViewController is already presented");
                 return;
             }
         }
     }
     auto engine = player::AudioPlayerManager::shared();
     if (!engine->call) {
-        std::cout << "No active call" << std::endl;
+        platform::console::print("No active call");
         return;
     }
     if (!makeTranscriptionsScreen || !navigation) return;
