@@ -56,7 +56,7 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
     EXPECT_EQ(names, (std::vector<std::string>{
                          "synchronizeKeychainSession", "setupLogging", "resetForUITesting", "idleTimerDisabled",
                          "settingsManager", "alertManager", "setupAdjust", "analyticsManager", "trackLaunch",
-                         "corvaneManager", "lockdownManager", "pushNotificationsManager", "initialDataManager",
+                         "corvaneManager", "lockdownManager", "pushNotificationsManager", "recordingsManager", "initialDataManager",
                          "accountID", "sessionObservers", "shortcutItems", "splashCoordinator",
                          "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount"}));
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());
