@@ -17,6 +17,8 @@
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/Nib.hpp"
+#include "QuorvoRecordingsList/SyncTableViewCell.hpp"
 #include "platform/uikit/UIEffectLog.hpp"
 #include "platform/uikit/Window.hpp"
 
@@ -41,8 +43,8 @@ protected:
     }
     /// The screen over the store (first page `calls`) in a navigation
     /// controller in a window, settled.
-    RecordingsListViewController& open(const std::vector<Json>& calls) {
-        makeStore(calls);
+    RecordingsListViewController& open(const std::vector<Json>& calls, std::optional<std::string> next = {}) {
+        makeStore(calls, next);
         screen = std::make_shared<RecordingsListViewController>();
         screen->viewModel = RecordingsListViewModel::make(folders);
         navigation = std::make_shared<ui::NavigationController>(screen);
@@ -202,6 +204,41 @@ TEST_F(ListScreenTest, RowsOfferDeleteAndLabelUnlessTheirAudioIsStillProcessing)
     ASSERT_EQ(reported().size(), 1u);
     EXPECT_EQ(reported()[0].name, "swipe_recording");
     EXPECT_EQ(*reported()[0].parameters.at("type").stringValue(), "voice_recording");
+}
+
+TEST_F(ListScreenTest, ThePagingRowAsksForTheNextPageUnlessSearchingAndThePlayingRowIsSelected) {
+    open(manyCalls(50), "cursor-2");
+    ASSERT_EQ(screen->tableView->numberOfSections(), 2) << "a full page: the paging row follows";
+    auto sync = std::dynamic_pointer_cast<SyncTableViewCell>(ui::Nib::load(SyncTableViewCell::nibName).front());
+    ASSERT_TRUE(sync);
+    auto& table = *screen->tableView;
+    const int before = requestsTo("/v3/recording");
+    sync->stopAnimating();
+    ui.settle();
+    screen->willDisplay(table, *sync, {1, 0});
+    EXPECT_TRUE(sync->syncIndicator.lock()->isAnimating);
+    ui.advance(340ms);
+    EXPECT_EQ(requestsTo("/v3/recording"), before);
+    ui.advance(10ms);
+    ui.settle();
+    EXPECT_EQ(requestsTo("/v3/recording"), before + 1);
+    EXPECT_EQ(lastQuery("/v3/recording", "cursor"), "cursor-2");
+    screen->didEndDisplaying(table, *sync, {1, 0});
+    EXPECT_FALSE(sync->syncIndicator.lock()->isAnimating);
+
+    screen->isSearchActive = true;
+    screen->willDisplay(table, *sync, {1, 0});
+    ui.advance(1s);
+    ui.settle();
+    EXPECT_EQ(requestsTo("/v3/recording"), before + 1) << "not while searching";
+    EXPECT_FALSE(sync->syncIndicator.lock()->isAnimating);
+
+    // The row of the call last handed to the player is selected when it shows.
+    screen->currentlyPlayingRecording = screen->viewModel->recordings()[1];
+    auto row = table.cellForRow({0, 1});
+    ASSERT_TRUE(row);
+    screen->willDisplay(table, *row, {0, 1});
+    EXPECT_EQ(table.indexPathForSelectedRow(), (ui::IndexPath{0, 1}));
 }
 
 TEST_F(ListScreenTest, DeletingThePlayingCallStopsThePlayerAndHidesTheBar) {
