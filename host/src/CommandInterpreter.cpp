@@ -56,6 +56,8 @@ constexpr CommandInfo kCommands[] = {
     {"swipe", "ID DIRECTION", "a quick drag on the view: up, down, left or right"},
     {"scroll", "ID TO", "drag the scroll view to TO: top, bottom, Y or X,Y"},
     {"tapRow", "ID SECTION ROW", "tap a row of the table ID"},
+    {"swipeAction", "ID SECTION ROW TITLE", "swipe a row of the table ID open and tap its action TITLE"},
+    {"alertType", "INDEX TEXT", "type TEXT into the text field INDEX (from 0) of the alert in front"},
     {"alert", "BUTTON", "tap the button of the alert in front"},
     {"back", "", "tap the navigation bar's back button"},
     {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms; at most 366 days)"},
@@ -320,6 +322,27 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::invalid;
         }
         verbs::tapRow(ui_, id, static_cast<int>(*section), static_cast<int>(*row));
+    } else if (name == "swipeAction") {
+        auto w = args.word();
+        auto sectionText = w ? args.word() : std::nullopt;
+        auto rowWord = sectionText ? args.word() : std::nullopt;
+        auto title = rowWord ? args.text() : std::nullopt;
+        if (!title || title->empty()) return Outcome::invalid;
+        auto section = parseIndex(*sectionText), row = parseIndex(*rowWord);
+        if (!section || !row) {
+            args.error = "SECTION and ROW are numbers from 0";
+            return Outcome::invalid;
+        }
+        verbs::swipeAction(ui_, *w, static_cast<int>(*section), static_cast<int>(*row), *title);
+    } else if (name == "alertType") {
+        auto w = args.word();
+        auto text = w ? args.text() : std::nullopt;
+        auto index = w ? parseIndex(*w) : std::nullopt;
+        if (!text || !index) {
+            if (w && !index) args.error = "INDEX is a number from 0";
+            return Outcome::invalid;
+        }
+        verbs::alertType(ui_, static_cast<std::size_t>(*index), *text);
     } else if (name == "alert") {
         auto title = args.text();
         if (!title) return Outcome::invalid;

@@ -37,6 +37,8 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/services/Adjust.hpp"
 #include "platform/services/Leanplum.hpp"
+#include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
+#include "QuorvoRecordings/RecordingsManager.hpp"
 
 namespace quorvo::app {
 
@@ -137,6 +139,12 @@ bool AppDelegate::didFinishLaunching() {
             if (auto self = weak.lock()) self->didFailToRegisterForRemoteNotifications(error);
         };
         PushNotificationsManager::shared()->start();
+    });
+    step("recordingsManager", [] {
+        // Made now: a stored session gets its first refresh.
+        recordings::RecordingsManager::shared()->isOnboardingPresented = [] {
+            return OnboardingManager::shared()->isPresented;
+        };
     });
     step("initialDataManager", [] { InitialDataManager::shared(); });
     step("accountID", [] {
