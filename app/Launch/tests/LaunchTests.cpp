@@ -55,8 +55,8 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
     for (const auto& step : delegate->launchSteps) names.push_back(step.name);
     EXPECT_EQ(names, (std::vector<std::string>{
                          "synchronizeKeychainSession", "setupLogging", "resetForUITesting", "idleTimerDisabled",
-                         "settingsManager", "alertManager", "setupAdjust", "analyticsManager", "trackLaunch",
-                         "corvaneManager", "lockdownManager", "pushNotificationsManager", "initialDataManager",
+                         "settingsManager", "accessNumbersManager", "alertManager", "setupAdjust", "analyticsManager",
+                         "trackLaunch", "corvaneManager", "contactsManager", "lockdownManager", "pushNotificationsManager", "initialDataManager",
                          "accountID", "sessionObservers", "shortcutItems", "splashCoordinator",
                          "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount"}));
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());

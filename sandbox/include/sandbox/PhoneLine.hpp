@@ -34,6 +34,10 @@ struct StoredPhoneCall {
     double duration = 0;
 };
 
+/// The phone number of the seeded demo user: the caller the host's phone
+/// uses unless told otherwise.
+std::string demoSubscriberNumber();
+
 /// Connects `caller` to `number`: the line's identifier of the call, or why
 /// it did not connect.
 std::expected<std::string, std::string> placeCall(Sandbox& sandbox, const std::string& caller,

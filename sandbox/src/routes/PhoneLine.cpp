@@ -81,6 +81,8 @@ QUORVO_SANDBOX_ROUTES("phoneLine", migrate, nullptr);
 
 }  // namespace
 
+std::string demoSubscriberNumber() { return std::string(appapi::demoPhoneNumber); }
+
 std::expected<std::string, std::string> placeCall(Sandbox& sandbox, const std::string& caller,
                                                   const std::string& number) {
     const auto accessNumber = accessNumberFor(sandbox, number);
