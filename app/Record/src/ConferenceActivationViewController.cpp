@@ -201,11 +201,15 @@ void ConferenceActivationViewController::applicationStateChanged() {
     if (++appStatusChangeCount >= 2) dismissAndContinue();
 }
 
-std::shared_ptr<ConferenceActivationViewController> makeConferenceActivationViewController() {
+void registerConferenceActivationStoryboard() {
     const auto name = ui::className<ConferenceActivationViewController>();
     if (!Storyboard::exists(name)) {
         Storyboard::registerStoryboard(name, [] { return std::make_shared<ConferenceActivationViewController>(); });
     }
+}
+
+std::shared_ptr<ConferenceActivationViewController> makeConferenceActivationViewController() {
+    registerConferenceActivationStoryboard();
     return ui::instantiate<ConferenceActivationViewController>();
 }
 

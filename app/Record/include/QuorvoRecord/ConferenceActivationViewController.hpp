@@ -82,7 +82,11 @@ private:
     void presentWhenFree(std::shared_ptr<platform::ui::ViewController> screen, int attempts);
 };
 
-/// The guide from its storyboard "ConferenceActivationViewController".
+/// Registers the storyboard "ConferenceActivationViewController" (the guide
+/// as its initial controller) when it is not registered yet.
+void registerConferenceActivationStoryboard();
+
+/// The guide from its storyboard (registered first when needed).
 std::shared_ptr<ConferenceActivationViewController> makeConferenceActivationViewController();
 
 }  // namespace quorvo::record
