@@ -36,15 +36,6 @@ void post(std::string_view name) { platform::NotificationCenter::defaultCenter()
 
 auto defaults() { return platform::UserDefaults::standard(); }
 
-/// Keeps the characters a dialler takes: digits and "+ , * # ;".
-std::string dialFilter(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if ((c >= '0' && c <= '9') || c == '+' || c == ',' || c == '*' || c == '#' || c == ';') out += c;
-    }
-    return out;
-}
-
 std::optional<std::string> lowered(std::optional<std::string> text) {
     if (text) std::transform(text->begin(), text->end(), text->begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
@@ -239,13 +230,21 @@ void AccessNumbersManager::selectAccessNumber(Number number, std::optional<std::
     post(notificationAccessNumberSelected);
 }
 
+std::string AccessNumbersManager::filterDialString(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if ((c >= '0' && c <= '9') || c == '+' || c == ',' || c == '*' || c == '#' || c == ';') out += c;
+    }
+    return out;
+}
+
 std::optional<std::string> AccessNumbersManager::dialNumber() const {
-    if (dialString_) return dialFilter(*dialString_);
+    if (dialString_) return filterDialString(*dialString_);
     if (!selected || !selected->phoneNumber) return std::nullopt;
     const auto formatted = PhoneFormat::shared()->formatForMobileDialing(*selected->phoneNumber);
-    auto filtered = dialFilter(formatted ? *formatted : std::string());
+    auto filtered = filterDialString(formatted ? *formatted : std::string());
     if (!filtered.empty()) return filtered;
-    return dialFilter(*selected->phoneNumber);
+    return filterDialString(*selected->phoneNumber);
 }
 
 std::string AccessNumbersManager::contactName() {

@@ -41,14 +41,6 @@ bool hasLaunchArgument(std::string_view argument) {
 }
 
 
-std::string dialFilter(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if ((c >= '0' && c <= '9') || c == '+' || c == ',' || c == '*' || c == '#' || c == ';') out += c;
-    }
-    return out;
-}
-
 void track(managers::AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event); }
 
 }  // namespace
@@ -220,7 +212,7 @@ void AccessNumbersTableViewController::showEditAlert(Number number) {
     }
     const auto& phone = *number->phoneNumber;
     const auto dialable = managers::PhoneFormat::shared()->formatForMobileDialing(phone);
-    const std::string start = dialFilter(dialable ? *dialable : std::string());
+    const std::string start = AccessNumbersManager::filterDialString(dialable ? *dialable : std::string());
     auto alert = AlertController::make(AccessNumberTableViewCell::formattedNumber(phone),
                                        ui::localized("text.access_number_edit"), AlertControllerStyle::alert);
     const auto appearance = detail::accessNumbersPalette().keyboardAppearance;

@@ -75,6 +75,9 @@ public:
     /// filtered, or its filtered raw text when that gives nothing; absent
     /// without a chosen phone number.
     std::optional<std::string> dialNumber() const;
+    /// The characters a dialler takes: digits and "+ , * # ;" (every other
+    /// character dropped).
+    static std::string filterDialString(std::string_view text);
     /// Rewrites the access-number contact for `dialNumber`, or deletes it.
     void updateContact();
     /// The name of the access-number contact.
