@@ -15,6 +15,7 @@
 #include "platform/services/Leanplum.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/Nib.hpp"
 #include "platform/uikit/TextField.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
@@ -178,6 +179,26 @@ TEST_F(AccessNumberPicker, AFailedRefreshShowsItsErrorAndKeepsTheRows) {
     settleNetwork();
     EXPECT_TRUE(ui.exists(platform::ui::test::byText("Lines are busy"))) << ui.screen();
     EXPECT_EQ(ui.text(byId("AccessNumberCountryLabel").first()), "United States");
+}
+
+TEST_F(AccessNumberPicker, ANarrowRowNarrowsItsFlagAndARowWithoutANumberIsEmpty) {
+    registerAccessNumbersInterfaceFiles();
+    auto views = platform::ui::Nib::load(AccessNumberTableViewCell::nibName);
+    auto cell = std::dynamic_pointer_cast<AccessNumberTableViewCell>(views.at(0));
+    ASSERT_TRUE(cell);
+    auto gb = number("+442079460913", "gb");
+    cell->configure(gb);
+    EXPECT_EQ(cell->phoneLabel->text(), "020 7946 0913") << "the national form of the number's own country";
+    EXPECT_EQ(cell->countryLabel->text(), "United Kingdom");
+    for (const auto& [width, flag] : std::vector<std::pair<double, double>>{{375, 40}, {320, 30}}) {
+        cell->setFrame({0, 0, width, 80});
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->flag->frame().size.width, flag) << width;
+    }
+    cell->configure(nullptr);
+    EXPECT_EQ(cell->phoneLabel->text(), "");
+    EXPECT_EQ(cell->countryLabel->text(), "");
+    EXPECT_FALSE(cell->flag->image());
 }
 
 }  // namespace
