@@ -181,6 +181,22 @@ TEST_F(AccessNumberPicker, AFailedRefreshShowsItsErrorAndKeepsTheRows) {
     EXPECT_EQ(ui.text(byId("AccessNumberCountryLabel").first()), "United States");
 }
 
+TEST_F(AccessNumberPicker, TheSwipeEditOpensTheEditAlertWithoutAWarningFirst) {
+    open();
+    const auto table = byId("AccessNumbersTableView");
+    EXPECT_EQ(ui.swipeActions({0, 1}, table), std::vector<std::string>{"label.edit"});
+    ui.swipeAction({0, 1}, "label.edit", table);
+    ui.settle();
+    ASSERT_TRUE(ui.exists(byId("AccessNumbersAlert"))) << ui.screen();
+    EXPECT_FALSE(ui.exists(byId("AccessNumberChargeAlert")));
+    ui.alertAction("label.save");
+    ui.settle();
+    ASSERT_TRUE(ui.exists(byId("AccessNumberChargeAlert"))) << "the foreign number is warned about after the edit";
+    ui.alertAction("label.cancel");
+    ui.settle();
+    EXPECT_FALSE(AccessNumbersManager::shared()->selected) << "cancelling the warning chooses nothing";
+}
+
 TEST_F(AccessNumberPicker, ANarrowRowNarrowsItsFlagAndARowWithoutANumberIsEmpty) {
     registerAccessNumbersInterfaceFiles();
     auto views = platform::ui::Nib::load(AccessNumberTableViewCell::nibName);
