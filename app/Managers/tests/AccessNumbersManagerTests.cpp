@@ -276,6 +276,9 @@ TEST_F(AccessNumbersManagerTest, CallingDialsTheChoiceAndReportsItOnlyWhenSometh
     ASSERT_EQ(events(), before + 1);
     EXPECT_EQ(platform::services::Leanplum::trackedEvents().back().name, "main_intiate_call");
     EXPECT_EQ(platform::app::Application::shared()->openedURLs().back().absoluteString(), "tel://+18885550142");
+    const auto opened = platform::app::Application::shared()->openedURLs().size();
+    EXPECT_FALSE(callNumber("555 0199")) << "not a URL";
+    EXPECT_EQ(platform::app::Application::shared()->openedURLs().size(), opened);
     EXPECT_TRUE(callNumber("+15555550199,,2"));
     EXPECT_EQ(platform::app::Application::shared()->openedURLs().back().absoluteString(), "tel://+15555550199,,2");
 }
