@@ -10,7 +10,9 @@
 
 #include "Dependencies/DependencyValues.hpp"
 #include "DriverVerbs.hpp"
+#include "QuorvoManagers/AccessNumbersManager.hpp"
 #include "QuorvoManagers/PhoneAuthManager.hpp"
+#include "QuorvoRecordings/RecordingsManager.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "SecretMenuImplementation/KeyWindow.hpp"
 #include "SecretMenuImplementation/Presentation.hpp"
@@ -27,6 +29,9 @@
 #include "platform/av/Microphone.hpp"
 #include "platform/services/SDKCallLog.hpp"
 #include "platform/services/UserNotifications.hpp"
+#include "platform/system/ContactStore.hpp"
+#include "platform/system/PermissionPrompts.hpp"
+#include "platform/system/Telephony.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/View.hpp"
 #include "platform/uikit/ViewController.hpp"
@@ -80,6 +85,12 @@ constexpr CommandInfo kCommands[] = {
     {"background", "", "the app moves to the background"},
     {"foreground", "", "the app comes back to the foreground and becomes active"},
     {"secretMenu", "[LEVEL]", "open the developer menu (LEVEL regular or wrenlet, default wrenlet)"},
+    {"permission", "NAME allow|deny|limited", "answer the system's permission prompt of NAME (contacts, ...)"},
+    {"contacts", "", "print the address book and its authorisation"},
+    {"accessNumbers", "[refresh | pick N]",
+     "print the access numbers the app holds (* the chosen one), refresh them, or choose the N-th (from 0)"},
+    {"phone", "[end [FILE]]", "print the phone's calls, or end the connected one (speaking the audio FILE into it)"},
+    {"recordings", "[refresh]", "print the calls the recordings store holds (refresh: from the backend first)"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -412,6 +423,9 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         return secretMenu(args);
     } else if (name == "login") {
         return login(args);
+    } else if (name == "permission" || name == "contacts" || name == "accessNumbers" || name == "phone" ||
+               name == "recordings") {
+        return phoneLine(name, args);
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {
@@ -880,6 +894,139 @@ CommandInterpreter::Outcome CommandInterpreter::memos() {
                             row.filetype == sdk::FileType::m4a ? "m4a" : "other");
     }
     out_ << std::flush;
+    return Outcome::done;
+}
+
+// What a person does with the phone around the app: permission answers, the
+// address book, the phone line; and what the app holds of the recording
+// line and of the recordings.
+CommandInterpreter::Outcome CommandInterpreter::phoneLine(std::string_view name, Arguments& args) {
+    namespace sys = platform::system;
+    // Network replies: each round waits for them.
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (int round = 0; round < 50 && !done(); ++round) ui_.runUntilIdle();
+        return done();
+    };
+    if (name == "permission") {
+        auto kind = args.word();
+        auto answerText = args.word();
+        if (!kind || !answerText || !args.atEnd()) return Outcome::invalid;
+        const auto answer = sys::permissionAnswer(*answerText);
+        if (!answer) {
+            args.error = fmt::format("{} is not an answer (allow, deny or limited)", *answerText);
+            return Outcome::invalid;
+        }
+        if (auto done = sys::answerPermissionPrompt(*kind, *answer); !done) {
+            args.error = "permission: " + done.error();
+            return Outcome::failed;
+        }
+        out_ << fmt::format("permission {}: {}\n", *kind, *answerText);
+        verbs::runUntilIdle(ui_);
+    } else if (name == "contacts") {
+        if (!args.atEnd()) return Outcome::invalid;
+        static constexpr const char* statuses[] = {"notDetermined", "restricted", "denied", "authorized", "limited"};
+        const auto status = static_cast<int>(sys::ContactStore::authorizationStatus());
+        out_ << "contacts: " << (status >= 0 && status < 5 ? statuses[status] : "unknown") << "\n";
+        for (const auto& c : sys::ContactStore::allContacts()) {
+            std::string numbers;
+            for (const auto& n : c.phoneNumbers) numbers += fmt::format(" {}:{}", n.label.value_or(""), n.stringValue);
+            out_ << fmt::format("  {} {}{}{}\n", c.identifier, c.givenName, c.familyName.empty() ? "" : " " + c.familyName,
+                                numbers);
+        }
+        out_ << std::flush;
+    } else if (name == "accessNumbers") {
+        auto manager = managers::AccessNumbersManager::shared();
+        const auto step = args.word();
+        if (step == "refresh") {
+            if (!args.atEnd()) return Outcome::invalid;
+            manager->refresh();
+            if (!waitFor([&] { return !manager->isRefreshing; })) {
+                args.error = "accessNumbers: no answer to the refresh";
+                return Outcome::failed;
+            }
+            verbs::runUntilIdle(ui_);
+        } else if (step == "pick") {
+            const auto index = args.word();
+            const auto n = index ? parseIndex(*index) : std::nullopt;
+            if (!n || !args.atEnd()) return Outcome::invalid;
+            if (static_cast<std::size_t>(*n) >= manager->accessNumbers().size()) {
+                args.error = fmt::format("accessNumbers: there is no number {} ({} held)", *n,
+                                         manager->accessNumbers().size());
+                return Outcome::failed;
+            }
+            manager->selectAccessNumber(manager->accessNumbers()[static_cast<std::size_t>(*n)], std::nullopt);
+            verbs::runUntilIdle(ui_);
+        } else if (step) {
+            return Outcome::invalid;
+        }
+        for (const auto& n : manager->accessNumbers()) {
+            const bool chosen = manager->selected && *manager->selected == *n;
+            out_ << fmt::format("{} {} {} {}\n", chosen ? "*" : " ", n->phoneNumber.value_or("-"),
+                                n->countryCode.value_or("-"), n->location.value_or(""));
+        }
+        if (manager->accessNumbers().empty()) out_ << "(no access numbers)\n";
+        out_ << "dial: " << manager->dialNumber().value_or("(nothing chosen)") << std::endl;
+    } else if (name == "phone") {
+        const auto step = args.word();
+        if (step == "end") {
+            std::optional<std::filesystem::path> speech;
+            if (auto file = args.text()) speech = *file;
+            if (speech && !std::filesystem::is_regular_file(*speech)) {
+                args.error = fmt::format("phone: no audio file {}", speech->string());
+                return Outcome::failed;
+            }
+            auto ended = sys::Telephony::endCall(speech);
+            if (!ended) {
+                args.error = "phone: " + ended.error();
+                return Outcome::failed;
+            }
+            if (!ended->failure.empty()) {
+                args.error = fmt::format("phone: the network did not take the call's end: {}", ended->failure);
+                return Outcome::failed;
+            }
+            out_ << fmt::format("phone: call to {} ended after {:.1f} s\n", ended->number, ended->seconds);
+            verbs::runUntilIdle(ui_);
+        } else if (step) {
+            return Outcome::invalid;
+        }
+        const auto calls = sys::Telephony::calls();
+        if (calls.empty()) out_ << "phone: no calls\n";
+        for (const auto& c : calls) {
+            out_ << fmt::format("phone: {} {}{}\n", sys::phoneCallStateName(c.state), c.dialled,
+                                c.failure.empty() ? "" : " (" + c.failure + ")");
+        }
+        out_ << std::flush;
+    } else if (name == "recordings") {
+        auto manager = recordings::RecordingsManager::shared();
+        const auto step = args.word();
+        if (step == "refresh") {
+            if (!args.atEnd()) return Outcome::invalid;
+            manager->refresh(true);
+            if (!waitFor([&] { return !manager->isRefreshing; })) {
+                args.error = "recordings: no answer to the refresh";
+                return Outcome::failed;
+            }
+            verbs::runUntilIdle(ui_);
+            if (manager->errorRefresh) {
+                args.error = "recordings: the refresh failed: " + manager->errorRefresh->localizedDescription();
+                return Outcome::failed;
+            }
+        } else if (step) {
+            return Outcome::invalid;
+        }
+        const auto calls = manager->calls();
+        out_ << fmt::format("recordings: {} calls\n", calls.size());
+        for (const auto& call : calls) {
+            double seconds = 0;
+            std::size_t count = 0;
+            if (call.recordings) {
+                count = call.recordings->size();
+                for (const auto& r : *call.recordings) seconds += r.duration;
+            }
+            out_ << fmt::format("  {} {} recording(s) {:.1f} s\n", call.id, count, seconds);
+        }
+        out_ << std::flush;
+    }
     return Outcome::done;
 }
 

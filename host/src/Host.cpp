@@ -32,6 +32,8 @@
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/services/FirebaseAuth.hpp"
+#include "platform/system/Telephony.hpp"
+#include "sandbox/PhoneLine.hpp"
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/StateListing.hpp"
 
@@ -92,6 +94,25 @@ public:
 private:
     explicit DataRootLock(int fd) : fd_(fd) {}
     int fd_;
+};
+
+// The built-in sandbox plays the phone network: the phone's calls to the
+// recording line connect there and become recordings when they end.
+class SandboxPhoneNetwork : public platform::system::PhoneNetwork {
+public:
+    explicit SandboxPhoneNetwork(quorvo::sandbox::Sandbox& sandbox) : sandbox_(sandbox) {}
+    std::expected<std::string, std::string> placeCall(const std::string& caller, const std::string& number) override {
+        return quorvo::sandbox::placeCall(sandbox_, caller, number);
+    }
+    std::expected<void, std::string> endCall(const std::string& callID, double seconds,
+                                             const std::optional<std::filesystem::path>& speech) override {
+        auto stored = quorvo::sandbox::endCall(sandbox_, callID, seconds, speech);
+        if (!stored) return std::unexpected(stored.error());
+        return {};
+    }
+
+private:
+    quorvo::sandbox::Sandbox& sandbox_;
 };
 
 // The app runs on virtual time: the clock moves only when a command moves it
@@ -197,6 +218,11 @@ int runHost(const HostOptions& options) {
         }
         platform::net::setTrustedCAFile(sandbox->caFile());
         backend = sandbox->baseURL();
+        platform::system::Telephony::setNetwork(std::make_shared<SandboxPhoneNetwork>(*sandbox));
+        // The phone is the demo user's unless --device phone_number=... says otherwise.
+        if (platform::system::Telephony::ownNumber().empty()) {
+            platform::system::Telephony::setOwnNumber(quorvo::sandbox::demoSubscriberNumber());
+        }
     } else if (!options.caFile.empty()) {
         platform::net::setTrustedCAFile(options.caFile);
     }
@@ -235,7 +261,9 @@ int runHost(const HostOptions& options) {
             return quorvo::sandbox::sentCode(sandbox->database(), phone);
         };
     }
-    return runCommands(options, commands);
+    const int status = runCommands(options, commands);
+    platform::system::Telephony::setNetwork(nullptr);  // the sandbox goes before the phone's state
+    return status;
 }
 
 }  // namespace quorvo::host

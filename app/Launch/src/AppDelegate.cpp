@@ -12,7 +12,9 @@
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoLaunch/Onboarding/SplashCoordinator.hpp"
 #include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoManagers/AccessNumbersManager.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
+#include "QuorvoManagers/ContactsManager.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoManagers/DeveloperAccountMigrationManager.hpp"
 #include "QuorvoManagers/ReviewManager.hpp"
@@ -119,6 +121,10 @@ bool AppDelegate::didFinishLaunching() {
     // crash reporting) have no counterpart here: their keys are read by the
     // modules that bring them.
     step("settingsManager", [] { managers::SettingsManager::shared(); });
+    step("accessNumbersManager", [] {
+        managers::AccessNumbersManager::shared()->setup();
+        actions().callAccessNumber = [] { managers::callAccessNumber(); };
+    });
     step("alertManager", [] { ui::AlertManager::shared().startReachabilityNotifier(); });
     step("setupAdjust", [this] {
         // What the reporter's track-id set-up does when its class loads.
@@ -128,6 +134,7 @@ bool AppDelegate::didFinishLaunching() {
     step("analyticsManager", [] { managers::AnalyticsManager::shared(); });
     step("trackLaunch", [] { managers::AnalyticsManager::shared()->trackLaunch(); });
     step("corvaneManager", [] { managers::CorvaneManager::shared(); });
+    step("contactsManager", [] { managers::ContactsManager::shared(); });
     step("lockdownManager", [] { LockdownManager::shared()->start(); });
     step("pushNotificationsManager", [this] {
         std::weak_ptr<AppDelegate> weak = weak_from_this();

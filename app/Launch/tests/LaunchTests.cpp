@@ -56,8 +56,9 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
     for (const auto& step : delegate->launchSteps) names.push_back(step.name);
     EXPECT_EQ(names, (std::vector<std::string>{
                          "synchronizeKeychainSession", "setupLogging", "resetForUITesting", "idleTimerDisabled",
-                         "settingsManager", "alertManager", "setupAdjust", "analyticsManager", "trackLaunch",
-                         "corvaneManager", "lockdownManager", "pushNotificationsManager", "recordingsManager", "initialDataManager",
+                         "settingsManager", "accessNumbersManager", "alertManager", "setupAdjust", "analyticsManager",
+                         "trackLaunch", "corvaneManager", "contactsManager", "lockdownManager", "pushNotificationsManager",
+                         "recordingsManager", "initialDataManager",
                          "accountID", "sessionObservers", "shortcutItems", "splashCoordinator",
                          "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount", "recordFlow"}));
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());

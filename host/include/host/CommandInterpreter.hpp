@@ -43,6 +43,16 @@
 //   login verify CODE|sandbox  enters the code (`sandbox`: the one the
 //                              built-in sandbox sent to the last number)
 //   login status               signed in or not (fails when not)
+//   permission NAME ANSWER     the user answers the system prompt of NAME
+//                              (contacts, ...): allow, deny or limited
+//   contacts                   the address book and its authorisation
+//   accessNumbers [refresh|pick N]  the access numbers the app holds (the
+//                              chosen one marked); refresh them; choose the
+//                              N-th (from 0) as the picker does
+//   phone [end [FILE]]         the phone line: the calls and the one
+//                              connected; end it (speaking FILE into it)
+//   recordings [refresh]       the calls the recordings store holds; refresh
+//                              them from the backend first
 //   secretMenu [LEVEL]         opens the developer menu: the app's when it
 //                              has set one up, else one made for the console
 //                              (LEVEL regular or wrenlet, default wrenlet)
@@ -134,6 +144,7 @@ private:
     Outcome login(Arguments& args);
     Outcome microphone(Arguments& args);
     Outcome memos();
+    Outcome phoneLine(std::string_view name, Arguments& args);
     std::string screenText() const;
 
     platform::ui::test::Driver& ui_;

@@ -84,4 +84,19 @@ Response withCaller(const Request& request, Sandbox& sandbox, F&& handle) {
 /// `byteCount` secure random bytes as lower-case hex.
 std::string randomHex(std::size_t byteCount);
 
+/// The identifiers of a stored call and of its one recording.
+struct StoredRecording {
+    std::string callID;
+    std::string recordingID;
+    /// The recording's audio key ("/audio/<key>.<filetype>").
+    std::string audioKey;
+};
+
+/// Stores a phone call of the user, created at `created` ("yyyy-MM-ddTHH:mm:ssZ",
+/// now when empty), with one recording of `filetype` that plays the file
+/// `clip`.<filetype> of the audio folder and lasts `duration` seconds.
+StoredRecording insertPhoneRecording(Sandbox& sandbox, std::int64_t userId, const std::string& clip,
+                                     const std::string& audioKey, const std::string& filetype, double duration,
+                                     const std::string& created = {});
+
 }  // namespace quorvo::sandbox::appapi

@@ -79,9 +79,14 @@ public:
     /// The state becomes background, then didEnterBackground is posted.
     void enterBackground();
 
-    /// `open(_:options:completionHandler:)` without options or completion:
-    /// recorded, nothing is opened.
-    void open(const URL& url);
+    /// `open(_:options:completionHandler:)` without options: recorded; a
+    /// "tel:" URL dials its number on the phone (system/Telephony.hpp);
+    /// other URLs open nothing here. The completion, when given, gets
+    /// whether the URL was opened, asynchronously on the main queue.
+    void open(const URL& url, std::function<void(bool)> completion = nullptr);
+    /// `canOpenURL`: "tel:" while the phone can place calls; "http" and
+    /// "https" always; any other scheme not.
+    bool canOpenURL(const URL& url) const;
     /// The URLs opened, oldest first.
     std::vector<URL> openedURLs() const;
 
