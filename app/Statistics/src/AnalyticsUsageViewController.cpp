@@ -20,6 +20,8 @@ using sdk::CalendarType;
 namespace {
 
 constexpr double margin = 16;
+/// The filter bar's width: room for the longest period title.
+constexpr double filterWidth = 200;
 
 Font namedFont(std::string_view name, double size, FontWeight fallback) {
     return Font::named(name, size).value_or(Font::systemFont(size, fallback));
@@ -178,6 +180,7 @@ void AnalyticsUsageViewController::setupLayout() {
     minutesChartView = make<AnalyticsChartView>("AnalyticsMinutesChart");
     if (auto b = minutesChartView->selectButton.lock()) b->setAccessibilityIdentifier("AnalyticsMinutesChartButton");
     filterSelectionView = make<FilterSelectionView>("AnalyticsFilterSelection");
+    auto filterHolder = make<View>("AnalyticsFilterHolder");
     if (auto b = filterSelectionView->selectButton.lock()) b->setAccessibilityIdentifier("AnalyticsFilterButton");
     if (auto l = filterSelectionView->dateLabel.lock()) l->setAccessibilityIdentifier("AnalyticsFilterLabel");
 
@@ -186,7 +189,7 @@ void AnalyticsUsageViewController::setupLayout() {
     scrollView->addSubview(contentView);
     for (const auto& v : std::initializer_list<std::shared_ptr<View>>{
              titleLabel, segmentedControl, callsTitleLabel, minutesTitleLabel, recordsStackView, activeView,
-             activeTitleLabel, callsGraphBackgroundView, minutesGraphBackgroundView, filterSelectionView}) {
+             activeTitleLabel, callsGraphBackgroundView, minutesGraphBackgroundView, filterHolder}) {
         contentView->addSubview(v);
     }
     callsView->addSubview(callsNumberLabel);
@@ -195,19 +198,19 @@ void AnalyticsUsageViewController::setupLayout() {
     activeView->addSubview(activeMainStackView);
     callsGraphBackgroundView->addSubview(callsChartView);
     minutesGraphBackgroundView->addSubview(minutesChartView);
+    filterHolder->addSubview(filterSelectionView);
 
     auto& safe = root->safeAreaLayoutGuide();
     auto& content = *contentView;
-    auto& contentSafe = contentView->safeAreaLayoutGuide();
-    auto sides = [&](View& v) {
-        return std::vector<std::shared_ptr<LayoutConstraint>>{
-            v.leadingAnchor().constraint(content.leadingAnchor(), margin),
-            v.trailingAnchor().constraint(content.trailingAnchor(), -margin)};
-    };
     auto fill = [](View& v, View& in) {
         return std::vector<std::shared_ptr<LayoutConstraint>>{
             v.topAnchor().constraint(in.topAnchor()), v.bottomAnchor().constraint(in.bottomAnchor()),
             v.leadingAnchor().constraint(in.leadingAnchor()), v.trailingAnchor().constraint(in.trailingAnchor())};
+    };
+    auto sides = [&](View& v) {
+        return std::vector<std::shared_ptr<LayoutConstraint>>{
+            v.leadingAnchor().constraint(content.leadingAnchor(), margin),
+            v.trailingAnchor().constraint(content.trailingAnchor(), -margin)};
     };
     std::vector<std::shared_ptr<LayoutConstraint>> all{
         scrollView->topAnchor().constraint(safe.topAnchor()),
@@ -215,20 +218,26 @@ void AnalyticsUsageViewController::setupLayout() {
         scrollView->leadingAnchor().constraint(safe.leadingAnchor()),
         scrollView->trailingAnchor().constraint(safe.trailingAnchor()),
         content.widthAnchor().constraint(root->widthAnchor()),
-        titleLabel->topAnchor().constraint(contentSafe.topAnchor(), 24),
+        titleLabel->topAnchor().constraint(content.topAnchor(), 24),
         titleLabel->leadingAnchor().constraint(content.leadingAnchor(), margin),
-        filterSelectionView->topAnchor().constraint(titleLabel->bottomAnchor(), 21),
-        filterSelectionView->leadingAnchor().constraint(content.leadingAnchor(), margin),
-        filterSelectionView->heightAnchor().constraint(33.0),
+        // Every height of the column is given, so it is placed from the top.
+        titleLabel->heightAnchor().constraint(titleLabel->intrinsicContentSize().height),
+        filterHolder->topAnchor().constraint(titleLabel->bottomAnchor(), 21),
+        filterHolder->leadingAnchor().constraint(content.leadingAnchor(), margin),
+        filterHolder->heightAnchor().constraint(33.0),
+        filterHolder->widthAnchor().constraint(filterWidth),
         segmentedControl->topAnchor().constraint(titleLabel->bottomAnchor(), 72),
         segmentedControl->heightAnchor().constraint(36.0),
         recordsStackView->topAnchor().constraint(segmentedControl->bottomAnchor(), 40),
         callsView->heightAnchor().constraint(60.0),
         minutesView->heightAnchor().constraint(60.0),
-        callsTitleLabel->bottomAnchor().constraint(callsView->topAnchor(), -5),
-        callsTitleLabel->leadingAnchor().constraint(callsView->leadingAnchor()),
-        minutesTitleLabel->bottomAnchor().constraint(minutesView->topAnchor(), -5),
-        minutesTitleLabel->leadingAnchor().constraint(minutesView->leadingAnchor()),
+        recordsStackView->heightAnchor().constraint(60.0),
+        // The boxes are placed by their stack: the titles follow the stack's
+        // edges (the second box begins half the spacing after its centre).
+        callsTitleLabel->bottomAnchor().constraint(recordsStackView->topAnchor(), -5),
+        callsTitleLabel->leadingAnchor().constraint(recordsStackView->leadingAnchor()),
+        minutesTitleLabel->bottomAnchor().constraint(recordsStackView->topAnchor(), -5),
+        minutesTitleLabel->leadingAnchor().constraint(recordsStackView->centerXAnchor(), 16),
         callsNumberLabel->centerXAnchor().constraint(callsView->centerXAnchor()),
         callsNumberLabel->centerYAnchor().constraint(callsView->centerYAnchor()),
         minutesNumberLabel->centerXAnchor().constraint(minutesView->centerXAnchor()),
@@ -238,7 +247,6 @@ void AnalyticsUsageViewController::setupLayout() {
         minutesGraphBackgroundView->topAnchor().constraint(callsGraphBackgroundView->bottomAnchor(), 20),
         minutesGraphBackgroundView->heightAnchor().constraint(154.0),
         activeView->topAnchor().constraint(minutesGraphBackgroundView->bottomAnchor(), 40),
-        activeView->bottomAnchor().constraint(content.bottomAnchor(), -50),
         activeView->heightAnchor().constraint(71.0),
         activeTitleLabel->bottomAnchor().constraint(activeView->topAnchor(), -7),
         activeTitleLabel->leadingAnchor().constraint(activeView->leadingAnchor(), 10),
@@ -257,10 +265,22 @@ void AnalyticsUsageViewController::setupLayout() {
                     callsGraphBackgroundView.get(), minutesGraphBackgroundView.get(), activeView.get()}) {
         for (auto& c : sides(*v)) all.push_back(c);
     }
-    for (auto& c : fill(content, *scrollView)) all.push_back(c);
+    // The content is as high as what it holds, down to 50 below the most
+    // active box; the scroll view scrolls it.
+    const double contentHeight = 24 + titleLabel->intrinsicContentSize().height + 72 + 36 + 40 + 60 + 40 + 154 + 20 +
+                                 154 + 40 + 71 + 50;
+    all.push_back(content.heightAnchor().constraint(contentHeight));
+    all.push_back(content.topAnchor().constraint(scrollView->topAnchor()));
+    all.push_back(content.leadingAnchor().constraint(scrollView->leadingAnchor()));
     for (auto& c : fill(*callsChartView, *callsGraphBackgroundView)) all.push_back(c);
     for (auto& c : fill(*minutesChartView, *minutesGraphBackgroundView)) all.push_back(c);
+    for (auto& c : fill(*filterSelectionView, *filterHolder)) all.push_back(c);
     LayoutConstraint::activate(all);
+}
+
+void AnalyticsUsageViewController::viewDidLayoutSubviews() {
+    BaseViewController::viewDidLayoutSubviews();
+    if (scrollView && contentView) scrollView->setContentSize(contentView->frame().size);
 }
 
 void AnalyticsUsageViewController::bindViewModel() {

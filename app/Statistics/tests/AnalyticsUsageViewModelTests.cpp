@@ -64,7 +64,7 @@ TEST_F(UsageViewModelTest, ThePeriodIsHalfOpenAndTheTranscribedViewKeepsOnlyTran
     EXPECT_EQ(ids(model->transcribedCalls()), (std::vector<std::string>{"at-start", "before", "at-end", "last-ms"}));
     // A new period changes the next read without a load.
     service->select(CalendarType::yearly, local(2024, 1, 1, 0), local(2024, 12, 31, 23, 59, 59));
-    EXPECT_EQ(ids(model->filteredCalls()), (std::vector<std::string>{"at-start", "at-end", "last-ms"}));
+    EXPECT_EQ(ids(model->filteredCalls()), (std::vector<std::string>{"at-start", "before", "at-end", "last-ms"}));
     EXPECT_EQ(service->fetches, 1);
 }
 

@@ -67,6 +67,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
 
     /// The segmented control's action: index 1 shows transcribed calls.
     void tabChanged(platform::ui::SegmentedControl& control);
