@@ -188,8 +188,9 @@ void AnalyticsUsageViewController::setupLayout() {
     root->addSubview(activityIndicator);
     scrollView->addSubview(contentView);
     for (const auto& v : std::initializer_list<std::shared_ptr<View>>{
-             titleLabel, segmentedControl, callsTitleLabel, minutesTitleLabel, recordsStackView, activeView,
-             activeTitleLabel, callsGraphBackgroundView, minutesGraphBackgroundView, filterHolder}) {
+             // Top to bottom: each is placed from the one above it.
+             titleLabel, filterHolder, segmentedControl, recordsStackView, callsTitleLabel, minutesTitleLabel,
+             callsGraphBackgroundView, minutesGraphBackgroundView, activeView, activeTitleLabel}) {
         contentView->addSubview(v);
     }
     callsView->addSubview(callsNumberLabel);
@@ -250,14 +251,6 @@ void AnalyticsUsageViewController::setupLayout() {
         activeView->heightAnchor().constraint(71.0),
         activeTitleLabel->bottomAnchor().constraint(activeView->topAnchor(), -7),
         activeTitleLabel->leadingAnchor().constraint(activeView->leadingAnchor(), 10),
-        activeMainStackView->topAnchor().constraint(activeView->topAnchor(), 10),
-        activeMainStackView->bottomAnchor().constraint(activeView->bottomAnchor(), -10),
-        activeMainStackView->trailingAnchor().constraint(activeView->trailingAnchor(), -10),
-        activeMainStackView->leadingAnchor().constraint(activeView->leadingAnchor(), 18),
-        activeSeparatorView->widthAnchor().constraint(1.0),
-        activeSeparatorView->heightAnchor().constraint(52.0),
-        activeSeparatorView->centerYAnchor().constraint(activeView->centerYAnchor()),
-        activeSeparatorView->trailingAnchor().constraint(activeCallsStackView->leadingAnchor(), -18),
         activityIndicator->centerXAnchor().constraint(root->centerXAnchor()),
         activityIndicator->centerYAnchor().constraint(root->centerYAnchor()),
     };
@@ -272,6 +265,19 @@ void AnalyticsUsageViewController::setupLayout() {
     all.push_back(content.heightAnchor().constraint(contentHeight));
     all.push_back(content.topAnchor().constraint(scrollView->topAnchor()));
     all.push_back(content.leadingAnchor().constraint(scrollView->leadingAnchor()));
+    // The box's own insides: below the column's placement of the box.
+    for (auto& c : std::vector<std::shared_ptr<LayoutConstraint>>{
+             activeMainStackView->topAnchor().constraint(activeView->topAnchor(), 10),
+             activeMainStackView->bottomAnchor().constraint(activeView->bottomAnchor(), -10),
+             activeMainStackView->trailingAnchor().constraint(activeView->trailingAnchor(), -10),
+             activeMainStackView->leadingAnchor().constraint(activeView->leadingAnchor(), 18),
+             activeSeparatorView->widthAnchor().constraint(1.0),
+             activeSeparatorView->heightAnchor().constraint(52.0),
+             activeSeparatorView->centerYAnchor().constraint(activeView->centerYAnchor()),
+             activeSeparatorView->trailingAnchor().constraint(activeCallsStackView->leadingAnchor(), -18)}) {
+        c->setPriority(999);
+        all.push_back(c);
+    }
     for (auto& c : fill(*callsChartView, *callsGraphBackgroundView)) all.push_back(c);
     for (auto& c : fill(*minutesChartView, *minutesGraphBackgroundView)) all.push_back(c);
     for (auto& c : fill(*filterSelectionView, *filterHolder)) all.push_back(c);

@@ -4,6 +4,9 @@
 // navigation requests.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
+
 #include "QuorvoStatistics/AnalyticsUsageViewController.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
@@ -76,6 +79,7 @@ TEST_F(UsageScreenTest, ShowsTheFiguresOfThePeriodOnceTheCallsArrive) {
     EXPECT_FALSE(ui.exists(byId("AnalyticsActiveDateLabel")));  // no date line for a month
     // March has 31 days: days 1, 6, 11, 16, 21, 26, 31 of the running totals.
     EXPECT_EQ(points("AnalyticsCallsChart"), "1:0 6:2 11:2 16:2 21:3 26:3 31:3");
+    if (std::getenv("STATS_PEEK")) std::cout << ui.screen();
     EXPECT_EQ(points("AnalyticsMinutesChart"), "1:0 6:2 11:2 16:2 21:3 26:3 31:3");
 }
 
