@@ -3,6 +3,7 @@
 // the sandbox's statistics of the demo user's calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <numeric>
@@ -231,6 +232,22 @@ TEST_F(AnalyticsUsageServiceTest, ChartPointsCountOrSumPerLocalBucketWithGapsFil
     ASSERT_EQ(leap.size(), 29u);
     EXPECT_EQ(leap[9], 1);
     EXPECT_TRUE(service->chartData(AnalyticsChartType::minutes, CalendarType::monthly, {}).empty());
+}
+
+TEST_F(AnalyticsUsageServiceTest, CallsAroundAClockChangeFallIntoTheirLocalDayInAnyOrder) {
+    // New York moves to summer time on Sunday 2024-03-10, a 23-hour day:
+    // Saturday 23:59:59 EST, Sunday 00:30 EST and 23:30 EDT, Monday 00:10 EDT.
+    std::vector<AnalyticsCall> calls{callAt(1710046800 - 1), callAt(1710048600), callAt(1710127800),
+                                     callAt(1710130200)};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(yValues(service->chartData(AnalyticsChartType::calls, CalendarType::weekly, calls)),
+                  (std::vector<std::int64_t>{2, 1, 0, 0, 0, 0, 1}));
+        auto days = yValues(service->chartData(AnalyticsChartType::calls, CalendarType::monthly, calls));
+        EXPECT_EQ(days[8], 1);   // the 9th
+        EXPECT_EQ(days[9], 2);   // the 10th
+        EXPECT_EQ(days[10], 1);  // the 11th
+        std::reverse(calls.begin(), calls.end());
+    }
 }
 
 TEST_F(AnalyticsUsageServiceTest, TheEarliestCallsMonthSetsTheMonthlyRangeAndOtherDaysStay) {
