@@ -32,16 +32,6 @@ CalendarComponent bucketComponent(CalendarType calendarType) {
     return CalendarComponent::month;
 }
 
-/// Whole seconds of a summed duration: the fraction dropped, clamped to the
-/// 64-bit range (nothing real comes near it), 0 for a sum that is no number.
-std::int64_t wholeSeconds(double seconds) {
-    if (std::isnan(seconds)) return 0;
-    constexpr double limit = 9223372036854775808.0;  // 2^63
-    if (seconds >= limit) return std::numeric_limits<std::int64_t>::max();
-    if (seconds <= -limit) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(seconds);
-}
-
 /// The last bucket number of the kind's full range; for a month, the number
 /// of days of the month of the earliest call.
 std::int64_t lastBucket(CalendarType calendarType, const std::vector<AnalyticsCall>& calls, const Calendar& calendar) {

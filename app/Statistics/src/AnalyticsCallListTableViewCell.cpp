@@ -2,23 +2,12 @@
 
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
+#include "StatisticsViews.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
 
 namespace quorvo::statistics {
 
 using namespace platform::ui;
-
-namespace {
-
-template <class V>
-std::shared_ptr<V> make(std::string_view identifier) {
-    auto view = std::make_shared<V>();
-    view->setTranslatesAutoresizingMaskIntoConstraints(false);
-    view->setAccessibilityIdentifier(std::string(identifier));
-    return view;
-}
-
-}  // namespace
 
 AnalyticsCallListTableViewCell::AnalyticsCallListTableViewCell(TableViewCellStyle style, std::string identifier)
     : TableViewCell(style, std::move(identifier)) {
@@ -28,22 +17,22 @@ AnalyticsCallListTableViewCell::AnalyticsCallListTableViewCell(TableViewCellStyl
     auto& content = contentView();
     content.setBackgroundColor(ui::colorFromHex("27272A"));
 
-    typeImageView = make<ImageView>("AnalyticsCallType");
+    typeImageView = makeConstrained<ImageView>("AnalyticsCallType");
     typeImageView->contentMode = ContentMode::scaleAspectFit;
-    typeLabel = make<Label>("AnalyticsCallTypeLabel");
+    typeLabel = makeConstrained<Label>("AnalyticsCallTypeLabel");
     typeLabel->setTextColor(Color::white());
     typeLabel->setFont(Font::systemFont(9, FontWeight::bold));
-    nameLabel = make<Label>("AnalyticsCallName");
+    nameLabel = makeConstrained<Label>("AnalyticsCallName");
     nameLabel->setTextColor(Color::white());
     nameLabel->setFont(Font::systemFont(19, FontWeight::bold));
-    dateLabel = make<Label>("AnalyticsCallDate");
+    dateLabel = makeConstrained<Label>("AnalyticsCallDate");
     dateLabel->setTextColor(ui::colorFromHex("EBEBF5").withAlphaComponent(0.6));
     dateLabel->setFont(Font::systemFont(12));
-    transcribedLabel = make<Label>("AnalyticsCallTranscribed");
+    transcribedLabel = makeConstrained<Label>("AnalyticsCallTranscribed");
     transcribedLabel->setTextColor(ui::colorFromHex("6ED560"));
     transcribedLabel->setFont(Font::systemFont(8, FontWeight::medium));
     transcribedLabel->setText(ui::localized("label.transcribed_uppercased"));
-    stackView = make<StackView>("AnalyticsCallStack");
+    stackView = makeConstrained<StackView>("AnalyticsCallStack");
     stackView->setAxis(LayoutAxis::vertical);
     stackView->setDistribution(StackViewDistribution::fillProportionally);
     stackView->setAlignment(StackViewAlignment::fill);

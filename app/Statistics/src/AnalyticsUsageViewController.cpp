@@ -6,6 +6,7 @@
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
+#include "StatisticsViews.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/rx/MainScheduler.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
@@ -27,16 +28,9 @@ Font namedFont(std::string_view name, double size, FontWeight fallback) {
     return Font::named(name, size).value_or(Font::systemFont(size, fallback));
 }
 
-template <class V>
-std::shared_ptr<V> make(std::string_view identifier) {
-    auto view = std::make_shared<V>();
-    view->setTranslatesAutoresizingMaskIntoConstraints(false);
-    view->setAccessibilityIdentifier(std::string(identifier));
-    return view;
-}
 
 std::shared_ptr<Label> label(std::string_view identifier, Font font, Color color, std::string text) {
-    auto l = make<Label>(identifier);
+    auto l = makeConstrained<Label>(identifier);
     l->setFont(std::move(font));
     l->setTextColor(color);
     l->setText(std::move(text));
@@ -44,7 +38,7 @@ std::shared_ptr<Label> label(std::string_view identifier, Font font, Color color
 }
 
 std::shared_ptr<View> box(std::string_view identifier) {
-    auto v = make<View>(identifier);
+    auto v = makeConstrained<View>(identifier);
     v->setBackgroundColor(ui::colorFromHex("323232"));
     v->layer().setCornerRadius(10);
     return v;
@@ -52,7 +46,7 @@ std::shared_ptr<View> box(std::string_view identifier) {
 
 std::shared_ptr<StackView> stack(std::string_view identifier, LayoutAxis axis, StackViewDistribution distribution,
                                  double spacing, std::vector<std::shared_ptr<View>> arranged) {
-    auto s = make<StackView>(identifier);
+    auto s = makeConstrained<StackView>(identifier);
     s->setAxis(axis);
     s->setDistribution(distribution);
     s->setAlignment(StackViewAlignment::fill);
@@ -118,13 +112,13 @@ void AnalyticsUsageViewController::setupLayout() {
     activityIndicator->setTranslatesAutoresizingMaskIntoConstraints(false);
     activityIndicator->setAccessibilityIdentifier("AnalyticsActivityIndicator");
     activityIndicator->color = Color::white();
-    scrollView = make<ScrollView>("AnalyticsScrollView");
+    scrollView = makeConstrained<ScrollView>("AnalyticsScrollView");
     scrollView->setBackgroundColor(Color::clear());
-    contentView = make<View>("AnalyticsContentView");
+    contentView = makeConstrained<View>("AnalyticsContentView");
     contentView->setBackgroundColor(Color::clear());
     titleLabel = label("AnalyticsTitleLabel", namedFont("SFProDisplay-Bold", 34, FontWeight::bold), Color::white(),
                        ui::localized("label.analytics"));
-    segmentedControl = make<SegmentedControl>("AnalyticsSegmentedControl");
+    segmentedControl = makeConstrained<SegmentedControl>("AnalyticsSegmentedControl");
     segmentedControl->insertSegment(ui::localized("text.recorded_calls"), 0);
     segmentedControl->insertSegment(ui::localized("text.transcribed_calls"), 1);
     segmentedControl->setSelectedSegmentIndex(0);
@@ -162,7 +156,7 @@ void AnalyticsUsageViewController::setupLayout() {
     activeNumberOfCallsLabel->textAlignment = TextAlignment::center;
     activeCallsStackView = stack("AnalyticsActiveCallsStack", LayoutAxis::vertical, StackViewDistribution::fillEqually,
                                  0, {activeNumberOfCallsLabel, activeCallsTitleLabel});
-    activeSeparatorView = make<View>("AnalyticsActiveSeparator");
+    activeSeparatorView = makeConstrained<View>("AnalyticsActiveSeparator");
     activeSeparatorView->setBackgroundColor(ui::colorFromHex("636366"));
     activeDateLabel = label("AnalyticsActiveDateLabel", Font::systemFont(14), grey, "-");
     activeDateLabel->textAlignment = TextAlignment::left;
@@ -174,13 +168,13 @@ void AnalyticsUsageViewController::setupLayout() {
                                 StackViewDistribution::fillProportionally, 10, {activeDayStackView, activeCallsStackView});
 
     callsGraphBackgroundView = box("AnalyticsCallsGraphBackground");
-    callsChartView = make<AnalyticsChartView>("AnalyticsCallsChart");
+    callsChartView = makeConstrained<AnalyticsChartView>("AnalyticsCallsChart");
     if (auto b = callsChartView->selectButton.lock()) b->setAccessibilityIdentifier("AnalyticsCallsChartButton");
     minutesGraphBackgroundView = box("AnalyticsMinutesGraphBackground");
-    minutesChartView = make<AnalyticsChartView>("AnalyticsMinutesChart");
+    minutesChartView = makeConstrained<AnalyticsChartView>("AnalyticsMinutesChart");
     if (auto b = minutesChartView->selectButton.lock()) b->setAccessibilityIdentifier("AnalyticsMinutesChartButton");
-    filterSelectionView = make<FilterSelectionView>("AnalyticsFilterSelection");
-    auto filterHolder = make<View>("AnalyticsFilterHolder");
+    filterSelectionView = makeConstrained<FilterSelectionView>("AnalyticsFilterSelection");
+    auto filterHolder = makeConstrained<View>("AnalyticsFilterHolder");
     if (auto b = filterSelectionView->selectButton.lock()) b->setAccessibilityIdentifier("AnalyticsFilterButton");
     if (auto l = filterSelectionView->dateLabel.lock()) l->setAccessibilityIdentifier("AnalyticsFilterLabel");
 

@@ -23,16 +23,6 @@ using sdk::CalendarType;
 constexpr const char* noValue = "-";
 constexpr std::int64_t minimumCallsOfABucket = 2;
 
-/// Whole seconds of a duration, the fraction dropped; 0 for one that is no
-/// number, clamped to the 64-bit range.
-std::int64_t wholeSeconds(double seconds) {
-    if (std::isnan(seconds)) return 0;
-    constexpr double limit = 9223372036854775808.0;  // 2^63
-    if (seconds >= limit) return std::numeric_limits<std::int64_t>::max();
-    if (seconds <= -limit) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(seconds);
-}
-
 /// The last second of the local day holding the date: the start of the day
 /// from its year, month and day, one day on, one second back.
 std::optional<Date> lastSecondOfDay(const Calendar& calendar, Date date) {
@@ -101,7 +91,7 @@ std::vector<AnalyticsCall> AnalyticsUsageViewModel::transcribedCalls() const {
 std::int64_t AnalyticsUsageViewModel::totalMinutes() const {
     std::int64_t seconds = 0;
     for (const auto& call : filteredCalls()) {
-        const auto whole = wholeSeconds(call.duration);
+        const auto whole = sdk::wholeSeconds(call.duration);
         if (__builtin_add_overflow(seconds, whole, &seconds)) {
             seconds = whole > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
         }
