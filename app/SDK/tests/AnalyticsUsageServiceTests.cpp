@@ -153,6 +153,8 @@ TEST_F(AnalyticsUsageServiceTest, RefusedOrUndecodableRepliesFailWithTheServiceE
         {200, R"({"stats":[{"id":"a","created":"2024-03-04 10:00:00Z","duration":1}]})", 0, undecodable},
         {200, R"({"stats":[{"id":"a","created":"2024-03-04T10:00:00Z"}]})", 0, undecodable},
         {200, R"({"calls":[]})", 0, undecodable},
+        {200, "[]", 0, undecodable},
+        {200, R"({"stats":{}})", 0, undecodable},
         {200, std::string("\xff\xfe", 2), 0, undecodable},
     };
     for (const auto& c : cases) {

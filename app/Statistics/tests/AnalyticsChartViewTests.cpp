@@ -2,6 +2,9 @@
 // colours and the axis labels, checked point by point on its line chart.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "QuorvoStatistics/AnalyticsChartView.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
 #include "StatisticsTestSupport.hpp"
@@ -128,4 +131,31 @@ TEST_F(ChartViewTest, ValueLabelsRoundHalfToEvenAndTheAxesAreSetUp) {
     EXPECT_EQ(chart->xAxis.labelPosition, platform::charts::XAxisLabelPosition::bottom);
     card->setData(points({1, 1}), CalendarType::weekly, AnalyticsViewType::all, AnalyticsChartType::calls);
     for (const auto& label : chart->rightAxisLabels()) EXPECT_EQ(label.find('.'), std::string::npos) << label;
+}
+
+TEST_F(ChartViewTest, TheChartIsDrawnInTheAccentColour) {
+    // A small card keeps the drawing quick.
+    card = std::make_shared<AnalyticsChartView>(platform::ui::Rect{0, 0, 160, 100});
+    card->layoutIfNeeded();
+    card->setData(points({0, 3, 0, 0, 0, 1, 0}), CalendarType::weekly, AnalyticsViewType::transcribed,
+                  AnalyticsChartType::calls);
+    const auto image = card->chartView.lock()->render();
+    const auto* bitmap = image.bitmap();
+    ASSERT_NE(bitmap, nullptr);
+    // Where the image is given a path, it is written there to be looked at.
+    if (const char* path = std::getenv("QUORVO_STATISTICS_CHART_PNG")) {
+        auto png = image.pngData();
+        ASSERT_TRUE(png.has_value());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                     static_cast<std::streamsize>(png->size()));
+    }
+    int accentPixels = 0;
+    for (std::size_t i = 0; i + 3 < bitmap->rgba.size(); i += 4) {
+        // "35C759": red 0x35, green 0xC7, blue 0x59 at full opacity.
+        if (bitmap->rgba[i + 3] == 255 && bitmap->rgba[i] == 0x35 && bitmap->rgba[i + 1] == 0xC7 &&
+            bitmap->rgba[i + 2] == 0x59) {
+            ++accentPixels;
+        }
+    }
+    EXPECT_GT(accentPixels, 30);
 }
