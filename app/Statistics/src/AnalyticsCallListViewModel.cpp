@@ -26,18 +26,22 @@ std::string supportEmail() {
 }  // namespace
 
 AnalyticsCallListViewModel::Services AnalyticsCallListViewModel::Services::live() {
+    return over(sdk::QuorvoSDK::shared()->recordings, recordings::RecordingsManager::shared(),
+                player::AudioPlayerManager::shared());
+}
+
+AnalyticsCallListViewModel::Services AnalyticsCallListViewModel::Services::over(
+    std::shared_ptr<sdk::RecordingsService> service, std::shared_ptr<recordings::RecordingsManager> manager,
+    std::shared_ptr<player::AudioPlayerManager> engine) {
     Services s;
-    s.fetchCall = [](const std::string& id, std::function<void(sdk::NetworkResult<sdk::Call>)> completion) {
-        sdk::QuorvoSDK::shared()->recordings->fetchCall(id, std::move(completion));
+    s.fetchCall = [service](const std::string& id, std::function<void(sdk::NetworkResult<sdk::Call>)> completion) {
+        service->fetchCall(id, std::move(completion));
     };
-    s.localAudioFile = [](const sdk::Call& call) { return sdk::QuorvoSDK::shared()->recordings->localAudioFileURL(call); };
-    s.download = [](const sdk::Call& call) { recordings::RecordingsManager::shared()->downloadAudio(call); };
-    s.downloadFailure = [](const sdk::Call& call) {
-        return recordings::RecordingsManager::shared()->audioDownloadFailure(call.id);
-    };
-    s.cancelDownload = [](const sdk::Call& call) { recordings::RecordingsManager::shared()->cancelAudioDownload(call); };
-    s.play = [](const sdk::Call& call, const platform::URL& file) {
-        auto engine = player::AudioPlayerManager::shared();
+    s.localAudioFile = [service](const sdk::Call& call) { return service->localAudioFileURL(call); };
+    s.download = [manager](const sdk::Call& call) { manager->downloadAudio(call); };
+    s.downloadFailure = [manager](const sdk::Call& call) { return manager->audioDownloadFailure(call.id); };
+    s.cancelDownload = [manager](const sdk::Call& call) { manager->cancelAudioDownload(call); };
+    s.play = [engine](const sdk::Call& call, const platform::URL& file) {
         engine->call = call;
         engine->load(file);
     };

@@ -30,6 +30,16 @@
 #include "platform/rx/PublishSubject.hpp"
 #include "platform/rx/Unit.hpp"
 
+namespace quorvo::sdk {
+class RecordingsService;
+}
+namespace quorvo::recordings {
+class RecordingsManager;
+}
+namespace quorvo::player {
+class AudioPlayerManager;
+}
+
 namespace quorvo::statistics {
 
 class AnalyticsCallListViewModel : public ui::BaseViewModel,
@@ -54,6 +64,11 @@ public:
         std::function<void(const std::string&)> showSuccessBanner;
         /// The app's shared services.
         static Services live();
+        /// Over the given recordings service, recordings manager and
+        /// playback engine (banners through the shared alert manager).
+        static Services over(std::shared_ptr<sdk::RecordingsService> recordings,
+                             std::shared_ptr<recordings::RecordingsManager> manager,
+                             std::shared_ptr<player::AudioPlayerManager> engine);
     };
 
     AnalyticsCallListViewModel(std::vector<sdk::AnalyticsCall> calls, AnalyticsViewType viewType,
