@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoPlayer/AudioPlayerManager.hpp"
@@ -42,15 +41,7 @@ protected:
         root->signIn(quorvo::sandbox::test::createSession(*sandbox, user));
         recordingsService = std::make_shared<sdk::RecordingsService>(root);
     }
-    bool waitFor(const std::function<bool()>& done) {
-        for (int round = 0; round < 400 && !done(); ++round) {
-            world.runUntilIdle();
-            if (done()) break;
-            world.advance(50ms);
-            std::this_thread::sleep_for(10ms);
-        }
-        return done();
-    }
+    bool waitFor(const std::function<bool()>& done) { return sdk::test::waitWhileTimePasses(world, done); }
 
     platform::test::World world{platform::test::World::Mode::threaded};
     quorvo::sandbox::test::TrustedSandbox sandbox;
