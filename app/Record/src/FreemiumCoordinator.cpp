@@ -9,6 +9,8 @@
 #include "QuorvoRecord/RecordCoordinator.hpp"
 #include "QuorvoRecordings/Category.hpp"
 #include "QuorvoRecordingsList/RecordingsListViewController.hpp"
+#include "QuorvoSDK/ServiceFactory.hpp"
+#include "QuorvoStatistics/AnalyticsUsageViewController.hpp"
 #include "QuorvoApp/AnnouncementViewController.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
@@ -161,8 +163,17 @@ std::shared_ptr<ViewController> FreemiumCoordinator::makeRecordingsNavigation() 
             }
         })
         .disposed(disposeBag);
-    // The player, the lists, the add-to-lists sheet, usage statistics and the
-    // tracking pre-prompt join here as their screens arrive.
+    model.onShowAnalytics
+        .subscribe([weak](const auto&) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto usage = statistics::makeAnalyticsUsageScreen(sdk::ServiceFactory::analyticsUsageService());
+            usage->hidesBottomBarWhenPushed = true;
+            self->navigationController->pushViewController(usage, true);
+        })
+        .disposed(disposeBag);
+    // The player, the lists, the add-to-lists sheet and the tracking
+    // pre-prompt join here as their screens arrive.
     navigationController->setViewControllers({screen}, false);
     return navigationController;
 }
