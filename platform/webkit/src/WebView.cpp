@@ -37,16 +37,12 @@ std::string nodeText(xmlNode* node) {
     return collapsed;
 }
 
-// Title and links, walked without recursion so that a deeply nested page
-// cannot exhaust the stack.
+// Title and links in document order, walked without recursion so that a
+// deeply nested page cannot exhaust the stack.
 void scan(xmlDoc* doc, const std::string& base, std::string& title, std::vector<WebView::Link>& links) {
-    std::vector<xmlNode*> pending;
-    if (auto* root = xmlDocGetRootElement(doc)) pending.push_back(root);
-    while (!pending.empty()) {
-        xmlNode* node = pending.back();
-        pending.pop_back();
-        for (xmlNode* n = node; n; n = n->next) {
-            if (n->type != XML_ELEMENT_NODE) continue;
+    xmlNode* root = xmlDocGetRootElement(doc);
+    for (xmlNode* n = root; n;) {
+        if (n->type == XML_ELEMENT_NODE) {
             const char* name = reinterpret_cast<const char*>(n->name);
             if (std::strcmp(name, "title") == 0 && title.empty()) {
                 title = nodeText(n);
@@ -59,8 +55,13 @@ void scan(xmlDoc* doc, const std::string& base, std::string& title, std::vector<
                     xmlFree(href);
                 }
             }
-            if (n->children) pending.push_back(n->children);
         }
+        if (n->children && n->type == XML_ELEMENT_NODE) {
+            n = n->children;
+            continue;
+        }
+        while (n && n != root && !n->next) n = n->parent;
+        n = (n && n != root) ? n->next : nullptr;
     }
 }
 
