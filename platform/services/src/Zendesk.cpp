@@ -20,6 +20,8 @@ namespace {
 struct State {
     std::mutex mutex;
     std::optional<Zendesk::Instance> instance;
+    bool support = false;
+    bool anonymousIdentity = false;
     std::optional<std::string> chatKey;
     std::map<std::string, std::string> appearance;
     VisitorInfo visitor;
@@ -35,6 +37,8 @@ State& state() {
         platform::registerResetHook("platform.services.Zendesk", [made] {
             std::lock_guard lock(made->mutex);
             made->instance.reset();
+            made->support = false;
+            made->anonymousIdentity = false;
             made->chatKey.reset();
             made->appearance.clear();
             made->visitor = {};
@@ -99,6 +103,29 @@ void Zendesk::initialize(std::string appId, std::string clientId, std::string ze
 std::optional<Zendesk::Instance> Zendesk::instance() {
     std::lock_guard lock(state().mutex);
     return state().instance;
+}
+
+void Zendesk::initializeSupport() {
+    log("Support.initialize");
+    std::lock_guard lock(state().mutex);
+    if (state().instance) state().support = true;
+}
+
+bool Zendesk::isSupportInitialized() {
+    std::lock_guard lock(state().mutex);
+    return state().support;
+}
+
+void Zendesk::setAnonymousIdentity(std::optional<std::string> name, std::optional<std::string> email) {
+    log("setIdentity", {std::string("anonymous"), name ? "name: <redacted>" : "name: none",
+                        email ? "email: <redacted>" : "email: none"});
+    std::lock_guard lock(state().mutex);
+    state().anonymousIdentity = true;
+}
+
+bool Zendesk::hasAnonymousIdentity() {
+    std::lock_guard lock(state().mutex);
+    return state().anonymousIdentity;
 }
 
 void Chat::initialize(std::string accountKey) {

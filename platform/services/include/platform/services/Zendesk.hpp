@@ -41,6 +41,13 @@ public:
     static void initialize(std::string appId, std::string clientId, std::string zendeskUrl);
     /// The shared instance: present once initialised.
     static std::optional<Instance> instance();
+    /// The help-centre part (ZDKSupport), set up with the core instance;
+    /// nothing without one.
+    static void initializeSupport();
+    static bool isSupportInitialized();
+    /// An anonymous identity, optionally with a name and an e-mail.
+    static void setAnonymousIdentity(std::optional<std::string> name, std::optional<std::string> email);
+    static bool hasAnonymousIdentity();
     Zendesk() = delete;
 };
 
