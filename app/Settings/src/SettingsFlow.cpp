@@ -1,6 +1,8 @@
 #include "QuorvoSettings/SettingsFlow.hpp"
 
+#include "QuorvoSettings/AccountTableViewController.hpp"
 #include "QuorvoSettings/FAQDetailsViewController.hpp"
+#include "QuorvoSettings/SettingsEmailViewController.hpp"
 #include "QuorvoSettings/SettingsSupportTableViewController.hpp"
 #include "QuorvoSettings/SettingsViewController.hpp"
 #include "QuorvoUI/BaseNavigationController.hpp"
@@ -26,6 +28,10 @@ void registerSettingsInterfaceFiles() {
     });
     Storyboard::registerController("SettingsViewController", "support",
                                    [] { return std::make_shared<SettingsSupportTableViewController>(); });
+    Storyboard::registerController("SettingsViewController", "account",
+                                   [] { return std::make_shared<AccountTableViewController>(); });
+    Storyboard::registerController("SettingsViewController", "email",
+                                   [] { return std::make_shared<SettingsEmailViewController>(); });
     Storyboard::registerController("FAQ", "details", [] { return std::make_shared<FAQDetailsViewController>(); });
 }
 

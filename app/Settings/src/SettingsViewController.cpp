@@ -9,6 +9,7 @@
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/SessionService.hpp"
+#include "QuorvoSettings/PromotionsOptInViewController.hpp"
 #include "QuorvoSettings/SettingsFlow.hpp"
 #include "QuorvoTranscriptions/TranscriptionsManager.hpp"
 #include "QuorvoUI/AlertManager.hpp"
@@ -334,10 +335,7 @@ void SettingsViewController::logout() {
     sdk::QuorvoSDK::shared()->sessionService().deleteSession();
 }
 
-void SettingsViewController::openPromotions() {
-    const auto& make = settingsConnections().promotionsScreen;
-    if (make) detail::push(*this, make());
-}
+void SettingsViewController::openPromotions() { detail::push(*this, std::make_shared<PromotionsOptInViewController>()); }
 
 void SettingsViewController::showTutorial() {
     if (auto selected = tableView->indexPathForSelectedRow()) tableView->deselectRow(*selected, false);

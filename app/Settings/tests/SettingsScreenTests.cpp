@@ -158,8 +158,6 @@ TEST_F(SettingsScreen, TheTwoNotificationsRebuildTheRowsWhileTheScreenShows) {
 
 TEST_F(SettingsScreen, TheNewTagStaysUntilAutomaticRecordingWasTurnedOn) {
     useRemoteConfiguration({{"automatic_call_recording_enabled", PropertyList(true)}});
-    platform::ui::Storyboard::registerController("SettingsViewController", "account",
-                                                 [] { return std::make_shared<ui::ViewController>(); });
     openSettings();
     auto tag = [&] {
         auto& table = dynamic_cast<ui::TableView&>(ui.element(byId("SettingsTableView")));
@@ -177,39 +175,33 @@ TEST_F(SettingsScreen, TheNewTagStaysUntilAutomaticRecordingWasTurnedOn) {
     ui.tap(byId("BackButton"));
     ui.settle();
     EXPECT_EQ(tag(), "(hidden)");
-    platform::ui::Storyboard::unregister("SettingsViewController");
 }
 
 TEST_F(SettingsScreen, PushingRowsReportFirstAndOpenWhatIsThere) {
     openSettings();
     clearAnalytics();
-    // No account scene yet: the screen view is reported, nothing opens.
-    auto* settings = top();
     ui.tap(byId("SettingsAccountTableViewCell"));
     ui.settle();
-    EXPECT_EQ(top(), settings);
+    EXPECT_TRUE(ui.exists(byId("SettingsAccountPhoneTableViewCell")));
+    ui.tap(byId("BackButton"));
+    ui.settle();
+    // No access-number picker in this build: the event is reported, nothing opens.
+    auto* settings = top();
     ui.tap(byText("Access number"));
     ui.settle();
     EXPECT_EQ(top(), settings);
     ui.tap(byId("SettingsSupportTableViewCell"));
     ui.settle();
     EXPECT_TRUE(ui.exists(byId("SettingsSupportTableViewController")));
-    EXPECT_EQ(analytics(), (std::vector<std::string>{"screen settings_account", "event settings_access_number",
+    EXPECT_EQ(analytics(), (std::vector<std::string>{"screen settings_account", "screen account_settings",
+                                                     "event account_back", "screen screen_settings",
+                                                     "event settings_access_number",
                                                      "screen settings_support", "screen screen_support"}));
     ui.tap(byId("BackButton"));
     ui.settle();
-
-    bool promotionsMade = false;
-    settingsConnections().promotionsScreen = [&] {
-        promotionsMade = true;
-        auto screen = std::make_shared<ui::ViewController>();
-        screen->setTitle("Promotions");
-        return screen;
-    };
     ui.tap(byText("Send me offers by SMS"));
     ui.settle();
-    EXPECT_TRUE(promotionsMade);
-    EXPECT_EQ(top()->title(), "Promotions");
+    EXPECT_TRUE(ui.exists(byId("PromotionsOptInSwitch")));
 }
 
 TEST_F(SettingsScreen, TheLawsDisclaimerCancelsOrOpensTheLawsPage) {

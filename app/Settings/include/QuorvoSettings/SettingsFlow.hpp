@@ -1,7 +1,8 @@
 #pragma once
 // The settings flow as the rest of the app opens it: the storyboard
 // "SettingsViewController" (initial controller: a navigation controller
-// whose root is the settings screen; scene "support"), the storyboard
+// whose root is the settings screen; scenes "support", "account" and
+// "email"), the storyboard
 // "FAQ" (scene "details"), and the screens of other areas the flow opens,
 // connected here by the areas that own them.
 //
@@ -11,8 +12,8 @@
 //
 //   settingsConnections().accessNumbers = [] { return AccessNumberDetails{...}; };
 //
-// Scenes that other areas add to the storyboard "SettingsViewController"
-// ("account", "access_numbers"), the storyboards
+// The scene that another area adds to the storyboard "SettingsViewController"
+// ("access_numbers"), the storyboards
 // "TranscribeLanguagesTableViewController" and "Tutorial" are looked up when
 // their row is tapped; a row whose screen is not there reports its
 // analytics and opens nothing. Connections reset with the world. Main
@@ -44,8 +45,6 @@ struct SettingsConnections {
     std::function<std::shared_ptr<platform::ui::ViewController>(LegalDocument)> documentScreen;
     /// The automatic-call-recording settings screen.
     std::function<std::shared_ptr<platform::ui::ViewController>()> automaticRecordingScreen;
-    /// The promotions opt-in screen.
-    std::function<std::shared_ptr<platform::ui::ViewController>()> promotionsScreen;
 };
 
 SettingsConnections& settingsConnections();
