@@ -11,6 +11,7 @@
 #include "platform/foundation/StringExtensions.hpp"
 #include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/Screen.hpp"
 
 namespace quorvo::settings {
 
@@ -23,11 +24,12 @@ SettingsEmailViewController::~SettingsEmailViewController() {
 }
 
 void SettingsEmailViewController::loadView() {
-    auto root = std::make_shared<View>(Rect{0, 0, 375, 812});
+    auto root = std::make_shared<View>(Screen::bounds());
     container_ = std::make_shared<View>();
     container_->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(container_);
     envelopeContainer = std::make_shared<View>(Rect{137, 40, 100, 80});
+    envelopeContainer->setAccessibilityIdentifier("SettingsEmailEnvelope");
     envelopeImageView = std::make_shared<ImageView>();
     envelopeImageView->setFrame({10, 0, 80, 80});
     envelopeContainer->addSubview(envelopeImageView);
@@ -44,7 +46,7 @@ void SettingsEmailViewController::loadView() {
                               textfieldBackground, std::shared_ptr<View>(syncIndicator)}) {
         container_->addSubview(child);
     }
-    constraintContainerHeight = container_->heightAnchor().constraint(812);
+    constraintContainerHeight = container_->heightAnchor().constraint(root->bounds().size.height);
     LayoutConstraint::activate({container_->topAnchor().constraint(root->topAnchor()),
                                 container_->leadingAnchor().constraint(root->leadingAnchor()),
                                 container_->trailingAnchor().constraint(root->trailingAnchor()),
@@ -97,6 +99,12 @@ void SettingsEmailViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (view()->bounds().size.height < shortScreenHeight) envelopeContainer->setHidden(true);
     textfield->becomeFirstResponder();
+}
+
+void SettingsEmailViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // A pushed view joins the window after it will appear: take the focus now.
+    if (!textfield->isFirstResponder()) textfield->becomeFirstResponder();
 }
 
 void SettingsEmailViewController::keyboardWillShow(const platform::Notification& notification) {

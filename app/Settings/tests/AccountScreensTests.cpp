@@ -15,6 +15,7 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/services/Leanplum.hpp"
+#include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/TextField.hpp"
@@ -149,6 +150,20 @@ TEST_F(AccountScreens, TheDeviceCheckRefusesBadAddressesWithoutARequest) {
             clearBanner();
         }
     }
+}
+
+TEST_F(AccountScreens, TheEnvelopeGivesWayOnShortScreensAndTheContentMakesRoomForTheKeyboard) {
+    openEmail();
+    EXPECT_TRUE(ui.exists(byId("SettingsEmailEnvelope")));
+    auto& screen = dynamic_cast<SettingsEmailViewController&>(*flow().topViewController());
+    EXPECT_EQ(screen.constraintContainerHeight->constant(),
+              screen.view()->bounds().size.height - ui::Keyboard::height()) << "the field took the focus";
+    base->dismiss(false);
+    ui.settle();
+    window.reset();
+    world.updateProfile([](platform::DeviceProfile& p) { p.screenHeight = 480; });  // a view of less than 560 points
+    openEmail();
+    EXPECT_FALSE(ui.exists(byId("SettingsEmailEnvelope")));
 }
 
 TEST_F(AccountScreens, AnEmptyOrBlankFieldFinishesWithoutARequest) {

@@ -11,7 +11,8 @@
 // `onFinished` and, when `dismissOnFinished`, pops the screen.
 //
 // Identifiers: "SettingsEmailViewController", "SettingsEmailInput",
-// "SettingsEmailSaveButton".
+// "SettingsEmailSaveButton", "SettingsEmailEnvelope" (hidden on views less
+// than 560 points high).
 //
 // The scene "email" of the storyboard "SettingsViewController" (the
 // account page and the onboarding's e-mail step open it). Main thread only.
@@ -54,6 +55,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     bool textFieldShouldReturn(platform::ui::TextField& field) override;
     ~SettingsEmailViewController() override;
 
