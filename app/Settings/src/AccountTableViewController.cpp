@@ -12,7 +12,6 @@
 #include "QuorvoSettings/SettingsEmailViewController.hpp"
 #include "QuorvoUI/DefaultTableViewCell.hpp"
 #include "SettingsStyle.hpp"
-#include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Storyboard.hpp"
 
@@ -58,11 +57,7 @@ long AccountTableViewController::numberOfRows(TableView&, long section) {
 }
 
 std::shared_ptr<TableViewCell> AccountTableViewController::cellForRow(TableView&, IndexPath indexPath) {
-    if (indexPath.section >= 0 && indexPath.section < long(tableViewCells.size())) {
-        const auto& rows = tableViewCells[indexPath.section];
-        if (indexPath.row >= 0 && indexPath.row < long(rows.size())) return rows[indexPath.row];
-    }
-    return std::make_shared<TableViewCell>();
+    return detail::cellAt(tableViewCells, indexPath);
 }
 
 std::shared_ptr<View> AccountTableViewController::viewForHeader(TableView&, long section) {
@@ -120,12 +115,7 @@ void AccountTableViewController::buildTableViewCells() {
 
 void AccountTableViewController::reloadTableView() {
     buildTableViewCells();
-    const auto offset = tableView->contentOffset();
-    tableView->reloadData();
-    auto& pan = tableView->panGestureRecognizer();
-    pan.setEnabled(false);
-    tableView->setContentOffset(offset, false);
-    pan.setEnabled(true);
+    detail::reloadKeepingOffset(*tableView);
 }
 
 void AccountTableViewController::showEmailSettings() {

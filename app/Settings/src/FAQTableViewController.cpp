@@ -9,7 +9,6 @@
 #include "SettingsStyle.hpp"
 #include "platform/uikit/AttributedString.hpp"
 #include "platform/uikit/BarButtonItem.hpp"
-#include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Storyboard.hpp"
 
@@ -122,12 +121,7 @@ std::string FAQTableViewController::plainText(const std::string& html) {
 void FAQTableViewController::hideSpinner() { syncIndicator->stopAnimating(); }
 
 void FAQTableViewController::reloadTable() {
-    const auto offset = tableView->contentOffset();
-    tableView->reloadData();
-    auto& pan = tableView->panGestureRecognizer();
-    pan.setEnabled(false);
-    tableView->setContentOffset(offset, false);
-    pan.setEnabled(true);
+    detail::reloadKeepingOffset(*tableView);
     hideSpinner();
 }
 

@@ -13,7 +13,6 @@
 #include "platform/uikit/BarButtonItem.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Nib.hpp"
-#include "platform/webkit/SafariViewController.hpp"
 
 namespace quorvo::settings {
 
@@ -244,13 +243,7 @@ void SettingsBeepTonesTableViewController::showRecordingLawDisclaimer() {
 }
 
 void SettingsBeepTonesTableViewController::openRecordingLaws() {
-    const auto text = detail::infoText("Recording Laws URL");
-    const auto url = text ? platform::URL::make(*text) : std::nullopt;
-    if (!url) return;
-    auto browser = std::make_shared<platform::web::SafariViewController>(*url, platform::web::SafariConfiguration{});
-    browser->preferredBarTintColor = Color::black();
-    browser->preferredControlTintColor = Color::white();
-    present(browser, true);
+    if (auto browser = detail::recordingLawsBrowser()) present(browser, true);
 }
 
 }  // namespace quorvo::settings

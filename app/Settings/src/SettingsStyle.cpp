@@ -2,7 +2,9 @@
 
 #include "QuorvoLocalization/Localization.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/NavigationController.hpp"
+#include "platform/webkit/SafariViewController.hpp"
 
 namespace quorvo::settings::detail {
 
@@ -52,6 +54,34 @@ std::shared_ptr<ui::DefaultTableViewCell> makeRow(TableView& table, const std::s
     cell->onSelected = std::move(onSelected);
     if (!accessibilityIdentifier.empty()) cell->setAccessibilityIdentifier(accessibilityIdentifier);
     return cell;
+}
+
+void reloadKeepingOffset(TableView& table) {
+    const auto offset = table.contentOffset();
+    table.reloadData();
+    auto& pan = table.panGestureRecognizer();
+    pan.setEnabled(false);
+    table.setContentOffset(offset, false);
+    pan.setEnabled(true);
+}
+
+std::shared_ptr<TableViewCell> cellAt(const std::vector<std::vector<std::shared_ptr<TableViewCell>>>& sections,
+                                      IndexPath indexPath) {
+    if (indexPath.section >= 0 && indexPath.section < long(sections.size())) {
+        const auto& rows = sections[indexPath.section];
+        if (indexPath.row >= 0 && indexPath.row < long(rows.size())) return rows[indexPath.row];
+    }
+    return std::make_shared<TableViewCell>();
+}
+
+std::shared_ptr<ViewController> recordingLawsBrowser() {
+    const auto text = infoText("Recording Laws URL");
+    const auto url = text ? platform::URL::make(*text) : std::nullopt;
+    if (!url) return nullptr;
+    auto browser = std::make_shared<platform::web::SafariViewController>(*url, platform::web::SafariConfiguration{});
+    browser->preferredBarTintColor = Color::black();
+    browser->preferredControlTintColor = Color::white();
+    return browser;
 }
 
 void push(ViewController& from, std::shared_ptr<ViewController> screen) {

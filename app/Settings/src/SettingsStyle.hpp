@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 #include <string>
 
 #include "QuorvoUI/DefaultTableViewCell.hpp"
@@ -35,6 +36,18 @@ void styleTable(platform::ui::TableView& table);
 std::shared_ptr<ui::DefaultTableViewCell> makeRow(platform::ui::TableView& table, const std::string& titleKey,
                                                   bool showsDetails, std::function<void()> onSelected,
                                                   const std::string& accessibilityIdentifier = {});
+
+/// Reloads the table and puts it back where it was scrolled to.
+void reloadKeepingOffset(platform::ui::TableView& table);
+
+/// The cell at `indexPath` of `sections`, or a new empty cell outside them.
+std::shared_ptr<platform::ui::TableViewCell> cellAt(
+    const std::vector<std::vector<std::shared_ptr<platform::ui::TableViewCell>>>& sections,
+    platform::ui::IndexPath indexPath);
+
+/// The browser sheet for "Recording Laws URL" (black bar, white controls);
+/// none when the value is missing, not a text or not a URL.
+std::shared_ptr<platform::ui::ViewController> recordingLawsBrowser();
 
 /// Pushes `screen` animated when `from` has a navigation controller.
 void push(platform::ui::ViewController& from, std::shared_ptr<platform::ui::ViewController> screen);

@@ -27,7 +27,6 @@
 #include "platform/uikit/ParagraphStyle.hpp"
 #include "platform/uikit/Storyboard.hpp"
 #include "platform/uikit/TabBarController.hpp"
-#include "platform/webkit/SafariViewController.hpp"
 
 namespace quorvo::settings {
 
@@ -143,11 +142,7 @@ long SettingsViewController::numberOfRows(TableView&, long section) {
 }
 
 std::shared_ptr<TableViewCell> SettingsViewController::cellForRow(TableView&, IndexPath indexPath) {
-    if (indexPath.section >= 0 && indexPath.section < long(tableViewModel.size())) {
-        const auto& rows = tableViewModel[indexPath.section];
-        if (indexPath.row >= 0 && indexPath.row < long(rows.size())) return rows[indexPath.row];
-    }
-    return std::make_shared<TableViewCell>();
+    return detail::cellAt(tableViewModel, indexPath);
 }
 
 bool SettingsViewController::showsAutomaticCallRecording() {
@@ -307,12 +302,8 @@ void SettingsViewController::phoneRecordingLawsCancelled() { deselectSelectedRow
 
 void SettingsViewController::phoneRecordingLawsAgreed() {
     deselectSelectedRow();
-    const auto text = detail::infoText("Recording Laws URL");
-    const auto url = text ? platform::URL::make(*text) : std::nullopt;
-    if (!url) return;
-    auto browser = std::make_shared<platform::web::SafariViewController>(*url, platform::web::SafariConfiguration{});
-    browser->preferredBarTintColor = Color::black();
-    browser->preferredControlTintColor = Color::white();
+    auto browser = detail::recordingLawsBrowser();
+    if (!browser) return;
     browser->view()->setAccessibilityIdentifier("PhoneRecordingLawsWebView");
     present(browser, true);
 }
