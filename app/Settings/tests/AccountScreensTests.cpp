@@ -324,6 +324,12 @@ TEST_F(BeepTones, WithoutAValueItPollsEveryTwoSecondsAndReportsOneFailurePerVisi
     ui.runUntilIdle();
     EXPECT_GE(reads, 2);
     EXPECT_EQ(banner(), "") << "one banner per visit";
+    // A warning tone other than "0" or "1" is no value: still waiting.
+    transport->route("GET", "/v3/account", platform::net::StubResponse{
+                                               200, {}, R"({"values":{"account_settings":{"warning_tone":"2"}}})"});
+    ui.advance(2s);
+    ui.runUntilIdle();
+    EXPECT_TRUE(spinning());
     // The app API answers with a value: the switch shows it.
     transport->route("GET", "/v3/account", platform::net::StubResponse{
                                                200, {}, R"({"values":{"account_settings":{"warning_tone":"1"}}})"});
@@ -345,13 +351,17 @@ TEST_F(BeepTones, AFlipIsSentAndARefusalSpringsBackWithABannerEveryTime) {
     EXPECT_EQ(root->settings->settings->beepTones, false);
 
     auto transport = std::make_shared<platform::net::InProcessTransport>();
-    transport->route("GET", "/api*", platform::net::StubResponse{200, {}, R"({"status":"fail"})"});
     platform::net::setTransport(transport);
-    for (int i = 0; i < 2; ++i) {
+    const std::pair<const char*, std::string> refusals[] = {
+        {R"({"status":"fail"})", std::string(sdk::SupportService::noStatusMessage)},
+        {R"({"status":"fail","error":{"code":2,"message":"Not now"}})", "Not now"},
+    };
+    for (const auto& [reply, text] : refusals) {
+        transport->route("GET", "/api*", platform::net::StubResponse{200, {}, reply});
         ui.tap(byId("BeepTonesSwitch"));
         settleNetwork();
         EXPECT_FALSE(toggle().isOn()) << "back to the stored value";
-        EXPECT_EQ(banner(), std::string(sdk::SupportService::noStatusMessage));
+        EXPECT_EQ(banner(), text) << "a banner every time";
         clearBanner();
     }
 }

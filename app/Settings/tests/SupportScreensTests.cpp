@@ -334,6 +334,28 @@ TEST_F(SupportScreens, TheHelpBotPageKeepsItsOwnLinksAndHandsOthersToTheSystem) 
     EXPECT_EQ(web.navigations().back().decision, platform::web::NavigationActionPolicy::allow);
 }
 
+TEST_F(SupportScreens, WithoutACarrierOrAUsableAddressTheHelpBotLoadsAsGivenOrNothing) {
+    struct Case {
+        std::string address;
+        std::optional<std::string> loaded;
+    };
+    const std::string page = sandbox->baseURL() + "/helpbot/?lang=en";
+    const Case cases[] = {{page, page}, {"not a url", std::nullopt}};
+    for (const auto& c : cases) {
+        info["AdaBotURL"] = c.address;
+        writeInfo();
+        auto bot = std::make_shared<SettingsAdaBotViewController>();
+        window = show(bot);
+        if (c.loaded) {
+            ASSERT_EQ(bot->webView->navigations().size(), 1u) << c.address;
+            EXPECT_EQ(bot->webView->navigations()[0].url->absoluteString(), *c.loaded);
+        } else {
+            EXPECT_TRUE(bot->webView->navigations().empty()) << c.address;
+        }
+        window.reset();
+    }
+}
+
 TEST_F(SupportScreens, TheHelpBotServiceIsRecognisedWhateverTheLetterCase) {
     auto bot = std::make_shared<SettingsAdaBotViewController>();
     info.erase("AdaBotDomain");
