@@ -31,6 +31,7 @@
 #include "platform/system/SystemSettings.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/URL.hpp"
 #include "platform/services/FirebaseAuth.hpp"
 #include "platform/system/Telephony.hpp"
 #include "sandbox/PhoneLine.hpp"
@@ -160,6 +161,14 @@ bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& 
         if (read.is_object()) info = std::move(read);
     }
     for (const char* key : {"API URL", "DEV API URL", "CHINESE API URL"}) info[key] = backend;
+    // The support services the sandbox plays: the help centre and chat, and
+    // the help-bot page (whose own pages are the backend's).
+    info["ZendeskURL"] = backend;
+    for (const char* key : {"ZendeskAppID", "ZendeskClientID", "ZendeskChatKey"}) {
+        if (!info.contains(key)) info[key] = "quorvo-sandbox";
+    }
+    info["AdaBotURL"] = backend + "/helpbot/?lang=en";
+    if (auto url = platform::URL::make(backend); url && url->host()) info["AdaBotDomain"] = *url->host();
     std::ofstream out(bundle / "Info.json", std::ios::trunc);
     out << info.dump(2) << "\n";
     if (!out) {

@@ -41,6 +41,7 @@
 #include "platform/services/Leanplum.hpp"
 #include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
+#include "platform/services/Zendesk.hpp"
 
 namespace quorvo::app {
 
@@ -117,6 +118,7 @@ bool AppDelegate::didFinishLaunching() {
     step("setupLogging", [] { setupLogging(); });
     step("resetForUITesting", [] { resetForUITesting(); });
     step("idleTimerDisabled", [&] { application->setIdleTimerDisabled(true); });
+    step("setupZendesk", [] { setupZendesk(); });
     // The outside SDKs (localisation, support, social, calendar sign-in,
     // crash reporting) have no counterpart here: their keys are read by the
     // modules that bring them.
@@ -207,6 +209,22 @@ bool AppDelegate::didFinishLaunching() {
         };
     });
     return true;
+}
+
+void AppDelegate::setupZendesk() {
+    auto text = [](std::string_view key) -> std::optional<std::string> {
+        const auto* value = platform::Bundle::main()->object(key);
+        const auto* string = value ? value->get_if<std::string>() : nullptr;
+        return string ? std::optional<std::string>(*string) : std::nullopt;
+    };
+    namespace zendesk = svc::zendesk;
+    const auto appId = text("ZendeskAppID"), clientId = text("ZendeskClientID"), url = text("ZendeskURL");
+    if (appId && clientId && url) {
+        zendesk::Zendesk::initialize(*appId, *clientId, *url);
+        zendesk::Zendesk::initializeSupport();
+        zendesk::Zendesk::setAnonymousIdentity(std::nullopt, std::nullopt);
+    }
+    if (auto chatKey = text("ZendeskChatKey")) zendesk::Chat::initialize(*chatKey);
 }
 
 void AppDelegate::resetForUITesting() {

@@ -25,6 +25,11 @@ public:
     /// Adds or replaces one identifier of a registered (or new) storyboard.
     static void registerController(const std::string& storyboard, std::string identifier, Factory factory);
     static bool exists(std::string_view name);
+    /// Sets (or replaces) the initial controller of a registered (or new)
+    /// storyboard; its identifiers stay.
+    static void setInitialController(const std::string& storyboard, Factory initial);
+    /// Whether a registered storyboard has a controller under `identifier`.
+    static bool hasController(std::string_view storyboard, std::string_view identifier);
     static void unregister(std::string_view name);
 
     /// The platform's `UIStoryboard(name:bundle:)`: traps for an unknown name.
