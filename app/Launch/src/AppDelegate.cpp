@@ -42,6 +42,8 @@
 #include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "platform/services/Zendesk.hpp"
+#include "QuorvoSettings/SettingsFlow.hpp"
+#include "QuorvoRecord/AccessNumbersTableViewController.hpp"
 
 namespace quorvo::app {
 
@@ -206,6 +208,16 @@ bool AppDelegate::didFinishLaunching() {
             if (!dial) return false;
             dial();
             return true;
+        };
+    });
+    step("settingsFlow", [] {
+        // The settings storyboards first: registering a storyboard replaces
+        // it whole, and the access-number picker adds its scene to it.
+        settings::registerSettingsInterfaceFiles();
+        record::registerAccessNumbersInterfaceFiles();
+        settings::settingsConnections().accessNumbers = [] {
+            const auto manager = managers::AccessNumbersManager::shared();
+            return settings::AccessNumberDetails{manager->dialNumber(), manager->selected};
         };
     });
     return true;

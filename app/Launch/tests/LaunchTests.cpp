@@ -61,7 +61,8 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
                          "analyticsManager", "trackLaunch", "corvaneManager", "contactsManager", "lockdownManager",
                          "pushNotificationsManager", "recordingsManager", "initialDataManager",
                          "accountID", "sessionObservers", "shortcutItems", "splashCoordinator",
-                         "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount", "recordFlow"}));
+                         "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount", "recordFlow",
+                         "settingsFlow"}));
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());
     EXPECT_TRUE(delegate->rootCoordinator);
     // The record flow dials through the application's record action.
