@@ -56,8 +56,8 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
     EXPECT_EQ(names, (std::vector<std::string>{
                          "synchronizeKeychainSession", "setupLogging", "resetForUITesting", "idleTimerDisabled",
                          "settingsManager", "alertManager", "setupAdjust", "analyticsManager", "trackLaunch",
-                         "corvaneManager", "lockdownManager", "pushNotificationsManager", "initialDataManager",
-                         "accountID", "sessionObservers", "shortcutItems", "splashCoordinator",
+                         "corvaneManager", "appDelegateWindow", "consentManager", "lockdownManager",
+                         "pushNotificationsManager", "initialDataManager", "onboardingConsentReadiness", "accountID", "sessionObservers", "shortcutItems", "splashCoordinator",
                          "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount"}));
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());
     EXPECT_TRUE(delegate->rootCoordinator);
