@@ -72,6 +72,7 @@ constexpr CommandInfo kCommands[] = {
     {"background", "", "the app moves to the background"},
     {"foreground", "", "the app comes back to the foreground and becomes active"},
     {"secretMenu", "[LEVEL]", "open the developer menu (LEVEL regular or wrenlet, default wrenlet)"},
+    {"legalUpdate", "", "the built-in sandbox publishes new legal documents: signed-in users must consent again"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -378,6 +379,13 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         return secretMenu(args);
     } else if (name == "login") {
         return login(args);
+    } else if (name == "legalUpdate") {
+        if (!args.atEnd()) return Outcome::invalid;
+        if (!publishLegalUpdate) {
+            args.error = "legalUpdate: only the built-in sandbox can publish legal documents";
+            return Outcome::failed;
+        }
+        out_ << "legalUpdate: the legal documents are at version " << publishLegalUpdate() << std::endl;
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {

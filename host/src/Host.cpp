@@ -34,6 +34,7 @@
 #include "platform/services/FirebaseAuth.hpp"
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/StateListing.hpp"
+#include "sandbox/LegalDocuments.hpp"
 
 namespace quorvo::host {
 namespace {
@@ -233,6 +234,9 @@ int runHost(const HostOptions& options) {
     if (sandbox) {
         commands.sentCode = [&sandbox](const std::string& phone) {
             return quorvo::sandbox::sentCode(sandbox->database(), phone);
+        };
+        commands.publishLegalUpdate = [&sandbox] {
+            return static_cast<long long>(quorvo::sandbox::publishLegalUpdate(sandbox->database()));
         };
     }
     return runCommands(options, commands);

@@ -41,7 +41,7 @@ const ui::PaletteManager::Palette& palette() { return *ui::PaletteManager::share
 
 void track(managers::AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event); }
 
-std::string describe(const std::exception_ptr& error) {
+std::string errorText(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const platform::Error& e) {
@@ -294,7 +294,7 @@ void OnboardingConsentViewController::consent() {
                 });
             },
             [weak](std::exception_ptr error) {
-                const auto text = describe(error);
+                const auto text = errorText(error);
                 ui::delay(0.3, [weak, text] {
                     auto self = weak.lock();
                     if (!self) return;

@@ -94,10 +94,10 @@ TEST_F(MarkdownTest, HostileInputStillGivesAText) {
     const std::string nested = std::string(5000, '>') + " deep" + std::string(3000, '*') + "x";
     EXPECT_NE(markdown(nested).string().find("deep"), std::string::npos);
     std::string large;
-    for (int i = 0; i < 20000; ++i) large += "Line *number* " + std::to_string(i) + " of the text.\n\n";
-    ASSERT_GT(large.size(), 700000u);
+    for (int i = 0; i < 30000; ++i) large += "Line *number* " + std::to_string(i) + " of the text.\n\n";
+    ASSERT_GT(large.size(), 1000000u);
     const auto rendered = markdown(large);
-    EXPECT_NE(rendered.string().find("Line number 19999 of the text."), std::string::npos);
+    EXPECT_NE(rendered.string().find("Line number 29999 of the text."), std::string::npos);
 }
 
 }  // namespace
