@@ -62,6 +62,13 @@ void ConsentViewController::layOut() {
     instructionsLabel = place<platform::ui::Label>(root, {24, 216, width - 48, 60}, instructionsIdentifier);
     instructionsLabel->setNumberOfLines(0);
     consentButton = place<ui::ActionButton>(root, {24, height - 120, width - 48, 56}, buttonIdentifier);
+    // The button keeps its distance to the bottom as the container sizes the view.
+    namespace mask = platform::ui::AutoresizingMask;
+    consentButton->autoresizingMask = mask::flexibleTopMargin | mask::flexibleWidth;
+    for (platform::ui::View* label : std::initializer_list<platform::ui::View*>{
+             titleLabel.get(), disclaimerLabel.get(), instructionsLabel.get()}) {
+        label->autoresizingMask = mask::flexibleWidth | mask::flexibleBottomMargin;
+    }
 }
 
 void ConsentViewController::viewDidLoad() {

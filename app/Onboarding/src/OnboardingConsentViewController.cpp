@@ -163,6 +163,13 @@ void OnboardingConsentViewController::layOut() {
     linkLabel->setNumberOfLines(0);
     linkLabel->textAlignment = platform::ui::TextAlignment::center;
     root.addSubview(linkLabel);
+    // The button and the link line keep their distance to the bottom, the
+    // logo and the name theirs to the top, as the container sizes the view.
+    namespace mask = platform::ui::AutoresizingMask;
+    consentButton->autoresizingMask = mask::flexibleTopMargin | mask::flexibleWidth;
+    linkLabel->autoresizingMask = mask::flexibleTopMargin | mask::flexibleWidth;
+    appNameLabel->autoresizingMask = mask::flexibleBottomMargin | mask::flexibleWidth;
+    animatedLogo->autoresizingMask = mask::flexibleBottomMargin | mask::flexibleLeftMargin | mask::flexibleRightMargin;
 }
 
 void OnboardingConsentViewController::viewDidLoad() {

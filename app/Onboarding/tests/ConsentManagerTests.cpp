@@ -48,6 +48,7 @@ protected:
         LegalScreenTest::SetUp();
         window = show(base);
         ui::setAppDelegateWindow([this] { return window; });
+        ConsentManager::shared();
     }
     void refuse() {
         platform::NotificationCenter::defaultCenter()->post(std::string(sdk::NotificationConsentNeeded));
@@ -131,6 +132,7 @@ TEST_F(ConsentFlow, TheTypedNumberIsAskedForSentWithTheHashesAndTheFlowLeavesOnS
     auto manager = ConsentManager::shared();
     refuse();
     after(0.3);
+    this->ui.settle();
     ASSERT_TRUE(manager->rootViewController);
     const auto pp = documentHash(sandbox::privacyPolicyDocument);
     const auto tos = documentHash(sandbox::termsOfServiceDocument);
@@ -138,17 +140,18 @@ TEST_F(ConsentFlow, TheTypedNumberIsAskedForSentWithTheHashesAndTheFlowLeavesOnS
     // An empty number sends nothing and reports cancelled.
     int cancels = 0, successes = 0;
     manager->submitConsent(pp, tos, [&] { ++successes; }, [&] { ++cancels; }, nullptr);
-    world.runUntilIdle();
+    this->ui.settle();
     ASSERT_TRUE(this->ui.visibleAlert()) << this->ui.screen();
     this->ui.alertAction("I consent");
-    world.runUntilIdle();
+    this->ui.settle();
     EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(received("/v3/consent").empty());
 
     manager->submitConsent(pp, tos, [&] { ++successes; }, [&] { ++cancels; }, nullptr);
-    world.runUntilIdle();
+    this->ui.settle();
     this->ui.alertType(0, "(555) 555-0100");
     this->ui.alertAction("I consent");
+    this->ui.settle();
     ASSERT_TRUE(waitFor([&] { return successes == 1; }));
     const auto sent = received("/v3/consent");
     ASSERT_EQ(sent.size(), 1u);
@@ -156,7 +159,8 @@ TEST_F(ConsentFlow, TheTypedNumberIsAskedForSentWithTheHashesAndTheFlowLeavesOnS
     const auto body = nlohmann::json::parse(sent[0].body);
     EXPECT_EQ(body, (nlohmann::json{{"pp_hash", pp}, {"tos_hash", tos}}));
     EXPECT_FALSE(manager->isGettingConsent);
-    EXPECT_TRUE(waitFor([&] { return base->presentedViewController() == nullptr; })) << "the flow is dismissed";
+    this->ui.settle();
+    EXPECT_EQ(base->presentedViewController(), nullptr) << "the flow is dismissed";
 }
 
 TEST_F(ConsentFlow, AStoredAccountNumberIsSentAsStoredAndARefusedOneFails) {

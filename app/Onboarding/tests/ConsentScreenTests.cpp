@@ -32,13 +32,16 @@ protected:
         LegalScreenTest::SetUp();
         window = show(base);
         ui::setAppDelegateWindow([this] { return window; });
+        ConsentManager::shared();
     }
     /// A refusal, and the flow on screen 0.3 s later.
-    ConsentViewController& present() {
+    /// Without settling, the clock stays where the refusal put it.
+    ConsentViewController& present(bool settle = true) {
         platform::NotificationCenter::defaultCenter()->post(std::string(sdk::NotificationConsentNeeded));
         after(0.3);
+        if (settle) this->ui.settle();
         auto flow = ConsentManager::shared()->rootViewController;
-        EXPECT_TRUE(flow && base->presentedViewController() == flow) << this->ui.screen();
+        EXPECT_TRUE(flow && base->presentedViewController() == flow);
         return dynamic_cast<ConsentViewController&>(*flow->viewControllers().front());
     }
     void useAccountPhone(const std::string& phone) {
@@ -62,12 +65,13 @@ TEST_F(ConsentScreen, FromA451ToAnAppAPIThatAnswersAgain) {
     sdk::QuorvoSDK::shared()->account->fetchAccount(nullptr, refused.cancelled(), refused.failed());
     ASSERT_TRUE(waitFor([&] { return refused.cancels == 1; })) << "a 451 is a cancel for its caller";
     after(0.3);
+    this->ui.settle();
     ASSERT_TRUE(this->ui.exists(byId(ConsentViewController::buttonIdentifier))) << this->ui.screen();
     EXPECT_EQ(this->ui.text(byId(ConsentViewController::titleIdentifier)),
               "Quorvo has updated its Privacy Policy and Terms of Service");
-    EXPECT_EQ(this->ui.text(byId(ConsentViewController::buttonIdentifier)), "I consent");
     auto& screen = dynamic_cast<ConsentViewController&>(
         *ConsentManager::shared()->rootViewController->viewControllers().front());
+    EXPECT_EQ(screen.consentButton->label->text(), "I consent");
     EXPECT_EQ(application->statusBarStyle(),
               static_cast<int>(ui::PaletteManager::shared().palette->altStatusBarStyle));
     ASSERT_TRUE(waitFor([&] { return screen.sha256PrivacyPolicy && screen.sha256TermsOfService; }));
@@ -77,7 +81,8 @@ TEST_F(ConsentScreen, FromA451ToAnAppAPIThatAnswersAgain) {
     this->ui.tap(byId(ConsentViewController::buttonIdentifier));
     ASSERT_TRUE(waitFor([&] { return !ConsentManager::shared()->isGettingConsent; }));
     EXPECT_EQ(application->statusBarStyle(), 3) << "the style found at load is back";
-    EXPECT_TRUE(waitFor([&] { return base->presentedViewController() == nullptr; })) << this->ui.screen();
+    this->ui.settle();
+    EXPECT_EQ(base->presentedViewController(), nullptr) << this->ui.screen();
     std::shared_ptr<sdk::AccountInfoObject> account;
     sdk::QuorvoSDK::shared()->account->fetchAccount([&](auto info) { account = info; }, nullptr, nullptr);
     EXPECT_TRUE(waitFor([&] { return account != nullptr; })) << "the app API answers again";
@@ -90,6 +95,7 @@ TEST_F(ConsentScreen, TheLinksOpenTheViewerWhoseTextReplacesTheHash) {
     auto& label = *screen.disclaimerLabel;
     EXPECT_FALSE(label.tapLink("elsewhere"));
     ASSERT_TRUE(label.tapLink(std::string(ConsentViewController::privacyPolicyLink)));
+    this->ui.settle();
     ASSERT_TRUE(waitFor([&] { return this->ui.exists(byId(DocumentViewController::privacyPolicyIdentifier)); }));
     ASSERT_TRUE(waitFor([&] { return screen.sha256PrivacyPolicy != "EARLIER"; }));
     EXPECT_EQ(*screen.sha256PrivacyPolicy, documentHash(sandbox::privacyPolicyDocument));
@@ -137,7 +143,7 @@ protected:
 TEST_F(ConsentScreenFixedReplies, UnavailableDocumentsAreAskedForEveryThreeSecondsAndATapWaitsForThem) {
     signIn();
     useAccountPhone("+15555550100");
-    auto& screen = present();
+    auto& screen = present(false);
     ASSERT_TRUE(waitFor([&] { return fetches() == 1; }));
     after(2.9);
     EXPECT_EQ(fetches(), 1u);
@@ -161,7 +167,9 @@ TEST_F(ConsentScreenFixedReplies, UnavailableDocumentsAreAskedForEveryThreeSecon
     EXPECT_EQ(screen.sha256PrivacyPolicy, ConsentManager::sha256Hash("the document"));
     after(1);
     ASSERT_TRUE(waitFor([&] { return !received("/fake/v3/consent").empty(); })) << "the next retry submits";
-    EXPECT_TRUE(waitFor([&] { return base->presentedViewController() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return !ConsentManager::shared()->isGettingConsent; }));
+    this->ui.settle();
+    EXPECT_EQ(base->presentedViewController(), nullptr);
 }
 
 TEST_F(ConsentScreenFixedReplies, AFailedSubmissionShowsItsTextAndACancelledOneNothing) {

@@ -41,7 +41,9 @@ TEST_F(DocumentViewer, ADocumentSetBeforeTheViewLoadsIsRequestedOnceWhenItLoads)
     world.runUntilIdle();
     EXPECT_TRUE(received("/v3/terms-of-service").empty()) << "nothing before the view loads";
 
-    open(viewer);
+    window = show(navigation);
+    navigation->pushViewController(viewer, false);
+    viewer->view();  // loads it: the request starts
     EXPECT_EQ(viewer->title(), "Terms of Service");
     EXPECT_EQ(viewer->view()->accessibilityIdentifier(), "TermsOfService");
     EXPECT_TRUE(viewer->syncIndicator->isAnimating);

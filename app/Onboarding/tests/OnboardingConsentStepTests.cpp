@@ -147,7 +147,7 @@ TEST_F(OnboardingConsentStep, TheLinkLineOffersBothDocumentsInAnActionSheet) {
     EXPECT_EQ(text.attributes(0).foregroundColor, platform::ui::Color::white());
 
     this->ui.tap(byId(OnboardingConsentViewController::linkLabelIdentifier));
-    world.runUntilIdle();
+    this->ui.settle();
     auto* sheet = this->ui.visibleAlert();
     ASSERT_TRUE(sheet) << this->ui.screen();
     EXPECT_EQ(sheet->view()->accessibilityIdentifier(), OnboardingConsentViewController::actionSheetIdentifier);
@@ -158,6 +158,7 @@ TEST_F(OnboardingConsentStep, TheLinkLineOffersBothDocumentsInAnActionSheet) {
     EXPECT_EQ(sheet->actions()[2]->title(), "Cancel");
 
     this->ui.alertAction("Terms of Service");
+    this->ui.settle();
     ASSERT_TRUE(waitFor([&] { return this->ui.exists(byId(DocumentViewController::termsOfServiceIdentifier)); }));
     EXPECT_TRUE(tracked("consent_terms_of_service"));
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
@@ -165,8 +166,9 @@ TEST_F(OnboardingConsentStep, TheLinkLineOffersBothDocumentsInAnActionSheet) {
     world.runUntilIdle();
 
     this->ui.tap(byId(OnboardingConsentViewController::linkLabelIdentifier));
-    world.runUntilIdle();
+    this->ui.settle();
     this->ui.alertAction("Privacy Policy");
+    this->ui.settle();
     ASSERT_TRUE(waitFor([&] { return this->ui.exists(byId(DocumentViewController::privacyPolicyIdentifier)); }));
     EXPECT_TRUE(tracked("consent_privacy_policy"));
 }
@@ -197,7 +199,7 @@ TEST_F(OnboardingConsentStep, TheButtonTitleIsTheRemoteTextKeyOnlyWhenItIsText) 
                           Case{platform::PropertyList(5), "Continue"}}) {
         managers::CorvaneManager::setShared(managers::CorvaneManager::holding({{"consent_cta_text", c.value}}));
         open();
-        EXPECT_EQ(this->ui.text(byId(OnboardingConsentViewController::buttonIdentifier)), c.title);
+        EXPECT_EQ(screen->consentButton->label->text(), c.title);
     }
 }
 
