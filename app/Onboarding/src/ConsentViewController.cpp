@@ -53,22 +53,26 @@ std::string ConsentViewController::appShortName() { return ui::appShortName(); }
 
 void ConsentViewController::layOut() {
     auto& root = *view();
-    const double width = root.bounds().size.width > 0 ? root.bounds().size.width : 375;
-    const double height = root.bounds().size.height > 0 ? root.bounds().size.height : 667;
-    titleLabel = place<platform::ui::Label>(root, {24, 32, width - 48, 60}, titleIdentifier);
+    titleLabel = place<platform::ui::Label>(root, {}, titleIdentifier);
     titleLabel->setNumberOfLines(0);
-    disclaimerLabel = place<LinkLabel>(root, {24, 108, width - 48, 96}, disclaimerIdentifier);
+    disclaimerLabel = place<LinkLabel>(root, {}, disclaimerIdentifier);
     disclaimerLabel->setNumberOfLines(0);
-    instructionsLabel = place<platform::ui::Label>(root, {24, 216, width - 48, 60}, instructionsIdentifier);
+    instructionsLabel = place<platform::ui::Label>(root, {}, instructionsIdentifier);
     instructionsLabel->setNumberOfLines(0);
-    consentButton = place<ui::ActionButton>(root, {24, height - 120, width - 48, 56}, buttonIdentifier);
-    // The button keeps its distance to the bottom as the container sizes the view.
-    namespace mask = platform::ui::AutoresizingMask;
-    consentButton->autoresizingMask = mask::flexibleTopMargin | mask::flexibleWidth;
-    for (platform::ui::View* label : std::initializer_list<platform::ui::View*>{
-             titleLabel.get(), disclaimerLabel.get(), instructionsLabel.get()}) {
-        label->autoresizingMask = mask::flexibleWidth | mask::flexibleBottomMargin;
-    }
+    consentButton = place<ui::ActionButton>(root, {}, buttonIdentifier);
+    viewDidLayoutSubviews();
+}
+
+void ConsentViewController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    if (!consentButton) return;
+    const auto size = view()->bounds().size;
+    const double width = size.width > 0 ? size.width : 375;
+    const double height = size.height > 0 ? size.height : 667;
+    titleLabel->setFrame({24, 32, width - 48, 60});
+    disclaimerLabel->setFrame({24, 108, width - 48, 96});
+    instructionsLabel->setFrame({24, 216, width - 48, 60});
+    consentButton->setFrame({24, height - 120, width - 48, 56});
 }
 
 void ConsentViewController::viewDidLoad() {

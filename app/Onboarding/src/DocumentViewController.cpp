@@ -30,6 +30,7 @@ void addNavigationBarDivider(platform::ui::ViewController& controller, const pla
     auto& bar = navigation->navigationBar();
     auto divider = std::make_shared<platform::ui::View>(Rect{0, bar.frame().size.height, bar.frame().size.width, 0.5});
     divider->setBackgroundColor(color);
+    divider->autoresizingMask = platform::ui::AutoresizingMask::flexibleWidth;
     bar.addSubview(divider);
 }
 

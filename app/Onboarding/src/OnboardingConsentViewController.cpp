@@ -146,30 +146,32 @@ platform::ui::StatusBarStyle OnboardingConsentViewController::preferredStatusBar
 
 void OnboardingConsentViewController::layOut() {
     auto& root = *view();
-    const double width = root.bounds().size.width > 0 ? root.bounds().size.width : 375;
-    const double height = root.bounds().size.height > 0 ? root.bounds().size.height : 667;
-    animatedLogo = std::make_shared<ui::AnimatedLogo>(Rect{(width - 120) / 2, 140, 120, 120});
+    animatedLogo = std::make_shared<ui::AnimatedLogo>(Rect{0, 0, 120, 120});
     animatedLogo->setAccessibilityIdentifier(std::string(logoIdentifier));
     root.addSubview(animatedLogo);
     appNameLabel = std::make_shared<platform::ui::Label>();
-    appNameLabel->setFrame({24, 280, width - 48, 64});
     appNameLabel->textAlignment = platform::ui::TextAlignment::center;
     appNameLabel->setAccessibilityIdentifier(std::string(appNameIdentifier));
     root.addSubview(appNameLabel);
-    consentButton = std::make_shared<ui::ActionButton>(Rect{24, height - 150, width - 48, 56});
+    consentButton = std::make_shared<ui::ActionButton>();
     root.addSubview(consentButton);
     linkLabel = std::make_shared<platform::ui::Label>();
-    linkLabel->setFrame({24, height - 84, width - 48, 40});
     linkLabel->setNumberOfLines(0);
     linkLabel->textAlignment = platform::ui::TextAlignment::center;
     root.addSubview(linkLabel);
-    // The button and the link line keep their distance to the bottom, the
-    // logo and the name theirs to the top, as the container sizes the view.
-    namespace mask = platform::ui::AutoresizingMask;
-    consentButton->autoresizingMask = mask::flexibleTopMargin | mask::flexibleWidth;
-    linkLabel->autoresizingMask = mask::flexibleTopMargin | mask::flexibleWidth;
-    appNameLabel->autoresizingMask = mask::flexibleBottomMargin | mask::flexibleWidth;
-    animatedLogo->autoresizingMask = mask::flexibleBottomMargin | mask::flexibleLeftMargin | mask::flexibleRightMargin;
+    viewDidLayoutSubviews();
+}
+
+void OnboardingConsentViewController::viewDidLayoutSubviews() {
+    BaseViewController::viewDidLayoutSubviews();
+    if (!consentButton) return;
+    const auto size = view()->bounds().size;
+    const double width = size.width > 0 ? size.width : 375;
+    const double height = size.height > 0 ? size.height : 667;
+    animatedLogo->setFrame({(width - 120) / 2, 140, 120, 120});
+    appNameLabel->setFrame({24, 280, width - 48, 64});
+    consentButton->setFrame({24, height - 150, width - 48, 56});
+    linkLabel->setFrame({24, height - 84, width - 48, 40});
 }
 
 void OnboardingConsentViewController::viewDidLoad() {

@@ -65,6 +65,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     void linkLabelDidSelectLink(LinkLabel& label, const std::string& url) override;
 
 private:

@@ -86,6 +86,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     /// The action sheet with the two documents and "Cancel".
     void tappedDisclaimer();
     /// The button's action: one consent attempt.
