@@ -90,7 +90,12 @@ void ConsentManager::submitConsent(const std::string& privacyPolicyHash, const s
     sha256PrivacyPolicy = privacyPolicyHash;
     sha256TermsOfService = termsOfServiceHash;
     if (!sdk::QuorvoSDK::shared()->currentSession()) {
+        // Nobody to consent for (signed out meanwhile): nothing is sent, and a
+        // flow on screen ends, as it has no other way out.
+        const bool flowShown = isGettingConsent && rootViewController;
+        isGettingConsent = false;
         if (onSuccess) onSuccess();
+        if (flowShown) rootViewController->dismiss(true);
         return;
     }
     const auto info = sdk::AccountManager::shared()->info;

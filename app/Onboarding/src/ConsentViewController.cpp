@@ -83,15 +83,7 @@ void ConsentViewController::viewDidLoad() {
     previousStatusBarStyle = application->statusBarStyle();
     application->setStatusBarStyle(static_cast<int>(colors.altStatusBarStyle));
 
-    view()->setBackgroundColor(colors.backgroundColor);
-    if (auto* navigation = navigationController()) {
-        auto& bar = navigation->navigationBar();
-        bar.barTintColor = colors.navigationBarColor;
-        bar.setTintColor(colors.navigationBarTextColor);
-        platform::ui::TextAttributes title;
-        title.foregroundColor = colors.navigationBarTextColor;
-        bar.titleTextAttributes = title;
-    }
+    applyLegalScreenColors(*this);
     setTitle("");
 
     consentButton->label->setText(ui::localized("label.i_consent"));
@@ -161,28 +153,22 @@ void ConsentViewController::linkLabelDidSelectLink(LinkLabel&, const std::string
     }
 }
 
-void ConsentViewController::showPrivacyPolicy() {
-    auto viewer = std::make_shared<DocumentViewController>();
-    if (auto* navigation = navigationController()) navigation->pushViewController(viewer, true);
-    std::weak_ptr<ConsentViewController> weak = weakAs<ConsentViewController>();
-    viewer->onLoaded = [weak](std::shared_ptr<const sdk::DocumentObject> loaded) {
-        auto self = weak.lock();
-        if (!self || !loaded || !loaded->body) return;
-        if (auto hash = ConsentManager::sha256Hash(*loaded->body)) self->sha256PrivacyPolicy = *hash;
-    };
-    viewer->setDocument(DocumentViewController::DocumentType::privacyPolicy);
-}
+void ConsentViewController::showPrivacyPolicy() { showDocument(Document::privacyPolicy); }
 
-void ConsentViewController::showTermsOfService() {
+void ConsentViewController::showTermsOfService() { showDocument(Document::termsOfService); }
+
+void ConsentViewController::showDocument(Document document) {
     auto viewer = std::make_shared<DocumentViewController>();
     if (auto* navigation = navigationController()) navigation->pushViewController(viewer, true);
     std::weak_ptr<ConsentViewController> weak = weakAs<ConsentViewController>();
-    viewer->onLoaded = [weak](std::shared_ptr<const sdk::DocumentObject> loaded) {
+    // The text the viewer received replaces the hash fetched before.
+    viewer->onLoaded = [weak, document](std::shared_ptr<const sdk::DocumentObject> loaded) {
         auto self = weak.lock();
         if (!self || !loaded || !loaded->body) return;
-        if (auto hash = ConsentManager::sha256Hash(*loaded->body)) self->sha256TermsOfService = *hash;
+        if (auto hash = ConsentManager::sha256Hash(*loaded->body)) self->hashField(document) = *hash;
     };
-    viewer->setDocument(DocumentViewController::DocumentType::termsOfService);
+    viewer->setDocument(document == Document::privacyPolicy ? DocumentViewController::DocumentType::privacyPolicy
+                                                            : DocumentViewController::DocumentType::termsOfService);
 }
 
 std::optional<std::string>& ConsentViewController::hashField(Document document) {

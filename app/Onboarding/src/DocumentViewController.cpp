@@ -34,6 +34,19 @@ void addNavigationBarDivider(platform::ui::ViewController& controller, const pla
     bar.addSubview(divider);
 }
 
+void applyLegalScreenColors(platform::ui::ViewController& controller) {
+    const auto& colors = palette();
+    controller.view()->setBackgroundColor(colors.backgroundColor);
+    auto* navigation = controller.navigationController();
+    if (!navigation) return;
+    auto& bar = navigation->navigationBar();
+    bar.barTintColor = colors.navigationBarColor;
+    bar.setTintColor(colors.navigationBarTextColor);
+    platform::ui::TextAttributes title;
+    title.foregroundColor = colors.navigationBarTextColor;
+    bar.titleTextAttributes = title;
+}
+
 DocumentViewController::DocumentViewController()
     : syncIndicator(std::make_shared<ui::SyncIndicatorView>()), webView(std::make_shared<platform::ui::WebView>()) {}
 
@@ -47,16 +60,8 @@ std::optional<platform::URL> DocumentViewController::pageURL(DocumentType type) 
 void DocumentViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     const auto& colors = palette();
-    view()->setBackgroundColor(colors.backgroundColor);
-    if (auto* navigation = navigationController()) {
-        auto& bar = navigation->navigationBar();
-        bar.barTintColor = colors.navigationBarColor;
-        bar.setTintColor(colors.navigationBarTextColor);
-        platform::ui::TextAttributes title;
-        title.foregroundColor = colors.navigationBarTextColor;
-        bar.titleTextAttributes = title;
-        addNavigationBarDivider(*this, colors.navigationBarDividerColor);
-    }
+    applyLegalScreenColors(*this);
+    addNavigationBarDivider(*this, colors.navigationBarDividerColor);
 
     syncIndicator->setFrame({0, 0, 26, 26});
     syncIndicator->setTintColor(colors.navigationBarTintColor);

@@ -181,15 +181,7 @@ void OnboardingConsentViewController::viewDidLoad() {
     linkLabel->setAccessibilityIdentifier(std::string(linkLabelIdentifier));
 
     const auto& colors = palette();
-    view()->setBackgroundColor(colors.backgroundColor);
-    if (auto* navigation = navigationController()) {
-        auto& bar = navigation->navigationBar();
-        bar.barTintColor = colors.navigationBarColor;
-        bar.setTintColor(colors.navigationBarTextColor);
-        platform::ui::TextAttributes title;
-        title.foregroundColor = colors.navigationBarTextColor;
-        bar.titleTextAttributes = title;
-    }
+    applyLegalScreenColors(*this);
     setTitle("");
 
     std::string cta = "label.continue";

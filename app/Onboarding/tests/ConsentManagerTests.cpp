@@ -46,16 +46,11 @@ class ConsentFlow : public LegalScreenTest {
 protected:
     void SetUp() override {
         LegalScreenTest::SetUp();
-        window = show(base);
-        ui::setAppDelegateWindow([this] { return window; });
-        ConsentManager::shared();
+        showAppWindow();
     }
     void refuse() {
         platform::NotificationCenter::defaultCenter()->post(std::string(sdk::NotificationConsentNeeded));
     }
-
-    std::shared_ptr<platform::ui::ViewController> base = std::make_shared<platform::ui::ViewController>();
-    std::shared_ptr<platform::ui::Window> window;
 };
 
 TEST_F(ConsentFlow, RefusalsShowOneFlowAThirdOfASecondLaterOverWhatIsPresented) {
@@ -63,7 +58,7 @@ TEST_F(ConsentFlow, RefusalsShowOneFlowAThirdOfASecondLaterOverWhatIsPresented) 
     sdk::test::NotificationCounter willBegin(ConsentManager::notificationConsentWillBegin);
     // A modal screen is up: the flow comes over it.
     auto modal = std::make_shared<platform::ui::ViewController>();
-    base->present(modal, false);
+    appRoot->present(modal, false);
     world.runUntilIdle();
 
     refuse();
@@ -101,16 +96,25 @@ TEST_F(ConsentFlow, AFlowThatCannotBeShownSaysWhyAndKeepsTheGuard) {
     refuse();
     after(0.5);
     EXPECT_TRUE(world.console().contains(ConsentManager::missingAppDelegateLine));
-    EXPECT_EQ(base->presentedViewController(), nullptr);
+    EXPECT_EQ(appRoot->presentedViewController(), nullptr);
     EXPECT_TRUE(manager->isGettingConsent);
 }
 
-TEST_F(ConsentFlow, WithoutASessionTheAcceptanceSucceedsAndSendsNothing) {
+TEST_F(ConsentFlow, WithoutASessionTheAcceptanceSucceedsSendsNothingAndEndsTheFlow) {
     int successes = 0;
     ConsentManager::shared()->submitConsent("PP", "TOS", [&] { ++successes; }, nullptr, nullptr);
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(ConsentManager::shared()->sha256PrivacyPolicy, "PP");
-    world.runUntilIdle();
+
+    refuse();
+    after(0.3);
+    this->ui.settle();
+    ASSERT_NE(appRoot->presentedViewController(), nullptr);
+    ConsentManager::shared()->submitConsent("PP", "TOS", [&] { ++successes; }, nullptr, nullptr);
+    EXPECT_EQ(successes, 2);
+    EXPECT_FALSE(ConsentManager::shared()->isGettingConsent);
+    this->ui.settle();
+    EXPECT_EQ(appRoot->presentedViewController(), nullptr) << "the signed-out user is not held by the flow";
     EXPECT_TRUE(received("/v3/consent").empty());
 }
 
@@ -160,7 +164,7 @@ TEST_F(ConsentFlow, TheTypedNumberIsAskedForSentWithTheHashesAndTheFlowLeavesOnS
     EXPECT_EQ(body, (nlohmann::json{{"pp_hash", pp}, {"tos_hash", tos}}));
     EXPECT_FALSE(manager->isGettingConsent);
     this->ui.settle();
-    EXPECT_EQ(base->presentedViewController(), nullptr) << "the flow is dismissed";
+    EXPECT_EQ(appRoot->presentedViewController(), nullptr) << "the flow is dismissed";
 }
 
 TEST_F(ConsentFlow, AStoredAccountNumberIsSentAsStoredAndARefusedOneFails) {

@@ -30,9 +30,7 @@ class ConsentScreen : public LegalScreenTest {
 protected:
     void SetUp() override {
         LegalScreenTest::SetUp();
-        window = show(base);
-        ui::setAppDelegateWindow([this] { return window; });
-        ConsentManager::shared();
+        showAppWindow();
     }
     /// A refusal, and the flow on screen 0.3 s later.
     /// Without settling, the clock stays where the refusal put it.
@@ -41,7 +39,7 @@ protected:
         after(0.3);
         if (settle) this->ui.settle();
         auto flow = ConsentManager::shared()->rootViewController;
-        EXPECT_TRUE(flow && base->presentedViewController() == flow);
+        EXPECT_TRUE(flow && appRoot->presentedViewController() == flow);
         return dynamic_cast<ConsentViewController&>(*flow->viewControllers().front());
     }
     void useAccountPhone(const std::string& phone) {
@@ -49,9 +47,6 @@ protected:
         info->phoneNumber = phone;
         sdk::AccountManager::shared()->info = info;
     }
-
-    std::shared_ptr<platform::ui::ViewController> base = std::make_shared<platform::ui::ViewController>();
-    std::shared_ptr<platform::ui::Window> window;
 };
 
 TEST_F(ConsentScreen, FromA451ToAnAppAPIThatAnswersAgain) {
@@ -82,7 +77,7 @@ TEST_F(ConsentScreen, FromA451ToAnAppAPIThatAnswersAgain) {
     ASSERT_TRUE(waitFor([&] { return !ConsentManager::shared()->isGettingConsent; }));
     EXPECT_EQ(application->statusBarStyle(), 3) << "the style found at load is back";
     this->ui.settle();
-    EXPECT_EQ(base->presentedViewController(), nullptr) << this->ui.screen();
+    EXPECT_EQ(appRoot->presentedViewController(), nullptr) << this->ui.screen();
     std::shared_ptr<sdk::AccountInfoObject> account;
     sdk::QuorvoSDK::shared()->account->fetchAccount([&](auto info) { account = info; }, nullptr, nullptr);
     EXPECT_TRUE(waitFor([&] { return account != nullptr; })) << "the app API answers again";
@@ -133,11 +128,9 @@ protected:
     std::string apiPath() const override { return "/fake"; }
     void SetUp() override {
         ConsentScreen::SetUp();
-        reply = std::make_unique<sandbox::test::FixedReply>(*sandbox);
         reply->set(500, "{}");
     }
     std::size_t fetches() const { return received("/fake/v3/privacy-policy").size(); }
-    std::unique_ptr<sandbox::test::FixedReply> reply;
 };
 
 TEST_F(ConsentScreenFixedReplies, UnavailableDocumentsAreAskedForEveryThreeSecondsAndATapWaitsForThem) {
@@ -169,7 +162,7 @@ TEST_F(ConsentScreenFixedReplies, UnavailableDocumentsAreAskedForEveryThreeSecon
     ASSERT_TRUE(waitFor([&] { return !received("/fake/v3/consent").empty(); })) << "the next retry submits";
     ASSERT_TRUE(waitFor([&] { return !ConsentManager::shared()->isGettingConsent; }));
     this->ui.settle();
-    EXPECT_EQ(base->presentedViewController(), nullptr);
+    EXPECT_EQ(appRoot->presentedViewController(), nullptr);
 }
 
 TEST_F(ConsentScreenFixedReplies, AFailedSubmissionShowsItsTextAndACancelledOneNothing) {
@@ -195,7 +188,7 @@ TEST_F(ConsentScreenFixedReplies, AFailedSubmissionShowsItsTextAndACancelledOneN
     world.runUntilIdle();
     EXPECT_EQ(ui::AlertManager::shared().currentBannerText(), "");
     EXPECT_TRUE(ConsentManager::shared()->isGettingConsent) << "the flow stays for another try";
-    EXPECT_EQ(base->presentedViewController(), ConsentManager::shared()->rootViewController);
+    EXPECT_EQ(appRoot->presentedViewController(), ConsentManager::shared()->rootViewController);
 }
 
 }  // namespace

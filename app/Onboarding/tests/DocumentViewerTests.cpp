@@ -90,11 +90,6 @@ TEST_F(DocumentViewer, OutsideANavigationControllerNothingIsShownOrRequested) {
 class DocumentViewerFailing : public DocumentViewer {
 protected:
     std::string apiPath() const override { return "/fake"; }
-    void SetUp() override {
-        DocumentViewer::SetUp();
-        reply = std::make_unique<sandbox::test::FixedReply>(*sandbox);
-    }
-    std::unique_ptr<sandbox::test::FixedReply> reply;
 };
 
 TEST_F(DocumentViewerFailing, ErrorsShowTheirTextACancelShowsNothingAndNoPageIsLoaded) {

@@ -10,15 +10,19 @@
 #include <vector>
 
 #include "QuorvoManagers/CorvaneManager.hpp"
+#include "QuorvoOnboarding/ConsentManager.hpp"
 #include "QuorvoOnboarding/ConsentViewController.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/SessionObject.hpp"
 #include "QuorvoSDK/SessionService.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "QuorvoUI/AppDelegateWindow.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
 #include "sandbox/LegalDocuments.hpp"
 #include "sandbox/testing/AppApiAccounts.hpp"
+#include "sandbox/testing/FixedReply.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
 
 namespace quorvo::onboarding::test {
@@ -38,9 +42,19 @@ protected:
         platform::Bundle::setMainBundlePath(bundle);
         managers::CorvaneManager::setShared(managers::CorvaneManager::holding({}));
         registerConsentStoryboard();
+        if (!apiPath().empty()) reply = std::make_unique<sandbox::test::FixedReply>(*sandbox, apiPath());
     }
 
-    /// What the app API's base URL adds to the sandbox's (a fixed reply's prefix).
+    /// A plain screen in the key window, which is the app delegate's, and the
+    /// consent manager observing the refusals, as at launch.
+    void showAppWindow() {
+        appWindow = show(appRoot);
+        ui::setAppDelegateWindow([this] { return appWindow; });
+        ConsentManager::shared();
+    }
+
+    /// What the app API's base URL adds to the sandbox's: a prefix under
+    /// which `reply` answers everything.
     virtual std::string apiPath() const { return {}; }
 
     bool waitFor(const std::function<bool()>& done) { return sdk::test::settleUntil(world, done); }
@@ -68,8 +82,11 @@ protected:
     }
 
     sandbox::test::TrustedSandbox sandbox;
+    std::unique_ptr<sandbox::test::FixedReply> reply;
     std::filesystem::path bundle;
     std::string token;
+    std::shared_ptr<platform::ui::ViewController> appRoot = std::make_shared<platform::ui::ViewController>();
+    std::shared_ptr<platform::ui::Window> appWindow;
 };
 
 }  // namespace quorvo::onboarding::test

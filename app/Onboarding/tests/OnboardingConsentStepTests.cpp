@@ -99,11 +99,6 @@ TEST_F(OnboardingConsentStep, MissingDocumentsAreFetchedAndHashedAsServed) {
 class OnboardingConsentStepFailing : public OnboardingConsentStep {
 protected:
     std::string apiPath() const override { return "/fake"; }
-    void SetUp() override {
-        OnboardingConsentStep::SetUp();
-        reply = std::make_unique<sandbox::test::FixedReply>(*sandbox);
-    }
-    std::unique_ptr<sandbox::test::FixedReply> reply;
 };
 
 TEST_F(OnboardingConsentStepFailing, AFailedOrCancelledFetchRestoresTheButtonAndNamesTheError) {

@@ -61,7 +61,8 @@ public:
     /// that is not UTF-8.
     static std::optional<std::string> sha256Hash(std::string_view document);
     /// Records the hashes and sends the acceptance for the signed-in user:
-    /// success at once without a session; the stored account's number, else
+    /// without a session, success at once, nothing sent, and a flow on screen
+    /// ends; with one, the stored account's number, else
     /// the one the user types (normalised); an empty number is cancelled.
     /// At most one callback, on the main queue.
     void submitConsent(const std::string& privacyPolicyHash, const std::string& termsOfServiceHash,

@@ -72,6 +72,7 @@ private:
     enum class Document { privacyPolicy, termsOfService };
     void layOut();
     void resetButton();
+    void showDocument(Document document);
     void fetch(Document document);
     void received(Document document, const std::optional<std::string>& body);
     std::optional<std::string>& hashField(Document document);

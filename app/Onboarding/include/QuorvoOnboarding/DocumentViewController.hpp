@@ -71,5 +71,9 @@ private:
 /// A 0.5-point line across the bottom edge of the controller's navigation
 /// bar (none outside a navigation controller).
 void addNavigationBarDivider(platform::ui::ViewController& controller, const platform::ui::Color& color);
+/// The legal screens' look: the view in the palette's background colour; the
+/// navigation bar (when there is one) tinted `navigationBarColor`, its items
+/// and title in `navigationBarTextColor`.
+void applyLegalScreenColors(platform::ui::ViewController& controller);
 
 }  // namespace quorvo::onboarding
