@@ -3,6 +3,7 @@
 // started, errors in the banner, and vertical scrolling only.
 #include <gtest/gtest.h>
 
+
 #include "LegalScreensTestSupport.hpp"
 #include "QuorvoOnboarding/ConsentManager.hpp"
 #include "QuorvoOnboarding/DocumentViewController.hpp"
