@@ -117,6 +117,21 @@ TEST_F(ConsentScreen, TheLinksOpenTheViewerWhoseTextReplacesTheHash) {
     }
     EXPECT_EQ(hit, (std::set<std::string>{"privacy_policy", "terms_of_service"}));
     EXPECT_GT(misses, 0);
+
+    // A finger on the terms' name opens the terms; one beside the names nothing.
+    std::optional<platform::ui::Point> onTerms;
+    for (double y = 1; y < size.height && !onTerms; y += 4) {
+        for (double x = 1; x < size.width && !onTerms; x += 3) {
+            if (auto link = label.linkAt({x, y}); link && link->url == "terms_of_service") onTerms = {x, y};
+        }
+    }
+    ASSERT_TRUE(onTerms);
+    this->ui.tapAt(label.convert(platform::ui::Point{2, 2}, nullptr));
+    this->ui.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    this->ui.tapAt(label.convert(*onTerms, nullptr));
+    this->ui.settle();
+    EXPECT_TRUE(this->ui.exists(byId(DocumentViewController::termsOfServiceIdentifier))) << this->ui.screen();
     const auto text = label.attributedText()->string();
     EXPECT_NE(text.find("Privacy Policy"), std::string::npos);
     const auto privacy = label.attributedText()->range("Privacy Policy");
