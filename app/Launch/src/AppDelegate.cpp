@@ -18,6 +18,11 @@
 #include "QuorvoManagers/ReviewManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoManagers/TambloAnalyticsManager.hpp"
+#include "QuorvoRecord/MainViewController.hpp"
+#include "QuorvoRecord/MergeReminderViewController.hpp"
+#include "QuorvoRecord/RecordButton.hpp"
+#include "QuorvoRecord/RecordingLine.hpp"
+#include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
 #include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
@@ -36,6 +41,8 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/services/Adjust.hpp"
 #include "platform/services/Leanplum.hpp"
+#include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
+#include "QuorvoRecordings/RecordingsManager.hpp"
 
 namespace quorvo::app {
 
@@ -48,12 +55,7 @@ std::weak_ptr<AppDelegate>& currentSlot() {
     return slot;
 }
 
-bool hasLaunchArgument(std::string_view argument) {
-    return platform::readDeviceProfile([argument](const platform::DeviceProfile& profile) {
-        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(), argument) !=
-               profile.launchArguments.end();
-    });
-}
+using platform::hasLaunchArgument;
 
 bool hasSession() { return sdk::QuorvoSDK::shared()->sessionService().current != nullptr; }
 
@@ -153,6 +155,12 @@ bool AppDelegate::didFinishLaunching() {
         };
         PushNotificationsManager::shared()->start();
     });
+    step("recordingsManager", [] {
+        // Made now: a stored session gets its first refresh.
+        recordings::RecordingsManager::shared()->isOnboardingPresented = [] {
+            return OnboardingManager::shared()->isPresented;
+        };
+    });
     step("initialDataManager", [] { InitialDataManager::shared(); });
     step("onboardingConsentReadiness", [] {
         onboarding::OnboardingConsentViewModel::setInitialDataSignal(InitialDataManager::shared()->hasInitialData);
@@ -192,6 +200,23 @@ bool AppDelegate::didFinishLaunching() {
     });
     step("launchReports", [] { svc::AppsFlyerLib::shared().start(); });
     step("appLaunchCount", [] { managers::QvoReviewManager::shared()->incrementAppLaunchCount(); });
+    step("recordFlow", [] {
+        record::registerRecordInterfaceFiles();
+        record::registerMergeReminderStoryboard();
+        record::MainViewController::onboardingOnScreen() = [] {
+            auto onboarding = OnboardingManager::shared();
+            return onboarding->isPresented || onboarding->isPresenting;
+        };
+        // The record sheet and the main screen dial the recording line the
+        // way the "record" shortcut and URL do (the access-numbers manager's
+        // dial, installed by its step).
+        record::callAccessNumberAction() = [] {
+            const auto dial = actions().callAccessNumber;
+            if (!dial) return false;
+            dial();
+            return true;
+        };
+    });
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "QuorvoLaunch/AppDelegate.hpp"
+#include "QuorvoRecord/RecordingLine.hpp"
 #include "QuorvoLaunch/AppSetup.hpp"
 #include "QuorvoLaunch/Onboarding/SplashCoordinator.hpp"
 #include "QuorvoManagers/DeveloperAccountMigrationManager.hpp"
@@ -41,7 +42,7 @@ protected:
     }
     // Requests the launch started end (time out) before the world does.
     void TearDown() override {
-        world.advance(std::chrono::minutes(5));
+        world.advance(std::chrono::seconds(61));
         world.runUntilIdle();
     }
     platform::test::World world;
@@ -57,10 +58,18 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
                          "synchronizeKeychainSession", "setupLogging", "resetForUITesting", "idleTimerDisabled",
                          "settingsManager", "alertManager", "setupAdjust", "analyticsManager", "trackLaunch",
                          "corvaneManager", "appDelegateWindow", "consentManager", "lockdownManager",
-                         "pushNotificationsManager", "initialDataManager", "onboardingConsentReadiness", "accountID", "sessionObservers", "shortcutItems", "splashCoordinator",
-                         "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount"}));
+                         "pushNotificationsManager", "recordingsManager", "initialDataManager",
+                         "onboardingConsentReadiness", "accountID", "sessionObservers", "shortcutItems",
+                         "splashCoordinator", "notificationCenterDelegate", "setupDatabase", "launchReports",
+                         "appLaunchCount", "recordFlow"}));
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());
     EXPECT_TRUE(delegate->rootCoordinator);
+    // The record flow dials through the application's record action.
+    int dials = 0;
+    AppDelegate::actions().callAccessNumber = [&dials] { ++dials; };
+    EXPECT_TRUE(quorvo::record::callAccessNumber());
+    EXPECT_EQ(dials, 1);
+    AppDelegate::actions().callAccessNumber = nullptr;
     EXPECT_EQ(platform::services::AppsFlyerLib::shared().launches(), 1);
     EXPECT_TRUE(platform::app::Application::shared()->shortcutItems().empty()) << "no session: no shortcuts";
     EXPECT_TRUE(ui.exists(platform::ui::test::byId("splash")));
