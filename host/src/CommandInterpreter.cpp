@@ -91,6 +91,7 @@ constexpr CommandInfo kCommands[] = {
      "print the access numbers the app holds (* the chosen one), refresh them, or choose the N-th (from 0)"},
     {"phone", "[end [FILE]]", "print the phone's calls, or end the connected one (speaking the audio FILE into it)"},
     {"recordings", "[refresh]", "print the calls the recordings store holds (refresh: from the backend first)"},
+    {"legalUpdate", "", "the built-in sandbox publishes new legal documents: signed-in users must consent again"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -426,6 +427,13 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
     } else if (name == "permission" || name == "contacts" || name == "accessNumbers" || name == "phone" ||
                name == "recordings") {
         return phoneLine(name, args);
+    } else if (name == "legalUpdate") {
+        if (!args.atEnd()) return Outcome::invalid;
+        if (!publishLegalUpdate) {
+            args.error = "legalUpdate: only the built-in sandbox can publish legal documents";
+            return Outcome::failed;
+        }
+        out_ << "legalUpdate: the legal documents are at version " << publishLegalUpdate() << std::endl;
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {

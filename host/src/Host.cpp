@@ -37,6 +37,7 @@
 #include "sandbox/PhoneLine.hpp"
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/StateListing.hpp"
+#include "sandbox/LegalDocuments.hpp"
 
 namespace quorvo::host {
 namespace {
@@ -268,6 +269,9 @@ int runHost(const HostOptions& options) {
     if (sandbox) {
         commands.sentCode = [&sandbox](const std::string& phone) {
             return quorvo::sandbox::sentCode(sandbox->database(), phone);
+        };
+        commands.publishLegalUpdate = [&sandbox] {
+            return static_cast<long long>(quorvo::sandbox::publishLegalUpdate(sandbox->database()));
         };
     }
     const int status = runCommands(options, commands);

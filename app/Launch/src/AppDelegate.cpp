@@ -30,6 +30,10 @@
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/SessionService.hpp"
 #include "QuorvoUI/AlertManager.hpp"
+#include "QuorvoOnboarding/ConsentManager.hpp"
+#include "QuorvoOnboarding/ConsentViewController.hpp"
+#include "QuorvoOnboarding/OnboardingConsentViewController.hpp"
+#include "QuorvoUI/AppDelegateWindow.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -139,6 +143,17 @@ bool AppDelegate::didFinishLaunching() {
     step("trackLaunch", [] { managers::AnalyticsManager::shared()->trackLaunch(); });
     step("corvaneManager", [] { managers::CorvaneManager::shared(); });
     step("contactsManager", [] { managers::ContactsManager::shared(); });
+    step("appDelegateWindow", [this] {
+        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        ui::setAppDelegateWindow([weak]() -> std::shared_ptr<platform::ui::Window> {
+            auto self = weak.lock();
+            return self ? self->window : nullptr;
+        });
+    });
+    step("consentManager", [] {
+        onboarding::registerConsentStoryboard();
+        onboarding::ConsentManager::shared()->start();
+    });
     step("lockdownManager", [] { LockdownManager::shared()->start(); });
     step("pushNotificationsManager", [this] {
         std::weak_ptr<AppDelegate> weak = weak_from_this();
@@ -158,6 +173,9 @@ bool AppDelegate::didFinishLaunching() {
         };
     });
     step("initialDataManager", [] { InitialDataManager::shared(); });
+    step("onboardingConsentReadiness", [] {
+        onboarding::OnboardingConsentViewModel::setInitialDataSignal(InitialDataManager::shared()->hasInitialData);
+    });
     step("accountID", [] {
         auto accounts = sdk::AccountManager::shared();
         managers::TambloAnalyticsManager::shared()->setAccountID(accounts->info ? accounts->info->id : std::nullopt);

@@ -58,11 +58,9 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
     EXPECT_EQ(names, (std::vector<std::string>{
                          "synchronizeKeychainSession", "setupLogging", "resetForUITesting", "idleTimerDisabled",
                          "setupZendesk", "settingsManager", "accessNumbersManager", "alertManager", "setupAdjust",
-                         "analyticsManager", "trackLaunch", "corvaneManager", "contactsManager", "lockdownManager",
-                         "pushNotificationsManager", "recordingsManager", "initialDataManager",
-                         "accountID", "sessionObservers", "shortcutItems", "splashCoordinator",
-                         "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount", "recordFlow",
-                         "settingsFlow"}));
+                         "analyticsManager", "trackLaunch", "corvaneManager", "contactsManager", "appDelegateWindow",
+                         "consentManager", "lockdownManager", "pushNotificationsManager", "recordingsManager",
+                         "initialDataManager", "onboardingConsentReadiness",
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());
     EXPECT_TRUE(delegate->rootCoordinator);
     // The record flow dials through the application's record action.

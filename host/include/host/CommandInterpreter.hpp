@@ -122,6 +122,10 @@ public:
     /// The code the backend sent to a phone ("+" and digits) and not yet
     /// used; set by the host when it runs the built-in sandbox.
     std::function<std::optional<std::string>(const std::string& phone)> sentCode;
+    /// Publishes a new version of the legal documents in the backend (signed-in
+    /// users must consent again); answers the version. Set by the host when it
+    /// runs the built-in sandbox.
+    std::function<long long()> publishLegalUpdate;
 
     /// The launched application's system entry points; set by the host.
     struct App {

@@ -187,6 +187,16 @@ void Application::setShortcutItems(std::vector<ShortcutItem> items) {
     shortcutItems_ = std::move(items);
 }
 
+int Application::statusBarStyle() const {
+    std::lock_guard lock(mutex_);
+    return statusBarStyle_;
+}
+
+void Application::setStatusBarStyle(int rawValue) {
+    std::lock_guard lock(mutex_);
+    statusBarStyle_ = rawValue;
+}
+
 std::vector<std::shared_ptr<ui::Scene>> Application::connectedScenes() const {
     std::lock_guard lock(mutex_);
     if (!scenes_) scenes_ = std::vector<std::shared_ptr<ui::Scene>>{std::make_shared<ui::WindowScene>()};

@@ -107,6 +107,10 @@ public:
     /// `shortcutItems`: the home-screen quick actions, in order.
     std::vector<ShortcutItem> shortcutItems() const;
     void setShortcutItems(std::vector<ShortcutItem> items);
+    /// `statusBarStyle`, the application-wide style, as the raw value of the
+    /// UI layer's StatusBarStyle (0 default, 1 light content, 3 dark content).
+    int statusBarStyle() const;
+    void setStatusBarStyle(int rawValue);
 
     /// `connectedScenes`: one window scene holding every window, unless a
     /// test connected others (or none, as while no scene is active).
@@ -123,6 +127,7 @@ private:
     bool idleTimerDisabled_ = false;
     long badgeNumber_ = 0;
     std::vector<ShortcutItem> shortcutItems_;
+    int statusBarStyle_ = 0;
     mutable std::optional<std::vector<std::shared_ptr<ui::Scene>>> scenes_;  // made on first read
 };
 
