@@ -1,0 +1,107 @@
+#include "QuorvoPlayerScreens/TranscriptionTableViewCell.hpp"
+
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoPlayer/AudioPlayerManager.hpp"
+#include "QuorvoPlayerScreens/TranscriptText.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
+#include "ScreensSupport.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/uikit/Font.hpp"
+#include "platform/uikit/GestureRecognizer.hpp"
+
+namespace quorvo::transcriptions {
+
+using namespace platform::ui;
+using player::AudioPlayerManager;
+
+namespace {
+// The free space beside a bubble, points.
+constexpr double bubbleInset = 70;
+}  // namespace
+
+void TranscriptionTableViewCell::awakeFromNib() {
+    TableViewCell::awakeFromNib();
+    setupViews();
+    transcriptTextView->isEditable = state == ScreenState::edit;
+}
+
+void TranscriptionTableViewCell::setupViews() {
+    const auto colours = palette();
+    setBackgroundColor(Color::clear());
+    selectionStyle = TableViewCellSelectionStyle::none;
+    transcriptTextView->delegate = weakAs<TranscriptionTableViewCell>();
+    transcriptTextView->setBackgroundColor(Color::clear());
+    transcriptTextView->textColor = Color::white();
+    transcriptTextView->font = Font::systemFont(16);
+    transcriptTextView->setTintColor(colours.transcriptionTextTintColor);
+    transcriptTextView->textContainerInset = EdgeInsets{0, 0, 0, 0};
+    transcriptTextView->lineFragmentPadding = 0;
+    transcriptTextView->setScrollEnabled(false);
+    containerView->layer().setCornerRadius(15);
+    for (auto* label : {timestampLabel.get(), speakerLabel.get()}) {
+        label->setFont(Font::systemFont(14, FontWeight::medium));
+        label->setTextColor(colours.transcriptionDateTextColor);
+    }
+    std::weak_ptr<TranscriptionTableViewCell> weak = weakAs<TranscriptionTableViewCell>();
+    timestampLabel->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer&) {
+        if (auto cell = weak.lock()) cell->timestampTapped();
+    }));
+    timestampLabel->setUserInteractionEnabled(true);
+}
+
+void TranscriptionTableViewCell::configure() {
+    if (!model) return;
+    transcriptTextView->setText(model->transcript);
+    timestampLabel->setText(model->timeStamp);
+    speakerLabel->setText(ui::localize("label.speaker", std::to_string(model->speakerNumber + 1)));
+    showPlainText();
+    applySpeakerLayout();
+}
+
+AttributedString TranscriptionTableViewCell::plainText() const {
+    TextAttributes attributes;
+    attributes.font = Font::systemFont(16);
+    attributes.foregroundColor = model->isMine ? palette().transcriptionTextColor : Color::black();
+    return AttributedString(transcriptTextView->text(), attributes);
+}
+
+void TranscriptionTableViewCell::showPlainText() {
+    if (!model) return;
+    transcriptTextView->setAttributedText(plainText());
+}
+
+void TranscriptionTableViewCell::highlight(const std::string& searchText) {
+    if (!model) return;
+    auto text = plainText();
+    TextAttributes marked;
+    marked.backgroundColor = palette().transcriptionTextHiglightBackgroundColor;
+    marked.foregroundColor = palette().transcriptionSearchTextFieldTextColor;
+    for (const auto& range : searchOccurrences(text.string(), searchText)) text.addAttributes(marked, range);
+    transcriptTextView->setAttributedText(std::move(text));
+}
+
+void TranscriptionTableViewCell::applySpeakerLayout() {
+    if (!model) return;
+    containerLeadingConstraint->setConstant(model->isMine ? 0 : bubbleInset);
+    containerTrailingConstraint->setConstant(model->isMine ? bubbleInset : 0);
+    containerView->setBackgroundColor(model->isMine ? ui::colorFromHex("1173F8") : Color::white());
+}
+
+void TranscriptionTableViewCell::timestampTapped() {
+    const auto stamp = timestampLabel->text();
+    if (stamp.empty()) return;
+    auto engine = AudioPlayerManager::shared();
+    if (engine->player) engine->player->setCurrentTime(secondsFromTimestamp(stamp));
+    platform::NotificationCenter::defaultCenter()->post(std::string(player::currentTimeChangedNotification),
+                                                        engine.get());
+}
+
+void TranscriptionTableViewCell::textViewDidChange(TextView&) {
+    if (onTextViewDidChange) onTextViewDidChange();
+}
+
+void TranscriptionTableViewCell::textViewDidEndEditing(TextView& textView) {
+    if (onTextViewDidEndEditing) onTextViewDidEndEditing(textView.text());
+}
+
+}  // namespace quorvo::transcriptions
