@@ -13,47 +13,26 @@ using namespace platform::ui;
 
 namespace {
 
-template <class V>
-std::shared_ptr<V> constrained(View& parent, const std::string& id = {}) {
-    auto view = std::make_shared<V>();
-    view->setTranslatesAutoresizingMaskIntoConstraints(false);
-    if (!id.empty()) view->setAccessibilityIdentifier(id);
-    parent.addSubview(view);
-    return view;
-}
-
 std::vector<std::shared_ptr<View>> lineCell(Responder*) {
+    // The bubble and its contents are placed by the cell's layout from the
+    // two edge constraints' constants (see TranscriptionTableViewCell).
     auto cell = std::make_shared<TranscriptionTableViewCell>();
     cell->setFrame({0, 0, 375, 90});
     auto& content = cell->contentView();
-    auto bubble = constrained<View>(content);
-    auto speaker = constrained<Label>(*bubble, "TranscriptLineSpeaker");
-    auto stamp = constrained<Label>(*bubble, "TranscriptLineTimestamp");
-    auto text = constrained<TextView>(*bubble, "TranscriptLineText");
-    auto leading = bubble->leadingAnchor().constraint(content.leadingAnchor(), 0);
-    auto trailing = content.trailingAnchor().constraint(bubble->trailingAnchor(), 0);
-    auto height = text->heightAnchor().constraintGreaterThanOrEqual(20.0);
-    LayoutConstraint::activate({
-        leading, trailing,
-        bubble->topAnchor().constraint(content.topAnchor(), 6),
-        content.bottomAnchor().constraint(bubble->bottomAnchor(), 6),
-        speaker->leadingAnchor().constraint(bubble->leadingAnchor(), 12),
-        speaker->topAnchor().constraint(bubble->topAnchor(), 10),
-        stamp->leadingAnchor().constraint(speaker->trailingAnchor(), 8),
-        stamp->centerYAnchor().constraint(speaker->centerYAnchor()),
-        text->leadingAnchor().constraint(bubble->leadingAnchor(), 12),
-        bubble->trailingAnchor().constraint(text->trailingAnchor(), 12),
-        text->topAnchor().constraint(speaker->bottomAnchor(), 6),
-        bubble->bottomAnchor().constraint(text->bottomAnchor(), 10),
-        height,
-    });
+    auto bubble = ui::addChild<View>(content, {0, 6, 375, 78});
+    auto speaker = ui::addChild<Label>(*bubble, {12, 10, 120, 17});
+    speaker->setAccessibilityIdentifier("TranscriptLineSpeaker");
+    auto stamp = ui::addChild<Label>(*bubble, {140, 10, 120, 17});
+    stamp->setAccessibilityIdentifier("TranscriptLineTimestamp");
+    auto text = ui::addChild<TextView>(*bubble, {12, 33, 351, 35});
+    text->setAccessibilityIdentifier("TranscriptLineText");
     cell->containerView = bubble;
     cell->speakerLabel = speaker;
     cell->timestampLabel = stamp;
     cell->transcriptTextView = text;
-    cell->transcriptTextViewHeight = height;
-    cell->containerLeadingConstraint = leading;
-    cell->containerTrailingConstraint = trailing;
+    cell->transcriptTextViewHeight = text->heightAnchor().constraintGreaterThanOrEqual(20.0);
+    cell->containerLeadingConstraint = bubble->leadingAnchor().constraint(content.leadingAnchor(), 0);
+    cell->containerTrailingConstraint = content.trailingAnchor().constraint(bubble->trailingAnchor(), 0);
     return {cell};
 }
 

@@ -17,7 +17,40 @@ using player::AudioPlayerManager;
 namespace {
 // The free space beside a bubble, points.
 constexpr double bubbleInset = 70;
+// Around the bubble, inside it, and the height of the speaker line.
+constexpr double rowMargin = 6;
+constexpr double padding = 12;
+constexpr double topPadding = 10;
+constexpr double headerHeight = 17;
+constexpr double headerGap = 6;
+constexpr double minimumTextHeight = 20;
+
+double textWidth(double cellWidth, const LayoutConstraint& leading, const LayoutConstraint& trailing) {
+    return std::max(0.0, cellWidth - leading.constant() - trailing.constant() - 2 * padding);
+}
 }  // namespace
+
+Size TranscriptionTableViewCell::sizeThatFits(Size size) const {
+    const double width = size.width > 0 ? size.width : bounds().width();
+    const double inner = textWidth(width, *containerLeadingConstraint, *containerTrailingConstraint);
+    const double text = std::max(minimumTextHeight, transcriptTextView->sizeThatFits({inner, 0}).height);
+    return {width, 2 * rowMargin + topPadding + headerHeight + headerGap + text + topPadding};
+}
+
+void TranscriptionTableViewCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    const Rect area = contentView().bounds();
+    const double leading = containerLeadingConstraint->constant();
+    const double trailing = containerTrailingConstraint->constant();
+    const double width = std::max(0.0, area.width() - leading - trailing);
+    containerView->setFrame({leading, rowMargin, width, std::max(0.0, area.height() - 2 * rowMargin)});
+    const double half = std::max(0.0, (width - 2 * padding) / 2);
+    speakerLabel->setFrame({padding, topPadding, half, headerHeight});
+    timestampLabel->setFrame({padding + half, topPadding, half, headerHeight});
+    const double top = topPadding + headerHeight + headerGap;
+    transcriptTextView->setFrame(
+        {padding, top, std::max(0.0, width - 2 * padding), std::max(0.0, containerView->bounds().height() - top - topPadding)});
+}
 
 void TranscriptionTableViewCell::awakeFromNib() {
     TableViewCell::awakeFromNib();
@@ -84,6 +117,7 @@ void TranscriptionTableViewCell::applySpeakerLayout() {
     if (!model) return;
     containerLeadingConstraint->setConstant(model->isMine ? 0 : bubbleInset);
     containerTrailingConstraint->setConstant(model->isMine ? bubbleInset : 0);
+    setNeedsLayout();
     containerView->setBackgroundColor(model->isMine ? ui::colorFromHex("1173F8") : Color::white());
 }
 

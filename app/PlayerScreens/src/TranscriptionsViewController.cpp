@@ -96,6 +96,7 @@ void TranscriptionsViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->keyboardWillHide(n);
     }));
     app::FeedbackManager::addTranscribedRecording(model().call.id);
+    openingData_ = model().transcription->transcriptionData;
     transcripts = model().transcripts();
 }
 
@@ -270,7 +271,9 @@ void TranscriptionsViewController::cancelEditing() {
     state = ScreenState::view;
     applyViewState();
     auto& transcription = *model().transcription;
-    transcription.transcriptionData = transcription.tempTranscriptionData;
+    // Without a saved copy, dropping the edits must not drop the transcript.
+    transcription.transcriptionData =
+        transcription.tempTranscriptionData ? transcription.tempTranscriptionData : openingData_;
     transcripts = model().transcripts();
     searchBar->setText(std::string());
     searchBar->resignFirstResponder();

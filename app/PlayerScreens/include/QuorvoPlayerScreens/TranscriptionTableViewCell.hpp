@@ -49,6 +49,9 @@ public:
     void timestampTapped();
 
     void awakeFromNib() override;
+    /// Grows with the line's text.
+    platform::ui::Size sizeThatFits(platform::ui::Size size) const override;
+    void layoutSubviews() override;
     void textViewDidChange(platform::ui::TextView&) override;
     void textViewDidEndEditing(platform::ui::TextView&) override;
 

@@ -11,7 +11,8 @@
 //
 // Editing changes the transcript's working copy line by line; "Save" (also
 // every share tap) copies it over the saved copy and hands it to the
-// transcriptions manager; "Cancel" puts the saved copy back. The shared
+// transcriptions manager; "Cancel" puts the saved copy back (or, for a
+// transcript never saved, the lines as the screen opened them). The shared
 // file is "<title> - <date>.txt" in the documents directory, with "/" and
 // ".." of a label made harmless so the file stays there.
 //
@@ -102,6 +103,9 @@ private:
     TranscriptionsViewModel& model() const;
 
     std::vector<platform::NotificationCenter::ObserverToken> observers_;
+    /// The working copy as the screen opened it: what cancel restores when
+    /// the transcript has no saved copy (one fresh from the recogniser).
+    std::optional<sdk::TranscriptionData> openingData_;
 };
 
 }  // namespace quorvo::transcriptions
