@@ -42,6 +42,9 @@ inline void tapRow(Driver& ui, std::string_view table, int section, int row) {
               table.empty() ? std::nullopt : std::optional<Finder>(named(ui, table)));
 }
 inline void alertAction(Driver& ui, std::string_view title) { ui.alertAction(title); }
+/// A slow finger drag on the view by (dx, dy) points, as a scrub is.
+inline void drag(Driver& ui, std::string_view id, double dx, double dy) { ui.pan(named(ui, id), dx, dy); }
+inline platform::ui::ViewController* topViewController(const Driver& ui) { return ui.topViewController(); }
 
 /// Ready work only; no time passes.
 inline void runUntilIdle(Driver& ui) { ui.runUntilIdle(); }

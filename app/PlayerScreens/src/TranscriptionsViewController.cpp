@@ -156,6 +156,9 @@ std::shared_ptr<TableViewCell> TranscriptionsViewController::cellForRow(TableVie
     if (!cell || index >= transcripts.size()) return std::make_shared<TableViewCell>();
     cell->model = transcripts[index];
     cell->configure();
+    // Each line's own names, for finding one line among many.
+    cell->transcriptTextView->setAccessibilityIdentifier("TranscriptLine" + std::to_string(index));
+    cell->timestampLabel->setAccessibilityIdentifier("TranscriptLineTime" + std::to_string(index));
     std::weak_ptr<TranscriptionsViewController> weak = weakAs<TranscriptionsViewController>();
     cell->onTextViewDidChange = [weak] {
         auto self = weak.lock();

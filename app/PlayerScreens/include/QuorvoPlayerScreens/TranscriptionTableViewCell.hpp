@@ -12,7 +12,8 @@
 //   searchText.empty() ? cell->showPlainText() : cell->highlight(searchText);
 //
 // Identifiers: "TranscriptLineText", "TranscriptLineTimestamp",
-// "TranscriptLineSpeaker". Main thread only.
+// "TranscriptLineSpeaker" (the screen renames the first two per line).
+// Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>

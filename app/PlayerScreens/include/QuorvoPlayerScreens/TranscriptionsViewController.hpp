@@ -17,7 +17,9 @@
 // ".." of a label made harmless so the file stays there.
 //
 // Identifiers: "TranscriptionsViewController" (root), "TranscriptTable",
-// "TranscriptSearchBar", "TranscriptShareButton"; the bar buttons are found
+// "TranscriptSearchBar", "TranscriptShareButton", each line's text view
+// "TranscriptLine<N>" and time stamp "TranscriptLineTime<N>" (N from 0);
+// the bar buttons are found
 // by their titles ("Edit", "Save", "Cancel"). Main thread only; the view
 // model must be set before the view loads.
 #include <memory>
