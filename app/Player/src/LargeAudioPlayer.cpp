@@ -1,5 +1,6 @@
 #include "QuorvoPlayer/LargeAudioPlayer.hpp"
 
+#include "PlaybackPosition.hpp"
 #include "PlayerInterfaceFiles.hpp"
 #include "QuorvoLocalization/DateHelpers.hpp"
 #include "QuorvoLocalization/Localization.hpp"
@@ -24,20 +25,10 @@ using managers::AnalyticsManager;
 
 namespace {
 
-// Duration shown without a player.
-constexpr double noPlayerDuration = 0.01;
-// A forward skip past the end lands this far before it.
-constexpr double endMargin = 0.5;
-
 std::optional<Image> originalImage(const char* name) {
     auto image = Image::named(name);
     if (!image) return std::nullopt;
     return image->withRenderingMode(ImageRenderingMode::alwaysOriginal);
-}
-
-void postCurrentTimeChanged() {
-    platform::NotificationCenter::defaultCenter()->post(std::string(currentTimeChangedNotification),
-                                                        AudioPlayerManager::shared().get());
 }
 
 bool engineIsPlaying() {
@@ -264,9 +255,8 @@ void LargeAudioPlayer::rewind() {
 
 void LargeAudioPlayer::forward() {
     auto engine = AudioPlayerManager::shared();
-    double t = (engine->player ? engine->player->currentTime() : 0.0) + skipValue;
-    const double duration = engine->player ? engine->player->duration() : noPlayerDuration;
-    if (t > duration) t = duration - endMargin;
+    const double t = forwardTarget(engine->player ? engine->player->currentTime() : 0.0, skipValue,
+                                   engine->player ? engine->player->duration() : noPlayerDuration);
     if (engine->player) engine->player->setCurrentTime(t);
     postCurrentTimeChanged();
     updateProgress();

@@ -228,9 +228,6 @@ void registerPlayerInterfaceFiles() {
     ui::registerInterfaceFileIfAbsent("LargeAudioPlayer", largePlayer);
 }
 
-ui::PaletteManager::Palette palette() {
-    const auto& chosen = ui::PaletteManager::shared().palette;
-    return chosen ? *chosen : ui::PaletteManager::Palette::light();
-}
+ui::PaletteManager::Palette palette() { return ui::PaletteManager::current(); }
 
 }  // namespace quorvo::player

@@ -66,9 +66,6 @@ void registerCellInterfaceFiles() {
     ui::registerInterfaceFileIfAbsent(TranscriptionSearchResultTableViewCell::nibName, searchResultCell);
 }
 
-ui::PaletteManager::Palette palette() {
-    const auto& chosen = ui::PaletteManager::shared().palette;
-    return chosen ? *chosen : ui::PaletteManager::Palette::light();
-}
+ui::PaletteManager::Palette palette() { return ui::PaletteManager::current(); }
 
 }  // namespace quorvo::transcriptions

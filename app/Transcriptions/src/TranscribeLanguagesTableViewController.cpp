@@ -16,15 +16,6 @@ using namespace platform::ui;
 using managers::AnalyticsEvent;
 using managers::AnalyticsManager;
 
-namespace {
-
-ui::PaletteManager::Palette palette() {
-    const auto& chosen = ui::PaletteManager::shared().palette;
-    return chosen ? *chosen : ui::PaletteManager::Palette::light();
-}
-
-}  // namespace
-
 TranscribeLanguagesTableViewController::TranscribeLanguagesTableViewController()
     : languages(TranscriptionsManager::shared()->transcriptionLanguages()) {}
 
@@ -42,8 +33,9 @@ void TranscribeLanguagesTableViewController::viewDidLoad() {
     ui::DefaultTableViewCell::registerIn(*tableView);
     tableView->setDataSource(weakAs<TranscribeLanguagesTableViewController>());
     tableView->setDelegate(weakAs<TranscribeLanguagesTableViewController>());
-    tableView->setBackgroundColor(palette().backgroundColor);
-    tableView->separatorColor = palette().cellDividerColor;
+    const auto palette = ui::PaletteManager::current();
+    tableView->setBackgroundColor(palette.backgroundColor);
+    tableView->separatorColor = palette.cellDividerColor;
     tableView->setContentInset(EdgeInsets{0, 0, bottomInset, 0});
     tableView->setTableFooterView(std::make_shared<View>());
 }
