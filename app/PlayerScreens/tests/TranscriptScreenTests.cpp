@@ -289,3 +289,69 @@ TEST_F(TranscriptScreenTest, TheSearchResultRowShowsTheFirstOccurrenceAtFullColo
 
 }  // namespace
 }  // namespace quorvo::screens::test
+
+// Against the sandbox: the shared file starts with the recording's public link.
+#include <filesystem>
+
+#include "QuorvoRecordings/RecordingsManager.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/SessionObject.hpp"
+#include "QuorvoSDK/SessionService.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+
+namespace quorvo::screens::test {
+namespace {
+
+class TranscriptShareAgainstSandboxTest : public TranscriptScreenTest {
+protected:
+    void SetUp() override {
+        // The shared app API root was made before the sandbox's address was known.
+        platform::runResetHooks();
+        sandbox.start(world);
+        const auto bundle = world.containerRoot().parent_path() / "bundle";
+        std::filesystem::create_directories(bundle);
+        std::filesystem::copy(QUORVO_APP_RESOURCES, bundle, std::filesystem::copy_options::recursive |
+                                                                std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(bundle / "Info.json", std::ios::trunc) << R"({"API URL":")" << sandbox->baseURL() << R"("})";
+        platform::Bundle::setMainBundlePath(bundle);
+        db::DatabaseManager::setupDatabase();
+        transcriptions::TranscriptionsManager::shared()->service = service;
+        namespace accounts = sandbox::test;
+        const auto user = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
+        sdk::QuorvoSDK::shared()->session->current =
+            std::make_shared<sdk::SessionObject>(accounts::createSession(*sandbox, user));
+    }
+    sandbox::test::TrustedSandbox sandbox;
+};
+
+TEST_F(TranscriptShareAgainstSandboxTest, TheSharedFileStartsWithThePublicLinkThenTheText) {
+    auto store = recordings::RecordingsManager::shared();
+    store->refresh(false);
+    ASSERT_TRUE(sdk::test::settleUntil(world, [&] { return !store->loadedCalls().empty(); }))
+        << ::testing::PrintToString(console());
+    const auto c = store->loadedCalls().front();
+    auto t = transcript(c.id, {line(0, "Shared with the link", 0)});
+    auto s = open(t, c);
+    ui.tap(byId("TranscriptShareButton"));
+    ui.settle();
+    ui.alertAction("Share Transcription");
+    ui.settle();  // the sheet closes, then the link is asked for
+    ASSERT_TRUE(sdk::test::settleUntil(world, [&] {
+        ui.settle();
+        return dynamic_cast<ActivityViewController*>(ui.topViewController()) != nullptr;
+    })) << ui.screen();
+    auto* shared = dynamic_cast<ActivityViewController*>(ui.topViewController());
+    const auto file = platform::URL::make(shared->activityItems().front())->path();
+    std::ifstream in(file);
+    const std::string content((std::istreambuf_iterator<char>(in)), {});
+    const auto linkEnd = content.find("\n\n");
+    ASSERT_NE(linkEnd, std::string::npos) << content;
+    EXPECT_TRUE(content.starts_with("https://")) << content;
+    EXPECT_EQ(content.substr(linkEnd + 2), t->plainText().value());
+}
+
+}  // namespace
+}  // namespace quorvo::screens::test
