@@ -81,6 +81,8 @@ void TranscriptionsViewController::loadView() {
     tableView->autoresizingMask = fill;
     tableView->setAccessibilityIdentifier("TranscriptTable");
     contentView->addSubview(tableView);
+    // The file's height constraint of the table (kept, never changed).
+    tableViewHeightContraint = tableView->heightAnchor().constraint(contentView->bounds().height());
     setView(root);
 }
 
