@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <istream>
 #include <ostream>
 
@@ -25,6 +27,7 @@
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoSDK/Recording.hpp"
 #include "platform/av/AudioFileWriter.hpp"
+#include "platform/foundation/URL.hpp"
 #include "platform/av/AudioSession.hpp"
 #include "platform/av/Microphone.hpp"
 #include "platform/services/SDKCallLog.hpp"
@@ -32,6 +35,7 @@
 #include "platform/system/ContactStore.hpp"
 #include "platform/system/PermissionPrompts.hpp"
 #include "platform/system/Telephony.hpp"
+#include "platform/uikit/ActivityViewController.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/View.hpp"
 #include "platform/uikit/ViewController.hpp"
@@ -64,6 +68,8 @@ constexpr CommandInfo kCommands[] = {
     {"swipeAction", "ID SECTION ROW TITLE", "swipe a row of the table ID open and tap its action TITLE"},
     {"alertType", "INDEX TEXT", "type TEXT into the text field INDEX (from 0) of the alert in front"},
     {"alert", "BUTTON", "tap the button of the alert in front"},
+    {"drag", "ID DX DY", "a slow drag on the view by DX, DY points (a scrub)"},
+    {"shared", "", "print what the share sheet in front offers; a shared file's name and text"},
     {"back", "", "tap the navigation bar's back button"},
     {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms; at most 366 days)"},
     {"settle", "", "run until nothing is pending, animations included (moves virtual time)"},
@@ -359,6 +365,11 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         auto title = args.text();
         if (!title) return Outcome::invalid;
         verbs::alertAction(ui_, *title);
+    } else if (name == "drag") {
+        return drag(args);
+    } else if (name == "shared") {
+        if (!args.atEnd()) return Outcome::invalid;
+        return shared(args);
     } else if (name == "back") {
         if (!args.atEnd()) return Outcome::invalid;
         if (!verbs::exists(ui_, "BackButton")) {
@@ -532,6 +543,52 @@ CommandInterpreter::Outcome CommandInterpreter::help(Arguments& args) {
     for (const auto& c : kCommands) {
         out_ << fmt::format("  {:<24} {}\n", fmt::format("{} {}", c.name, c.arguments), c.summary);
     }
+    return Outcome::done;
+}
+
+namespace {
+std::optional<double> finiteNumber(std::string_view s) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+}  // namespace
+
+CommandInterpreter::Outcome CommandInterpreter::drag(Arguments& args) {
+    auto id = args.word();
+    auto dx = id ? args.word() : std::nullopt;
+    auto dy = dx ? args.word() : std::nullopt;
+    if (!dy || !args.atEnd()) return Outcome::invalid;
+    const auto x = finiteNumber(*dx), y = finiteNumber(*dy);
+    if (!x || !y) {
+        args.error = "DX and DY are numbers of points";
+        return Outcome::invalid;
+    }
+    verbs::drag(ui_, *id, *x, *y);
+    return Outcome::done;
+}
+
+CommandInterpreter::Outcome CommandInterpreter::shared(Arguments& args) {
+    auto* sheet = dynamic_cast<platform::ui::ActivityViewController*>(verbs::topViewController(ui_));
+    if (!sheet) {
+        args.error = fmt::format("shared: no share sheet in front. Screen:\n{}", screenText());
+        return Outcome::failed;
+    }
+    for (const auto& item : sheet->activityItems()) {
+        out_ << "shared: " << item << "\n";
+        auto url = platform::URL::make(item);
+        if (!url || url->scheme() != std::string("file")) continue;
+        const std::filesystem::path file = url->path();
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            out_ << "shared file " << file.filename().string() << ": unreadable\n";
+            continue;
+        }
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        out_ << "shared file " << file.filename().string() << " (" << text.size() << " bytes):\n" << text << "\n";
+    }
+    out_ << std::flush;
     return Outcome::done;
 }
 

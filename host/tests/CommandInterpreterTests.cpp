@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <deque>
+#include <fstream>
 #include <sstream>
 
 #include "Dependencies/DependencyValues.hpp"
@@ -12,7 +13,9 @@
 #include "platform/services/Leanplum.hpp"
 #include "platform/services/StoreReviewController.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/foundation/URL.hpp"
 #include "platform/testing/World.hpp"
+#include "platform/uikit/ActivityViewController.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
@@ -436,6 +439,40 @@ TEST_F(CommandInterpreterTest, KeysGoToTheFocusedFieldAndTheSandboxCodeNeedsASen
     EXPECT_EQ(ui.text(byId("nameField")), "Ada4711");
     commands.sentCode = [](const std::string&) { return std::nullopt; };
     EXPECT_EQ(commands.execute("keys sandbox-code"), Outcome::failed);
+}
+
+}  // namespace
+}  // namespace quorvo::host
+
+namespace quorvo::host {
+namespace {
+
+using namespace platform::ui;
+
+TEST_F(CommandInterpreterTest, DragMovesAFingerAcrossTheViewAndSharedPrintsTheSheetAndItsFile) {
+    double moved = 0;
+    auto area = std::make_shared<View>(Rect{16, 520, 300, 60});
+    area->setAccessibilityIdentifier("dragArea");
+    area->addGestureRecognizer(std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+        moved = static_cast<PanGestureRecognizer&>(g).translation(nullptr).x;
+    }));
+    window->rootViewController()->view()->addSubview(area);
+    EXPECT_EQ(commands.execute("drag dragArea 120 0"), Outcome::done) << err.str();
+    EXPECT_NEAR(moved, 120, 1);
+    EXPECT_EQ(commands.execute("drag dragArea far 0"), Outcome::invalid);
+
+    EXPECT_EQ(commands.execute("shared"), Outcome::failed);
+    EXPECT_THAT(err.str(), ::testing::HasSubstr("shared: no share sheet in front"));
+    const auto file = world.containerRoot() / "Notes - today.txt";
+    std::ofstream(file) << "first line\nsecond line";
+    window->rootViewController()->present(
+        std::make_shared<ActivityViewController>(std::vector<std::string>{
+            "https://share.example/c1", platform::URL::fileURL(file.string()).absoluteString()}),
+        false);
+    ui.settle();
+    EXPECT_EQ(commands.execute("shared"), Outcome::done) << err.str();
+    EXPECT_THAT(out.str(), ::testing::HasSubstr("shared: https://share.example/c1\n"));
+    EXPECT_THAT(out.str(), ::testing::HasSubstr("shared file Notes - today.txt (22 bytes):\nfirst line\nsecond line\n"));
 }
 
 }  // namespace

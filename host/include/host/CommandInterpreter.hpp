@@ -143,6 +143,8 @@ private:
     Outcome wait(Arguments& args);
     Outcome expect(Arguments& args);
     Outcome scroll(Arguments& args);
+    Outcome drag(Arguments& args);
+    Outcome shared(Arguments& args);
     Outcome notification(std::string_view name, Arguments& args);
     Outcome secretMenu(Arguments& args);
     Outcome login(Arguments& args);

@@ -52,6 +52,9 @@ inline constexpr BackgroundTaskIdentifier invalidBackgroundTask = 0;
 inline constexpr std::string_view willEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
 inline constexpr std::string_view didEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
 inline constexpr std::string_view didBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+/// `UIApplication.openSettingsURLString`: opening it shows the app's page of
+/// the system settings.
+inline constexpr std::string_view openSettingsURLString = "app-settings:";
 
 class Application {
 public:
