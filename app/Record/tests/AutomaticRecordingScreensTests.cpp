@@ -101,6 +101,9 @@ TEST_F(ExploreIntroductionTest, ExploringOpensTheSettingsAndComingBackLeadsToThe
     ASSERT_EQ(sheet()->viewControllers().size(), 2u);
     EXPECT_TRUE(dynamic_cast<AutomaticRecordingSettingsViewController*>(sheet()->topViewController()));
     EXPECT_TRUE(ui.exists(byId("AutomaticRecordingSwitch")));
+    const auto states = platform::services::Leanplum::advancedStates();
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back().name, "Settings_ACR_screen");
 
     auto introduction = intro()->sharedAs<ExploreAutomaticRecordingViewController>();
     sheet()->popViewController(true);

@@ -54,11 +54,7 @@ protected:
         auto presented = sheet ? sheet->presentedViewController() : nullptr;
         return dynamic_cast<VoiceMemoViewController*>(presented.get());
     }
-    std::vector<quorvo::sdk::Recording> memos() const {
-        return quorvo::db::DatabaseManager::shared().dbQueue()->read([](platform::db::Database& db) {
-            return quorvo::sdk::Recording::fetchByType(db, quorvo::sdk::RecordingType::voiceRecording);
-        });
-    }
+    std::vector<quorvo::sdk::Recording> memos() const { return test::storedMemos(); }
     std::size_t memoFiles() const {
         const auto documents =
             platform::FileManager::defaultManager()->urls(platform::SearchPathDirectory::documentDirectory).front().path();
