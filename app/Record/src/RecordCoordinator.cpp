@@ -1,4 +1,5 @@
 #include "QuorvoRecord/RecordCoordinator.hpp"
+#include "QuorvoRecord/ConferenceActivationViewController.hpp"
 
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
@@ -102,10 +103,16 @@ void RecordCoordinator::showRecordChoiceAfterIntroduction() {
 
 void RecordCoordinator::handleRecordingStep(RecordViewModel::RecordingStep step) {
     switch (step) {
-        case RecordViewModel::RecordingStep::conferenceActivation:
-            // The carrier's conference guide is presented here, its continue
-            // leading to the merge reminder, once the guide exists.
+        case RecordViewModel::RecordingStep::conferenceActivation: {
+            auto guide = makeConferenceActivationViewController();
+            guide->modalPresentationStyle = ModalPresentationStyle::overFullScreen;
+            std::weak_ptr<RecordCoordinator> weak = weak_from_this();
+            guide->onContinue = [weak] {
+                if (auto self = weak.lock()) self->showMergeReminder();
+            };
+            navigationController->present(guide, true);
             break;
+        }
         case RecordViewModel::RecordingStep::mergeReminder:
             showMergeReminder();
             break;

@@ -9,7 +9,7 @@
 #include "QuorvoUI/TextHelpers.hpp"
 #include "RecordPalette.hpp"
 #include "platform/app/Application.hpp"
-#include "platform/app/OpenSettingsURL.hpp"
+#include "platform/app/Application.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/rx/MainScheduler.hpp"
