@@ -170,6 +170,9 @@ bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& 
     }
     info["AdaBotURL"] = backend + "/helpbot/?lang=en";
     if (auto url = platform::URL::make(backend); url && url->host()) info["AdaBotDomain"] = *url->host();
+    // The support site's legal pages, which the document viewer shows.
+    info["Privacy Page URL"] = backend + "/privacy?app=app.quorvo.ios";
+    info["Terms Page URL"] = backend + "/terms?app=app.quorvo.ios";
     std::ofstream out(bundle / "Info.json", std::ios::trunc);
     out << info.dump(2) << "\n";
     if (!out) {

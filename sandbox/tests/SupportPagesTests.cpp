@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ScratchSandbox.hpp"
+#include "sandbox/LegalDocuments.hpp"
 
 using namespace quorvo::sandbox;
 
@@ -60,6 +61,20 @@ TEST_F(SupportPages, TheHelpBotPageShowsTheCarrierEscaped) {
 
     EXPECT_NE(get("/helpbot/").body.find("Carrier: unknown"), std::string::npos);
     EXPECT_EQ(get("/helpbot/answers").status, 200);
+}
+
+TEST_F(SupportPages, TheLegalPagesShowTheCurrentDocumentsToAnyone) {
+    const auto privacy = get("/privacy?app=app.quorvo.ios");
+    ASSERT_EQ(privacy.status, 200) << privacy.body;
+    EXPECT_NE(privacy.body.find("<h1>Privacy Policy</h1>"), std::string::npos);
+    const auto terms = get("/terms?app=app.quorvo.ios");
+    ASSERT_EQ(terms.status, 200) << terms.body;
+    EXPECT_NE(terms.body.find("<h1>Terms of Service</h1>"), std::string::npos);
+
+    // An update shows at once: the pages are the texts the app API serves.
+    publishLegalUpdate(sandbox->database());
+    EXPECT_NE(get("/terms").body, terms.body);
+    EXPECT_EQ(get("/privacy", "POST").status, 405);
 }
 
 }  // namespace

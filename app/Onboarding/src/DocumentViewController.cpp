@@ -48,7 +48,7 @@ void applyLegalScreenColors(platform::ui::ViewController& controller) {
 }
 
 DocumentViewController::DocumentViewController()
-    : syncIndicator(std::make_shared<ui::SyncIndicatorView>()), webView(std::make_shared<platform::ui::WebView>()) {}
+    : syncIndicator(std::make_shared<ui::SyncIndicatorView>()), webView(std::make_shared<platform::web::WebView>(Rect{}, platform::web::WebViewConfiguration{})) {}
 
 std::optional<platform::URL> DocumentViewController::pageURL(DocumentType type) {
     const bool privacy = type == DocumentType::privacyPolicy;
@@ -75,6 +75,7 @@ void DocumentViewController::viewDidLoad() {
     webView->setAccessibilityIdentifier(std::string(webViewIdentifier));
     webView->setTranslatesAutoresizingMaskIntoConstraints(false);
     webView->scrollView()->scrollDelegate = weakAs<DocumentViewController>();
+    webView->navigationDelegate = weakAs<DocumentViewController>();
     auto root = view();
     root->addSubview(webView);
     auto& safe = root->safeAreaLayoutGuide();
@@ -148,6 +149,17 @@ void DocumentViewController::showPage(std::shared_ptr<const sdk::DocumentObject>
 void DocumentViewController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
     const auto offset = scrollView.contentOffset();
     if (offset.x != 0) scrollView.setContentOffset({0, offset.y});
+}
+
+void DocumentViewController::decidePolicyForNavigationAction(
+    platform::web::WebView&, const platform::web::NavigationAction& action,
+    std::function<void(platform::web::NavigationActionPolicy)> decisionHandler) {
+    using Policy = platform::web::NavigationActionPolicy;
+    const auto& target = action.request.url();
+    const auto site = document ? pageURL(*document) : std::nullopt;
+    const bool onSite = target && site && target->scheme() == site->scheme() && target->host() == site->host() &&
+                        target->port() == site->port();
+    decisionHandler(onSite ? Policy::allow : Policy::cancel);
 }
 
 }  // namespace quorvo::onboarding

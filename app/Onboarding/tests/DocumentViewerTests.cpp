@@ -1,6 +1,7 @@
 // The legal document viewer: one request per setting of the document, the
 // page only after the app API delivered, the owner told after the page load
-// started, errors in the banner, and vertical scrolling only.
+// started, errors in the banner, vertical scrolling only, and a web view
+// that stays on the support site.
 #include <gtest/gtest.h>
 
 
@@ -36,7 +37,7 @@ TEST_F(DocumentViewer, ADocumentSetBeforeTheViewLoadsIsRequestedOnceWhenItLoads)
     int pageLoadsWhenTold = -1;
     viewer->onLoaded = [&](std::shared_ptr<const sdk::DocumentObject> document) {
         bodies.push_back(document->body.value_or(""));
-        pageLoadsWhenTold = viewer->webView->loadCount();
+        pageLoadsWhenTold = int(viewer->webView->loadedRequests().size());
     };
     viewer->setDocument(Type::termsOfService);
     world.runUntilIdle();
@@ -51,8 +52,9 @@ TEST_F(DocumentViewer, ADocumentSetBeforeTheViewLoadsIsRequestedOnceWhenItLoads)
     EXPECT_FALSE(viewer->webView->url()) << "no page before the app API answered";
     ASSERT_TRUE(waitFor([&] { return !bodies.empty(); }));
     EXPECT_EQ(pageLoadsWhenTold, 1) << "told after the page load started";
-    EXPECT_EQ(viewer->webView->url(), DocumentViewController::pageURL(Type::termsOfService));
-    EXPECT_EQ(viewer->webView->currentRequest()->timeoutInterval(), 60);
+    ASSERT_TRUE(waitFor([&] { return viewer->webView->url() == DocumentViewController::pageURL(Type::termsOfService); }));
+    EXPECT_EQ(viewer->webView->pageTitle(), "Terms of Service");
+    EXPECT_EQ(viewer->webView->loadedRequests().back().timeoutInterval(), 60);
     EXPECT_EQ(documentHash(sandbox::termsOfServiceDocument), *ConsentManager::sha256Hash(bodies.front()));
     EXPECT_FALSE(viewer->syncIndicator->isAnimating);
     EXPECT_EQ(received("/v3/terms-of-service").size(), 1u);
@@ -64,7 +66,35 @@ TEST_F(DocumentViewer, ADocumentSetBeforeTheViewLoadsIsRequestedOnceWhenItLoads)
     ASSERT_TRUE(waitFor([&] { return bodies.size() == 2; }));
     EXPECT_EQ(received("/v3/privacy-policy").size(), 1u);
     EXPECT_EQ(received("/v3/terms-of-service").size(), 1u);
-    EXPECT_EQ(viewer->webView->url(), DocumentViewController::pageURL(Type::privacyPolicy));
+    ASSERT_TRUE(waitFor([&] { return viewer->webView->url() == DocumentViewController::pageURL(Type::privacyPolicy); }));
+    EXPECT_EQ(viewer->webView->pageTitle(), "Privacy Policy");
+}
+
+TEST_F(DocumentViewer, TheWebViewFollowsLinksOnTheSupportSiteOnly) {
+    auto viewer = std::make_shared<DocumentViewController>();
+    open(viewer);
+    viewer->setDocument(Type::privacyPolicy);
+    auto& web = *viewer->webView;
+    ASSERT_TRUE(waitFor([&] { return web.url() == DocumentViewController::pageURL(Type::privacyPolicy); }));
+
+    const auto site = sandbox->baseURL();
+    const auto host = *platform::URL::make(site)->host();
+    for (const char* elsewhere : {"https://www.example.com/recording-laws", "http://HOST:PORT/terms"}) {
+        auto address = std::string(elsewhere);
+        if (auto at = address.find("HOST:PORT"); at != std::string::npos) {
+            address.replace(at, 9, site.substr(site.find("://") + 3));  // the site over plain HTTP
+        }
+        web.followLink({address, "Elsewhere"});
+        world.runUntilIdle();
+        EXPECT_EQ(web.navigations().back().decision, platform::web::NavigationActionPolicy::cancel) << address;
+    }
+    EXPECT_EQ(web.loadedRequests().size(), 1u) << "nothing fetched off the site";
+
+    web.followLink({site + "/terms", "Terms"});
+    EXPECT_EQ(web.navigations().back().decision, platform::web::NavigationActionPolicy::allow);
+    ASSERT_TRUE(waitFor([&] { return web.pageTitle() == "Terms of Service"; }));
+    EXPECT_EQ(web.loadedRequests().size(), 2u);
+    EXPECT_EQ(web.url()->host(), host);
 }
 
 TEST_F(DocumentViewer, ThePageScrollsVerticallyOnly) {
@@ -118,7 +148,7 @@ TEST_F(DocumentViewerFailing, ErrorsShowTheirTextACancelShowsNothingAndNoPageIsL
         EXPECT_EQ(ui::AlertManager::shared().currentBannerText(), c.banner) << c.status;
         EXPECT_EQ(consent.count, c.consentNeeded) << c.status;
         EXPECT_EQ(told, 0);
-        EXPECT_EQ(viewer->webView->loadCount(), 0);
+        EXPECT_TRUE(viewer->webView->navigations().empty());
         navigation->popViewController(false);
         after(30);  // the banner goes
     }

@@ -1,6 +1,7 @@
 #pragma once
 // What the tests of the legal screens share: a key window and the UI driver,
-// the app's strings in the main bundle, the app API pointed at an
+// the app's strings in the main bundle (with the support site's legal pages
+// on the sandbox), the app API pointed at an
 // in-process sandbox (which serves the legal documents and answers 451 for a
 // user behind on them), and small readers of what the sandbox received.
 #include <filesystem>
@@ -38,6 +39,8 @@ protected:
                                   std::filesystem::copy_options::overwrite_existing);
         std::ofstream(bundle / "Info.json", std::ios::trunc)
             << R"({"API URL":")" << sandbox->baseURL() << apiPath()
+            << R"(","Privacy Page URL":")" << sandbox->baseURL() << "/privacy?app=app.quorvo.ios"
+            << R"(","Terms Page URL":")" << sandbox->baseURL() << "/terms?app=app.quorvo.ios"
             << R"(","App Name Short":"Quorvo","CFBundleName":"Quorvo"})";
         platform::Bundle::setMainBundlePath(bundle);
         managers::CorvaneManager::setShared(managers::CorvaneManager::holding({}));

@@ -67,7 +67,17 @@ void scan(xmlDoc* doc, const std::string& base, std::string& title, std::vector<
 
 }  // namespace
 
-WebView::WebView(ui::Rect frame, WebViewConfiguration) : ui::View(frame) {}
+WebView::WebView(ui::Rect frame, WebViewConfiguration)
+    : ui::View(frame),
+      scrollView_(std::make_shared<ui::ScrollView>(ui::Rect{0, 0, frame.size.width, frame.size.height})) {
+    addSubview(scrollView_);
+}
+
+void WebView::layoutSubviews() {
+    ui::View::layoutSubviews();
+    const auto size = bounds().size;
+    scrollView_->setFrame({0, 0, size.width, size.height});
+}
 
 void WebView::load(URLRequest request) { navigate(std::move(request), NavigationType::other); }
 

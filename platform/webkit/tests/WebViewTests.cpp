@@ -1,6 +1,7 @@
 // The web view against the sandbox's pages: the delegate decides every
 // navigation, only allowed ones are fetched, the page's text and links are
-// read, and a decision handler called twice stops the process.
+// read, a decision handler called twice stops the process, and the content
+// scrolls in a scroll view that fills the view.
 #include <gtest/gtest.h>
 
 #include "platform/core/Fatal.hpp"
@@ -71,6 +72,15 @@ TEST_F(WebViewTest, AnUnreachablePageFailsTheNavigation) {
     settle();
     EXPECT_EQ(decider->failed, 1);
     EXPECT_EQ(decider->finished, 0);
+}
+
+TEST_F(WebViewTest, TheScrollViewFillsTheView) {
+    EXPECT_EQ(web->scrollView()->frame(), (ui::Rect{0, 0, 320, 480}));
+    web->setFrame({0, 0, 300, 400});
+    web->layoutIfNeeded();
+    EXPECT_EQ(web->scrollView()->frame(), (ui::Rect{0, 0, 300, 400}));
+    ASSERT_EQ(web->subviews().size(), 1u);
+    EXPECT_EQ(web->subviews()[0], web->scrollView());
 }
 
 }  // namespace

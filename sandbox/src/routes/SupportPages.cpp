@@ -3,7 +3,10 @@
 // as the help-centre service serves them: title and HTML body per article,
 // paged by "page" and "per_page") and the help-bot's chat page
 // ("GET /helpbot/", HTML; the "carrier" query item is shown on the page,
-// escaped). Both are public pages: no session token.
+// escaped), and the makers' support site's legal pages ("GET /privacy" and
+// "GET /terms", HTML: the current text of the privacy policy and the terms
+// of service, as the app API serves them). All are public pages: no session
+// token.
 //
 // Settings: "support.helpcenter.status" answers every articles request with
 // that status (an outage of the help centre).
@@ -11,6 +14,7 @@
 
 #include <charconv>
 
+#include "sandbox/LegalDocuments.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
 
@@ -133,10 +137,21 @@ Response helpBotAnswers(const Request&, Sandbox&) {
                            "<p><a href=\"/helpbot/\">Back to the chat</a></p></body></html>\n");
 }
 
+// The support site's page of a legal document: its current text.
+Handler legalPage(std::string_view kind) {
+    return [kind = std::string(kind)](const Request&, Sandbox& sandbox) {
+        auto row = sandbox.database().queryOne("SELECT body FROM app_legal_documents WHERE kind = ?", {kind});
+        if (!row) return Response::bytes(404, "text/html; charset=utf-8", "<html><body>Not found</body></html>\n");
+        return Response::bytes(200, "text/html; charset=utf-8", Database::text((*row)[0]));
+    };
+}
+
 void install(Router& router) {
     router.add("GET", "/api/v2/help_center/articles.json", articles);
     router.add("GET", "/helpbot/", helpBot);
     router.add("GET", "/helpbot/answers", helpBotAnswers);
+    router.add("GET", "/privacy", legalPage(privacyPolicyDocument));
+    router.add("GET", "/terms", legalPage(termsOfServiceDocument));
 }
 
 QUORVO_SANDBOX_ROUTES("support.pages", migrate, install);

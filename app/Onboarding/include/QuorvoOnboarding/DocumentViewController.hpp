@@ -5,7 +5,8 @@
 // document to its owner (`onLoaded`, after the page load has started). The
 // app API's text is not displayed: it gates the page and is what consent
 // screens hash. Errors show in the app's banner; a cancelled request shows
-// nothing; the page scrolls vertically only.
+// nothing; the page scrolls vertically only. The web view goes only to the
+// support site the page is on: a link elsewhere is not followed.
 //
 //   auto viewer = std::make_shared<DocumentViewController>();
 //   navigation->pushViewController(viewer, true);
@@ -25,11 +26,13 @@
 #include "platform/foundation/URL.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/ViewController.hpp"
-#include "platform/uikit/WebView.hpp"
+#include "platform/webkit/WebView.hpp"
 
 namespace quorvo::onboarding {
 
-class DocumentViewController : public platform::ui::ViewController, public platform::ui::ScrollViewDelegate {
+class DocumentViewController : public platform::ui::ViewController,
+                               public platform::ui::ScrollViewDelegate,
+                               public platform::web::WebViewNavigationDelegate {
 public:
     enum class DocumentType { privacyPolicy, termsOfService };
 
@@ -46,7 +49,7 @@ public:
     DocumentViewController();
 
     const std::shared_ptr<ui::SyncIndicatorView> syncIndicator;
-    const std::shared_ptr<platform::ui::WebView> webView;
+    const std::shared_ptr<platform::web::WebView> webView;
     std::function<void(std::shared_ptr<const sdk::DocumentObject>)> onLoaded;
     std::optional<DocumentType> document;
 
@@ -63,6 +66,10 @@ public:
     void viewDidLoad() override;
     platform::ui::StatusBarStyle preferredStatusBarStyle() const override;
     void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+    /// Allows what stays on the support site of the document's page (same
+    /// scheme, host and port); cancels everything else.
+    void decidePolicyForNavigationAction(platform::web::WebView& webView, const platform::web::NavigationAction& action,
+                                         std::function<void(platform::web::NavigationActionPolicy)> decisionHandler) override;
 
 private:
     void load(DocumentType type);

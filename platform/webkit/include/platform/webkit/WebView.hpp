@@ -4,7 +4,8 @@
 // action; only an allowed one is fetched, over the shared URL session, and
 // the page's text (HTML read as UIKit reads it) becomes what the view shows.
 // Navigations are kept in order with their decisions, so tests and the host
-// can read what the page tried to open.
+// can read what the page tried to open. The content is a scroll view filling
+// the web view, whose delegate the owner may set, as on the platform.
 //
 //   auto web = std::make_shared<WebView>(Rect{}, WebViewConfiguration{});
 //   web->navigationDelegate = screen;           // weak
@@ -25,6 +26,7 @@
 #include "platform/foundation/Error.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/URLRequest.hpp"
+#include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/View.hpp"
 
 namespace platform::web {
@@ -80,6 +82,9 @@ public:
     std::weak_ptr<WebViewNavigationDelegate> navigationDelegate;
     std::weak_ptr<WebViewUIDelegate> uiDelegate;
 
+    /// The page's scroll view, filling the web view.
+    const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
+
     /// Asks the delegate, then fetches the request when allowed.
     void load(URLRequest request);
     /// The reader taps a link of the page (`linkActivated`).
@@ -97,6 +102,7 @@ public:
 
     std::string dumpClassName() const override { return "WKWebView"; }
     std::string displayText() const override { return text_; }
+    void layoutSubviews() override;
 
     /// Largest page the view reads; a longer body fails the navigation.
     static constexpr std::size_t maximumPageBytes = 8 * 1024 * 1024;
@@ -107,6 +113,7 @@ private:
     void show(const URL& url, const std::string& html);
     void fail(const Error& error);
 
+    std::shared_ptr<ui::ScrollView> scrollView_;
     std::optional<URL> url_;
     std::string title_;
     std::string text_;
