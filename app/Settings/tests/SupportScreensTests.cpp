@@ -73,7 +73,7 @@ TEST_F(SupportScreens, TheChatGoesWithTheSupportDetailsAndTheVisitorAndAsksForEv
     account->phoneNumber = "+15555550100";
     sdk::AccountManager::shared()->info = account;
     EXPECT_EQ(rows("SettingsSupportTableViewController"),
-              (std::vector<std::string>{"Chat", "Frequently asked questions", "Terms of service", "Privacy policy"}));
+              (std::vector<std::string>{"Chat", "Frequently asked questions", "Terms of Service", "Privacy Policy"}));
     for (const char* id : {"SettingsSupportChatCell", "SettingsSupportFAQCell", "SettingsSupportTermsCell",
                            "SettingsSupportPrivacyCell"})
         EXPECT_TRUE(ui.exists(byId(id))) << id;
