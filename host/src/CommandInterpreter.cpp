@@ -21,6 +21,7 @@
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/JSONWriter.hpp"
 #include "platform/av/AudioSession.hpp"
+#include "platform/core/PermissionPrompts.hpp"
 #include "platform/services/SDKCallLog.hpp"
 #include "platform/services/UserNotifications.hpp"
 #include "platform/uikit/ScrollView.hpp"
@@ -65,6 +66,8 @@ constexpr CommandInfo kCommands[] = {
     {"notificationAuth", "STATUS", "set the authorisation: notDetermined, denied, authorized, provisional, ephemeral"},
     {"notificationAnswer", "ANSWER", "what the next prompts answer: granted, denied, or error [MESSAGE]"},
     {"pushToken", "HEX|fail [MESSAGE]", "what the next registrations deliver: a device token, or a failure"},
+    {"permission", "NAME allow|deny|limited",
+     "answer the system's waiting permission prompt NAME (notifications, contacts, tracking, speech...)"},
     {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
     {"login", "code NUMBER | verify CODE|sandbox | status",
      "send a login code to NUMBER, enter one (sandbox: the code the built-in sandbox sent), or show the session"},
@@ -347,6 +350,8 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
     } else if (name == "push" || name == "pushTap" || name == "notifications" || name == "notificationAuth" ||
                name == "notificationAnswer" || name == "pushToken") {
         return notification(name, args);
+    } else if (name == "permission") {
+        return permission(args);
     } else if (name == "volume") {
         if (!words(a)) return Outcome::invalid;
         double level = 0;
@@ -665,6 +670,30 @@ CommandInterpreter::Outcome CommandInterpreter::notification(std::string_view na
             return Outcome::invalid;
         }
     }
+    return Outcome::done;
+}
+
+// The person answers a system permission alert; the answer must be one of
+// the alert's buttons.
+CommandInterpreter::Outcome CommandInterpreter::permission(Arguments& args) {
+    auto w1 = args.word();
+    auto w2 = w1 ? args.word() : std::nullopt;
+    if (!w2 || !args.atEnd()) return Outcome::invalid;
+    const auto answer = platform::permissionAnswerNamed(*w2);
+    if (!answer) {
+        args.error = fmt::format("no answer {} (allow, deny or limited)", *w2);
+        return Outcome::invalid;
+    }
+    verbs::runUntilIdle(ui_);
+    if (!platform::PermissionPrompts::answer(*w1, *answer)) {
+        std::string waiting;
+        for (const auto& p : platform::PermissionPrompts::waiting()) waiting += (waiting.empty() ? "" : ", ") + p.name;
+        args.error = fmt::format("permission: no {} prompt that offers {} is waiting (waiting: {})", *w1, *w2,
+                                 waiting.empty() ? "none" : waiting);
+        return Outcome::failed;
+    }
+    out_ << fmt::format("permission {}: {}\n", *w1, *w2) << std::flush;
+    verbs::runUntilIdle(ui_);
     return Outcome::done;
 }
 

@@ -130,6 +130,7 @@ private:
     Outcome notification(std::string_view name, Arguments& args);
     Outcome secretMenu(Arguments& args);
     Outcome login(Arguments& args);
+    Outcome permission(Arguments& args);
     std::string screenText() const;
 
     platform::ui::test::Driver& ui_;

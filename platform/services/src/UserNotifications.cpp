@@ -1,9 +1,25 @@
 #include "platform/services/UserNotifications.hpp"
 
 #include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/Bundle.hpp"
 
 namespace platform::services {
+namespace {
+
+// The system's notification alert, titled with the application's name.
+PermissionPrompt notificationsPrompt() {
+    std::string app = "The app";
+    if (const auto* name = Bundle::main()->object("CFBundleName")) {
+        if (const auto* text = name->get_if<std::string>()) app = "\u201C" + *text + "\u201D";
+    }
+    return {"notifications", app + " Would Like to Send You Notifications",
+            "Notifications may include alerts, sounds, and icon badges. These can be configured in Settings.",
+            {{"Don\u2019t Allow", PermissionAnswer::deny}, {"Allow", PermissionAnswer::allow}}};
+}
+
+}  // namespace
 
 UserNotificationCenter& UserNotificationCenter::current() {
     static UserNotificationCenter* made = [] {
@@ -23,16 +39,32 @@ void UserNotificationCenter::requestAuthorization(unsigned options,
                                                   std::function<void(bool, std::optional<Error>)> completion) {
     bool granted = false;
     std::optional<Error> error;
+    bool prompting = false;
     {
         std::lock_guard guard(lock_);
         requests_.push_back(options);
         if (status_ == AuthorizationStatus::notDetermined) {
             ++prompts_;
-            if (answerError_) {
-                error = answerError_;
-            } else {
-                status_ = answerGranted_ ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
+            prompting = !answerError_;
+        }
+    }
+    // The user answers the system alert (when the prompts are interactive).
+    if (prompting && PermissionPrompts::ask(notificationsPrompt(), [this, completion](PermissionAnswer answer) {
+            {
+                std::lock_guard guard(lock_);
+                status_ = answer == PermissionAnswer::allow ? AuthorizationStatus::authorized
+                                                            : AuthorizationStatus::denied;
             }
+            DispatchQueue::global().async([completion, answer] { completion(answer == PermissionAnswer::allow, std::nullopt); });
+        })) {
+        return;
+    }
+    {
+        std::lock_guard guard(lock_);
+        if (prompting) {
+            status_ = answerGranted_ ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
+        } else if (status_ == AuthorizationStatus::notDetermined) {
+            error = answerError_;
         }
         granted = !error && (status_ == AuthorizationStatus::authorized || status_ == AuthorizationStatus::ephemeral ||
                              status_ == AuthorizationStatus::provisional);

@@ -43,6 +43,13 @@ void Storyboard::registerController(const std::string& storyboard, std::string i
     r.storyboards[storyboard].byIdentifier[std::move(identifier)] = std::move(factory);
 }
 
+bool Storyboard::hasController(std::string_view storyboard, std::string_view identifier) {
+    auto& r = registries();
+    std::lock_guard lock(r.mutex);
+    const auto found = r.storyboards.find(storyboard);
+    return found != r.storyboards.end() && found->second.byIdentifier.find(identifier) != found->second.byIdentifier.end();
+}
+
 bool Storyboard::exists(std::string_view name) {
     auto& r = registries();
     std::lock_guard lock(r.mutex);

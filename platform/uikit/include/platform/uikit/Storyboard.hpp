@@ -25,6 +25,9 @@ public:
     /// Adds or replaces one identifier of a registered (or new) storyboard.
     static void registerController(const std::string& storyboard, std::string identifier, Factory factory);
     static bool exists(std::string_view name);
+    /// The storyboard is registered and has a controller under `identifier`
+    /// (asking for one it does not have would trap).
+    static bool hasController(std::string_view storyboard, std::string_view identifier);
     static void unregister(std::string_view name);
 
     /// The platform's `UIStoryboard(name:bundle:)`: traps for an unknown name.
