@@ -1,0 +1,251 @@
+// How each onboarding step's screen is made, put into the container and
+// heard back from, and the screen event each step sends.
+#include <fmt/core.h>
+
+#include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
+#include "QuorvoManagers/AnalyticsManager.hpp"
+#include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoOnboarding/AllowTrackingCoordinator.hpp"
+#include "QuorvoOnboarding/OnboardingCombinedPermissionsViewController.hpp"
+#include "QuorvoOnboarding/OnboardingInfoViewController.hpp"
+#include "QuorvoOnboarding/OnboardingInterfaceFiles.hpp"
+#include "QuorvoOnboarding/OnboardingPermissionStepViewController.hpp"
+#include "QuorvoUI/BaseNavigationController.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/concurrency/DispatchTime.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/uikit/Animation.hpp"
+#include "platform/uikit/Layer.hpp"
+#include "platform/uikit/NavigationItem.hpp"
+#include "platform/uikit/Storyboard.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace quorvo::app {
+
+namespace ui = platform::ui;
+using Step = OnboardingManager::Step;
+
+namespace {
+
+// The step's message when its screen cannot be made.
+std::string nilScreenLine(std::string_view what) {
+    return fmt::format("[OnboardingManager] Unable to display {} step because the view controller is nil", what);
+}
+
+void setFlag(std::string_view key) { platform::UserDefaults::standard()->set(platform::PropertyList(true), key); }
+
+}  // namespace
+
+std::function<std::optional<OnboardingManager::ConsentScreen>()>& OnboardingManager::consentScreenFactory() {
+    static std::function<std::optional<ConsentScreen>()> factory;
+    return factory;
+}
+
+bool OnboardingManager::presentBuiltIn(Step step, OnboardingRootViewController& container) {
+    using namespace onboarding;
+    registerOnboardingInterfaceFiles();
+    switch (step) {
+        case Step::Consent:
+            presentConsent(container);
+            return true;
+        case Step::Info:
+            presentInfo(container);
+            return true;
+        case Step::Login:
+            presentLogin();
+            return true;
+        case Step::TrackingPrompt:
+            presentTrackingPrompt(container);
+            return true;
+        case Step::CombinedPermissions:
+            presentContinueStep<OnboardingCombinedPermissionsViewController>(
+                container, "combined_permissions", "screen_combined_permissions", "combined permissions");
+            return true;
+        case Step::PushPermission:
+            // The push step shares the contacts step's event name.
+            presentContinueStep<OnboardingPushPermissionViewController>(
+                container, "push_permission", "screen_contacts_permissions_primer", "push permission");
+            return true;
+        case Step::ContactsPermission:
+            presentContinueStep<OnboardingContactsPermissionViewController>(
+                container, "contacts", "screen_contacts_permissions_primer", "contacts permission");
+            return true;
+        case Step::Session:
+            platform::console::print(nilScreenLine("session"));
+            return false;
+        case Step::AccessNumber:
+            platform::console::print(nilScreenLine("access number"));
+            return false;
+        case Step::Email:
+            platform::console::print(nilScreenLine("email"));
+            return false;
+        case Step::Tutorial:
+            platform::console::print(nilScreenLine("tutorial"));
+            return false;
+    }
+    return false;
+}
+
+void OnboardingManager::sendStepScreenEvent(std::string_view event) {
+    if (!loggedInOnLaunch) environment_.sendScreenEvent(event);
+}
+
+void OnboardingManager::pushStep(OnboardingRootViewController& container,
+                                 const std::shared_ptr<ui::ViewController>& screen, bool animated,
+                                 std::string_view event) {
+    screen->navigationItem().setHidesBackButton(true);
+    container.pushViewController(screen, animated);
+    if (!event.empty()) sendStepScreenEvent(event);
+}
+
+template <class Screen>
+void OnboardingManager::presentContinueStep(OnboardingRootViewController& container, const char* identifier,
+                                            std::string_view event, std::string_view failure) {
+    std::shared_ptr<Screen> screen;
+    if (ui::Storyboard::hasController("Onboarding", identifier)) {
+        screen = ui::Storyboard("Onboarding").instantiateViewController<Screen>(identifier);
+    }
+    if (!screen) {
+        platform::console::print(nilScreenLine(failure));
+        return;
+    }
+    std::weak_ptr<OnboardingManager> weak = weak_from_this();
+    screen->onContinue = [weak] {
+        if (auto self = weak.lock()) self->stepDidFinish();
+    };
+    pushStep(container, screen, true, event);
+}
+
+void OnboardingManager::addPushTransition(OnboardingRootViewController& container) {
+    ui::Window* window = container.window();
+    if (!window) window = ui::Window::keyWindow();
+    if (!window) return;
+    ui::Transition push;
+    push.type = "push";
+    push.subtype = "fromRight";
+    push.duration = pushTransitionDuration;
+    push.timingFunction = ui::MediaTimingFunction::named(ui::MediaTimingFunction::Name::easeInEaseOut);
+    window->layer().add(push, "transition");
+}
+
+// --- Consent ------------------------------------------------------------------
+
+void OnboardingManager::presentConsent(OnboardingRootViewController& container) {
+    const auto& factory = consentScreenFactory();
+    auto consent = factory ? factory() : std::nullopt;
+    if (!consent || !consent->screen) {
+        platform::console::print(nilScreenLine("consent"));
+        return;
+    }
+    std::weak_ptr<OnboardingManager> weak = weak_from_this();
+    auto hashes = consent->hashes;
+    consent->setOnContinue([weak, hashes] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto [privacyPolicy, termsOfService] = hashes ? hashes() : std::pair<std::optional<std::string>, std::optional<std::string>>{};
+        self->consentDidContinue(std::move(privacyPolicy), std::move(termsOfService));
+    });
+    consent->screen->navigationItem().setHidesBackButton(true);
+    addPushTransition(container);
+    container.pushViewController(consent->screen, false);
+    sendStepScreenEvent("screen_initial_consent");
+}
+
+void OnboardingManager::consentDidContinue(std::optional<std::string> privacyPolicy,
+                                           std::optional<std::string> termsOfService) {
+    if (!privacyPolicy || !termsOfService) {
+        platform::console::print(std::string(hashesMissingLine));
+        return;
+    }
+    sha256PrivacyPolicy = std::move(privacyPolicy);
+    sha256TermsOfService = std::move(termsOfService);
+    // The engagement service's content, refreshed once it may be stale.
+    platform::DispatchQueue::main().asyncAfter(platform::DispatchTime::now() + contentUpdateDelay, [] {
+        auto analytics = managers::AnalyticsManager::shared();
+        if (!analytics->needsContentUpdate()) return;
+        analytics->forceContentUpdate([] { managers::AnalyticsManager::shared()->setNeedsContentUpdate(false); });
+    });
+    buildQueue();
+    stepDidFinish();
+}
+
+// --- Information pages --------------------------------------------------------
+
+void OnboardingManager::presentInfo(OnboardingRootViewController& container) {
+    auto screen = std::make_shared<onboarding::OnboardingInfoViewController>();
+    screen->viewModel = std::make_shared<onboarding::OnboardingInfoViewModel>();
+    std::weak_ptr<OnboardingManager> weak = weak_from_this();
+    screen->viewModel->onNextStep
+        .subscribe([weak](const platform::rx::Unit&) {
+            auto self = weak.lock();
+            if (!self) return;
+            setFlag(managers::SettingsManager::keyHasSeenOnboardingInfo);
+            self->stepDidFinish();
+        })
+        .disposed(disposeBag);
+    pushStep(container, screen, false, {});
+}
+
+// --- Login --------------------------------------------------------------------
+
+void OnboardingManager::presentLogin() {
+    if (!sha256TermsOfService || !sha256PrivacyPolicy) {
+        platform::console::print(std::string(hashesMissingLine));
+        accountKitCode.reset();
+        sha256TermsOfService.reset();
+        sha256PrivacyPolicy.reset();
+        currentStep.reset();
+        buildQueue();
+        return;
+    }
+    auto flow = environment_.makeLogin(*sha256PrivacyPolicy, *sha256TermsOfService);
+    loginCoordinator = flow;
+    std::weak_ptr<OnboardingManager> weak = weak_from_this();
+    flow->setOnComplete([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->accountKitCode.reset();
+        self->sha256PrivacyPolicy.reset();
+        self->sha256TermsOfService.reset();
+        self->stepDidFinish();
+    });
+    flow->setOnCancelled([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->previousStep) {
+            // Its screen is still the top of the container.
+            self->currentStep = self->previousStep;
+            return;
+        }
+        platform::DispatchQueue::main().asyncAfter(platform::DispatchTime::now() + loginRetryDelay, [weak] {
+            auto self = weak.lock();
+            if (self && self->onboardingRootViewController) self->presentLogin();
+        });
+    });
+    auto screen = flow->coordinator->start();
+    screen->view()->layoutIfNeeded();
+    auto& container = *onboardingRootViewController;
+    addPushTransition(container);
+    screen->modalPresentationStyle = ui::ModalPresentationStyle::overFullScreen;
+    container.present(screen, false);
+    sendStepScreenEvent("screen_enter_phone_number");
+}
+
+// --- Tracking pre-prompt ------------------------------------------------------
+
+void OnboardingManager::presentTrackingPrompt(OnboardingRootViewController& container) {
+    if (!environment_.trackingAuthorizationUndetermined()) return;
+    const auto content = managers::SettingsManager::shared()->allowTrackingScreen();
+    if (!content) return;
+    auto coordinator = std::make_shared<onboarding::AllowTrackingCoordinator>(
+        std::make_shared<quorvo::ui::BaseNavigationController>(), content->variant);
+    allowTrackingCoordinator = coordinator;
+    std::weak_ptr<OnboardingManager> weak = weak_from_this();
+    coordinator->onDismissed = [weak] {
+        if (auto self = weak.lock()) self->stepDidFinish();
+    };
+    container.present(coordinator->start(), true);
+}
+
+}  // namespace quorvo::app
