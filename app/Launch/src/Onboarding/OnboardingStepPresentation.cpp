@@ -42,6 +42,11 @@ std::function<std::optional<OnboardingManager::ConsentScreen>()>& OnboardingMana
     return factory;
 }
 
+std::function<std::optional<OnboardingManager::SessionScreen>()>& OnboardingManager::sessionScreenFactory() {
+    static std::function<std::optional<SessionScreen>()> factory;
+    return factory;
+}
+
 bool OnboardingManager::presentBuiltIn(Step step, OnboardingRootViewController& container) {
     using namespace onboarding;
     registerOnboardingInterfaceFiles();
@@ -72,8 +77,8 @@ bool OnboardingManager::presentBuiltIn(Step step, OnboardingRootViewController& 
                 container, "contacts", "screen_contacts_permissions_primer", "contacts permission");
             return true;
         case Step::Session:
-            platform::console::print(nilScreenLine("session"));
-            return false;
+            presentSession(container);
+            return true;
         case Step::AccessNumber:
             platform::console::print(nilScreenLine("access number"));
             return false;
@@ -168,6 +173,38 @@ void OnboardingManager::consentDidContinue(std::optional<std::string> privacyPol
     });
     buildQueue();
     stepDidFinish();
+}
+
+// --- Session ------------------------------------------------------------------
+
+void OnboardingManager::presentSession(OnboardingRootViewController& container) {
+    const auto& factory = sessionScreenFactory();
+    auto session = factory ? factory() : std::nullopt;
+    if (!session || !session->screen) {
+        platform::console::print(nilScreenLine("session"));
+        return;
+    }
+    std::weak_ptr<OnboardingManager> weak = weak_from_this();
+    auto forget = [](OnboardingManager& machine) {
+        machine.accountKitCode.reset();
+        machine.sha256PrivacyPolicy.reset();
+        machine.sha256TermsOfService.reset();
+    };
+    session->setOnContinue([weak, forget] {
+        auto self = weak.lock();
+        if (!self) return;
+        forget(*self);
+        self->stepDidFinish();
+    });
+    session->setOnFailed([weak, forget] {
+        auto self = weak.lock();
+        if (!self) return;
+        // Back through a rebuilt queue: the consent step comes first again.
+        forget(*self);
+        self->currentStep.reset();
+        self->buildQueue();
+    });
+    pushStep(container, session->screen, false, "screen_session_creation");
 }
 
 // --- Information pages --------------------------------------------------------

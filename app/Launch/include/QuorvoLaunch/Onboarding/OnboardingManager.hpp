@@ -69,6 +69,15 @@ public:
     /// "consent"), or nothing; unset, the consent step cannot be shown.
     static std::function<std::optional<ConsentScreen>()>& consentScreenFactory();
 
+    /// The session step's screen (the storyboard "Onboarding", identifier
+    /// "session"), made by the module that owns it, with its two endings.
+    struct SessionScreen {
+        std::shared_ptr<platform::ui::ViewController> screen;
+        std::function<void(std::function<void()>)> setOnContinue;
+        std::function<void(std::function<void()>)> setOnFailed;
+    };
+    static std::function<std::optional<SessionScreen>()>& sessionScreenFactory();
+
     static constexpr std::string_view hashesMissingLine =
         "[OnboardingManager] Unable to continue because the hashes are not available";
     /// The custom push transition of the consent and login steps.
@@ -161,6 +170,7 @@ private:
     void presentConsent(OnboardingRootViewController& container);
     void consentDidContinue(std::optional<std::string> privacyPolicy, std::optional<std::string> termsOfService);
     void presentInfo(OnboardingRootViewController& container);
+    void presentSession(OnboardingRootViewController& container);
     void presentLogin();
     void presentTrackingPrompt(OnboardingRootViewController& container);
     /// A storyboard step of this module's screens: made, checked, its
