@@ -65,10 +65,7 @@ PushNotificationsManager::~PushNotificationsManager() {
 
 bool PushNotificationsManager::uiTestingGateApplies() const {
     if (onboardingUITestingDidContinue.load()) return false;
-    return platform::readDeviceProfile([](const platform::DeviceProfile& profile) {
-        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(),
-                         forcePromptPermissionsArgument) != profile.launchArguments.end();
-    });
+    return platform::hasLaunchArgument(forcePromptPermissionsArgument);
 }
 
 void PushNotificationsManager::start() {

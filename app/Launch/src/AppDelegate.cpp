@@ -44,12 +44,7 @@ std::weak_ptr<AppDelegate>& currentSlot() {
     return slot;
 }
 
-bool hasLaunchArgument(std::string_view argument) {
-    return platform::readDeviceProfile([argument](const platform::DeviceProfile& profile) {
-        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(), argument) !=
-               profile.launchArguments.end();
-    });
-}
+using platform::hasLaunchArgument;
 
 bool hasSession() { return sdk::QuorvoSDK::shared()->sessionService().current != nullptr; }
 

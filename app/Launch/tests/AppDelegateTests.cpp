@@ -65,7 +65,7 @@ protected:
 
     // Requests the launch started end (time out) before the world does.
     void TearDown() override {
-        world.advance(std::chrono::minutes(5));
+        world.advance(std::chrono::seconds(61));
         world.runUntilIdle();
     }
     platform::test::World world;

@@ -14,12 +14,7 @@
 namespace quorvo::login {
 namespace {
 
-bool launchedForUITesting() {
-    return platform::readDeviceProfile([](const platform::DeviceProfile& profile) {
-        const auto& arguments = profile.launchArguments;
-        return std::find(arguments.begin(), arguments.end(), "--uitesting") != arguments.end();
-    });
-}
+bool launchedForUITesting() { return platform::hasLaunchArgument("--uitesting"); }
 
 std::string upper(std::string text) {
     for (auto& c : text) {

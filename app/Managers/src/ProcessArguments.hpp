@@ -9,12 +9,6 @@ namespace quorvo::managers::detail {
 
 inline constexpr std::string_view uiTestingArgument = "--uitesting";
 
-/// Whether `argument` is exactly one of the launch arguments.
-inline bool hasLaunchArgument(std::string_view argument) {
-    return platform::readDeviceProfile([argument](const platform::DeviceProfile& profile) {
-        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(), argument) !=
-               profile.launchArguments.end();
-    });
-}
+using platform::hasLaunchArgument;
 
 }  // namespace quorvo::managers::detail

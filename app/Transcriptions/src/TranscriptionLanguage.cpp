@@ -100,11 +100,7 @@ void storeSelectedTranscriptionLanguage(const TranscriptionLanguage& language) {
 }
 
 bool transcriptionAvailableForCurrentLocale(const std::vector<TranscriptionLanguage>& languages) {
-    const bool forced = platform::readDeviceProfile([](const platform::DeviceProfile& p) {
-        return std::find(p.launchArguments.begin(), p.launchArguments.end(), localeTranscriptionsAvailableArgument) !=
-               p.launchArguments.end();
-    });
-    if (forced) return true;
+    if (platform::hasLaunchArgument(localeTranscriptionsAvailableArgument)) return true;
     auto code = platform::Locale::current().languageCode();
     if (!code) return false;
     for (const auto& language : languages) {

@@ -1,5 +1,6 @@
 #include "platform/core/DeviceProfile.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/core/ResetHooks.hpp"
@@ -32,6 +33,13 @@ DeviceProfile deviceProfile() {
 void setDeviceProfile(DeviceProfile profile) {
     std::lock_guard lock(profileMutex());
     current() = std::move(profile);
+}
+
+bool hasLaunchArgument(std::string_view argument) {
+    return readDeviceProfile([argument](const DeviceProfile& profile) {
+        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(), argument) !=
+               profile.launchArguments.end();
+    });
 }
 
 }  // namespace platform

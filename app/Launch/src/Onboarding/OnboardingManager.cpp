@@ -99,12 +99,7 @@ OnboardingManager::Environment OnboardingManager::Environment::live() {
         const bool* value = found->second.get_if<bool>();
         return value ? std::optional<bool>(*value) : std::nullopt;
     };
-    e.hasLaunchArgument = [](std::string_view argument) {
-        return platform::readDeviceProfile([argument](const platform::DeviceProfile& profile) {
-            return std::find(profile.launchArguments.begin(), profile.launchArguments.end(), argument) !=
-                   profile.launchArguments.end();
-        });
-    };
+    e.hasLaunchArgument = [](std::string_view argument) { return platform::hasLaunchArgument(argument); };
     // The access-numbers manager comes with the recording line's screens;
     // until then no access number is ever chosen.
     e.hasSelectedAccessNumber = [] { return false; };

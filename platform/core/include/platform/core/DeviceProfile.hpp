@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -67,6 +68,9 @@ auto readDeviceProfile(F&& read) {
     std::lock_guard lock(detail::deviceProfileMutex());
     return read(detail::currentDeviceProfile());
 }
+
+/// Whether `argument` is exactly one of the process's launch arguments.
+bool hasLaunchArgument(std::string_view argument);
 
 /// Changes the profile in place under the lock: updateDeviceProfile([](auto& p){ ... }).
 template <class F>
