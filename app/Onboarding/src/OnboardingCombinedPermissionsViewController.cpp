@@ -25,12 +25,7 @@ using quorvo::ui::localized;
 
 namespace {
 
-bool hasLaunchArgument(std::string_view argument) {
-    return platform::readDeviceProfile([argument](const platform::DeviceProfile& profile) {
-        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(), argument) !=
-               profile.launchArguments.end();
-    });
-}
+using platform::hasLaunchArgument;
 
 void track(AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event); }
 

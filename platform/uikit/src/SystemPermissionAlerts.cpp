@@ -54,6 +54,15 @@ void sync() {
     auto& state = shown();
     if (!state) return;  // not installed (or the world was reset)
     const auto waiting = PermissionPrompts::waiting();
+    if (!state->window) {
+        if (waiting.empty()) return;
+        // Made with the first prompt, so that the application's own window
+        // is the first one (screens look for "the first window").
+        state->window = std::make_shared<Window>();
+        state->window->setWindowLevel(WindowLevels::alert + 1);
+        state->window->setRootViewController(std::make_shared<ViewController>());
+        state->window->rootViewController()->view()->setBackgroundColor(std::nullopt);
+    }
     auto root = state->window->rootViewController();
     auto alert = state->alert.lock();
     const bool front = alert && root->presentedViewController() == alert;
@@ -88,14 +97,7 @@ void sync() {
 
 void SystemPermissionAlerts::install() {
     auto& state = shown();
-    if (!state) {
-        state = std::make_unique<Shown>();
-        state->window = std::make_shared<Window>();
-        state->window->setWindowLevel(WindowLevels::alert + 1);
-        state->window->setRootViewController(std::make_shared<ViewController>());
-        state->window->rootViewController()->view()->setBackgroundColor(std::nullopt);
-        state->window->setHidden(true);
-    }
+    if (!state) state = std::make_unique<Shown>();
     PermissionPrompts::setObserver([] { DispatchQueue::main().async([] { sync(); }); });
     PermissionPrompts::setInteractive(true);
     DispatchQueue::main().async([] { sync(); });
