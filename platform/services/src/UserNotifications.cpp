@@ -37,19 +37,21 @@ void UserNotificationCenter::getNotificationSettings(std::function<void(Notifica
 
 void UserNotificationCenter::requestAuthorization(unsigned options,
                                                   std::function<void(bool, std::optional<Error>)> completion) {
-    bool granted = false;
-    std::optional<Error> error;
     bool prompting = false;
+    bool scripted = false;
     {
         std::lock_guard guard(lock_);
         requests_.push_back(options);
         if (status_ == AuthorizationStatus::notDetermined) {
             ++prompts_;
-            prompting = !answerError_;
+            prompting = true;
+            scripted = answerScripted_;
         }
     }
-    // The user answers the system alert (when the prompts are interactive).
-    if (prompting && PermissionPrompts::ask(notificationsPrompt(), [this, completion](PermissionAnswer answer) {
+    // Without a scripted answer the user answers the system alert (when the
+    // prompts are interactive).
+    if (prompting && !scripted &&
+        PermissionPrompts::ask(notificationsPrompt(), [this, completion](PermissionAnswer answer) {
             {
                 std::lock_guard guard(lock_);
                 status_ = answer == PermissionAnswer::allow ? AuthorizationStatus::authorized
@@ -59,12 +61,16 @@ void UserNotificationCenter::requestAuthorization(unsigned options,
         })) {
         return;
     }
+    bool granted = false;
+    std::optional<Error> error;
     {
         std::lock_guard guard(lock_);
         if (prompting) {
-            status_ = answerGranted_ ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
-        } else if (status_ == AuthorizationStatus::notDetermined) {
-            error = answerError_;
+            if (answerError_) {
+                error = answerError_;
+            } else {
+                status_ = answerGranted_ ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
+            }
         }
         granted = !error && (status_ == AuthorizationStatus::authorized || status_ == AuthorizationStatus::ephemeral ||
                              status_ == AuthorizationStatus::provisional);
@@ -86,6 +92,7 @@ void UserNotificationCenter::scriptAuthorizationAnswer(bool granted, std::option
     std::lock_guard guard(lock_);
     answerGranted_ = granted;
     answerError_ = std::move(error);
+    answerScripted_ = true;
 }
 
 int UserNotificationCenter::promptsShown() const {
@@ -128,6 +135,7 @@ void UserNotificationCenter::reset() {
     status_ = AuthorizationStatus::notDetermined;
     answerGranted_ = true;
     answerError_.reset();
+    answerScripted_ = false;
     prompts_ = 0;
     requests_.clear();
     delivered_.clear();

@@ -20,24 +20,29 @@ void TrackingManager::requestTrackingAuthorization(std::function<void(TrackingAu
         TrackingAuthorizationStatus status;
         double delay;
         bool prompt;
+        bool scripted;
     };
     const Outcome outcome = detail::withSystemState([](detail::SystemState& s) {
-        if (s.trackingStatus != TrackingAuthorizationStatus::notDetermined) return Outcome{s.trackingStatus, 0, false};
+        if (s.trackingStatus != TrackingAuthorizationStatus::notDetermined) {
+            return Outcome{s.trackingStatus, 0, false, false};
+        }
         ++s.promptsShown;
         TrackingAuthorizationStatus answer = s.defaultPromptAnswer;
-        if (!s.promptAnswers.empty()) {
+        const bool scripted = !s.promptAnswers.empty();
+        if (scripted) {
             answer = s.promptAnswers.front();
             s.promptAnswers.pop_front();
         }
-        return Outcome{answer, s.promptAnswerDelaySeconds, true};
+        return Outcome{answer, s.promptAnswerDelaySeconds, true, scripted};
     });
     auto close = [completion](TrackingAuthorizationStatus status) {
         // The user's answer takes effect when the prompt closes.
         setTrackingAuthorizationStatus(status);
         if (completion) completion(status);
     };
-    // The user answers the system alert (when the prompts are interactive).
-    if (outcome.prompt &&
+    // Without a queued answer the user answers the system alert (when the
+    // prompts are interactive).
+    if (outcome.prompt && !outcome.scripted &&
         PermissionPrompts::ask({"tracking", "Allow this app to track your activity across other companies\u2019 apps and websites?",
                                 "", {{"Ask App Not to Track", PermissionAnswer::deny}, {"Allow", PermissionAnswer::allow}}},
                                [close](PermissionAnswer answer) {
