@@ -265,28 +265,26 @@ void OnboardingCombinedPermissionsViewController::finishIfAllDecided() {
     });
 }
 
-void OnboardingCombinedPermissionsViewController::requestNotifications(std::function<void()> completion) {
+// What follows every answer of the system: the cards again, the finish
+// check, then the caller's step (the screen held weakly).
+std::function<void()> OnboardingCombinedPermissionsViewController::afterAnswer(std::function<void()> completion) {
     std::weak_ptr<OnboardingCombinedPermissionsViewController> weak =
         weakAs<OnboardingCombinedPermissionsViewController>();
-    OnboardingPermissionAccess::current().requestNotifications([weak, completion = std::move(completion)] {
+    return [weak, completion = std::move(completion)] {
         auto self = weak.lock();
         if (!self) return;
         self->refreshPermissionStates();
         self->finishIfAllDecided();
         if (completion) completion();
-    });
+    };
+}
+
+void OnboardingCombinedPermissionsViewController::requestNotifications(std::function<void()> completion) {
+    OnboardingPermissionAccess::current().requestNotifications(afterAnswer(std::move(completion)));
 }
 
 void OnboardingCombinedPermissionsViewController::requestContactsPermission(std::function<void()> completion) {
-    std::weak_ptr<OnboardingCombinedPermissionsViewController> weak =
-        weakAs<OnboardingCombinedPermissionsViewController>();
-    OnboardingPermissionAccess::current().requestContacts([weak, completion = std::move(completion)] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->refreshPermissionStates();
-        self->finishIfAllDecided();
-        if (completion) completion();
-    });
+    OnboardingPermissionAccess::current().requestContacts(afterAnswer(std::move(completion)));
 }
 
 void OnboardingCombinedPermissionsViewController::pushToggled() {

@@ -134,6 +134,17 @@ void OnboardingManager::addPushTransition(OnboardingRootViewController& containe
     window->layer().add(push, "transition");
 }
 
+void OnboardingManager::forgetCodeAndHashes() {
+    accountKitCode.reset();
+    sha256PrivacyPolicy.reset();
+    sha256TermsOfService.reset();
+}
+
+void OnboardingManager::forgetCodeAndHashesAndFinish() {
+    forgetCodeAndHashes();
+    stepDidFinish();
+}
+
 // --- Consent ------------------------------------------------------------------
 
 void OnboardingManager::presentConsent(OnboardingRootViewController& container) {
@@ -185,22 +196,14 @@ void OnboardingManager::presentSession(OnboardingRootViewController& container) 
         return;
     }
     std::weak_ptr<OnboardingManager> weak = weak_from_this();
-    auto forget = [](OnboardingManager& machine) {
-        machine.accountKitCode.reset();
-        machine.sha256PrivacyPolicy.reset();
-        machine.sha256TermsOfService.reset();
-    };
-    session->setOnContinue([weak, forget] {
-        auto self = weak.lock();
-        if (!self) return;
-        forget(*self);
-        self->stepDidFinish();
+    session->setOnContinue([weak] {
+        if (auto self = weak.lock()) self->forgetCodeAndHashesAndFinish();
     });
-    session->setOnFailed([weak, forget] {
+    session->setOnFailed([weak] {
         auto self = weak.lock();
         if (!self) return;
         // Back through a rebuilt queue: the consent step comes first again.
-        forget(*self);
+        self->forgetCodeAndHashes();
         self->currentStep.reset();
         self->buildQueue();
     });
@@ -229,9 +232,7 @@ void OnboardingManager::presentInfo(OnboardingRootViewController& container) {
 void OnboardingManager::presentLogin() {
     if (!sha256TermsOfService || !sha256PrivacyPolicy) {
         platform::console::print(std::string(hashesMissingLine));
-        accountKitCode.reset();
-        sha256TermsOfService.reset();
-        sha256PrivacyPolicy.reset();
+        forgetCodeAndHashes();
         currentStep.reset();
         buildQueue();
         return;
@@ -240,12 +241,7 @@ void OnboardingManager::presentLogin() {
     loginCoordinator = flow;
     std::weak_ptr<OnboardingManager> weak = weak_from_this();
     flow->setOnComplete([weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->accountKitCode.reset();
-        self->sha256PrivacyPolicy.reset();
-        self->sha256TermsOfService.reset();
-        self->stepDidFinish();
+        if (auto self = weak.lock()) self->forgetCodeAndHashesAndFinish();
     });
     flow->setOnCancelled([weak] {
         auto self = weak.lock();

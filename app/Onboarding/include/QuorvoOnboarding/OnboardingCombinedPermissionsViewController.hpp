@@ -82,6 +82,7 @@ private:
     /// Is the notification permission decided (forced: false at once)?
     void notificationsDecided(std::function<void(bool)> answer);
     void requestNotifications(std::function<void()> completion);
+    std::function<void()> afterAnswer(std::function<void()> completion);
     void showMark(bool push, bool granted);
 };
 

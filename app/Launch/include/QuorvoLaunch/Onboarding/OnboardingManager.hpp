@@ -181,6 +181,9 @@ private:
     void pushStep(OnboardingRootViewController& container, const std::shared_ptr<platform::ui::ViewController>& screen,
                   bool animated, std::string_view event);
     void sendStepScreenEvent(std::string_view event);
+    /// The one-time code and both hashes go (login done, session made or failed).
+    void forgetCodeAndHashes();
+    void forgetCodeAndHashesAndFinish();
     /// The push from the right over the window that shows the container.
     void addPushTransition(OnboardingRootViewController& container);
 
