@@ -27,8 +27,7 @@
 #include "QuorvoSDK/Call.hpp"
 #include "QuorvoSDK/Recording.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
-#include "QuorvoSDK/RequestManager.hpp"
-#include "QuorvoSDK/SDKContext.hpp"
+#include "bench/SignedOutRoot.hpp"
 #include "platform/database/Database.hpp"
 #include "platform/database/DatabaseQueue.hpp"
 
@@ -40,17 +39,7 @@ constexpr int kFetched = 10'000;
 constexpr int kMemos = 1'000;
 constexpr int kPage = 50;
 
-/// A root nobody is signed in to: the store sends nothing.
-class SignedOutRoot final : public quorvo::sdk::SDKContext {
-public:
-    std::string apiBaseURL() const override { return "https://api.invalid"; }
-    std::shared_ptr<quorvo::sdk::RequestManager> requestManager() const override { return manager_; }
-    std::shared_ptr<const quorvo::sdk::SessionObject> currentSession() const override { return nullptr; }
-    void deleteSession() override {}
-
-private:
-    std::shared_ptr<quorvo::sdk::RequestManager> manager_ = std::make_shared<quorvo::sdk::RequestManager>();
-};
+using bench::SignedOutRoot;
 
 /// A fetched call like the backend's, with one recording; dates repeat in
 /// pairs so that the sort's stability matters.

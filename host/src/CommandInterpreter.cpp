@@ -20,8 +20,12 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/JSONWriter.hpp"
+#include "QuorvoDatabase/DatabaseManager.hpp"
+#include "QuorvoSDK/Recording.hpp"
+#include "platform/av/AudioFileWriter.hpp"
 #include "platform/av/AudioSession.hpp"
 #include "platform/core/PermissionPrompts.hpp"
+#include "platform/av/Microphone.hpp"
 #include "platform/services/SDKCallLog.hpp"
 #include "platform/services/UserNotifications.hpp"
 #include "platform/uikit/ScrollView.hpp"
@@ -53,6 +57,8 @@ constexpr CommandInfo kCommands[] = {
     {"swipe", "ID DIRECTION", "a quick drag on the view: up, down, left or right"},
     {"scroll", "ID TO", "drag the scroll view to TO: top, bottom, Y or X,Y"},
     {"tapRow", "ID SECTION ROW", "tap a row of the table ID"},
+    {"swipeAction", "ID SECTION ROW TITLE", "swipe a row of the table ID open and tap its action TITLE"},
+    {"alertType", "INDEX TEXT", "type TEXT into the text field INDEX (from 0) of the alert in front"},
     {"alert", "BUTTON", "tap the button of the alert in front"},
     {"back", "", "tap the navigation bar's back button"},
     {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms; at most 366 days)"},
@@ -69,6 +75,8 @@ constexpr CommandInfo kCommands[] = {
     {"permission", "NAME allow|deny|limited",
      "answer the system's waiting permission prompt NAME (notifications, contacts, tracking, speech...)"},
     {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
+    {"microphone", "FILE | tone HZ | silence", "what the microphone hears from now on: a sound file, a tone or silence"},
+    {"memos", "", "print the voice memos the app stored: id, label and duration"},
     {"login", "code NUMBER | verify CODE|sandbox | status",
      "send a login code to NUMBER, enter one (sandbox: the code the built-in sandbox sent), or show the session"},
     {"open", "URL", "the system opens URL in the app (quorvo://record, ...); prints whether the app handled it"},
@@ -317,6 +325,27 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::invalid;
         }
         verbs::tapRow(ui_, id, static_cast<int>(*section), static_cast<int>(*row));
+    } else if (name == "swipeAction") {
+        auto w = args.word();
+        auto sectionText = w ? args.word() : std::nullopt;
+        auto rowWord = sectionText ? args.word() : std::nullopt;
+        auto title = rowWord ? args.text() : std::nullopt;
+        if (!title || title->empty()) return Outcome::invalid;
+        auto section = parseIndex(*sectionText), row = parseIndex(*rowWord);
+        if (!section || !row) {
+            args.error = "SECTION and ROW are numbers from 0";
+            return Outcome::invalid;
+        }
+        verbs::swipeAction(ui_, *w, static_cast<int>(*section), static_cast<int>(*row), *title);
+    } else if (name == "alertType") {
+        auto w = args.word();
+        auto text = w ? args.text() : std::nullopt;
+        auto index = w ? parseIndex(*w) : std::nullopt;
+        if (!text || !index) {
+            if (w && !index) args.error = "INDEX is a number from 0";
+            return Outcome::invalid;
+        }
+        verbs::alertType(ui_, static_cast<std::size_t>(*index), *text);
     } else if (name == "alert") {
         auto title = args.text();
         if (!title) return Outcome::invalid;
@@ -361,6 +390,11 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::invalid;
         }
         platform::av::AudioSession::sharedInstance().setOutputVolume(static_cast<float>(level));
+    } else if (name == "microphone") {
+        return microphone(args);
+    } else if (name == "memos") {
+        if (!args.atEnd()) return Outcome::invalid;
+        return memos();
     } else if (name == "open") {
         const auto url = args.text();
         if (!url || url->empty()) return Outcome::invalid;
@@ -828,6 +862,53 @@ CommandInterpreter::Outcome CommandInterpreter::login(Arguments& args) {
     } else {
         return Outcome::invalid;
     }
+    return Outcome::done;
+}
+
+CommandInterpreter::Outcome CommandInterpreter::microphone(Arguments& args) {
+    const auto first = args.word();
+    if (!first) return Outcome::invalid;
+    if (*first == "silence" && args.atEnd()) {
+        platform::av::Microphone::useSilence();
+    } else if (*first == "tone") {
+        const auto hz = args.word();
+        double frequency = 0;
+        if (!hz || !args.atEnd()) return Outcome::invalid;
+        auto [end, ec] = std::from_chars(hz->data(), hz->data() + hz->size(), frequency);
+        if (ec != std::errc{} || end != hz->data() + hz->size() || !(frequency > 0 && frequency <= 20000)) {
+            args.error = fmt::format("{} is not a frequency (above 0, up to 20000 Hz)", *hz);
+            return Outcome::invalid;
+        }
+        platform::av::Microphone::useTone(frequency);
+    } else if (args.atEnd()) {
+        try {
+            platform::av::Microphone::useFile(*first);
+        } catch (const std::exception& e) {
+            args.error = fmt::format("{}: not a sound file the microphone can play ({})", *first, e.what());
+            return Outcome::failed;
+        }
+    } else {
+        return Outcome::invalid;
+    }
+    out_ << "microphone: " << platform::av::Microphone::describe() << "\n" << std::flush;
+    return Outcome::done;
+}
+
+CommandInterpreter::Outcome CommandInterpreter::memos() {
+    auto queue = quorvo::db::DatabaseManager::shared().dbQueue();
+    if (!queue) {
+        out_ << "memos: the local database is not open\n" << std::flush;
+        return Outcome::failed;
+    }
+    const auto rows = queue->read([](platform::db::Database& db) {
+        return sdk::Recording::fetchByType(db, sdk::RecordingType::voiceRecording);
+    });
+    out_ << fmt::format("memos: {}\n", rows.size());
+    for (const auto& row : rows) {
+        out_ << fmt::format("memo {} \"{}\" {:.1f} s {}\n", row.id, row.label.value_or(""), row.duration,
+                            row.filetype == sdk::FileType::m4a ? "m4a" : "other");
+    }
+    out_ << std::flush;
     return Outcome::done;
 }
 

@@ -42,6 +42,11 @@ inline void tapRow(Driver& ui, std::string_view table, int section, int row) {
               table.empty() ? std::nullopt : std::optional<Finder>(named(ui, table)));
 }
 inline void alertAction(Driver& ui, std::string_view title) { ui.alertAction(title); }
+inline void swipeAction(Driver& ui, std::string_view table, int section, int row, std::string_view title) {
+    ui.swipeAction(platform::ui::IndexPath{section, row}, title,
+                   table.empty() ? std::nullopt : std::optional<Finder>(named(ui, table)));
+}
+inline void alertType(Driver& ui, std::size_t index, std::string_view text) { ui.alertType(index, text); }
 
 /// Ready work only; no time passes.
 inline void runUntilIdle(Driver& ui) { ui.runUntilIdle(); }

@@ -1,5 +1,8 @@
 #include "QuorvoApp/Banner.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include "Cryptalis/Hash.hpp"
 #include "QuorvoSDK/ConfigService.hpp"
 #include "QuorvoSDK/Notifications.hpp"
@@ -210,7 +213,17 @@ void Banner::touchesEnded(const Touches& touches, const Event& event) {
     const auto location = touches.front()->location(this);
     if (!bounds().insetBy(-tapSlop, -tapSlop).contains(location)) return;
     if (!details.clickURL) return;
-    if (const auto url = platform::URL::make(*details.clickURL)) platform::app::Application::shared()->open(*url);
+    const auto url = platform::URL::make(*details.clickURL);
+    if (!url) return;
+    // The address comes from the remote configuration: only a web page is
+    // opened, never another scheme (a call, or one of the app's own hosts).
+    auto scheme = url->scheme().value_or("");
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (scheme != "https") {
+        platform::console::print("[Banner] Not opening an address that is not https: " + *details.clickURL);
+        return;
+    }
+    platform::app::Application::shared()->open(*url);
 }
 
 }  // namespace quorvo::app

@@ -211,6 +211,21 @@ TEST_F(BannerTest, ATapEndingWithinTenPointsOfTheEdgeOpensTheAddress) {
     EXPECT_EQ(app->openedURLs().front().absoluteString(), "https://example.invalid/offer");
 }
 
+TEST_F(BannerTest, AnAddressThatIsNotHttpsIsNotOpened) {
+    auto banner = placeBanner();
+    auto app = platform::app::Application::shared();
+    for (const char* address : {"quorvo://delete_account", "tel://5550100", "http://example.invalid/offer"}) {
+        banner->details.clickURL = address;
+        ui.tap(byId("banner"));
+        ui.settle();
+        EXPECT_TRUE(app->openedURLs().empty()) << address;
+    }
+    banner->details.clickURL = "HTTPS://example.invalid/offer";
+    ui.tap(byId("banner"));
+    ui.settle();
+    EXPECT_EQ(app->openedURLs().size(), 1u);
+}
+
 TEST_F(BannerTest, AnInterfaceFileWithoutContentOrOutletStopsTheProcess) {
     const std::pair<ui::Nib::Factory, const char*> cases[] = {
         {[](ui::Responder*) { return std::vector<std::shared_ptr<ui::View>>{}; }, "no top-level object"},

@@ -18,6 +18,11 @@
 #include "QuorvoManagers/ReviewManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoManagers/TambloAnalyticsManager.hpp"
+#include "QuorvoRecord/MainViewController.hpp"
+#include "QuorvoRecord/MergeReminderViewController.hpp"
+#include "QuorvoRecord/RecordButton.hpp"
+#include "QuorvoRecord/RecordingLine.hpp"
+#include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
 #include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
@@ -32,6 +37,8 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/services/Adjust.hpp"
 #include "platform/services/Leanplum.hpp"
+#include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
+#include "QuorvoRecordings/RecordingsManager.hpp"
 
 namespace quorvo::app {
 
@@ -133,6 +140,12 @@ bool AppDelegate::didFinishLaunching() {
         };
         PushNotificationsManager::shared()->start();
     });
+    step("recordingsManager", [] {
+        // Made now: a stored session gets its first refresh.
+        recordings::RecordingsManager::shared()->isOnboardingPresented = [] {
+            return OnboardingManager::shared()->isPresented;
+        };
+    });
     step("initialDataManager", [] { InitialDataManager::shared(); });
     step("accountID", [] {
         auto accounts = sdk::AccountManager::shared();
@@ -169,6 +182,23 @@ bool AppDelegate::didFinishLaunching() {
     });
     step("launchReports", [] { svc::AppsFlyerLib::shared().start(); });
     step("appLaunchCount", [] { managers::QvoReviewManager::shared()->incrementAppLaunchCount(); });
+    step("recordFlow", [] {
+        record::registerRecordInterfaceFiles();
+        record::registerMergeReminderStoryboard();
+        record::MainViewController::onboardingOnScreen() = [] {
+            auto onboarding = OnboardingManager::shared();
+            return onboarding->isPresented || onboarding->isPresenting;
+        };
+        // The record sheet and the main screen dial the recording line the
+        // way the "record" shortcut and URL do (the access-numbers manager's
+        // dial, installed by its step).
+        record::callAccessNumberAction() = [] {
+            const auto dial = actions().callAccessNumber;
+            if (!dial) return false;
+            dial();
+            return true;
+        };
+    });
     return true;
 }
 

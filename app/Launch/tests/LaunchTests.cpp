@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "QuorvoLaunch/AppDelegate.hpp"
+#include "QuorvoRecord/RecordingLine.hpp"
 #include "QuorvoLaunch/AppSetup.hpp"
 #include "QuorvoLaunch/Onboarding/SplashCoordinator.hpp"
 #include "QuorvoManagers/DeveloperAccountMigrationManager.hpp"
@@ -56,11 +57,17 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
     EXPECT_EQ(names, (std::vector<std::string>{
                          "synchronizeKeychainSession", "setupLogging", "resetForUITesting", "idleTimerDisabled",
                          "settingsManager", "alertManager", "setupAdjust", "analyticsManager", "trackLaunch",
-                         "corvaneManager", "lockdownManager", "pushNotificationsManager", "initialDataManager",
+                         "corvaneManager", "lockdownManager", "pushNotificationsManager", "recordingsManager", "initialDataManager",
                          "accountID", "sessionObservers", "shortcutItems", "splashCoordinator",
-                         "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount"}));
+                         "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount", "recordFlow"}));
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());
     EXPECT_TRUE(delegate->rootCoordinator);
+    // The record flow dials through the application's record action.
+    int dials = 0;
+    AppDelegate::actions().callAccessNumber = [&dials] { ++dials; };
+    EXPECT_TRUE(quorvo::record::callAccessNumber());
+    EXPECT_EQ(dials, 1);
+    AppDelegate::actions().callAccessNumber = nullptr;
     EXPECT_EQ(platform::services::AppsFlyerLib::shared().launches(), 1);
     EXPECT_TRUE(platform::app::Application::shared()->shortcutItems().empty()) << "no session: no shortcuts";
     EXPECT_TRUE(ui.exists(platform::ui::test::byId("splash")));

@@ -49,6 +49,8 @@ std::shared_ptr<RecordingsManager> RecordingsManager::shared() {
     });
 }
 
+void RecordingsManager::setShared(std::shared_ptr<RecordingsManager> manager) { sharedManager.set(std::move(manager)); }
+
 std::shared_ptr<RecordingsManager> RecordingsManager::make(std::shared_ptr<sdk::SDKContext> root,
                                                            std::shared_ptr<sdk::RecordingsService> service) {
     auto manager = std::make_shared<RecordingsManager>(Private{}, std::move(root), std::move(service));

@@ -36,6 +36,8 @@
 //   notificationAnswer ANSWER  the next prompts' answer: granted, denied,
 //                              error [MESSAGE]
 //   pushToken HEX|fail [MSG]   what the next registrations deliver
+//   microphone FILE|tone HZ|silence   what the microphone hears from now on
+//   memos                      the voice memos stored on the device
 //   login code NUMBER          asks the app's phone authentication to send a
 //                              code to NUMBER (as the user composes it)
 //   login verify CODE|sandbox  enters the code (`sandbox`: the one the
@@ -131,6 +133,8 @@ private:
     Outcome secretMenu(Arguments& args);
     Outcome login(Arguments& args);
     Outcome permission(Arguments& args);
+    Outcome microphone(Arguments& args);
+    Outcome memos();
     std::string screenText() const;
 
     platform::ui::test::Driver& ui_;

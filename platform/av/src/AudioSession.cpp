@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/core/ResetHooks.hpp"
 
@@ -21,11 +22,15 @@ struct AudioSession::State {
     std::map<Operation, Fault> faults;
     std::uint64_t nextObserver = 0;
     std::map<std::uint64_t, std::shared_ptr<std::function<void(float)>>> observers;
+    RecordPermission recordPermission = RecordPermission::undetermined;
+    bool recordPermissionAnswer = true;
 
     void reset() {
         std::lock_guard lock(mutex);
         category = AudioSessionCategory::soloAmbient;
         active = false;
+        recordPermission = RecordPermission::undetermined;
+        recordPermissionAnswer = true;
         faults.clear();
         observers.clear();
     }
@@ -85,6 +90,36 @@ AudioSession::Observation AudioSession::observeOutputVolume(std::function<void(f
             state->observers.erase(id);
         }
     });
+}
+
+RecordPermission AudioSession::recordPermission() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->recordPermission;
+}
+
+void AudioSession::requestRecordPermission(std::function<void(bool granted)> response) {
+    bool granted = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->recordPermission == RecordPermission::undetermined) {
+            state_->recordPermission =
+                state_->recordPermissionAnswer ? RecordPermission::granted : RecordPermission::denied;
+        }
+        granted = state_->recordPermission == RecordPermission::granted;
+    }
+    DispatchQueue::global().async([response = std::move(response), granted] {
+        if (response) response(granted);
+    });
+}
+
+void AudioSession::setRecordPermission(RecordPermission permission) {
+    std::lock_guard lock(state_->mutex);
+    state_->recordPermission = permission;
+}
+
+void AudioSession::setRecordPermissionAnswer(bool granted) {
+    std::lock_guard lock(state_->mutex);
+    state_->recordPermissionAnswer = granted;
 }
 
 void AudioSession::failNext(Operation operation, Error error, int times) {

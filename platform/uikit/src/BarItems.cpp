@@ -4,6 +4,7 @@
 #include "platform/uikit/BarButtonItem.hpp"
 #include "platform/uikit/NavigationItem.hpp"
 #include "platform/uikit/TabBarItem.hpp"
+#include "platform/core/ResetHooks.hpp"
 #include "platform/uikit/View.hpp"
 
 namespace platform::ui {
@@ -144,7 +145,16 @@ void TabBarItem::setTitleTextAttributes(TextAttributes attributes, unsigned stat
 }
 
 std::optional<TextAttributes> TabBarItem::titleTextAttributes(unsigned state) const {
-    return state < 5 ? attributes_[state] : std::nullopt;
+    if (state >= 5) return std::nullopt;
+    return attributes_[state] ? attributes_[state] : appearance().titleTextAttributes[state];
+}
+
+TabBarItemProxy& TabBarItem::appearance() {
+    static TabBarItemProxy proxy = [] {
+        registerResetHook("platform.ui.tabBarItemAppearance", [] { appearance() = TabBarItemProxy{}; });
+        return TabBarItemProxy{};
+    }();
+    return proxy;
 }
 
 }  // namespace platform::ui

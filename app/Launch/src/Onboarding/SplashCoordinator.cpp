@@ -140,11 +140,6 @@ bool hasUserAcceptedLegalBeforeZNT() {
     return value ? *value : true;
 }
 
-std::function<std::shared_ptr<platform::ui::ViewController>()>& SplashCoordinator::mainScreenFactory() {
-    static std::function<std::shared_ptr<platform::ui::ViewController>()> factory;
-    return factory;
-}
-
 std::shared_ptr<SplashCoordinator> SplashCoordinator::make() {
     auto coordinator = std::make_shared<SplashCoordinator>();
     coordinator->launch();
@@ -213,11 +208,7 @@ void SplashCoordinator::decide() {
 }
 
 void SplashCoordinator::showMainScreen() {
-    // The main tab screen (and its transcription-tap observer) comes with
-    // the main screen's module.
-    const auto& factory = mainScreenFactory();
-    if (!factory) return;
-    if (auto screen = factory()) ui::showAsRoot(screen);
+    if (auto screen = freemiumCoordinator->start()) ui::showAsRoot(screen);
 }
 
 }  // namespace quorvo::app

@@ -124,6 +124,8 @@ public:
     /// The one instance, over the app API root; made (and started) on first
     /// use. A world reset drops it.
     static std::shared_ptr<RecordingsManager> shared();
+    /// Makes `manager` the shared instance (tests: a store over a test root).
+    static void setShared(std::shared_ptr<RecordingsManager> manager);
     /// A started manager over `root` and its recordings service, observing
     /// the session notifications (tests; `shared` uses it).
     static std::shared_ptr<RecordingsManager> make(std::shared_ptr<sdk::SDKContext> root,

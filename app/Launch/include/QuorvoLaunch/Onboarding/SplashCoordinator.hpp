@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "QuorvoRecord/FreemiumCoordinator.hpp"
 #include "QuorvoUI/BaseViewController.hpp"
 #include "platform/concurrency/Timer.hpp"
 #include "platform/rx/DisposeBag.hpp"
@@ -72,9 +73,10 @@ public:
     platform::rx::ReplaySubject<bool> hasTambloFinishedStarting{1};
     std::shared_ptr<SplashViewController> splash;
 
-    /// Builds the main tab screen; set by the main screen's module. Without
-    /// it the window keeps what it shows.
-    static std::function<std::shared_ptr<platform::ui::ViewController>()>& mainScreenFactory();
+    /// The main tab screen's coordinator, made with this one and kept for
+    /// the whole run; its `start` becomes the window root each time the
+    /// main screen is due.
+    std::shared_ptr<record::FreemiumCoordinator> freemiumCoordinator = record::FreemiumCoordinator::make();
 
 private:
     void launch();

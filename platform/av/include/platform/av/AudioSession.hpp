@@ -6,7 +6,9 @@
 //
 // Steering (tests and the host): failNext() makes the next calls of an
 // operation throw a given error (the "no audio" code -39, for example);
-// setOutputVolume() is the person pressing the volume buttons. The volume
+// setOutputVolume() is the person pressing the volume buttons; the record
+// permission's status and the answer the next prompt gets are set with
+// setRecordPermission() and setRecordPermissionAnswer(). The volume
 // lives in the device profile. A reset (new world) restores the defaults and
 // drops faults and observers.
 //
@@ -23,6 +25,9 @@
 namespace platform::av {
 
 enum class AudioSessionCategory { ambient, soloAmbient, playback, record, playAndRecord };
+
+/// The microphone permission (AVAudioSession.RecordPermission).
+enum class RecordPermission { undetermined, denied, granted };
 
 /// The code of the session error "cannot play: no audio in this context".
 inline constexpr long audioSessionErrorCodeNoAudio = -39;
@@ -44,7 +49,17 @@ public:
     float outputVolume() const;
     [[nodiscard]] Observation observeOutputVolume(std::function<void(float)> onChange);
 
+    RecordPermission recordPermission() const;
+    /// Undetermined: the user answers the prompt (the scripted answer, granted
+    /// unless set) and that becomes the status; otherwise the status answers
+    /// at once. The response arrives on the shared pool, never on the caller's
+    /// thread, as the device delivers it.
+    void requestRecordPermission(std::function<void(bool granted)> response);
+
     // Steering.
+    void setRecordPermission(RecordPermission permission);
+    /// What the user answers the next prompts.
+    void setRecordPermissionAnswer(bool granted);
     /// The next `times` calls of `operation` throw `error` (times < 0: all).
     void failNext(Operation operation, Error error, int times = 1);
     /// Sets the volume (clamped to 0…1) and tells the observers when it changed.

@@ -37,6 +37,15 @@ public:
         return created;
     }
 
+    /// Puts `instance` in place of the current one (tests: a store over a
+    /// test root); the next reset drops it as usual.
+    void set(std::shared_ptr<T> instance) {
+        std::shared_ptr<T> dropped;
+        std::lock_guard lock(mutex_);
+        dropped.swap(instance_);
+        instance_ = std::move(instance);
+    }
+
     void reset() {
         std::shared_ptr<T> dropped;
         std::lock_guard lock(mutex_);

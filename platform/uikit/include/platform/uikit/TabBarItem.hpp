@@ -9,11 +9,24 @@
 
 namespace platform::ui {
 
+/// Defaults of every tab bar item (the appearance proxy): title attributes
+/// per control state, read where an item has none of its own, and the title
+/// offset that items made afterwards start with.
+struct TabBarItemProxy {
+    std::optional<TextAttributes> titleTextAttributes[5];
+    Point titlePositionAdjustment;
+};
+
 class TabBarItem {
 public:
-    TabBarItem() = default;
+    static TabBarItemProxy& appearance();
+
+    TabBarItem() : titlePositionAdjustment(appearance().titlePositionAdjustment) {}
     TabBarItem(std::optional<std::string> title, std::optional<Image> image, std::optional<Image> selectedImage)
-        : title_(std::move(title)), image_(std::move(image)), selectedImage_(std::move(selectedImage)) {}
+        : titlePositionAdjustment(appearance().titlePositionAdjustment),
+          title_(std::move(title)),
+          image_(std::move(image)),
+          selectedImage_(std::move(selectedImage)) {}
 
     const std::optional<std::string>& title() const { return title_; }
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); changed(); }
@@ -32,6 +45,7 @@ public:
     EdgeInsets imageInsets;
     Point titlePositionAdjustment;
     void setTitleTextAttributes(TextAttributes attributes, unsigned state = 0);
+    /// The item's own attributes for the state, else the proxy's.
     std::optional<TextAttributes> titleTextAttributes(unsigned state = 0) const;
     std::optional<TabBarAppearance> standardAppearance;
     std::optional<TabBarAppearance> scrollEdgeAppearance;

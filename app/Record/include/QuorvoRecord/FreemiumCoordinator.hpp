@@ -1,0 +1,97 @@
+#pragma once
+// The navigation spine of a signed-in user: builds the main tab screen (the
+// recordings library, the record tab and the calendar), intercepts the
+// record tab so that it opens the record coordinator's sheet (after the
+// remote-enabled permission reminder, at most three times), and turns the
+// outputs of the library's screens into pushes and presentations on the
+// library tab's navigation controller.
+//
+// The launch coordinator makes one for the whole run and installs the
+// result of `start` as the window root each time a session is found or the
+// onboarding ends; every `start` builds a new tab screen over the same
+// navigation controller and child coordinators. Closures handed out hold
+// the coordinator weakly. Main thread only.
+//
+//   auto tabs = FreemiumCoordinator::make();
+//   ui::showAsRoot(tabs->start());
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "QuorvoManagers/AllowTrackingViewData.hpp"
+#include "QuorvoUI/BaseNavigationController.hpp"
+#include "QuorvoUI/Coordinator.hpp"
+#include "QuorvoUI/QVOTabController.hpp"
+#include "platform/rx/DisposeBag.hpp"
+#include "platform/uikit/EdgeInsets.hpp"
+#include "platform/uikit/TabBarController.hpp"
+
+namespace quorvo::recordings {
+struct Category;
+}
+
+namespace quorvo::record {
+
+class RecordCoordinator;
+
+/// What the tab bar's items look like on this device: with a bottom safe-area
+/// inset the titles sit 12 points up and the images 5 points down; without,
+/// the titles sit 32 points up and the images stay.
+struct TabBarItemLayout {
+    double titleOffset = -32;
+    platform::ui::EdgeInsets imageInsets;
+
+    static TabBarItemLayout forBottomInset(double bottomInset);
+};
+
+/// The remote content of the tracking pre-prompt when it is to be offered:
+/// from OS 14.5 on, while tracking is not determined or restricted, and only
+/// when the remote configuration carries the content (its `show` flag is
+/// not consulted).
+std::optional<managers::AllowTrackingViewData> trackingPrePromptContent();
+
+class FreemiumCoordinator : public ui::Coordinator,
+                            public platform::ui::TabBarControllerDelegate,
+                            public std::enable_shared_from_this<FreemiumCoordinator> {
+public:
+    static constexpr std::string_view showCalendarFeatureKey = "show_calendar_feature";
+    static constexpr std::string_view askForRecordingPermissionKey = "show_ask_for_recording_permission_alert";
+    static constexpr std::string_view recordingsTabIdentifier = "MainTabBarItem";
+    static constexpr std::string_view recordTabIdentifier = "RecordTabBarItem";
+    static constexpr std::string_view permissionReminderIdentifier = "AskForRecordingPermissionAlert";
+    static constexpr std::string_view categoryDeletedNotification = "categoryDeleted";
+    static constexpr double categoryDeletedDelay = 0.5;
+    /// The tab controller's index of the record tab.
+    static constexpr std::size_t recordTabIndex = 1;
+
+    static std::shared_ptr<FreemiumCoordinator> make();
+    FreemiumCoordinator();
+    ~FreemiumCoordinator() override;
+
+    std::shared_ptr<ui::BaseNavigationController> navigationController;
+    std::shared_ptr<RecordCoordinator> recordCoordinator;
+    platform::rx::DisposeBag disposeBag;
+
+    /// Builds a new tab screen and returns it.
+    std::shared_ptr<platform::ui::ViewController> start() override;
+
+    /// Intercepts the record tab: never selected; opens the record flow,
+    /// first behind the permission reminder while it is due.
+    bool shouldSelect(platform::ui::TabBarController& tabs, platform::ui::ViewController& controller) override;
+
+    /// The library tab: the coordinator's navigation controller.
+    std::shared_ptr<platform::ui::ViewController> makeRecordingsNavigation();
+    /// Presents the record coordinator's sheet over the tab screen.
+    void presentRecordFlow(platform::ui::TabBarController& tabs);
+    /// The "SettingsViewController" storyboard's initial screen, over full
+    /// screen, from `presenter`; nothing when there is none.
+    void presentSettings(platform::ui::ViewController& presenter);
+    /// A list was deleted from its screen: pops it, and half a second later
+    /// posts "categoryDeleted" with the list's name under "name".
+    void folderDeleted(const recordings::Category& category);
+
+private:
+    void installAppearance(const TabBarItemLayout& layout);
+};
+
+}  // namespace quorvo::record

@@ -1,0 +1,178 @@
+#include "QuorvoRecord/FreemiumCoordinator.hpp"
+
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoManagers/AnalyticsManager.hpp"
+#include "QuorvoManagers/CorvaneManager.hpp"
+#include "QuorvoManagers/RemoteValues.hpp"
+#include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoRecord/RecordChoiceViewController.hpp"
+#include "QuorvoRecord/RecordCoordinator.hpp"
+#include "QuorvoRecordings/Category.hpp"
+#include "QuorvoUI/AlertManager.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
+#include "QuorvoUI/Delay.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/system/OperatingSystemVersion.hpp"
+#include "platform/system/TrackingManager.hpp"
+#include "platform/uikit/Control.hpp"
+#include "platform/uikit/Image.hpp"
+#include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/Storyboard.hpp"
+#include "platform/uikit/TabBar.hpp"
+#include "platform/uikit/TabBarItem.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace quorvo::record {
+
+using namespace platform::ui;
+
+namespace {
+
+std::optional<bool> remoteFlag(std::string_view key) {
+    return managers::remoteBool(managers::CorvaneManager::shared()->configs, key);
+}
+
+Image imageNamed(std::string_view name, ImageRenderingMode mode) {
+    return Image::named(name).value_or(Image(std::string(name), {30, 30})).withRenderingMode(mode);
+}
+
+TextAttributes titleColored(const Color& color) {
+    TextAttributes attributes;
+    attributes.foregroundColor = color;
+    return attributes;
+}
+
+}  // namespace
+
+TabBarItemLayout TabBarItemLayout::forBottomInset(double bottomInset) {
+    if (bottomInset > 0) return {-12, EdgeInsets{5, 0, -5, 0}};
+    return {-32, EdgeInsets{}};
+}
+
+std::optional<managers::AllowTrackingViewData> trackingPrePromptContent() {
+    if (!platform::system::isOperatingSystemAtLeast(14, 5)) return std::nullopt;
+    using Status = platform::system::TrackingAuthorizationStatus;
+    const auto status = platform::system::TrackingManager::trackingAuthorizationStatus();
+    if (status == Status::denied || status == Status::authorized) return std::nullopt;
+    return managers::SettingsManager::shared()->allowTrackingScreen();
+}
+
+std::shared_ptr<FreemiumCoordinator> FreemiumCoordinator::make() { return std::make_shared<FreemiumCoordinator>(); }
+
+FreemiumCoordinator::FreemiumCoordinator()
+    : navigationController(std::make_shared<ui::BaseNavigationController>()),
+      recordCoordinator(std::make_shared<RecordCoordinator>(std::make_shared<NavigationController>())) {}
+
+FreemiumCoordinator::~FreemiumCoordinator() = default;
+
+void FreemiumCoordinator::installAppearance(const TabBarItemLayout& layout) {
+    auto& items = TabBarItem::appearance();
+    items.titleTextAttributes[ControlStates::normal] = titleColored(ui::colors::tabBarNormalTitle());
+    items.titleTextAttributes[ControlStates::selected] = titleColored(ui::colors::tabBarSelectedTitle());
+    items.titlePositionAdjustment = Point{0, layout.titleOffset};
+
+    TabBarAppearance appearance;
+    appearance.configureWithOpaqueBackground();
+    appearance.backgroundColor = Color::black();
+    auto& stacked = appearance.stackedLayoutAppearance;
+    stacked.selected.titlePositionAdjustment = Point{0, layout.titleOffset};
+    stacked.normal.titlePositionAdjustment = Point{0, layout.titleOffset};
+    stacked.normal.titleTextAttributes = titleColored(ui::colors::tabBarNormalTitle());
+    stacked.selected.titleTextAttributes = titleColored(ui::colors::tabBarSelectedTitle());
+    TabBar::appearance().standardAppearance = appearance;
+    if (platform::system::isOperatingSystemAtLeast(15)) TabBar::appearance().scrollEdgeAppearance = appearance;
+}
+
+std::shared_ptr<ViewController> FreemiumCoordinator::start() {
+    auto tabs = std::make_shared<ui::QVOTabController>();
+    const auto* window = Window::keyWindow();
+    const auto layout = TabBarItemLayout::forBottomInset(window ? window->safeAreaInsets().bottom : 0);
+    installAppearance(layout);
+
+    auto recordings = makeRecordingsNavigation();
+    auto& recordingsItem = recordings->tabBarItem();
+    recordingsItem.setTitle(ui::localized("label.recordings"));
+    recordingsItem.setImage(imageNamed("Icon.Mic", ImageRenderingMode::automatic));
+    recordingsItem.setSelectedImage(imageNamed("Icon.Mic", ImageRenderingMode::alwaysOriginal));
+    recordingsItem.setAccessibilityIdentifier(std::string(recordingsTabIdentifier));
+    recordingsItem.imageInsets = layout.imageInsets;
+
+    // The record tab is never selected: its controller only carries the item.
+    auto record = std::make_shared<ViewController>();
+    auto& recordItem = record->tabBarItem();
+    recordItem.setImage(imageNamed("recordButtonTab", ImageRenderingMode::alwaysOriginal));
+    recordItem.setSelectedImage(imageNamed("recordButtonTab", ImageRenderingMode::alwaysOriginal));
+    recordItem.setAccessibilityIdentifier(std::string(recordTabIdentifier));
+    recordItem.imageInsets = layout.imageInsets;
+
+    // The calendar tab (the calendar coordinator's screen, disabled when
+    // "show_calendar_feature" is false) joins when the calendar flow exists.
+    tabs->delegate = weak_from_this();
+    tabs->setViewControllers({recordings, record});
+    recordCoordinator->tabBarController = tabs;
+    return tabs;
+}
+
+bool FreemiumCoordinator::shouldSelect(TabBarController& tabs, ViewController& controller) {
+    const auto& controllers = tabs.viewControllers();
+    std::size_t index = controllers.size();
+    for (std::size_t i = 0; i < controllers.size(); ++i) {
+        if (controllers[i].get() == &controller) index = i;
+    }
+    if (index != recordTabIndex) return true;
+    auto defaults = platform::UserDefaults::standard();
+    const auto shown = defaults->integer(managers::SettingsManager::keyAskForPermissionAlertShown);
+    if (remoteFlag(askForRecordingPermissionKey) == std::optional<bool>(true) && shown <= 2) {
+        defaults->set(platform::PropertyList(static_cast<std::int64_t>(shown + 1)),
+                      managers::SettingsManager::keyAskForPermissionAlertShown);
+        std::weak_ptr<FreemiumCoordinator> weak = weak_from_this();
+        std::weak_ptr<ViewController> weakTabs = tabs.weakAs<ViewController>();
+        ui::AlertManager::shared().showAlert(std::nullopt, ui::localized("alert.ask_for_recording_permission"),
+                                             std::nullopt, [weak, weakTabs] {
+                                                 auto self = weak.lock();
+                                                 auto tabs = std::dynamic_pointer_cast<TabBarController>(weakTabs.lock());
+                                                 if (self && tabs) self->presentRecordFlow(*tabs);
+                                             });
+        return false;
+    }
+    presentRecordFlow(tabs);
+    return false;
+}
+
+std::shared_ptr<ViewController> FreemiumCoordinator::makeRecordingsNavigation() {
+    // The recordings list screen becomes the only screen of this stack when
+    // the library's list exists; its outputs are wired here.
+    return navigationController;
+}
+
+void FreemiumCoordinator::presentRecordFlow(TabBarController& tabs) {
+    auto sheet = recordCoordinator->start();
+    sheet->modalPresentationStyle = ModalPresentationStyle::overCurrentContext;
+    managers::AnalyticsManager::shared()->trackEvent(managers::AnalyticsEvent::mainRecordingButton);
+    bool animated = false;
+    if (auto* navigation = dynamic_cast<NavigationController*>(sheet.get())) {
+        const auto& stack = navigation->viewControllers();
+        animated = !stack.empty() && dynamic_cast<RecordChoiceViewController*>(stack.front().get()) != nullptr;
+    }
+    tabs.present(sheet, animated);
+}
+
+void FreemiumCoordinator::presentSettings(ViewController& presenter) {
+    if (!Storyboard::exists("SettingsViewController")) return;
+    auto settings = Storyboard("SettingsViewController").instantiateInitialViewController();
+    if (!settings) return;
+    settings->modalPresentationStyle = ModalPresentationStyle::overFullScreen;
+    presenter.present(settings, true);
+}
+
+void FreemiumCoordinator::folderDeleted(const recordings::Category& category) {
+    navigationController->popViewController(true);
+    const std::string name = category.name;
+    ui::delay(categoryDeletedDelay, [name] {
+        platform::NotificationCenter::defaultCenter()->post(std::string(categoryDeletedNotification), nullptr,
+                                                            {{"name", name}});
+    });
+}
+
+}  // namespace quorvo::record

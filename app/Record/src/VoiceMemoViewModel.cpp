@@ -1,0 +1,158 @@
+#include "QuorvoRecord/VoiceMemoViewModel.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "QuorvoDatabase/DatabaseManager.hpp"
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoManagers/AnalyticsManager.hpp"
+#include "QuorvoSDK/Recording.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/concurrency/DispatchTime.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/foundation/Date.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/foundation/UUID.hpp"
+
+namespace quorvo::record {
+
+namespace av = platform::av;
+
+platform::av::AudioRecorderSettings VoiceMemoViewModel::recorderSettings() {
+    return {av::AudioRecorderSettings::formatMPEG4AAC, 12000, 1, 96};
+}
+
+double VoiceMemoViewModel::level(float averagePower) {
+    return std::clamp((static_cast<double>(averagePower) + 40) / 40, 0.05, 1.0);
+}
+
+std::shared_ptr<VoiceMemoViewModel> VoiceMemoViewModel::make() {
+    auto model = std::make_shared<VoiceMemoViewModel>();
+    model->subscribeToRecord();
+    return model;
+}
+
+void VoiceMemoViewModel::subscribeToRecord() {
+    std::weak_ptr<VoiceMemoViewModel> weak = weak_from_this();
+    onRecord
+        .subscribe([weak](const Record& record) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->recorder) {
+                self->finishRecording(true, record.second, record.first);
+            } else {
+                self->requestPermissionAndRecord();
+            }
+        })
+        .disposed(disposeBag);
+}
+
+std::string VoiceMemoViewModel::newRecordingURL() {
+    recordingName = platform::UUID().uuidString();
+    const auto documents = platform::FileManager::defaultManager()->urls(platform::SearchPathDirectory::documentDirectory);
+    const std::filesystem::path folder = documents.empty() ? std::filesystem::path() : std::filesystem::path(documents.front().path());
+    return (folder / (*recordingName + ".m4a")).string();
+}
+
+void VoiceMemoViewModel::requestPermissionAndRecord() {
+    recordingSession = &av::AudioSession::sharedInstance();
+    try {
+        recordingSession->setCategory(av::AudioSessionCategory::playAndRecord);
+        recordingSession->setActive(true);
+    } catch (const platform::Error&) {
+        std::cout << sessionFailedLine << std::endl;
+        // Nothing can be recorded: the screen hears it as an error.
+        finishRecording(false, std::nullopt, 0);
+        return;
+    }
+    std::weak_ptr<VoiceMemoViewModel> weak = weak_from_this();
+    recordingSession->requestRecordPermission([weak](bool granted) {
+        platform::DispatchQueue::main().async([weak, granted] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (granted) {
+                platform::DispatchQueue::main().asyncAfter(platform::DispatchTime::now() + startDelay, [weak] {
+                    if (auto self = weak.lock()) self->startRecording();
+                });
+            } else {
+                self->finishRecording(false, std::nullopt, 0);
+                self->recordingState.onNext(VoiceRecordingState::error);
+            }
+        });
+    });
+}
+
+void VoiceMemoViewModel::startRecording() {
+    managers::AnalyticsManager::shared()->trackEvent(managers::AnalyticsEvent::memoRecordingButton);
+    const auto url = newRecordingURL();
+    try {
+        recorder = std::make_shared<av::AudioRecorder>(url, recorderSettings());
+    } catch (const platform::Error&) {
+        finishRecording(false, std::nullopt, 0);
+        return;
+    }
+    recorder->isMeteringEnabled = true;
+    recorder->record();
+    std::weak_ptr<VoiceMemoViewModel> weak = weak_from_this();
+    platform::DispatchQueue::main().asyncAfter(platform::DispatchTime::now() + startDelay, [weak] {
+        if (auto self = weak.lock()) self->recordingState.onNext(VoiceRecordingState::started);
+    });
+    // The run loop keeps the timer, and through it the model, until it is invalidated.
+    auto self = shared_from_this();
+    levelTimer = platform::Timer::scheduledTimer(levelInterval, true, [self](platform::Timer&) { self->updateLevels(); });
+}
+
+void VoiceMemoViewModel::updateLevels() {
+    if (!recorder) return;
+    recorder->updateMeters();
+    onLevelsUpdate.onNext(level(recorder->averagePower(0)));
+}
+
+bool VoiceMemoViewModel::storeMemo(const std::string& id, const std::optional<std::string>& name, double duration) {
+    auto queue = db::DatabaseManager::shared().dbQueue();
+    if (!queue) {
+        platform::console::print("[VoiceMemoViewModel] The memo was not stored: the database is not open");
+        return false;
+    }
+    const auto label = name ? *name : ui::localized("label.untitled");
+    try {
+        queue->write([&](platform::db::Database& db) {
+            sdk::Recording::insertLocal(db, id, platform::Date::now(), label, duration, sdk::FileType::m4a,
+                                        sdk::RecordingType::voiceRecording);
+        });
+    } catch (const std::exception& e) {
+        platform::console::print(std::string("[VoiceMemoViewModel] The memo was not stored: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
+void VoiceMemoViewModel::finishRecording(bool success, std::optional<std::string> name, double duration) {
+    bool whole = false;
+    if (recorder) whole = recorder->stop();
+    if (levelTimer) levelTimer->invalidate();
+    recorder.reset();
+    const bool saved = success && whole && recordingName && storeMemo(*recordingName, name, duration);
+    recordingState.onNext(saved ? VoiceRecordingState::saved : VoiceRecordingState::error);
+    recordingName.reset();
+    onSaved.onNext({});
+}
+
+void VoiceMemoViewModel::abandonRecording() {
+    std::optional<std::filesystem::path> file;
+    if (recorder) {
+        recorder->stop();
+        file = recorder->url();
+    }
+    if (levelTimer) levelTimer->invalidate();
+    recorder.reset();
+    recordingName.reset();
+    if (file) {
+        std::error_code ec;
+        std::filesystem::remove(*file, ec);
+    }
+}
+
+}  // namespace quorvo::record

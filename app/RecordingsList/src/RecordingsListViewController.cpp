@@ -1,0 +1,1068 @@
+#include "QuorvoRecordingsList/RecordingsListViewController.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <limits>
+
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoManagers/AnalyticsManager.hpp"
+#include "QuorvoManagers/CorvaneManager.hpp"
+#include "QuorvoManagers/ReviewManager.hpp"
+#include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoPlayer/AudioPlayerManager.hpp"
+#include "QuorvoRecordings/FolderService.hpp"
+#include "QuorvoRecordings/ListNotifications.hpp"
+#include "QuorvoRecordings/RecordingsManager.hpp"
+#include "QuorvoRecordingsList/RecordingListTableViewCell.hpp"
+#include "QuorvoRecordingsList/SyncTableViewCell.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/TranscriptionObject.hpp"
+#include "QuorvoUI/AlertManager.hpp"
+#include "QuorvoUI/ClassName.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
+#include "QuorvoUI/Delay.hpp"
+#include "QuorvoUI/DurationText.hpp"
+#include "QuorvoUI/PaletteManager.hpp"
+#include "QuorvoUI/ViewHelpers.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/core/DeviceProfile.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/rx/ControlBridges.hpp"
+#include "platform/rx/MainScheduler.hpp"
+#include "platform/system/TrackingManager.hpp"
+#include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/BezierPath.hpp"
+#include "platform/uikit/Font.hpp"
+#include "platform/uikit/Image.hpp"
+#include "platform/uikit/Keyboard.hpp"
+#include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/ShapeLayer.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace quorvo::recordings {
+
+namespace ui = platform::ui;
+using managers::AnalyticsEvent;
+using managers::AnalyticsManager;
+using platform::rx::Unit;
+using quorvo::ui::anchor;
+using quorvo::ui::colorFromHex;
+using quorvo::ui::localized;
+
+std::function<std::shared_ptr<ui::ViewController>(const sdk::TranscriptionObject&, const sdk::Call&)>
+    RecordingsListViewController::makeTranscriptionsScreen;
+
+namespace {
+
+constexpr std::string_view uiTestingArgument = "--uitesting";
+constexpr std::string_view firstCellIdentifier = "RecordingsTableViewFirstCell";
+
+/// One filter segment: the event it reports, the kind it shows, its empty state.
+struct Segment {
+    std::optional<AnalyticsEvent> event;
+    sdk::RecordingType type;
+    const char* image;
+    const char* suffix;
+};
+
+constexpr Segment segments[] = {
+    {AnalyticsEvent::screenMain, sdk::RecordingType::all, "emptyStateAll", "_all"},
+    {AnalyticsEvent::recordingTab, sdk::RecordingType::phoneRecording, "emptyStateCall", "_calls"},
+    {AnalyticsEvent::memoTab, sdk::RecordingType::voiceRecording, "emptyStateMemo", "_memos"},
+    {std::nullopt, sdk::RecordingType::event, "emptyStateEvent", "_events"},
+};
+
+std::shared_ptr<ui::Label> makeLabel(ui::Font font, ui::Color color) {
+    auto label = std::make_shared<ui::Label>();
+    label->setFont(font);
+    label->setTextColor(color);
+    return label;
+}
+
+ui::Font namedFont(std::string_view name, double size) {
+    return ui::Font::named(name, size).value_or(ui::Font::systemFont(size));
+}
+
+std::shared_ptr<ui::Button> makeHeaderButton(const char* image, std::string identifier) {
+    auto button = std::make_shared<ui::Button>();
+    button->setImage(ui::Image::named(image));
+    button->setImageEdgeInsets({10, 10, 10, 10});
+    button->setAccessibilityIdentifier(std::move(identifier));
+    return button;
+}
+
+bool hasLaunchArgument(std::string_view argument) {
+    return platform::readDeviceProfile([argument](const platform::DeviceProfile& profile) {
+        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(), argument) !=
+               profile.launchArguments.end();
+    });
+}
+
+/// Whether the system is `major`.`minor` or later.
+bool systemVersionAtLeast(int major, int minor) {
+    const std::string version =
+        platform::readDeviceProfile([](const platform::DeviceProfile& profile) { return profile.systemVersion; });
+    int parts[2] = {0, 0};
+    const char* at = version.data();
+    const char* end = version.data() + version.size();
+    for (int& part : parts) {
+        auto [next, error] = std::from_chars(at, end, part);
+        if (error != std::errc()) break;
+        at = next;
+        if (at == end || *at != '.') break;
+        ++at;
+    }
+    return parts[0] > major || (parts[0] == major && parts[1] >= minor);
+}
+
+/// The message key of a change of a list count.
+std::string_view categoryChangeKey(std::size_t before, std::size_t after) {
+    if (before < after) return "alert.recording_category_added";
+    if (after < before) return "alert.recording_category_removed";
+    return "alert.recording_category_modified";
+}
+
+}  // namespace
+
+std::shared_ptr<RecordingsListViewController> makeRecordingsListScreen() {
+    auto screen = std::make_shared<RecordingsListViewController>();
+    screen->viewModel = RecordingsListViewModel::make(std::make_shared<FolderService>(sdk::QuorvoSDK::shared()));
+    return screen;
+}
+
+RecordingsListViewController::~RecordingsListViewController() {
+    auto center = platform::NotificationCenter::defaultCenter();
+    for (const auto& token : observers_) center->removeObserver(token);
+}
+
+RecordingsListViewModel& RecordingsListViewController::model() const {
+    if (!viewModel) platform::fatalError("RecordingsListViewController: the view model is set before the view loads");
+    return *viewModel;
+}
+
+double RecordingsListViewController::bottomSafeAreaInset() const {
+    auto* window = ui::Window::keyWindow();
+    return window ? window->safeAreaInsets().bottom : 0;
+}
+
+void RecordingsListViewController::startActivity() {
+    segmentedControl->setUserInteractionEnabled(false);
+    activityIndicator->startAnimating();
+}
+
+void RecordingsListViewController::endActivity() {
+    segmentedControl->setUserInteractionEnabled(true);
+    activityIndicator->stopAnimating();
+}
+
+void RecordingsListViewController::trackRowEvent(AnalyticsEvent event) const {
+    const bool calls = RecordingsManager::shared()->recordingType == sdk::RecordingType::phoneRecording;
+    AnalyticsManager::shared()->trackEvent(
+        event, {{"type", platform::PropertyList(calls ? "phone_recording" : "voice_recording")}});
+}
+
+// ---- Life cycle
+
+void RecordingsListViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    view()->setBackgroundColor(colorFromHex("1C1C1E"));
+    setupLayout();
+    bindViewModel();
+    bindTable();
+    formatter.setDateStyle(platform::DateFormatter::Style::medium);
+    formatter.setTimeStyle(platform::DateFormatter::Style::short_);
+    model().loadLists();
+    auto self = sharedAs<RecordingsListViewController>();
+    platform::DispatchQueue::main().async([self] {
+        self->model().onStartedActivity.onNext(Unit{});
+        auto store = RecordingsManager::shared();
+        store->recordingType = sdk::RecordingType::all;
+        store->refresh(false);
+    });
+    AnalyticsManager::shared()->trackEvent(AnalyticsEvent::screenMain);
+}
+
+void RecordingsListViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(true, false);
+    if (RecordingsManager::shared()->isRefreshing) {
+        auto self = sharedAs<RecordingsListViewController>();
+        platform::DispatchQueue::main().async([self] { self->startActivity(); });
+    }
+    if (audioPlayer->skipForwardButton) audioPlayer->skipForwardButton->restoreValue();
+    if (audioPlayer->skipBackButton) audioPlayer->skipBackButton->restoreValue();
+    auto engine = player::AudioPlayerManager::shared();
+    if (engine->player && engine->player->duration() > 1) {
+        if (audioPlayer->titleLabel) audioPlayer->titleLabel->setText(engine->formattedDate());
+        if (audioPlayer->durationLabel) audioPlayer->durationLabel->setText(quorvo::ui::durationText(engine->player->duration()));
+        if (engine->player->isPlaying() && audioPlayer->playingIndicatorView)
+            audioPlayer->playingIndicatorView->startAnimating();
+    }
+    addObservers();
+    auto self = sharedAs<RecordingsListViewController>();
+    quorvo::ui::delay(1, [self] { self->showAllowTrackingIfNeeded(); });
+}
+
+void RecordingsListViewController::viewDidAppear(bool animated) {
+    BaseViewController::viewDidAppear(animated);
+    auto self = sharedAs<RecordingsListViewController>();
+    quorvo::ui::delay(1, [self] { self->showAnnouncementIfNeeded(); });
+}
+
+// ---- Layout
+
+void RecordingsListViewController::setupLayout() {
+    auto& root = *view();
+    auto add = [&root](auto view) {
+        root.addSubview(view);
+        return view;
+    };
+    std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
+
+    titleLabel = add(makeLabel(namedFont("SFProDisplay-Bold", 34), ui::Color::white()));
+    titleLabel->setText(localized("label.recordings"));
+    titleLabel->setAccessibilityIdentifier("RecordingsTitle");
+    anchor(*titleLabel, {.top = root.safeAreaLayoutGuide().topAnchor(),
+                         .paddingTop = 68,
+                         .leading = root.leadingAnchor(),
+                         .paddingLeading = 16});
+    // Its one line's height, so that everything hanging below the title
+    // (the header buttons, the filter, the table) is placed from it.
+    titleLabel->heightAnchor().constraint(titleLabel->intrinsicContentSize().height)->setActive(true);
+
+    favoritesButton = add(makeHeaderButton("favoritesListIcon", "RecordingsListsButton"));
+    anchor(*favoritesButton, {.bottom = titleLabel->bottomAnchor(),
+                              .trailing = root.trailingAnchor(),
+                              .paddingTrailing = 6,
+                              .width = 40,
+                              .height = 40});
+    analyticsButton = add(makeHeaderButton("analyticsIcon", "RecordingsAnalyticsButton"));
+    anchor(*analyticsButton, {.bottom = titleLabel->bottomAnchor(),
+                              .trailing = favoritesButton->leadingAnchor(),
+                              .paddingTrailing = 2,
+                              .width = 40,
+                              .height = 40});
+    searchButton = add(makeHeaderButton("iconSearch", "RecordingsSearchButton"));
+    searchButton->addTarget(
+        [weak](ui::Control&) {
+            if (auto self = weak.lock()) self->searchButtonTapped();
+        },
+        ui::ControlEvent::touchUpInside);
+    anchor(*searchButton, {.bottom = titleLabel->bottomAnchor(),
+                           .trailing = analyticsButton->leadingAnchor(),
+                           .paddingTrailing = 2,
+                           .width = 40,
+                           .height = 40});
+    settingsButton = add(makeHeaderButton("iconSettings", "RecordingsSettingsButton"));
+    anchor(*settingsButton, {.bottom = favoritesButton->topAnchor(),
+                             .paddingBottom = 15,
+                             .trailing = root.trailingAnchor(),
+                             .paddingTrailing = 6,
+                             .width = 40,
+                             .height = 40});
+
+    segmentedControl = add(std::make_shared<ui::SegmentedControl>());
+    for (const auto* title : {"label.all", "label.calls", "label.memos", "label.events"})
+        segmentedControl->insertSegment(localized(title), segmentedControl->numberOfSegments(), false);
+    segmentedControl->setSelectedSegmentIndex(0);
+    segmentedControl->setAccessibilityIdentifier("RecordingsSegmentedControl");
+    anchor(*segmentedControl, {.top = titleLabel->bottomAnchor(),
+                               .paddingTop = 25,
+                               .leading = root.leadingAnchor(),
+                               .paddingLeading = 18,
+                               .trailing = root.trailingAnchor(),
+                               .paddingTrailing = 18,
+                               .height = 28});
+
+    tableView = add(std::make_shared<ui::TableView>());
+    tableView->setAccessibilityIdentifier("RecordingsTableView");
+    tableView->setBackgroundColor(ui::Color::clear());
+    tableView->setTableFooterView(std::make_shared<ui::View>());
+    tableView->separatorInset = {0, 20, 0, 20};
+    tableView->separatorColor = colorFromHex("474747");
+    tableView->setContentInset({0, 0, 117, 0});
+    tableView->setEstimatedRowHeight(80);
+    tableView->setRowHeight(ui::automaticDimension);
+    tableView->registerCell<RecordingListTableViewCell>(std::string(RecordingListTableViewCell::reuseIdentifier));
+    registerRecordingsListInterfaceFiles();
+    tableView->registerCellNib(std::string(SyncTableViewCell::nibName), std::string(SyncTableViewCell::reuseIdentifier));
+    anchor(*tableView, {.top = segmentedControl->bottomAnchor(),
+                        .paddingTop = 32,
+                        .bottom = root.safeAreaLayoutGuide().bottomAnchor(),
+                        .leading = root.leadingAnchor(),
+                        .trailing = root.trailingAnchor()});
+
+    activityIndicator = add(std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::whiteLarge));
+    activityIndicator->setHidesWhenStopped(true);
+    activityIndicator->color = ui::Color::white();
+    activityIndicator->setAccessibilityIdentifier("RecordingsActivityIndicator");
+
+    audioPlayer = add(std::make_shared<player::AudioPlayer>());
+    anchor(*audioPlayer, {.leading = root.leadingAnchor(), .trailing = root.trailingAnchor(), .height = 85});
+    audioPlayerBottomConstraint = audioPlayer->bottomAnchor().constraint(root.bottomAnchor(), audioPlayerHiddenConstant);
+    audioPlayerBottomConstraint->setActive(true);
+
+    keyboardSpacerView = add(std::make_shared<ui::View>());
+    anchor(*keyboardSpacerView, {.bottom = root.bottomAnchor(), .leading = root.leadingAnchor(), .trailing = root.trailingAnchor()});
+    keyboardSpacerViewHeightConstraint = keyboardSpacerView->heightAnchor().constraint(16.0);
+    keyboardSpacerViewHeightConstraint->setActive(true);
+
+    searchView = add(std::make_shared<ui::View>());
+    searchView->setBackgroundColor(ui::Color::black());
+    searchView->setAccessibilityIdentifier("RecordingsSearchView");
+    anchor(*searchView, {.leading = root.leadingAnchor(),
+                         .trailing = root.trailingAnchor(),
+                         .height = bottomSafeAreaInset() > 0 ? 220.0 : 200.0});
+    searchViewBottomConstraint = searchView->bottomAnchor().constraint(root.topAnchor(), 0);
+    searchViewBottomConstraint->setActive(true);
+
+    searchBar = std::make_shared<ui::SearchBar>();
+    searchView->addSubview(searchBar);
+    searchBar->barTintColor = ui::Color::black();
+    searchBar->delegate = weakAs<ui::SearchBarDelegate>();
+    searchBar->setPlaceholder(localized("label.search"));
+    searchBar->setShowsCancelButton(true);
+    searchBar->setTintColor(ui::Color::white());
+    searchBar->searchTextField().traits.returnKeyType = ui::ReturnKeyType::done;
+    searchBar->setAccessibilityIdentifier("RecordingsSearchBar");
+    anchor(*searchBar, {.top = searchView->topAnchor(),
+                        .paddingTop = 87,
+                        .leading = searchView->leadingAnchor(),
+                        .paddingLeading = 16,
+                        .trailing = searchView->trailingAnchor(),
+                        .paddingTrailing = 16,
+                        .height = 40});
+
+    const auto separatorColor = colorFromHex("545458").withAlphaComponent(0.65);
+    topSeparatorView = std::make_shared<ui::View>();
+    topSeparatorView->setBackgroundColor(separatorColor);
+    searchView->addSubview(topSeparatorView);
+    anchor(*topSeparatorView, {.bottom = searchBar->topAnchor(),
+                               .paddingBottom = 6,
+                               .leading = searchView->leadingAnchor(),
+                               .trailing = searchView->trailingAnchor(),
+                               .height = 1});
+    bottomSeparatorView = std::make_shared<ui::View>();
+    bottomSeparatorView->setBackgroundColor(separatorColor);
+    searchView->addSubview(bottomSeparatorView);
+    anchor(*bottomSeparatorView, {.bottom = searchView->bottomAnchor(),
+                                  .paddingBottom = 23,
+                                  .leading = searchView->leadingAnchor(),
+                                  .trailing = searchView->trailingAnchor(),
+                                  .height = 1});
+    searchResultLabel = makeLabel(ui::Font::systemFont(15), ui::Color::white());
+    searchResultLabel->setAccessibilityIdentifier("RecordingsSearchResults");
+    searchView->addSubview(searchResultLabel);
+    anchor(*searchResultLabel, {.bottom = bottomSeparatorView->topAnchor(),
+                                .paddingBottom = 4,
+                                .leading = searchView->leadingAnchor(),
+                                .paddingLeading = 16});
+
+    // Made after the separators: making it clears the top separator, so only
+    // the bottom one shows.
+    emptyStateView = add(std::make_shared<ui::View>());
+    emptyStateView->setHidden(true);
+    emptyStateView->setAccessibilityIdentifier("RecordingsEmptyState");
+    topSeparatorView->setBackgroundColor(ui::Color::clear());
+    anchor(*emptyStateView, {.top = segmentedControl->bottomAnchor(),
+                             .paddingTop = 20,
+                             .bottom = root.safeAreaLayoutGuide().bottomAnchor(),
+                             .paddingBottom = 77,
+                             .leading = root.leadingAnchor(),
+                             .trailing = root.trailingAnchor()});
+    emptyStateImageView = std::make_shared<ui::ImageView>();
+    emptyStateImageView->contentMode = ui::ContentMode::scaleAspectFit;
+    emptyStateImageView->setImage(ui::Image::named("emptyStateAll"));
+    emptyStateImageView->setAccessibilityIdentifier("RecordingsEmptyStateImage");
+    emptyStateView->addSubview(emptyStateImageView);
+    anchor(*emptyStateImageView, {.width = 201, .height = 201});
+    ui::LayoutConstraint::activate(
+        {emptyStateImageView->centerXAnchor().constraint(emptyStateView->centerXAnchor()),
+         emptyStateImageView->centerYAnchor().constraint(emptyStateView->centerYAnchor(), -10)});
+    auto emptyLabel = [&](std::string_view font, double size, const char* color, const char* key, const char* id) {
+        auto label = makeLabel(namedFont(font, size), colorFromHex(color));
+        label->setText(localized(key));
+        label->textAlignment = ui::TextAlignment::center;
+        label->setNumberOfLines(0);
+        label->setAccessibilityIdentifier(id);
+        emptyStateView->addSubview(label);
+        return label;
+    };
+    emptyStateTitleLabel = emptyLabel("SFProDisplay-Medium", 18, "CCCCCC", "label.empty_state_title_all",
+                                      "RecordingsEmptyStateTitle");
+    emptyStateSubtitleLabel = emptyLabel("SFProDisplay-Regular", 16, "8E8E93", "label.empty_state_subtitle_all",
+                                         "RecordingsEmptyStateSubtitle");
+    emptyStateInfoLabel = emptyLabel("SFProDisplay-Regular", 16, "8E8E93", "label.empty_state_info_all",
+                                     "RecordingsEmptyStateInfo");
+    anchor(*emptyStateSubtitleLabel, {.bottom = emptyStateImageView->topAnchor(),
+                                      .leading = root.leadingAnchor(),
+                                      .paddingLeading = 20,
+                                      .trailing = root.trailingAnchor(),
+                                      .paddingTrailing = 20});
+    anchor(*emptyStateTitleLabel, {.top = emptyStateImageView->bottomAnchor(),
+                                   .paddingTop = -10,
+                                   .leading = root.leadingAnchor(),
+                                   .paddingLeading = 40,
+                                   .trailing = root.trailingAnchor(),
+                                   .paddingTrailing = 40});
+    anchor(*emptyStateInfoLabel, {.top = emptyStateTitleLabel->bottomAnchor(),
+                                  .paddingTop = 28,
+                                  .leading = root.leadingAnchor(),
+                                  .paddingLeading = 20,
+                                  .trailing = root.trailingAnchor(),
+                                  .paddingTrailing = 20});
+
+    announcementView = add(std::make_shared<AnnouncementView>());
+    announcementView->setHidden(true);
+    announcementView->onDismiss = [weak] {
+        if (auto self = weak.lock()) self->hideAnnouncement();
+    };
+    announcementView->onContinue = [weak] {
+        if (auto self = weak.lock()) self->hideAnnouncement();
+        if (auto self = weak.lock()) self->model().onShowAnnouncement.onNext(Unit{});
+    };
+    anchor(*announcementView, {.leading = root.leadingAnchor(), .trailing = root.trailingAnchor(), .height = 208});
+    announcementViewBottomConstraint =
+        announcementView->bottomAnchor().constraint(root.topAnchor(), announcementHiddenConstant);
+    announcementViewBottomConstraint->setActive(true);
+
+    root.bringSubviewToFront(searchView.get());
+    // Above the search panel: the spinner and the toast.
+    root.bringSubviewToFront(activityIndicator.get());
+    quorvo::ui::centerInView(*activityIndicator, root);
+    confirmationView = add(std::make_shared<quorvo::ui::ConfirmationView>());
+    confirmationView->setupLayout();
+    confirmationView->setHidden(true);
+    confirmationView->setAlpha(0);
+    confirmationView->setAccessibilityIdentifier("RecordingsConfirmation");
+    quorvo::ui::centerInView(*confirmationView, root);
+
+    setupKeyboardSpacer();
+
+    // The filter: the control's index now (the first filter applies at
+    // once), then at most one change per 300 ms, the latest winning.
+    platform::rx::selectedSegmentIndex(segmentedControl)
+        .throttle(std::chrono::milliseconds(300), true, platform::rx::MainScheduler::instance())
+        .subscribe([weak](const long& index) {
+            if (auto self = weak.lock()) self->tabChanged(index);
+        })
+        .disposed(disposeBag);
+}
+
+void RecordingsListViewController::setupKeyboardSpacer() {
+    const auto& palette = quorvo::ui::PaletteManager::shared().palette;
+    if (palette) keyboardSpacerView->setBackgroundColor(palette->backgroundColor);
+    keyboardSpacerView->setAlpha(0);
+    keyboardSpacerViewHeightConstraint->setConstant(bottomSafeAreaInset());
+    auto hairline = std::make_shared<ui::ShapeLayer>();
+    if (palette) hairline->strokeColor = palette->cellDividerColor;
+    hairline->lineWidth = 0.5;
+    ui::BezierPath path;
+    path.move({0, 0});
+    path.addLine({view()->bounds().size.width, 0});
+    hairline->path = path;
+    audioPlayer->layer().addSublayer(hairline);
+}
+
+// ---- Outputs and buttons
+
+void RecordingsListViewController::bindViewModel() {
+    auto& vm = model();
+    std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
+    auto on = [weak](auto action) {
+        return [weak, action](const auto&...) {
+            if (auto self = weak.lock()) action(*self);
+        };
+    };
+    platform::rx::tap(settingsButton).subscribe(on([](auto& self) { self.model().onShowSettings.onNext(Unit{}); })).disposed(disposeBag);
+    platform::rx::tap(favoritesButton)
+        .subscribe(on([](auto& self) {
+            AnalyticsManager::shared()->trackEvent(AnalyticsEvent::folderCTA);
+            self.model().onShowFavoritesLists.onNext(Unit{});
+        }))
+        .disposed(disposeBag);
+    platform::rx::tap(analyticsButton).subscribe(on([](auto& self) { self.model().onShowAnalytics.onNext(Unit{}); })).disposed(disposeBag);
+
+    vm.onStartedActivity.subscribe(on([](auto& self) { self.startActivity(); })).disposed(disposeBag);
+    vm.onEndedActivity.subscribe(on([](auto& self) { self.endActivity(); })).disposed(disposeBag);
+    vm.onError
+        .subscribe([weak](const std::string& text) {
+            if (auto self = weak.lock()) {
+                self->endActivity();
+                quorvo::ui::AlertManager::shared().showBanner(text);
+            }
+        })
+        .disposed(disposeBag);
+    vm.onCategoryRemoved
+        .subscribe([weak](const std::string& name) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->endActivity();
+            // As `showConfirmation`, but the fade holds the screen weakly.
+            auto& toast = *self->confirmationView;
+            toast.message = "Removed from " + name;
+            toast.messageLabel().setText(toast.message);
+            toast.setHidden(false);
+            toast.setAlpha(1);
+            quorvo::ui::delay(1.5, [weak] {
+                if (auto screen = weak.lock()) {
+                    auto toastView = screen->confirmationView;
+                    ui::View::animate(
+                        0.5, [toastView] { toastView->setAlpha(0); toastView->layoutIfNeeded(); },
+                        [toastView](bool) { toastView->setHidden(true); });
+                }
+            });
+        })
+        .disposed(disposeBag);
+
+    audioPlayer->onShare = [weak] {
+        auto self = weak.lock();
+        auto engine = player::AudioPlayerManager::shared();
+        if (self && engine->call) RecordingsManager::shared()->shareRecording(*engine->call, self);
+    };
+    audioPlayer->onFullScreenTapped = [weak] {
+        auto self = weak.lock();
+        if (self && self->currentlyPlayingRecording) self->model().onShowAudioPlayer.onNext(Unit{});
+    };
+    audioPlayer->onDismiss = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto engine = player::AudioPlayerManager::shared();
+        engine->stop();
+        engine->player = nullptr;
+        engine->call = std::nullopt;
+        self->hideAudioPlayer();
+    };
+}
+
+// ---- Filter, sections, search
+
+void RecordingsListViewController::tabChanged(long index) {
+    const Segment& segment = segments[index >= 0 && index <= 3 ? index : 0];
+    emptyStateView->setHidden(true);
+    if (segment.event) AnalyticsManager::shared()->trackEvent(*segment.event);
+    emptyStateImageView->setImage(ui::Image::named(segment.image));
+    emptyStateSubtitleLabel->setText(localized(std::string("label.empty_state_subtitle") + segment.suffix));
+    emptyStateTitleLabel->setText(localized(std::string("label.empty_state_title") + segment.suffix));
+    emptyStateInfoLabel->setText(localized(std::string("label.empty_state_info") + segment.suffix));
+    model().onStartedActivity.onNext(Unit{});
+    auto store = RecordingsManager::shared();
+    store->recordingType = segment.type;
+    store->refresh(false);
+}
+
+void RecordingsListViewController::sectionsDidChange(const std::vector<RecordingSection>& sections) {
+    const bool hasCalls = !sections.empty() && sections.front().kind() == RecordingSection::Kind::recording &&
+                          !sections.front().items().empty();
+    emptyStateView->setHidden(hasCalls);
+    if (!sections.empty())
+        searchResultLabel->setText(
+            localized("label.search_results", {std::to_string(sections.front().items().size())}));
+}
+
+void RecordingsListViewController::searchButtonTapped() {
+    const double shown = bottomSafeAreaInset() > 0 ? 220 : 200;
+    auto root = view();
+    ui::View::animate(0.3, [this, shown, root] {
+        searchViewBottomConstraint->setConstant(shown);
+        root->layoutIfNeeded();
+    });
+}
+
+void RecordingsListViewController::textDidChange(ui::SearchBar&, const std::string& text) {
+    isSearchActive = true;
+    model().updateItems(text);
+}
+
+void RecordingsListViewController::searchButtonClicked(ui::SearchBar& bar) { bar.resignFirstResponder(); }
+
+void RecordingsListViewController::cancelButtonClicked(ui::SearchBar& bar) {
+    auto root = view();
+    ui::View::animate(0.3, [this, root] {
+        searchViewBottomConstraint->setConstant(0);
+        root->layoutIfNeeded();
+    });
+    model().updateItems("");
+    bar.setText("");
+    bar.resignFirstResponder();
+    isSearchActive = false;
+}
+
+void RecordingsListViewController::keyboardWillShow(const platform::Notification& notification) {
+    auto self = sharedAs<RecordingsListViewController>();
+    platform::DispatchQueue::main().async([self, notification] {
+        if (managers::QvoReviewManager::shared()->isPresented) return;
+        double height = self->bottomSafeAreaInset();
+        if (const auto* frame = notification.userInfoValue<ui::Rect>(ui::Keyboard::frameEndKey))
+            height = frame->size.height;
+        double duration = 0.3;
+        if (const auto* value = notification.userInfoValue<double>(ui::Keyboard::durationKey)) duration = *value;
+        ui::AnimationOptions options = ui::AnimationOption::curveEaseOut;
+        if (const auto* curve = notification.userInfoValue<int>(ui::Keyboard::curveKey))
+            options = ui::AnimationOptions(static_cast<unsigned>(*curve) << 16);
+        self->keyboardSpacerViewHeightConstraint->setConstant(height - keyboardOverlap);
+        auto root = self->view();
+        auto spacer = self->keyboardSpacerView;
+        ui::View::animate(duration, 0, options, [root, spacer] {
+            root->layoutIfNeeded();
+            spacer->setAlpha(1);
+        });
+    });
+}
+
+void RecordingsListViewController::keyboardWillHide(const platform::Notification&) {
+    keyboardSpacerViewHeightConstraint->setConstant(bottomSafeAreaInset());
+    auto root = view();
+    auto spacer = keyboardSpacerView;
+    ui::View::animate(0.3, 0, ui::AnimationOption::curveEaseOut, [root, spacer] {
+        root->layoutIfNeeded();
+        spacer->setAlpha(0);
+    });
+}
+
+void RecordingsListViewController::keyboardDidHide(const platform::Notification&) {
+    keyboardSpacerViewHeightConstraint->setConstant(bottomSafeAreaInset());
+    view()->layoutIfNeeded();
+    keyboardSpacerView->setAlpha(0);
+}
+
+// ---- Table
+
+void RecordingsListViewController::bindTable() {
+    tableView->setDelegate(weakAs<ui::TableViewDelegate>());
+    std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
+    dataSource = std::make_shared<DataSource>(
+        [weak](DataSource& source, ui::TableView& table, ui::IndexPath path, const sdk::Call&) {
+            auto self = weak.lock();
+            const auto& section = source[path.section];
+            if (!self) {
+                const auto id = section.kind() == RecordingSection::Kind::loading
+                                    ? SyncTableViewCell::reuseIdentifier
+                                    : RecordingListTableViewCell::reuseIdentifier;
+                return table.dequeueReusableCell(std::string(id), path);
+            }
+            return self->configureCell(table, path, section);
+        },
+        platform::rx::TableAnimationConfiguration{ui::TableViewRowAnimation::fade, ui::TableViewRowAnimation::fade,
+                                                  ui::TableViewRowAnimation::fade});
+    tableView->setDataSource(dataSource);
+    model()
+        .items.subscribe([weak](const std::vector<RecordingSection>& sections) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->sectionsDidChange(sections);
+            self->dataSource->apply(*self->tableView, sections);
+        })
+        .disposed(disposeBag);
+}
+
+std::shared_ptr<ui::TableViewCell> RecordingsListViewController::configureCell(ui::TableView& table,
+                                                                               ui::IndexPath path,
+                                                                               const RecordingSection& section) {
+    if (section.kind() == RecordingSection::Kind::loading) {
+        auto cell = table.dequeueReusableCell(std::string(SyncTableViewCell::reuseIdentifier), path);
+        cell->separatorInset = ui::EdgeInsets{0, 0, 0, std::numeric_limits<double>::max()};
+        return cell;
+    }
+    auto dequeued = table.dequeueReusableCell(std::string(RecordingListTableViewCell::reuseIdentifier), path);
+    auto cell = std::dynamic_pointer_cast<RecordingListTableViewCell>(dequeued);
+    if (!cell) return std::make_shared<ui::TableViewCell>();
+    const sdk::Call call = section.items()[std::size_t(path.row)];
+    cell->configure(call);
+    std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
+    cell->onShouldPlayRecording = [weak, call](const platform::URL& url) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->trackRowEvent(AnalyticsEvent::selectRecording);
+        self->play(url, call);
+        self->showFullScreenPlayer();
+    };
+    cell->onAddToFavorites = [weak, call] {
+        if (auto self = weak.lock()) self->model().onShowAddToFavorites.onNext(call);
+    };
+    cell->onRemoveFromFavorites = [weak, call] {
+        if (auto self = weak.lock()) self->showRemoveFromListSheet(call);
+    };
+    if (hasLaunchArgument(uiTestingArgument) && path.row == 0) {
+        cell->setAccessibilityIdentifier(std::string(firstCellIdentifier));
+    } else {
+        cell->setAccessibilityIdentifier("");
+    }
+    const auto audio = call.audioRecording();
+    cell->hasCategory = !call.categories.empty() || (audio && audio->memoCategories && !audio->memoCategories->empty());
+    cell->updateFavoriteButton();
+    return cell;
+}
+
+void RecordingsListViewController::play(const std::optional<platform::URL>& url, const std::optional<sdk::Call>& call) {
+    currentlyPlayingRecording = call;
+    auto engine = player::AudioPlayerManager::shared();
+    engine->call = call;
+    engine->load(url);
+    audioPlayer->refreshForLoadedPlayer();
+}
+
+void RecordingsListViewController::showFullScreenPlayer() {
+    if (!currentlyPlayingRecording) return;
+    model().onShowAudioPlayer.onNext(Unit{});
+}
+
+std::optional<double> RecordingsListViewController::estimatedHeightForRow(ui::TableView& table, ui::IndexPath) {
+    // The automatic dimension: the table's own estimate.
+    return table.estimatedRowHeight();
+}
+
+void RecordingsListViewController::willDisplay(ui::TableView& table, ui::TableViewCell& cell, ui::IndexPath path) {
+    if (auto* sync = dynamic_cast<SyncTableViewCell*>(&cell)) {
+        if (isSearchActive) return;
+        quorvo::ui::delay(0.35, [] { RecordingsManager::shared()->downloadNextPage(); });
+        sync->startAnimating();
+    } else if (auto* row = dynamic_cast<RecordingListTableViewCell*>(&cell)) {
+        if (row->recording && currentlyPlayingRecording && *currentlyPlayingRecording == *row->recording)
+            table.selectRow(path, false, ui::TableViewScrollPosition::none);
+    }
+}
+
+void RecordingsListViewController::didEndDisplaying(ui::TableView&, ui::TableViewCell& cell, ui::IndexPath) {
+    if (auto* sync = dynamic_cast<SyncTableViewCell*>(&cell)) sync->stopAnimating();
+}
+
+std::shared_ptr<ui::SwipeActionsConfiguration> RecordingsListViewController::trailingSwipeActions(ui::TableView&,
+                                                                                                  ui::IndexPath path) {
+    if (path.section != 0) return nullptr;
+    const auto& calls = model().recordings();
+    if (path.row < 0 || std::size_t(path.row) >= calls.size()) return nullptr;
+    const sdk::Call call = calls[std::size_t(path.row)];
+    if (const auto audio = call.audioRecording(); audio && audio->isAudioProcessing.value_or(false)) return nullptr;
+    trackRowEvent(AnalyticsEvent::swipeRecoding);
+    std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
+    auto remove = ui::ContextualAction::make(
+        ui::ContextualActionStyle::destructive, localized("label.delete"),
+        [weak, call](ui::ContextualAction&, ui::View&, std::function<void(bool)> done) {
+            if (auto self = weak.lock()) {
+                self->trackRowEvent(AnalyticsEvent::swipeDelete);
+                self->deleteRecording(call, true);
+            }
+            if (done) done(true);
+        });
+    remove->image = ui::Image::named("iconSwipeDelete");
+    auto label = ui::ContextualAction::make(
+        ui::ContextualActionStyle::destructive, localized("label.label"),
+        [weak, call](ui::ContextualAction&, ui::View&, std::function<void(bool)> done) {
+            if (auto self = weak.lock()) {
+                self->trackRowEvent(AnalyticsEvent::swipeLabel);
+                self->showLabelAlert(call);
+            }
+            if (done) done(true);
+        });
+    label->image = ui::Image::named("iconSwipeEdit");
+    label->backgroundColor = ui::Color::lightGray();
+    return ui::SwipeActionsConfiguration::make({remove, label});
+}
+
+// ---- Row actions
+
+void RecordingsListViewController::deleteRecording(const sdk::Call& call, bool confirm) {
+    if (confirm) {
+        auto alert = ui::AlertController::make(std::nullopt, localized("label.delete_recording_title"),
+                                               ui::AlertControllerStyle::alert);
+        alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel, [](auto&) {}));
+        std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
+        alert->addAction(ui::AlertAction::make(localized("label.ok"), ui::AlertActionStyle::destructive,
+                                               [weak, call](auto&) {
+                                                   if (auto self = weak.lock()) self->deleteRecording(call, false);
+                                               }));
+        quorvo::ui::presentInOwnWindow(alert, true);
+        return;
+    }
+    auto engine = player::AudioPlayerManager::shared();
+    if (engine->call && *engine->call == call) {
+        engine->stop();
+        engine->player = nullptr;
+        engine->call = std::nullopt;
+        hideAudioPlayer();
+    }
+    RecordingsManager::shared()->deleteRecording(call);
+}
+
+void RecordingsListViewController::showLabelAlert(const sdk::Call& call) {
+    auto alert = ui::AlertController::make(localized("label.label_your_recording"), std::nullopt,
+                                           ui::AlertControllerStyle::alert);
+    const auto& palette = quorvo::ui::PaletteManager::shared().palette;
+    alert->addTextField([&](ui::TextField& field) {
+        field.traits.keyboardType = ui::KeyboardType::defaultType;
+        if (palette) field.traits.keyboardAppearance = palette->keyboardAppearance;
+        field.setText(call.label.value_or(""));
+        field.setPlaceholder(localized("text.label_recording"));
+    });
+    std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
+    std::weak_ptr<ui::AlertController> weakAlert = alert;
+    alert->addAction(ui::AlertAction::make(localized("label.save"), ui::AlertActionStyle::defaultStyle,
+                                           [weak, weakAlert, call](auto&) {
+                                               auto shown = weakAlert.lock();
+                                               if (!shown || shown->textFields().empty()) return;
+                                               const std::string text = shown->textFields().front()->text();
+                                               if (auto self = weak.lock()) self->applyLabel(text, call);
+                                               RecordingsManager::shared()->updateRecording(call, text);
+                                           }));
+    alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel));
+    alert->view()->setAccessibilityIdentifier("LabelRecordingAlert");
+    present(alert, true);
+}
+
+void RecordingsListViewController::applyLabel(const std::string& label, const sdk::Call& call) {
+    sdk::Call relabelled = call;
+    relabelled.label = label;
+    auto calls = model().recordings();
+    bool changed = false;
+    for (auto& element : calls) {
+        if (element.id == call.id) {
+            element = relabelled;
+            changed = true;
+        }
+    }
+    if (changed) model().setRecordings(std::move(calls));
+}
+
+void RecordingsListViewController::showRemoveFromListSheet(const sdk::Call& call) {
+    const auto& lists = RecordingsManager::shared()->categories;
+    const auto audio = call.audioRecording();
+    std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
+    auto removal = [weak, call](Category list) {
+        return [weak, call, list](auto&) {
+            if (auto self = weak.lock()) self->model().removeRecordingFromList(call, list);
+        };
+    };
+    auto sheet = [] {
+        return ui::AlertController::make(std::nullopt, std::nullopt, ui::AlertControllerStyle::actionSheet);
+    };
+    std::shared_ptr<ui::AlertController> alert;
+    if (audio && audio->recordingType == sdk::RecordingType::voiceRecording && audio->memoCategories) {
+        if (audio->memoCategories->empty()) return;
+        alert = sheet();
+        for (const auto& list : lists)
+            for (const auto& memoList : *audio->memoCategories)
+                if (list.id == memoList)
+                    alert->addAction(ui::AlertAction::make("Remove from " + list.name,
+                                                           ui::AlertActionStyle::defaultStyle, removal(list)));
+    } else {
+        if (call.categories.empty()) return;
+        alert = sheet();
+        for (const auto& list : lists)
+            for (const auto& category : call.categories)
+                if (list.id == category.id)
+                    alert->addAction(ui::AlertAction::make(localized("alert.remove_from_category", {list.name}),
+                                                           ui::AlertActionStyle::defaultStyle, removal(list)));
+    }
+    alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel));
+    present(alert, true);
+}
+
+// ---- Scrolling
+
+void RecordingsListViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
+    isDragging = true;
+    didPullToRefresh = false;
+}
+
+void RecordingsListViewController::scrollViewDidEndDragging(ui::ScrollView&, bool) { isDragging = false; }
+
+void RecordingsListViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    if (isSearchActive || RecordingsManager::shared()->isRefreshing || didPullToRefresh) return;
+    if (!(scrollView.contentOffset().y < pullToRefreshOffset)) return;
+    didPullToRefresh = true;
+    impact.impactOccurred();
+    reloadCurrentFilter();
+}
+
+// ---- Notifications
+
+void RecordingsListViewController::addObservers() {
+    if (observersAdded_) return;
+    observersAdded_ = true;
+    auto center = platform::NotificationCenter::defaultCenter();
+    std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
+    auto observe = [&](std::string_view name, std::function<void(RecordingsListViewController&, const platform::Notification&)> handler) {
+        observers_.push_back(center->addObserver(std::string(name), nullptr, [weak, handler](const platform::Notification& n) {
+            if (auto self = weak.lock()) handler(*self, n);
+        }));
+    };
+    auto banner = [](const std::optional<platform::Error>& error) {
+        if (error) quorvo::ui::AlertManager::shared().showBanner(error->localizedDescription());
+    };
+    observe(player::audioStateChangedNotification, [](auto& self, const auto&) { self.showAudioPlayer(); });
+    observe(notification::willRefresh, [](auto& self, const auto&) { self.startActivity(); });
+    observe(notification::refreshFailed, [banner](auto& self, const auto&) {
+        banner(RecordingsManager::shared()->errorRefresh);
+        self.endActivity();
+    });
+    observe(notification::nextPageFailed, [banner](auto& self, const auto&) {
+        banner(RecordingsManager::shared()->errorNextPage);
+        self.endActivity();
+    });
+    observe(notification::audioDownloadFailed,
+            [banner](auto&, const auto&) { banner(RecordingsManager::shared()->errorAudioDownload); });
+    observe(notification::recordingLabelChanged, [](auto& self, const auto&) { self.endActivity(); });
+    observe(notification::recordingDeleted, [](auto& self, const auto&) { self.endActivity(); });
+    observe("TranscriptionsManager.NotificationTranscriptionDownloaded",
+            [](auto& self, const auto&) { self.reloadCurrentFilter(); });
+    observe(callCategoriesChangedNotification,
+            [](auto& self, const platform::Notification& n) { self.notificationCategoryChanged(n); });
+    observe(ui::Keyboard::willShowNotification, [](auto& self, const auto& n) { self.keyboardWillShow(n); });
+    observe(ui::Keyboard::willHideNotification, [](auto& self, const auto& n) { self.keyboardWillHide(n); });
+    observe(ui::Keyboard::didHideNotification, [](auto& self, const auto& n) { self.keyboardDidHide(n); });
+}
+
+void RecordingsListViewController::notificationDidFinishOnboarding() { reloadCurrentFilter(); }
+
+void RecordingsListViewController::reloadCurrentFilter() {
+    model().onStartedActivity.onNext(Unit{});
+    RecordingsManager::shared()->refresh(false);
+}
+
+void RecordingsListViewController::notificationCategoryChanged(const platform::Notification& n) {
+    auto& vm = model();
+    if (const auto updated = updatedCall(n)) {
+        auto calls = vm.recordings();
+        bool changed = false;
+        for (auto& element : calls) {
+            if (element.id != updated->id) continue;
+            const auto key = categoryChangeKey(element.categories.size(), updated->categories.size());
+            showConfirmation(localized(key, {updated->label.value_or("Recording")}));
+            element = *updated;
+            changed = true;
+        }
+        if (changed) vm.setRecordings(std::move(calls));
+        return;
+    }
+    if (const auto memo = memoCall(n)) {
+        auto calls = vm.recordings();
+        bool changed = false;
+        for (auto& element : calls) {
+            if (element.id != memo->id || !memo->memoCategories) continue;
+            const auto audio = element.audioRecording();
+            if (!audio || !audio->memoCategories) continue;
+            const auto key = categoryChangeKey(audio->memoCategories->size(), memo->memoCategories->size());
+            showConfirmation(localized(key, {memo->label.value_or("Recording")}));
+            sdk::Call call;
+            call.id = memo->id;
+            call.created = memo->dateCreated.value_or(platform::Date::now());
+            call.label = memo->label;
+            call.recordings = std::vector<sdk::Recording>{*memo};
+            for (const auto& list : *memo->memoCategories) call.categories.push_back(sdk::CallCategory{.id = list});
+            element = std::move(call);
+            changed = true;
+        }
+        if (changed) vm.setRecordings(std::move(calls));
+        return;
+    }
+    reloadCurrentFilter();
+}
+
+// ---- Overlays
+
+void RecordingsListViewController::showAudioPlayer() {
+    if (audioPlayerBottomConstraint->constant() == 0) return;
+    auto root = view();
+    auto constraint = audioPlayerBottomConstraint;
+    ui::View::animate(0.4, 0, 0, [root, constraint] {
+        constraint->setConstant(0);
+        root->layoutIfNeeded();
+    });
+}
+
+void RecordingsListViewController::hideAudioPlayer() {
+    if (audioPlayerBottomConstraint->constant() != 0) return;
+    auto root = view();
+    auto constraint = audioPlayerBottomConstraint;
+    ui::View::animate(0.4, [root, constraint] {
+        constraint->setConstant(audioPlayerHiddenConstant);
+        root->layoutIfNeeded();
+    });
+}
+
+void RecordingsListViewController::showAnnouncementIfNeeded() {
+    std::int64_t announced = 0;
+    const auto& configs = managers::CorvaneManager::shared()->configs;
+    if (const auto found = configs.find(announcementVersionKey); found != configs.end()) {
+        if (const auto* number = found->second.get_if<std::int64_t>()) announced = *number;
+    }
+    auto defaults = platform::UserDefaults::standard();
+    const auto key = managers::SettingsManager::keyLastAnnouncementVersionSeen;
+    const std::int64_t seen = defaults->integer(key);
+    if (seen == 0 && announced >= 1) {
+        defaults->set(platform::PropertyList(announced), key);
+        return;
+    }
+    if (seen >= announced) return;
+    defaults->set(platform::PropertyList(announced), key);
+    announcementView->setHidden(false);
+    auto root = view();
+    auto constraint = announcementViewBottomConstraint;
+    ui::View::animate(0.3, [root, constraint] {
+        constraint->setConstant(announcementShownConstant);
+        root->layoutIfNeeded();
+    });
+}
+
+void RecordingsListViewController::hideAnnouncement() {
+    auto root = view();
+    auto constraint = announcementViewBottomConstraint;
+    auto strip = announcementView;
+    ui::View::animate(
+        0.3,
+        [root, constraint] {
+            constraint->setConstant(announcementHiddenConstant);
+            root->layoutIfNeeded();
+        },
+        [strip](bool) { strip->setHidden(true); });
+}
+
+void RecordingsListViewController::showAllowTrackingIfNeeded() {
+    if (!systemVersionAtLeast(14, 5)) return;
+    using platform::system::TrackingAuthorizationStatus;
+    const auto status = platform::system::TrackingManager::trackingAuthorizationStatus();
+    if (status == TrackingAuthorizationStatus::notDetermined || status == TrackingAuthorizationStatus::restricted)
+        model().onShowAllowTracking.onNext(Unit{});
+}
+
+void RecordingsListViewController::showConfirmation(const std::string& text) {
+    auto toast = confirmationView;
+    toast->message = text;
+    toast->messageLabel().setText(text);
+    toast->setHidden(false);
+    toast->setAlpha(1);
+    auto self = sharedAs<RecordingsListViewController>();
+    quorvo::ui::delay(1.5, [self, toast] {
+        ui::View::animate(
+            0.5,
+            [toast] {
+                toast->setAlpha(0);
+                toast->layoutIfNeeded();
+            },
+            [toast](bool) { toast->setHidden(true); });
+    });
+}
+
+void RecordingsListViewController::showTranscriptions(const sdk::TranscriptionObject& transcription) {
+    auto* navigation = navigationController();
+    if (navigation) {
+        for (const auto& controller : navigation->viewControllers()) {
+            if (quorvo::ui::className(*controller) == transcriptionsScreenClass) {
+                platform::console::print("TranscriptionsViewController is already presented");
+                return;
+            }
+        }
+    }
+    auto engine = player::AudioPlayerManager::shared();
+    if (!engine->call) {
+        platform::console::print("No active call");
+        return;
+    }
+    if (!makeTranscriptionsScreen || !navigation) return;
+    if (auto screen = makeTranscriptionsScreen(transcription, *engine->call)) navigation->pushViewController(screen, true);
+}
+
+}  // namespace quorvo::recordings

@@ -1,0 +1,174 @@
+#include "QuorvoRecordingsList/RecordingsListViewModel.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "QuorvoDatabase/DatabaseManager.hpp"
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoPlayer/AudioPlayerManager.hpp"
+#include "QuorvoRecordings/ListNotifications.hpp"
+#include "QuorvoRecordings/RecordingsManager.hpp"
+#include "QuorvoSDK/Recording.hpp"
+#include "platform/core/Fatal.hpp"
+#include "platform/database/DatabaseQueue.hpp"
+#include "platform/foundation/DateFormatter.hpp"
+#include "platform/foundation/Locale.hpp"
+#include "platform/foundation/StringExtensions.hpp"
+#include "platform/foundation/TimeZone.hpp"
+
+namespace quorvo::recordings {
+
+namespace {
+
+/// Lower case; plain ASCII without the Unicode tables (the same result).
+std::string lowered(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return out;
+    }
+    return platform::lowercased(text);
+}
+
+}  // namespace
+
+/// The lower-cased date texts already made, for one locale and time zone.
+struct RecordingsListViewModel::DateTexts {
+    std::string locale;
+    std::string timeZone;
+    std::optional<platform::DateFormatter> formatter;
+    std::unordered_map<double, std::string> texts;
+};
+
+std::shared_ptr<RecordingsListViewModel> RecordingsListViewModel::make(
+    std::shared_ptr<FolderServiceProtocol> folderService) {
+    auto model = std::make_shared<RecordingsListViewModel>(Private{}, std::move(folderService));
+    model->observeNotifications();
+    return model;
+}
+
+RecordingsListViewModel::RecordingsListViewModel(Private, std::shared_ptr<FolderServiceProtocol> service)
+    : folderService(std::move(service)), dateTexts_(std::make_shared<DateTexts>()) {}
+
+RecordingsListViewModel::~RecordingsListViewModel() {
+    auto center = platform::NotificationCenter::defaultCenter();
+    for (const auto& token : observers_) center->removeObserver(token);
+}
+
+void RecordingsListViewModel::observeNotifications() {
+    auto center = platform::NotificationCenter::defaultCenter();
+    std::weak_ptr<RecordingsListViewModel> weak = weak_from_this();
+    for (std::string_view name : {notification::didDownloadNextPage, notification::didRefresh,
+                                  notification::recordingDeleted, callCategoriesChangedNotification}) {
+        observers_.push_back(center->addObserver(std::string(name), nullptr, [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->refreshRecordings();
+        }));
+    }
+}
+
+void RecordingsListViewModel::refreshRecordings() { updateItems(""); }
+
+void RecordingsListViewModel::setRecordings(std::vector<sdk::Call> calls) {
+    recordings_ = std::move(calls);
+    player::AudioPlayerManager::shared()->callList = recordings_;
+    std::vector<RecordingSection> sections{RecordingSection::recording(recordings_)};
+    if (RecordingsManager::shared()->hasNextPage && !recordings_.empty())
+        sections.push_back(RecordingSection::loading({sdk::Call::empty()}));
+    items.accept(std::move(sections));
+}
+
+const std::string& RecordingsListViewModel::loweredDateText(platform::Date date) {
+    auto& cache = *dateTexts_;
+    const double key = date.timeIntervalSinceReferenceDate();
+    if (auto found = cache.texts.find(key); found != cache.texts.end()) return found->second;
+    if (!cache.formatter) {
+        cache.formatter.emplace();
+        cache.formatter->setDateStyle(platform::DateFormatter::Style::long_);
+        cache.formatter->setTimeStyle(platform::DateFormatter::Style::short_);
+    }
+    return cache.texts.emplace(key, lowered(cache.formatter->string(date))).first->second;
+}
+
+bool RecordingsListViewModel::matches(const sdk::Call& call, const std::string& loweredText) {
+    if (call.label && lowered(*call.label).find(loweredText) != std::string::npos) return true;
+    return loweredDateText(call.created).find(loweredText) != std::string::npos;
+}
+
+void RecordingsListViewModel::updateItems(const std::string& text) {
+    auto store = RecordingsManager::shared();
+    std::vector<sdk::Call> calls = store->calls();
+    if (store->recordingType == sdk::RecordingType::event) {
+        std::erase_if(calls, [](const sdk::Call& call) { return !call.meeting || !call.meeting->id; });
+    }
+    if (!platform::trimmingWhitespacesAndNewlines(text).empty()) {
+        // The date texts follow the current locale and time zone.
+        const auto locale = platform::Locale::current().identifier();
+        const auto zone = platform::TimeZone::current().identifier();
+        if (dateTexts_->locale != locale || dateTexts_->timeZone != zone) {
+            *dateTexts_ = DateTexts{locale, zone, std::nullopt, {}};
+        }
+        const std::string needle = lowered(text);
+        std::erase_if(calls, [&](const sdk::Call& call) { return !matches(call, needle); });
+    }
+    setRecordings(std::move(calls));
+    onEndedActivity.onNext(Unit{});
+}
+
+void RecordingsListViewModel::removeRecordingFromList(const sdk::Call& call, const Category& list) {
+    const auto recording = call.audioRecording();
+    if (recording && recording->recordingType == sdk::RecordingType::voiceRecording) {
+        auto queue = db::DatabaseManager::shared().dbQueue();
+        std::optional<sdk::Recording> updated;
+        bool saved = false;
+        if (queue) {
+            try {
+                queue->write([&](platform::db::Database& database) {
+                    sdk::Recording::removeMemoCategory(database, recording->id, list.id,
+                                                       [&](const sdk::Recording& r) { updated = r; });
+                });
+                saved = true;
+            } catch (const platform::FatalError&) {
+                throw;
+            } catch (const std::exception&) {
+                saved = false;
+            }
+        }
+        if (!saved) {
+            onError.onNext(ui::localized("error.database_save_failed"));
+            return;
+        }
+        // Announced once the write has committed: observers read the
+        // database, which is not open to them inside the write.
+        if (updated) {
+            platform::NotificationCenter::defaultCenter()->post(
+                std::string(callCategoriesChangedNotification), nullptr,
+                {{std::string(memoCallUserInfoKey), *updated}});
+        }
+        onCategoryRemoved.onNext(list.name);
+        return;
+    }
+    onStartedActivity.onNext(Unit{});
+    std::weak_ptr<RecordingsListViewModel> weak = weak_from_this();
+    const std::string name = list.name;
+    folderService->removeRecordingFromList(
+        call, list.id,
+        [weak, name] {
+            if (auto self = weak.lock()) self->onCategoryRemoved.onNext(name);
+        },
+        [weak] {
+            if (auto self = weak.lock()) self->onError.onNext(ui::localized("error.request_cancelled"));
+        },
+        [weak](const platform::Error& error, bool) {
+            if (auto self = weak.lock()) self->onError.onNext(error.localizedDescription());
+        });
+}
+
+void RecordingsListViewModel::loadLists() {
+    folderService->fetchLists([](std::vector<Category> lists) { RecordingsManager::shared()->categories = std::move(lists); },
+                              [] {}, [](const platform::Error&, bool) {});
+}
+
+}  // namespace quorvo::recordings

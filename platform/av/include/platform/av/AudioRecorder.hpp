@@ -1,0 +1,65 @@
+#pragma once
+// The audio recorder (AVAudioRecorder): records what the microphone hears
+// (Microphone.hpp) into a file, on the platform clock: the time that passes
+// while it records is the audio it writes. The formats the app asks for are
+// MPEG-4 AAC in an M4A file (format 'aac ', 1633772320) and linear PCM in a
+// WAV file ('lpcm'); the file is written as the recording goes and is
+// complete once `stop()` has run. Metering gives the average power of the
+// samples heard since the previous `updateMeters()` in dBFS (−160 … 0).
+//
+//   AudioRecorder recorder(path, {.formatID = AudioRecorderSettings::formatMPEG4AAC, .sampleRate = 12000});
+//   recorder.isMeteringEnabled = true;
+//   recorder.record();  ...  recorder.updateMeters(); recorder.averagePower(0);  ...  recorder.stop();
+//
+// Creation throws AudioFileError (an unsupported format, a file that cannot
+// be created). A failure while writing ends the recording: `stop()` then
+// reports false and the partial file is removed. Main thread only.
+#include <filesystem>
+#include <memory>
+
+#include "platform/av/AudioFileWriter.hpp"
+
+namespace platform::av {
+
+struct AudioRecorderSettings {
+    static constexpr unsigned formatMPEG4AAC = 1633772320;  // 'aac '
+    static constexpr unsigned formatLinearPCM = 1819304813; // 'lpcm'
+    unsigned formatID = formatMPEG4AAC;
+    int sampleRate = 44100;
+    int channels = 1;
+    /// The encoder quality (0 … 127); 96 is "high".
+    int quality = 96;
+};
+
+class AudioRecorder {
+public:
+    AudioRecorder(std::filesystem::path url, AudioRecorderSettings settings);
+    ~AudioRecorder();
+    AudioRecorder(const AudioRecorder&) = delete;
+    AudioRecorder& operator=(const AudioRecorder&) = delete;
+
+    const std::filesystem::path& url() const;
+    bool isMeteringEnabled = false;
+
+    /// Starts or resumes; false once stopped or after a write failure.
+    bool record();
+    /// Keeps what was recorded; `record()` goes on from there.
+    void pause();
+    /// Ends the recording and completes the file; true when the file is
+    /// whole. Later calls answer the same.
+    bool stop();
+    bool isRecording() const;
+    /// Seconds recorded so far.
+    double currentTime() const;
+
+    void updateMeters();
+    /// dBFS of the samples heard between the last two `updateMeters()`;
+    /// −160 without metering or before the first.
+    float averagePower(int channel) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::av

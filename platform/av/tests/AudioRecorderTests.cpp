@@ -1,0 +1,99 @@
+// The recorder on virtual time: what the microphone hears while the clock
+// runs becomes an AAC file of that length; pauses leave no gap; metering
+// follows the samples; the microphone takes files, tones and silence.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "platform/av/AudioFileReader.hpp"
+#include "platform/av/AudioFileWriter.hpp"
+#include "platform/av/AudioRecorder.hpp"
+#include "platform/av/AudioSession.hpp"
+#include "platform/av/Microphone.hpp"
+#include "platform/av/PCMAudio.hpp"
+#include "platform/testing/World.hpp"
+
+using namespace platform::av;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AudioRecorderTest : public ::testing::Test {
+protected:
+    platform::test::World world;
+    std::filesystem::path file(const char* name) const { return world.containerRoot() / name; }
+    static AudioRecorderSettings memo() { return {AudioRecorderSettings::formatMPEG4AAC, 12000, 1, 96}; }
+};
+
+TEST_F(AudioRecorderTest, RecordsTheTimeThatPassesIntoAnM4AFile) {
+    Microphone::useTone(440);
+    AudioRecorder recorder(file("memo.m4a"), memo());
+    ASSERT_TRUE(recorder.record());
+    world.advance(1500ms);
+    recorder.pause();
+    world.advance(10s);  // paused: nothing is heard
+    EXPECT_FALSE(recorder.isRecording());
+    ASSERT_TRUE(recorder.record());
+    world.advance(1500ms);
+    ASSERT_TRUE(recorder.stop());
+    EXPECT_NEAR(recorder.currentTime(), 3.0, 0.001);
+    const auto decoded = decodeAudioFile(file("memo.m4a"), 12000);
+    EXPECT_NEAR(decoded.duration(), 3.0, 0.1);
+    EXPECT_FALSE(recorder.record()) << "a stopped recorder does not start again";
+}
+
+TEST_F(AudioRecorderTest, MetersTheAveragePowerOfWhatWasHeardSinceTheLastUpdate) {
+    AudioRecorder recorder(file("meter.m4a"), memo());
+    recorder.isMeteringEnabled = true;
+    recorder.record();
+    world.advance(50ms);
+    recorder.updateMeters();
+    EXPECT_EQ(recorder.averagePower(0), -160) << "silence";
+    Microphone::useTone(1000);  // half of full scale: RMS 0.354, −9 dBFS
+    world.advance(50ms);
+    recorder.updateMeters();
+    EXPECT_NEAR(recorder.averagePower(0), -9.03, 0.2);
+    EXPECT_EQ(recorder.averagePower(1), -160) << "a channel the file does not have";
+    recorder.stop();
+}
+
+TEST_F(AudioRecorderTest, TheMicrophoneHearsAFileThenSilence) {
+    const auto speech = PCMAudio::tone(300, 0.5, 22050);
+    writeAudioFile(speech, file("speech.wav"), AudioFileFormat::wav);
+    Microphone::useFile(file("speech.wav"));
+    EXPECT_EQ(Microphone::describe(), "file speech.wav (0.5 s)");
+    const auto heard = Microphone::capture(12000, 5400, 1200);  // 0.45 s to 0.55 s
+    EXPECT_NE(heard[100], 0);
+    EXPECT_EQ(heard[1100], 0);
+}
+
+TEST_F(AudioRecorderTest, AFileThatIsNotAudioLeavesTheMicrophoneAsItWas) {
+    Microphone::useTone(440);
+    std::ofstream(file("notes.wav")) << "these are not samples";
+    EXPECT_THROW(Microphone::useFile(file("notes.wav")), AudioFileError);
+    EXPECT_EQ(Microphone::describe(), "tone 440 Hz");
+}
+
+TEST_F(AudioRecorderTest, AFileThatCannotBeCreatedFailsTheCreation) {
+    EXPECT_THROW(AudioRecorder(world.containerRoot() / "missing" / "memo.m4a", memo()), AudioFileError);
+    EXPECT_THROW(AudioRecorder(file("memo.caf"), {1234, 12000, 1, 96}), AudioFileError);
+}
+
+TEST_F(AudioRecorderTest, TheRecordPermissionPromptIsAnsweredOnceFromThePool) {
+    auto& session = AudioSession::sharedInstance();
+    EXPECT_EQ(session.recordPermission(), RecordPermission::undetermined);
+    session.setRecordPermissionAnswer(false);
+    std::optional<bool> answer;
+    session.requestRecordPermission([&](bool granted) { answer = granted; });
+    EXPECT_FALSE(answer) << "the answer comes later, from the pool";
+    world.runUntilIdle();
+    EXPECT_EQ(answer, false);
+    EXPECT_EQ(session.recordPermission(), RecordPermission::denied);
+    session.setRecordPermissionAnswer(true);
+    session.requestRecordPermission([&](bool granted) { answer = granted; });
+    world.runUntilIdle();
+    EXPECT_EQ(answer, false) << "a refused permission is not asked again";
+}
+
+}  // namespace
