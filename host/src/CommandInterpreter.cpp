@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <istream>
 #include <ostream>
 
 #include "Dependencies/DependencyValues.hpp"
 #include "DriverVerbs.hpp"
+#include "QuorvoManagers/AccessNumbersManager.hpp"
 #include "QuorvoManagers/PhoneAuthManager.hpp"
+#include "QuorvoRecordings/RecordingsManager.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "SecretMenuImplementation/KeyWindow.hpp"
 #include "SecretMenuImplementation/Presentation.hpp"
@@ -23,11 +27,16 @@
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoSDK/Recording.hpp"
 #include "platform/av/AudioFileWriter.hpp"
+#include "platform/foundation/URL.hpp"
 #include "platform/av/AudioSession.hpp"
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/av/Microphone.hpp"
 #include "platform/services/SDKCallLog.hpp"
 #include "platform/services/UserNotifications.hpp"
+#include "platform/system/ContactStore.hpp"
+#include "platform/system/PermissionPrompts.hpp"
+#include "platform/system/Telephony.hpp"
+#include "platform/uikit/ActivityViewController.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/View.hpp"
 #include "platform/uikit/ViewController.hpp"
@@ -60,6 +69,8 @@ constexpr CommandInfo kCommands[] = {
     {"swipeAction", "ID SECTION ROW TITLE", "swipe a row of the table ID open and tap its action TITLE"},
     {"alertType", "INDEX TEXT", "type TEXT into the text field INDEX (from 0) of the alert in front"},
     {"alert", "BUTTON", "tap the button of the alert in front"},
+    {"drag", "ID DX DY", "a slow drag on the view by DX, DY points (a scrub)"},
+    {"shared", "", "print what the share sheet in front offers; a shared file's name and text"},
     {"back", "", "tap the navigation bar's back button"},
     {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms; at most 366 days)"},
     {"settle", "", "run until nothing is pending, animations included (moves virtual time)"},
@@ -73,7 +84,8 @@ constexpr CommandInfo kCommands[] = {
     {"notificationAnswer", "ANSWER", "what the next prompts answer: granted, denied, or error [MESSAGE]"},
     {"pushToken", "HEX|fail [MESSAGE]", "what the next registrations deliver: a device token, or a failure"},
     {"permission", "NAME allow|deny|limited",
-     "answer the system's waiting permission prompt NAME (notifications, contacts, tracking, speech...)"},
+     "answer the system's waiting permission alert NAME (notifications, contacts, tracking, microphone, speech), "
+     "or the next prompt of a kind that takes its answer ahead (contacts)"},
     {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
     {"microphone", "FILE | tone HZ | silence", "what the microphone hears from now on: a sound file, a tone or silence"},
     {"memos", "", "print the voice memos the app stored: id, label and duration"},
@@ -83,6 +95,12 @@ constexpr CommandInfo kCommands[] = {
     {"background", "", "the app moves to the background"},
     {"foreground", "", "the app comes back to the foreground and becomes active"},
     {"secretMenu", "[LEVEL]", "open the developer menu (LEVEL regular or wrenlet, default wrenlet)"},
+    {"contacts", "", "print the address book and its authorisation"},
+    {"accessNumbers", "[refresh | pick N]",
+     "print the access numbers the app holds (* the chosen one), refresh them, or choose the N-th (from 0)"},
+    {"phone", "[end [FILE]]", "print the phone's calls, or end the connected one (speaking the audio FILE into it)"},
+    {"recordings", "[refresh]", "print the calls the recordings store holds (refresh: from the backend first)"},
+    {"legalUpdate", "", "the built-in sandbox publishes new legal documents: signed-in users must consent again"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -350,6 +368,11 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         auto title = args.text();
         if (!title) return Outcome::invalid;
         verbs::alertAction(ui_, *title);
+    } else if (name == "drag") {
+        return drag(args);
+    } else if (name == "shared") {
+        if (!args.atEnd()) return Outcome::invalid;
+        return shared(args);
     } else if (name == "back") {
         if (!args.atEnd()) return Outcome::invalid;
         if (!verbs::exists(ui_, "BackButton")) {
@@ -417,6 +440,16 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         return secretMenu(args);
     } else if (name == "login") {
         return login(args);
+    } else if (name == "contacts" || name == "accessNumbers" || name == "phone" ||
+               name == "recordings") {
+        return phoneLine(name, args);
+    } else if (name == "legalUpdate") {
+        if (!args.atEnd()) return Outcome::invalid;
+        if (!publishLegalUpdate) {
+            args.error = "legalUpdate: only the built-in sandbox can publish legal documents";
+            return Outcome::failed;
+        }
+        out_ << "legalUpdate: the legal documents are at version " << publishLegalUpdate() << std::endl;
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {
@@ -515,6 +548,52 @@ CommandInterpreter::Outcome CommandInterpreter::help(Arguments& args) {
     for (const auto& c : kCommands) {
         out_ << fmt::format("  {:<24} {}\n", fmt::format("{} {}", c.name, c.arguments), c.summary);
     }
+    return Outcome::done;
+}
+
+namespace {
+std::optional<double> finiteNumber(std::string_view s) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+}  // namespace
+
+CommandInterpreter::Outcome CommandInterpreter::drag(Arguments& args) {
+    auto id = args.word();
+    auto dx = id ? args.word() : std::nullopt;
+    auto dy = dx ? args.word() : std::nullopt;
+    if (!dy || !args.atEnd()) return Outcome::invalid;
+    const auto x = finiteNumber(*dx), y = finiteNumber(*dy);
+    if (!x || !y) {
+        args.error = "DX and DY are numbers of points";
+        return Outcome::invalid;
+    }
+    verbs::drag(ui_, *id, *x, *y);
+    return Outcome::done;
+}
+
+CommandInterpreter::Outcome CommandInterpreter::shared(Arguments& args) {
+    auto* sheet = dynamic_cast<platform::ui::ActivityViewController*>(verbs::topViewController(ui_));
+    if (!sheet) {
+        args.error = fmt::format("shared: no share sheet in front. Screen:\n{}", screenText());
+        return Outcome::failed;
+    }
+    for (const auto& item : sheet->activityItems()) {
+        out_ << "shared: " << item << "\n";
+        auto url = platform::URL::make(item);
+        if (!url || url->scheme() != std::string("file")) continue;
+        const std::filesystem::path file = url->path();
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            out_ << "shared file " << file.filename().string() << ": unreadable\n";
+            continue;
+        }
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        out_ << "shared file " << file.filename().string() << " (" << text.size() << " bytes):\n" << text << "\n";
+    }
+    out_ << std::flush;
     return Outcome::done;
 }
 
@@ -710,23 +789,30 @@ CommandInterpreter::Outcome CommandInterpreter::notification(std::string_view na
 // The person answers a system permission alert; the answer must be one of
 // the alert's buttons.
 CommandInterpreter::Outcome CommandInterpreter::permission(Arguments& args) {
-    auto w1 = args.word();
-    auto w2 = w1 ? args.word() : std::nullopt;
-    if (!w2 || !args.atEnd()) return Outcome::invalid;
-    const auto answer = platform::permissionAnswerNamed(*w2);
+    auto kind = args.word();
+    auto answerText = kind ? args.word() : std::nullopt;
+    if (!answerText || !args.atEnd()) return Outcome::invalid;
+    const auto answer = platform::permissionAnswerNamed(*answerText);
     if (!answer) {
-        args.error = fmt::format("no answer {} (allow, deny or limited)", *w2);
+        args.error = fmt::format("{} is not an answer (allow, deny or limited)", *answerText);
         return Outcome::invalid;
     }
     verbs::runUntilIdle(ui_);
-    if (!platform::PermissionPrompts::answer(*w1, *answer)) {
+    // The alert on screen first; else a kind that takes its answer ahead
+    // (the contact store answers its next prompt with it).
+    if (!platform::PermissionPrompts::answer(*kind, *answer)) {
         std::string waiting;
         for (const auto& p : platform::PermissionPrompts::waiting()) waiting += (waiting.empty() ? "" : ", ") + p.name;
-        args.error = fmt::format("permission: no {} prompt that offers {} is waiting (waiting: {})", *w1, *w2,
-                                 waiting.empty() ? "none" : waiting);
-        return Outcome::failed;
+        const bool alertWaits = !waiting.empty() && waiting.find(*kind) != std::string::npos;
+        const auto ahead = alertWaits ? std::expected<void, std::string>(std::unexpected(std::string("its alert waits")))
+                                      : platform::system::answerPermissionPrompt(*kind, *answer);
+        if (!ahead) {
+            args.error = fmt::format("permission: no {} prompt that offers {} is waiting (waiting: {}); {}", *kind,
+                                     *answerText, waiting.empty() ? "none" : waiting, ahead.error());
+            return Outcome::failed;
+        }
     }
-    out_ << fmt::format("permission {}: {}\n", *w1, *w2) << std::flush;
+    out_ << fmt::format("permission {}: {}\n", *kind, *answerText) << std::flush;
     verbs::runUntilIdle(ui_);
     return Outcome::done;
 }
@@ -909,6 +995,124 @@ CommandInterpreter::Outcome CommandInterpreter::memos() {
                             row.filetype == sdk::FileType::m4a ? "m4a" : "other");
     }
     out_ << std::flush;
+    return Outcome::done;
+}
+
+// What a person does with the phone around the app: permission answers, the
+// address book, the phone line; and what the app holds of the recording
+// line and of the recordings.
+CommandInterpreter::Outcome CommandInterpreter::phoneLine(std::string_view name, Arguments& args) {
+    namespace sys = platform::system;
+    // Network replies: each round waits for them.
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (int round = 0; round < 50 && !done(); ++round) ui_.runUntilIdle();
+        return done();
+    };
+    if (name == "contacts") {
+        if (!args.atEnd()) return Outcome::invalid;
+        static constexpr const char* statuses[] = {"notDetermined", "restricted", "denied", "authorized", "limited"};
+        const auto status = static_cast<int>(sys::ContactStore::authorizationStatus());
+        out_ << "contacts: " << (status >= 0 && status < 5 ? statuses[status] : "unknown") << "\n";
+        for (const auto& c : sys::ContactStore::allContacts()) {
+            std::string numbers;
+            for (const auto& n : c.phoneNumbers) numbers += fmt::format(" {}:{}", n.label.value_or(""), n.stringValue);
+            out_ << fmt::format("  {} {}{}{}\n", c.identifier, c.givenName, c.familyName.empty() ? "" : " " + c.familyName,
+                                numbers);
+        }
+        out_ << std::flush;
+    } else if (name == "accessNumbers") {
+        auto manager = managers::AccessNumbersManager::shared();
+        const auto step = args.word();
+        if (step == "refresh") {
+            if (!args.atEnd()) return Outcome::invalid;
+            manager->refresh();
+            if (!waitFor([&] { return !manager->isRefreshing; })) {
+                args.error = "accessNumbers: no answer to the refresh";
+                return Outcome::failed;
+            }
+            verbs::runUntilIdle(ui_);
+        } else if (step == "pick") {
+            const auto index = args.word();
+            const auto n = index ? parseIndex(*index) : std::nullopt;
+            if (!n || !args.atEnd()) return Outcome::invalid;
+            if (static_cast<std::size_t>(*n) >= manager->accessNumbers().size()) {
+                args.error = fmt::format("accessNumbers: there is no number {} ({} held)", *n,
+                                         manager->accessNumbers().size());
+                return Outcome::failed;
+            }
+            manager->selectAccessNumber(manager->accessNumbers()[static_cast<std::size_t>(*n)], std::nullopt);
+            verbs::runUntilIdle(ui_);
+        } else if (step) {
+            return Outcome::invalid;
+        }
+        for (const auto& n : manager->accessNumbers()) {
+            const bool chosen = manager->selected && *manager->selected == *n;
+            out_ << fmt::format("{} {} {} {}\n", chosen ? "*" : " ", n->phoneNumber.value_or("-"),
+                                n->countryCode.value_or("-"), n->location.value_or(""));
+        }
+        if (manager->accessNumbers().empty()) out_ << "(no access numbers)\n";
+        out_ << "dial: " << manager->dialNumber().value_or("(nothing chosen)") << std::endl;
+    } else if (name == "phone") {
+        const auto step = args.word();
+        if (step == "end") {
+            std::optional<std::filesystem::path> speech;
+            if (auto file = args.text()) speech = *file;
+            if (speech && !std::filesystem::is_regular_file(*speech)) {
+                args.error = fmt::format("phone: no audio file {}", speech->string());
+                return Outcome::failed;
+            }
+            auto ended = sys::Telephony::endCall(speech);
+            if (!ended) {
+                args.error = "phone: " + ended.error();
+                return Outcome::failed;
+            }
+            if (!ended->failure.empty()) {
+                args.error = fmt::format("phone: the network did not take the call's end: {}", ended->failure);
+                return Outcome::failed;
+            }
+            out_ << fmt::format("phone: call to {} ended after {:.1f} s\n", ended->number, ended->seconds);
+            verbs::runUntilIdle(ui_);
+        } else if (step) {
+            return Outcome::invalid;
+        }
+        const auto calls = sys::Telephony::calls();
+        if (calls.empty()) out_ << "phone: no calls\n";
+        for (const auto& c : calls) {
+            out_ << fmt::format("phone: {} {}{}\n", sys::phoneCallStateName(c.state), c.dialled,
+                                c.failure.empty() ? "" : " (" + c.failure + ")");
+        }
+        out_ << std::flush;
+    } else if (name == "recordings") {
+        auto manager = recordings::RecordingsManager::shared();
+        const auto step = args.word();
+        if (step == "refresh") {
+            if (!args.atEnd()) return Outcome::invalid;
+            manager->refresh(true);
+            if (!waitFor([&] { return !manager->isRefreshing; })) {
+                args.error = "recordings: no answer to the refresh";
+                return Outcome::failed;
+            }
+            verbs::runUntilIdle(ui_);
+            if (manager->errorRefresh) {
+                args.error = "recordings: the refresh failed: " + manager->errorRefresh->localizedDescription();
+                return Outcome::failed;
+            }
+        } else if (step) {
+            return Outcome::invalid;
+        }
+        const auto calls = manager->calls();
+        out_ << fmt::format("recordings: {} calls\n", calls.size());
+        for (const auto& call : calls) {
+            double seconds = 0;
+            std::size_t count = 0;
+            if (call.recordings) {
+                count = call.recordings->size();
+                for (const auto& r : *call.recordings) seconds += r.duration;
+            }
+            out_ << fmt::format("  {} {} recording(s) {:.1f} s\n", call.id, count, seconds);
+        }
+        out_ << std::flush;
+    }
     return Outcome::done;
 }
 

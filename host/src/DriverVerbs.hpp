@@ -47,6 +47,9 @@ inline void swipeAction(Driver& ui, std::string_view table, int section, int row
                    table.empty() ? std::nullopt : std::optional<Finder>(named(ui, table)));
 }
 inline void alertType(Driver& ui, std::size_t index, std::string_view text) { ui.alertType(index, text); }
+/// A slow finger drag on the view by (dx, dy) points, as a scrub is.
+inline void drag(Driver& ui, std::string_view id, double dx, double dy) { ui.pan(named(ui, id), dx, dy); }
+inline platform::ui::ViewController* topViewController(const Driver& ui) { return ui.topViewController(); }
 
 /// Ready work only; no time passes.
 inline void runUntilIdle(Driver& ui) { ui.runUntilIdle(); }

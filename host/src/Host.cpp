@@ -32,9 +32,13 @@
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/URL.hpp"
 #include "platform/services/FirebaseAuth.hpp"
+#include "platform/system/Telephony.hpp"
+#include "sandbox/PhoneLine.hpp"
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/StateListing.hpp"
+#include "sandbox/LegalDocuments.hpp"
 
 namespace quorvo::host {
 namespace {
@@ -95,6 +99,25 @@ private:
     int fd_;
 };
 
+// The built-in sandbox plays the phone network: the phone's calls to the
+// recording line connect there and become recordings when they end.
+class SandboxPhoneNetwork : public platform::system::PhoneNetwork {
+public:
+    explicit SandboxPhoneNetwork(quorvo::sandbox::Sandbox& sandbox) : sandbox_(sandbox) {}
+    std::expected<std::string, std::string> placeCall(const std::string& caller, const std::string& number) override {
+        return quorvo::sandbox::placeCall(sandbox_, caller, number);
+    }
+    std::expected<void, std::string> endCall(const std::string& callID, double seconds,
+                                             const std::optional<std::filesystem::path>& speech) override {
+        auto stored = quorvo::sandbox::endCall(sandbox_, callID, seconds, speech);
+        if (!stored) return std::unexpected(stored.error());
+        return {};
+    }
+
+private:
+    quorvo::sandbox::Sandbox& sandbox_;
+};
+
 // The app runs on virtual time: the clock moves only when a command moves it
 // (advance, settle, wait), so a script runs the same way every time. Dates
 // start at the real time of the start.
@@ -140,6 +163,14 @@ bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& 
         if (read.is_object()) info = std::move(read);
     }
     for (const char* key : {"API URL", "DEV API URL", "CHINESE API URL"}) info[key] = backend;
+    // The support services the sandbox plays: the help centre and chat, and
+    // the help-bot page (whose own pages are the backend's).
+    info["ZendeskURL"] = backend;
+    for (const char* key : {"ZendeskAppID", "ZendeskClientID", "ZendeskChatKey"}) {
+        if (!info.contains(key)) info[key] = "quorvo-sandbox";
+    }
+    info["AdaBotURL"] = backend + "/helpbot/?lang=en";
+    if (auto url = platform::URL::make(backend); url && url->host()) info["AdaBotDomain"] = *url->host();
     std::ofstream out(bundle / "Info.json", std::ios::trunc);
     out << info.dump(2) << "\n";
     if (!out) {
@@ -198,6 +229,11 @@ int runHost(const HostOptions& options) {
         }
         platform::net::setTrustedCAFile(sandbox->caFile());
         backend = sandbox->baseURL();
+        platform::system::Telephony::setNetwork(std::make_shared<SandboxPhoneNetwork>(*sandbox));
+        // The phone is the demo user's unless --device phone_number=... says otherwise.
+        if (platform::system::Telephony::ownNumber().empty()) {
+            platform::system::Telephony::setOwnNumber(quorvo::sandbox::demoSubscriberNumber());
+        }
     } else if (!options.caFile.empty()) {
         platform::net::setTrustedCAFile(options.caFile);
     }
@@ -239,8 +275,13 @@ int runHost(const HostOptions& options) {
         commands.sentCode = [&sandbox](const std::string& phone) {
             return quorvo::sandbox::sentCode(sandbox->database(), phone);
         };
+        commands.publishLegalUpdate = [&sandbox] {
+            return static_cast<long long>(quorvo::sandbox::publishLegalUpdate(sandbox->database()));
+        };
     }
-    return runCommands(options, commands);
+    const int status = runCommands(options, commands);
+    platform::system::Telephony::setNetwork(nullptr);  // the sandbox goes before the phone's state
+    return status;
 }
 
 }  // namespace quorvo::host

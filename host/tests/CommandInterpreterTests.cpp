@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <deque>
+#include <fstream>
 #include <sstream>
 
 #include "Dependencies/DependencyValues.hpp"
@@ -12,8 +13,10 @@
 #include "platform/services/Leanplum.hpp"
 #include "platform/services/StoreReviewController.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/foundation/URL.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/core/PermissionPrompts.hpp"
+#include "platform/uikit/ActivityViewController.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/uikit/Button.hpp"
@@ -341,8 +344,9 @@ TEST_F(CommandInterpreterTest, PermissionAnswersTheWaitingSystemAlertByName) {
     EXPECT_EQ(answers, (std::vector<std::string>{"tracking deny", "notifications allow"}));
     EXPECT_THAT(out.str(), HasSubstr("permission notifications: allow"));
     err.str("");
-    EXPECT_EQ(commands.execute("permission contacts allow", "p.txt:1"), Outcome::failed);
-    EXPECT_THAT(err.str(), StartsWith("p.txt:1: permission: no contacts prompt that offers allow is waiting (waiting: none)"));
+    EXPECT_EQ(commands.execute("permission speech allow", "p.txt:1"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("p.txt:1: permission: no speech prompt that offers allow is waiting (waiting: none); "
+                                      "unknown permission speech"));
     ask("speech");
     EXPECT_EQ(commands.execute("permission speech limited"), Outcome::failed) << "the alert offers no limited access";
     EXPECT_EQ(script("wait SystemPermissionAlert.speech 1\nalert Allow\nsettle\n"), 0) << err.str();
@@ -393,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidLine{"type nameField \"Ada\" Lovelace", "type: nothing may follow the quoted text"},
                       InvalidLine{"settle now", "settle: wrong arguments"},
                       InvalidLine{"volume", "volume: wrong arguments\nusage: volume LEVEL"},
-                      InvalidLine{"permission notifications maybe", "permission: no answer maybe (allow, deny or limited)"},
+                      InvalidLine{"permission notifications maybe", "permission: maybe is not an answer (allow, deny or limited)"},
                       InvalidLine{"volume 1.5", "volume: 1.5 is not a volume (0 to 1)"},
                       InvalidLine{"volume loud", "volume: loud is not a volume (0 to 1)"},
                       InvalidLine{"help nothing", "help: no command nothing"},
@@ -470,6 +474,40 @@ TEST_F(CommandInterpreterTest, KeysGoToTheFocusedFieldAndTheSandboxCodeNeedsASen
     EXPECT_EQ(ui.text(byId("nameField")), "Ada4711");
     commands.sentCode = [](const std::string&) { return std::nullopt; };
     EXPECT_EQ(commands.execute("keys sandbox-code"), Outcome::failed);
+}
+
+}  // namespace
+}  // namespace quorvo::host
+
+namespace quorvo::host {
+namespace {
+
+using namespace platform::ui;
+
+TEST_F(CommandInterpreterTest, DragMovesAFingerAcrossTheViewAndSharedPrintsTheSheetAndItsFile) {
+    double moved = 0;
+    auto area = std::make_shared<View>(Rect{16, 520, 300, 60});
+    area->setAccessibilityIdentifier("dragArea");
+    area->addGestureRecognizer(std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+        moved = static_cast<PanGestureRecognizer&>(g).translation(nullptr).x;
+    }));
+    window->rootViewController()->view()->addSubview(area);
+    EXPECT_EQ(commands.execute("drag dragArea 120 0"), Outcome::done) << err.str();
+    EXPECT_NEAR(moved, 120, 1);
+    EXPECT_EQ(commands.execute("drag dragArea far 0"), Outcome::invalid);
+
+    EXPECT_EQ(commands.execute("shared"), Outcome::failed);
+    EXPECT_THAT(err.str(), ::testing::HasSubstr("shared: no share sheet in front"));
+    const auto file = world.containerRoot() / "Notes - today.txt";
+    std::ofstream(file) << "first line\nsecond line";
+    window->rootViewController()->present(
+        std::make_shared<ActivityViewController>(std::vector<std::string>{
+            "https://share.example/c1", platform::URL::fileURL(file.string()).absoluteString()}),
+        false);
+    ui.settle();
+    EXPECT_EQ(commands.execute("shared"), Outcome::done) << err.str();
+    EXPECT_THAT(out.str(), ::testing::HasSubstr("shared: https://share.example/c1\n"));
+    EXPECT_THAT(out.str(), ::testing::HasSubstr("shared file Notes - today.txt (22 bytes):\nfirst line\nsecond line\n"));
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoLaunch/Onboarding/SplashCoordinator.hpp"
 #include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoManagers/AccessNumbersManager.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
+#include "QuorvoManagers/ContactsManager.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoManagers/DeveloperAccountMigrationManager.hpp"
 #include "QuorvoManagers/ReviewManager.hpp"
@@ -28,6 +30,10 @@
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/SessionService.hpp"
 #include "QuorvoUI/AlertManager.hpp"
+#include "QuorvoOnboarding/ConsentManager.hpp"
+#include "QuorvoOnboarding/ConsentViewController.hpp"
+#include "QuorvoOnboarding/OnboardingConsentViewController.hpp"
+#include "QuorvoUI/AppDelegateWindow.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -39,6 +45,9 @@
 #include "platform/services/Leanplum.hpp"
 #include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
+#include "platform/services/Zendesk.hpp"
+#include "QuorvoSettings/SettingsFlow.hpp"
+#include "QuorvoRecord/AccessNumbersTableViewController.hpp"
 
 namespace quorvo::app {
 
@@ -115,10 +124,15 @@ bool AppDelegate::didFinishLaunching() {
     step("setupLogging", [] { setupLogging(); });
     step("resetForUITesting", [] { resetForUITesting(); });
     step("idleTimerDisabled", [&] { application->setIdleTimerDisabled(true); });
+    step("setupZendesk", [] { setupZendesk(); });
     // The outside SDKs (localisation, support, social, calendar sign-in,
     // crash reporting) have no counterpart here: their keys are read by the
     // modules that bring them.
     step("settingsManager", [] { managers::SettingsManager::shared(); });
+    step("accessNumbersManager", [] {
+        managers::AccessNumbersManager::shared()->setup();
+        actions().callAccessNumber = [] { managers::callAccessNumber(); };
+    });
     step("alertManager", [] { ui::AlertManager::shared().startReachabilityNotifier(); });
     step("setupAdjust", [this] {
         // What the reporter's track-id set-up does when its class loads.
@@ -128,6 +142,18 @@ bool AppDelegate::didFinishLaunching() {
     step("analyticsManager", [] { managers::AnalyticsManager::shared(); });
     step("trackLaunch", [] { managers::AnalyticsManager::shared()->trackLaunch(); });
     step("corvaneManager", [] { managers::CorvaneManager::shared(); });
+    step("contactsManager", [] { managers::ContactsManager::shared(); });
+    step("appDelegateWindow", [this] {
+        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        ui::setAppDelegateWindow([weak]() -> std::shared_ptr<platform::ui::Window> {
+            auto self = weak.lock();
+            return self ? self->window : nullptr;
+        });
+    });
+    step("consentManager", [] {
+        onboarding::registerConsentStoryboard();
+        onboarding::ConsentManager::shared()->start();
+    });
     step("lockdownManager", [] { LockdownManager::shared()->start(); });
     step("pushNotificationsManager", [this] {
         std::weak_ptr<AppDelegate> weak = weak_from_this();
@@ -147,6 +173,9 @@ bool AppDelegate::didFinishLaunching() {
         };
     });
     step("initialDataManager", [] { InitialDataManager::shared(); });
+    step("onboardingConsentReadiness", [] {
+        onboarding::OnboardingConsentViewModel::setInitialDataSignal(InitialDataManager::shared()->hasInitialData);
+    });
     step("accountID", [] {
         auto accounts = sdk::AccountManager::shared();
         managers::TambloAnalyticsManager::shared()->setAccountID(accounts->info ? accounts->info->id : std::nullopt);
@@ -199,7 +228,33 @@ bool AppDelegate::didFinishLaunching() {
             return true;
         };
     });
+    step("settingsFlow", [] {
+        // The settings storyboards first: registering a storyboard replaces
+        // it whole, and the access-number picker adds its scene to it.
+        settings::registerSettingsInterfaceFiles();
+        record::registerAccessNumbersInterfaceFiles();
+        settings::settingsConnections().accessNumbers = [] {
+            const auto manager = managers::AccessNumbersManager::shared();
+            return settings::AccessNumberDetails{manager->dialNumber(), manager->selected};
+        };
+    });
     return true;
+}
+
+void AppDelegate::setupZendesk() {
+    auto text = [](std::string_view key) -> std::optional<std::string> {
+        const auto* value = platform::Bundle::main()->object(key);
+        const auto* string = value ? value->get_if<std::string>() : nullptr;
+        return string ? std::optional<std::string>(*string) : std::nullopt;
+    };
+    namespace zendesk = svc::zendesk;
+    const auto appId = text("ZendeskAppID"), clientId = text("ZendeskClientID"), url = text("ZendeskURL");
+    if (appId && clientId && url) {
+        zendesk::Zendesk::initialize(*appId, *clientId, *url);
+        zendesk::Zendesk::initializeSupport();
+        zendesk::Zendesk::setAnonymousIdentity(std::nullopt, std::nullopt);
+    }
+    if (auto chatKey = text("ZendeskChatKey")) zendesk::Chat::initialize(*chatKey);
 }
 
 void AppDelegate::resetForUITesting() {

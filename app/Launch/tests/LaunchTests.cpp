@@ -26,6 +26,7 @@
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/core/ResetHooks.hpp"
+#include "platform/services/Zendesk.hpp"
 
 using namespace quorvo::app;
 using namespace std::chrono_literals;
@@ -56,10 +57,10 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
     for (const auto& step : delegate->launchSteps) names.push_back(step.name);
     EXPECT_EQ(names, (std::vector<std::string>{
                          "synchronizeKeychainSession", "setupLogging", "resetForUITesting", "idleTimerDisabled",
-                         "settingsManager", "alertManager", "setupAdjust", "analyticsManager", "trackLaunch",
-                         "corvaneManager", "lockdownManager", "pushNotificationsManager", "recordingsManager", "initialDataManager",
-                         "accountID", "sessionObservers", "shortcutItems", "splashCoordinator",
-                         "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount", "recordFlow"}));
+                         "setupZendesk", "settingsManager", "accessNumbersManager", "alertManager", "setupAdjust",
+                         "analyticsManager", "trackLaunch", "corvaneManager", "contactsManager", "appDelegateWindow",
+                         "consentManager", "lockdownManager", "pushNotificationsManager", "recordingsManager",
+                         "initialDataManager", "onboardingConsentReadiness",
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());
     EXPECT_TRUE(delegate->rootCoordinator);
     // The record flow dials through the application's record action.
@@ -72,6 +73,26 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
     EXPECT_TRUE(platform::app::Application::shared()->shortcutItems().empty()) << "no session: no shortcuts";
     EXPECT_TRUE(ui.exists(platform::ui::test::byId("splash")));
     EXPECT_TRUE(quorvo::managers::DeveloperAccountMigrationManager::lastSynchronizationResult()) << "the launch run happened";
+}
+
+TEST_F(Launch, TheSupportSDKStartsOnlyWithAllItsKeys) {
+    namespace zendesk = platform::services::zendesk;
+    const auto dir = world.containerRoot().parent_path() / "bundle";
+    auto withInfo = [&](const char* json) {
+        std::ofstream(dir / "Info.json", std::ios::trunc) << json;
+        platform::Bundle::setMainBundlePath(dir);
+        AppDelegate::setupZendesk();
+    };
+    withInfo(R"({"ZendeskAppID":"app","ZendeskURL":"https://help.example.com","ZendeskChatKey":7})");
+    EXPECT_FALSE(zendesk::Zendesk::instance()) << "no client id";
+    EXPECT_FALSE(zendesk::Chat::accountKey()) << "a key that is not a text";
+    withInfo(R"({"ZendeskAppID":"app","ZendeskClientID":"client","ZendeskURL":"https://help.example.com",
+                 "ZendeskChatKey":"chat-key"})");
+    ASSERT_TRUE(zendesk::Zendesk::instance());
+    EXPECT_EQ(zendesk::Zendesk::instance()->zendeskUrl, "https://help.example.com");
+    EXPECT_TRUE(zendesk::Zendesk::isSupportInitialized());
+    EXPECT_TRUE(zendesk::Zendesk::hasAnonymousIdentity());
+    EXPECT_EQ(zendesk::Chat::accountKey(), "chat-key");
 }
 
 TEST_F(Launch, UITestingWipesTheDefaultsBeforeAnyManagerStarts) {

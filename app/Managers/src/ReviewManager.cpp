@@ -9,6 +9,7 @@
 #include "QuorvoManagers/RemoteValues.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
+#include "QuorvoUI/AppDelegateWindow.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/Console.hpp"
@@ -28,12 +29,6 @@ using Counters = std::map<std::string, std::int64_t, std::less<>>;
 
 platform::SharedInstance<ReviewManager> sharedReviewManager("quorvo.managers.ReviewManager.shared");
 platform::SharedInstance<QvoReviewManager> sharedQvoReviewManager("quorvo.managers.QvoReviewManager.shared");
-
-platform::ResettableSetting<ReviewManager::AppDelegateWindow>& appDelegateWindow() {
-    static platform::ResettableSetting<ReviewManager::AppDelegateWindow> setting(
-        "quorvo.managers.ReviewManager.appDelegateWindow", [] { return ReviewManager::AppDelegateWindow{}; });
-    return setting;
-}
 
 platform::ResettableSetting<QvoReviewManager::ChainPresenter>& chainPresenter() {
     static platform::ResettableSetting<QvoReviewManager::ChainPresenter> setting(
@@ -74,7 +69,7 @@ std::shared_ptr<ReviewManager> ReviewManager::shared() {
     return sharedReviewManager.get([] { return std::make_shared<ReviewManager>(); });
 }
 
-void ReviewManager::setAppDelegateWindow(AppDelegateWindow window) { appDelegateWindow().set(std::move(window)); }
+void ReviewManager::setAppDelegateWindow(AppDelegateWindow window) { ui::setAppDelegateWindow(std::move(window)); }
 
 void ReviewManager::requestStoreReview() {
     platform::UserDefaults::standard()->set(PropertyList(true), SettingsManager::keyDidShowRate);
@@ -167,21 +162,10 @@ void ReviewManager::openStorePage() {
 
 void ReviewManager::present(const std::shared_ptr<platform::ui::ViewController>& controller, bool animated,
                             std::function<void()> completion) {
-    const auto windowOf = appDelegateWindow().current();
-    if (!windowOf) {
+    if (ui::presentOverAppDelegateWindow(controller, animated, std::move(completion)) ==
+        ui::Presentation::noAppDelegate) {
         print(missingAppDelegateLine);
-        return;
     }
-    // The main executor processes the presentation on its next turn: no
-    // run-loop wake-up is needed.
-    controller->modalPresentationStyle = platform::ui::ModalPresentationStyle::overFullScreen;
-    controller->modalTransitionStyle = platform::ui::ModalTransitionStyle::coverVertical;
-    const auto window = windowOf();
-    if (!window) return;
-    auto presenter = window->rootViewController();
-    if (!presenter) return;
-    if (auto presented = presenter->presentedViewController()) presenter = presented;
-    presenter->present(controller, animated, std::move(completion));
 }
 
 void ReviewManager::reviewManagerViewControllerDidFinish() {

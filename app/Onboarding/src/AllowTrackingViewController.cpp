@@ -1,12 +1,12 @@
 #include "QuorvoOnboarding/AllowTrackingViewController.hpp"
 
 #include "OnboardingScreenSupport.hpp"
+#include "QuorvoOnboarding/DocumentViewController.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoUI/AttributedTextHelpers.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
-#include "platform/core/Console.hpp"
 #include "platform/services/FacebookSettings.hpp"
 #include "platform/system/OperatingSystemVersion.hpp"
 #include "platform/system/TrackingManager.hpp"
@@ -26,11 +26,6 @@ managers::AllowTrackingViewData content() {
 }
 
 }  // namespace
-
-std::function<std::shared_ptr<ui::ViewController>()>& AllowTrackingViewController::privacyPolicyScreen() {
-    static std::function<std::shared_ptr<ui::ViewController>()> factory;
-    return factory;
-}
 
 void AllowTrackingViewController::loadView() {
     auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 812});
@@ -120,12 +115,9 @@ void AllowTrackingViewController::handleTrackingAnswer(unsigned raw) {
 }
 
 void AllowTrackingViewController::showPrivacyPolicy() {
-    const auto& factory = privacyPolicyScreen();
-    if (!factory) {
-        platform::console::print("[AllowTrackingViewController] No privacy-policy screen is installed");
-        return;
-    }
-    if (auto* navigation = navigationController()) navigation->pushViewController(factory(), true);
+    auto viewer = std::make_shared<DocumentViewController>();
+    if (auto* navigation = navigationController()) navigation->pushViewController(viewer, true);
+    viewer->setDocument(DocumentViewController::DocumentType::privacyPolicy);
 }
 
 }  // namespace quorvo::onboarding

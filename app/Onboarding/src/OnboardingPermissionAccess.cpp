@@ -4,21 +4,12 @@
 #include <optional>
 
 #include "QuorvoApp/PushNotificationsManager.hpp"
-#include "platform/core/Console.hpp"
+#include "QuorvoManagers/ContactsManager.hpp"
+#include "platform/system/ContactStore.hpp"
 #include "platform/core/ResetHooks.hpp"
 
 namespace quorvo::onboarding {
 namespace {
-
-struct Contacts {
-    std::function<ContactsAuthorization()> status;
-    std::function<void(std::function<void()>)> request;
-};
-
-Contacts& installedContacts() {
-    static Contacts contacts;
-    return contacts;
-}
 
 OnboardingPermissionAccess live() {
     OnboardingPermissionAccess access;
@@ -33,16 +24,11 @@ OnboardingPermissionAccess live() {
             [delivered = std::move(delivered)](std::optional<platform::Data>) { delivered(); });
     };
     access.contactsStatus = [] {
-        const auto& installed = installedContacts();
-        return installed.status ? installed.status() : ContactsAuthorization::notDetermined;
+        // The two enumerations list the platform's statuses in its order.
+        return static_cast<ContactsAuthorization>(platform::system::ContactStore::authorizationStatus());
     };
     access.requestContacts = [](std::function<void()> answered) {
-        const auto& installed = installedContacts();
-        if (!installed.request) {
-            platform::console::print(std::string(OnboardingPermissionAccess::noContactsLine));
-            return;
-        }
-        installed.request(std::move(answered));
+        managers::ContactsManager::shared()->requestPermission(std::move(answered));
     };
     return access;
 }
@@ -56,11 +42,6 @@ OnboardingPermissionAccess& OnboardingPermissionAccess::current() {
         return made;
     }();
     return *value;
-}
-
-void OnboardingPermissionAccess::installContacts(std::function<ContactsAuthorization()> status,
-                                                 std::function<void(std::function<void()>)> request) {
-    installedContacts() = {std::move(status), std::move(request)};
 }
 
 }  // namespace quorvo::onboarding

@@ -6,6 +6,7 @@
 #include "OnboardingTestSupport.hpp"
 #include "QuorvoOnboarding/AllowTrackingCoordinator.hpp"
 #include "QuorvoOnboarding/AllowTrackingViewController.hpp"
+#include "QuorvoOnboarding/DocumentViewController.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoUI/BaseNavigationController.hpp"
 #include "platform/core/ResetHooks.hpp"
@@ -152,9 +153,10 @@ TEST_F(TrackingPrePrompt, BeforeFourteenFiveContinueOnlyReportsTheTap) {
     EXPECT_EQ(platform::system::TrackingManager::promptsShown(), 0);
     EXPECT_EQ(dismissed, 0);
     EXPECT_TRUE(base->presentedViewController()) << "the page stays";
-    platform::console::Capture console;
     ui.tap(byId("PrivacyPolicy"));
-    EXPECT_TRUE(console.contains("[AllowTrackingViewController] No privacy-policy screen is installed"));
+    ui.settle();
+    EXPECT_TRUE(dynamic_cast<DocumentViewController*>(coordinator->navigationController->topViewController()))
+        << "the privacy policy opens on top";
 }
 
 }  // namespace

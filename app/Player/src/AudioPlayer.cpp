@@ -1,5 +1,6 @@
 #include "QuorvoPlayer/AudioPlayer.hpp"
 
+#include "PlaybackPosition.hpp"
 #include "PlayerInterfaceFiles.hpp"
 #include "QuorvoLocalization/DateHelpers.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
@@ -21,20 +22,10 @@ using managers::AnalyticsManager;
 
 namespace {
 
-// Duration shown without a player.
-constexpr double noPlayerDuration = 0.01;
-// A forward skip past the end lands this far before it.
-constexpr double endMargin = 0.5;
-
 std::optional<Image> templateImage(const char* name) {
     auto image = Image::named(name);
     if (!image) return std::nullopt;
     return image->withRenderingMode(ImageRenderingMode::alwaysTemplate);
-}
-
-void postCurrentTimeChanged() {
-    platform::NotificationCenter::defaultCenter()->post(std::string(currentTimeChangedNotification),
-                                                        AudioPlayerManager::shared().get());
 }
 
 }  // namespace
@@ -226,9 +217,9 @@ void AudioPlayer::togglePlayPause() {
 
 void AudioPlayer::skipForward() {
     auto engine = AudioPlayerManager::shared();
-    double t = (engine->player ? engine->player->currentTime() : 0.0) + static_cast<double>(skipForwardButton->value());
-    const double duration = engine->player ? engine->player->duration() : noPlayerDuration;
-    if (t > duration) t = duration - endMargin;
+    const double t = forwardTarget(engine->player ? engine->player->currentTime() : 0.0,
+                                   static_cast<double>(skipForwardButton->value()),
+                                   engine->player ? engine->player->duration() : noPlayerDuration);
     updateProgress();
     if (engine->player) engine->player->setCurrentTime(t);
     postCurrentTimeChanged();

@@ -9,6 +9,8 @@
 
 #include "QuorvoPlayer/AudioPlayer.hpp"
 #include "QuorvoPlayer/AudioScrubber.hpp"
+#include "QuorvoPlayer/LargeAudioPlayer.hpp"
+#include "QuorvoPlayer/SpeedButton.hpp"
 #include "QuorvoPlayer/LowVolumeView.hpp"
 #include "QuorvoPlayer/PlayingIndicatorView.hpp"
 #include "QuorvoPlayer/SkipButton.hpp"
@@ -172,6 +174,48 @@ std::vector<std::shared_ptr<View>> miniPlayer(Responder* owner) {
     return {content};
 }
 
+std::vector<std::shared_ptr<View>> largePlayer(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 375, 330});
+    auto name = ui::addChild<Label>(*content, {16, 16, 343, 32}, AutoresizingMask::flexibleWidth);
+    name->setAccessibilityIdentifier("LargeAudioPlayerTitle");
+    auto date = ui::addChild<Label>(*content, {16, 52, 343, 20}, AutoresizingMask::flexibleWidth);
+    date->setAccessibilityIdentifier("LargeAudioPlayerDate");
+    auto scrubber = ui::addChild<AudioScrubber>(*content, {16, 96, 343, 60}, AutoresizingMask::flexibleWidth);
+    scrubber->setAccessibilityIdentifier("LargeAudioPlayerScrubber");
+    auto elapsed = ui::addChild<Label>(*content, {16, 162, 120, 18});
+    elapsed->setAccessibilityIdentifier("LargeAudioPlayerElapsed");
+    auto remaining = ui::addChild<Label>(*content, {239, 162, 120, 18}, AutoresizingMask::flexibleLeftMargin);
+    remaining->setAccessibilityIdentifier("LargeAudioPlayerDuration");
+    remaining->textAlignment = TextAlignment::right;
+    auto speed = ui::addChild<SpeedButton>(*content, {16, 214, 56, 44});
+    speed->setAccessibilityIdentifier("LargeAudioPlayerSpeed");
+    auto rewind = ui::addChild<Button>(*content, {96, 210, 52, 52});
+    rewind->setAccessibilityIdentifier("LargeAudioPlayerRewind");
+    auto play = ui::addChild<Button>(*content, {156, 202, 64, 64});
+    play->setAccessibilityIdentifier("LargeAudioPlayerPlay");
+    auto forward = ui::addChild<Button>(*content, {228, 210, 52, 52});
+    forward->setAccessibilityIdentifier("LargeAudioPlayerForward");
+    auto remove = ui::addChild<Button>(*content, {303, 214, 56, 44}, AutoresizingMask::flexibleLeftMargin);
+    remove->setAccessibilityIdentifier("LargeAudioPlayerDelete");
+    if (auto* panel = dynamic_cast<LargeAudioPlayer*>(owner)) {
+        panel->recordNameLabel = name;
+        panel->recordDateLabel = date;
+        panel->scrubber = scrubber;
+        panel->elapsedLabel = elapsed;
+        panel->remainingLabel = remaining;
+        panel->speedButton = speed;
+        panel->rewindButton = rewind;
+        panel->playButton = play;
+        panel->forwardButton = forward;
+        panel->deleteButton = remove;
+        play->addTarget([panel](Control&) { panel->pressedPlay(); }, ControlEvent::touchUpInside);
+        rewind->addTarget([panel](Control&) { panel->rewindButtonTapped(); }, ControlEvent::touchUpInside);
+        forward->addTarget([panel](Control&) { panel->forwardButtonTapped(); }, ControlEvent::touchUpInside);
+        remove->addTarget([panel](Control&) { panel->deleteButtonPressed(); }, ControlEvent::touchUpInside);
+    }
+    return {content};
+}
+
 }  // namespace
 
 void registerPlayerInterfaceFiles() {
@@ -181,11 +225,9 @@ void registerPlayerInterfaceFiles() {
     ui::registerInterfaceFileIfAbsent("PlayingIndicatorView", playingIndicator);
     ui::registerInterfaceFileIfAbsent("LowVolumeView", lowVolume);
     ui::registerInterfaceFileIfAbsent("AudioPlayer", miniPlayer);
+    ui::registerInterfaceFileIfAbsent("LargeAudioPlayer", largePlayer);
 }
 
-ui::PaletteManager::Palette palette() {
-    const auto& chosen = ui::PaletteManager::shared().palette;
-    return chosen ? *chosen : ui::PaletteManager::Palette::light();
-}
+ui::PaletteManager::Palette palette() { return ui::PaletteManager::current(); }
 
 }  // namespace quorvo::player

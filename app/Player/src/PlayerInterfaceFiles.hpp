@@ -1,7 +1,7 @@
 #pragma once
 // The player views' interface files as code ("SkipButton", "AudioScrubber",
 // "AudioScrubberThumb", "AudioPlayer", "PlayingIndicatorView",
-// "LowVolumeView"), and the palette the views colour themselves from.
+// "LowVolumeView", "LargeAudioPlayer"), and the palette the views colour themselves from.
 #include "QuorvoUI/PaletteManager.hpp"
 
 namespace quorvo::player {

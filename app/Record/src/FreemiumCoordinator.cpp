@@ -8,6 +8,10 @@
 #include "QuorvoRecord/RecordChoiceViewController.hpp"
 #include "QuorvoRecord/RecordCoordinator.hpp"
 #include "QuorvoRecordings/Category.hpp"
+#include "QuorvoRecordingsList/RecordingsListViewController.hpp"
+#include "QuorvoSDK/ServiceFactory.hpp"
+#include "QuorvoStatistics/AnalyticsUsageViewController.hpp"
+#include "QuorvoApp/AnnouncementViewController.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
 #include "QuorvoUI/Delay.hpp"
@@ -141,8 +145,36 @@ bool FreemiumCoordinator::shouldSelect(TabBarController& tabs, ViewController& c
 }
 
 std::shared_ptr<ViewController> FreemiumCoordinator::makeRecordingsNavigation() {
-    // The recordings list screen becomes the only screen of this stack when
-    // the library's list exists; its outputs are wired here.
+    auto screen = recordings::makeRecordingsListScreen();
+    std::weak_ptr<FreemiumCoordinator> weak = weak_from_this();
+    std::weak_ptr<recordings::RecordingsListViewController> weakScreen = screen;
+    auto& model = *screen->viewModel;
+    model.onShowSettings
+        .subscribe([weak, weakScreen](const auto&) {
+            auto self = weak.lock();
+            auto list = weakScreen.lock();
+            if (self && list) self->presentSettings(*list);
+        })
+        .disposed(disposeBag);
+    model.onShowAnnouncement
+        .subscribe([weak](const auto&) {
+            if (auto self = weak.lock()) {
+                self->navigationController->present(std::make_shared<app::AnnouncementViewController>(), true);
+            }
+        })
+        .disposed(disposeBag);
+    model.onShowAnalytics
+        .subscribe([weak](const auto&) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto usage = statistics::makeAnalyticsUsageScreen(sdk::ServiceFactory::analyticsUsageService());
+            usage->hidesBottomBarWhenPushed = true;
+            self->navigationController->pushViewController(usage, true);
+        })
+        .disposed(disposeBag);
+    // The player, the lists, the add-to-lists sheet and the tracking
+    // pre-prompt join here as their screens arrive.
+    navigationController->setViewControllers({screen}, false);
     return navigationController;
 }
 

@@ -108,7 +108,8 @@ void RecordingsManager::deleteRecording(const Call& requested) {
     const Call call = requested;
     std::weak_ptr<RecordingsManager> weak = weak_from_this();
     const Ticket owner = ticket();
-    auto postDeleted = [id = call.id] {
+    auto postDeleted = [weak, id = call.id] {
+        if (auto self = weak.lock()) self->unloadPlayerIfHolding(id);
         platform::NotificationCenter::defaultCenter()->post(std::string(notification::recordingDeleted), nullptr,
                                                             {{std::string(notification::idKey), id}});
     };
@@ -120,6 +121,7 @@ void RecordingsManager::deleteRecording(const Call& requested) {
             return;
         }
         removeCall(call);
+        unloadPlayerIfHolding(call.id);  // its file is gone
         platform::DispatchQueue::main().asyncAfter(platform::DispatchTime::now() + localEditDelay,
                                                    [weak, owner, postDeleted] {
                                                        auto self = weak.lock();
@@ -145,6 +147,13 @@ void RecordingsManager::deleteRecording(const Call& requested) {
         [putBack](const platform::Error& error, bool timedOut) {
             if (putBack()) showFailure(error, timedOut);
         });
+}
+
+void RecordingsManager::unloadPlayerIfHolding(const std::string& callID) {
+    auto player = player_.lock();
+    if (!player) return;
+    const auto loaded = player->loadedCall();
+    if (loaded && loaded->id == callID) player->unloadCall();
 }
 
 void RecordingsManager::removeCall(const Call& call) {

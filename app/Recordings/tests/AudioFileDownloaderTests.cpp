@@ -160,15 +160,7 @@ protected:
     /// Runs the work that is ready and lets the clock move on in small steps
     /// (the store waits a quarter of a second before each download) while
     /// the transfers run on their own threads.
-    bool waitFor(const std::function<bool()>& done) {
-        for (int round = 0; round < 400 && !done(); ++round) {
-            world.runUntilIdle();
-            if (done()) break;
-            world.advance(50ms);
-            std::this_thread::sleep_for(10ms);
-        }
-        return done();
-    }
+    bool waitFor(const std::function<bool()>& done) { return sdk::test::waitWhileTimePasses(world, done); }
 
     platform::test::World world{platform::test::World::Mode::threaded};
     sandbox::test::TrustedSandbox sandbox;

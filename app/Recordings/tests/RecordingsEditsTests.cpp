@@ -21,6 +21,8 @@ public:
     std::optional<sdk::Call> call;
     std::optional<sdk::Call> loadedCall() const override { return call; }
     void setLoadedCall(sdk::Call c) override { call = std::move(c); }
+    void unloadCall() override { call.reset(); ++unloads; }
+    int unloads = 0;
 };
 
 class RecordingsEditsTest : public RecordingsTest {
@@ -172,6 +174,32 @@ TEST_F(RecordingsEditsTest, AVoiceMemoIsDeletedOnTheDeviceAndAnnouncedAfterAFift
     advanceSeconds(0.2);
     EXPECT_EQ(posts.names, (std::vector<std::string>{"DidRefresh", "RecordingDeleted"}));
     EXPECT_EQ(*posts.last->userInfoValue<std::string>("id"), "memo");
+}
+
+TEST_F(RecordingsEditsTest, ADeletedCallThatThePlayerHoldsIsUnloadedOnceTheDeletionStands) {
+    auto player = std::make_shared<Player>();
+    manager->setPlayer(player);
+    // Refused: the call comes back and keeps playing.
+    player->call = loaded("c1");
+    serve("DELETE", "/v3/call/c1", StubResponse{500, {}, "{}"});
+    manager->deleteRecording(loaded("c1"));
+    world.runUntilIdle();
+    EXPECT_EQ(player->unloads, 0);
+    // Another call deleted: the player keeps its own.
+    serve("DELETE", "/v3/call/c2", StubResponse{200, {}, "{}"});
+    manager->deleteRecording(loaded("c2"));
+    world.runUntilIdle();
+    EXPECT_EQ(player->unloads, 0);
+    serve("DELETE", "/v3/call/c1", StubResponse{200, {}, "{}"});
+    advanceSeconds(20);
+    manager->deleteRecording(loaded("c1"));
+    world.runUntilIdle();
+    EXPECT_EQ(player->unloads, 1);
+    EXPECT_FALSE(player->call);
+    // A voice memo's file goes at once, and so does its playback.
+    player->call = loaded("memo");
+    manager->deleteRecording(loaded("memo"));
+    EXPECT_EQ(player->unloads, 2);
 }
 
 TEST_F(RecordingsEditsTest, TheTranscribingListAppendsEveryIdAndStartsOverFromAnythingElse) {

@@ -1,5 +1,7 @@
 #include "QuorvoSDK/AnalyticsCall.hpp"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "platform/foundation/Calendar.hpp"
@@ -64,6 +66,14 @@ AnalyticsCall AnalyticsCall::decode(platform::Decoder& decoder) {
     call.label = c.decodeIfPresent<std::string>("user_label");
     call.transcriptionId = c.decodeIfPresent<std::string>("transcription_id");
     return call;
+}
+
+std::int64_t wholeSeconds(double seconds) {
+    if (std::isnan(seconds)) return 0;
+    constexpr double limit = 9223372036854775808.0;  // 2^63
+    if (seconds >= limit) return std::numeric_limits<std::int64_t>::max();
+    if (seconds <= -limit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(seconds);
 }
 
 }  // namespace quorvo::sdk

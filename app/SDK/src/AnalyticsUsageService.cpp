@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "Decoding.hpp"
 #include "QuorvoSDK/AnalyticsData.hpp"
@@ -30,16 +32,6 @@ CalendarComponent bucketComponent(CalendarType calendarType) {
     return CalendarComponent::month;
 }
 
-/// Whole seconds of a summed duration: the fraction dropped, clamped to the
-/// 64-bit range (nothing real comes near it), 0 for a sum that is no number.
-std::int64_t wholeSeconds(double seconds) {
-    if (std::isnan(seconds)) return 0;
-    constexpr double limit = 9223372036854775808.0;  // 2^63
-    if (seconds >= limit) return std::numeric_limits<std::int64_t>::max();
-    if (seconds <= -limit) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(seconds);
-}
-
 /// The last bucket number of the kind's full range; for a month, the number
 /// of days of the month of the earliest call.
 std::int64_t lastBucket(CalendarType calendarType, const std::vector<AnalyticsCall>& calls, const Calendar& calendar) {
@@ -56,6 +48,51 @@ std::int64_t lastBucket(CalendarType calendarType, const std::vector<AnalyticsCa
     }
     return 0;
 }
+
+/// The bucket number of instants, with the local days (or months) already
+/// seen kept as half-open intervals, so that a history of many calls asks
+/// the calendar once per day (or month) rather than once per call.
+class BucketLookup {
+public:
+    BucketLookup(const Calendar& calendar, CalendarType calendarType)
+        : calendar_(calendar),
+          component_(bucketComponent(calendarType)),
+          // The bucket is the same over a whole local day (weekday, day of
+          // the month) or a whole local month (month).
+          span_(calendarType == CalendarType::yearly ? CalendarComponent::month : CalendarComponent::day) {}
+
+    std::int64_t operator()(platform::Date date) {
+        const double t = date.timeIntervalSinceReferenceDate();
+        if (last_ && t >= last_->start && t < last_->end) return last_->bucket;
+        auto it = std::upper_bound(known_.begin(), known_.end(), t,
+                                   [](double value, const Known& k) { return value < k.start; });
+        if (it != known_.begin() && t < std::prev(it)->end) {
+            last_ = *std::prev(it);
+            return last_->bucket;
+        }
+        const std::int64_t bucket = calendar_.component(component_, date);
+        auto interval = calendar_.dateInterval(span_, date);
+        if (!interval || interval->duration <= 0) return bucket;
+        const double start = interval->start.timeIntervalSinceReferenceDate();
+        last_ = Known{start, start + interval->duration, bucket};
+        known_.insert(std::upper_bound(known_.begin(), known_.end(), start,
+                                       [](double value, const Known& k) { return value < k.start; }),
+                      *last_);
+        return bucket;
+    }
+
+private:
+    struct Known {
+        double start = 0;
+        double end = 0;
+        std::int64_t bucket = 0;
+    };
+    const Calendar& calendar_;
+    CalendarComponent component_;
+    CalendarComponent span_;
+    std::vector<Known> known_;
+    std::optional<Known> last_;
+};
 
 }  // namespace
 
@@ -120,7 +157,7 @@ std::vector<ChartData> AnalyticsUsageService::chartData(AnalyticsChartType chart
                                                         const std::vector<AnalyticsCall>& calls) const {
     if (calls.empty()) return {};
     const Calendar calendar = Calendar::current();
-    const auto component = bucketComponent(calendarType);
+    BucketLookup bucketOf(calendar, calendarType);
 
     struct Bucket {
         std::int64_t count = 0;
@@ -128,7 +165,7 @@ std::vector<ChartData> AnalyticsUsageService::chartData(AnalyticsChartType chart
     };
     std::map<std::int64_t, Bucket> buckets;
     for (const auto& call : calls) {
-        auto& bucket = buckets[calendar.component(component, call.created)];
+        auto& bucket = buckets[bucketOf(call.created)];
         ++bucket.count;
         bucket.seconds += call.duration;
     }

@@ -1,8 +1,9 @@
 // The usage-statistics service: its initial period state, the statistics
 // request and its reply handling, the chart points, and the request against
-// the sandbox's demo statistics.
+// the sandbox's statistics of the demo user's calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <numeric>
@@ -152,6 +153,8 @@ TEST_F(AnalyticsUsageServiceTest, RefusedOrUndecodableRepliesFailWithTheServiceE
         {200, R"({"stats":[{"id":"a","created":"2024-03-04 10:00:00Z","duration":1}]})", 0, undecodable},
         {200, R"({"stats":[{"id":"a","created":"2024-03-04T10:00:00Z"}]})", 0, undecodable},
         {200, R"({"calls":[]})", 0, undecodable},
+        {200, "[]", 0, undecodable},
+        {200, R"({"stats":{}})", 0, undecodable},
         {200, std::string("\xff\xfe", 2), 0, undecodable},
     };
     for (const auto& c : cases) {
@@ -233,6 +236,22 @@ TEST_F(AnalyticsUsageServiceTest, ChartPointsCountOrSumPerLocalBucketWithGapsFil
     EXPECT_TRUE(service->chartData(AnalyticsChartType::minutes, CalendarType::monthly, {}).empty());
 }
 
+TEST_F(AnalyticsUsageServiceTest, CallsAroundAClockChangeFallIntoTheirLocalDayInAnyOrder) {
+    // New York moves to summer time on Sunday 2024-03-10, a 23-hour day:
+    // Saturday 23:59:59 EST, Sunday 00:30 EST and 23:30 EDT, Monday 00:10 EDT.
+    std::vector<AnalyticsCall> calls{callAt(1710046800 - 1), callAt(1710048600), callAt(1710127800),
+                                     callAt(1710130200)};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(yValues(service->chartData(AnalyticsChartType::calls, CalendarType::weekly, calls)),
+                  (std::vector<std::int64_t>{2, 1, 0, 0, 0, 0, 1}));
+        auto days = yValues(service->chartData(AnalyticsChartType::calls, CalendarType::monthly, calls));
+        EXPECT_EQ(days[8], 1);   // the 9th
+        EXPECT_EQ(days[9], 2);   // the 10th
+        EXPECT_EQ(days[10], 1);  // the 11th
+        std::reverse(calls.begin(), calls.end());
+    }
+}
+
 TEST_F(AnalyticsUsageServiceTest, TheEarliestCallsMonthSetsTheMonthlyRangeAndOtherDaysStay) {
     // 10 February 2023 (28 days) and 31 March 2023.
     const auto points =
@@ -283,26 +302,24 @@ protected:
 
 }  // namespace
 
-TEST_F(AnalyticsUsageAgainstSandbox, TheDemoUserGetsTheWholeHistoryInEveryWrittenForm) {
+TEST_F(AnalyticsUsageAgainstSandbox, TheDemoUserGetsEveryStoredCall) {
     root->signIn(accounts::createSession(*sandbox, userId));
     auto f = fetch();
     ASSERT_EQ(f.successes, 1) << f.message();
-    ASSERT_EQ(f.calls.size(), 40u);
-    // Newest first, 19 h 7 min apart; the first is 2026-12-01 09:30 UTC.
-    EXPECT_EQ(f.calls[0], (AnalyticsCall{"stat-call-01", Date::withTimeIntervalSince1970(1796117400), std::nullopt, "Call 1", std::nullopt,
-                                         20.5}));
-    EXPECT_EQ(f.calls[1].created, Date::withTimeIntervalSince1970(1796117400 - 68820 + 0.25));
-    EXPECT_EQ(f.calls[1].transcriptionId, "transcription-2");
-    EXPECT_EQ(f.calls[2].meetingId, "meeting-3");
-    EXPECT_EQ(f.calls[3].created, Date::withTimeIntervalSince1970(1796117400 - 3 * 68820));
+    ASSERT_EQ(f.calls.size(), 24u);
+    // Newest first, an hour apart; the first is 2026-12-01 10:00 UTC.
+    EXPECT_EQ(f.calls[0], (AnalyticsCall{"demo-call-01", Date::withTimeIntervalSince1970(1796119200), std::nullopt,
+                                         "Call 1 with Dana", std::nullopt, 8.0}));
+    EXPECT_EQ(f.calls[1].transcriptionId, "transcription-demo-call-02");
+    EXPECT_EQ(f.calls[3].meetingId, "meeting-4");
     for (std::size_t i = 1; i < f.calls.size(); ++i) {
-        EXPECT_NEAR(f.calls[i - 1].created.timeIntervalSince(f.calls[i].created), 68820, 1) << i;
+        EXPECT_EQ(f.calls[i - 1].created.timeIntervalSince(f.calls[i].created), 3600) << i;
     }
 
     const auto perWeekday = service->chartData(AnalyticsChartType::calls, CalendarType::weekly, f.calls);
     EXPECT_EQ(std::accumulate(perWeekday.begin(), perWeekday.end(), std::int64_t{0},
                               [](std::int64_t sum, const ChartData& p) { return sum + p.yValue; }),
-              40);
+              24);
 }
 
 TEST_F(AnalyticsUsageAgainstSandbox, AnotherUserHasNoCallsAndAnUnknownTokenIsRefused) {

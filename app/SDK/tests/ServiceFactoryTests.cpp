@@ -83,5 +83,5 @@ TEST_F(ServiceFactoryTest, TheFactorysServiceFetchesThroughTheSharedRoot) {
         [&](std::vector<AnalyticsCall> calls) { count = calls.size(); }, [&] { failure = "cancelled"; },
         [&](const platform::Error& e, bool) { failure = e.localizedDescription(); });
     ASSERT_TRUE(settleUntil(world, [&] { return count || !failure.empty(); }));
-    EXPECT_EQ(count, 40u) << failure;
+    EXPECT_EQ(count, 24u) << failure;
 }

@@ -10,6 +10,7 @@
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "QuorvoSDK/SDKContext.hpp"
 #include "platform/core/Console.hpp"
+#include "platform/core/SharedInstance.hpp"
 #include "platform/database/Database.hpp"
 
 namespace quorvo::transcriptions {
@@ -31,8 +32,13 @@ void post(std::string_view name, platform::Notification::UserInfo info) {
 
 }  // namespace
 
+namespace {
+// Dropped by a world reset, with its observers of the world's centre.
+platform::SharedInstance<TranscriptionsManager> sharedManager("quorvo.transcriptions.TranscriptionsManager");
+}  // namespace
+
 std::shared_ptr<TranscriptionsManager> TranscriptionsManager::shared() {
-    static const std::shared_ptr<TranscriptionsManager> manager = [] {
+    return sharedManager.get([] {
         auto root = sdk::QuorvoSDK::shared();
         std::weak_ptr<sdk::QuorvoSDK> weakRoot = root;
         auto m = std::make_shared<TranscriptionsManager>(
@@ -52,10 +58,8 @@ std::shared_ptr<TranscriptionsManager> TranscriptionsManager::shared() {
                 done(call ? std::optional<sdk::Call>(*call) : std::nullopt);
             });
         };
-        m->setup();
         return m;
-    }();
-    return manager;
+    }, [](TranscriptionsManager& m) { m.setup(); });
 }
 
 TranscriptionsManager::TranscriptionsManager(std::weak_ptr<sdk::SDKContext> root,

@@ -16,20 +16,28 @@ using platform::ui::TextAttributes;
 constexpr double kBodySize = 17;
 
 struct Style {
+    const MarkdownStyle& look;
     int strong = 0;
     int emphasis = 0;
     std::vector<std::string> links;
 
     TextAttributes attributes(bool code) const {
         TextAttributes a;
+        const double size = look.pointSize.value_or(kBodySize);
         if (code) {
-            a.font = Font::monospacedDigitSystemFont(kBodySize, platform::ui::FontWeight::regular);
+            a.font = Font::monospacedDigitSystemFont(size, platform::ui::FontWeight::regular);
         } else if (strong > 0) {
-            a.font = Font::boldSystemFont(kBodySize);
+            a.font = Font::boldSystemFont(size);
         } else if (emphasis > 0) {
-            a.font = Font::italicSystemFont(kBodySize);
+            a.font = Font::italicSystemFont(size);
+        } else if (look.pointSize) {
+            a.font = Font::systemFont(size);
         }
-        if (!links.empty()) a.link = links.back();
+        if (look.textColor) a.foregroundColor = look.textColor;
+        if (!links.empty()) {
+            a.link = links.back();
+            a.merge(look.linkAttributes);
+        }
         return a;
     }
 };
@@ -47,13 +55,13 @@ bool isBlock(cmark_node_type type) {
     }
 }
 
-AttributedString render(std::string_view markdown) {
+AttributedString render(std::string_view markdown, const MarkdownStyle& look) {
     std::unique_ptr<cmark_node, decltype(&cmark_node_free)> document(
-        cmark_parse_document(markdown.data(), markdown.size(), CMARK_OPT_DEFAULT), &cmark_node_free);
+        cmark_parse_document(markdown.data(), markdown.size(), CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8), &cmark_node_free);
     AttributedString out;
     if (!document) return out;
     std::unique_ptr<cmark_iter, decltype(&cmark_iter_free)> iter(cmark_iter_new(document.get()), &cmark_iter_free);
-    Style style;
+    Style style{look};
     bool started = false;
     auto append = [&](std::string text, bool code = false) {
         if (text.empty()) return;
@@ -111,8 +119,11 @@ AttributedString render(std::string_view markdown) {
 
 }  // namespace
 
-AttributedString localizedMarkdown(std::string_view key, const std::vector<std::string>& values) {
-    return render(localized(key, values));
+AttributedString markdown(std::string_view text, const MarkdownStyle& style) { return render(text, style); }
+
+AttributedString localizedMarkdown(std::string_view key, const std::vector<std::string>& values,
+                                   const MarkdownStyle& style) {
+    return render(localized(key, values), style);
 }
 
 AttributedString bulletList(const std::vector<std::string>& items, const Font& font, std::string_view bullet,

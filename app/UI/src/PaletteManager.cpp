@@ -52,6 +52,11 @@ PaletteManager::PaletteManager() {
     }
 }
 
+PaletteManager::Palette PaletteManager::current() {
+    const auto& chosen = shared().palette;
+    return chosen ? *chosen : Palette::light();
+}
+
 PaletteManager::Palette PaletteManager::Palette::light() {
     Palette p;
     p.badgeBackgroundColor = Color::black();

@@ -70,5 +70,35 @@ TEST_F(MarkdownTest, LocalisedMarkdownWithStylesAndLinks) {
     EXPECT_EQ(localizedMarkdown("missing.key").string(), "missing.key");
 }
 
+TEST_F(MarkdownTest, AStyleSizesEveryRunColoursItAndMarksLinks) {
+    MarkdownStyle style;
+    style.pointSize = 15;
+    style.textColor = Color::white();
+    style.linkAttributes.underlineStyle = platform::ui::UnderlineStyle::single;
+    const AttributedString text = markdown("Plain **bold** [link](x://y)", style);
+    EXPECT_EQ(text.string(), "Plain bold link");
+    EXPECT_EQ(text.attributes(0).font, Font::systemFont(15));
+    EXPECT_EQ(text.attributes(6).font, Font::boldSystemFont(15));
+    for (long i : {0L, 6L, 11L}) EXPECT_EQ(text.attributes(i).foregroundColor, Color::white());
+    EXPECT_EQ(text.attributes(11).link, "x://y");
+    EXPECT_EQ(text.attributes(11).underlineStyle, platform::ui::UnderlineStyle::single);
+    EXPECT_EQ(text.attributes(0).underlineStyle, std::nullopt);
+}
+
+TEST_F(MarkdownTest, HostileInputStillGivesAText) {
+    // Raw HTML shows as its text, and invalid UTF-8 becomes replacement
+    // characters instead of reaching the text layer.
+    EXPECT_EQ(markdown("a <b>b</b>").string(), "a <b>b</b>");
+    EXPECT_EQ(markdown("x\xFFy").string(), "x\uFFFDy");
+    EXPECT_EQ(markdown("").string(), "");
+    const std::string nested = std::string(5000, '>') + " deep" + std::string(3000, '*') + "x";
+    EXPECT_NE(markdown(nested).string().find("deep"), std::string::npos);
+    std::string large;
+    for (int i = 0; i < 30000; ++i) large += "Line *number* " + std::to_string(i) + " of the text.\n\n";
+    ASSERT_GT(large.size(), 1000000u);
+    const auto rendered = markdown(large);
+    EXPECT_NE(rendered.string().find("Line number 29999 of the text."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorvo::ui::test

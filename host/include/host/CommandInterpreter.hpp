@@ -43,6 +43,16 @@
 //   login verify CODE|sandbox  enters the code (`sandbox`: the one the
 //                              built-in sandbox sent to the last number)
 //   login status               signed in or not (fails when not)
+//   permission NAME ANSWER     the user answers the system prompt of NAME
+//                              (contacts, ...): allow, deny or limited
+//   contacts                   the address book and its authorisation
+//   accessNumbers [refresh|pick N]  the access numbers the app holds (the
+//                              chosen one marked); refresh them; choose the
+//                              N-th (from 0) as the picker does
+//   phone [end [FILE]]         the phone line: the calls and the one
+//                              connected; end it (speaking FILE into it)
+//   recordings [refresh]       the calls the recordings store holds; refresh
+//                              them from the backend first
 //   secretMenu [LEVEL]         opens the developer menu: the app's when it
 //                              has set one up, else one made for the console
 //                              (LEVEL regular or wrenlet, default wrenlet)
@@ -112,6 +122,10 @@ public:
     /// The code the backend sent to a phone ("+" and digits) and not yet
     /// used; set by the host when it runs the built-in sandbox.
     std::function<std::optional<std::string>(const std::string& phone)> sentCode;
+    /// Publishes a new version of the legal documents in the backend (signed-in
+    /// users must consent again); answers the version. Set by the host when it
+    /// runs the built-in sandbox.
+    std::function<long long()> publishLegalUpdate;
 
     /// The launched application's system entry points; set by the host.
     struct App {
@@ -129,12 +143,15 @@ private:
     Outcome wait(Arguments& args);
     Outcome expect(Arguments& args);
     Outcome scroll(Arguments& args);
+    Outcome drag(Arguments& args);
+    Outcome shared(Arguments& args);
     Outcome notification(std::string_view name, Arguments& args);
     Outcome secretMenu(Arguments& args);
     Outcome login(Arguments& args);
     Outcome permission(Arguments& args);
     Outcome microphone(Arguments& args);
     Outcome memos();
+    Outcome phoneLine(std::string_view name, Arguments& args);
     std::string screenText() const;
 
     platform::ui::test::Driver& ui_;

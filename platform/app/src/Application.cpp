@@ -1,9 +1,13 @@
 #include "platform/app/Application.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <utility>
 
+#include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/SharedInstance.hpp"
+#include "platform/system/Telephony.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/uikit/Responder.hpp"
 #include "platform/uikit/WindowScene.hpp"
@@ -100,9 +104,52 @@ bool Application::sendRemoteControlEvent(int subtype) {
     return true;
 }
 
-void Application::open(const URL& url) {
-    std::lock_guard lock(mutex_);
-    opened_.push_back(url);
+namespace {
+
+bool isScheme(const URL& url, std::string_view scheme) {
+    const auto& written = url.scheme();
+    if (!written || written->size() != scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>((*written)[i])) != scheme[i]) return false;
+    }
+    return true;
+}
+
+// "tel://+1555,,1#" and "tel:+1555": the text after the scheme, without
+// the slashes, percent escapes decoded.
+std::string dialString(const URL& url) {
+    std::string_view rest = url.absoluteString();
+    rest.remove_prefix(std::min(rest.size(), rest.find(':') + 1));
+    while (rest.starts_with('/')) rest.remove_prefix(1);
+    std::string out;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(rest.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += rest[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void Application::open(const URL& url, std::function<void(bool)> completion) {
+    {
+        std::lock_guard lock(mutex_);
+        opened_.push_back(url);
+    }
+    // The phone takes a dial URL whether or not the call then connects.
+    const bool opened = canOpenURL(url);
+    if (opened && isScheme(url, "tel")) system::Telephony::dial(dialString(url));
+    if (completion) DispatchQueue::main().async([completion = std::move(completion), opened] { completion(opened); });
+}
+
+bool Application::canOpenURL(const URL& url) const {
+    if (isScheme(url, "tel")) return system::Telephony::canPlaceCalls();
+    return isScheme(url, "http") || isScheme(url, "https");
 }
 
 std::vector<URL> Application::openedURLs() const {
@@ -138,6 +185,16 @@ std::vector<ShortcutItem> Application::shortcutItems() const {
 void Application::setShortcutItems(std::vector<ShortcutItem> items) {
     std::lock_guard lock(mutex_);
     shortcutItems_ = std::move(items);
+}
+
+int Application::statusBarStyle() const {
+    std::lock_guard lock(mutex_);
+    return statusBarStyle_;
+}
+
+void Application::setStatusBarStyle(int rawValue) {
+    std::lock_guard lock(mutex_);
+    statusBarStyle_ = rawValue;
 }
 
 std::vector<std::shared_ptr<ui::Scene>> Application::connectedScenes() const {

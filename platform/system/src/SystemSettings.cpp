@@ -6,6 +6,7 @@
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/system/AdServicesAttribution.hpp"
 #include "platform/system/OperatingSystemVersion.hpp"
+#include "platform/system/Telephony.hpp"
 #include "platform/system/TrackingManager.hpp"
 
 namespace platform::system {
@@ -61,6 +62,11 @@ bool applySystemSetting(std::string_view key, std::string_view value, std::strin
         auto code = integer(value);
         if (!code) return error = "attribution_error must be an integer", false;
         AdServicesAttribution::setAttributionError(*code);
+    } else if (key == "phone_number") {
+        Telephony::setOwnNumber(std::string(value));
+    } else if (key == "telephony") {
+        if (value != "yes" && value != "no") return error = "telephony must be yes or no", false;
+        Telephony::setCanPlaceCalls(value == "yes");
     } else {
         return error = "unknown device setting: " + std::string(key), false;
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/core/Fatal.hpp"
 #include "platform/uikit/TextMetrics.hpp"
@@ -240,10 +241,22 @@ void collectText(xmlNode* node, std::string& out) {
 
 std::optional<AttributedString> AttributedString::fromHTML(std::string_view html) {
     if (html.empty()) return std::nullopt;
-    htmlDocPtr doc = htmlReadMemory(html.data(), int(html.size()), nullptr, "UTF-8",
-                                    HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                                        HTML_PARSE_RECOVER);
+    if (html.size() > std::size_t(std::numeric_limits<int>::max())) return std::nullopt;
+    htmlParserCtxtPtr context = htmlNewParserCtxt();
+    if (!context) return std::nullopt;
+    htmlDocPtr doc = htmlCtxtReadMemory(context, html.data(), int(html.size()), nullptr, "UTF-8",
+                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                                            HTML_PARSE_RECOVER);
+    // A parse the reader gave up on (nesting beyond its depth limit) keeps
+    // only part of the text: the document is not readable as a whole.
+    const xmlError* last = xmlCtxtGetLastError(context);
+    const bool abandoned = last && last->level == XML_ERR_FATAL;
+    htmlFreeParserCtxt(context);
     if (!doc) return std::nullopt;
+    if (abandoned) {
+        xmlFreeDoc(doc);
+        return std::nullopt;
+    }
     std::string text;
     collectText(xmlDocGetRootElement(doc), text);
     xmlFreeDoc(doc);

@@ -1,6 +1,7 @@
 #include "platform/uikit/SearchBar.hpp"
 
 #include "platform/uikit/Button.hpp"
+#include "platform/core/ResetHooks.hpp"
 
 namespace platform::ui {
 
@@ -28,6 +29,14 @@ public:
     SearchBar* bar_;
 };
 
+SearchBarProxy& SearchBar::appearance() {
+    static SearchBarProxy proxy = [] {
+        registerResetHook("platform.ui.searchBarAppearance", [] { appearance() = SearchBarProxy{}; });
+        return SearchBarProxy{};
+    }();
+    return proxy;
+}
+
 SearchBar::SearchBar()
     : field_(std::make_shared<TextField>()),
       cancel_(std::make_shared<Button>(ButtonType::system)),
@@ -41,6 +50,10 @@ SearchBar::SearchBar()
             if (auto d = delegate.lock()) d->textDidChange(*this, field_->text());
         },
         ControlEvent::editingChanged);
+    const SearchBarProxy& proxy = appearance();
+    if (proxy.tintColor) setTintColor(proxy.tintColor);
+    if (proxy.searchIcon) setImage(proxy.searchIcon, SearchBarIcon::search);
+    if (proxy.fieldDefaultTextAttributes) field_->defaultTextAttributes = *proxy.fieldDefaultTextAttributes;
     cancel_->setTitle("Cancel");
     cancel_->setHidden(true);
     cancel_->addTarget(

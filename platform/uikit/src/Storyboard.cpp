@@ -43,11 +43,17 @@ void Storyboard::registerController(const std::string& storyboard, std::string i
     r.storyboards[storyboard].byIdentifier[std::move(identifier)] = std::move(factory);
 }
 
+void Storyboard::setInitialController(const std::string& storyboard, Factory initial) {
+    auto& r = registries();
+    std::lock_guard lock(r.mutex);
+    r.storyboards[storyboard].initial = std::move(initial);
+}
+
 bool Storyboard::hasController(std::string_view storyboard, std::string_view identifier) {
     auto& r = registries();
     std::lock_guard lock(r.mutex);
-    const auto found = r.storyboards.find(storyboard);
-    return found != r.storyboards.end() && found->second.byIdentifier.find(identifier) != found->second.byIdentifier.end();
+    auto it = r.storyboards.find(storyboard);
+    return it != r.storyboards.end() && it->second.byIdentifier.find(identifier) != it->second.byIdentifier.end();
 }
 
 bool Storyboard::exists(std::string_view name) {

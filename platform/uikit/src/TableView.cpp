@@ -170,13 +170,16 @@ void TableView::loadCounts() {
         sec.footerTitle = ds->titleForFooter(*this, s);
         // Row heights: the delegate's, the fixed height, or automatic.
         std::optional<double> probe = (del && sec.rows > 0) ? del->heightForRow(*this, {s, 0}) : std::nullopt;
+        // A delegate answering automaticDimension asks for self-sizing rows.
+        const bool selfSizing = probe == automaticDimension;
+        if (selfSizing) probe.reset();
         if (probe) {
             sec.uniform = false;
             sec.heights.resize(std::size_t(sec.rows));
             sec.heights[0] = std::max(0.0, *probe);
             for (long r = 1; r < sec.rows; ++r)
                 sec.heights[std::size_t(r)] = std::max(0.0, del->heightForRow(*this, {s, r}).value_or(44));
-        } else if (rowHeight_ >= 0) {
+        } else if (rowHeight_ >= 0 && !selfSizing) {
             sec.uniform = true;
             sec.uniformHeight = rowHeight_;
         } else {

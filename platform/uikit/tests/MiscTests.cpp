@@ -44,6 +44,16 @@ TEST_F(MiscTest, StoryboardsAreFactoriesByNameAndIdentifier) {
     Storyboard::unregister("Empty");
 }
 
+TEST_F(MiscTest, AStoryboardsInitialControllerCanBeSetBesideScenesAddedEarlier) {
+    Storyboard::registerController("Flow", "picker", [] { return std::make_shared<Other>(); });
+    EXPECT_FALSE(Storyboard::hasController("Flow", "main"));
+    Storyboard::setInitialController("Flow", [] { return std::make_shared<Settings>(); });
+    EXPECT_TRUE(std::dynamic_pointer_cast<Settings>(Storyboard("Flow").instantiateInitialViewController()));
+    EXPECT_TRUE(Storyboard::hasController("Flow", "picker"));
+    EXPECT_FALSE(Storyboard::hasController("Nowhere", "picker"));
+    Storyboard::unregister("Flow");
+}
+
 class CardView : public View {
 public:
     bool awoke = false;

@@ -130,6 +130,9 @@ TEST_F(TableViewTest, DelegateHeightsAndAutomaticHeights) {
         "row");
     window->rootViewController()->view()->addSubview(automatic);
     automatic->setDataSource(autoRows);
+    // A delegate that answers automaticDimension asks for the same self-sizing.
+    autoRows->fixedHeight = automaticDimension;
+    automatic->setDelegate(autoRows);
     ui.settle();
     EXPECT_EQ(automatic->rectForRow({0, 0}).height(), 44);  // one line + 22 < 44
     EXPECT_EQ(automatic->rectForRow({0, 1}).height(), 44);  // 300 points: still one line

@@ -139,5 +139,17 @@ TEST(AttributedStringTest, HtmlBecomesPlainText) {
     EXPECT_FALSE(AttributedString::fromHTML(""));
 }
 
+TEST(AttributedStringTest, HtmlNestedBeyondTheReadersDepthIsNotReadable) {
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<div>";
+    deep += "deep";
+    EXPECT_FALSE(AttributedString::fromHTML(deep)) << "only part of the text would be read";
+    std::string shallow;
+    for (int i = 0; i < 200; ++i) shallow += "<div>";
+    shallow += "shallow";
+    ASSERT_TRUE(AttributedString::fromHTML(shallow));
+    EXPECT_EQ(AttributedString::fromHTML(shallow)->string(), "shallow\n");
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -66,6 +66,14 @@ void migrate(Sandbox& sandbox) {
         "CREATE TABLE IF NOT EXISTS app_sessions ("
         " token TEXT PRIMARY KEY,"
         " user_id INTEGER NOT NULL REFERENCES app_users(id) ON DELETE CASCADE)");
+    // The legal documents' current version, and the version each user accepted
+    // (no row: the first). Made here: every token check reads them.
+    db.execute("CREATE TABLE IF NOT EXISTS app_legal_versions (id INTEGER PRIMARY KEY CHECK (id = 1), version INTEGER NOT NULL)");
+    db.execute("INSERT OR IGNORE INTO app_legal_versions (id, version) VALUES (1, 1)");
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS app_legal_acceptances ("
+        " user_id INTEGER PRIMARY KEY REFERENCES app_users(id) ON DELETE CASCADE,"
+        " version INTEGER NOT NULL)");
     if (sandbox.options().seedDemoData && !userWithPhoneNumber(sandbox, std::string(demoPhoneNumber))) {
         createUser(sandbox, std::string(demoPhoneNumber));
     }
@@ -98,14 +106,35 @@ std::variant<Caller, Response> authenticate(const Request& request, Sandbox& san
         " WHERE s.token = ?",
         {*token});
     if (!row) return refused(placement);
-    if (Database::integer((*row)[1]) != 0) return errorReply(451, consentCode, "Consent required");
-    return Caller{Database::integer((*row)[0]), *token};
+    const auto userId = Database::integer((*row)[0]);
+    if (Database::integer((*row)[1]) != 0 || isBehindLegalVersion(sandbox, userId)) {
+        return errorReply(451, consentCode, "Consent required");
+    }
+    return Caller{userId, *token};
 }
 
 std::int64_t createUser(Sandbox& sandbox, const std::string& phoneNumber) {
     auto& db = sandbox.database();
     db.execute("INSERT INTO app_users (phone_number) VALUES (?)", {phoneNumber});
-    return db.lastInsertRowId();
+    const auto id = db.lastInsertRowId();
+    // A new user signs up with the documents of the day.
+    acceptCurrentLegalVersion(sandbox, id);
+    return id;
+}
+
+bool isBehindLegalVersion(Sandbox& sandbox, std::int64_t userId) {
+    auto row = sandbox.database().queryOne(
+        "SELECT COALESCE((SELECT version FROM app_legal_acceptances WHERE user_id = ?), 1)"
+        " < (SELECT version FROM app_legal_versions WHERE id = 1)",
+        {userId});
+    return row && Database::integer((*row)[0]) != 0;
+}
+
+void acceptCurrentLegalVersion(Sandbox& sandbox, std::int64_t userId) {
+    sandbox.database().execute(
+        "INSERT OR REPLACE INTO app_legal_acceptances (user_id, version)"
+        " SELECT ?, version FROM app_legal_versions WHERE id = 1",
+        {userId});
 }
 
 std::optional<std::int64_t> userWithPhoneNumber(Sandbox& sandbox, const std::string& phoneNumber) {

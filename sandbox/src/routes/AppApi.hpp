@@ -8,7 +8,8 @@
 //    a missing or unknown token is answered 401 {"code":1000,"message":...};
 //  - query item "activation_token" (legacy commands): a missing or unknown
 //    token is answered {"status":"fail","error":{"code":106,"message":...}};
-//  - a user who still has to consent is answered 451 {"code":451,...}.
+//  - a user who still has to consent (flagged, or whose accepted version of
+//    the legal documents is behind) is answered 451 {"code":451,...}.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -45,6 +46,13 @@ std::optional<std::int64_t> userWithPhoneNumber(Sandbox& sandbox, const std::str
 std::string createSession(Sandbox& sandbox, std::int64_t userId);
 void deleteSession(Sandbox& sandbox, const std::string& token);
 void setConsentRequired(Sandbox& sandbox, std::int64_t userId, bool required);
+/// Whether the user's accepted legal version is behind the current one.
+bool isBehindLegalVersion(Sandbox& sandbox, std::int64_t userId);
+/// Records that the user accepted the current legal documents.
+void acceptCurrentLegalVersion(Sandbox& sandbox, std::int64_t userId);
+/// Whether both hashes are those of the current documents.
+bool matchesCurrentLegalDocuments(Sandbox& sandbox, const std::string& privacyPolicyHash,
+                                  const std::string& termsOfServiceHash);
 
 /// Envelopes of the current endpoints: {"code":..,"message":..}.
 Response errorReply(int status, int code, std::string_view message);
@@ -83,5 +91,20 @@ Response withCaller(const Request& request, Sandbox& sandbox, F&& handle) {
 
 /// `byteCount` secure random bytes as lower-case hex.
 std::string randomHex(std::size_t byteCount);
+
+/// The identifiers of a stored call and of its one recording.
+struct StoredRecording {
+    std::string callID;
+    std::string recordingID;
+    /// The recording's audio key ("/audio/<key>.<filetype>").
+    std::string audioKey;
+};
+
+/// Stores a phone call of the user, created at `created` ("yyyy-MM-ddTHH:mm:ssZ",
+/// now when empty), with one recording of `filetype` that plays the file
+/// `clip`.<filetype> of the audio folder and lasts `duration` seconds.
+StoredRecording insertPhoneRecording(Sandbox& sandbox, std::int64_t userId, const std::string& clip,
+                                     const std::string& audioKey, const std::string& filetype, double duration,
+                                     const std::string& created = {});
 
 }  // namespace quorvo::sandbox::appapi

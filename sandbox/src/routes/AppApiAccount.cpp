@@ -87,6 +87,12 @@ Response updateEmail(const Request& request, Sandbox& sandbox) {
     });
 }
 
+// Consent to the legal documents for a phone number. Signed in (a token
+// that may belong to a user who has to consent), the number must be the
+// user's own and the hashes those of the current documents: the user then
+// has accepted the current version. Signed out (the onboarding, before the
+// code is entered), the hashes are only kept for the number; the login that
+// follows counts them when they match.
 Response consent(const Request& request, Sandbox& sandbox) {
     auto given = request.queryValue("phone_number");
     auto body = jsonObject(request.body);
@@ -94,15 +100,38 @@ Response consent(const Request& request, Sandbox& sandbox) {
     // The app sends the number's digits; users are kept under "+" and digits.
     const auto phone = smscodes::canonicalPhoneNumber(*given).value_or(*given);
     if (!body) return Response::text(400, "Invalid request body");
-    auto text = [&](const char* key) -> Database::Value {
+    auto text = [&](const char* key) -> std::optional<std::string> {
         auto it = body->find(key);
-        if (it == body->end() || !it->is_string()) return nullptr;
+        if (it == body->end() || !it->is_string()) return std::nullopt;
         return it->get<std::string>();
     };
+    const auto privacy = text("pp_hash");
+    const auto terms = text("tos_hash");
+    if (!privacy || !terms) return Response::text(400, "Missing pp_hash or tos_hash");
+    std::optional<std::int64_t> caller;
+    if (request.queryValue("token")) {
+        auto checked = authenticate(request, sandbox, TokenPlacement::query);
+        if (auto* refused = std::get_if<Response>(&checked)) {
+            if (refused->status != 451) return std::move(*refused);
+            auto row = sandbox.database().queryOne("SELECT user_id FROM app_sessions WHERE token = ?",
+                                                   {*request.queryValue("token")});
+            if (!row) return errorReply(401, 401, "Session is not valid");
+            caller = Database::integer((*row)[0]);
+        } else {
+            caller = std::get<Caller>(checked).userId;
+        }
+        if (phoneOf(sandbox, *caller) != phone) return Response::text(403, "The phone number is not the account's");
+        if (!matchesCurrentLegalDocuments(sandbox, *privacy, *terms)) {
+            return Response::text(409, "The documents have changed: read them again");
+        }
+    }
     auto& db = sandbox.database();
     db.execute("INSERT OR REPLACE INTO app_consents (phone_number, pp_hash, tos_hash) VALUES (?, ?, ?)",
-               {phone, text("pp_hash"), text("tos_hash")});
-    if (auto user = userWithPhoneNumber(sandbox, phone)) setConsentRequired(sandbox, *user, false);
+               {phone, *privacy, *terms});
+    if (caller) {
+        setConsentRequired(sandbox, *caller, false);
+        acceptCurrentLegalVersion(sandbox, *caller);
+    }
     return Response::text(200, "");
 }
 

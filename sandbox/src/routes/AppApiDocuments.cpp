@@ -5,16 +5,25 @@
 // Anyone may read them, signed in or not. A request that carries a session
 // token has it checked as everywhere else (an unknown token is refused), but
 // a user who still has to consent is served: these are the texts consented to.
+//
+// Versions (sandbox/LegalDocuments.hpp): an update appends a revision line
+// to both texts and moves the current version on.
+#include <fmt/core.h>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
+#include <cctype>
+
+#include "Encoding.hpp"
 #include "routes/AppApi.hpp"
+#include "sandbox/LegalDocuments.hpp"
 #include "sandbox/Router.hpp"
 
 namespace quorvo::sandbox::appapi {
 namespace {
 
-constexpr std::string_view privacyPolicyKind = "privacy_policy";
-constexpr std::string_view termsOfServiceKind = "terms_of_service";
+constexpr std::string_view privacyPolicyKind = privacyPolicyDocument;
+constexpr std::string_view termsOfServiceKind = termsOfServiceDocument;
 constexpr int consentStatus = 451;
 
 constexpr std::string_view seedPrivacyPolicy =
@@ -66,4 +75,45 @@ void install(Router& router) {
 QUORVO_SANDBOX_ROUTES("appapi.documents", migrate, install);
 
 }  // namespace
+
+bool matchesCurrentLegalDocuments(Sandbox& sandbox, const std::string& privacyPolicyHash,
+                                  const std::string& termsOfServiceHash) {
+    auto& db = sandbox.database();
+    const auto privacy = legalDocumentHash(db, privacyPolicyKind);
+    const auto terms = legalDocumentHash(db, termsOfServiceKind);
+    return !privacy.empty() && !terms.empty() && privacy == privacyPolicyHash && terms == termsOfServiceHash;
+}
+
 }  // namespace quorvo::sandbox::appapi
+
+namespace quorvo::sandbox {
+
+std::int64_t legalVersion(Database& db) {
+    auto row = db.queryOne("SELECT version FROM app_legal_versions WHERE id = 1");
+    return row ? Database::integer((*row)[0]) : 1;
+}
+
+std::int64_t publishLegalUpdate(Database& db) {
+    std::int64_t version = 0;
+    db.transaction([&] {
+        version = legalVersion(db) + 1;
+        db.execute("INSERT OR REPLACE INTO app_legal_versions (id, version) VALUES (1, ?)", {version});
+        db.execute("UPDATE app_legal_documents SET body = body || ?",
+                   {fmt::format("<p>Revision {} of this document.</p>\n", version)});
+    });
+    return version;
+}
+
+std::string legalDocumentHash(Database& db, std::string_view kind) {
+    auto row = db.queryOne("SELECT body FROM app_legal_documents WHERE kind = ?", {std::string(kind)});
+    if (!row) return {};
+    const auto body = Database::text((*row)[0]);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(body.data(), body.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+    auto hex = hexEncode(digest, length);
+    for (auto& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return hex;
+}
+
+}  // namespace quorvo::sandbox

@@ -500,4 +500,23 @@ void install(Router& router) {
 QUORVO_SANDBOX_ROUTES("appapi.recordings", migrate, install);
 
 }  // namespace
+StoredRecording insertPhoneRecording(Sandbox& sandbox, std::int64_t userId, const std::string& clip,
+                                     const std::string& audioKey, const std::string& filetype, double duration,
+                                     const std::string& created) {
+    const std::string when = created.empty() ? isoTime(std::time(nullptr)) : created;
+    StoredRecording stored{"call-" + randomHex(8), {}, audioKey};
+    stored.recordingID = stored.callID + "-rec-1";
+    auto& db = sandbox.database();
+    db.transaction([&] {
+        db.execute(
+            "INSERT INTO app_calls (id, user_id, created, service_id, kind) VALUES (?, ?, ?, ?, 'phoneRecording')",
+            {stored.callID, userId, when, "svc-" + stored.callID});
+        db.execute(
+            "INSERT INTO app_call_recordings (id, call_id, position, created, service_id, filetype, recording_type,"
+            " frames, audio_key, clip, duration) VALUES (?, ?, 0, ?, ?, ?, 'phoneRecording', 0, ?, ?, ?)",
+            {stored.recordingID, stored.callID, when, "svc-" + stored.callID, filetype, audioKey, clip, duration});
+    });
+    return stored;
+}
+
 }  // namespace quorvo::sandbox::appapi

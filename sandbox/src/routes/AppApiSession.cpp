@@ -28,9 +28,19 @@ std::optional<std::string> textField(const nlohmann::json& object, const char* k
     return it->get<std::string>();
 }
 
+// A login after the onboarding's consent (kept for the number while signed
+// out) counts it when it names the current documents.
 std::string sessionFor(Sandbox& sandbox, const std::string& phoneNumber) {
     auto user = userWithPhoneNumber(sandbox, phoneNumber);
-    return createSession(sandbox, user ? *user : createUser(sandbox, phoneNumber));
+    const auto id = user ? *user : createUser(sandbox, phoneNumber);
+    auto consent = sandbox.database().queryOne("SELECT pp_hash, tos_hash FROM app_consents WHERE phone_number = ?",
+                                               {phoneNumber});
+    if (consent && !Database::isNull((*consent)[0]) && !Database::isNull((*consent)[1]) &&
+        matchesCurrentLegalDocuments(sandbox, Database::text((*consent)[0]), Database::text((*consent)[1]))) {
+        setConsentRequired(sandbox, id, false);
+        acceptCurrentLegalVersion(sandbox, id);
+    }
+    return createSession(sandbox, id);
 }
 
 Response requestCode(const Request& request, Sandbox& sandbox) {

@@ -269,7 +269,9 @@ void migrateAndSeed(Sandbox& sandbox) {
         {"QV1002", "track", json{{"paywall", "discount"}, {"onboarding_steps", 2}, {"rating_prompt", false}}},
         {"QVS2001", "sub", json{{"paywall", "annual"}, {"onboarding_steps", 2}, {"rating_prompt", true}}},
     };
-    for (const auto& [track, kind, config] : demo) {
+    for (auto [track, kind, config] : demo) {
+        // Every configuration lets the account page offer the deletion of the account.
+        config["show_account_deletion"] = true;
         db.execute("INSERT INTO corvane_configs (track_id, kind, config, modified_at) VALUES (?, ?, ?, ?)",
                    {track, kind, config.dump(), now});
     }

@@ -94,6 +94,10 @@ public:
     static void resetForUITesting();
     /// The two home-screen quick actions.
     static void setupShortcutItems();
+    /// The support-chat and help-centre SDK from "ZendeskAppID",
+    /// "ZendeskClientID" and "ZendeskURL" (core and help centre, anonymous
+    /// identity) and "ZendeskChatKey" (chat); a missing text skips its part.
+    static void setupZendesk();
     void handleShortcutItem(const platform::app::ShortcutItem& item);
 
     /// Badge reset, developer label, `active`.

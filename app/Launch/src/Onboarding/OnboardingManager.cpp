@@ -8,6 +8,7 @@
 #include "QuorvoOnboarding/OnboardingPermissionAccess.hpp"
 #include "platform/system/OperatingSystemVersion.hpp"
 #include "platform/system/TrackingManager.hpp"
+#include "QuorvoManagers/AccessNumbersManager.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
@@ -100,9 +101,7 @@ OnboardingManager::Environment OnboardingManager::Environment::live() {
         return value ? std::optional<bool>(*value) : std::nullopt;
     };
     e.hasLaunchArgument = [](std::string_view argument) { return platform::hasLaunchArgument(argument); };
-    // The access-numbers manager comes with the recording line's screens;
-    // until then no access number is ever chosen.
-    e.hasSelectedAccessNumber = [] { return false; };
+    e.hasSelectedAccessNumber = [] { return managers::AccessNumbersManager::shared()->selected != nullptr; };
     e.notificationAuthorizationDetermined = [](std::function<void(bool)> answer) {
         PushNotificationsManager::shared()->fetchAuthorizationStatus(std::move(answer));
     };

@@ -6,6 +6,9 @@
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoOnboarding/AllowTrackingCoordinator.hpp"
+#include "QuorvoOnboarding/OnboardingConsentViewController.hpp"
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoRecord/AccessNumbersTableViewController.hpp"
 #include "QuorvoOnboarding/OnboardingCombinedPermissionsViewController.hpp"
 #include "QuorvoOnboarding/OnboardingInfoViewController.hpp"
 #include "QuorvoOnboarding/OnboardingInterfaceFiles.hpp"
@@ -38,7 +41,22 @@ void setFlag(std::string_view key) { platform::UserDefaults::standard()->set(pla
 }  // namespace
 
 std::function<std::optional<OnboardingManager::ConsentScreen>()>& OnboardingManager::consentScreenFactory() {
-    static std::function<std::optional<ConsentScreen>()> factory;
+    // The consent step's screen: the "Onboarding" storyboard's "consent".
+    static std::function<std::optional<ConsentScreen>()> factory = []() -> std::optional<ConsentScreen> {
+        onboarding::registerOnboardingConsentScreen();
+        auto screen = ui::Storyboard("Onboarding").instantiateViewController<onboarding::OnboardingConsentViewController>("consent");
+        if (!screen) return std::nullopt;
+        std::weak_ptr<onboarding::OnboardingConsentViewController> weak = screen;
+        return ConsentScreen{screen,
+                             [weak](std::function<void()> f) {
+                                 if (auto s = weak.lock()) s->onContinue = std::move(f);
+                             },
+                             [weak]() -> std::pair<std::optional<std::string>, std::optional<std::string>> {
+                                 auto s = weak.lock();
+                                 if (!s || !s->viewModel) return {};
+                                 return {s->viewModel->sha256PrivacyPolicy, s->viewModel->sha256TermsOfService};
+                             }};
+    };
     return factory;
 }
 
@@ -80,8 +98,8 @@ bool OnboardingManager::presentBuiltIn(Step step, OnboardingRootViewController& 
             presentSession(container);
             return true;
         case Step::AccessNumber:
-            platform::console::print(nilScreenLine("access number"));
-            return false;
+            presentAccessNumber(container);
+            return true;
         case Step::Email:
             platform::console::print(nilScreenLine("email"));
             return false;
@@ -208,6 +226,31 @@ void OnboardingManager::presentSession(OnboardingRootViewController& container) 
         self->buildQueue();
     });
     pushStep(container, session->screen, false, "screen_session_creation");
+}
+
+// --- Access number ------------------------------------------------------------
+
+void OnboardingManager::presentAccessNumber(OnboardingRootViewController& container) {
+    record::registerAccessNumbersInterfaceFiles();
+    std::shared_ptr<record::AccessNumbersTableViewController> screen;
+    if (ui::Storyboard::hasController(record::AccessNumbersTableViewController::storyboardName,
+                                      record::AccessNumbersTableViewController::storyboardIdentifier)) {
+        screen = ui::Storyboard(record::AccessNumbersTableViewController::storyboardName)
+                     .instantiateViewController<record::AccessNumbersTableViewController>(
+                         record::AccessNumbersTableViewController::storyboardIdentifier);
+    }
+    if (!screen) {
+        platform::console::print(nilScreenLine("access number"));
+        return;
+    }
+    // The list stores the chosen number itself and stays in the container.
+    screen->dismissOnSelected = false;
+    screen->setTitle(quorvo::ui::localized("label.select_access_number"));
+    std::weak_ptr<OnboardingManager> weak = weak_from_this();
+    screen->onSelected = [weak](record::AccessNumbersTableViewController::Number) {
+        if (auto self = weak.lock()) self->stepDidFinish();
+    };
+    pushStep(container, screen, true, "screen_choose_access_number");
 }
 
 // --- Information pages --------------------------------------------------------

@@ -37,11 +37,6 @@ public:
     std::function<void()> onDismiss;
     AllowTrackingViewModel viewModel;
 
-    /// The screen that shows the privacy policy, pushed by the privacy
-    /// button; set by the module of the legal document viewer. Unset, the
-    /// button does nothing but say so on the console.
-    static std::function<std::shared_ptr<platform::ui::ViewController>()>& privacyPolicyScreen();
-
     managers::AllowTrackingVariant layout() const { return layout_; }
 
     virtual void applyTexts();

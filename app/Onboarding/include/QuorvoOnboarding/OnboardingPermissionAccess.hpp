@@ -6,17 +6,16 @@
 // request whose continuation runs on the main queue after the manager has
 // posted "ContactsManager.NotificationPermissionChanged").
 //
-// `current()` starts with the live notification members; the contacts
-// members are installed by the module that owns the contacts manager
-// (`installContacts`), and until then the contacts status reads as not
-// determined and a request is refused with a console line. Tests replace
-// single members. Main thread only; the value resets with the world.
+// `current()` starts with the live members (the push-notifications manager,
+// the contact store's status and the contacts manager); tests replace single
+// members. Main thread only; the value resets with the world.
 #include <functional>
 #include <string_view>
 
 namespace quorvo::onboarding {
 
-/// The system's contacts authorisation (CNAuthorizationStatus).
+/// The system's contacts authorisation (CNAuthorizationStatus), in the
+/// platform's order.
 enum class ContactsAuthorization { notDetermined, restricted, denied, authorized, limited };
 
 struct OnboardingPermissionAccess {
@@ -35,14 +34,8 @@ struct OnboardingPermissionAccess {
     /// manager's notification.
     std::function<void(std::function<void()> answered)> requestContacts;
 
-    static constexpr std::string_view noContactsLine =
-        "[OnboardingPermissionAccess] No contacts manager is installed: the contacts permission cannot be asked";
-
     /// The value the screens use.
     static OnboardingPermissionAccess& current();
-    /// The live contacts members.
-    static void installContacts(std::function<ContactsAuthorization()> status,
-                                std::function<void(std::function<void()>)> request);
 };
 
 }  // namespace quorvo::onboarding

@@ -88,12 +88,15 @@ struct AudioFileDownload {
 };
 
 /// The player's hold on the call it has loaded; the playback manager
-/// registers itself so that a relabelled call reaches it.
+/// registers itself so that a relabelled call reaches it and a deleted one
+/// stops playing.
 class LoadedCallHolder {
 public:
     virtual ~LoadedCallHolder() = default;
     virtual std::optional<sdk::Call> loadedCall() const = 0;
     virtual void setLoadedCall(sdk::Call call) = 0;
+    /// The loaded call was deleted: stop and let go of it.
+    virtual void unloadCall() {}
 };
 
 class RecordingsManager : public std::enable_shared_from_this<RecordingsManager> {
@@ -219,6 +222,8 @@ public:
     void insertOrReplaceCall(const sdk::Call& call, bool replace);
     void addCurrentlyTranscribingID(const std::string& callID);
     void setPlayer(std::weak_ptr<LoadedCallHolder> player) { player_ = std::move(player); }
+    /// Stops the registered player when it holds the call `callID`.
+    void unloadPlayerIfHolding(const std::string& callID);
 
     // ---- Sharing
 

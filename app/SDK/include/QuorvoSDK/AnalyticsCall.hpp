@@ -5,6 +5,7 @@
 // none, and they are left out when written). `created` is written and read
 // with the coder's own date setting; the statistics reply reads it with
 // `statisticsDateDecoding()`.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ struct AnalyticsCall {
 
     friend bool operator==(const AnalyticsCall&, const AnalyticsCall&) = default;
 };
+
+/// Whole seconds of a duration or a sum of durations: the fraction dropped,
+/// clamped to the 64-bit range (nothing real comes near it), 0 for one that
+/// is no number.
+std::int64_t wholeSeconds(double seconds);
 
 /// How the statistics reply writes `created`: "yyyy-MM-dd'T'HH:mm:ss.SSSXXXXX"
 /// (milliseconds, and "Z" or a "+01:00" offset), else

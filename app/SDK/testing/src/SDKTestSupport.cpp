@@ -1,5 +1,8 @@
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include "QuorvoSDK/Notifications.hpp"
 #include "platform/testing/World.hpp"
 
@@ -7,6 +10,17 @@ namespace quorvo::sdk::test {
 
 bool settleUntil(platform::test::World& world, const std::function<bool()>& done, int rounds) {
     for (int i = 0; i < rounds && !done(); ++i) world.runUntilIdle();
+    return done();
+}
+
+bool waitWhileTimePasses(platform::test::World& world, const std::function<bool()>& done) {
+    using namespace std::chrono_literals;
+    for (int round = 0; round < 400 && !done(); ++round) {
+        world.runUntilIdle();
+        if (done()) break;
+        world.advance(50ms);
+        std::this_thread::sleep_for(10ms);
+    }
     return done();
 }
 

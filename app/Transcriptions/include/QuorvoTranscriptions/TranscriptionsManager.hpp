@@ -103,7 +103,8 @@ public:
         std::function<void()> dismissPresented;
     };
 
-    /// The manager of the process, on the shared app API root.
+    /// The manager of the process, on the shared app API root; set up on
+    /// first use, dropped by a world reset.
     static std::shared_ptr<TranscriptionsManager> shared();
     /// A manager on `root` (tests and `shared`) whose on-device service
     /// finds a call's audio with `audioFile`; run `setup` after.

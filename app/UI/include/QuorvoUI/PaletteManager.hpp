@@ -121,6 +121,8 @@ public:
 
     /// Set when made, never written again.
     std::optional<Palette> palette;
+    /// The shared instance's palette, or the light one when none was chosen.
+    static Palette current();
     /// The style whose palette was chosen.
     std::optional<Style> style;
 };

@@ -171,6 +171,7 @@ private:
     void consentDidContinue(std::optional<std::string> privacyPolicy, std::optional<std::string> termsOfService);
     void presentInfo(OnboardingRootViewController& container);
     void presentSession(OnboardingRootViewController& container);
+    void presentAccessNumber(OnboardingRootViewController& container);
     void presentLogin();
     void presentTrackingPrompt(OnboardingRootViewController& container);
     /// A storyboard step of this module's screens: made, checked, its

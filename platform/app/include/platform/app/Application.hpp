@@ -52,6 +52,9 @@ inline constexpr BackgroundTaskIdentifier invalidBackgroundTask = 0;
 inline constexpr std::string_view willEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
 inline constexpr std::string_view didEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
 inline constexpr std::string_view didBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+/// `UIApplication.openSettingsURLString`: opening it shows the app's page of
+/// the system settings.
+inline constexpr std::string_view openSettingsURLString = "app-settings:";
 
 class Application {
 public:
@@ -79,9 +82,14 @@ public:
     /// The state becomes background, then didEnterBackground is posted.
     void enterBackground();
 
-    /// `open(_:options:completionHandler:)` without options or completion:
-    /// recorded, nothing is opened.
-    void open(const URL& url);
+    /// `open(_:options:completionHandler:)` without options: recorded; a
+    /// "tel:" URL dials its number on the phone (system/Telephony.hpp);
+    /// other URLs open nothing here. The completion, when given, gets
+    /// whether the URL was opened, asynchronously on the main queue.
+    void open(const URL& url, std::function<void(bool)> completion = nullptr);
+    /// `canOpenURL`: "tel:" while the phone can place calls; "http" and
+    /// "https" always; any other scheme not.
+    bool canOpenURL(const URL& url) const;
     /// The URLs opened, oldest first.
     std::vector<URL> openedURLs() const;
 
@@ -102,6 +110,10 @@ public:
     /// `shortcutItems`: the home-screen quick actions, in order.
     std::vector<ShortcutItem> shortcutItems() const;
     void setShortcutItems(std::vector<ShortcutItem> items);
+    /// `statusBarStyle`, the application-wide style, as the raw value of the
+    /// UI layer's StatusBarStyle (0 default, 1 light content, 3 dark content).
+    int statusBarStyle() const;
+    void setStatusBarStyle(int rawValue);
 
     /// `connectedScenes`: one window scene holding every window, unless a
     /// test connected others (or none, as while no scene is active).
@@ -118,6 +130,7 @@ private:
     bool idleTimerDisabled_ = false;
     long badgeNumber_ = 0;
     std::vector<ShortcutItem> shortcutItems_;
+    int statusBarStyle_ = 0;
     mutable std::optional<std::vector<std::shared_ptr<ui::Scene>>> scenes_;  // made on first read
 };
 

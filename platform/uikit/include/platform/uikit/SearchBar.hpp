@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/uikit/Image.hpp"
+#include "platform/uikit/TextAttributes.hpp"
 #include "platform/uikit/TextField.hpp"
 #include "platform/uikit/View.hpp"
 
@@ -28,10 +30,20 @@ public:
 
 enum class SearchBarIcon { search = 0, clear = 1, bookmark = 2, resultsList = 3 };
 
+/// What every search bar made afterwards takes: `UISearchBar.appearance()`
+/// (tint, the search icon for the normal state) and the default text
+/// attributes of text fields contained in search bars.
+struct SearchBarProxy {
+    std::optional<Color> tintColor;
+    std::optional<Image> searchIcon;
+    std::optional<TextAttributes> fieldDefaultTextAttributes;
+};
+
 class SearchBar : public View {
 public:
     SearchBar();
     ~SearchBar() override;
+    static SearchBarProxy& appearance();
 
     std::string text() const;
     void setText(std::string text);

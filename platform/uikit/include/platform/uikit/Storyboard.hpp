@@ -25,8 +25,10 @@ public:
     /// Adds or replaces one identifier of a registered (or new) storyboard.
     static void registerController(const std::string& storyboard, std::string identifier, Factory factory);
     static bool exists(std::string_view name);
-    /// The storyboard is registered and has a controller under `identifier`
-    /// (asking for one it does not have would trap).
+    /// Sets (or replaces) the initial controller of a registered (or new)
+    /// storyboard; its identifiers stay.
+    static void setInitialController(const std::string& storyboard, Factory initial);
+    /// Whether a registered storyboard has a controller under `identifier`.
     static bool hasController(std::string_view storyboard, std::string_view identifier);
     static void unregister(std::string_view name);
 

@@ -34,6 +34,11 @@ namespace quorvo::sdk::test {
 /// that start more requests. False when `done` never holds.
 bool settleUntil(platform::test::World& world, const std::function<bool()>& done, int rounds = 50);
 
+/// For a threaded world: runs ready work and moves the clock on 50 ms at a
+/// time (for the waits of the code under test) while the transfers run on
+/// their own threads, until `done` holds, 400 rounds at most.
+bool waitWhileTimePasses(platform::test::World& world, const std::function<bool()>& done);
+
 class TestRoot : public SDKContext {
 public:
     static std::shared_ptr<TestRoot> make(std::string baseURL);

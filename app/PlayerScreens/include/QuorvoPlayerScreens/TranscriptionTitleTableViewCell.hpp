@@ -1,0 +1,49 @@
+#pragma once
+// The two small cells of the transcript screens.
+//
+// TranscriptionTitleTableViewCell (interface file of the same name): the
+// first row of the transcript screen, the title and date of the recording
+// that the playback engine holds when the cell wakes; it is not refreshed
+// later. Identifiers "TranscriptTitle", "TranscriptDate".
+//
+// TranscriptionSearchResultTableViewCell (interface file of the same name):
+// one row of a word search in a transcript: the line dimmed to 60 %, the
+// first occurrence of the searched word (whatever its case) at full colour.
+//
+// Main thread only.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/TableViewCell.hpp"
+
+namespace quorvo::transcriptions {
+
+class TranscriptionTitleTableViewCell : public platform::ui::TableViewCell {
+public:
+    static constexpr const char* nibName = "TranscriptionTitleTableViewCell";
+
+    std::shared_ptr<platform::ui::Label> titleLabel;
+    std::shared_ptr<platform::ui::Label> dateLabel;
+    std::shared_ptr<platform::ui::View> separatorView;
+
+    void awakeFromNib() override;
+
+protected:
+    virtual void setupAppearance();
+};
+
+class TranscriptionSearchResultTableViewCell : public platform::ui::TableViewCell {
+public:
+    static constexpr const char* nibName = "TranscriptionSearchResultTableViewCell";
+
+    std::shared_ptr<platform::ui::Label> label;
+
+    virtual void configure(const std::optional<std::string>& text, const std::optional<std::string>& highlight);
+
+    void awakeFromNib() override;
+    void setSelected(bool selected, bool animated) override;
+};
+
+}  // namespace quorvo::transcriptions

@@ -1,0 +1,72 @@
+#include "QuorvoPlayerScreens/TranscriptionTitleTableViewCell.hpp"
+
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoPlayer/AudioPlayerManager.hpp"
+#include "QuorvoPlayerScreens/TranscriptText.hpp"
+#include "ScreensSupport.hpp"
+#include "platform/uikit/AttributedString.hpp"
+#include "platform/uikit/Font.hpp"
+
+namespace quorvo::transcriptions {
+
+using namespace platform::ui;
+using player::AudioPlayerManager;
+
+void TranscriptionTitleTableViewCell::awakeFromNib() {
+    TableViewCell::awakeFromNib();
+    setupAppearance();
+    auto engine = AudioPlayerManager::shared();
+    dateLabel->setText(engine->formattedDate());
+    const auto& call = engine->call;
+    titleLabel->setText(call && call->label && !call->label->empty() ? *call->label
+                                                                     : ui::localized("label.untitled_recording"));
+}
+
+void TranscriptionTitleTableViewCell::setupAppearance() {
+    const auto colours = palette();
+    setBackgroundColor(Color::clear());
+    selectionStyle = TableViewCellSelectionStyle::none;
+    titleLabel->setFont(Font::systemFont(18, FontWeight::bold));
+    titleLabel->setTextColor(colours.transcriptionTitleTextColor);
+    dateLabel->setFont(Font::systemFont(16));
+    dateLabel->setTextColor(colours.transcriptionDateTextColor);
+    separatorView->setBackgroundColor(Color(151 / 255.0, 151 / 255.0, 151 / 255.0, 0.21));
+}
+
+void TranscriptionSearchResultTableViewCell::awakeFromNib() {
+    TableViewCell::awakeFromNib();
+    setSelectedBackgroundView(std::make_shared<View>());
+    setBackgroundColor(palette().backgroundColor);
+    label->setText(std::string());
+    label->setFont(Font::preferredFont(TextStyle::title3));
+    label->setTextColor(palette().cellTitleColor);
+}
+
+void TranscriptionSearchResultTableViewCell::setSelected(bool selected, bool animated) {
+    TableViewCell::setSelected(selected, animated);
+    if (auto background = selectedBackgroundView()) {
+        background->setBackgroundColor(selected ? std::optional(palette().cellSelectedBackgroundColor) : std::nullopt);
+    }
+}
+
+void TranscriptionSearchResultTableViewCell::configure(const std::optional<std::string>& text,
+                                                       const std::optional<std::string>& highlight) {
+    if (!text) {
+        label->setText(std::string());
+        return;
+    }
+    TextAttributes dimmed;
+    dimmed.foregroundColor = palette().cellTitleColor.withAlphaComponent(0.6);
+    AttributedString line(*text, dimmed);
+    if (highlight) {
+        const auto first = searchOccurrences(*text, *highlight, true);
+        if (!first.empty()) {
+            TextAttributes full;
+            full.foregroundColor = palette().cellTitleColor;
+            line.addAttributes(full, first.front());
+        }
+    }
+    label->setAttributedText(std::move(line));
+}
+
+}  // namespace quorvo::transcriptions

@@ -1,0 +1,357 @@
+// The transcript screen and its cells in a window: lines by the stop rules,
+// search marks, the edit, save and cancel cycle on the shared transcript
+// object, sharing as a file or a copy, and the keyboard's inset; the cells'
+// time stamps, marks and speaker layout.
+#include <filesystem>
+#include <fstream>
+
+#include "QuorvoPlayerScreens/PlayerRoutes.hpp"
+#include "QuorvoPlayerScreens/TranscriptText.hpp"
+#include "QuorvoPlayerScreens/TranscriptionTableViewCell.hpp"
+#include "QuorvoPlayerScreens/TranscriptionTitleTableViewCell.hpp"
+#include "ScreensTestSupport.hpp"
+#include "platform/foundation/DateFormatter.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/uikit/ActivityViewController.hpp"
+#include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/Nib.hpp"
+#include "platform/uikit/Pasteboard.hpp"
+#include "platform/uikit/TextView.hpp"
+
+namespace quorvo::screens::test {
+namespace {
+
+using namespace platform::ui;
+using transcriptions::ScreenState;
+using transcriptions::TranscriptionsViewController;
+using transcriptions::TranscriptionTableViewCell;
+
+class TranscriptScreenTest : public ScreensTest {
+protected:
+    std::shared_ptr<TranscriptionsViewController> open(std::shared_ptr<sdk::TranscriptionObject> t, sdk::Call c) {
+        engine()->call = c;
+        auto screen = player::makeTranscriptScreen(std::move(t), std::move(c));
+        if (!window) window = show(navigation);
+        navigation->pushViewController(screen, false);
+        ui.settle();
+        return screen;
+    }
+    std::vector<sdk::TranscriptionResult> threeLines() {
+        return {line(0, "  Hello there \n", 1), line(59, "General Kenobi", std::nullopt), line(3600, "You are a bold one", 0)};
+    }
+    TranscriptionTableViewCell& row(TranscriptionsViewController& s, long r) {
+        auto cell = std::dynamic_pointer_cast<TranscriptionTableViewCell>(s.tableView->cellForRow({0, r}));
+        if (!cell) throw std::runtime_error("row not shown: " + std::to_string(r));
+        return *cell;
+    }
+    /// The ranges of `cell`'s text drawn with the highlight background.
+    std::vector<TextRange> marks(TranscriptionTableViewCell& cell) {
+        std::vector<TextRange> found;
+        const auto text = cell.transcriptTextView->attributedText();
+        if (!text) return found;
+        for (const auto& run : text->runs()) {
+            if (run.attributes.backgroundColor) found.push_back(run.range);
+        }
+        return found;
+    }
+};
+
+TEST(TranscriptText, TimeStampsTurnIntoSeconds) {
+    struct Case {
+        const char* stamp;
+        double seconds;
+    };
+    for (const auto& c : {Case{"01:05", 65}, Case{"01:00:05", 3605}, Case{"00:59", 59}, Case{"105", 0}, Case{"", 0},
+                          Case{"1:xx", 60}, Case{" 1:05", 5}, Case{"ab:cd", 0}, Case{"01:02:03:04", 3723}}) {
+        EXPECT_EQ(transcriptions::secondsFromTimestamp(c.stamp), c.seconds) << c.stamp;
+    }
+    EXPECT_EQ(transcriptions::transcriptTimeStamp(5), "00:05");
+    EXPECT_EQ(transcriptions::transcriptTimeStamp(3600), "01:00:00");
+}
+
+TEST(TranscriptText, SearchFindsNonOverlappingOccurrencesWhateverTheCaseOnTheirOwnCharacters) {
+    using transcriptions::searchOccurrences;
+    auto ranges = [](std::string_view text, std::string_view search) {
+        std::vector<std::pair<long, long>> out;
+        for (auto r : searchOccurrences(text, search)) out.emplace_back(r.location, r.length);
+        return out;
+    };
+    using P = std::vector<std::pair<long, long>>;
+    EXPECT_EQ(ranges("aaaa", "aa"), (P{{0, 2}, {2, 2}}));
+    EXPECT_EQ(ranges("On ON on oN no on", "on"), (P{{0, 2}, {3, 2}, {6, 2}, {9, 2}, {15, 2}}));
+    EXPECT_EQ(ranges("nothing here", "zz"), P{});
+    EXPECT_EQ(ranges("anything", ""), P{});
+    // "İ" lowers to two characters: the marks after it stay on their own letters.
+    EXPECT_EQ(ranges("İstanbul is big", "is"), (P{{9, 2}}));
+    EXPECT_EQ(ranges("İx", "i"), (P{{0, 1}}));
+    EXPECT_EQ(ranges("İİ ab", "ab"), (P{{3, 2}}));
+    // UTF-16 places: an emoji takes two.
+    EXPECT_EQ(ranges("😀 Tomorrow", "tomorrow"), (P{{3, 8}}));
+    EXPECT_EQ(searchOccurrences("no no no", "no", true).size(), 1u);
+}
+
+TEST_F(TranscriptScreenTest, LinesFollowTheResultsUntilOneHasNoStartTimeOrNoText) {
+    struct Case {
+        std::vector<sdk::TranscriptionResult> results;
+        std::size_t lines;
+    };
+    for (const auto& c : {Case{{line(0, "a"), line(1, "b"), line(std::nullopt, "c"), line(3, "d")}, 2},
+                          Case{{line(0, "a"), line(1, "b"), line(2, ""), line(3, "d")}, 2},
+                          Case{{line(0, "a"), line(1, std::nullopt)}, 1}, Case{{}, 0}}) {
+        transcriptions::TranscriptionsViewModel model(transcript("c1", c.results), call("c1"));
+        EXPECT_EQ(model.transcripts().size(), c.lines);
+    }
+    auto empty = std::make_shared<sdk::TranscriptionObject>();
+    EXPECT_TRUE(transcriptions::TranscriptionsViewModel(empty, call("c1")).transcripts().empty());
+
+    transcriptions::TranscriptionsViewModel model(transcript("c1", threeLines()), call("c1"));
+    const auto lines = model.transcripts();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (transcriptions::TranscriptViewModelData{"00:00", "Hello there", 1, true}));
+    EXPECT_EQ(lines[1], (transcriptions::TranscriptViewModelData{"00:59", "General Kenobi", 0, false}));
+    EXPECT_EQ(lines[2].timeStamp, "01:00:00");
+    EXPECT_EQ(model.title(), "Untitled recording");
+}
+
+TEST_F(TranscriptScreenTest, TheTableShowsTheTitleRowThenOneBubblePerLine) {
+    auto s = open(transcript("c1", threeLines()), call("c1", "Standup"));
+    EXPECT_EQ(s->tableView->numberOfRows(0), 4);
+    EXPECT_EQ(ui.text(byId("TranscriptTitle")), "Standup");
+    EXPECT_EQ(ui.text(byId("TranscriptDate")), engine()->formattedDate());
+    auto& mine = row(*s, 1);
+    EXPECT_EQ(mine.transcriptTextView->text(), "Hello there");
+    EXPECT_EQ(mine.speakerLabel->text(), "Speaker 2");
+    EXPECT_EQ(mine.containerLeadingConstraint->constant(), 0);
+    EXPECT_EQ(mine.containerTrailingConstraint->constant(), 70);
+    auto& theirs = row(*s, 2);
+    EXPECT_EQ(theirs.speakerLabel->text(), "Speaker 1");
+    EXPECT_EQ(theirs.containerLeadingConstraint->constant(), 70);
+    EXPECT_EQ(theirs.containerView->backgroundColor(), Color::white());
+    EXPECT_FALSE(theirs.transcriptTextView->isEditable);
+    EXPECT_EQ(s->heightForFooter(*s->tableView, 0), 80);
+    EXPECT_TRUE(ui.exists(byText("Edit")));
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+}
+
+TEST_F(TranscriptScreenTest, TheSearchMarksEveryVisibleLineAndClearingItRestoresThePlainLook) {
+    auto s = open(transcript("c1", {line(0, "No no NO"), line(4, "nothing"), line(8, "Kenobi")}), call("c1"));
+    ui.type(byId("TranscriptSearchBar"), "no");
+    EXPECT_EQ(marks(row(*s, 1)).size(), 3u);
+    EXPECT_EQ(marks(row(*s, 2)).size(), 1u);
+    EXPECT_EQ(marks(row(*s, 3)).size(), 1u);
+    EXPECT_EQ(row(*s, 1).transcriptTextView->text(), "No no NO");
+    ui.deleteBackward(byId("TranscriptSearchBar"), 2);
+    EXPECT_TRUE(marks(row(*s, 1)).empty());
+    EXPECT_THAT(events(), ::testing::Contains("recording_transcription_search"));
+}
+
+TEST_F(TranscriptScreenTest, AnEditChangesTheWorkingCopySaveKeepsAndSendsItCancelPutsTheSavedCopyBack) {
+    auto t = transcript("c1", threeLines());
+    auto s = open(t, call("c1"));
+    ui.tap(byText("Edit"));
+    EXPECT_EQ(s->title(), "Editing");
+    EXPECT_TRUE(row(*s, 2).transcriptTextView->isEditable);
+    ui.type(byText("General Kenobi"), "!");
+    ui.tap(byText("Save"));
+    EXPECT_EQ(s->state, ScreenState::view);
+    EXPECT_EQ((*t->transcriptionData->transcriptions)[1].transcript, "General Kenobi!");
+    EXPECT_EQ(t->tempTranscriptionData, t->transcriptionData);
+    ASSERT_EQ(service->saved.size(), 1u);
+    EXPECT_EQ((*service->saved[0].transcriptionData->transcriptions)[1].transcript, "General Kenobi!");
+    EXPECT_EQ(manager()->transcriptions["c1"], t);
+    EXPECT_THAT(events(), ::testing::IsSupersetOf({"recording_transcription_edit", "recording_transcription_save"}));
+
+    ui.tap(byText("Edit"));
+    ui.type(byId("TranscriptSearchBar"), "bold");
+    ui.type(byText("You are a bold one"), " indeed");
+    ui.tap(byText("Cancel"));
+    EXPECT_EQ((*t->transcriptionData->transcriptions)[2].transcript, "You are a bold one");
+    EXPECT_EQ(row(*s, 3).transcriptTextView->text(), "You are a bold one");
+    EXPECT_EQ(s->searchBar->text(), "");
+    EXPECT_EQ(service->saved.size(), 1u);
+}
+
+TEST_F(TranscriptScreenTest, CancellingATranscriptThatWasNeverSavedKeepsItsLines) {
+    auto t = transcript("c1", threeLines());
+    t->tempTranscriptionData.reset();  // fresh from the on-device recogniser
+    auto s = open(t, call("c1"));
+    ui.tap(byText("Edit"));
+    ui.type(byText("General Kenobi"), "?");
+    ui.tap(byText("Cancel"));
+    ASSERT_TRUE(t->transcriptionData);
+    EXPECT_EQ((*t->transcriptionData->transcriptions)[1].transcript, "General Kenobi");
+    EXPECT_EQ(s->tableView->numberOfRows(0), 4);
+}
+
+TEST_F(TranscriptScreenTest, AnEmptiedLineStaysEmptyWhileOpenAndTheLaterResultsAreKept) {
+    auto t = transcript("c1", threeLines());
+    auto s = open(t, call("c1"));
+    ui.tap(byText("Edit"));
+    ui.tap(byText("General Kenobi"));
+    ui.deleteBackward(byText("General Kenobi"), 14);
+    ui.tap(byText("Save"));
+    EXPECT_EQ(row(*s, 2).transcriptTextView->text(), "");
+    EXPECT_EQ((*t->transcriptionData->transcriptions)[2].transcript, "You are a bold one");
+    // Opened again, the lines end before the emptied one.
+    EXPECT_EQ(transcriptions::TranscriptionsViewModel(t, call("c1")).transcripts().size(), 1u);
+}
+
+TEST_F(TranscriptScreenTest, SharingSavesFirstThenWritesTheFileWithoutALinkWhenTheLinkFails) {
+    auto t = transcript("c1", threeLines());
+    auto c = call("c1", "../../Team/sync..");
+    auto s = open(t, c);
+    ui.tap(byText("Edit"));
+    ui.type(byText("You are a bold one"), "!");
+    ui.tap(byId("TranscriptShareButton"));
+    ui.settle();
+    EXPECT_EQ(service->saved.size(), 1u) << "the share tap saves the edit";
+    auto* sheet = ui.visibleAlert();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->alertTitle(), "../../Team/sync..");
+    std::vector<std::string> titles;
+    for (const auto& a : sheet->actions()) titles.push_back(a->title());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Share Transcription", "Copy Transcription", "Share Recording", "Cancel"}));
+
+    ui.alertAction("Share Transcription");
+    ui.settle();  // no app API here: the link request fails
+    auto* shared = dynamic_cast<ActivityViewController*>(ui.topViewController());
+    ASSERT_TRUE(shared) << ui.screen();
+    const auto documents = platform::FileManager::defaultManager()->urls(platform::SearchPathDirectory::documentDirectory);
+    const std::string date = platform::DateFormatter::localizedString(c.created, platform::DateFormatter::Style::long_,
+                                                                      platform::DateFormatter::Style::short_);
+    const auto file = std::filesystem::path(documents.front().path()) / (".-.-Team-sync. - " + date + ".txt");
+    ASSERT_TRUE(std::filesystem::exists(file)) << shared->activityItems().front();
+    EXPECT_EQ(shared->activityItems(), std::vector<std::string>{platform::URL::fileURL(file.string()).absoluteString()});
+    std::ifstream in(file);
+    const std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(content, t->plainText().value());
+    EXPECT_NE(content.find("You are a bold one!"), std::string::npos);
+    shared->dismiss(false);
+    ui.settle();
+
+    ui.tap(byId("TranscriptShareButton"));
+    ui.settle();
+    ui.alertAction("Copy Transcription");
+    ui.settle();
+    EXPECT_EQ(Pasteboard::general().string(), t->plainText());
+    EXPECT_EQ(s->transcriptFileName(), ".-.-Team-sync. - " + date + ".txt");
+}
+
+TEST_F(TranscriptScreenTest, TheKeyboardInsetsTheTableByItsHeightAndHidingClearsAllInsets) {
+    auto s = open(transcript("c1", threeLines()), call("c1"));
+    ui.keyboard(true, 300);
+    EXPECT_EQ(s->tableView->contentInset().bottom, 300);
+    ui.keyboard(false);
+    EXPECT_EQ(s->tableView->contentInset(), (EdgeInsets{0, 0, 0, 0}));
+}
+
+TEST_F(TranscriptScreenTest, TappingATimeStampMovesThePlayerOrStillAnnouncesTheMove) {
+    auto s = open(transcript("c1", {line(65, "a"), line(3605, "b")}), call("c1"));
+    int moves = 0;
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        std::string(player::currentTimeChangedNotification), nullptr, [&](const platform::Notification&) { ++moves; });
+    row(*s, 1).timestampTapped();  // no player loaded
+    EXPECT_EQ(moves, 1);
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
+}
+
+TEST_F(TranscriptScreenTest, GoingBackIsReported) {
+    open(transcript("c1", threeLines()), call("c1"));
+    navigation->popViewController(false);
+    ui.settle();
+    EXPECT_THAT(events(), ::testing::Contains("recording_transcription_back"));
+}
+
+TEST_F(TranscriptScreenTest, TheSearchResultRowShowsTheFirstOccurrenceAtFullColour) {
+    player::registerPlayerScreens();
+    auto objects = Nib(transcriptions::TranscriptionSearchResultTableViewCell::nibName).instantiate(nullptr);
+    auto cell = std::dynamic_pointer_cast<transcriptions::TranscriptionSearchResultTableViewCell>(objects.front());
+    ASSERT_TRUE(cell);
+    auto full = [&] {
+        std::vector<std::string> out;
+        const auto text = cell->label->attributedText();
+        for (const auto& run : text->runs()) {
+            if (run.attributes.foregroundColor && run.attributes.foregroundColor->alpha == 1) {
+                out.push_back(text->attributedSubstring(run.range).string());
+            }
+        }
+        return out;
+    };
+    cell->configure("Call me Tomorrow", "tomorrow");
+    EXPECT_EQ(full(), std::vector<std::string>{"Tomorrow"});
+    cell->configure("no no no", "no");
+    EXPECT_EQ(full(), std::vector<std::string>{"no"});
+    cell->configure("nothing", "zz");
+    EXPECT_TRUE(full().empty());
+    cell->configure(std::nullopt, "no");
+    EXPECT_EQ(cell->label->text(), "");
+}
+
+}  // namespace
+}  // namespace quorvo::screens::test
+
+// Against the sandbox: the shared file starts with the recording's public link.
+#include <filesystem>
+
+#include "QuorvoRecordings/RecordingsManager.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/SessionObject.hpp"
+#include "QuorvoSDK/SessionService.hpp"
+#include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/testing/AppApiAccounts.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "sandbox/testing/TrustedSandbox.hpp"
+
+namespace quorvo::screens::test {
+namespace {
+
+class TranscriptShareAgainstSandboxTest : public TranscriptScreenTest {
+protected:
+    void SetUp() override {
+        // The shared app API root was made before the sandbox's address was known.
+        platform::runResetHooks();
+        sandbox.start(world);
+        const auto bundle = world.containerRoot().parent_path() / "bundle";
+        std::filesystem::create_directories(bundle);
+        std::filesystem::copy(QUORVO_APP_RESOURCES, bundle, std::filesystem::copy_options::recursive |
+                                                                std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(bundle / "Info.json", std::ios::trunc) << R"({"API URL":")" << sandbox->baseURL() << R"("})";
+        platform::Bundle::setMainBundlePath(bundle);
+        db::DatabaseManager::setupDatabase();
+        transcriptions::TranscriptionsManager::shared()->service = service;
+        namespace accounts = sandbox::test;
+        const auto user = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
+        sdk::QuorvoSDK::shared()->session->current =
+            std::make_shared<sdk::SessionObject>(accounts::createSession(*sandbox, user));
+    }
+    sandbox::test::TrustedSandbox sandbox;
+};
+
+TEST_F(TranscriptShareAgainstSandboxTest, TheSharedFileStartsWithThePublicLinkThenTheText) {
+    auto store = recordings::RecordingsManager::shared();
+    store->refresh(false);
+    ASSERT_TRUE(sdk::test::settleUntil(world, [&] { return !store->loadedCalls().empty(); }))
+        << ::testing::PrintToString(console());
+    const auto c = store->loadedCalls().front();
+    auto t = transcript(c.id, {line(0, "Shared with the link", 0)});
+    auto s = open(t, c);
+    ui.tap(byId("TranscriptShareButton"));
+    ui.settle();
+    ui.alertAction("Share Transcription");
+    ui.settle();  // the sheet closes, then the link is asked for
+    ASSERT_TRUE(sdk::test::settleUntil(world, [&] {
+        ui.settle();
+        return dynamic_cast<ActivityViewController*>(ui.topViewController()) != nullptr;
+    })) << ui.screen();
+    auto* shared = dynamic_cast<ActivityViewController*>(ui.topViewController());
+    const auto file = platform::URL::make(shared->activityItems().front())->path();
+    std::ifstream in(file);
+    const std::string content((std::istreambuf_iterator<char>(in)), {});
+    const auto linkEnd = content.find("\n\n");
+    ASSERT_NE(linkEnd, std::string::npos) << content;
+    EXPECT_TRUE(content.starts_with("https://")) << content;
+    EXPECT_EQ(content.substr(linkEnd + 2), t->plainText().value());
+}
+
+}  // namespace
+}  // namespace quorvo::screens::test

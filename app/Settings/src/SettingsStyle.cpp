@@ -1,0 +1,92 @@
+#include "SettingsStyle.hpp"
+
+#include "QuorvoLocalization/Localization.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/uikit/GestureRecognizer.hpp"
+#include "platform/uikit/NavigationController.hpp"
+#include "platform/webkit/SafariViewController.hpp"
+
+namespace quorvo::settings::detail {
+
+using namespace platform::ui;
+
+const ui::PaletteManager::Palette& palette() {
+    static const ui::PaletteManager::Palette none{};
+    const auto& chosen = ui::PaletteManager::shared().palette;
+    return chosen ? *chosen : none;
+}
+
+std::optional<std::string> infoText(std::string_view key) {
+    const auto* value = platform::Bundle::main()->object(key);
+    if (!value) return std::nullopt;
+    if (const auto* text = value->get_if<std::string>()) return *text;
+    return std::nullopt;
+}
+
+void applyNavigationBarColors(ViewController& screen) {
+    auto* navigation = screen.navigationController();
+    if (!navigation) return;
+    auto& bar = navigation->navigationBar();
+    bar.barTintColor = palette().navigationBarColor;
+    bar.setTintColor(palette().navigationBarTextColor);
+    TextAttributes title;
+    title.foregroundColor = palette().navigationBarTextColor;
+    bar.titleTextAttributes = title;
+}
+
+void styleTable(TableView& table) {
+    table.setBackgroundColor(palette().backgroundColor);
+    table.separatorColor = palette().cellDividerColor;
+    table.setTableFooterView(std::make_shared<View>());
+}
+
+std::shared_ptr<ui::DefaultTableViewCell> makeRow(TableView& table, const std::string& titleKey, bool showsDetails,
+                                                  std::function<void()> onSelected,
+                                                  const std::string& accessibilityIdentifier) {
+    auto cell = std::dynamic_pointer_cast<ui::DefaultTableViewCell>(table.dequeueReusableCell("default"));
+    if (!cell || !cell->title || !cell->details) return std::make_shared<ui::DefaultTableViewCell>();
+    cell->setDisclosureImage(true);
+    cell->details->setHidden(!showsDetails);
+    cell->layoutIfNeeded();
+    cell->title->setText(ui::localized(titleKey));
+    cell->details->setText(std::nullopt);
+    if (cell->tagLabel) cell->tagLabel->setText(std::nullopt);
+    cell->onSelected = std::move(onSelected);
+    if (!accessibilityIdentifier.empty()) cell->setAccessibilityIdentifier(accessibilityIdentifier);
+    return cell;
+}
+
+void reloadKeepingOffset(TableView& table) {
+    const auto offset = table.contentOffset();
+    table.reloadData();
+    auto& pan = table.panGestureRecognizer();
+    pan.setEnabled(false);
+    table.setContentOffset(offset, false);
+    pan.setEnabled(true);
+}
+
+std::shared_ptr<TableViewCell> cellAt(const std::vector<std::vector<std::shared_ptr<TableViewCell>>>& sections,
+                                      IndexPath indexPath) {
+    if (indexPath.section >= 0 && indexPath.section < long(sections.size())) {
+        const auto& rows = sections[indexPath.section];
+        if (indexPath.row >= 0 && indexPath.row < long(rows.size())) return rows[indexPath.row];
+    }
+    return std::make_shared<TableViewCell>();
+}
+
+std::shared_ptr<ViewController> recordingLawsBrowser() {
+    const auto text = infoText("Recording Laws URL");
+    const auto url = text ? platform::URL::make(*text) : std::nullopt;
+    if (!url) return nullptr;
+    auto browser = std::make_shared<platform::web::SafariViewController>(*url, platform::web::SafariConfiguration{});
+    browser->preferredBarTintColor = Color::black();
+    browser->preferredControlTintColor = Color::white();
+    return browser;
+}
+
+void push(ViewController& from, std::shared_ptr<ViewController> screen) {
+    if (!screen) return;
+    if (auto* navigation = from.navigationController()) navigation->pushViewController(std::move(screen), true);
+}
+
+}  // namespace quorvo::settings::detail

@@ -1,0 +1,388 @@
+// The account pages through their screens: the account page's rows and the
+// deletion section, the e-mail screen's check, request and outcomes, the
+// account removal, the promotions switch and the beep tones.
+#include "SettingsTestSupport.hpp"
+
+#include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoSDK/AccountInfoObject.hpp"
+#include "QuorvoSDK/AccountManager.hpp"
+#include "QuorvoSDK/SettingsObject.hpp"
+#include "QuorvoSDK/SettingsService.hpp"
+#include "QuorvoSDK/SupportService.hpp"
+#include "QuorvoSettings/SettingsBeepTonesTableViewController.hpp"
+#include "QuorvoSettings/SettingsEmailViewController.hpp"
+#include "QuorvoUI/AlertManager.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/net/InProcessTransport.hpp"
+#include "platform/services/Leanplum.hpp"
+#include "platform/uikit/Keyboard.hpp"
+#include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/Switch.hpp"
+#include "platform/uikit/TextField.hpp"
+#include "platform/webkit/SafariViewController.hpp"
+
+namespace quorvo::settings::test {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::PropertyList;
+
+class AccountScreens : public SettingsFlowTest {
+protected:
+    void SetUp() override {
+        SettingsFlowTest::SetUp();
+        // The account and settings the services fetch at start arrive first.
+        auto accounts = sdk::AccountManager::shared();
+        ASSERT_TRUE(waitFor([&] { return accounts->info && accounts->info->phoneNumber && root->settings->settings; }));
+        accounts->info->phoneNumber = "+12125550123";
+        accounts->info->email = "old@example.com";
+    }
+    void openAccount() {
+        openSettings();
+        ui.tap(byId("SettingsAccountTableViewCell"));
+        ui.settle();
+        clearAnalytics();
+    }
+    void openEmail() {
+        openAccount();
+        ui.tap(byId("SettingsAccountEmailTableViewCell"));
+        ui.settle();
+    }
+    ui::NavigationController& flow() { return dynamic_cast<ui::NavigationController&>(*base->presentedViewController()); }
+    ui::TextField& field() { return dynamic_cast<ui::TextField&>(ui.element(byId("SettingsEmailInput"))); }
+    int emailRequests() {
+        int n = 0;
+        for (const auto& r : sandbox->receivedRequests()) n += r.path == "/v3/email";
+        return n;
+    }
+    std::optional<std::string> storedEmail() {
+        auto row = sandbox->database().queryOne("SELECT email FROM app_account_emails WHERE user_id = ?",
+                                                {*sandbox::test::userWithPhoneNumber(*sandbox, "+15555550100")});
+        return row ? std::optional<std::string>(sandbox::Database::text((*row)[0])) : std::nullopt;
+    }
+    void save(const std::string& text) {
+        auto& input = field();
+        input.setText(text);
+        ui.tap(byId("SettingsEmailSaveButton"));
+        settleNetwork();
+    }
+    std::string banner() { return quorvo::ui::AlertManager::shared().currentBannerText(); }
+    void clearBanner() {
+        ui.advance(10s);
+        ui.settle();
+    }
+};
+
+TEST_F(AccountScreens, TheDeletionSectionNeedsTheBooleanTrue) {
+    struct Case {
+        std::optional<PropertyList> remote;
+        std::size_t sections;
+    };
+    const Case cases[] = {{PropertyList(true), 2}, {PropertyList(false), 1}, {std::nullopt, 1},
+                          {PropertyList(std::string("true")), 1}};
+    for (const auto& c : cases) {
+        managers::RemoteConfiguration configs;
+        if (c.remote) configs["show_account_deletion"] = *c.remote;
+        useRemoteConfiguration(configs);
+        openAccount();
+        EXPECT_EQ(ui.exists(byId("SettingsAccountDeleteTableViewCell")), c.sections == 2);
+        EXPECT_TRUE(ui.exists(byText("ACCOUNT INFO"))) << ui.screen();
+        base->dismiss(false);
+        ui.settle();
+    }
+}
+
+TEST_F(AccountScreens, RowsShowTheStoredNumberFormattedAndTheAddress) {
+    openAccount();
+    EXPECT_EQ(ui.text(byId("SettingsAccountPhoneValueLabel")), "(212) 555-0123");
+    EXPECT_EQ(ui.text(byId("SettingsAccountEmailValueLabel")), "old@example.com");
+    ui.tap(byId("BackButton"));
+    ui.settle();
+    sdk::AccountManager::shared()->info->phoneNumber = "12ab";
+    ui.tap(byId("SettingsAccountTableViewCell"));
+    ui.settle();
+    EXPECT_EQ(ui.text(byId("SettingsAccountPhoneValueLabel")), "12ab");
+    ui.tap(byId("BackButton"));
+    ui.settle();
+    sdk::AccountManager::shared()->info.reset();
+    ui.tap(byId("SettingsAccountTableViewCell"));
+    ui.settle();
+    EXPECT_FALSE(ui.exists(byId("SettingsAccountPhoneValueLabel")));
+    EXPECT_TRUE(ui.exists(byId("SettingsAccountEmailTableViewCell")));
+}
+
+TEST_F(AccountScreens, ASavedAddressIsTrimmedSentAndShownOnReturnWithOneBackEvent) {
+    openEmail();
+    EXPECT_EQ(field().text(), "old@example.com");
+    save("  new@example.com\n");
+    EXPECT_EQ(storedEmail(), "new@example.com");
+    EXPECT_FALSE(ui.exists(byId("SettingsEmailViewController"))) << "it pops itself";
+    EXPECT_EQ(ui.text(byId("SettingsAccountEmailValueLabel")), "new@example.com");
+    EXPECT_EQ(sdk::AccountManager::shared()->info->email, "new@example.com");
+    EXPECT_EQ(analytics(), std::vector<std::string>{"screen account_email"});
+    ui.tap(byId("BackButton"));
+    ui.settle();
+    EXPECT_EQ(analytics(),
+              (std::vector<std::string>{"screen account_email", "event account_back", "screen screen_settings"}));
+}
+
+TEST_F(AccountScreens, TheDeviceCheckRefusesBadAddressesWithoutARequest) {
+    openEmail();
+    const std::string tld64(64, 'a'), tld65(65, 'a');
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {{"a@b.c", false},          {"a@b." + tld65, false}, {"a@b.c0m", false},
+                          {"a@b.c\xC3\xB3m", false}, {"a b@c.com", false},     {"a@b@c.com", false},
+                          {"x@b." + tld64, true}};
+    for (const auto& c : cases) {
+        const int before = emailRequests();
+        save(c.text);
+        if (c.valid) {
+            EXPECT_EQ(emailRequests(), before + 1) << c.text;
+            ui.tap(byId("SettingsAccountEmailTableViewCell"));
+            ui.settle();
+        } else {
+            EXPECT_EQ(emailRequests(), before) << c.text;
+            EXPECT_EQ(banner(), "Please enter a valid e-mail address.") << c.text;
+            EXPECT_TRUE(field().isEnabled());
+            clearBanner();
+        }
+    }
+}
+
+TEST_F(AccountScreens, TheEnvelopeGivesWayOnShortScreensAndTheContentMakesRoomForTheKeyboard) {
+    openEmail();
+    EXPECT_TRUE(ui.exists(byId("SettingsEmailEnvelope")));
+    auto& screen = dynamic_cast<SettingsEmailViewController&>(*flow().topViewController());
+    EXPECT_EQ(screen.constraintContainerHeight->constant(),
+              screen.view()->bounds().size.height - ui::Keyboard::height()) << "the field took the focus";
+    base->dismiss(false);
+    ui.settle();
+    window.reset();
+    world.updateProfile([](platform::DeviceProfile& p) { p.screenHeight = 480; });  // a view of less than 560 points
+    openEmail();
+    EXPECT_FALSE(ui.exists(byId("SettingsEmailEnvelope")));
+}
+
+TEST_F(AccountScreens, AnEmptyOrBlankFieldFinishesWithoutARequest) {
+    openEmail();
+    save(" \n\t ");
+    EXPECT_EQ(emailRequests(), 0);
+    EXPECT_FALSE(ui.exists(byId("SettingsEmailViewController")));
+    EXPECT_EQ(sdk::AccountManager::shared()->info->email, "old@example.com");
+}
+
+TEST_F(AccountScreens, FailedSavesLeaveTheFieldEditableAndSayWhyExceptOnCancel) {
+    openEmail();
+    struct Case {
+        platform::net::StubResponse reply;
+        std::string banner;
+    };
+    const Case cases[] = {
+        {{400, {}, "Invalid e-mail address"}, "Invalid e-mail address"},
+        {{200, {}, "[]"}, "(decoding)"},
+        {{451, {}, "{}"}, ""},
+        {{200, {}, R"({"email":"a@b.co"})", 45s}, "Quorvo is taking too long to answer. Check your Wi-Fi connection and try again."},
+    };
+    for (const auto& c : cases) {
+        auto transport = std::make_shared<platform::net::InProcessTransport>();
+        transport->route("PUT", "/v3/email", c.reply);
+        platform::net::setTransport(transport);
+        field().setText("a@b.co");
+        ui.tap(byId("SettingsEmailSaveButton"));
+        ui.runUntilIdle();
+        if (c.reply.latency > 0s) {
+            EXPECT_FALSE(field().isEnabled()) << "disabled while it runs";
+            ui.advance(30s);
+        }
+        ui.runUntilIdle();
+        if (c.banner == "(decoding)") {
+            EXPECT_FALSE(banner().empty());
+        } else {
+            EXPECT_EQ(banner(), c.banner) << c.reply.body;
+        }
+        EXPECT_TRUE(field().isEnabled());
+        EXPECT_TRUE(ui.exists(byId("SettingsEmailViewController")));
+        clearBanner();
+    }
+    EXPECT_EQ(sdk::AccountManager::shared()->info->email, "old@example.com");
+}
+
+TEST_F(AccountScreens, AnAddressOfTenThousandCharactersIsCheckedWithoutHarm) {
+    openEmail();
+    save(std::string(9988, 'a') + "@example.com");
+    EXPECT_EQ(emailRequests(), 1);
+    EXPECT_EQ(storedEmail()->size(), 10000u);
+}
+
+TEST_F(AccountScreens, RemovalDeletesTheSessionOnlyAfterTheAlert) {
+    useRemoteConfiguration({{"show_account_deletion", PropertyList(true)}});
+    openAccount();
+    ui.tap(byId("SettingsAccountDeleteTableViewCell"));
+    ui.settle();
+    ui.tap(byId("RemoveAccountKeepButton"));
+    ui.settle();
+    EXPECT_TRUE(ui.exists(byId("SettingsAccountDeleteTableViewCell"))) << "keep closes the flow";
+
+    auto transport = std::make_shared<platform::net::InProcessTransport>();
+    transport->route("DELETE", "/v3/account", platform::net::StubResponse{500, {}, "{}"});
+    transport->route("GET", "/v3/account", platform::net::StubResponse{500, {}, "{}"});
+    platform::net::setTransport(transport);
+    ui.tap(byId("SettingsAccountDeleteTableViewCell"));
+    ui.settle();
+    ui.tap(byId("RemoveAccountDeleteButton"));
+    settleNetwork();
+    EXPECT_EQ(banner(), "500 Error");
+    clearBanner();
+    transport->route("DELETE", "/v3/account", platform::net::StubResponse{451, {}, "{}"});
+    ui.tap(byId("RemoveAccountDeleteButton"));
+    settleNetwork();
+    EXPECT_EQ(banner(), "The request was cancelled.");
+    clearBanner();
+
+    transport->route("DELETE", "/v3/account", platform::net::StubResponse{200, {}, "{}"});
+    ui.tap(byId("RemoveAccountDeleteButton"));
+    settleNetwork();
+    ASSERT_NE(ui.visibleAlert(), nullptr) << ui.screen();
+    EXPECT_NE(root->currentSession(), nullptr) << "not before the alert is confirmed";
+    ui.alertAction("OK");
+    ui.settle();
+    EXPECT_EQ(root->currentSession(), nullptr);
+}
+
+TEST_F(AccountScreens, ThePromotionsSwitchStoresABooleanAndSendsTheAttributes) {
+    openSettings();
+    ui.tap(byText("Send me offers by SMS"));
+    ui.settle();
+    auto& toggle = dynamic_cast<ui::Switch&>(ui.element(byId("PromotionsOptInSwitch")));
+    EXPECT_FALSE(toggle.isOn());
+    ui.tap(byId("PromotionsOptInSwitch"));
+    ui.settle();
+    auto stored = platform::UserDefaults::standard()->object(managers::SettingsManager::keySMSOptIn);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, PropertyList(true));
+    const auto attributes = platform::services::Leanplum::userAttributes();
+    ASSERT_TRUE(attributes.contains("promotional_notifications"));
+    EXPECT_EQ(attributes.at("promotional_notifications"), PropertyList(true));
+    ui.tap(byId("BackButton"));
+    ui.settle();
+    ui.tap(byText("Send me offers by SMS"));
+    ui.settle();
+    EXPECT_TRUE(dynamic_cast<ui::Switch&>(ui.element(byId("PromotionsOptInSwitch"))).isOn());
+}
+
+class BeepTones : public AccountScreens {
+protected:
+    void openBeepTones() {
+        openAccount();
+        ui.tap(byId("SettingsAccountBeepTonesTableViewCell"));
+        ui.runUntilIdle();
+    }
+    int settingsReads() {
+        int n = 0;
+        for (const auto& r : sandbox->receivedRequests()) n += r.method == "GET" && r.path == "/v3/account";
+        return n;
+    }
+    ui::Switch& toggle() { return dynamic_cast<ui::Switch&>(ui.element(byId("BeepTonesSwitch"))); }
+    bool spinning() { return ui.exists(byId("BeepTonesSpinner")); }
+};
+
+TEST_F(BeepTones, AKnownValueShowsWithoutARequest) {
+    auto known = std::make_shared<sdk::SettingsObject>();
+    known->beepTones = false;
+    root->settings->settings = known;
+    const int before = settingsReads();
+    openBeepTones();
+    ui.settle();
+    EXPECT_FALSE(toggle().isOn());
+    EXPECT_FALSE(spinning());
+    EXPECT_EQ(settingsReads(), before);
+    EXPECT_NE(ui.screen().find("Quorvo plays a short beep"), std::string::npos);
+}
+
+TEST_F(BeepTones, WithoutAValueItPollsEveryTwoSecondsAndReportsOneFailurePerVisit) {
+    root->settings->settings.reset();
+    auto transport = std::make_shared<platform::net::InProcessTransport>();
+    int reads = 0;
+    transport->route("GET", "/v3/account", [&](const platform::URLRequest&) {
+        ++reads;
+        return platform::net::StubResponse{503, {}, "busy"};
+    });
+    platform::net::setTransport(transport);
+    openBeepTones();
+    EXPECT_TRUE(spinning());
+    ui.advance(1900ms);
+    EXPECT_EQ(reads, 0);
+    ui.advance(100ms);
+    ui.runUntilIdle();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(banner(), "503 Error");
+    clearBanner();
+    ui.advance(2s);
+    ui.runUntilIdle();
+    EXPECT_GE(reads, 2);
+    EXPECT_EQ(banner(), "") << "one banner per visit";
+    // A warning tone other than "0" or "1" is no value: still waiting.
+    transport->route("GET", "/v3/account", platform::net::StubResponse{
+                                               200, {}, R"({"values":{"account_settings":{"warning_tone":"2"}}})"});
+    ui.advance(2s);
+    ui.runUntilIdle();
+    EXPECT_TRUE(spinning());
+    // The app API answers with a value: the switch shows it.
+    transport->route("GET", "/v3/account", platform::net::StubResponse{
+                                               200, {}, R"({"values":{"account_settings":{"warning_tone":"1"}}})"});
+    ui.advance(2s);
+    ui.settle();
+    EXPECT_TRUE(toggle().isOn());
+    EXPECT_FALSE(spinning());
+}
+
+TEST_F(BeepTones, AFlipIsSentAndARefusalSpringsBackWithABannerEveryTime) {
+    auto known = std::make_shared<sdk::SettingsObject>();
+    known->beepTones = true;
+    root->settings->settings = known;
+    openBeepTones();
+    ui.settle();
+    ui.tap(byId("BeepTonesSwitch"));
+    settleNetwork();
+    EXPECT_FALSE(toggle().isOn()) << "the sandbox confirmed the change";
+    EXPECT_EQ(root->settings->settings->beepTones, false);
+
+    auto transport = std::make_shared<platform::net::InProcessTransport>();
+    platform::net::setTransport(transport);
+    const std::pair<const char*, std::string> refusals[] = {
+        {R"({"status":"fail"})", std::string(sdk::SupportService::noStatusMessage)},
+        {R"({"status":"fail","error":{"code":2,"message":"Not now"}})", "Not now"},
+    };
+    for (const auto& [reply, text] : refusals) {
+        transport->route("GET", "/api*", platform::net::StubResponse{200, {}, reply});
+        ui.tap(byId("BeepTonesSwitch"));
+        settleNetwork();
+        EXPECT_FALSE(toggle().isOn()) << "back to the stored value";
+        EXPECT_EQ(banner(), text) << "a banner every time";
+        clearBanner();
+    }
+}
+
+TEST_F(BeepTones, TheLawsLinkNeedsTheDisclaimerAccepted) {
+    auto known = std::make_shared<sdk::SettingsObject>();
+    known->beepTones = true;
+    root->settings->settings = known;
+    openBeepTones();
+    ui.settle();
+    ui.tap(byId("SettingsBeepTonesLawsCell"));
+    ui.settle();
+    ui.alertAction("Cancel");
+    ui.settle();
+    EXPECT_FALSE(dynamic_cast<platform::web::SafariViewController*>(flow().topmostPresented()));
+    ui.tap(byId("SettingsBeepTonesLawsCell"));
+    ui.settle();
+    ui.alertAction("I agree");
+    ui.settle();
+    EXPECT_TRUE(ui.exists(byId(platform::web::SafariViewController::doneButtonIdentifier)));
+}
+
+}  // namespace
+}  // namespace quorvo::settings::test

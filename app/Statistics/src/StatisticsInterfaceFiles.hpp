@@ -1,0 +1,11 @@
+#pragma once
+// The statistics views' interface files as code: "AnalyticsChartView" (a
+// title, the line chart and a select button over it) and
+// "FilterSelectionView" (a rounded container with the period's label and a
+// button over it). Each factory connects the outlets of its owner.
+namespace quorvo::statistics {
+
+/// Registers each file that is not registered yet.
+void registerStatisticsInterfaceFiles();
+
+}  // namespace quorvo::statistics

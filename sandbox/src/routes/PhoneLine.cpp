@@ -1,0 +1,130 @@
+// The phone network behind the recording line (sandbox/PhoneLine.hpp).
+// Calls are kept in phone_line_calls: connected ones until they end, ended
+// ones with the call they became.
+#include "sandbox/PhoneLine.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/av/AudioFileReader.hpp"
+#include "platform/av/AudioFileWriter.hpp"
+#include "platform/av/PCMAudio.hpp"
+#include "routes/AppApi.hpp"
+#include "routes/RecordingAudio.hpp"
+#include "sandbox/Router.hpp"
+
+namespace quorvo::sandbox {
+namespace {
+
+constexpr int sampleRate = 16000;
+constexpr double beepSeconds = 0.5;
+constexpr std::size_t nationalDigits = 7;
+
+std::string digitsOf(std::string_view text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return digits;
+}
+
+// The access number dialled: the same digits, or (dialled without "+", in
+// the national form) at least 7 digits that end the access number's.
+std::optional<std::string> accessNumberFor(Sandbox& sandbox, const std::string& number) {
+    const auto dialled = digitsOf(number);
+    if (dialled.empty()) return std::nullopt;
+    const bool international = number.starts_with('+');
+    for (const auto& row : sandbox.database().query("SELECT did FROM app_access_numbers ORDER BY position")) {
+        const auto did = Database::text(row[0]);
+        const auto digits = digitsOf(did);
+        if (digits == dialled) return did;
+        if (!international && dialled.size() >= nationalDigits && digits.ends_with(dialled)) return did;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> subscriber(Sandbox& sandbox, const std::string& caller) {
+    const auto digits = digitsOf(caller);
+    if (digits.empty()) return std::nullopt;
+    for (const auto& row : sandbox.database().query("SELECT id, phone_number FROM app_users ORDER BY id")) {
+        if (digitsOf(Database::text(row[1])) == digits) return Database::integer(row[0]);
+    }
+    return std::nullopt;
+}
+
+platform::av::PCMAudio recordingAudio(double seconds, const std::optional<std::filesystem::path>& speech) {
+    using platform::av::PCMAudio;
+    const double length = std::clamp(seconds, beepSeconds, maxRecordedSeconds);
+    PCMAudio audio = PCMAudio::tone(1000, beepSeconds, sampleRate, 0.3);
+    if (speech) {
+        auto spoken = platform::av::decodeAudioFile(*speech, sampleRate, maxRecordedSeconds);
+        if (spoken.samples.empty()) {
+            throw std::runtime_error("cannot decode the audio file " + speech->string());
+        }
+        audio.append(spoken);
+    }
+    if (audio.duration() < length) audio.append(PCMAudio::silence(length - audio.duration(), sampleRate));
+    if (audio.duration() > maxRecordedSeconds) audio.resize(maxRecordedSeconds);
+    return audio;
+}
+
+void migrate(Sandbox& sandbox) {
+    sandbox.database().execute(
+        "CREATE TABLE IF NOT EXISTS phone_line_calls ("
+        " id TEXT PRIMARY KEY, user_id INTEGER NOT NULL, caller TEXT NOT NULL, access_number TEXT NOT NULL,"
+        " state TEXT NOT NULL, call_id TEXT)");
+}
+
+QUORVO_SANDBOX_ROUTES("phoneLine", migrate, nullptr);
+
+}  // namespace
+
+std::string demoSubscriberNumber() { return std::string(appapi::demoPhoneNumber); }
+
+std::expected<std::string, std::string> placeCall(Sandbox& sandbox, const std::string& caller,
+                                                  const std::string& number) {
+    const auto accessNumber = accessNumberFor(sandbox, number);
+    if (!accessNumber) return std::unexpected(fmt::format("{} is not a number of the recording line", number));
+    const auto user = subscriber(sandbox, caller);
+    if (!user) return std::unexpected(fmt::format("the caller {} has no account", caller.empty() ? "(withheld)" : caller));
+    const auto id = "line-" + appapi::randomHex(8);
+    sandbox.database().execute(
+        "INSERT INTO phone_line_calls (id, user_id, caller, access_number, state) VALUES (?, ?, ?, ?, 'connected')",
+        {id, *user, caller, *accessNumber});
+    return id;
+}
+
+std::expected<StoredPhoneCall, std::string> endCall(Sandbox& sandbox, const std::string& lineCallID, double seconds,
+                                                    const std::optional<std::filesystem::path>& speech) {
+    auto& db = sandbox.database();
+    const auto row = db.queryOne("SELECT user_id, state FROM phone_line_calls WHERE id = ?", {lineCallID});
+    if (!row || Database::text((*row)[1]) != "connected") {
+        return std::unexpected(fmt::format("no connected call {}", lineCallID));
+    }
+    const auto userId = Database::integer((*row)[0]);
+    // Ended whatever happens to its recording: the line is free again.
+    db.execute("UPDATE phone_line_calls SET state = 'ended' WHERE id = ?", {lineCallID});
+    platform::av::PCMAudio audio;
+    try {
+        audio = recordingAudio(seconds, speech);
+    } catch (const std::exception& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+    const std::string key = appapi::randomHex(16);
+    const std::string clip = "line-" + key;
+    const auto file = appapi::audioDirectory(sandbox) / (clip + ".mp3");
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    try {
+        platform::av::writeAudioFile(audio, file, platform::av::AudioFileFormat::mp3);
+    } catch (const std::exception& e) {
+        return std::unexpected(fmt::format("cannot write the recording: {}", e.what()));
+    }
+    const auto stored = appapi::insertPhoneRecording(sandbox, userId, clip, key, "mp3", audio.duration());
+    db.execute("UPDATE phone_line_calls SET call_id = ? WHERE id = ?", {stored.callID, lineCallID});
+    return StoredPhoneCall{stored.callID, stored.recordingID, userId, audio.duration()};
+}
+
+}  // namespace quorvo::sandbox

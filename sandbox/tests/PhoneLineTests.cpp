@@ -1,0 +1,124 @@
+// The sandbox as the phone network: which calls connect, and what an ended
+// call becomes (a phone recording of the caller with real audio, newest in
+// the caller's list); and the access numbers the line answers on.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+#include "ScratchSandbox.hpp"
+#include "platform/av/AudioFileReader.hpp"
+#include "platform/av/AudioFileWriter.hpp"
+#include "platform/av/PCMAudio.hpp"
+#include "routes/AppApi.hpp"
+#include "sandbox/PhoneLine.hpp"
+#include "sandbox/Sandbox.hpp"
+
+using namespace quorvo::sandbox;
+
+namespace {
+
+class SandboxPhoneLine : public test::ScratchSandboxTest {
+protected:
+    Response get(const std::string& path, std::vector<std::pair<std::string, std::string>> query) {
+        Request request;
+        request.method = "GET";
+        request.path = request.target = path;
+        request.query = std::move(query);
+        request.headers["Host"] = "127.0.0.1:1";
+        return sandbox->handle(std::move(request));
+    }
+    nlohmann::json calls(const std::string& phone) {
+        const auto user = *appapi::userWithPhoneNumber(*sandbox, phone);
+        return nlohmann::json::parse(get("/v3/recording/", {{"token", appapi::createSession(*sandbox, user)}}).body)["calls"];
+    }
+};
+
+}  // namespace
+
+TEST_F(SandboxPhoneLine, TheAccessNumbersCommandListsTheLineInItsOrderWithoutASession) {
+    auto reply = get("/api/", {{"command", "get_access_numbers"}});
+    ASSERT_EQ(reply.status, 200);
+    const auto body = nlohmann::json::parse(reply.body);
+    EXPECT_EQ(body["status"], "pass");
+    ASSERT_EQ(body["access_numbers"].size(), 5U);
+    EXPECT_EQ(body["access_numbers"][0],
+              (nlohmann::json{{"did", "+18885550142"}, {"country", "US"}, {"title", "United States"},
+                              {"description", "Toll free"}, {"auto_select", true}, {"require_edit", false}}));
+    EXPECT_EQ(body["access_numbers"][3]["require_edit"], true);
+    auto unknown = nlohmann::json::parse(get("/api/", {{"command", "get_access_numberz"}}).body);
+    EXPECT_EQ(unknown["status"], "fail");
+    EXPECT_TRUE(unknown["error"].contains("message"));
+}
+
+TEST_F(SandboxPhoneLine, OnlyASubscriberDiallingAnAccessNumberConnects) {
+    const std::string demo(appapi::demoPhoneNumber);
+    struct Case {
+        std::string caller;
+        std::string number;
+        bool connects;
+    } cases[] = {
+        {demo, "+18885550142", true},
+        {"+1 (555) 555-0100", "+442079460913", true},   // the caller's number as the phone writes it
+        {demo, "8885550142", true},                     // national form
+        {demo, "+8885550142", false},                   // "+" makes it international: another number
+        {demo, "+15555550199", false},                  // not the line
+        {demo, "", false},
+        {"+15555550999", "+18885550142", false},        // no account
+        {"", "+18885550142", false},                    // caller withheld
+    };
+    for (const auto& c : cases) {
+        auto placed = placeCall(*sandbox, c.caller, c.number);
+        EXPECT_EQ(placed.has_value(), c.connects) << c.caller << " -> " << c.number
+                                                  << (placed ? "" : ": " + placed.error());
+    }
+}
+
+TEST_F(SandboxPhoneLine, AnEndedCallBecomesTheCallersNewestRecordingWithTheSpokenAudio) {
+    const std::string demo(appapi::demoPhoneNumber);
+    const auto spoken = dir / "hello.wav";
+    platform::av::writeAudioFile(platform::av::PCMAudio::tone(440, 3, 16000, 0.5), spoken,
+                                 platform::av::AudioFileFormat::wav);
+    auto id = placeCall(*sandbox, demo, "+18885550142");
+    ASSERT_TRUE(id);
+    auto stored = endCall(*sandbox, *id, 5, spoken);
+    ASSERT_TRUE(stored) << stored.error();
+    EXPECT_NEAR(stored->duration, 5, 0.1);
+    EXPECT_FALSE(endCall(*sandbox, *id, 5)) << "a call ends once";
+
+    const auto list = calls(demo);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0]["id"], stored->callID);
+    const auto& recording = list[0]["recordings"][0];
+    EXPECT_EQ(recording["filetype"], "mp3");
+    const std::string uri = recording["uri"];
+    const auto audio = test::httpsExchange(*sandbox, "GET", sandbox->baseURL() + uri.substr(uri.find("/audio/")));
+    ASSERT_EQ(audio.status, 200);
+    const auto file = dir / "served.mp3";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << audio.body;
+    }
+    const auto decoded = platform::av::decodeAudioFile(file, 16000);
+    EXPECT_NEAR(decoded.duration(), 5, 0.2);
+    // The beep, then the spoken tone at its loudness, then silence.
+    auto peak = [&](double from, double to) {
+        int best = 0;
+        for (auto i = static_cast<std::size_t>(from * 16000); i < static_cast<std::size_t>(to * 16000); ++i) {
+            best = std::max(best, std::abs(static_cast<int>(decoded.samples.at(i))));
+        }
+        return best;
+    };
+    EXPECT_GT(peak(1.0, 3.0), 12000);
+    EXPECT_LT(peak(4.0, 4.9), 500);
+
+    // Another subscriber's call is theirs alone; an unreadable file stores nothing.
+    appapi::createUser(*sandbox, "+15555550777");
+    auto other = placeCall(*sandbox, "+15555550777", "+33155550147");
+    ASSERT_TRUE(other);
+    std::ofstream(dir / "noise.wav") << "not audio";
+    EXPECT_FALSE(endCall(*sandbox, *other, 3, dir / "noise.wav"));
+    EXPECT_TRUE(calls("+15555550777").empty());
+    EXPECT_EQ(calls(demo)[0]["id"], stored->callID);
+}
