@@ -9,6 +9,8 @@
 #include "QuorvoOnboarding/OnboardingConsentViewController.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoRecord/AccessNumbersTableViewController.hpp"
+#include "QuorvoSettings/SettingsEmailViewController.hpp"
+#include "QuorvoSettings/SettingsFlow.hpp"
 #include "QuorvoOnboarding/OnboardingCombinedPermissionsViewController.hpp"
 #include "QuorvoOnboarding/OnboardingInfoViewController.hpp"
 #include "QuorvoOnboarding/OnboardingInterfaceFiles.hpp"
@@ -101,8 +103,8 @@ bool OnboardingManager::presentBuiltIn(Step step, OnboardingRootViewController& 
             presentAccessNumber(container);
             return true;
         case Step::Email:
-            platform::console::print(nilScreenLine("email"));
-            return false;
+            presentEmail(container);
+            return true;
         case Step::Tutorial:
             platform::console::print(nilScreenLine("tutorial"));
             return false;
@@ -251,6 +253,30 @@ void OnboardingManager::presentAccessNumber(OnboardingRootViewController& contai
         if (auto self = weak.lock()) self->stepDidFinish();
     };
     pushStep(container, screen, true, "screen_choose_access_number");
+}
+
+// --- E-mail -------------------------------------------------------------------
+
+void OnboardingManager::presentEmail(OnboardingRootViewController& container) {
+    settings::registerSettingsInterfaceFiles();
+    std::shared_ptr<settings::SettingsEmailViewController> screen;
+    if (ui::Storyboard::hasController("SettingsViewController", "email")) {
+        screen = ui::Storyboard("SettingsViewController").instantiateViewController<settings::SettingsEmailViewController>("email");
+    }
+    if (!screen) {
+        platform::console::print(nilScreenLine("email"));
+        return;
+    }
+    // The screen stays in the container; the next step is pushed on top.
+    screen->dismissOnFinished = false;
+    std::weak_ptr<OnboardingManager> weak = weak_from_this();
+    screen->onFinished = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        setFlag(keyHasViewedEmail);
+        self->stepDidFinish();
+    };
+    pushStep(container, screen, true, "screen_enter_email");
 }
 
 // --- Information pages --------------------------------------------------------

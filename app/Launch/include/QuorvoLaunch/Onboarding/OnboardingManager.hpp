@@ -172,6 +172,7 @@ private:
     void presentInfo(OnboardingRootViewController& container);
     void presentSession(OnboardingRootViewController& container);
     void presentAccessNumber(OnboardingRootViewController& container);
+    void presentEmail(OnboardingRootViewController& container);
     void presentLogin();
     void presentTrackingPrompt(OnboardingRootViewController& container);
     /// A storyboard step of this module's screens: made, checked, its
