@@ -1,6 +1,7 @@
 #include "QuorvoOnboarding/OnboardingCombinedPermissionsViewController.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "OnboardingScreenSupport.hpp"
 #include "QuorvoApp/PushNotificationsManager.hpp"
@@ -287,26 +288,33 @@ void OnboardingCombinedPermissionsViewController::requestContactsPermission(std:
     OnboardingPermissionAccess::current().requestContacts(afterAnswer(std::move(completion)));
 }
 
-void OnboardingCombinedPermissionsViewController::pushToggled() {
-    track(AnalyticsEvent::permissionPushToggle);
-    auto toggle = switchPush.lock();
-    if (toggle && toggle->isOn()) {
-        track(AnalyticsEvent::permissionPushAllow);
-        requestNotifications({});
+// A switch changed: the toggle event, then allow (and the request) when it
+// is on, deny (nothing asked) when it is off.
+void OnboardingCombinedPermissionsViewController::switchChanged(const std::weak_ptr<ui::Switch>& toggle,
+                                                                std::array<AnalyticsEvent, 3> events,
+                                                                void (OnboardingCombinedPermissionsViewController::*request)(
+                                                                    std::function<void()>)) {
+    track(events[0]);
+    auto on = toggle.lock();
+    if (on && on->isOn()) {
+        track(events[1]);
+        (this->*request)({});
     } else {
-        track(AnalyticsEvent::permissionPushDeny);
+        track(events[2]);
     }
 }
 
+void OnboardingCombinedPermissionsViewController::pushToggled() {
+    switchChanged(switchPush,
+                  {AnalyticsEvent::permissionPushToggle, AnalyticsEvent::permissionPushAllow, AnalyticsEvent::permissionPushDeny},
+                  &OnboardingCombinedPermissionsViewController::requestNotifications);
+}
+
 void OnboardingCombinedPermissionsViewController::contactsToggled() {
-    track(AnalyticsEvent::permissionContactsToggle);
-    auto toggle = switchContacts.lock();
-    if (toggle && toggle->isOn()) {
-        track(AnalyticsEvent::permissionContactsAllow);
-        requestContactsPermission({});
-    } else {
-        track(AnalyticsEvent::permissionContactsDeny);
-    }
+    switchChanged(switchContacts,
+                  {AnalyticsEvent::permissionContactsToggle, AnalyticsEvent::permissionContactsAllow,
+                   AnalyticsEvent::permissionContactsDeny},
+                  &OnboardingCombinedPermissionsViewController::requestContactsPermission);
 }
 
 void OnboardingCombinedPermissionsViewController::continuePressed() {

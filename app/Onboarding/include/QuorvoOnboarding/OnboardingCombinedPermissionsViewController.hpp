@@ -16,9 +16,11 @@
 //
 //   auto screen = std::make_shared<OnboardingCombinedPermissionsViewController>();
 //   screen->onContinue = [] { /* next step */ };
+#include <array>
 #include <functional>
 #include <memory>
 
+#include "QuorvoManagers/AnalyticsVocabulary.hpp"
 #include "QuorvoUI/ActionButton.hpp"
 #include "QuorvoUI/BaseViewController.hpp"
 #include "platform/uikit/Button.hpp"
@@ -83,6 +85,8 @@ private:
     void notificationsDecided(std::function<void(bool)> answer);
     void requestNotifications(std::function<void()> completion);
     std::function<void()> afterAnswer(std::function<void()> completion);
+    void switchChanged(const std::weak_ptr<platform::ui::Switch>& toggle, std::array<managers::AnalyticsEvent, 3> events,
+                       void (OnboardingCombinedPermissionsViewController::*request)(std::function<void()>));
     void showMark(bool push, bool granted);
 };
 
