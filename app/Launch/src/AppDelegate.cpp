@@ -47,6 +47,11 @@
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "platform/services/Zendesk.hpp"
 #include "QuorvoSettings/SettingsFlow.hpp"
+#include "QuorvoOnboarding/DocumentViewController.hpp"
+#include "QuorvoPlayerScreens/PlayerRoutes.hpp"
+#include "QuorvoPlayerScreens/TranscriptionsViewController.hpp"
+#include "QuorvoRecordingsList/RecordingsListViewController.hpp"
+#include "QuorvoTranscriptions/TranscribeLanguagesTableViewController.hpp"
 #include "QuorvoRecord/AccessNumbersTableViewController.hpp"
 
 namespace quorvo::app {
@@ -236,6 +241,26 @@ bool AppDelegate::didFinishLaunching() {
         settings::settingsConnections().accessNumbers = [] {
             const auto manager = managers::AccessNumbersManager::shared();
             return settings::AccessNumberDetails{manager->dialNumber(), manager->selected};
+        };
+        settings::settingsConnections().documentScreen =
+            [](settings::LegalDocument which) -> std::shared_ptr<platform::ui::ViewController> {
+            using Type = onboarding::DocumentViewController::DocumentType;
+            auto viewer = std::make_shared<onboarding::DocumentViewController>();
+            viewer->setDocument(which == settings::LegalDocument::privacyPolicy ? Type::privacyPolicy
+                                                                                 : Type::termsOfService);
+            return viewer;
+        };
+    });
+    step("playerScreens", [] {
+        // The full-screen player, the transcript screen and the language
+        // picker; the engine stops when the store deletes the call it plays.
+        player::registerPlayerScreens();
+        transcriptions::registerTranscribeLanguagesScreen();
+        player::connectPlayerToRecordings();
+        recordings::RecordingsListViewController::makeTranscriptionsScreen =
+            [](const sdk::TranscriptionObject& transcript,
+               const sdk::Call& call) -> std::shared_ptr<platform::ui::ViewController> {
+            return player::makeTranscriptScreen(std::make_shared<sdk::TranscriptionObject>(transcript), call);
         };
     });
     return true;

@@ -10,6 +10,8 @@
 #include "QuorvoRecordings/Category.hpp"
 #include "QuorvoRecordingsList/RecordingsListViewController.hpp"
 #include "QuorvoSDK/ServiceFactory.hpp"
+#include "QuorvoPlayerScreens/PlayerRoutes.hpp"
+#include "QuorvoPlayerScreens/TranscriptionsViewController.hpp"
 #include "QuorvoStatistics/AnalyticsUsageViewController.hpp"
 #include "QuorvoApp/AnnouncementViewController.hpp"
 #include "QuorvoUI/AlertManager.hpp"
@@ -172,10 +174,34 @@ std::shared_ptr<ViewController> FreemiumCoordinator::makeRecordingsNavigation() 
             self->navigationController->pushViewController(usage, true);
         })
         .disposed(disposeBag);
-    // The player, the lists, the add-to-lists sheet and the tracking
-    // pre-prompt join here as their screens arrive.
+    model.onShowAudioPlayer
+        .subscribe([weak](const auto&) {
+            if (auto self = weak.lock()) self->showAudioPlayer();
+        })
+        .disposed(disposeBag);
+    // The lists, the add-to-lists sheet and the tracking pre-prompt join here
+    // as their screens arrive.
     navigationController->setViewControllers({screen}, false);
     return navigationController;
+}
+
+void FreemiumCoordinator::showAudioPlayer() {
+    std::weak_ptr<FreemiumCoordinator> weak = weak_from_this();
+    auto player = player::makeAudioPlayerScreen(
+        [weak](std::shared_ptr<sdk::TranscriptionObject> transcript, sdk::Call call) {
+            if (auto self = weak.lock()) self->showTranscriptions(std::move(transcript), std::move(call));
+        });
+    navigationController->present(player, true);
+}
+
+void FreemiumCoordinator::showTranscriptions(std::shared_ptr<sdk::TranscriptionObject> transcript, sdk::Call call) {
+    if (!transcript) return;
+    // One transcript screen at a time.
+    for (const auto& screen : navigationController->viewControllers()) {
+        if (dynamic_cast<transcriptions::TranscriptionsViewController*>(screen.get())) return;
+    }
+    navigationController->pushViewController(player::makeTranscriptScreen(std::move(transcript), std::move(call)),
+                                              true);
 }
 
 void FreemiumCoordinator::presentRecordFlow(TabBarController& tabs) {

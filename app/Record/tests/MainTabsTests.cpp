@@ -178,6 +178,9 @@ TEST_P(RecordChoiceLayoutTest, OffersTheChoicesThatApply) {
     test::useRemoteConfiguration(configs);
     if (c.switchOn) platform::UserDefaults::standard()->set(platform::PropertyList(*c.switchOn), SettingsManager::keyIsAutomaticCallRecordingOn);
     test::setAccountNumber(c.allowedCountry ? "+1 555 555 0100" : "+49 30 1234567");
+    // The one-time introduction to automatic recording has been seen.
+    platform::UserDefaults::standard()->set(platform::PropertyList(true),
+                                            SettingsManager::keyDidShowExploreAutomaticCallRecording);
     launchTabs();
     ui.tap(byId("RecordTabBarItem"));
     ui.settle();

@@ -1,13 +1,15 @@
 #pragma once
 // What the record flow's tests share: the remote configuration they set and
-// the analytics events the app sent to the engagement service.
+// the analytics events the app sent to the engagement service, the memos stored.
 #include <string>
 #include <vector>
 
+#include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoRecord/RecordingLine.hpp"
 #include "QuorvoSDK/AccountInfoObject.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
+#include "QuorvoSDK/Recording.hpp"
 #include "platform/services/Leanplum.hpp"
 
 namespace quorvo::record::test {
@@ -35,6 +37,13 @@ inline std::vector<std::string> trackedEvents() {
     std::vector<std::string> names;
     for (const auto& event : platform::services::Leanplum::trackedEvents()) names.push_back(event.name);
     return names;
+}
+
+/// The voice memos in the local database.
+inline std::vector<sdk::Recording> storedMemos() {
+    return db::DatabaseManager::shared().dbQueue()->read([](platform::db::Database& db) {
+        return sdk::Recording::fetchByType(db, sdk::RecordingType::voiceRecording);
+    });
 }
 
 inline int countOf(const std::vector<std::string>& names, const std::string& name) {

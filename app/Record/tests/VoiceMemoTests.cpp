@@ -54,12 +54,7 @@ protected:
         }
         return files;
     }
-    std::vector<quorvo::sdk::Recording> memos() const {
-        auto queue = quorvo::db::DatabaseManager::shared().dbQueue();
-        return queue->read([](platform::db::Database& db) {
-            return quorvo::sdk::Recording::fetchByType(db, quorvo::sdk::RecordingType::voiceRecording);
-        });
-    }
+    std::vector<quorvo::sdk::Recording> memos() const { return test::storedMemos(); }
     /// Starts a memo and records `seconds` of what the microphone hears.
     void record(std::chrono::milliseconds length) {
         model->onRecord.onNext({0, std::nullopt});

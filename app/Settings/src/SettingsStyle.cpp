@@ -52,7 +52,8 @@ std::shared_ptr<ui::DefaultTableViewCell> makeRow(TableView& table, const std::s
     cell->details->setText(std::nullopt);
     if (cell->tagLabel) cell->tagLabel->setText(std::nullopt);
     cell->onSelected = std::move(onSelected);
-    if (!accessibilityIdentifier.empty()) cell->setAccessibilityIdentifier(accessibilityIdentifier);
+    // A reused cell must not keep the identifier of the row it showed before.
+    cell->setAccessibilityIdentifier(accessibilityIdentifier);
     return cell;
 }
 

@@ -19,12 +19,17 @@
 #include <string_view>
 
 #include "QuorvoManagers/AllowTrackingViewData.hpp"
+#include "QuorvoSDK/Call.hpp"
 #include "QuorvoUI/BaseNavigationController.hpp"
 #include "QuorvoUI/Coordinator.hpp"
 #include "QuorvoUI/QVOTabController.hpp"
 #include "platform/rx/DisposeBag.hpp"
 #include "platform/uikit/EdgeInsets.hpp"
 #include "platform/uikit/TabBarController.hpp"
+
+namespace quorvo::sdk {
+class TranscriptionObject;
+}
 
 namespace quorvo::recordings {
 struct Category;
@@ -81,6 +86,10 @@ public:
 
     /// The library tab: the coordinator's navigation controller.
     std::shared_ptr<platform::ui::ViewController> makeRecordingsNavigation();
+    /// The full-screen player over the library, for the engine's call.
+    void showAudioPlayer();
+    /// Pushes the transcript screen of `call`, unless one is shown already.
+    void showTranscriptions(std::shared_ptr<sdk::TranscriptionObject> transcript, sdk::Call call);
     /// Presents the record coordinator's sheet over the tab screen.
     void presentRecordFlow(platform::ui::TabBarController& tabs);
     /// The "SettingsViewController" storyboard's initial screen, over full

@@ -41,10 +41,22 @@ public:
     /// The record-choice card with a new view model as the sheet's only screen.
     std::shared_ptr<platform::ui::ViewController> makeRecordChoiceFlow();
 
+    /// The introduction to automatic recording as the sheet's only screen:
+    /// its explore button pushes the automatic-recording settings, its
+    /// dismissal closes the sheet at once and opens the record choices.
+    std::shared_ptr<platform::ui::ViewController> makeExploreAutomaticRecordingFlow();
+    /// The introduction's sheet closes without animation and the record
+    /// choices come up in its place.
+    void showRecordChoiceAfterIntroduction();
+
     void handleRecordingStep(RecordViewModel::RecordingStep step);
     /// Reports "main_tutorial_CTA" and presents the merge reminder over the
     /// sheet; its continue closes the sheet and dials.
     void showMergeReminder();
+    /// The voice-memo screen with a new memo over the sheet; a saved memo
+    /// ends in `voiceMemoFinished`; after a failed one the screen stays with
+    /// its microphone alert; a discarded one closes only the memo screen.
+    void showVoiceRecording();
     /// Closes the sheet with whatever it presents, animated.
     void dismissSheet();
     /// A voice memo finished (saved or not): the memo screen and the sheet
