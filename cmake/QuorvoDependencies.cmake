@@ -29,6 +29,9 @@ if(NOT TARGET Quorvo::PocketSphinx)
   target_include_directories(Quorvo::PocketSphinx SYSTEM INTERFACE ${_ps_includes})
   target_link_libraries(Quorvo::PocketSphinx INTERFACE ${QuorvoPocketSphinx_LINK_LIBRARIES})
 endif()
+# rlottie: vector animations (Lottie files) of the onboarding and tutorials
+# (QuorvoUI only; its headers stay private).
+pkg_check_modules(QuorvoRlottie REQUIRED IMPORTED_TARGET rlottie)
 # JSON-schema validation (header-only, used through its nlohmann adapter).
 find_path(QUORVO_VALIJSON_INCLUDE_DIR valijson/validator.hpp REQUIRED)
 if(NOT TARGET valijson::valijson)

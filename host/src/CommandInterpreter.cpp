@@ -29,6 +29,7 @@
 #include "platform/av/AudioFileWriter.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/av/AudioSession.hpp"
+#include "platform/core/PermissionPrompts.hpp"
 #include "platform/av/Microphone.hpp"
 #include "platform/services/SDKCallLog.hpp"
 #include "platform/services/UserNotifications.hpp"
@@ -82,6 +83,9 @@ constexpr CommandInfo kCommands[] = {
     {"notificationAuth", "STATUS", "set the authorisation: notDetermined, denied, authorized, provisional, ephemeral"},
     {"notificationAnswer", "ANSWER", "what the next prompts answer: granted, denied, or error [MESSAGE]"},
     {"pushToken", "HEX|fail [MESSAGE]", "what the next registrations deliver: a device token, or a failure"},
+    {"permission", "NAME allow|deny|limited",
+     "answer the system's waiting permission alert NAME (notifications, contacts, tracking, microphone, speech), "
+     "or the next prompt of a kind that takes its answer ahead (contacts)"},
     {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
     {"microphone", "FILE | tone HZ | silence", "what the microphone hears from now on: a sound file, a tone or silence"},
     {"memos", "", "print the voice memos the app stored: id, label and duration"},
@@ -91,7 +95,6 @@ constexpr CommandInfo kCommands[] = {
     {"background", "", "the app moves to the background"},
     {"foreground", "", "the app comes back to the foreground and becomes active"},
     {"secretMenu", "[LEVEL]", "open the developer menu (LEVEL regular or wrenlet, default wrenlet)"},
-    {"permission", "NAME allow|deny|limited", "answer the system's permission prompt of NAME (contacts, ...)"},
     {"contacts", "", "print the address book and its authorisation"},
     {"accessNumbers", "[refresh | pick N]",
      "print the access numbers the app holds (* the chosen one), refresh them, or choose the N-th (from 0)"},
@@ -399,6 +402,8 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
     } else if (name == "push" || name == "pushTap" || name == "notifications" || name == "notificationAuth" ||
                name == "notificationAnswer" || name == "pushToken") {
         return notification(name, args);
+    } else if (name == "permission") {
+        return permission(args);
     } else if (name == "volume") {
         if (!words(a)) return Outcome::invalid;
         double level = 0;
@@ -435,7 +440,7 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         return secretMenu(args);
     } else if (name == "login") {
         return login(args);
-    } else if (name == "permission" || name == "contacts" || name == "accessNumbers" || name == "phone" ||
+    } else if (name == "contacts" || name == "accessNumbers" || name == "phone" ||
                name == "recordings") {
         return phoneLine(name, args);
     } else if (name == "legalUpdate") {
@@ -781,6 +786,37 @@ CommandInterpreter::Outcome CommandInterpreter::notification(std::string_view na
     return Outcome::done;
 }
 
+// The person answers a system permission alert; the answer must be one of
+// the alert's buttons.
+CommandInterpreter::Outcome CommandInterpreter::permission(Arguments& args) {
+    auto kind = args.word();
+    auto answerText = kind ? args.word() : std::nullopt;
+    if (!answerText || !args.atEnd()) return Outcome::invalid;
+    const auto answer = platform::permissionAnswerNamed(*answerText);
+    if (!answer) {
+        args.error = fmt::format("{} is not an answer (allow, deny or limited)", *answerText);
+        return Outcome::invalid;
+    }
+    verbs::runUntilIdle(ui_);
+    // The alert on screen first; else a kind that takes its answer ahead
+    // (the contact store answers its next prompt with it).
+    if (!platform::PermissionPrompts::answer(*kind, *answer)) {
+        std::string waiting;
+        for (const auto& p : platform::PermissionPrompts::waiting()) waiting += (waiting.empty() ? "" : ", ") + p.name;
+        const bool alertWaits = !waiting.empty() && waiting.find(*kind) != std::string::npos;
+        const auto ahead = alertWaits ? std::expected<void, std::string>(std::unexpected(std::string("its alert waits")))
+                                      : platform::system::answerPermissionPrompt(*kind, *answer);
+        if (!ahead) {
+            args.error = fmt::format("permission: no {} prompt that offers {} is waiting (waiting: {}); {}", *kind,
+                                     *answerText, waiting.empty() ? "none" : waiting, ahead.error());
+            return Outcome::failed;
+        }
+    }
+    out_ << fmt::format("permission {}: {}\n", *kind, *answerText) << std::flush;
+    verbs::runUntilIdle(ui_);
+    return Outcome::done;
+}
+
 CommandInterpreter::Outcome CommandInterpreter::wait(Arguments& args) {
     auto id = args.word();
     if (!id) return Outcome::invalid;
@@ -972,22 +1008,7 @@ CommandInterpreter::Outcome CommandInterpreter::phoneLine(std::string_view name,
         for (int round = 0; round < 50 && !done(); ++round) ui_.runUntilIdle();
         return done();
     };
-    if (name == "permission") {
-        auto kind = args.word();
-        auto answerText = args.word();
-        if (!kind || !answerText || !args.atEnd()) return Outcome::invalid;
-        const auto answer = sys::permissionAnswer(*answerText);
-        if (!answer) {
-            args.error = fmt::format("{} is not an answer (allow, deny or limited)", *answerText);
-            return Outcome::invalid;
-        }
-        if (auto done = sys::answerPermissionPrompt(*kind, *answer); !done) {
-            args.error = "permission: " + done.error();
-            return Outcome::failed;
-        }
-        out_ << fmt::format("permission {}: {}\n", *kind, *answerText);
-        verbs::runUntilIdle(ui_);
-    } else if (name == "contacts") {
+    if (name == "contacts") {
         if (!args.atEnd()) return Outcome::invalid;
         static constexpr const char* statuses[] = {"notDetermined", "restricted", "denied", "authorized", "limited"};
         const auto status = static_cast<int>(sys::ContactStore::authorizationStatus());

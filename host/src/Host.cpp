@@ -30,6 +30,7 @@
 #include "platform/net/HttpTransport.hpp"
 #include "platform/system/SystemSettings.hpp"
 #include "platform/uikit/UIDriver.hpp"
+#include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/services/FirebaseAuth.hpp"
@@ -248,6 +249,10 @@ int runHost(const HostOptions& options) {
     platform::updateDeviceProfile([&options](platform::DeviceProfile& profile) {
         profile.launchArguments = options.launchArguments;
     });
+
+    // The system's permission prompts wait for the person at the console
+    // (`permission NAME ANSWER`, or a tap on the alert's button).
+    platform::ui::SystemPermissionAlerts::install();
 
     // The application launches as on the device: the delegate runs the
     // start-up sequence (the splash screen first) and the app becomes

@@ -15,8 +15,10 @@
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/testing/World.hpp"
+#include "platform/core/PermissionPrompts.hpp"
 #include "platform/uikit/ActivityViewController.hpp"
 #include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/Label.hpp"
@@ -319,6 +321,38 @@ TEST_F(CommandInterpreterTest, LoginFailsWithoutASessionOrASandboxToReadTheCodeF
     EXPECT_THAT(err.str(), StartsWith("s.txt:2: login: the built-in sandbox has no code for +"));
 }
 
+// The person answers the system's permission alerts by name, or by tapping
+// the alert; an answer with no such alert waiting fails and says what waits.
+TEST_F(CommandInterpreterTest, PermissionAnswersTheWaitingSystemAlertByName) {
+    platform::ui::SystemPermissionAlerts::install();
+    std::vector<std::string> answers;
+    auto ask = [&](const char* name) {
+        platform::PermissionPrompts::ask(
+            {name, "Allow?", "", {{"Don't Allow", platform::PermissionAnswer::deny}, {"Allow", platform::PermissionAnswer::allow}}},
+            [&answers, name](platform::PermissionAnswer a) {
+                answers.push_back(std::string(name) + " " + std::string(platform::permissionAnswerName(a)));
+            });
+    };
+    ask("notifications");
+    ask("tracking");
+    EXPECT_EQ(script("wait SystemPermissionAlert.notifications 1\n"
+                     "permission tracking deny\n"
+                     "permission notifications allow\n"
+                     "wait SystemPermissionAlert.notifications 1\n"),
+              CommandInterpreter::exitFailed)
+        << err.str();
+    EXPECT_EQ(answers, (std::vector<std::string>{"tracking deny", "notifications allow"}));
+    EXPECT_THAT(out.str(), HasSubstr("permission notifications: allow"));
+    err.str("");
+    EXPECT_EQ(commands.execute("permission speech allow", "p.txt:1"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("p.txt:1: permission: no speech prompt that offers allow is waiting (waiting: none); "
+                                      "unknown permission speech"));
+    ask("speech");
+    EXPECT_EQ(commands.execute("permission speech limited"), Outcome::failed) << "the alert offers no limited access";
+    EXPECT_EQ(script("wait SystemPermissionAlert.speech 1\nalert Allow\nsettle\n"), 0) << err.str();
+    EXPECT_EQ(answers.back(), "speech allow");
+}
+
 struct InvalidLine {
     const char* line;
     const char* message;
@@ -363,6 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidLine{"type nameField \"Ada\" Lovelace", "type: nothing may follow the quoted text"},
                       InvalidLine{"settle now", "settle: wrong arguments"},
                       InvalidLine{"volume", "volume: wrong arguments\nusage: volume LEVEL"},
+                      InvalidLine{"permission notifications maybe", "permission: maybe is not an answer (allow, deny or limited)"},
                       InvalidLine{"volume 1.5", "volume: 1.5 is not a volume (0 to 1)"},
                       InvalidLine{"volume loud", "volume: loud is not a volume (0 to 1)"},
                       InvalidLine{"help nothing", "help: no command nothing"},

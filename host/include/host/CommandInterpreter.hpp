@@ -148,6 +148,7 @@ private:
     Outcome notification(std::string_view name, Arguments& args);
     Outcome secretMenu(Arguments& args);
     Outcome login(Arguments& args);
+    Outcome permission(Arguments& args);
     Outcome microphone(Arguments& args);
     Outcome memos();
     Outcome phoneLine(std::string_view name, Arguments& args);

@@ -7,6 +7,7 @@
 
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/DeviceProfile.hpp"
+#include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/ResetHooks.hpp"
 
 namespace platform::av {
@@ -24,6 +25,8 @@ struct AudioSession::State {
     std::map<std::uint64_t, std::shared_ptr<std::function<void(float)>>> observers;
     RecordPermission recordPermission = RecordPermission::undetermined;
     bool recordPermissionAnswer = true;
+    /// An answer was set: prompts take it even when interactive.
+    bool recordPermissionAnswerScripted = false;
 
     void reset() {
         std::lock_guard lock(mutex);
@@ -31,6 +34,7 @@ struct AudioSession::State {
         active = false;
         recordPermission = RecordPermission::undetermined;
         recordPermissionAnswer = true;
+        recordPermissionAnswerScripted = false;
         faults.clear();
         observers.clear();
     }
@@ -98,6 +102,30 @@ RecordPermission AudioSession::recordPermission() const {
 }
 
 void AudioSession::requestRecordPermission(std::function<void(bool granted)> response) {
+    bool prompting = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        prompting = state_->recordPermission == RecordPermission::undetermined && !state_->recordPermissionAnswerScripted;
+    }
+    // Without a scripted answer the user answers the system alert (when the
+    // prompts are interactive).
+    auto state = state_;
+    if (prompting &&
+        PermissionPrompts::ask({"microphone", "Allow access to the microphone?",
+                                "The microphone records your voice memos.",
+                                {{"Don\u2019t Allow", PermissionAnswer::deny}, {"OK", PermissionAnswer::allow}}},
+                               [state, response](PermissionAnswer answer) {
+                                   const bool granted = answer == PermissionAnswer::allow;
+                                   {
+                                       std::lock_guard lock(state->mutex);
+                                       state->recordPermission = granted ? RecordPermission::granted : RecordPermission::denied;
+                                   }
+                                   DispatchQueue::global().async([response, granted] {
+                                       if (response) response(granted);
+                                   });
+                               })) {
+        return;
+    }
     bool granted = false;
     {
         std::lock_guard lock(state_->mutex);
@@ -120,6 +148,7 @@ void AudioSession::setRecordPermission(RecordPermission permission) {
 void AudioSession::setRecordPermissionAnswer(bool granted) {
     std::lock_guard lock(state_->mutex);
     state_->recordPermissionAnswer = granted;
+    state_->recordPermissionAnswerScripted = true;
 }
 
 void AudioSession::failNext(Operation operation, Error error, int times) {

@@ -12,6 +12,7 @@
 #include "platform/av/AudioSession.hpp"
 #include "platform/av/Microphone.hpp"
 #include "platform/av/PCMAudio.hpp"
+#include "platform/core/PermissionPrompts.hpp"
 #include "platform/testing/World.hpp"
 
 using namespace platform::av;
@@ -94,6 +95,21 @@ TEST_F(AudioRecorderTest, TheRecordPermissionPromptIsAnsweredOnceFromThePool) {
     session.requestRecordPermission([&](bool granted) { answer = granted; });
     world.runUntilIdle();
     EXPECT_EQ(answer, false) << "a refused permission is not asked again";
+}
+
+TEST_F(AudioRecorderTest, WithInteractivePromptsAndNoScriptedAnswerTheUserAnswersTheAlert) {
+    auto& session = AudioSession::sharedInstance();
+    platform::PermissionPrompts::setInteractive(true);
+    std::optional<bool> answer;
+    session.requestRecordPermission([&](bool granted) { answer = granted; });
+    world.runUntilIdle();
+    EXPECT_FALSE(answer) << "the alert waits";
+    ASSERT_EQ(platform::PermissionPrompts::waiting().size(), 1U);
+    EXPECT_EQ(platform::PermissionPrompts::waiting().front().name, "microphone");
+    EXPECT_TRUE(platform::PermissionPrompts::answer("microphone", platform::PermissionAnswer::allow));
+    world.runUntilIdle();
+    EXPECT_EQ(answer, true);
+    EXPECT_EQ(session.recordPermission(), RecordPermission::granted);
 }
 
 }  // namespace

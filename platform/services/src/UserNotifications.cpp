@@ -1,9 +1,25 @@
 #include "platform/services/UserNotifications.hpp"
 
 #include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/Bundle.hpp"
 
 namespace platform::services {
+namespace {
+
+// The system's notification alert, titled with the application's name.
+PermissionPrompt notificationsPrompt() {
+    std::string app = "The app";
+    if (const auto* name = Bundle::main()->object("CFBundleName")) {
+        if (const auto* text = name->get_if<std::string>()) app = "\u201C" + *text + "\u201D";
+    }
+    return {"notifications", app + " Would Like to Send You Notifications",
+            "Notifications may include alerts, sounds, and icon badges. These can be configured in Settings.",
+            {{"Don\u2019t Allow", PermissionAnswer::deny}, {"Allow", PermissionAnswer::allow}}};
+}
+
+}  // namespace
 
 UserNotificationCenter& UserNotificationCenter::current() {
     static UserNotificationCenter* made = [] {
@@ -21,13 +37,35 @@ void UserNotificationCenter::getNotificationSettings(std::function<void(Notifica
 
 void UserNotificationCenter::requestAuthorization(unsigned options,
                                                   std::function<void(bool, std::optional<Error>)> completion) {
-    bool granted = false;
-    std::optional<Error> error;
+    bool prompting = false;
+    bool scripted = false;
     {
         std::lock_guard guard(lock_);
         requests_.push_back(options);
         if (status_ == AuthorizationStatus::notDetermined) {
             ++prompts_;
+            prompting = true;
+            scripted = answerScripted_;
+        }
+    }
+    // Without a scripted answer the user answers the system alert (when the
+    // prompts are interactive).
+    if (prompting && !scripted &&
+        PermissionPrompts::ask(notificationsPrompt(), [this, completion](PermissionAnswer answer) {
+            {
+                std::lock_guard guard(lock_);
+                status_ = answer == PermissionAnswer::allow ? AuthorizationStatus::authorized
+                                                            : AuthorizationStatus::denied;
+            }
+            DispatchQueue::global().async([completion, answer] { completion(answer == PermissionAnswer::allow, std::nullopt); });
+        })) {
+        return;
+    }
+    bool granted = false;
+    std::optional<Error> error;
+    {
+        std::lock_guard guard(lock_);
+        if (prompting) {
             if (answerError_) {
                 error = answerError_;
             } else {
@@ -54,6 +92,7 @@ void UserNotificationCenter::scriptAuthorizationAnswer(bool granted, std::option
     std::lock_guard guard(lock_);
     answerGranted_ = granted;
     answerError_ = std::move(error);
+    answerScripted_ = true;
 }
 
 int UserNotificationCenter::promptsShown() const {
@@ -96,6 +135,7 @@ void UserNotificationCenter::reset() {
     status_ = AuthorizationStatus::notDetermined;
     answerGranted_ = true;
     answerError_.reset();
+    answerScripted_ = false;
     prompts_ = 0;
     requests_.clear();
     delivered_.clear();

@@ -2,7 +2,10 @@
 // scripted, and one ordered call log across the SDKs that a reset empties.
 #include <gtest/gtest.h>
 
+#include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/ResetHooks.hpp"
+#include "platform/services/FacebookSettings.hpp"
+#include "platform/services/UserNotifications.hpp"
 #include "platform/services/ADClient.hpp"
 #include "platform/services/Adjust.hpp"
 #include "platform/services/AppsFlyerLib.hpp"
@@ -120,4 +123,36 @@ TEST(SDKFakes, TheCallLogKeepsOnlyTheNewestCalls) {
     EXPECT_EQ(calls.front().method, "call5");
     EXPECT_EQ(calls.back().method, "call" + std::to_string(SDKCallLog::maxCalls + 4));
     EXPECT_EQ(SDKCallLog::calls("Fake").size(), SDKCallLog::maxCalls);
+}
+
+// Installed alerts (the host): the notification prompt waits for the user,
+// whose answer sets the status and reaches the completion once.
+TEST(SDKFakes, AnInteractiveNotificationPromptWaitsForTheUsersAnswer) {
+    test::World world;
+    auto& center = UserNotificationCenter::current();
+    PermissionPrompts::setInteractive(true);
+    std::vector<bool> granted;
+    center.requestAuthorization(NotificationOptions::alert, [&](bool g, std::optional<Error>) { granted.push_back(g); });
+    world.runUntilIdle();
+    EXPECT_TRUE(granted.empty());
+    EXPECT_EQ(center.promptsShown(), 1);
+    ASSERT_EQ(PermissionPrompts::waiting().size(), 1U);
+    EXPECT_EQ(PermissionPrompts::waiting().front().name, "notifications");
+    EXPECT_TRUE(PermissionPrompts::answer("notifications", PermissionAnswer::deny));
+    world.runUntilIdle();
+    EXPECT_EQ(granted, std::vector<bool>{false});
+    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::denied);
+    // Decided: no prompt, the stored answer at once.
+    center.requestAuthorization(NotificationOptions::alert, [&](bool g, std::optional<Error>) { granted.push_back(g); });
+    world.runUntilIdle();
+    EXPECT_EQ(granted, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(PermissionPrompts::waiting().empty());
+}
+
+TEST(SDKFakes, TheSocialSDKKeepsTheAdvertiserTrackingFlagTheAppSets) {
+    test::World world;
+    EXPECT_FALSE(FacebookSettings::advertiserTrackingEnabled());
+    FacebookSettings::setAdvertiserTrackingEnabled(false);
+    EXPECT_EQ(FacebookSettings::advertiserTrackingEnabled(), false);
+    EXPECT_EQ(SDKCallLog::calls("Facebook").back().text(), "Facebook.setAdvertiserTrackingEnabled(false)");
 }

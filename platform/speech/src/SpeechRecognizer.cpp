@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/core/PermissionPrompts.hpp"
 
 namespace platform::speech {
 namespace {
@@ -15,6 +16,22 @@ std::atomic<AuthorizationStatus> answer{AuthorizationStatus::authorized};
 AuthorizationStatus SpeechRecognizer::authorizationStatus() { return status.load(); }
 
 void SpeechRecognizer::requestAuthorization(std::function<void(AuthorizationStatus)> handler) {
+    // Undecided: the user answers the system alert (when the prompts are
+    // interactive).
+    if (status.load() == AuthorizationStatus::notDetermined &&
+        PermissionPrompts::ask({"speech", "Allow Speech Recognition?",
+                                "Speech data from this app will be sent to recognise your recordings.",
+                                {{"Don\u2019t Allow", PermissionAnswer::deny}, {"OK", PermissionAnswer::allow}}},
+                               [handler](PermissionAnswer answer) {
+                                   const auto given = answer == PermissionAnswer::allow ? AuthorizationStatus::authorized
+                                                                                        : AuthorizationStatus::denied;
+                                   DispatchQueue::main().async([handler, given] {
+                                       status.store(given);
+                                       if (handler) handler(given);
+                                   });
+                               })) {
+        return;
+    }
     DispatchQueue::main().async([handler = std::move(handler)] {
         const auto given = answer.load();
         status.store(given);

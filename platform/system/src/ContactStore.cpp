@@ -11,6 +11,7 @@
 
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
+#include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/core/WorldPaths.hpp"
@@ -218,25 +219,44 @@ void ContactStore::requestAccess(std::function<void(bool, const std::optional<Er
         bool prompted;
         ContactsAuthorizationStatus status;
         double delay;
+        bool scripted;
     };
     const Outcome outcome = withState([](ContactsState& s) {
-        if (s.status != ContactsAuthorizationStatus::notDetermined) return Outcome{false, s.status, 0};
+        if (s.status != ContactsAuthorizationStatus::notDetermined) return Outcome{false, s.status, 0, false};
         ++s.promptsShown;
         auto answer = s.defaultPromptAnswer;
-        if (!s.promptAnswers.empty()) {
+        const bool scripted = !s.promptAnswers.empty();
+        if (scripted) {
             answer = s.promptAnswers.front();
             s.promptAnswers.pop_front();
         }
-        return Outcome{true, answer, s.promptAnswerDelay};
+        return Outcome{true, answer, s.promptAnswerDelay, scripted};
     });
-    DispatchQueue::global().asyncAfter(DispatchTime::now() + outcome.delay, [completion = std::move(completion), outcome] {
+    auto close = [completion](bool prompted, ContactsAuthorizationStatus status) {
         // The answer takes effect when the prompt closes.
-        if (outcome.prompted) setAuthorizationStatus(outcome.status);
-        const bool granted = outcome.status == ContactsAuthorizationStatus::authorized;
+        if (prompted) setAuthorizationStatus(status);
+        const bool granted = status == ContactsAuthorizationStatus::authorized;
         std::optional<Error> error;
         if (!granted) error = storeError(errorAuthorizationDenied, "Access Denied");
         if (completion) completion(granted, error);
-    });
+    };
+    // Without an answer given ahead the user answers the system alert (when
+    // the prompts are interactive).
+    if (outcome.prompted && !outcome.scripted &&
+        platform::PermissionPrompts::ask({"contacts", "Allow access to your contacts?", "",
+                                {{"Don\u2019t Allow", platform::PermissionAnswer::deny},
+                                 {"Select Contacts", platform::PermissionAnswer::limited},
+                                 {"OK", platform::PermissionAnswer::allow}}},
+                               [close](platform::PermissionAnswer answer) {
+                                   const auto status = answer == platform::PermissionAnswer::allow   ? ContactsAuthorizationStatus::authorized
+                                                       : answer == platform::PermissionAnswer::limited ? ContactsAuthorizationStatus::limited
+                                                                                             : ContactsAuthorizationStatus::denied;
+                                   DispatchQueue::global().async([close, status] { close(true, status); });
+                               })) {
+        return;
+    }
+    DispatchQueue::global().asyncAfter(DispatchTime::now() + outcome.delay,
+                                       [close, outcome] { close(outcome.prompted, outcome.status); });
 }
 
 std::expected<std::vector<Contact>, Error> ContactStore::unifiedContacts(std::string_view matchingName,

@@ -31,12 +31,7 @@ Registry& registry() {
 
 }  // namespace
 
-std::optional<PermissionAnswer> permissionAnswer(std::string_view text) {
-    if (text == "allow") return PermissionAnswer::allow;
-    if (text == "deny") return PermissionAnswer::deny;
-    if (text == "limited") return PermissionAnswer::limited;
-    return std::nullopt;
-}
+std::optional<PermissionAnswer> permissionAnswer(std::string_view text) { return platform::permissionAnswerNamed(text); }
 
 void registerPermissionResponder(std::string name, PermissionResponder responder) {
     auto& r = registry();

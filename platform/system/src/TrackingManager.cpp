@@ -3,6 +3,7 @@
 #include "SystemState.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
+#include "platform/core/PermissionPrompts.hpp"
 
 namespace platform::system {
 
@@ -18,23 +19,42 @@ void TrackingManager::requestTrackingAuthorization(std::function<void(TrackingAu
     struct Outcome {
         TrackingAuthorizationStatus status;
         double delay;
+        bool prompt;
+        bool scripted;
     };
     const Outcome outcome = detail::withSystemState([](detail::SystemState& s) {
-        if (s.trackingStatus != TrackingAuthorizationStatus::notDetermined) return Outcome{s.trackingStatus, 0};
+        if (s.trackingStatus != TrackingAuthorizationStatus::notDetermined) {
+            return Outcome{s.trackingStatus, 0, false, false};
+        }
         ++s.promptsShown;
         TrackingAuthorizationStatus answer = s.defaultPromptAnswer;
-        if (!s.promptAnswers.empty()) {
+        const bool scripted = !s.promptAnswers.empty();
+        if (scripted) {
             answer = s.promptAnswers.front();
             s.promptAnswers.pop_front();
         }
-        return Outcome{answer, s.promptAnswerDelaySeconds};
+        return Outcome{answer, s.promptAnswerDelaySeconds, true, scripted};
     });
+    auto close = [completion](TrackingAuthorizationStatus status) {
+        // The user's answer takes effect when the prompt closes.
+        setTrackingAuthorizationStatus(status);
+        if (completion) completion(status);
+    };
+    // Without a queued answer the user answers the system alert (when the
+    // prompts are interactive).
+    if (outcome.prompt && !outcome.scripted &&
+        PermissionPrompts::ask({"tracking", "Allow this app to track your activity across other companies\u2019 apps and websites?",
+                                "", {{"Ask App Not to Track", PermissionAnswer::deny}, {"Allow", PermissionAnswer::allow}}},
+                               [close](PermissionAnswer answer) {
+                                   const auto status = answer == PermissionAnswer::allow
+                                                           ? TrackingAuthorizationStatus::authorized
+                                                           : TrackingAuthorizationStatus::denied;
+                                   DispatchQueue::global().async([close, status] { close(status); });
+                               })) {
+        return;
+    }
     DispatchQueue::global().asyncAfter(DispatchTime::now() + outcome.delay,
-                                       [completion = std::move(completion), outcome] {
-                                           // The user's answer takes effect when the prompt closes.
-                                           setTrackingAuthorizationStatus(outcome.status);
-                                           if (completion) completion(outcome.status);
-                                       });
+                                       [close, status = outcome.status] { close(status); });
 }
 
 void TrackingManager::scriptPromptAnswer(TrackingAuthorizationStatus answer) {

@@ -4,6 +4,11 @@
 #include <mutex>
 
 #include "QuorvoApp/PushNotificationsManager.hpp"
+#include "QuorvoLogin/LoginCoordinator.hpp"
+#include "QuorvoOnboarding/OnboardingPermissionAccess.hpp"
+#include "platform/system/OperatingSystemVersion.hpp"
+#include "platform/system/TrackingManager.hpp"
+#include "QuorvoManagers/AccessNumbersManager.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
@@ -35,7 +40,7 @@ std::shared_ptr<OnboardingManager>& sharedSlot() {
         platform::registerResetHook("QuorvoApp.OnboardingManager", [s] {
             std::lock_guard lock(sharedMutex());
             s->reset();
-            forcedPermissionPromptShown() = false;
+            onboardingUITestingDidContinue = false;
         });
         return s;
     }();
@@ -50,11 +55,6 @@ std::map<Step, OnboardingManager::StepPresenter>& presenters() {
 bool flag(std::string_view key) { return platform::UserDefaults::standard()->boolValue(key); }
 
 }  // namespace
-
-bool& forcedPermissionPromptShown() {
-    static bool shown = false;
-    return shown;
-}
 
 int OnboardingManager::priority(Step step) {
     switch (step) {
@@ -101,15 +101,20 @@ OnboardingManager::Environment OnboardingManager::Environment::live() {
         return value ? std::optional<bool>(*value) : std::nullopt;
     };
     e.hasLaunchArgument = [](std::string_view argument) { return platform::hasLaunchArgument(argument); };
-    // The access-numbers manager comes with the recording line's screens;
-    // until then no access number is ever chosen.
-    e.hasSelectedAccessNumber = [] { return false; };
+    e.hasSelectedAccessNumber = [] { return managers::AccessNumbersManager::shared()->selected != nullptr; };
     e.notificationAuthorizationDetermined = [](std::function<void(bool)> answer) {
         PushNotificationsManager::shared()->fetchAuthorizationStatus(std::move(answer));
     };
-    // No contacts store on this platform yet: a new device has not decided.
-    e.contactsAuthorizationNotDetermined = [] { return true; };
-    e.trackingAuthorizationUndetermined = [] { return true; };
+    e.contactsAuthorizationNotDetermined = [] {
+        return onboarding::OnboardingPermissionAccess::current().contactsStatus() ==
+               onboarding::ContactsAuthorization::notDetermined;
+    };
+    e.trackingAuthorizationUndetermined = [] {
+        using platform::system::TrackingAuthorizationStatus;
+        const auto status = platform::system::TrackingManager::trackingAuthorizationStatus();
+        return platform::system::isOperatingSystemAtLeast(14, 5) &&
+               (status == TrackingAuthorizationStatus::notDetermined || status == TrackingAuthorizationStatus::restricted);
+    };
     e.isEmailStepEnabled = [] { return managers::SettingsManager::shared()->isOnboardingEmailStepEnabled(); };
     e.refreshAccount = [](std::function<void(bool, std::optional<std::string>)> answer) {
         sdk::AccountManager::shared()->refresh(
@@ -124,7 +129,20 @@ OnboardingManager::Environment OnboardingManager::Environment::live() {
     };
     e.makeContainer = [] { return std::make_shared<OnboardingRootViewController>(); };
     e.sendScreenEvent = [](std::string_view event) {
-        managers::AnalyticsManager::shared()->trackScreenName(std::string(event));
+        managers::AnalyticsManager::shared()->trackEngagementEvent(std::string(event), {});
+    };
+    e.makeLogin = [](const std::string& ppHash, const std::string& tosHash) {
+        auto login = login::LoginCoordinator::make(ppHash, tosHash);
+        std::weak_ptr<login::LoginCoordinator> weak = login;
+        auto flow = std::make_shared<LoginFlow>();
+        flow->coordinator = login;
+        flow->setOnComplete = [weak](std::function<void()> done) {
+            if (auto l = weak.lock()) l->onComplete = std::move(done);
+        };
+        flow->setOnCancelled = [weak](std::function<void()> cancelled) {
+            if (auto l = weak.lock()) l->onCancelled = std::move(cancelled);
+        };
+        return flow;
     };
     return e;
 }
@@ -209,7 +227,7 @@ void OnboardingManager::enqueuePushPermissionIfNeeded() {
         self->enqueue(self->permissionStep(Step::PushPermission));
     };
     if (environment_.hasLaunchArgument(PushNotificationsManager::forcePromptPermissionsArgument) &&
-        !forcedPermissionPromptShown()) {
+        !onboardingUITestingDidContinue.load()) {
         answer(false);
         return;
     }
@@ -257,11 +275,17 @@ void OnboardingManager::show(Step step) {
 }
 
 void OnboardingManager::showScreen(Step step) {
+    // A screen of another module presents itself; the rest are built in
+    // (OnboardingStepPresentation.cpp). A step that cannot be shown stays
+    // current: nothing else is shown until it finishes.
     const auto found = presenters().find(step);
-    if (found == presenters().end() || !found->second(*this, *onboardingRootViewController)) {
-        // The step stays current: nothing else is shown until it finishes.
-        platform::console::print("[OnboardingManager] Unable to display the " + std::string(name(step)) + " step");
+    if (found != presenters().end()) {
+        if (!found->second(*this, *onboardingRootViewController)) {
+            platform::console::print("[OnboardingManager] Unable to display the " + std::string(name(step)) + " step");
+        }
+        return;
     }
+    presentBuiltIn(step, *onboardingRootViewController);
 }
 
 void OnboardingManager::stepDidFinish() {
@@ -274,6 +298,7 @@ void OnboardingManager::stepDidFinish() {
         show(queue.front());
         return;
     }
+    loginCoordinator.reset();
     platform::NotificationCenter::defaultCenter()->post(std::string(notificationOnboardingWillFinish));
     if (!onboardingRootViewController) return;
     std::weak_ptr<OnboardingManager> weak = weak_from_this();

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "QuorvoLaunch/Onboarding/OnboardingRootViewController.hpp"
+#include "QuorvoUI/Coordinator.hpp"
+#include "platform/rx/DisposeBag.hpp"
 #include "platform/uikit/ViewController.hpp"
 
 namespace quorvo::app {
@@ -48,6 +50,41 @@ public:
     static constexpr std::string_view notificationOnboardingWillFinish = "OnboardingManager.NotificationOnboardingWillFinish";
     static constexpr std::string_view firstMainScreenEvent = "screen_main_screen_first_view";
 
+    /// The login step's flow: a coordinator with its two endings.
+    struct LoginFlow {
+        std::shared_ptr<ui::Coordinator> coordinator;
+        std::function<void(std::function<void()>)> setOnComplete;
+        std::function<void(std::function<void()>)> setOnCancelled;
+    };
+
+    /// The consent step's screen, made by the module that owns it: the
+    /// controller, how to install its `onContinue`, and its view model's
+    /// two hashes (privacy policy, terms of service) when it reports back.
+    struct ConsentScreen {
+        std::shared_ptr<platform::ui::ViewController> screen;
+        std::function<void(std::function<void()>)> setOnContinue;
+        std::function<std::pair<std::optional<std::string>, std::optional<std::string>>()> hashes;
+    };
+    /// Makes the consent screen (the storyboard "Onboarding", identifier
+    /// "consent"), or nothing; unset, the consent step cannot be shown.
+    static std::function<std::optional<ConsentScreen>()>& consentScreenFactory();
+
+    /// The session step's screen (the storyboard "Onboarding", identifier
+    /// "session"), made by the module that owns it, with its two endings.
+    struct SessionScreen {
+        std::shared_ptr<platform::ui::ViewController> screen;
+        std::function<void(std::function<void()>)> setOnContinue;
+        std::function<void(std::function<void()>)> setOnFailed;
+    };
+    static std::function<std::optional<SessionScreen>()>& sessionScreenFactory();
+
+    static constexpr std::string_view hashesMissingLine =
+        "[OnboardingManager] Unable to continue because the hashes are not available";
+    /// The custom push transition of the consent and login steps.
+    static constexpr double pushTransitionDuration = 0.5;
+    static constexpr double loginRetryDelay = 1.0;
+    static constexpr double contentUpdateDelay = 2.0;
+
     /// What the machine asks of the rest of the application. The live values
     /// read the app API, the remote configuration, the push manager and the
     /// account store; tests replace single answers.
@@ -72,8 +109,12 @@ public:
         std::function<void(const std::shared_ptr<platform::ui::ViewController>&)> showAsRoot;
         /// The container as the "Onboarding" storyboard's initial controller.
         std::function<std::shared_ptr<platform::ui::ViewController>()> makeContainer;
-        /// A screen event ("screen_main_screen_first_view").
+        /// A screen event ("screen_main_screen_first_view", the steps'
+        /// screen events): the engagement service's event, no parameters.
         std::function<void(std::string_view)> sendScreenEvent;
+        /// The login flow of the login step, over the accepted documents'
+        /// hashes (privacy policy, terms of service).
+        std::function<std::shared_ptr<LoginFlow>(const std::string& ppHash, const std::string& tosHash)> makeLogin;
 
         static Environment live();
     };
@@ -95,6 +136,11 @@ public:
     bool loggedInOnLaunch = false;
     std::shared_ptr<OnboardingRootViewController> onboardingRootViewController;
     std::vector<Step> queue;
+    /// Subscriptions made for step screens.
+    platform::rx::DisposeBag disposeBag;
+    /// Keep the login flow and the tracking pre-prompt alive while shown.
+    std::shared_ptr<LoginFlow> loginCoordinator;
+    std::shared_ptr<ui::Coordinator> allowTrackingCoordinator;
 
     /// How a step's screen is shown in the container; set by the screen's
     /// own module. A step without one logs and stays current.
@@ -119,10 +165,31 @@ private:
     Step permissionStep(Step separate) const;
     void showScreen(Step step);
 
+    // The presentation of each step (OnboardingStepPresentation.cpp).
+    bool presentBuiltIn(Step step, OnboardingRootViewController& container);
+    void presentConsent(OnboardingRootViewController& container);
+    void consentDidContinue(std::optional<std::string> privacyPolicy, std::optional<std::string> termsOfService);
+    void presentInfo(OnboardingRootViewController& container);
+    void presentSession(OnboardingRootViewController& container);
+    void presentAccessNumber(OnboardingRootViewController& container);
+    void presentEmail(OnboardingRootViewController& container);
+    void presentLogin();
+    void presentTrackingPrompt(OnboardingRootViewController& container);
+    /// A storyboard step of this module's screens: made, checked, its
+    /// `onContinue` set to finish the step, pushed animated.
+    template <class Screen>
+    void presentContinueStep(OnboardingRootViewController& container, const char* identifier,
+                             std::string_view event, std::string_view failure);
+    void pushStep(OnboardingRootViewController& container, const std::shared_ptr<platform::ui::ViewController>& screen,
+                  bool animated, std::string_view event);
+    void sendStepScreenEvent(std::string_view event);
+    /// The one-time code and both hashes go (login done, session made or failed).
+    void forgetCodeAndHashes();
+    void forgetCodeAndHashesAndFinish();
+    /// The push from the right over the window that shows the container.
+    void addPushTransition(OnboardingRootViewController& container);
+
     Environment environment_;
 };
-
-/// Set by the combined-permissions screen under UI testing.
-bool& forcedPermissionPromptShown();
 
 }  // namespace quorvo::app

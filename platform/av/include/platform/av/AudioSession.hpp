@@ -51,7 +51,8 @@ public:
 
     RecordPermission recordPermission() const;
     /// Undetermined: the user answers the prompt (the scripted answer, granted
-    /// unless set) and that becomes the status; otherwise the status answers
+    /// unless set; with no answer set and the system's prompts interactive,
+    /// the user's answer to the "microphone" alert) and that becomes the status; otherwise the status answers
     /// at once. The response arrives on the shared pool, never on the caller's
     /// thread, as the device delivers it.
     void requestRecordPermission(std::function<void(bool granted)> response);

@@ -70,7 +70,9 @@ public:
     // --- Script and record --------------------------------------------------
     void setAuthorizationStatus(AuthorizationStatus status);
     AuthorizationStatus authorizationStatus() const;
-    /// What the next prompts answer (granted by default).
+    /// What the next prompts answer (granted by default). A scripted answer
+    /// also answers when the system's prompts are interactive (the host);
+    /// without one the user answers the alert (platform::PermissionPrompts).
     void scriptAuthorizationAnswer(bool granted, std::optional<Error> error = std::nullopt);
     /// Prompts shown so far (requests while the status was not determined).
     int promptsShown() const;
@@ -92,6 +94,8 @@ private:
     AuthorizationStatus status_ = AuthorizationStatus::notDetermined;
     bool answerGranted_ = true;
     std::optional<Error> answerError_;
+    /// An answer was scripted: prompts take it even when interactive.
+    bool answerScripted_ = false;
     int prompts_ = 0;
     std::vector<unsigned> requests_;
     std::vector<UserNotification> delivered_;

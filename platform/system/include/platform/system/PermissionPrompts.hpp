@@ -18,9 +18,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/PermissionPrompts.hpp"
+
 namespace platform::system {
 
-enum class PermissionAnswer { allow, deny, limited };
+/// The answers of the system's permission alerts (platform/core).
+using PermissionAnswer = platform::PermissionAnswer;
 
 /// "allow", "deny" or "limited".
 std::optional<PermissionAnswer> permissionAnswer(std::string_view text);

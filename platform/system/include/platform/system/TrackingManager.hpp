@@ -30,7 +30,10 @@ public:
 
     static void requestTrackingAuthorization(std::function<void(TrackingAuthorizationStatus)> completion);
 
-    /// Queues the answer of the next prompt (answers are used in order).
+    /// Queues the answer of the next prompt (answers are used in order). A
+    /// queued answer also answers when the system's prompts are interactive
+    /// (the host); without one the user answers the alert
+    /// (platform::PermissionPrompts).
     static void scriptPromptAnswer(TrackingAuthorizationStatus answer);
     /// The answer of prompts with nothing scripted.
     static void setDefaultPromptAnswer(TrackingAuthorizationStatus answer);

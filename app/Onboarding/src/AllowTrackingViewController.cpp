@@ -1,0 +1,123 @@
+#include "QuorvoOnboarding/AllowTrackingViewController.hpp"
+
+#include "OnboardingScreenSupport.hpp"
+#include "QuorvoOnboarding/DocumentViewController.hpp"
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoManagers/AnalyticsManager.hpp"
+#include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoUI/AttributedTextHelpers.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/services/FacebookSettings.hpp"
+#include "platform/system/OperatingSystemVersion.hpp"
+#include "platform/system/TrackingManager.hpp"
+#include "platform/uikit/Font.hpp"
+#include "platform/uikit/NavigationController.hpp"
+
+namespace quorvo::onboarding {
+
+namespace ui = platform::ui;
+using managers::AnalyticsEvent;
+using TrackingStatus = platform::system::TrackingAuthorizationStatus;
+
+namespace {
+
+managers::AllowTrackingViewData content() {
+    return managers::SettingsManager::shared()->allowTrackingScreen().value_or(managers::AllowTrackingViewData::fallback());
+}
+
+}  // namespace
+
+void AllowTrackingViewController::loadView() {
+    auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 812});
+    // The variants differ in where the illustration sits.
+    const double top = layout_ == managers::AllowTrackingVariant::v1 ? 80 : layout_ == managers::AllowTrackingVariant::v2 ? 380 : 120;
+    const double texts = layout_ == managers::AllowTrackingVariant::v2 ? 100 : top + 240;
+    auto image = detail::place<ui::ImageView>(*root, {87, top, 200, 200}, "AllowTrackingImage");
+    image->setImage(ui::Image("allowTracking", {200, 200}));
+    auto title = detail::place<ui::Label>(*root, {24, texts, 327, 72}, "AllowTrackingTitle");
+    title->setNumberOfLines(0);
+    auto details = detail::place<ui::Label>(*root, {24, texts + 84, 327, 140}, "AllowTrackingDetails");
+    details->setNumberOfLines(0);
+    auto privacy = detail::place<ui::Button>(*root, {24, 660, 327, 32}, "PrivacyPolicy");
+    privacy->setTitle(quorvo::ui::localized("label.privacy_policy"));
+    auto button = detail::place<ui::Button>(*root, {24, 704, 327, 56}, "AllowTrackingContinueButton");
+    titleTextLabel = title;
+    detailsTextLabel = details;
+    allowTrackingImageView = image;
+    privacyButton = privacy;
+    continueButton = button;
+    std::weak_ptr<AllowTrackingViewController> weak = weakAs<AllowTrackingViewController>();
+    button->addTarget(
+        [weak](ui::Control&) {
+            if (auto self = weak.lock()) self->confirm();
+        },
+        ui::ControlEvent::touchUpInside);
+    privacy->addTarget(
+        [weak](ui::Control&) {
+            if (auto self = weak.lock()) self->showPrivacyPolicy();
+        },
+        ui::ControlEvent::touchUpInside);
+    setView(root);
+}
+
+void AllowTrackingViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    overrideUserInterfaceStyle = content().darkMode ? ui::UserInterfaceStyle::dark : ui::UserInterfaceStyle::light;
+    managers::AnalyticsManager::shared()->trackScreen(managers::AnalyticsScreen::screenAllowTracking, true);
+    applyTexts();
+}
+
+void AllowTrackingViewController::applyTexts() {
+    const auto data = content();
+    if (auto title = titleTextLabel.lock()) title->setText(quorvo::ui::localized(data.titleText));
+    if (auto details = detailsTextLabel.lock()) {
+        const auto colour = ui::Color::named("Color.LegacyLabel").value_or(ui::Color::black());
+        details->setAttributedText(quorvo::ui::bulletList(
+            {quorvo::ui::localized(data.details1Text), quorvo::ui::localized(data.details2Text)},
+            ui::Font::systemFont(16), "\u2022", colour, colour, 10, 2, 12));
+    }
+    if (auto button = continueButton.lock()) button->setTitle(quorvo::ui::localized("label.continue"));
+}
+
+void AllowTrackingViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+}
+
+void AllowTrackingViewController::viewDidDisappear(bool animated) {
+    BaseViewController::viewDidDisappear(animated);
+    if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
+}
+
+void AllowTrackingViewController::confirm() {
+    managers::AnalyticsManager::shared()->trackEvent(AnalyticsEvent::allowTrackingScreenCta, {}, true);
+    if (!platform::system::isOperatingSystemAtLeast(14, 5)) return;
+    // The request keeps the page until the system answers.
+    auto self = sharedAs<AllowTrackingViewController>();
+    platform::system::TrackingManager::requestTrackingAuthorization(
+        [self](TrackingStatus status) { self->handleTrackingAnswer(static_cast<unsigned>(status)); });
+}
+
+void AllowTrackingViewController::handleTrackingAnswer(unsigned raw) {
+    const auto status = static_cast<TrackingStatus>(raw);
+    if (status == TrackingStatus::authorized) {
+        managers::AnalyticsManager::shared()->trackEvent(AnalyticsEvent::allowTrackingScreenAllowTracking, {}, true);
+        platform::services::FacebookSettings::setAdvertiserTrackingEnabled(true);
+    } else if (status == TrackingStatus::denied) {
+        managers::AnalyticsManager::shared()->trackEvent(AnalyticsEvent::allowTrackingScreenAskNotToTrack, {}, true);
+        platform::services::FacebookSettings::setAdvertiserTrackingEnabled(false);
+    }
+    auto self = sharedAs<AllowTrackingViewController>();
+    platform::DispatchQueue::main().async([self] {
+        if (self->onDismiss) self->onDismiss();
+        self->dismiss(true);
+    });
+}
+
+void AllowTrackingViewController::showPrivacyPolicy() {
+    auto viewer = std::make_shared<DocumentViewController>();
+    if (auto* navigation = navigationController()) navigation->pushViewController(viewer, true);
+    viewer->setDocument(DocumentViewController::DocumentType::privacyPolicy);
+}
+
+}  // namespace quorvo::onboarding

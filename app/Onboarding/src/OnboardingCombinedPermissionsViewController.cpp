@@ -1,0 +1,355 @@
+#include "QuorvoOnboarding/OnboardingCombinedPermissionsViewController.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "OnboardingScreenSupport.hpp"
+#include "QuorvoApp/PushNotificationsManager.hpp"
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoManagers/AnalyticsManager.hpp"
+#include "QuorvoOnboarding/OnboardingContactsReasonViewController.hpp"
+#include "QuorvoOnboarding/OnboardingInterfaceFiles.hpp"
+#include "QuorvoOnboarding/OnboardingPermissionAccess.hpp"
+#include "platform/uikit/Storyboard.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/concurrency/DispatchTime.hpp"
+#include "platform/core/DeviceProfile.hpp"
+#include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/NavigationItem.hpp"
+#include "platform/uikit/BarButtonItem.hpp"
+
+namespace quorvo::onboarding {
+
+namespace ui = platform::ui;
+using managers::AnalyticsEvent;
+using quorvo::ui::localized;
+
+namespace {
+
+using platform::hasLaunchArgument;
+
+void track(AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event); }
+
+// A card: rounded box with an icon, a title, a reason, a switch and a mark.
+struct Card {
+    std::shared_ptr<ui::View> view;
+    std::shared_ptr<ui::ImageView> icon;
+    std::shared_ptr<ui::Label> title;
+    std::shared_ptr<ui::Label> details;
+    std::shared_ptr<ui::Switch> toggle;
+    std::shared_ptr<ui::View> mark;
+    std::shared_ptr<ui::ImageView> circle;
+    std::shared_ptr<ui::ImageView> face;
+};
+
+Card makeCard(ui::View& root, double y, const std::string& prefix, const char* iconName) {
+    Card card;
+    card.view = detail::place<ui::View>(root, {16, y, 343, 150}, prefix + "Card");
+    card.icon = detail::place<ui::ImageView>(*card.view, {16, 16, 32, 32});
+    card.icon->setImage(ui::Image(iconName, {32, 32}));
+    card.title = detail::place<ui::Label>(*card.view, {60, 16, 200, 24}, prefix + "Title");
+    card.details = detail::place<ui::Label>(*card.view, {16, 60, 311, 80}, prefix + "Details");
+    card.details->setNumberOfLines(0);
+    card.toggle = detail::place<ui::Switch>(*card.view, {276, 16, 51, 31}, prefix + "Switch");
+    card.mark = detail::place<ui::View>(*card.view, {291, 16, 36, 36}, prefix + "Mark");
+    card.circle = detail::place<ui::ImageView>(*card.mark, {0, 0, 36, 36});
+    card.circle->setImage(ui::Image("Icon.Circle", {36, 36}));
+    card.face = detail::place<ui::ImageView>(*card.mark, {8, 8, 20, 20}, prefix + "MarkFace");
+    return card;
+}
+
+}  // namespace
+
+bool OnboardingCombinedPermissionsViewController::forced() {
+    return !app::onboardingUITestingDidContinue.load() &&
+           hasLaunchArgument(app::PushNotificationsManager::forcePromptPermissionsArgument);
+}
+
+void OnboardingCombinedPermissionsViewController::loadView() {
+    auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 812});
+    auto push = makeCard(*root, 110, "OnboardingCombinedPermissionsPush", "iconNotifications");
+    auto contacts = makeCard(*root, 280, "OnboardingCombinedPermissionsContacts", "iconContacts");
+    viewPushNotifications = push.view;
+    iconPushNotifications = push.icon;
+    labelPushTitle = push.title;
+    labelPushDetails = push.details;
+    switchPush = push.toggle;
+    viewPushCheckmark = push.mark;
+    iconPushCircle = push.circle;
+    iconPushFace = push.face;
+    viewContacts = contacts.view;
+    iconContacts = contacts.icon;
+    labelContactsTitle = contacts.title;
+    labelContactsDetails = contacts.details;
+    switchContacts = contacts.toggle;
+    viewContactsCheckmark = contacts.mark;
+    iconContactsCircle = contacts.circle;
+    iconContactsFace = contacts.face;
+    auto info = detail::place<ui::Label>(*root, {16, 440, 300, 20}, "OnboardingCombinedPermissionsContactsInfoText");
+    auto arrow = detail::place<ui::ImageView>(*root, {320, 442, 16, 16});
+    arrow->setImage(ui::Image("iconArrowForward", {16, 16}));
+    auto infoButton = detail::place<ui::Button>(*root, {16, 434, 343, 32});
+    auto button = detail::place<quorvo::ui::ActionButton>(*root, {24, 700, 327, 56});
+    labelContactsInfo = info;
+    imageContactsInfoArrow = arrow;
+    buttonContactsInfo = infoButton;
+    buttonContinue = button;
+    std::weak_ptr<OnboardingCombinedPermissionsViewController> weak =
+        weakAs<OnboardingCombinedPermissionsViewController>();
+    infoButton->addTarget(
+        [weak](ui::Control&) {
+            if (auto self = weak.lock()) self->showContactsReason();
+        },
+        ui::ControlEvent::touchUpInside);
+    push.toggle->addTarget(
+        [weak](ui::Control&) {
+            if (auto self = weak.lock()) self->pushToggled();
+        },
+        ui::ControlEvent::valueChanged);
+    contacts.toggle->addTarget(
+        [weak](ui::Control&) {
+            if (auto self = weak.lock()) self->contactsToggled();
+        },
+        ui::ControlEvent::valueChanged);
+    setView(root);
+}
+
+void OnboardingCombinedPermissionsViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    const auto& palette = detail::palette();
+    view()->setBackgroundColor(palette.backgroundColor);
+    configureNavigationBar();
+    const auto app = quorvo::ui::appShortName();
+    auto text = [](const std::weak_ptr<ui::Label>& weak, const std::string& value) {
+        if (auto l = weak.lock()) l->setText(value);
+    };
+    text(labelPushTitle, localized("label.allow_notifications"));
+    text(labelPushDetails, localized("text.push_reason", {app}));
+    text(labelContactsInfo, localized("text.how_do_we_use_contacts"));
+    text(labelContactsTitle, localized("label.access_contacts"));
+    text(labelContactsDetails, localized("text.contacts_reason", {app}));
+    if (auto button = buttonContactsInfo.lock()) {
+        button->setAccessibilityElement(true);
+        button->setAccessibilityLabel(localized("text.how_do_we_use_contacts"));
+    }
+    if (auto label = labelContactsInfo.lock()) label->sizeToFit();
+    for (const auto& weak : {viewPushNotifications, viewContacts}) {
+        if (auto card = weak.lock()) {
+            card->layer().setCornerRadius(10);
+            card->layer().borderWidth = 1;
+            card->setBackgroundColor(palette.textColor.withAlphaComponent(0.05));
+            card->layer().borderColor = palette.textColor.withAlphaComponent(0.2);
+        }
+    }
+    if (auto icon = iconPushNotifications.lock()) detail::tintTemplate(*icon, palette.buttonBackgroundColor);
+    if (auto icon = iconPushCircle.lock()) detail::tintTemplate(*icon, grantedColor());
+    if (auto icon = iconContactsCircle.lock()) detail::tintTemplate(*icon, grantedColor());
+    if (auto arrow = imageContactsInfoArrow.lock()) {
+        detail::tintTemplate(*arrow, palette.textColor);
+        if (view()->effectiveUserInterfaceLayoutDirection() == ui::LayoutDirection::rightToLeft && arrow->image()) {
+            arrow->setImage(arrow->image()->withHorizontallyFlippedOrientation());
+        }
+    }
+    for (const auto& weak : {labelPushTitle, labelPushDetails, labelContactsInfo, labelContactsTitle, labelContactsDetails}) {
+        if (auto l = weak.lock()) l->setTextColor(palette.textColor);
+    }
+    std::weak_ptr<OnboardingCombinedPermissionsViewController> weak =
+        weakAs<OnboardingCombinedPermissionsViewController>();
+    if (auto button = buttonContinue.lock()) {
+        button->label->setText(localized("label.continue"));
+        button->onPressed = [weak] {
+            if (auto self = weak.lock()) self->continuePressed();
+        };
+    }
+    refreshPermissionStates();
+    if (auto button = buttonContactsInfo.lock()) button->setAccessibilityIdentifier("OnboardingCombinedPermissionsButtonContactsInfo");
+    if (auto button = buttonContinue.lock()) button->setAccessibilityIdentifier("OnboardingCombinedPermissionsButtonContinue");
+}
+
+void OnboardingCombinedPermissionsViewController::viewDidLayoutSubviews() {
+    BaseViewController::viewDidLayoutSubviews();
+    auto label = labelContactsInfo.lock();
+    if (!label || !label->superview()) return;
+    const double limit = 0.75 * label->superview()->bounds().size.width;
+    if (label->frame().size.width > limit) {
+        contraintLabelContactsInfoWidth = limit;
+        auto frame = label->frame();
+        frame.size.width = limit;
+        label->setFrame(frame);
+        label->layoutIfNeeded();
+    }
+}
+
+quorvo::ui::AnalyticsScreen OnboardingCombinedPermissionsViewController::analyticsScreen() const {
+    return quorvo::ui::AnalyticsScreen(
+        managers::rawValue(managers::AnalyticsScreen::permissionScreen));
+}
+
+ui::StatusBarStyle OnboardingCombinedPermissionsViewController::preferredStatusBarStyle() const {
+    return detail::palette().altStatusBarStyle;
+}
+
+void OnboardingCombinedPermissionsViewController::configureNavigationBar() {
+    detail::styleNavigationBar(*this);
+    navigationItem().setBackBarButtonItem(ui::BarButtonItem::withTitle("", ui::BarButtonItemStyle::plain, {}));
+    setTitle(localized("label.permission_request"));
+}
+
+void OnboardingCombinedPermissionsViewController::notificationsDecided(std::function<void(bool)> answer) {
+    if (forced()) {
+        answer(false);
+        return;
+    }
+    OnboardingPermissionAccess::current().notificationsDecided(std::move(answer));
+}
+
+void OnboardingCombinedPermissionsViewController::showMark(bool push, bool granted) {
+    auto circle = (push ? iconPushCircle : iconContactsCircle).lock();
+    auto face = (push ? iconPushFace : iconContactsFace).lock();
+    auto mark = (push ? viewPushCheckmark : viewContactsCheckmark).lock();
+    if (circle) circle->setTintColor(granted ? grantedColor() : refusedColor());
+    if (face) face->setImage(ui::Image::named(granted ? "Icon.CircleCheckmark" : "Icon.CircleX")
+                                 .value_or(ui::Image(granted ? "Icon.CircleCheckmark" : "Icon.CircleX", {20, 20})));
+    if (mark) mark->setHidden(false);
+}
+
+void OnboardingCombinedPermissionsViewController::refreshPermissionStates() {
+    for (const auto& weak : {viewContactsCheckmark, viewPushCheckmark}) {
+        if (auto v = weak.lock()) v->setHidden(true);
+    }
+    for (const auto& weak : {switchContacts, switchPush}) {
+        if (auto v = weak.lock()) v->setHidden(true);
+    }
+    std::weak_ptr<OnboardingCombinedPermissionsViewController> weak =
+        weakAs<OnboardingCombinedPermissionsViewController>();
+    notificationsDecided([weak](bool decided) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!decided) {
+            if (auto toggle = self->switchPush.lock()) {
+                toggle->setOn(false, false);
+                toggle->setHidden(false);
+            }
+            return;
+        }
+        OnboardingPermissionAccess::current().notificationsGranted([weak](bool granted) {
+            if (auto self = weak.lock()) self->showMark(true, granted);
+        });
+    });
+    const auto contacts = OnboardingPermissionAccess::current().contactsStatus();
+    if (contacts == ContactsAuthorization::notDetermined) {
+        if (auto toggle = switchContacts.lock()) {
+            toggle->setOn(false, false);
+            toggle->setHidden(false);
+        }
+    } else {
+        showMark(false, contacts == ContactsAuthorization::authorized);
+    }
+}
+
+void OnboardingCombinedPermissionsViewController::finishIfAllDecided() {
+    if (forced()) return;
+    std::weak_ptr<OnboardingCombinedPermissionsViewController> weak =
+        weakAs<OnboardingCombinedPermissionsViewController>();
+    OnboardingPermissionAccess::current().notificationsDecided([weak](bool decided) {
+        auto self = weak.lock();
+        if (!self || !decided) return;
+        if (OnboardingPermissionAccess::current().contactsStatus() == ContactsAuthorization::notDetermined) return;
+        platform::DispatchQueue::main().asyncAfter(platform::DispatchTime::now() + finishDelay, [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            // Several finishes may be pending: the first one ends the step.
+            auto finished = std::move(self->onContinue);
+            self->onContinue = nullptr;
+            if (finished) finished();
+        });
+    });
+}
+
+// What follows every answer of the system: the cards again, the finish
+// check, then the caller's step (the screen held weakly).
+std::function<void()> OnboardingCombinedPermissionsViewController::afterAnswer(std::function<void()> completion) {
+    std::weak_ptr<OnboardingCombinedPermissionsViewController> weak =
+        weakAs<OnboardingCombinedPermissionsViewController>();
+    return [weak, completion = std::move(completion)] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->refreshPermissionStates();
+        self->finishIfAllDecided();
+        if (completion) completion();
+    };
+}
+
+void OnboardingCombinedPermissionsViewController::requestNotifications(std::function<void()> completion) {
+    OnboardingPermissionAccess::current().requestNotifications(afterAnswer(std::move(completion)));
+}
+
+void OnboardingCombinedPermissionsViewController::requestContactsPermission(std::function<void()> completion) {
+    OnboardingPermissionAccess::current().requestContacts(afterAnswer(std::move(completion)));
+}
+
+// A switch changed: the toggle event, then allow (and the request) when it
+// is on, deny (nothing asked) when it is off.
+void OnboardingCombinedPermissionsViewController::switchChanged(const std::weak_ptr<ui::Switch>& toggle,
+                                                                std::array<AnalyticsEvent, 3> events,
+                                                                void (OnboardingCombinedPermissionsViewController::*request)(
+                                                                    std::function<void()>)) {
+    track(events[0]);
+    auto on = toggle.lock();
+    if (on && on->isOn()) {
+        track(events[1]);
+        (this->*request)({});
+    } else {
+        track(events[2]);
+    }
+}
+
+void OnboardingCombinedPermissionsViewController::pushToggled() {
+    switchChanged(switchPush,
+                  {AnalyticsEvent::permissionPushToggle, AnalyticsEvent::permissionPushAllow, AnalyticsEvent::permissionPushDeny},
+                  &OnboardingCombinedPermissionsViewController::requestNotifications);
+}
+
+void OnboardingCombinedPermissionsViewController::contactsToggled() {
+    switchChanged(switchContacts,
+                  {AnalyticsEvent::permissionContactsToggle, AnalyticsEvent::permissionContactsAllow,
+                   AnalyticsEvent::permissionContactsDeny},
+                  &OnboardingCombinedPermissionsViewController::requestContactsPermission);
+}
+
+void OnboardingCombinedPermissionsViewController::continuePressed() {
+    if (auto button = buttonContinue.lock()) {
+        button->isEnabled = false;
+        button->setAlpha(0.5);
+    }
+    std::weak_ptr<OnboardingCombinedPermissionsViewController> weak =
+        weakAs<OnboardingCombinedPermissionsViewController>();
+    notificationsDecided([weak](bool decided) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!decided) {
+            // Notifications first; their answer runs Continue again.
+            self->requestNotifications([weak] {
+                if (auto self = weak.lock()) self->continuePressed();
+            });
+        } else if (OnboardingPermissionAccess::current().contactsStatus() == ContactsAuthorization::notDetermined) {
+            self->requestContactsPermission({});
+        }
+    });
+    if (hasLaunchArgument("--uitesting")) {
+        if (auto button = buttonContinue.lock()) {
+            button->isEnabled = true;
+            button->setAlpha(1);
+        }
+        app::onboardingUITestingDidContinue = true;
+    }
+}
+
+void OnboardingCombinedPermissionsViewController::showContactsReason() {
+    auto* navigation = navigationController();
+    if (!navigation) return;
+    registerOnboardingInterfaceFiles();
+    navigation->pushViewController(platform::ui::Storyboard("Onboarding").instantiateViewController("contacts_reason"), true);
+}
+
+}  // namespace quorvo::onboarding

@@ -1,0 +1,214 @@
+// The permission steps of the onboarding through their screens: the picture
+// of the system alert, the single push and contacts steps, the combined
+// step's cards, switches and Continue chain, and the contacts-reason page.
+#include <gtest/gtest.h>
+
+#include "OnboardingTestSupport.hpp"
+#include "QuorvoOnboarding/OnboardingCombinedPermissionsViewController.hpp"
+#include "QuorvoOnboarding/OnboardingInterfaceFiles.hpp"
+#include "QuorvoOnboarding/OnboardingPermissionStepViewController.hpp"
+#include "QuorvoOnboarding/PermissionDialogView.hpp"
+#include "QuorvoUI/BaseNavigationController.hpp"
+#include "platform/core/PermissionPrompts.hpp"
+#include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/Switch.hpp"
+#include "platform/uikit/SystemPermissionAlerts.hpp"
+#include "platform/uikit/Window.hpp"
+
+using namespace quorvo::onboarding;
+using namespace std::chrono_literals;
+using platform::ui::test::byId;
+using platform::ui::test::byText;
+namespace ui = platform::ui;
+namespace svc = platform::services;
+
+namespace {
+
+class PermissionScreens : public test::OnboardingScreenTest {
+protected:
+    /// The screen inside a navigation controller, on screen.
+    template <class Screen>
+    std::shared_ptr<Screen> open(std::shared_ptr<Screen> screen = std::make_shared<Screen>()) {
+        navigation = std::make_shared<quorvo::ui::BaseNavigationController>();
+        navigation->setViewControllers({screen}, false);
+        window = show(navigation);
+        screen->onContinue = [this] { ++continues; };
+        return screen;
+    }
+    std::string text(const char* id) { return ui.text(byId(id)); }
+    bool visible(const char* id) { return ui.exists(byId(id)); }
+
+    std::shared_ptr<quorvo::ui::BaseNavigationController> navigation;
+    std::shared_ptr<ui::Window> window;
+    int continues = 0;
+};
+
+TEST_F(PermissionScreens, TheDialogShowsOneKindsTextsInTheLightLookAndAllowsOnlyThroughItsClosure) {
+    auto host = std::make_shared<ui::ViewController>();
+    window = show(host);
+    auto dialog = std::make_shared<PermissionDialogView>(ui::Rect{0, 0, 270, 140});
+    host->view()->addSubview(dialog);
+    dialog->configure(false);
+    dialog->configure(true);  // a later kind replaces every text
+    ui.runUntilIdle();
+    EXPECT_FALSE(visible("PermissionDialogTitle") && !text("PermissionDialogTitle").empty());
+    EXPECT_EQ(dialog->label.lock()->hasText(), false);
+    EXPECT_EQ(dialog->detailsLabel.lock()->hasText(), false);
+    EXPECT_EQ(text("PermissionDialogText"), "Allow Quorvo to read your contacts so it can save its recording line as a contact.");
+    EXPECT_EQ(text("PermissionDialogAllow"), "OK");
+    EXPECT_EQ(text("PermissionDialogDontAllow"), "Don't Allow");
+    // The palette's style is light (the bundle names no dark palette).
+    EXPECT_EQ(dialog->view->backgroundColor(), ui::Color::white());
+    EXPECT_EQ(dialog->buttonAllow.lock()->backgroundColor(), ui::Color(0.27, 0.30, 0.33, 1));
+    EXPECT_EQ(dialog->view->layer().cornerRadius(), 15);
+    ui.tap(byId("PermissionDialogAllow"));  // no closure: nothing happens
+    int pressed = 0;
+    dialog->onPressed = [&] { ++pressed; };
+    ui.tap(byId("PermissionDialogAllow"));
+    ui.tap(byId("PermissionDialogDontAllow"));  // only the allow button sends the action
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(PermissionScreens, ThePushStepAsksOnceTappedAndEndsOnAnyAnswer) {
+    for (const bool granted : {true, false}) {
+        svc::UserNotificationCenter::current().reset();
+        svc::UserNotificationCenter::current().scriptAuthorizationAnswer(granted);
+        continues = 0;
+        auto step = open<OnboardingPushPermissionViewController>();
+        EXPECT_EQ(step->title(), "Notifications");
+        EXPECT_EQ(text("PermissionDialogAllow"), "Allow");
+        EXPECT_EQ(text("OnboardingPermissionInstructions"), "Tap \u201CAllow\u201D in the next message.");
+        ui.tap(byId("OnboardingPermissionContinue"));
+        auto button = step->continueButton.lock();
+        EXPECT_FALSE(button->isEnabled);
+        EXPECT_EQ(button->alpha(), 0.5);
+        ui.settle();
+        EXPECT_EQ(svc::UserNotificationCenter::current().promptsShown(), 1);
+        EXPECT_EQ(continues, 1) << (granted ? "granted" : "refused");
+    }
+}
+
+TEST_F(PermissionScreens, TheContactsStepEndsWhenTheManagerAnswers) {
+    auto step = open<OnboardingContactsPermissionViewController>();
+    EXPECT_EQ(step->title(), "Contacts");
+    EXPECT_EQ(text("OnboardingPermissionInstructions"), "Tap \u201COK\u201D in the next message.");
+    ui.tap(byId("PermissionDialogAllow"));
+    EXPECT_EQ(contactsRequests, 1);
+    EXPECT_EQ(continues, 0) << "not before the answer";
+    answerContacts(ContactsAuthorization::denied);
+    EXPECT_EQ(continues, 1);
+}
+
+// Card states per status: the switch while undecided, else the mark.
+TEST_F(PermissionScreens, EachCardShowsASwitchOrAMarkByItsStatus) {
+    using Status = svc::AuthorizationStatus;
+    const struct Case {
+        Status push;
+        ContactsAuthorization contacts;
+        const char* pushCard;      // "switch", "check" or "cross"
+        const char* contactsCard;
+    } cases[] = {
+        {Status::notDetermined, ContactsAuthorization::notDetermined, "switch", "switch"},
+        {Status::provisional, ContactsAuthorization::authorized, "switch", "check"},
+        {Status::denied, ContactsAuthorization::authorized, "cross", "check"},
+        {Status::authorized, ContactsAuthorization::limited, "check", "cross"},
+        {Status::ephemeral, ContactsAuthorization::restricted, "check", "cross"},
+        {Status::authorized, ContactsAuthorization::denied, "check", "cross"},
+    };
+    for (const auto& c : cases) {
+        svc::UserNotificationCenter::current().setAuthorizationStatus(c.push);
+        contacts = c.contacts;
+        auto screen = open<OnboardingCombinedPermissionsViewController>();
+        ui.settle();
+        auto state = [&](const std::weak_ptr<ui::Switch>& toggle, const std::weak_ptr<ui::View>& mark,
+                         const std::weak_ptr<ui::ImageView>& circle) -> std::string {
+            if (!toggle.lock()->isHidden()) return mark.lock()->isHidden() ? "switch" : "both";
+            if (mark.lock()->isHidden()) return "nothing";
+            return circle.lock()->tintColor() == OnboardingCombinedPermissionsViewController::grantedColor() ? "check" : "cross";
+        };
+        EXPECT_EQ(state(screen->switchPush, screen->viewPushCheckmark, screen->iconPushCircle), c.pushCard);
+        EXPECT_EQ(state(screen->switchContacts, screen->viewContactsCheckmark, screen->iconContactsCircle), c.contactsCard);
+    }
+}
+
+TEST_F(PermissionScreens, SwitchesSendTheToggleThenOneAnswerEventAndAskOnlyWhenTurnedOn) {
+    svc::UserNotificationCenter::current().scriptAuthorizationAnswer(false);
+    auto screen = open<OnboardingCombinedPermissionsViewController>();
+    ui.settle();
+    ui.tap(byId("OnboardingCombinedPermissionsContactsSwitch"));  // on
+    ui.tap(byId("OnboardingCombinedPermissionsContactsSwitch"));  // off again: asks nothing more
+    EXPECT_EQ(contactsRequests, 1);
+    ui.tap(byId("OnboardingCombinedPermissionsPushSwitch"));
+    ui.settle();
+    EXPECT_EQ(svc::UserNotificationCenter::current().promptsShown(), 1);
+    EXPECT_EQ(events(), (std::vector<std::string>{"set_permissions_contacts_toggle", "set_permissions_contacts_allow",
+                                                  "set_permissions_contacts_toggle", "set_permissions_contacts_deny",
+                                                  "set_permissions_push_toggle", "set_permissions_push_allow"}));
+    EXPECT_FALSE(screen->viewPushCheckmark.lock()->isHidden()) << "the refused push shows its cross";
+    EXPECT_EQ(continues, 0) << "contacts are still undecided";
+}
+
+// Continue: the notification alert, then (Continue again) the contacts
+// alert; both answered: the step ends 0.3 s later, once.
+TEST_F(PermissionScreens, ContinueAsksForNotificationsThenContactsAndEndsOnce) {
+    ui::SystemPermissionAlerts::install();
+    auto screen = open<OnboardingCombinedPermissionsViewController>();
+    ui.settle();
+    ui.tap(byId("OnboardingCombinedPermissionsButtonContinue"));
+    ui.settle();
+    EXPECT_FALSE(screen->buttonContinue.lock()->isEnabled);
+    ASSERT_TRUE(ui.exists(byId("SystemPermissionAlert.notifications"))) << ui.screen();
+    EXPECT_EQ(contactsRequests, 0) << "notifications come first";
+    ui.alertAction("Allow");
+    ui.settle();
+    EXPECT_EQ(contactsRequests, 1) << "the answer ran Continue again";
+    // The contacts answer comes twice within 0.3 s (the switch's request too).
+    ui.tap(byId("OnboardingCombinedPermissionsContactsSwitch"));
+    answerContacts(ContactsAuthorization::authorized);
+    answerContacts(ContactsAuthorization::authorized);
+    ui.advance(299ms);
+    EXPECT_EQ(continues, 0);
+    ui.advance(10ms);
+    EXPECT_EQ(continues, 1);
+    ui.advance(1s);
+    EXPECT_EQ(continues, 1) << "two pending finishes, one ending";
+    EXPECT_FALSE(screen->viewPushCheckmark.lock()->isHidden());
+    EXPECT_FALSE(screen->viewContactsCheckmark.lock()->isHidden());
+}
+
+TEST_F(PermissionScreens, ForcedModeShowsTheSwitchUntilTheFirstContinueUnderUITesting) {
+    quorvo::app::onboardingUITestingDidContinue = false;
+    launchArguments({"--uitesting", "--uitesting-forcePromptPermissions"});
+    svc::UserNotificationCenter::current().setAuthorizationStatus(svc::AuthorizationStatus::denied);
+    contacts = ContactsAuthorization::authorized;
+    auto screen = open<OnboardingCombinedPermissionsViewController>();
+    ui.settle();
+    EXPECT_FALSE(screen->switchPush.lock()->isHidden()) << "forced: undecided without asking";
+    ui.tap(byId("OnboardingCombinedPermissionsButtonContinue"));
+    EXPECT_TRUE(screen->buttonContinue.lock()->isEnabled) << "re-enabled under UI testing";
+    EXPECT_TRUE(quorvo::app::onboardingUITestingDidContinue.load());
+    ui.settle();
+    EXPECT_EQ(svc::UserNotificationCenter::current().authorizationRequests().size(), 1U);
+    EXPECT_FALSE(screen->viewPushCheckmark.lock()->isHidden()) << "the system's stored answer shows";
+    ui.advance(400ms);
+    EXPECT_EQ(continues, 1);
+    quorvo::app::onboardingUITestingDidContinue = false;
+}
+
+TEST_F(PermissionScreens, TheContactsLinkOpensTheReasonPageWhichReportsEachOpening) {
+    auto screen = open<OnboardingCombinedPermissionsViewController>();
+    ui.settle();
+    EXPECT_EQ(screen->title(), "Permissions");
+    for (int opened = 1; opened <= 2; ++opened) {
+        ui.tap(byId("OnboardingCombinedPermissionsButtonContactsInfo"));
+        ui.settle();
+        EXPECT_EQ(ui.text(byId("OnboardingContactsReasonLabel")), "We never use your contacts to:");
+        const auto sent = events();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("screen_contacts_reason")), opened);
+        navigation->popViewController(false);
+        ui.settle();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The tracking pre-prompt: its remote content and variant, the events of
+// each answer to the system's tracking alert, the social SDK's flag, and
+// the page closing itself after any answer.
+#include <gtest/gtest.h>
+
+#include "OnboardingTestSupport.hpp"
+#include "QuorvoOnboarding/AllowTrackingCoordinator.hpp"
+#include "QuorvoOnboarding/AllowTrackingViewController.hpp"
+#include "QuorvoOnboarding/DocumentViewController.hpp"
+#include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoUI/BaseNavigationController.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/services/FirebaseAnalytics.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/core/PermissionPrompts.hpp"
+#include "platform/services/FacebookSettings.hpp"
+#include "platform/system/OperatingSystemVersion.hpp"
+#include "platform/system/TrackingManager.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/SystemPermissionAlerts.hpp"
+#include "platform/uikit/Window.hpp"
+
+using namespace quorvo::onboarding;
+using namespace std::chrono_literals;
+using platform::ui::test::byId;
+namespace ui = platform::ui;
+using platform::PropertyList;
+using Status = platform::system::TrackingAuthorizationStatus;
+using quorvo::managers::AllowTrackingVariant;
+
+namespace {
+
+PropertyList::Dictionary record(long variation) {
+    return {{"show", PropertyList(true)},           {"variation", PropertyList(variation)},
+            {"title_text", PropertyList("Your data")}, {"details1_text", PropertyList("label.att_details_experience")},
+            {"details2_text", PropertyList("Second")},  {"use_dark_mode", PropertyList(false)}};
+}
+
+class TrackingPrePrompt : public test::OnboardingScreenTest {
+protected:
+    /// The pre-prompt presented over a plain screen, as the onboarding does.
+    void open() {
+        base = std::make_shared<ui::ViewController>();
+        window = show(base);
+        const auto content = quorvo::managers::SettingsManager::shared()->allowTrackingScreen();
+        coordinator = std::make_shared<AllowTrackingCoordinator>(std::make_shared<quorvo::ui::BaseNavigationController>(),
+                                                                 content ? content->variant : AllowTrackingVariant::v3);
+        coordinator->onDismissed = [this] {
+            ++dismissed;
+            dismissedWhilePresented = base->presentedViewController() != nullptr;
+        };
+        base->present(coordinator->start(), true);
+        ui.settle();
+    }
+    std::vector<std::string> firebaseEvents() const {
+        std::vector<std::string> names;
+        for (const auto& e : platform::services::FirebaseAnalytics::loggedEvents()) names.push_back(e.name);
+        return names;
+    }
+
+    std::shared_ptr<ui::ViewController> base;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<AllowTrackingCoordinator> coordinator;
+    int dismissed = 0;
+    bool dismissedWhilePresented = false;
+};
+
+TEST_F(TrackingPrePrompt, TheRemoteVariationPicksTheSceneAndSevenMeansTheThird) {
+    const std::pair<long, AllowTrackingVariant> cases[] = {
+        {1, AllowTrackingVariant::v1}, {2, AllowTrackingVariant::v2}, {3, AllowTrackingVariant::v3},
+        {7, AllowTrackingVariant::v3}, {0, AllowTrackingVariant::v3}, {-1, AllowTrackingVariant::v3}};
+    for (const auto& [variation, variant] : cases) {
+        remote({{"allow_tracking_screen", PropertyList(record(variation))}});
+        open();
+        auto* page = dynamic_cast<AllowTrackingViewController*>(coordinator->navigationController->topViewController());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->layout(), variant) << variation;
+        EXPECT_EQ(ui.text(byId("AllowTrackingTitle")), "Your data") << "a text that is no key shows as it is";
+        EXPECT_EQ(page->detailsTextLabel.lock()->text(),
+                  "\u2022\tWe use depersonalised data to make Quorvo better for you.\n\u2022\tSecond\n");
+        EXPECT_EQ(page->overrideUserInterfaceStyle, ui::UserInterfaceStyle::light);
+        EXPECT_TRUE(coordinator->navigationController->isNavigationBarHidden());
+        base->dismiss(false);
+        ui.settle();
+    }
+}
+
+TEST_F(TrackingPrePrompt, AnIncompleteRemoteRecordShowsTheDefaultsWhole) {
+    auto partial = record(1);
+    partial.erase("details2_text");
+    remote({{"allow_tracking_screen", PropertyList(partial)}});
+    open();
+    auto* page = dynamic_cast<AllowTrackingViewController*>(coordinator->navigationController->topViewController());
+    EXPECT_EQ(page->layout(), AllowTrackingVariant::v3);
+    EXPECT_EQ(ui.text(byId("AllowTrackingTitle")), "Take control of your data");
+    EXPECT_EQ(page->overrideUserInterfaceStyle, ui::UserInterfaceStyle::dark);
+    EXPECT_EQ(firebaseEvents(), std::vector<std::string>{"screen_view"}) << "the screen view";
+}
+
+// Each answer: its events, the social SDK's flag, then the report and the
+// page's own dismissal.
+TEST_F(TrackingPrePrompt, EveryAnswerClosesThePageAfterItsEvents) {
+    const struct Case {
+        Status status;                 // the device's status before
+        std::optional<Status> answer;  // the user's answer to the alert
+        std::vector<std::string> events;
+        std::optional<bool> advertiserTracking;
+    } cases[] = {
+        {Status::notDetermined, Status::authorized,
+         {"allow_tracking_screen_cta", "allow_tracking_screen_allow_tracking"}, true},
+        {Status::notDetermined, Status::denied, {"allow_tracking_screen_cta", "allow_tracking_screen_ask_not_to_track"}, false},
+        {Status::restricted, std::nullopt, {"allow_tracking_screen_cta"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        platform::runResetHooks();
+        SetUp();
+        remote({{"allow_tracking_screen", PropertyList(record(2))}});
+        platform::system::TrackingManager::setTrackingAuthorizationStatus(c.status);
+        if (c.answer) platform::system::TrackingManager::scriptPromptAnswer(*c.answer);
+        dismissed = 0;
+        open();
+        ui.tap(byId("AllowTrackingContinueButton"));
+        ui.settle();
+        EXPECT_EQ(events(), c.events);
+        EXPECT_EQ(platform::services::FacebookSettings::advertiserTrackingEnabled(), c.advertiserTracking);
+        EXPECT_EQ(dismissed, 1);
+        EXPECT_TRUE(dismissedWhilePresented) << "the report comes before the dismissal";
+        EXPECT_FALSE(base->presentedViewController()) << "the page closed itself";
+        EXPECT_EQ(platform::system::TrackingManager::promptsShown(), c.answer ? 1 : 0);
+    }
+}
+
+TEST_F(TrackingPrePrompt, TheSystemAlertWaitsForTheUsersTap) {
+    ui::SystemPermissionAlerts::install();
+    open();
+    ui.tap(byId("AllowTrackingContinueButton"));
+    ui.settle();
+    ASSERT_TRUE(ui.exists(byId("SystemPermissionAlert.tracking"))) << ui.screen();
+    EXPECT_EQ(dismissed, 0);
+    ui.alertAction("Ask App Not to Track");
+    ui.settle();
+    EXPECT_EQ(platform::system::TrackingManager::trackingAuthorizationStatus(), Status::denied);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_FALSE(ui.exists(byId("SystemPermissionAlert.tracking")));
+}
+
+TEST_F(TrackingPrePrompt, BeforeFourteenFiveContinueOnlyReportsTheTap) {
+    platform::system::setOperatingSystemVersion("14.4");
+    open();
+    ui.tap(byId("AllowTrackingContinueButton"));
+    ui.settle();
+    EXPECT_EQ(events(), std::vector<std::string>{"allow_tracking_screen_cta"});
+    EXPECT_EQ(platform::system::TrackingManager::promptsShown(), 0);
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_TRUE(base->presentedViewController()) << "the page stays";
+    ui.tap(byId("PrivacyPolicy"));
+    ui.settle();
+    EXPECT_TRUE(dynamic_cast<DocumentViewController*>(coordinator->navigationController->topViewController()))
+        << "the privacy policy opens on top";
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "QuorvoUI/LottieAnimationView.hpp"
+
+#include <rlottie.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/concurrency/Timer.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/foundation/Bundle.hpp"
+
+namespace quorvo::ui {
+
+// The largest side a frame is drawn at: the view's size in points, capped so
+// a large view does not make every tick expensive.
+constexpr std::size_t kMaxSide = 256;
+
+struct LottieAnimationView::Animation {
+    std::unique_ptr<rlottie::Animation> lottie;
+};
+
+LottieAnimationView::LottieAnimationView() = default;
+
+LottieAnimationView::~LottieAnimationView() {
+    if (timer_) timer_->invalidate();
+}
+
+bool LottieAnimationView::load(std::string_view name, const platform::Bundle& bundle) {
+    const auto path = bundle.path(name, "json");
+    std::string json;
+    if (path) {
+        std::ifstream file(*path, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        json = text.str();
+    }
+    if (json.empty()) {
+        stop();
+        animation_.reset();
+        name_ = std::string(name);
+        platform::console::print("[LottieAnimationView] No animation named " + std::string(name));
+        return false;
+    }
+    return loadFromData(json, name);
+}
+
+bool LottieAnimationView::loadFromData(const std::string& json, std::string_view key) {
+    stop();
+    name_ = std::string(key);
+    drawn_ = 0;
+    image_.reset();
+    // A key per load: rlottie's cache would otherwise answer a later load of
+    // the same name with the first file.
+    auto lottie = rlottie::Animation::loadFromData(json, name_, "", false);
+    if (!lottie || lottie->totalFrame() == 0 || !(lottie->frameRate() > 0)) {
+        animation_.reset();
+        platform::console::print("[LottieAnimationView] The animation " + name_ + " does not parse");
+        return false;
+    }
+    animation_ = std::make_unique<Animation>();
+    animation_->lottie = std::move(lottie);
+    if (shouldRasterizeWhenIdle) draw();
+    return true;
+}
+
+bool LottieAnimationView::hasAnimation() const { return animation_ != nullptr; }
+
+std::size_t LottieAnimationView::totalFrames() const { return animation_ ? animation_->lottie->totalFrame() : 0; }
+
+double LottieAnimationView::frameRate() const { return animation_ ? animation_->lottie->frameRate() : 0; }
+
+double LottieAnimationView::duration() const { return animation_ ? animation_->lottie->duration() : 0; }
+
+bool LottieAnimationView::isAnimationPlaying() const { return timer_ != nullptr; }
+
+void LottieAnimationView::play() {
+    if (!animation_ || timer_) return;
+    draw();
+    std::weak_ptr<LottieAnimationView> weak = weakAs<LottieAnimationView>();
+    timer_ = platform::Timer::scheduledTimer(1.0 / frameRate(), true, [weak](platform::Timer& timer) {
+        if (auto self = weak.lock()) {
+            self->tick();
+        } else {
+            timer.invalidate();
+        }
+    });
+}
+
+void LottieAnimationView::stop() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+    frame_ = 0;
+}
+
+void LottieAnimationView::tick() {
+    const auto last = totalFrames() - 1;
+    if (frame_ < last) {
+        ++frame_;
+    } else if (loopMode == LoopMode::loop) {
+        frame_ = 0;
+    } else {
+        // Played once: the last frame stays.
+        if (timer_) timer_->invalidate();
+        timer_.reset();
+        return;
+    }
+    draw();
+}
+
+void LottieAnimationView::draw() {
+    std::size_t width = 0, height = 0;
+    animation_->lottie->size(width, height);
+    const auto box = bounds().size;
+    if (box.width >= 1 && box.height >= 1) {
+        width = static_cast<std::size_t>(box.width);
+        height = static_cast<std::size_t>(box.height);
+    }
+    const double scale = std::min(1.0, static_cast<double>(kMaxSide) / std::max<std::size_t>({width, height, 1}));
+    width = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(width * scale)));
+    height = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(height * scale)));
+    std::vector<std::uint32_t> pixels(width * height, 0);
+    animation_->lottie->renderSync(frame_, rlottie::Surface(pixels.data(), width, height, width * 4));
+    // rlottie draws premultiplied ARGB words; the image takes RGBA bytes.
+    platform::ui::Bitmap bitmap;
+    bitmap.width = static_cast<int>(width);
+    bitmap.height = static_cast<int>(height);
+    bitmap.rgba.reserve(pixels.size() * 4);
+    for (const auto argb : pixels) {
+        bitmap.rgba.push_back(static_cast<std::uint8_t>(argb >> 16));
+        bitmap.rgba.push_back(static_cast<std::uint8_t>(argb >> 8));
+        bitmap.rgba.push_back(static_cast<std::uint8_t>(argb));
+        bitmap.rgba.push_back(static_cast<std::uint8_t>(argb >> 24));
+    }
+    image_ = platform::ui::Image::fromBitmap(std::move(bitmap));
+    ++drawn_;
+    setNeedsDisplay();
+}
+
+}  // namespace quorvo::ui
