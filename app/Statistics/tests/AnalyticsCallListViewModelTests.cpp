@@ -122,8 +122,9 @@ TEST_F(CallListSelectionTest, WithoutUsableAudioTheBannerSaysWhy) {
     select(0, NetworkResult<Call>::success(backendCall("a", std::nullopt)));
     select(0, NetworkResult<Call>::success(backendCall("a", "", true)));
     EXPECT_EQ(banners, (std::vector<std::string>{
-                           "No recording", "success: Your recording is still being processed. If this takes long, "
-                                           "write to us at support@quorvo.app."}));
+                           "This recording has no audio.",
+                           "success: This recording is still being processed. If it takes long, "
+                           "write to us at support@quorvo.app."}));
     EXPECT_EQ(events, (std::vector<std::string>{"started", "ended", "started", "ended"}));
     EXPECT_TRUE(downloads.empty());
 }

@@ -141,7 +141,24 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
     coalesce();
 }
 
-void AttributedString::append(const AttributedString& text) { replaceCharacters({length16_, 0}, text); }
+void AttributedString::append(const AttributedString& text) {
+    // At the end nothing is split or shifted: the text and the runs are added
+    // and only the junction may merge, so building a long text run by run
+    // stays linear.
+    if (text.length16_ == 0) return;
+    text_ += text.text_;
+    runs_.reserve(runs_.size() + text.runs_.size());
+    for (const auto& r : text.runs_) {
+        if (r.range.length == 0) continue;
+        const TextRange shifted{r.range.location + length16_, r.range.length};
+        if (!runs_.empty() && runs_.back().range.end() == shifted.location && runs_.back().attributes == r.attributes) {
+            runs_.back().range.length += shifted.length;
+        } else {
+            runs_.push_back({shifted, r.attributes});
+        }
+    }
+    length16_ += text.length16_;
+}
 
 void AttributedString::insert(const AttributedString& text, long at) { replaceCharacters({at, 0}, text); }
 
