@@ -3,6 +3,8 @@
 // follows the samples; the microphone takes files, tones and silence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 
@@ -65,8 +67,10 @@ TEST_F(AudioRecorderTest, TheMicrophoneHearsAFileThenSilence) {
     Microphone::useFile(file("speech.wav"));
     EXPECT_EQ(Microphone::describe(), "file speech.wav (0.5 s)");
     const auto heard = Microphone::capture(12000, 5400, 1200);  // 0.45 s to 0.55 s
-    EXPECT_NE(heard[100], 0);
-    EXPECT_EQ(heard[1100], 0);
+    // Up to 0.5 s the tone (a single sample may fall on a zero crossing:
+    // 300 Hz at 12 kHz does at sample 5500), then silence.
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.begin() + 500, [](std::int16_t s) { return s != 0; }));
+    EXPECT_TRUE(std::all_of(heard.begin() + 700, heard.end(), [](std::int16_t s) { return s == 0; }));
 }
 
 TEST_F(AudioRecorderTest, AFileThatIsNotAudioLeavesTheMicrophoneAsItWas) {
