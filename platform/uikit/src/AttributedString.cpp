@@ -147,7 +147,6 @@ void AttributedString::append(const AttributedString& text) {
     // stays linear.
     if (text.length16_ == 0) return;
     text_ += text.text_;
-    runs_.reserve(runs_.size() + text.runs_.size());
     for (const auto& r : text.runs_) {
         if (r.range.length == 0) continue;
         const TextRange shifted{r.range.location + length16_, r.range.length};
