@@ -195,7 +195,31 @@ void Driver::checkHittable(View& v, Point point) const {
                                   formatNumber(point.x), formatNumber(point.y), screenForMessage(*this)));
 }
 
+namespace {
+
+// A modal presentation or dismissal still running in a visible window.
+bool modalTransitionRunning() {
+    for (Window* w : Window::visibleWindows()) {
+        for (auto c = w->rootViewController(); c; c = c->presentedViewController())
+            if (c->isBeingPresented() || c->isBeingDismissed()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Driver::awaitModalTransitions() {
+    // As the system's UI testing waits for the app to go idle before it
+    // touches the screen: a finger lands once a running presentation or
+    // dismissal has ended, not on a screen that is still arriving (which
+    // refuses a dismissal) or leaving (which covers what is below it).
+    constexpr auto step = std::chrono::milliseconds(10);
+    constexpr auto limit = std::chrono::seconds(5);
+    for (Clock::duration waited{}; waited < limit && modalTransitionRunning(); waited += step) advance(step);
+}
+
 void Driver::tap(const Finder& q) {
+    awaitModalTransitions();
     View& v = element(q);
     const Point p = screenCenter(v);
     checkHittable(v, p);
@@ -212,6 +236,7 @@ void Driver::tapAt(Point p) {
 }
 
 void Driver::doubleTap(const Finder& q) {
+    awaitModalTransitions();
     View& v = element(q);
     const Point p = screenCenter(v);
     checkHittable(v, p);
@@ -223,6 +248,7 @@ void Driver::doubleTap(const Finder& q) {
 }
 
 void Driver::longPress(const Finder& q, Clock::duration hold, int touches) {
+    awaitModalTransitions();
     View& v = element(q);
     const Point p = screenCenter(v);
     checkHittable(v, p);

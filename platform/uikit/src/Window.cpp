@@ -12,6 +12,8 @@ namespace {
 struct Registry {
     std::vector<Window*> all;
     Window* key = nullptr;
+    // The windows made key before the current one, oldest first.
+    std::vector<Window*> previousKeys;
     std::uint64_t shown = 0;
 };
 Registry& registry();
@@ -27,6 +29,7 @@ void hideAndReleaseEveryWindow() {
         if (auto shared = std::static_pointer_cast<Window>(window->weak_from_this().lock())) held.push_back(shared);
     }
     r.key = nullptr;
+    r.previousKeys.clear();
     for (auto& window : held) {
         window->setHidden(true);
         window->setRootViewController(nullptr);
@@ -53,7 +56,25 @@ Window::Window(Rect frame) : View(frame) {
 Window::~Window() {
     auto& r = registry();
     r.all.erase(std::remove(r.all.begin(), r.all.end(), this), r.all.end());
-    if (r.key == this) r.key = nullptr;
+    r.previousKeys.erase(std::remove(r.previousKeys.begin(), r.previousKeys.end(), this), r.previousKeys.end());
+    if (r.key == this) {
+        r.key = nullptr;
+        restorePreviousKey();
+    }
+}
+
+void Window::restorePreviousKey() {
+    // As the system does when the key window goes (an alert's own window
+    // closing): the window key before it, still shown, is key again.
+    auto& r = registry();
+    while (!r.previousKeys.empty()) {
+        Window* previous = r.previousKeys.back();
+        r.previousKeys.pop_back();
+        if (previous == this || previous->isHidden()) continue;
+        r.key = previous;
+        previous->becomeKey();
+        return;
+    }
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
@@ -98,7 +119,13 @@ void Window::showRoot(bool appearing) {
 }
 
 void Window::didChangeHidden() {
-    if (!isHidden()) shownOrder_ = ++registry().shown;
+    auto& r = registry();
+    if (!isHidden()) shownOrder_ = ++r.shown;
+    if (isHidden() && r.key == this) {
+        r.key = nullptr;
+        resignKey();
+        restorePreviousKey();
+    }
     showRoot(!isHidden());
 }
 
@@ -113,7 +140,11 @@ void Window::makeKey() {
     if (r.key == this) return;
     Window* old = r.key;
     r.key = this;
-    if (old) old->resignKey();
+    r.previousKeys.erase(std::remove(r.previousKeys.begin(), r.previousKeys.end(), this), r.previousKeys.end());
+    if (old) {
+        r.previousKeys.push_back(old);
+        old->resignKey();
+    }
     becomeKey();
 }
 

@@ -290,7 +290,34 @@ TEST_F(ControllerTest, WindowsStackByLevelAndKeyIsTheLastMadeKey) {
     EXPECT_EQ(Window::keyWindow(), alertWindow.get());
     EXPECT_FALSE(main->isKeyWindow());
     alertWindow.reset();
-    EXPECT_EQ(Window::keyWindow(), nullptr);
+    EXPECT_EQ(Window::keyWindow(), main.get()) << "the window key before the one that went is key again";
+}
+
+// An alert shown in a window of its own, as the app's alerts are: once the
+// alert has gone and its window is hidden, the main window is key again, so
+// what is laid on the key window (a banner) and the driver's top screen
+// find it.
+TEST_F(ControllerTest, HidingTheKeyWindowGivesKeyBackToTheOneBefore) {
+    auto root = recorder("Main");
+    auto main = show(root);
+    auto other = show(recorder("Other"));
+    main->makeKey();
+    auto own = std::make_shared<Window>();
+    own->setWindowLevel(WindowLevels::alert);
+    own->setRootViewController(recorder("Overlay"));
+    own->makeKeyAndVisible();
+    ASSERT_EQ(Window::keyWindow(), own.get());
+
+    own->setHidden(true);
+    EXPECT_EQ(Window::keyWindow(), main.get()) << "the last key window, not the last shown one";
+    EXPECT_EQ(ui.topViewController(), root.get());
+    EXPECT_THAT(ui.screen(), HasSubstr("Window key"));
+
+    // A window key before that is hidden by now is passed over.
+    own->makeKeyAndVisible();
+    main->setHidden(true);
+    own->setHidden(true);
+    EXPECT_EQ(Window::keyWindow(), other.get());
 }
 
 TEST_F(ControllerTest, TheWorldsResetHidesAndReleasesEveryWindow) {

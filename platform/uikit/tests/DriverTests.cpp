@@ -107,6 +107,27 @@ TEST_F(DriverTest, PresentsTapsThroughAndDismissesWithTheTreeAsserted) {
     EXPECT_FALSE(ui.exists(byId("detailView")));
 }
 
+// A journey taps as soon as a screen is found, while its presentation (or
+// the dismissal of the one above) still runs: the tap waits for it, so a
+// close button is not refused mid-presentation and the screen below is not
+// still covered by one leaving.
+TEST_F(DriverTest, ATapLandsAfterARunningPresentationOrDismissal) {
+    auto home = std::make_shared<HomeScreen>();
+    std::shared_ptr<DetailScreen> detail;
+    home->makeNext = [&] { return detail = std::make_shared<DetailScreen>(); };
+    auto window = show(home);
+
+    ui.tap(byId("openButton"));
+    ASSERT_TRUE(detail && detail->isBeingPresented());
+    ui.tap(byText("Close"));  // the presentation is still running
+    EXPECT_FALSE(world.console().contains("while a presentation or dismiss is in progress"));
+    ASSERT_TRUE(detail->isBeingDismissed());
+    ui.tap(byId("openButton"));  // the detail screen is still leaving over it
+    ui.settle();
+    EXPECT_EQ(ui.topViewController(), detail.get());
+    EXPECT_FALSE(ui.exists(byId("homeTitle")));
+}
+
 // Records what the field's delegate is asked, and accepts it.
 class RecordingDelegate : public TextFieldDelegate {
 public:

@@ -8,11 +8,14 @@
 // `byText("OK").first()` takes the front-most of several on purpose.
 // Taps, long presses, pans and swipes are real touches through
 // TouchInjector (so hit-testing, recognisers and controls behave as on
-// screen; a covered view cannot be tapped).
+// screen; a covered view cannot be tapped). As the system's UI testing
+// waits for the app to go idle, a tap, double tap or long press first lets a
+// running modal presentation or dismissal end (moving the clock to it); the
+// transition the tap itself starts is left running.
 //
 // Time has three verbs; the first two are platform::test::World's too:
 //  - `runUntilIdle()` runs ready work and never moves the clock (every action
-//    ends with it);
+//    ends with it; only a modal transition running before a tap moves it);
 //  - `advance(d)` moves the clock by `d` (a Clock::duration), running what
 //    falls due;
 //  - `settle()` runs until no work is ready and no animation or transition is
@@ -192,6 +195,9 @@ private:
     void layoutAll() const;
     Point screenCenter(View& view) const;
     void checkHittable(View& view, Point point) const;
+    /// Moves the clock until no modal presentation or dismissal runs (at
+    /// most 5 s): taps, double taps and long presses wait for it first.
+    void awaitModalTransitions();
     TableView& tableNamed(const std::optional<Finder>& table) const;
     ScrollView& scrollViewFor(View& view) const;
     std::shared_ptr<DriverClock> clock_;

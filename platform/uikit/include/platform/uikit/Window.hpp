@@ -45,7 +45,8 @@ public:
     /// it presents nothing), or null without a root.
     ViewController* topmostPresentedViewController() const;
 
-    /// The key window, or null.
+    /// The key window, or null. When the key window is hidden or goes, the
+    /// window key before it (if still shown) is key again.
     static Window* keyWindow();
     /// Visible windows, back to front.
     static std::vector<Window*> visibleWindows();
@@ -64,6 +65,7 @@ protected:
 private:
     friend class ViewController;
     void showRoot(bool appearing);
+    void restorePreviousKey();
     std::shared_ptr<ViewController> root_;
     WindowLevel level_ = WindowLevels::normal;
     std::uint64_t shownOrder_ = 0;
