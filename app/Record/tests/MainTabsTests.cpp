@@ -276,7 +276,10 @@ namespace {
 TEST_F(MainTabsTest, TheLibrarysTrackingRequestPresentsThePrePromptOfTheRemoteVariant) {
     using platform::PropertyList;
     using Status = platform::system::TrackingAuthorizationStatus;
-    const PropertyList::Dictionary content{{"show", PropertyList(false)}, {"variation", PropertyList(2L)}};
+    // A complete record (an incomplete one falls back to the defaults whole).
+    const PropertyList::Dictionary content{{"show", PropertyList(false)},          {"variation", PropertyList(2L)},
+                                           {"title_text", PropertyList("Your data")}, {"details1_text", PropertyList("First")},
+                                           {"details2_text", PropertyList("Second")},  {"use_dark_mode", PropertyList(false)}};
     struct Case {
         bool withContent;
         Status status;
