@@ -293,3 +293,18 @@ TEST_F(Player, ScenesThatOutliveTheScreenChangeOnlyThemselves) {
 
 }  // namespace
 }  // namespace quorvo::tutorials::test
+
+namespace quorvo::tutorials::test {
+namespace {
+
+TEST_F(Player, TheStoryboardsTutorialIsTheOneTheAutomaticRecordingSettingsOpen) {
+    auto screen = Storyboard(TutorialViewController::storyboardName)
+                      .instantiateViewController(TutorialViewController::storyboardIdentifier);
+    auto* tutorial = dynamic_cast<record::AutomaticRecordingTutorial*>(screen.get());
+    ASSERT_TRUE(tutorial);
+    EXPECT_FALSE(tutorial->shownFromACRSettings);
+    EXPECT_EQ(std::dynamic_pointer_cast<TutorialViewController>(screen)->analyticsScreen().rawValue, "screen_tutorial");
+}
+
+}  // namespace
+}  // namespace quorvo::tutorials::test
