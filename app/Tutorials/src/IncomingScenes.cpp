@@ -7,10 +7,11 @@ namespace quorvo::tutorials {
 
 using namespace platform::ui;
 using quorvo::ui::localized;
+using Style = TutorialScene::PresentationStyle;
 
 void Scene1_Incoming::setup() {
     setupView("Scene1_Incoming");
-    presentationStyle = PresentationStyle::FadeIn;
+    presentationStyle = Style::FadeIn;
 }
 
 void Scene1_Incoming::play() {
@@ -20,13 +21,7 @@ void Scene1_Incoming::play() {
                }}});
 }
 
-void Scene2_Incoming::connectOutlets(const SceneOutlets& outlets) { pulsingView = outlets.pulsingView; }
-
-void Scene2_Incoming::setup() {
-    setupView("Scene2_Incoming");
-    presentationStyle = PresentationStyle::FadeIn;
-    pulsingView->scale = 1.7;
-}
+void Scene2_Incoming::setup() { setupTarget("Scene2_Incoming", Style::FadeIn, 1.7); }
 
 void Scene2_Incoming::play() {
     runSteps({
@@ -36,13 +31,7 @@ void Scene2_Incoming::play() {
     });
 }
 
-void Scene3_Incoming::connectOutlets(const SceneOutlets& outlets) { pulsingView = outlets.pulsingView; }
-
-void Scene3_Incoming::setup() {
-    setupView("Scene3_Incoming");
-    presentationStyle = PresentationStyle::FadeIn;
-    pulsingView->scale = 1.7;
-}
+void Scene3_Incoming::setup() { setupTarget("Scene3_Incoming", Style::FadeIn, 1.7); }
 
 void Scene3_Incoming::play() {
     // The pulse starts a second before the tap handler is installed.
@@ -57,13 +46,7 @@ void Scene3_Incoming::play() {
     });
 }
 
-void Scene4_Incoming::connectOutlets(const SceneOutlets& outlets) { pulsingView = outlets.pulsingView; }
-
-void Scene4_Incoming::setup() {
-    setupView("Scene4_Incoming");
-    presentationStyle = PresentationStyle::RevealZoom;
-    pulsingView->scale = 1.7;
-}
+void Scene4_Incoming::setup() { setupTarget("Scene4_Incoming", Style::RevealZoom, 1.7); }
 
 void Scene4_Incoming::play() {
     runSteps({{1.0, 0, [this] {
@@ -80,80 +63,36 @@ void Scene5_Incoming::connectOutlets(const SceneOutlets& outlets) { pulsingConti
 
 void Scene5_Incoming::setup() {
     setupView("Scene5_Incoming");
-    presentationStyle = PresentationStyle::ZoomIn;
+    presentationStyle = Style::ZoomIn;
     pulsingContinueView->scale = 2.2;
     pulsingContinueView->animationOpacity = 0.4f;
 }
 
 void Scene5_Incoming::play() {
-    runSteps({
-        {1.0, 0, [this] { showToolTip(localized("label.record_icon"), 0.5, 0.85); }},
-        {0.5, 0, [this] { armTarget(*pulsingContinueView); }},
-    });
+    runSteps(tooltipThenArm(1.0, localized("label.record_icon"), {0.5, 0.85}, 0.5, 0, *pulsingContinueView));
 }
 
-void Scene6_Incoming::connectOutlets(const SceneOutlets& outlets) { pulsingView = outlets.pulsingView; }
-
-void Scene6_Incoming::setup() {
-    setupView("Scene6_Incoming");
-    presentationStyle = PresentationStyle::RevealDown;
-    pulsingView->scale = 1.7;
-}
+void Scene6_Incoming::setup() { setupTarget("Scene6_Incoming", Style::RevealDown, 1.7); }
 
 void Scene6_Incoming::play() {
-    runSteps({
-        {0.7, 0, [this] { showToolTip(localized("label.call_icon"), 0.26, 0.75); }},
-        {1.5, 2.0, [this] { armTarget(*pulsingView); }},
-    });
-}
-
-void Scene7_Incoming::connectOutlets(const SceneOutlets& outlets) {
-    std::weak_ptr<Scene7_Incoming> weak = weakAs<Scene7_Incoming>();
-    outlets.continueButton->addTarget(
-        [weak](Control&) {
-            if (auto self = weak.lock()) self->continueButtonTapped();
-        },
-        ControlEvent::touchUpInside);
+    runSteps(tooltipThenArm(0.7, localized("label.call_icon"), {0.26, 0.75}, 1.5, 2.0, *pulsingView));
 }
 
 void Scene7_Incoming::setup() {
     setupView("Scene7_Incoming");
-    presentationStyle = PresentationStyle::FadeIn;
+    presentationStyle = Style::FadeIn;
 }
 
-void Scene7_Incoming::play() {
-    runSteps({{0.7, 0, [this] {
-                   showToolTip(localized("label.dial_access_number"), 0.5, 0.7);
-                   moveFinger(0.5, 0.7, 1.0);
-               }}});
-}
-
-void Scene7_Incoming::continueButtonTapped() {
-    runSteps({{0.1 + 0.05, 0, [this] {
-                   hideToolTip();
-                   hideFinger();
-                   showNextScene();
-               }}});
-}
-
-void Scene8_Incoming::connectOutlets(const SceneOutlets& outlets) { pulsingView = outlets.pulsingView; }
-
-void Scene8_Incoming::setup() {
-    setupView("Scene8_Incoming");
-    presentationStyle = PresentationStyle::RevealDown;
-    pulsingView->scale = 1.7;
-}
+void Scene8_Incoming::setup() { setupTarget("Scene8_Incoming", Style::RevealDown, 1.7); }
 
 void Scene8_Incoming::play() {
-    runSteps({
-        {0.7, 0, [this] { showToolTip(localized("label.tap_button", {localized("label.merge_call")}), 0.225, 0.5); }},
-        {1.5, 2.0, [this] { armTarget(*pulsingView); }},
-    });
+    runSteps(tooltipThenArm(0.7, localized("label.tap_button", {localized("label.merge_call")}), {0.225, 0.5}, 1.5,
+                            2.0, *pulsingView));
 }
 
 void Scene9_Incoming::setup() {
     setupView("Scene9_Incoming");
-    presentationStyle = PresentationStyle::FadeIn;
+    presentationStyle = Style::FadeIn;
 }
 
 void Scene9_Incoming::play() {

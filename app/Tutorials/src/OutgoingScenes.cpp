@@ -2,8 +2,6 @@
 
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoUI/Delay.hpp"
-#include "platform/concurrency/DispatchQueue.hpp"
-#include "platform/concurrency/DispatchTime.hpp"
 #include "platform/uikit/Font.hpp"
 #include "platform/uikit/Image.hpp"
 
@@ -11,6 +9,7 @@ namespace quorvo::tutorials {
 
 using namespace platform::ui;
 using quorvo::ui::localized;
+using Style = TutorialScene::PresentationStyle;
 
 namespace {
 
@@ -39,11 +38,11 @@ void Scene1_Outgoing::setup() {
     label->setFont(Font::preferredFont(TextStyle::largeTitle));
     layoutIfNeeded();
     button->imageView().contentMode = ContentMode::scaleAspectFit;
-    presentationStyle = PresentationStyle::None;
+    presentationStyle = Style::None;
 }
 
 void Scene1_Outgoing::pressedPlay() {
-    presentationStyle = PresentationStyle::RevealDown;
+    presentationStyle = Style::RevealDown;
     showNextScene();
 }
 
@@ -53,13 +52,10 @@ void Scene1_Outgoing::traitCollectionDidChange(const TraitCollection& previous) 
     layoutIfNeeded();
 }
 
-// --- Open the app, record icon, call icon ---------------------------------------------------
-
-void Scene2_Outgoing::connectOutlets(const SceneOutlets& outlets) { pulsingView = outlets.pulsingView; }
+// --- Open the app, record icon, call icon, access number ----------------------------------------
 
 void Scene2_Outgoing::setup() {
-    setupView("Scene2_Outgoing");
-    presentationStyle = PresentationStyle::FadeIn;
+    setupTarget("Scene2_Outgoing", Style::FadeIn, std::nullopt);
     // Tappable from the start; the pulse follows the tooltip.
     pulsingView->onTap = tapHandler();
     pulsingView->scale = 2.0;
@@ -75,80 +71,31 @@ void Scene2_Outgoing::play() {
                }}});
 }
 
-void Scene3_Outgoing::connectOutlets(const SceneOutlets& outlets) { pulsingView = outlets.pulsingView; }
-
-void Scene3_Outgoing::setup() {
-    setupView("Scene3_Outgoing");
-    presentationStyle = PresentationStyle::ZoomIn;
-    pulsingView->scale = 1.4;
-    pulsingView->animationOpacity = 0.4f;
-}
+void Scene3_Outgoing::setup() { setupTarget("Scene3_Outgoing", Style::ZoomIn, 1.4, 0.4f); }
 
 void Scene3_Outgoing::play() {
-    runSteps({
-        {0.6, 0, [this] { showToolTip(localized("label.record_icon"), 0.5, 0.85); }},
-        {0.5, 0, [this] { armTarget(*pulsingView); }},
-    });
+    runSteps(tooltipThenArm(0.6, localized("label.record_icon"), {0.5, 0.85}, 0.5, 0, *pulsingView));
 }
 
-void Scene3a_Outgoing::connectOutlets(const SceneOutlets& outlets) { pulsingView = outlets.pulsingView; }
-
-void Scene3a_Outgoing::setup() {
-    setupView("Scene3a_Outgoing");
-    presentationStyle = PresentationStyle::RevealDown;
-    pulsingView->scale = 1.7;
-}
+void Scene3a_Outgoing::setup() { setupTarget("Scene3a_Outgoing", Style::RevealDown, 1.7); }
 
 void Scene3a_Outgoing::play() {
-    runSteps({
-        {0.7, 0, [this] { showToolTip(localized("label.call_icon"), 0.26, 0.75); }},
-        {1.5, 2.0, [this] { armTarget(*pulsingView); }},
-    });
-}
-
-// --- Access number ----------------------------------------------------------------------------
-
-void Scene3b_Outgoing::connectOutlets(const SceneOutlets& outlets) {
-    std::weak_ptr<Scene3b_Outgoing> weak = weakAs<Scene3b_Outgoing>();
-    outlets.continueButton->addTarget(
-        [weak](Control&) {
-            if (auto self = weak.lock()) self->continueButtonTapped();
-        },
-        ControlEvent::touchUpInside);
+    runSteps(tooltipThenArm(0.7, localized("label.call_icon"), {0.26, 0.75}, 1.5, 2.0, *pulsingView));
 }
 
 void Scene3b_Outgoing::setup() {
     setupView("Scene3b_Outgoing");
-    presentationStyle = PresentationStyle::FadeIn;
-}
-
-void Scene3b_Outgoing::play() {
-    runSteps({{0.7, 0, [this] {
-                   showToolTip(localized("label.dial_access_number"), 0.5, 0.7);
-                   moveFinger(0.5, 0.7, 1.0);
-               }}});
-}
-
-void Scene3b_Outgoing::continueButtonTapped() {
-    runSteps({{0.1 + 0.05, 0, [this] {
-                   hideToolTip();
-                   hideFinger();
-                   showNextScene();
-               }}});
+    presentationStyle = Style::FadeIn;
 }
 
 // --- Add a call, dial, merge, recording --------------------------------------------------------
 
 void Scene4_Outgoing::connectOutlets(const SceneOutlets& outlets) {
+    TargetScene::connectOutlets(outlets);
     imageView = outlets.imageView;
-    pulsingView = outlets.pulsingView;
 }
 
-void Scene4_Outgoing::setup() {
-    setupView("Scene4_Outgoing");
-    presentationStyle = PresentationStyle::SlideUp;
-    pulsingView->scale = 1.7;
-}
+void Scene4_Outgoing::setup() { setupTarget("Scene4_Outgoing", Style::SlideUp, 1.7); }
 
 void Scene4_Outgoing::play() {
     runSteps({
@@ -165,38 +112,25 @@ void Scene4_Outgoing::play() {
 }
 
 void Scene5_Outgoing::connectOutlets(const SceneOutlets& outlets) {
-    pulsingView = outlets.pulsingView;
+    TargetScene::connectOutlets(outlets);
     imageView = outlets.imageView;
     label = outlets.label;
 }
 
 void Scene5_Outgoing::setup() {
-    setupView("Scene5_Outgoing");
-    presentationStyle = PresentationStyle::SlideUp;
-    pulsingView->scale = 1.7;
+    setupTarget("Scene5_Outgoing", Style::SlideUp, 1.7);
     label->setText(std::nullopt);
 }
 
 void Scene5_Outgoing::play() {
     label->setText(std::nullopt);
-    std::vector<Step> steps{{0.7, 0, [this] { moveFinger(0.5, 0.47, 1.0); }}};
-    auto typing = typingSteps(label, {0, 0, [this] { moveFinger(0.5, 0.81, 1.0); }});
-    steps.insert(steps.end(), typing.begin(), typing.end());
-    steps.push_back({1.0, 0, [this] {
-                         imageView->setImage(asset("TutorialNew.DiallerOverlay"));
-                         showToolTip(localized("text.call_number_to_record"), 0.5, 0.72, ArrowDirection::down);
-                     }});
-    steps.push_back({0.5, 0, [this] { armTarget(*pulsingView); }});
-    runSteps(std::move(steps));
+    runSteps(diallerSteps(label, *pulsingView, [this] {
+        imageView->setImage(asset("TutorialNew.DiallerOverlay"));
+        showToolTip(localized("text.call_number_to_record"), 0.5, 0.72, ArrowDirection::down);
+    }));
 }
 
-void Scene6_Outgoing::connectOutlets(const SceneOutlets& outlets) { pulsingView = outlets.pulsingView; }
-
-void Scene6_Outgoing::setup() {
-    setupView("Scene6_Outgoing");
-    presentationStyle = PresentationStyle::RevealDown;
-    pulsingView->scale = 1.7;
-}
+void Scene6_Outgoing::setup() { setupTarget("Scene6_Outgoing", Style::RevealDown, 1.7); }
 
 void Scene6_Outgoing::play() {
     runSteps({
@@ -208,7 +142,7 @@ void Scene6_Outgoing::play() {
 
 void Scene7_Outgoing::setup() {
     setupView("Scene7_Outgoing");
-    presentationStyle = PresentationStyle::FadeIn;
+    presentationStyle = Style::FadeIn;
 }
 
 void Scene7_Outgoing::play() {

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "NibLoading.hpp"
+#include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoTutorials/FingerView.hpp"
 #include "QuorvoUI/PulsingView.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
@@ -110,22 +111,64 @@ void TutorialScene::armTarget(ui::PulsingView& target) {
     target.onTap = tapHandler();
 }
 
-std::vector<TutorialScene::Step> TutorialScene::typingSteps(const std::shared_ptr<Label>& label, Step after) {
-    static const char* const dialled[] = {"5",        "55",           "555",           "555-5",
-                                          "555-55",   "555-555",      "555-5555",      "(555) 555-55",
-                                          "(555) 555-555", "(555) 555-5555"};
-    std::vector<Step> steps;
-    std::weak_ptr<Label> weakLabel = label;
+std::vector<TutorialScene::Step> TutorialScene::tooltipThenArm(double wait, std::string text, ScreenPoint at,
+                                                               double armWait, double voiceOverExtra,
+                                                               ui::PulsingView& target) {
+    return {{wait, 0, [this, text = std::move(text), at] { showToolTip(text, at.x, at.y); }},
+            {armWait, voiceOverExtra, [this, &target] { armTarget(target); }}};
+}
+
+std::vector<TutorialScene::Step> TutorialScene::diallerSteps(const std::shared_ptr<Label>& label,
+                                                             ui::PulsingView& target,
+                                                             std::function<void()> atCallButton) {
+    static const char* const dialled[] = {"5",       "55",       "555",          "555-5",         "555-55",
+                                          "555-555", "555-5555", "(555) 555-55", "(555) 555-555", "(555) 555-5555"};
+    std::vector<Step> steps{{0.7, 0, [this] { moveFinger(0.5, 0.47, 1.0); }}};
     for (std::size_t i = 0; i < std::size(dialled); ++i) {
         const char* text = dialled[i];
-        steps.push_back({i == 0 ? 1.0 : 0.15, 0, [this, weakLabel, text] {
+        steps.push_back({i == 0 ? 1.0 : 0.15, 0, [this, label, text] {
                              pressFinger();
-                             if (auto l = weakLabel.lock()) l->setText(std::string(text));
+                             label->setText(std::string(text));
                          }});
     }
-    after.wait = 0.5;
-    steps.push_back(std::move(after));
+    steps.push_back({0.5, 0, [this] { moveFinger(0.5, 0.81, 1.0); }});
+    steps.push_back({1.0, 0, std::move(atCallButton)});
+    steps.push_back({0.5, 0, [this, &target] { armTarget(target); }});
     return steps;
+}
+
+// --- Scene families --------------------------------------------------------------------------
+
+void TargetScene::setupTarget(std::string_view nibName, PresentationStyle style, std::optional<double> scale,
+                              std::optional<float> opacity) {
+    setupView(nibName);
+    presentationStyle = style;
+    if (scale) pulsingView->scale = *scale;
+    if (opacity) pulsingView->animationOpacity = *opacity;
+}
+
+void AccessNumberScene::connectOutlets(const SceneOutlets& outlets) {
+    std::weak_ptr<AccessNumberScene> weak = weakAs<AccessNumberScene>();
+    outlets.continueButton->addTarget(
+        [weak](Control&) {
+            if (auto self = weak.lock()) self->continueButtonTapped();
+        },
+        ControlEvent::touchUpInside);
+}
+
+void AccessNumberScene::play() {
+    runSteps({{0.7, 0, [this] {
+                   showToolTip(quorvo::ui::localized("label.dial_access_number"), 0.5, 0.7);
+                   moveFinger(0.5, 0.7, 1.0);
+               }}});
+}
+
+void AccessNumberScene::continueButtonTapped() {
+    runSteps({{0.1 + 0.05, 0, [this] {
+                   hideToolTip();
+                   hideFinger();
+                   showNextScene();
+               }}});
 }
 
 }  // namespace quorvo::tutorials

@@ -20,36 +20,30 @@ public:
 };
 
 /// Answer the call: armed at 2.3 s (5.3 s with VoiceOver).
-class Scene2_Incoming : public TutorialScene {
+class Scene2_Incoming : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    using TargetScene::TargetScene;
     void setup() override;
     void play() override;
-    void connectOutlets(const SceneOutlets& outlets) override;
 };
 
 /// Go to the home screen: pulsing at 2.0 s, tappable at 3.0 s (5.0 s and 6.0 s with VoiceOver).
-class Scene3_Incoming : public TutorialScene {
+class Scene3_Incoming : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    using TargetScene::TargetScene;
     void setup() override;
     void play() override;
-    void connectOutlets(const SceneOutlets& outlets) override;
 };
 
 /// Open the app: tappable at 1.0 s, pulsing at 1.3 s.
-class Scene4_Incoming : public TutorialScene {
+class Scene4_Incoming : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    using TargetScene::TargetScene;
     void setup() override;
     void play() override;
-    void connectOutlets(const SceneOutlets& outlets) override;
 };
 
-/// The record icon: armed at 1.5 s.
+/// The record icon: armed at 1.5 s. Its target is `pulsingContinueView`.
 class Scene5_Incoming : public TutorialScene {
 public:
     using TutorialScene::TutorialScene;
@@ -60,35 +54,26 @@ public:
 };
 
 /// The call icon: armed at 2.2 s (4.2 s with VoiceOver).
-class Scene6_Incoming : public TutorialScene {
+class Scene6_Incoming : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    using TargetScene::TargetScene;
     void setup() override;
     void play() override;
-    void connectOutlets(const SceneOutlets& outlets) override;
 };
 
 /// Dial the access number: waits for its continue button.
-class Scene7_Incoming : public TutorialScene {
+class Scene7_Incoming : public AccessNumberScene {
 public:
-    using TutorialScene::TutorialScene;
+    using AccessNumberScene::AccessNumberScene;
     void setup() override;
-    void play() override;
-    static constexpr const char* continueIdentifier = "Scene7_IncomingContinueButton";
-    void connectOutlets(const SceneOutlets& outlets) override;
-    /// The continue button's action: the closing step 0.15 s later.
-    void continueButtonTapped();
 };
 
 /// Merge the calls: armed at 2.2 s (4.2 s with VoiceOver).
-class Scene8_Incoming : public TutorialScene {
+class Scene8_Incoming : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    using TargetScene::TargetScene;
     void setup() override;
     void play() override;
-    void connectOutlets(const SceneOutlets& outlets) override;
 };
 
 /// The call is recording: moves on by itself at 3.3 s.

@@ -35,31 +35,27 @@ public:
 };
 
 /// The record icon: tooltip at 0.6 s, armed 0.5 s later.
-class Scene1_ACR : public TutorialScene {
+class Scene1_ACR : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    using TargetScene::TargetScene;
     void setup() override;
     void play() override;
-    void connectOutlets(const SceneOutlets& outlets) override;
 };
 
 /// The outgoing-call choice: tooltip at 0.7 s, armed 1.5 s later (3.5 s
 /// with VoiceOver).
-class Scene2_ACR : public TutorialScene {
+class Scene2_ACR : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    using TargetScene::TargetScene;
     void setup() override;
     void play() override;
-    void connectOutlets(const SceneOutlets& outlets) override;
 };
 
 /// The dialler: the number typed press by press, then the call button armed.
-class Scene3_ACR : public TutorialScene {
+class Scene3_ACR : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    using TargetScene::TargetScene;
+    /// Not changed by the scene.
     std::shared_ptr<platform::ui::ImageView> imageView;
     /// The number being dialled.
     std::shared_ptr<platform::ui::Label> label;

@@ -26,78 +26,64 @@ public:
 };
 
 /// Open the app: tappable from the start, pulsing from 0.6 s.
-class Scene2_Outgoing : public TutorialScene {
+class Scene2_Outgoing : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    using TargetScene::TargetScene;
     void setup() override;
     void play() override;
-    void connectOutlets(const SceneOutlets& outlets) override;
 };
 
 /// The record icon: armed at 1.1 s.
-class Scene3_Outgoing : public TutorialScene {
+class Scene3_Outgoing : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    using TargetScene::TargetScene;
     void setup() override;
     void play() override;
-    void connectOutlets(const SceneOutlets& outlets) override;
 };
 
 /// The call icon: armed at 2.2 s (4.2 s with VoiceOver).
-class Scene3a_Outgoing : public TutorialScene {
+class Scene3a_Outgoing : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    using TargetScene::TargetScene;
     void setup() override;
     void play() override;
-    void connectOutlets(const SceneOutlets& outlets) override;
 };
 
 /// Dial the access number: waits for its continue button.
-class Scene3b_Outgoing : public TutorialScene {
+class Scene3b_Outgoing : public AccessNumberScene {
 public:
-    using TutorialScene::TutorialScene;
+    using AccessNumberScene::AccessNumberScene;
     void setup() override;
-    void play() override;
-    static constexpr const char* continueIdentifier = "Scene3b_OutgoingContinueButton";
-    void connectOutlets(const SceneOutlets& outlets) override;
-    /// The continue button's action: the closing step 0.15 s later.
-    void continueButtonTapped();
 };
 
 /// Add a call once it is enabled: armed at 3.85 s (7.85 s with VoiceOver).
-class Scene4_Outgoing : public TutorialScene {
+class Scene4_Outgoing : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
+    using TargetScene::TargetScene;
     std::shared_ptr<platform::ui::ImageView> imageView;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    void connectOutlets(const SceneOutlets& outlets) override;
     void setup() override;
     void play() override;
-    void connectOutlets(const SceneOutlets& outlets) override;
 };
 
 /// The dialler: complete at 3.05 s, armed at 5.05 s.
-class Scene5_Outgoing : public TutorialScene {
+class Scene5_Outgoing : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    using TargetScene::TargetScene;
     std::shared_ptr<platform::ui::ImageView> imageView;
+    /// The number display.
     std::shared_ptr<platform::ui::Label> label;
+    void connectOutlets(const SceneOutlets& outlets) override;
     void setup() override;
     void play() override;
-    void connectOutlets(const SceneOutlets& outlets) override;
 };
 
 /// Merge the calls: armed at 2.4 s (4.4 s with VoiceOver).
-class Scene6_Outgoing : public TutorialScene {
+class Scene6_Outgoing : public TargetScene {
 public:
-    using TutorialScene::TutorialScene;
-    std::shared_ptr<ui::PulsingView> pulsingView;
+    using TargetScene::TargetScene;
     void setup() override;
     void play() override;
-    void connectOutlets(const SceneOutlets& outlets) override;
 };
 
 /// The call is recording: moves on by itself at 2.7 s.

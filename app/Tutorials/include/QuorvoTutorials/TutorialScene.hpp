@@ -138,14 +138,50 @@ protected:
     void armTarget(ui::PulsingView& target);
     /// Starts the target's pulse (after a layout pass, so that its disc exists).
     void startPulsing(ui::PulsingView& target);
-    /// The dialler's ten key presses, 0.15 s apart: each presses the finger,
-    /// then shows the next dialled text in `label`; `after` follows the tenth
-    /// by 0.5 s.
-    std::vector<Step> typingSteps(const std::shared_ptr<platform::ui::Label>& label, Step after);
+    /// Tooltip `text` at `at` after `wait`; the target armed `armWait` (plus
+    /// `voiceOverExtra` with VoiceOver) later.
+    std::vector<Step> tooltipThenArm(double wait, std::string text, ScreenPoint at, double armWait,
+                                     double voiceOverExtra, ui::PulsingView& target);
+    /// The dialler: after 0.7 s the finger moves to the keypad; a second later
+    /// ten key presses, 0.15 s apart, each pressing the finger and then
+    /// showing the next dialled text in `label`; 0.5 s after the tenth the
+    /// finger moves to the call button; a second later `atCallButton` runs
+    /// (the tooltip), and 0.5 s after that the target is armed.
+    std::vector<Step> diallerSteps(const std::shared_ptr<platform::ui::Label>& label, ui::PulsingView& target,
+                                   std::function<void()> atCallButton);
 
 private:
     static void scheduleStep(std::shared_ptr<TutorialScene> scene, std::shared_ptr<std::vector<Step>> steps,
                              std::size_t index);
+};
+
+/// A scene whose interface file gives it one pulsing target, `pulsingView`.
+class TargetScene : public TutorialScene {
+public:
+    using TutorialScene::TutorialScene;
+
+    std::shared_ptr<ui::PulsingView> pulsingView;
+
+    void connectOutlets(const SceneOutlets& outlets) override { pulsingView = outlets.pulsingView; }
+
+protected:
+    /// Loads the file, sets the style and tunes the target's pulse (an
+    /// absent value keeps the default).
+    void setupTarget(std::string_view nibName, PresentationStyle style, std::optional<double> scale,
+                     std::optional<float> opacity = std::nullopt);
+};
+
+/// The access-number scene of both tutorials: the tooltip and the finger on
+/// the dialled number at 0.7 s, then it waits for its continue button, whose
+/// action hides the tooltip and the finger and moves on 0.15 s later.
+class AccessNumberScene : public TutorialScene {
+public:
+    using TutorialScene::TutorialScene;
+
+    void play() override;
+    void connectOutlets(const SceneOutlets& outlets) override;
+    /// The continue button's action.
+    void continueButtonTapped();
 };
 
 /// A new scene of class T over `frame`, set up.
