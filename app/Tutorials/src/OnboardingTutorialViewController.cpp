@@ -1,7 +1,7 @@
 #include "QuorvoTutorials/OnboardingTutorialViewController.hpp"
 
 #include "QuorvoTutorials/TutorialInterfaceFiles.hpp"
-#include "QuorvoUI/PaletteManager.hpp"
+#include "TutorialPalette.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/uikit/NavigationBar.hpp"
 #include "platform/uikit/NavigationController.hpp"
@@ -12,11 +12,6 @@ namespace quorvo::tutorials {
 using namespace platform::ui;
 
 namespace {
-
-quorvo::ui::PaletteManager::Palette palette() {
-    const auto& shared = quorvo::ui::PaletteManager::shared().palette;
-    return shared ? *shared : quorvo::ui::PaletteManager::Palette::light();
-}
 
 constexpr unsigned flexibleSize = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
 
@@ -30,12 +25,12 @@ void OnboardingTutorialViewController::loadView() {
     setView(root);
 }
 
-StatusBarStyle OnboardingTutorialViewController::preferredStatusBarStyle() const { return palette().altStatusBarStyle2; }
+StatusBarStyle OnboardingTutorialViewController::preferredStatusBarStyle() const { return tutorialPalette().altStatusBarStyle2; }
 
 void OnboardingTutorialViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     view()->setAccessibilityIdentifier(viewIdentifier);
-    const auto colours = palette();
+    const auto colours = tutorialPalette();
     view()->setBackgroundColor(colours.backgroundColor);
     if (auto* navigation = navigationController()) {
         auto& bar = navigation->navigationBar();

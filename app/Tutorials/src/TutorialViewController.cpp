@@ -10,7 +10,7 @@
 #include "QuorvoTutorials/IncomingScenes.hpp"
 #include "QuorvoTutorials/IntroScenes.hpp"
 #include "QuorvoTutorials/OutgoingScenes.hpp"
-#include "QuorvoUI/PaletteManager.hpp"
+#include "TutorialPalette.hpp"
 #include "platform/uikit/Accessibility.hpp"
 
 namespace quorvo::tutorials {
@@ -20,11 +20,6 @@ using managers::AnalyticsEvent;
 using Style = TutorialScene::PresentationStyle;
 
 namespace {
-
-quorvo::ui::PaletteManager::Palette palette() {
-    const auto& shared = quorvo::ui::PaletteManager::shared().palette;
-    return shared ? *shared : quorvo::ui::PaletteManager::Palette::light();
-}
 
 void track(AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event, {}, false); }
 
@@ -79,7 +74,7 @@ void TutorialViewController::loadView() {
 
 void TutorialViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    view()->setBackgroundColor(palette().backgroundColor);
+    view()->setBackgroundColor(tutorialPalette().backgroundColor);
     closeButton->setAccessibilityLabel(quorvo::ui::localized("accessibility.close_label"));
     closeButton->setAccessibilityHint(quorvo::ui::localized("accessibility.close_hint"));
     // Nothing shows the finger again: the scenes still move and press it.
@@ -108,7 +103,7 @@ quorvo::ui::AnalyticsScreen TutorialViewController::analyticsScreen() const {
     return quorvo::ui::AnalyticsScreen("screen_tutorial");
 }
 
-StatusBarStyle TutorialViewController::preferredStatusBarStyle() const { return palette().altStatusBarStyle2; }
+StatusBarStyle TutorialViewController::preferredStatusBarStyle() const { return tutorialPalette().altStatusBarStyle2; }
 
 // --- Sequences -------------------------------------------------------------------------------
 
