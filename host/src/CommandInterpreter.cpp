@@ -29,6 +29,7 @@
 #include "platform/av/AudioFileWriter.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/av/AudioSession.hpp"
+#include "platform/core/DeviceProfile.hpp"
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/av/Microphone.hpp"
 #include "platform/services/SDKCallLog.hpp"
@@ -88,6 +89,7 @@ constexpr CommandInfo kCommands[] = {
      "or the next prompt of a kind that takes its answer ahead (contacts)"},
     {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
     {"microphone", "FILE | tone HZ | silence", "what the microphone hears from now on: a sound file, a tone or silence"},
+    {"voiceover", "on|off", "switch VoiceOver on or off in the device's accessibility settings"},
     {"memos", "", "print the voice memos the app stored: id, label and duration"},
     {"login", "code NUMBER | verify CODE|sandbox | status",
      "send a login code to NUMBER, enter one (sandbox: the code the built-in sandbox sent), or show the session"},
@@ -417,6 +419,14 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         platform::av::AudioSession::sharedInstance().setOutputVolume(static_cast<float>(level));
     } else if (name == "microphone") {
         return microphone(args);
+    } else if (name == "voiceover") {
+        if (!words(a) || (a != "on" && a != "off")) {
+            if (args.error.empty()) args.error = "voiceover takes on or off";
+            return Outcome::invalid;
+        }
+        const bool running = a == "on";
+        platform::updateDeviceProfile([running](platform::DeviceProfile& p) { p.voiceOverRunning = running; });
+        out_ << "VoiceOver " << a << "\n" << std::flush;
     } else if (name == "memos") {
         if (!args.atEnd()) return Outcome::invalid;
         return memos();
