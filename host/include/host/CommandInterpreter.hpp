@@ -126,6 +126,10 @@ public:
     /// users must consent again); answers the version. Set by the host when it
     /// runs the built-in sandbox.
     std::function<long long()> publishLegalUpdate;
+    /// Sets one value (JSON text) of the backend's remote configuration, seen
+    /// at the app's next launch; answers why it was refused. Set by the host
+    /// when it runs the built-in sandbox.
+    std::function<std::optional<std::string>(const std::string& key, const std::string& json)> setRemoteValue;
 
     /// The launched application's system entry points; set by the host.
     struct App {
