@@ -362,7 +362,7 @@ std::shared_ptr<Label> AutomaticCallRecordingDialerViewController::clarification
 
 void AutomaticCallRecordingDialerViewController::viewDidLoad() {
     ui::BaseViewController::viewDidLoad();
-    managers::AnalyticsManager::shared()->trackScreen(ui::AnalyticsScreen::acrDialpadScreen);
+    managers::AnalyticsManager::shared()->trackScreen(managers::AnalyticsScreen::acrDialpadScreen);
     view()->setBackgroundColor(Color::black());
     if (viewModel) viewModel->loadCountries();
     bindViewModel();
@@ -562,7 +562,7 @@ std::shared_ptr<CollectionViewCell> AutomaticCallRecordingDialerViewController::
     auto cell = view.dequeueReusableCell(std::string(DialNumberCollectionViewCell::reuseIdentifier), indexPath);
     auto key = std::dynamic_pointer_cast<DialNumberCollectionViewCell>(cell);
     if (!key || !viewModel) return std::make_shared<CollectionViewCell>();
-    const auto i = static_cast<std::size_t>(indexPath.item);
+    const auto i = static_cast<std::size_t>(indexPath.item());
     key->setCharacter(viewModel->dialPadCharacters.at(i));
     key->setSubtitle(viewModel->dialPadSubtitles.at(i));
     key->setAccessibilityIdentifier(keyIdentifier(viewModel->dialPadCharacters.at(i)));
@@ -571,7 +571,7 @@ std::shared_ptr<CollectionViewCell> AutomaticCallRecordingDialerViewController::
 }
 
 void AutomaticCallRecordingDialerViewController::didSelectItem(CollectionView&, IndexPath indexPath) {
-    keyTapped(indexPath.item);
+    keyTapped(indexPath.item());
 }
 
 std::optional<Size> AutomaticCallRecordingDialerViewController::sizeForItem(CollectionView&, IndexPath) {
