@@ -396,6 +396,8 @@ void AutomaticCallRecordingDialerViewController::viewDidLayoutSubviews() {
     ui::BaseViewController::viewDidLayoutSubviews();
     if (narrow(*view())) return;
     auto pad = collectionView();
+    // The pad's content size is known once the pad itself is laid out.
+    pad->layoutIfNeeded();
     const double side = (view()->bounds().size.width - 375) / 2;
     pad->setContentInset({(pad->bounds().size.height - pad->contentSize().height) / 2, side, 0, side});
 }
@@ -608,6 +610,11 @@ void AutomaticCallRecordingDialerViewController::setupLayout() {
     auto& overlay = *clarificationView();
     const bool small = narrow(root);
     const double deleteTrailing = small ? 10 : (width - 375) / 2 + 10;
+    // The bottom stack places its tabs itself (two equal halves around a
+    // 120-point gap, the icon above the label): the contacts icon, the labels'
+    // top and the gap between the tabs are named from the stack's edges.
+    constexpr double tabIconSide = 35, tabSpacing = 3, tabGap = 120;
+    const double contactsCentreX = (width - tabGap) / 4;
     LayoutConstraint::activate({
         bottomStackView()->bottomAnchor().constraint(safe.bottomAnchor(), -20),
         bottomStackView()->leadingAnchor().constraint(root.leadingAnchor()),
@@ -616,8 +623,8 @@ void AutomaticCallRecordingDialerViewController::setupLayout() {
         contactsImageView()->heightAnchor().constraint(35),
         keypadImageView()->widthAnchor().constraint(35),
         keypadImageView()->heightAnchor().constraint(35),
-        contactsButton()->centerXAnchor().constraint(contactsImageView()->centerXAnchor()),
-        contactsButton()->centerYAnchor().constraint(contactsImageView()->centerYAnchor()),
+        contactsButton()->centerXAnchor().constraint(root.leadingAnchor(), contactsCentreX),
+        contactsButton()->centerYAnchor().constraint(bottomStackView()->topAnchor(), tabIconSide / 2),
         contactsButton()->widthAnchor().constraint(60),
         contactsButton()->heightAnchor().constraint(60),
         number.topAnchor().constraint(safe.topAnchor(), 20),
@@ -642,10 +649,10 @@ void AutomaticCallRecordingDialerViewController::setupLayout() {
         numberLabel()->centerYAnchor().constraint(number.centerYAnchor()),
         numberLabel()->leadingAnchor().constraint(numberSeparator()->trailingAnchor(), 15),
         numberLabel()->trailingAnchor().constraint(clearButton()->leadingAnchor(), -6),
-        callLabel()->topAnchor().constraint(contactsLabel()->topAnchor()),
-        callLabel()->leadingAnchor().constraint(contactsLabel()->trailingAnchor()),
-        callLabel()->trailingAnchor().constraint(keypadLabel()->leadingAnchor()),
-        callButton()->bottomAnchor().constraint(contactsImageView()->bottomAnchor()),
+        callLabel()->topAnchor().constraint(bottomStackView()->topAnchor(), tabIconSide + tabSpacing),
+        callLabel()->centerXAnchor().constraint(root.centerXAnchor()),
+        callLabel()->widthAnchor().constraint(tabGap),
+        callButton()->bottomAnchor().constraint(bottomStackView()->topAnchor(), tabIconSide),
         callButton()->widthAnchor().constraint(70),
         callButton()->heightAnchor().constraint(70),
         callButton()->centerXAnchor().constraint(callLabel()->centerXAnchor()),

@@ -195,14 +195,14 @@ TEST_F(DialerScreen, ThePadTakesElevenCharactersThroughTheMaskOfTheCode) {
     EXPECT_TRUE(screen->deleteButton()->isHidden());
     type("4155550100");
     EXPECT_EQ(shown(), "(415) 555 - 0100");
+    screen->contactNameLabel()->setText("Ann");
+    ui.tap(byId("DialerKeyBlank"));
+    EXPECT_EQ(screen->phoneNumber, "4155550100") << "the blank key adds nothing";
+    EXPECT_EQ(screen->contactNameLabel()->text(), "");
     type("12");
     EXPECT_EQ(screen->phoneNumber, "41555501001") << "at most 11 characters";
     EXPECT_EQ(shown(), "(415) 555 - 01001");
     EXPECT_FALSE(screen->deleteButton()->isHidden());
-    screen->contactNameLabel()->setText("Ann");
-    ui.tap(byId("DialerKeyBlank"));
-    EXPECT_EQ(screen->phoneNumber, "41555501001");
-    EXPECT_EQ(screen->contactNameLabel()->text().value_or(""), "");
     ui.tap(byId(std::string(Dialer::deleteIdentifier)));
     EXPECT_EQ(screen->phoneNumber, "4155550100");
     ui.tap(byId(std::string(Dialer::clearIdentifier)));
