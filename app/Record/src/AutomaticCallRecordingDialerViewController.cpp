@@ -375,21 +375,8 @@ void AutomaticCallRecordingDialerViewController::viewWillAppear(bool animated) {
     if (!navigation) return;
     navigation->setNavigationBarHidden(false, false);
     setTitle(ui::localized("label.outgoing_call"));
-    const auto palette = recordPalette();
-    auto& bar = navigation->navigationBar();
-    bar.barTintColor = palette.navigationBarColor;
-    TextAttributes text;
-    text.foregroundColor = palette.navigationBarTextColor;
-    bar.titleTextAttributes = text;
-    bar.largeTitleTextAttributes = text;
-    bar.setTintColor(Color::white());
-    bar.shadowImage = Image();
-    if (!barDivider_) {
-        barDivider_ = std::make_shared<View>();
-        barDivider_->setBackgroundColor(palette.navigationBarDividerColor);
-    }
-    barDivider_->setFrame({0, bar.frame().size.height, bar.frame().size.width, 0.5});
-    if (barDivider_->superview() != &bar) bar.addSubview(barDivider_);
+    navigation->navigationBar().shadowImage = Image();
+    styleRecordNavigationBar(navigation->navigationBar(), barDivider_);
 }
 
 void AutomaticCallRecordingDialerViewController::viewDidLayoutSubviews() {
@@ -536,10 +523,7 @@ void AutomaticCallRecordingDialerViewController::contactPickerDidSelectContact(
         ui::AlertManager::shared().showBanner(ui::localized("alert.number_fetch_error"));
         return;
     }
-    std::string digits;
-    for (char c : contact.phoneNumbers.front().stringValue) {
-        if (c >= '0' && c <= '9') digits += c;
-    }
+    const auto digits = managers::PhoneFormat::shared()->normalizeDigitsOnly(contact.phoneNumbers.front().stringValue);
     const auto code = viewModel ? viewModel->userCountryCode() : std::string();
     if (!blank(code)) {
         if (digits.starts_with(code)) {

@@ -17,13 +17,7 @@
 namespace quorvo::record {
 namespace {
 
-std::string digitsOf(std::string_view text) {
-    std::string digits;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') digits += c;
-    }
-    return digits;
-}
+std::string digitsOf(std::string_view text) { return managers::PhoneFormat::shared()->normalizeDigitsOnly(text); }
 
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
