@@ -282,6 +282,17 @@ TEST_F(DialerScreen, APickedContactLosesThePlusTheCodeOrALeadingZero) {
     EXPECT_EQ(quorvo::ui::AlertManager::shared().currentBannerText(), "alert.number_fetch_error");
     EXPECT_EQ(screen->phoneNumber, "2079460913");
     EXPECT_EQ(dynamic_cast<platform::contactsui::ContactPickerViewController*>(ui.topViewController()), nullptr);
+
+    // Cancelling the picker closes it and gives the keypad tab its green back.
+    ui.tap(byId(std::string(Dialer::contactsIdentifier)));
+    ui.settle();
+    ASSERT_NE(dynamic_cast<platform::contactsui::ContactPickerViewController*>(ui.topViewController()), nullptr);
+    ui.tap(byId(platform::contactsui::ContactPickerViewController::cancelIdentifier));
+    ui.settle();
+    EXPECT_EQ(dynamic_cast<platform::contactsui::ContactPickerViewController*>(ui.topViewController()), nullptr);
+    EXPECT_EQ(screen->keypadImageView()->tintColor(), quorvo::ui::colorFromHex("2BDD55"));
+    EXPECT_EQ(screen->contactsImageView()->tintColor(), ui::Color::white());
+    EXPECT_EQ(screen->phoneNumber, "2079460913");
 }
 
 TEST_F(DialerScreen, TheRecordSheetOpensTheDialerAndDialsEveryDID) {
