@@ -103,6 +103,8 @@ constexpr CommandInfo kCommands[] = {
     {"phone", "[end [FILE]]", "print the phone's calls, or end the connected one (speaking the audio FILE into it)"},
     {"recordings", "[refresh]", "print the calls the recordings store holds (refresh: from the backend first)"},
     {"legalUpdate", "", "the built-in sandbox publishes new legal documents: signed-in users must consent again"},
+    {"remoteConfig", "KEY JSON",
+     "the built-in sandbox's remote configuration sets KEY to the JSON value (the app sees it at its next launch)"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -462,6 +464,19 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::failed;
         }
         out_ << "legalUpdate: the legal documents are at version " << publishLegalUpdate() << std::endl;
+    } else if (name == "remoteConfig") {
+        const auto key = args.word();
+        const auto value = args.text();
+        if (!key || !value) return Outcome::invalid;
+        if (!setRemoteValue) {
+            args.error = "remoteConfig: only the built-in sandbox's configuration can be changed";
+            return Outcome::failed;
+        }
+        if (auto refused = setRemoteValue(*key, *value)) {
+            args.error = "remoteConfig: " + *refused;
+            return Outcome::failed;
+        }
+        out_ << "remoteConfig: " << *key << " = " << *value << std::endl;
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {

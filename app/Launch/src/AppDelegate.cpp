@@ -234,6 +234,8 @@ bool AppDelegate::didFinishLaunching() {
             dial();
             return true;
         };
+        // The automatic-recording dialer dials the DID the service gave.
+        record::callNumberAction() = [](const std::string& number) { return managers::callNumber(number); };
     });
     step("settingsFlow", [] {
         // The settings storyboards first: registering a storyboard replaces
