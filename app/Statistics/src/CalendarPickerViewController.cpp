@@ -19,6 +19,15 @@ using sdk::CalendarType;
 
 namespace {
 
+/// Heights of the selectors: a month of six weeks under its header, and a
+/// page of twelve periods under its header and the grid's title.
+constexpr double weeklyHeight = 430;
+constexpr double gridHeight = 400;
+
+void fixHeight(View& selector, double height) {
+    LayoutConstraint::activate({selector.heightAnchor().constraint(height)});
+}
+
 std::string capitalizedFirst(std::string text) {
     if (!text.empty()) text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
     return text;
@@ -69,7 +78,6 @@ void CalendarPickerViewController::loadView() {
         stack->topAnchor().constraint(segments->bottomAnchor(), 16),
         stack->leadingAnchor().constraint(root->leadingAnchor()),
         stack->trailingAnchor().constraint(root->trailingAnchor()),
-        stack->bottomAnchor().constraint(safe.bottomAnchor(), -16),
     });
     doneButton = done;
     titleLabel = title;
@@ -89,6 +97,7 @@ std::shared_ptr<CalendarWeeklyView> CalendarPickerViewController::calendarWeekly
         weekly_ = CalendarWeeklyView::make();
         weekly_->setTranslatesAutoresizingMaskIntoConstraints(false);
         weekly_->setAccessibilityIdentifier("CalendarWeeklyView");
+        fixHeight(*weekly_, weeklyHeight);
         const auto& service = *viewModel->analyticsUsageService;
         weekly_->configure(service.calendarDateRange().value(), service.onSelectedDateRange().value());
     }
@@ -100,6 +109,7 @@ std::shared_ptr<CalendarView> CalendarPickerViewController::calendarMonthlyView(
         monthly_ = CalendarView::make();
         monthly_->setTranslatesAutoresizingMaskIntoConstraints(false);
         monthly_->setAccessibilityIdentifier("CalendarMonthlyView");
+        fixHeight(*monthly_, gridHeight);
         monthly_->configure(CalendarType::monthly, viewModel->monthlySections(),
                             viewModel->analyticsUsageService->onSelectedDateRange().value());
     }
@@ -111,6 +121,7 @@ std::shared_ptr<CalendarView> CalendarPickerViewController::calendarYearlyView()
         yearly_ = CalendarView::make();
         yearly_->setTranslatesAutoresizingMaskIntoConstraints(false);
         yearly_->setAccessibilityIdentifier("CalendarYearlyView");
+        fixHeight(*yearly_, gridHeight);
         yearly_->configure(CalendarType::yearly, viewModel->yearlySections(),
                            viewModel->analyticsUsageService->onSelectedDateRange().value());
     }

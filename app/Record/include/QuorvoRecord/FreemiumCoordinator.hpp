@@ -35,6 +35,10 @@ namespace quorvo::recordings {
 struct Category;
 }
 
+namespace quorvo::statistics {
+class AnalyticsUsageCoordinator;
+}
+
 namespace quorvo::record {
 
 class RecordCoordinator;
@@ -75,6 +79,8 @@ public:
 
     std::shared_ptr<ui::BaseNavigationController> navigationController;
     std::shared_ptr<RecordCoordinator> recordCoordinator;
+    /// Builds the statistics screen each time the recordings screen asks for it.
+    std::shared_ptr<statistics::AnalyticsUsageCoordinator> analyticsUsageCoordinator;
     platform::rx::DisposeBag disposeBag;
 
     /// Builds a new tab screen and returns it.
