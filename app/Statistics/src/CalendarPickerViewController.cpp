@@ -105,27 +105,23 @@ std::shared_ptr<CalendarWeeklyView> CalendarPickerViewController::calendarWeekly
 }
 
 std::shared_ptr<CalendarView> CalendarPickerViewController::calendarMonthlyView() {
-    if (!monthly_) {
-        monthly_ = CalendarView::make();
-        monthly_->setTranslatesAutoresizingMaskIntoConstraints(false);
-        monthly_->setAccessibilityIdentifier("CalendarMonthlyView");
-        fixHeight(*monthly_, gridHeight);
-        monthly_->configure(CalendarType::monthly, viewModel->monthlySections(),
-                            viewModel->analyticsUsageService->onSelectedDateRange().value());
-    }
+    if (!monthly_) monthly_ = makeGrid(CalendarType::monthly, viewModel->monthlySections(), "CalendarMonthlyView");
     return monthly_;
 }
 
 std::shared_ptr<CalendarView> CalendarPickerViewController::calendarYearlyView() {
-    if (!yearly_) {
-        yearly_ = CalendarView::make();
-        yearly_->setTranslatesAutoresizingMaskIntoConstraints(false);
-        yearly_->setAccessibilityIdentifier("CalendarYearlyView");
-        fixHeight(*yearly_, gridHeight);
-        yearly_->configure(CalendarType::yearly, viewModel->yearlySections(),
-                           viewModel->analyticsUsageService->onSelectedDateRange().value());
-    }
+    if (!yearly_) yearly_ = makeGrid(CalendarType::yearly, viewModel->yearlySections(), "CalendarYearlyView");
     return yearly_;
+}
+
+std::shared_ptr<CalendarView> CalendarPickerViewController::makeGrid(
+    CalendarType kind, std::vector<std::vector<sdk::CalendarData>> sections, std::string_view identifier) {
+    auto grid = CalendarView::make();
+    grid->setTranslatesAutoresizingMaskIntoConstraints(false);
+    grid->setAccessibilityIdentifier(std::string(identifier));
+    fixHeight(*grid, gridHeight);
+    grid->configure(kind, std::move(sections), viewModel->analyticsUsageService->onSelectedDateRange().value());
+    return grid;
 }
 
 void CalendarPickerViewController::setupViews() {

@@ -6,6 +6,7 @@
 #include "QuorvoUI/ColorHelpers.hpp"
 #include "QuorvoUI/NibContent.hpp"
 #include "StatisticsInterfaceFiles.hpp"
+#include "StatisticsViews.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/foundation/Calendar.hpp"
 #include "platform/uikit/CollectionViewFlowLayout.hpp"
@@ -129,22 +130,12 @@ std::shared_ptr<CollectionReusableView> CalendarSectionCell::viewForSupplementar
     if (!header) return view.dequeueReusableSupplementaryView(kind, kPlainHeader, p);
     if (auto label = header->yearLabel.lock()) label->setText(sectionTitle());
     std::weak_ptr<CalendarSectionCell> weak = weakAs<CalendarSectionCell>();
-    if (auto back = header->backButton.lock()) {
-        for (auto token : header->backTargets) back->removeTarget(token);
-        header->backTargets = {back->addTarget(
-            [weak](Control&) {
-                if (auto self = weak.lock()) self->onPreviousButtonTapped.onNext({});
-            },
-            ControlEvent::touchUpInside)};
-    }
-    if (auto next = header->nextButton.lock()) {
-        for (auto token : header->nextTargets) next->removeTarget(token);
-        header->nextTargets = {next->addTarget(
-            [weak](Control&) {
-                if (auto self = weak.lock()) self->onNextButtonTapped.onNext({});
-            },
-            ControlEvent::touchUpInside)};
-    }
+    replaceTapAction(header->backButton, header->backTargets, [weak] {
+        if (auto self = weak.lock()) self->onPreviousButtonTapped.onNext({});
+    });
+    replaceTapAction(header->nextButton, header->nextTargets, [weak] {
+        if (auto self = weak.lock()) self->onNextButtonTapped.onNext({});
+    });
     return header;
 }
 

@@ -7,6 +7,7 @@
 #include "QuorvoUI/ColorHelpers.hpp"
 #include "QuorvoUI/NibContent.hpp"
 #include "StatisticsInterfaceFiles.hpp"
+#include "StatisticsViews.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 
 namespace quorvo::statistics {
@@ -139,22 +140,20 @@ bool CalendarWeeklyView::shouldSelectDate(CalendarGridView&, platform::Date date
 }
 
 void CalendarWeeklyView::didSelectDate(CalendarGridView& grid, platform::Date date, CalendarGridCell* cell,
-                                       const CalendarCellState& state) {
+                                       const CalendarCellState&) {
     if (!dynamic_cast<DateViewCell*>(cell)) return;
     if (shouldSelectWeek) {
         grid.deselectAllDates(true);
         selectWeek(date);
     }
-    configureCell(cell, *grid.cellStatus(date));
-    (void)state;
+    // The state after the week's selection, not the one of the tap.
+    if (auto now = grid.cellStatus(date)) configureCell(cell, *now);
 }
 
-void CalendarWeeklyView::didDeselectDate(CalendarGridView& grid, platform::Date date, CalendarGridCell* cell,
+void CalendarWeeklyView::didDeselectDate(CalendarGridView&, platform::Date, CalendarGridCell* cell,
                                          const CalendarCellState& state) {
     if (!dynamic_cast<DateViewCell*>(cell)) return;
     configureCell(cell, state);
-    (void)grid;
-    (void)date;
 }
 
 std::shared_ptr<CalendarGridHeaderView> CalendarWeeklyView::headerForMonth(CalendarGridView& grid,
@@ -166,22 +165,12 @@ std::shared_ptr<CalendarGridHeaderView> CalendarWeeklyView::headerForMonth(Calen
     if (!arrows) return header;
     if (auto title = arrows->monthTitle.lock()) title->setText(formatter.string(range.start));
     std::weak_ptr<CalendarWeeklyView> weak = weakAs<CalendarWeeklyView>();
-    if (auto back = arrows->backButton.lock()) {
-        for (auto token : arrows->backTargets) back->removeTarget(token);
-        arrows->backTargets = {back->addTarget(
-            [weak](Control&) {
-                if (auto self = weak.lock()) self->scrollToPreviousMonth();
-            },
-            ControlEvent::touchUpInside)};
-    }
-    if (auto next = arrows->nextButton.lock()) {
-        for (auto token : arrows->nextTargets) next->removeTarget(token);
-        arrows->nextTargets = {next->addTarget(
-            [weak](Control&) {
-                if (auto self = weak.lock()) self->scrollToNextMonth();
-            },
-            ControlEvent::touchUpInside)};
-    }
+    replaceTapAction(arrows->backButton, arrows->backTargets, [weak] {
+        if (auto self = weak.lock()) self->scrollToPreviousMonth();
+    });
+    replaceTapAction(arrows->nextButton, arrows->nextTargets, [weak] {
+        if (auto self = weak.lock()) self->scrollToNextMonth();
+    });
     return header;
 }
 

@@ -13,6 +13,8 @@
 // "CalendarPickerDescription", "CalendarPickerDoneButton". Main thread only.
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "QuorvoSDK/DateRange.hpp"
 #include "QuorvoStatistics/CalendarPickerViewModel.hpp"
@@ -54,6 +56,8 @@ public:
 private:
     void setupViews();
     void setupBindings();
+    std::shared_ptr<CalendarView> makeGrid(sdk::CalendarType kind, std::vector<std::vector<sdk::CalendarData>> sections,
+                                           std::string_view identifier);
     std::shared_ptr<CalendarWeeklyView> weekly_;
     std::shared_ptr<CalendarView> monthly_;
     std::shared_ptr<CalendarView> yearly_;
