@@ -89,30 +89,31 @@ TEST_F(SelectorTest, MonthGridOpensOnTheLastPageAndHighlightsTheSelectedMonth) {
 }
 
 TEST_F(SelectorTest, ArrowsPageOnceAndStopAtTheEnds) {
+    service->calendarDateRange().accept(DateRange{local(2022, 2, 10, 0), local(2025, 3, 20, 12), CalendarType::yearly});
     makeGrid(CalendarType::monthly, DateRange{local(2024, 6, 1, 0), local(2024, 6, 30, 23, 59, 59), CalendarType::monthly});
-    EXPECT_TRUE(emitted.empty());  // June 2024 is on the page not shown
+    EXPECT_EQ(pageOffset(), 3);
+    EXPECT_TRUE(emitted.empty());  // June 2024 is on a page not shown
     ui.tap(byId("CalendarPageNextButton"));
     ui.settle();
-    EXPECT_EQ(pageOffset(), 1);
+    EXPECT_EQ(pageOffset(), 3);
     ui.tap(byId("CalendarPageBackButton"));
     ui.settle();
-    EXPECT_EQ(pageOffset(), 0);
+    EXPECT_EQ(pageOffset(), 2);
     EXPECT_EQ(ui.text(byId("CalendarPageTitle")), "2024");
     // The page holding the selected month highlights it when it comes into view.
     EXPECT_TRUE(highlighted("CalendarCell-2024-Jun"));
     EXPECT_EQ(title(), "June 2024");
-    ui.tap(byId("CalendarPageBackButton"));
-    ui.settle();
-    EXPECT_EQ(pageOffset(), 0);
-    // Back and forth again: the reused page still moves one page a tap.
-    ui.tap(byId("CalendarPageNextButton"));
-    ui.settle();
-    EXPECT_EQ(pageOffset(), 1);
-    ui.tap(byId("CalendarPageBackButton"));
-    ui.settle();
-    ui.tap(byId("CalendarPageNextButton"));
-    ui.settle();
-    EXPECT_EQ(pageOffset(), 1);
+    // Pages and their headers are reused as they scroll: each tap still moves one page.
+    for (double expected : {1.0, 0.0, 0.0}) {
+        ui.tap(byId("CalendarPageBackButton"));
+        ui.settle();
+        EXPECT_EQ(pageOffset(), expected);
+    }
+    for (double expected : {1.0, 2.0, 3.0, 3.0}) {
+        ui.tap(byId("CalendarPageNextButton"));
+        ui.settle();
+        EXPECT_EQ(pageOffset(), expected);
+    }
 }
 
 TEST_F(SelectorTest, YearGridShowsTwelveYearsAndIgnoresRangesOfOtherKinds) {
