@@ -10,10 +10,9 @@
 #include "QuorvoRecord/RecordCoordinator.hpp"
 #include "QuorvoRecordings/Category.hpp"
 #include "QuorvoRecordingsList/RecordingsListViewController.hpp"
-#include "QuorvoSDK/ServiceFactory.hpp"
 #include "QuorvoPlayerScreens/PlayerRoutes.hpp"
 #include "QuorvoPlayerScreens/TranscriptionsViewController.hpp"
-#include "QuorvoStatistics/AnalyticsUsageViewController.hpp"
+#include "QuorvoStatistics/AnalyticsUsageCoordinator.hpp"
 #include "QuorvoApp/AnnouncementViewController.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
@@ -69,7 +68,8 @@ std::shared_ptr<FreemiumCoordinator> FreemiumCoordinator::make() { return std::m
 
 FreemiumCoordinator::FreemiumCoordinator()
     : navigationController(std::make_shared<ui::BaseNavigationController>()),
-      recordCoordinator(std::make_shared<RecordCoordinator>(std::make_shared<NavigationController>())) {}
+      recordCoordinator(std::make_shared<RecordCoordinator>(std::make_shared<NavigationController>())),
+      analyticsUsageCoordinator(std::make_shared<statistics::AnalyticsUsageCoordinator>()) {}
 
 FreemiumCoordinator::~FreemiumCoordinator() = default;
 
@@ -170,9 +170,7 @@ std::shared_ptr<ViewController> FreemiumCoordinator::makeRecordingsNavigation() 
         .subscribe([weak](const auto&) {
             auto self = weak.lock();
             if (!self) return;
-            auto usage = statistics::makeAnalyticsUsageScreen(sdk::ServiceFactory::analyticsUsageService());
-            usage->hidesBottomBarWhenPushed = true;
-            self->navigationController->pushViewController(usage, true);
+            self->navigationController->pushViewController(self->analyticsUsageCoordinator->start(), true);
         })
         .disposed(disposeBag);
     model.onShowAudioPlayer

@@ -35,6 +35,10 @@ namespace quorvo::recordings {
 struct Category;
 }
 
+namespace quorvo::statistics {
+class AnalyticsUsageCoordinator;
+}
+
 namespace quorvo::record {
 
 class RecordCoordinator;
@@ -77,6 +81,8 @@ public:
     std::shared_ptr<RecordCoordinator> recordCoordinator;
     /// The tracking pre-prompt's coordinator, kept while its page shows.
     std::shared_ptr<ui::Coordinator> allowTrackingCoordinator;
+    /// Builds the statistics screen each time the recordings screen asks for it.
+    std::shared_ptr<statistics::AnalyticsUsageCoordinator> analyticsUsageCoordinator;
     platform::rx::DisposeBag disposeBag;
 
     /// Builds a new tab screen and returns it.
