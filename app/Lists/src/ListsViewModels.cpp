@@ -65,11 +65,10 @@ void ListsViewModel::fetchCategories() {
             if (!self) return;
             self->categories = lists;
             RecordingsManager::shared()->categories = std::move(lists);
-            if (self->categories.empty() && !self->favoritesCreated_) {
-                self->createFavoritesList();
-                return;
-            }
+            // The screen redraws from every read, so that it never shows
+            // rows the lists no longer have.
             self->onGotCategories.onNext(Unit{});
+            if (self->categories.empty()) self->createFavoritesList();
         },
         cancelledHandler(), failureHandler());
 }

@@ -40,9 +40,9 @@ public:
 
     explicit ListsViewModel(std::shared_ptr<FolderServiceProtocol> folderService);
 
-    /// A read has replaced `categories` (sent for every read that is not
-    /// followed by the creation of the default list, an empty one included,
-    /// so that the screen never shows rows the lists no longer have).
+    /// A read has replaced `categories` (sent for every successful read, an
+    /// empty one included, so that the screen never shows rows the lists no
+    /// longer have; an empty read then goes on to the default list).
     platform::rx::PublishSubject<platform::rx::Unit> onGotCategories;
     /// The lists of the last successful read, in the backend's order.
     std::vector<Category> categories;
