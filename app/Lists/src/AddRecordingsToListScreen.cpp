@@ -98,11 +98,9 @@ void AddRecordingToListTableViewCell::setup() {
     addProgressView->setBackgroundColor(pui::Color::clear());
     addButton = std::make_shared<pui::Button>();
     addButton->setAccessibilityIdentifier(std::string(addButtonIdentifier));
-    std::weak_ptr<AddRecordingToListTableViewCell> weak = weakAs<AddRecordingToListTableViewCell>();
-    addButton->addTarget(
-        [weak](pui::Control&) {
-            if (auto self = weak.lock()) self->add();
-        },
+    // The button lives inside the row, so it never outlives it.
+    auto* self = this;
+    addButton->addTarget([self](pui::Control&) { self->add(); },
         pui::ControlEvent::touchUpInside);
     stackView = std::make_shared<pui::StackView>();
     stackView->setAxis(pui::LayoutAxis::vertical);
