@@ -66,6 +66,8 @@ constexpr CommandInfo kCommands[] = {
     {"swipe", "ID DIRECTION", "a quick drag on the view: up, down, left or right"},
     {"scroll", "ID TO", "drag the scroll view to TO: top, bottom, Y or X,Y"},
     {"tapRow", "ID SECTION ROW", "tap a row of the table ID"},
+    {"tapInRow", "ID SECTION ROW VIEW [SECONDS]",
+     "touch the view VIEW inside a row of the table ID (held SECONDS: a long press)"},
     {"swipeAction", "ID SECTION ROW TITLE", "swipe a row of the table ID open and tap its action TITLE"},
     {"alertType", "INDEX TEXT", "type TEXT into the text field INDEX (from 0) of the alert in front"},
     {"alert", "BUTTON", "tap the button of the alert in front"},
@@ -343,6 +345,24 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::invalid;
         }
         verbs::tapRow(ui_, id, static_cast<int>(*section), static_cast<int>(*row));
+    } else if (name == "tapInRow") {
+        auto table = args.word();
+        auto sectionWord = table ? args.word() : std::nullopt;
+        auto rowWord = sectionWord ? args.word() : std::nullopt;
+        auto view = rowWord ? args.word() : std::nullopt;
+        if (!view) return Outcome::invalid;
+        auto section = parseIndex(*sectionWord), row = parseIndex(*rowWord);
+        if (!section || !row) {
+            args.error = "SECTION and ROW are numbers from 0";
+            return Outcome::invalid;
+        }
+        if (auto held = args.word()) {
+            auto parsed = parseSeconds(*held, args.error);
+            if (!parsed || !args.atEnd()) return Outcome::invalid;
+            verbs::longPressInRow(ui_, *table, static_cast<int>(*section), static_cast<int>(*row), *view, *parsed);
+        } else {
+            verbs::tapInRow(ui_, *table, static_cast<int>(*section), static_cast<int>(*row), *view);
+        }
     } else if (name == "swipeAction") {
         auto w = args.word();
         auto sectionText = w ? args.word() : std::nullopt;
