@@ -10,6 +10,7 @@
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoUI/AlertManager.hpp"
+#include "RecordingsList/Diff.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
 #include "QuorvoUI/Delay.hpp"
 #include "QuorvoUI/ViewHelpers.hpp"
@@ -56,10 +57,12 @@ TypeLook typeLook(const sdk::Call& call) {
 }
 
 /// The rows a later page deletes (positions in `before`) and inserts
-/// (positions in `after`); false when the page is applied by a full reload.
-bool rowChanges(const std::vector<sdk::Call>&, const std::vector<sdk::Call>&, std::vector<long>&,
-                std::vector<long>&) {
-    return false;
+/// (positions in `after`).
+void rowChanges(const std::vector<sdk::Call>& before, const std::vector<sdk::Call>& after, std::vector<long>& deleted,
+                std::vector<long>& inserted) {
+    const auto changes = recordings::diff(before, after);
+    deleted.assign(changes.removedIndexes().begin(), changes.removedIndexes().end());
+    inserted.assign(changes.addedIndexes().begin(), changes.addedIndexes().end());
 }
 
 }  // namespace
@@ -324,13 +327,13 @@ void AddRecordingsToListViewController::updateList() {
             }
             std::vector<long> deleted;
             std::vector<long> inserted;
-            const bool reload = fullReload || !rowChanges(oldFiltered, filtered, deleted, inserted);
-            platform::DispatchQueue::main().async([weak, all = std::move(all), filtered = std::move(filtered), reload,
+            if (!fullReload) rowChanges(oldFiltered, filtered, deleted, inserted);
+            platform::DispatchQueue::main().async([weak, all = std::move(all), filtered = std::move(filtered), fullReload,
                                                    hasNextPage, generation, deleted = std::move(deleted),
                                                    inserted = std::move(inserted)]() mutable {
                 auto self = weak.lock();
                 if (!self || generation != self->updateGeneration_) return;
-                self->apply(std::move(all), std::move(filtered), reload, hasNextPage, std::move(deleted),
+                self->apply(std::move(all), std::move(filtered), fullReload, hasNextPage, std::move(deleted),
                             std::move(inserted));
             });
         });

@@ -6,6 +6,7 @@
 #include "QuorvoLists/AddRecordingsToListScreen.hpp"
 #include "QuorvoRecordings/ListNotifications.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
+#include "platform/uikit/AnimationLog.hpp"
 #include "platform/uikit/UIEffectLog.hpp"
 #include "platform/uikit/Window.hpp"
 
@@ -123,22 +124,34 @@ TEST_F(AddRecordingsTest, TheAddControlAddsTheRecordingItShowedAfterRowsMoved) {
     EXPECT_EQ(folders->count("add"), 1u) << "a recording no longer listed is not added";
 }
 
-TEST_F(AddRecordingsTest, TheLastRowAsksForTheNextPageAfterAThirdOfASecond) {
+TEST_F(AddRecordingsTest, TheLastRowAsksForTheNextPageAfterAThirdOfASecondAndItsRowsAreInserted) {
     std::vector<Json> page;
     for (int i = 0; i < 12; ++i) page.push_back(callIn("p" + std::to_string(i), 1000 - i, {}));
     open(page, "cursor-2");
-    servePage("/v3/recording", {callIn("q1", 10, {"trip"}), callIn("q2", 5, {})});
+    // A full page (more may follow): one of its recordings is in the list.
+    std::vector<Json> second{callIn("q0", 100, {"trip"})};
+    for (int i = 1; i < 50; ++i) second.push_back(callIn("q" + std::to_string(i), 100 - i, {}));
+    servePage("/v3/recording", second, "cursor-3");
     const auto before = requestsTo("/v3/recording");
+    pui::AnimationLog::clear();
     screen->tableView->scrollToRow({0, 11}, pui::TableViewScrollPosition::bottom, false);
     ui.advance(300ms);
     EXPECT_EQ(requestsTo("/v3/recording"), before);
     ui.advance(100ms);
-    ui.settle();
+    ui.runUntilIdle();
     EXPECT_EQ(requestsTo("/v3/recording"), before + 1);
     EXPECT_EQ(lastQuery("/v3/recording", "cursor"), "cursor-2");
     const auto ids = rows();
-    EXPECT_EQ(ids.size(), 13u) << "the page's recording already in the list is left out";
-    EXPECT_EQ(ids.back(), "q2");
+    ASSERT_EQ(ids.size(), 61u) << "the page's recording already in the list is left out";
+    EXPECT_EQ(ids[12], "q1");
+    // A later page with more to come: one batch inserting the new rows.
+    std::vector<std::string> batches;
+    for (const auto& record : pui::AnimationLog::records()) {
+        if (record.kind != "rows") continue;
+        for (const auto& change : record.changes) batches.push_back(change.property);
+    }
+    EXPECT_EQ(batches, std::vector<std::string>{"insert 49 rows"});
+    ui.settle();
 }
 
 TEST_F(AddRecordingsTest, APullBeyondSeventyPointsRefreshesOncePerDrag) {
