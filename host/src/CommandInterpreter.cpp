@@ -1,6 +1,7 @@
 #include "host/CommandInterpreter.hpp"
 
 #include <fmt/core.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <charconv>
@@ -101,7 +102,8 @@ constexpr CommandInfo kCommands[] = {
     {"accessNumbers", "[refresh | pick N]",
      "print the access numbers the app holds (* the chosen one), refresh them, or choose the N-th (from 0)"},
     {"phone", "[end [FILE]]", "print the phone's calls, or end the connected one (speaking the audio FILE into it)"},
-    {"recordings", "[refresh]", "print the calls the recordings store holds (refresh: from the backend first)"},
+    {"recordings", "[refresh]",
+     "print the calls the recordings store holds and how many each known list holds (refresh: from the backend first)"},
     {"legalUpdate", "", "the built-in sandbox publishes new legal documents: signed-in users must consent again"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
@@ -1137,6 +1139,18 @@ CommandInterpreter::Outcome CommandInterpreter::phoneLine(std::string_view name,
                 for (const auto& r : *call.recordings) seconds += r.duration;
             }
             out_ << fmt::format("  {} {} recording(s) {:.1f} s\n", call.id, count, seconds);
+        }
+        // The user's lists as last read, with how many of these calls each holds.
+        if (!manager->categories.empty()) {
+            std::vector<std::string> lists;
+            for (const auto& list : manager->categories) {
+                const auto held = std::count_if(calls.begin(), calls.end(), [&](const auto& call) {
+                    return std::any_of(call.categories.begin(), call.categories.end(),
+                                       [&](const auto& entry) { return entry.id == list.id; });
+                });
+                lists.push_back(fmt::format("{} {}", list.name, held));
+            }
+            out_ << "lists: " << fmt::format("{}", fmt::join(lists, ", ")) << '\n';
         }
         out_ << std::flush;
     }

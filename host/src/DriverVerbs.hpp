@@ -54,7 +54,7 @@ inline platform::ui::View& inRow(Driver& ui, std::string_view table, int section
     if (section >= tableView->numberOfSections() || row >= tableView->numberOfRows(section))
         throw platform::ui::test::DriverError(std::string(table) + " has no row " + std::to_string(section) + " " + std::to_string(row));
     tableView->scrollToRow(path, platform::ui::TableViewScrollPosition::none, false);
-    ui.layoutAll();
+    tableView->layoutIfNeeded();
     auto cell = tableView->cellForRow(path);
     std::function<platform::ui::View*(platform::ui::View&)> find = [&](platform::ui::View& view) -> platform::ui::View* {
         if (view.accessibilityIdentifier() == id) return &view;
@@ -67,12 +67,17 @@ inline platform::ui::View& inRow(Driver& ui, std::string_view table, int section
     if (!found) throw platform::ui::test::DriverError("no " + std::string(id) + " in row " + std::to_string(row) + " of " + std::string(table));
     return *found;
 }
+/// The centre of `view` in its window.
+inline platform::ui::Point centerOf(platform::ui::View& view) {
+    const auto frame = view.convert(view.bounds(), nullptr);
+    return {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+}
 inline void tapInRow(Driver& ui, std::string_view table, int section, int row, std::string_view id) {
-    ui.tapAt(ui.screenCenter(inRow(ui, table, section, row, id)));
+    ui.tapAt(centerOf(inRow(ui, table, section, row, id)));
 }
 inline void longPressInRow(Driver& ui, std::string_view table, int section, int row, std::string_view id,
                            platform::Clock::duration held) {
-    ui.longPressAt(ui.screenCenter(inRow(ui, table, section, row, id)), held);
+    ui.longPressAt(centerOf(inRow(ui, table, section, row, id)), held);
 }
 inline void alertAction(Driver& ui, std::string_view title) { ui.alertAction(title); }
 inline void swipeAction(Driver& ui, std::string_view table, int section, int row, std::string_view title) {
