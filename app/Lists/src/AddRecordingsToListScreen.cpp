@@ -242,17 +242,11 @@ void AddRecordingsToListViewController::viewWillAppear(bool animated) {
 
 void AddRecordingsToListViewController::setupLayout() {
     auto& root = *view();
-    tableView = std::make_shared<pui::TableView>();
-    root.addSubview(tableView);
-    tableView->setBackgroundColor(pui::Color::clear());
-    tableView->setTableFooterView(std::make_shared<pui::View>());
-    tableView->separatorInset = {0, 20, 0, 20};
-    tableView->separatorColor = colorFromHex("474747");
+    tableView = detail::addTable(root, 20, "AddRecordingsTableView");
     tableView->setContentInset({0, 0, 117, 0});
     tableView->registerCell<AddRecordingToListTableViewCell>(std::string(AddRecordingToListTableViewCell::reuseIdentifier));
     tableView->setDataSource(weakAs<pui::TableViewDataSource>());
     tableView->setDelegate(weakAs<pui::TableViewDelegate>());
-    tableView->setAccessibilityIdentifier("AddRecordingsTableView");
     anchor(*tableView, {.top = root.safeAreaLayoutGuide().topAnchor(), .paddingTop = 30,
                         .bottom = root.safeAreaLayoutGuide().bottomAnchor(), .leading = root.leadingAnchor(),
                         .trailing = root.trailingAnchor()});

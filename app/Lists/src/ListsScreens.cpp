@@ -194,17 +194,11 @@ void FavoritesListsViewController::setupLayout() {
                            .paddingTrailing = 24,
                            .height = 55});
 
-    tableView = std::make_shared<pui::TableView>();
-    root.addSubview(tableView);
-    tableView->setBackgroundColor(pui::Color::clear());
-    tableView->setTableFooterView(std::make_shared<pui::View>());
-    tableView->separatorInset = {0, 20, 0, 20};
-    tableView->separatorColor = colorFromHex("474747");
+    tableView = detail::addTable(root, 20, "ListsTableView");
     tableView->setContentInset({});
     tableView->registerCell<FavoritesListsTableViewCell>(std::string(FavoritesListsTableViewCell::reuseIdentifier));
     tableView->setDataSource(weakAs<pui::TableViewDataSource>());
     tableView->setDelegate(weakAs<pui::TableViewDelegate>());
-    tableView->setAccessibilityIdentifier("ListsTableView");
     anchor(*tableView, {.top = searchBar->bottomAnchor(),
                         .paddingTop = 30,
                         .bottom = createButton->topAnchor(),
@@ -582,17 +576,11 @@ void AddToFavoritesViewController::setupLayout() {
                              .paddingLeading = 24, .trailing = sheet.trailingAnchor(), .paddingTrailing = 24,
                              .height = 55});
 
-    tableView = std::make_shared<pui::TableView>();
-    sheet.addSubview(tableView);
-    tableView->setBackgroundColor(pui::Color::clear());
-    tableView->setTableFooterView(std::make_shared<pui::View>());
-    tableView->separatorInset = {0, 30, 0, 30};
-    tableView->separatorColor = colorFromHex("474747");
+    tableView = detail::addTable(sheet, 30, "AddToListsTableView");
     tableView->setContentInset({});
     tableView->registerCell<AddToFavoritesTableViewCell>(std::string(AddToFavoritesTableViewCell::reuseIdentifier));
     tableView->setDataSource(weakAs<pui::TableViewDataSource>());
     tableView->setDelegate(weakAs<pui::TableViewDelegate>());
-    tableView->setAccessibilityIdentifier("AddToListsTableView");
     anchor(*tableView, {.top = createButton->bottomAnchor(), .paddingTop = 1, .bottom = continueButton->topAnchor(),
                         .paddingBottom = 20, .leading = sheet.leadingAnchor(), .trailing = sheet.trailingAnchor()});
     tableViewHeightContraint = tableView->heightAnchor().constraint(0.0);

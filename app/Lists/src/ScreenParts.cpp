@@ -1,6 +1,7 @@
 #include "ScreenParts.hpp"
 
 #include "QuorvoUI/AlertManager.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
 #include "QuorvoUI/ViewHelpers.hpp"
 
 namespace quorvo::lists::detail {
@@ -15,6 +16,17 @@ std::shared_ptr<pui::ActivityIndicatorView> addIndicator(pui::View& parent, pui:
     indicator->setAccessibilityIdentifier(std::move(identifier));
     quorvo::ui::centerInView(*indicator, parent);
     return indicator;
+}
+
+std::shared_ptr<pui::TableView> addTable(pui::View& parent, double separatorInset, std::string identifier) {
+    auto table = std::make_shared<pui::TableView>();
+    parent.addSubview(table);
+    table->setBackgroundColor(pui::Color::clear());
+    table->setTableFooterView(std::make_shared<pui::View>());
+    table->separatorInset = {0, separatorInset, 0, separatorInset};
+    table->separatorColor = ui::colorFromHex("474747");
+    table->setAccessibilityIdentifier(std::move(identifier));
+    return table;
 }
 
 std::shared_ptr<ui::ConfirmationView> addConfirmation(pui::View& parent, std::string identifier) {

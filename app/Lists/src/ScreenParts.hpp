@@ -13,12 +13,17 @@
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/rx/DisposeBag.hpp"
 #include "platform/uikit/ActivityIndicatorView.hpp"
+#include "platform/uikit/TableView.hpp"
 
 namespace quorvo::lists::detail {
 
 /// A large spinner in `color`, hidden when stopped, centred in `parent`.
 std::shared_ptr<platform::ui::ActivityIndicatorView> addIndicator(platform::ui::View& parent, platform::ui::Color color,
                                                                   std::string identifier);
+/// A table in `parent` on a clear background, without separators below
+/// its rows, separators #474747 inset by `separatorInset` at both ends.
+std::shared_ptr<platform::ui::TableView> addTable(platform::ui::View& parent, double separatorInset,
+                                                  std::string identifier);
 /// A hidden toast (alpha 0) centred in `parent`.
 std::shared_ptr<ui::ConfirmationView> addConfirmation(platform::ui::View& parent, std::string identifier);
 
