@@ -7,6 +7,7 @@
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoManagers/RemoteValues.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoOnboarding/AllowTrackingCoordinator.hpp"
 #include "QuorvoRecord/RecordChoiceViewController.hpp"
 #include "QuorvoRecord/RecordCoordinator.hpp"
 #include "QuorvoRecordings/Category.hpp"
@@ -181,6 +182,13 @@ std::shared_ptr<ViewController> FreemiumCoordinator::makeRecordingsNavigation() 
             if (auto self = weak.lock()) self->showAudioPlayer();
         })
         .disposed(disposeBag);
+    model.onShowAllowTracking
+        .subscribe([weak](const auto&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (auto prompt = self->makeAllowTrackingViewController()) self->navigationController->present(prompt, true);
+        })
+        .disposed(disposeBag);
     model.onShowAddToFavorites
         .subscribe([weak](const sdk::Call& call) {
             if (auto self = weak.lock()) self->navigationController->present(self->makeAddToFavoritesViewController(call), false);
@@ -191,7 +199,6 @@ std::shared_ptr<ViewController> FreemiumCoordinator::makeRecordingsNavigation() 
             if (auto self = weak.lock()) self->navigationController->pushViewController(self->makeFavoritesListsViewController(), true);
         })
         .disposed(disposeBag);
-    // The tracking pre-prompt joins here as its screen arrives.
     navigationController->setViewControllers({screen}, false);
     return navigationController;
 }
@@ -233,6 +240,15 @@ void FreemiumCoordinator::presentSettings(ViewController& presenter) {
     if (!settings) return;
     settings->modalPresentationStyle = ModalPresentationStyle::overFullScreen;
     presenter.present(settings, true);
+}
+
+std::shared_ptr<ViewController> FreemiumCoordinator::makeAllowTrackingViewController() {
+    const auto content = trackingPrePromptContent();
+    if (!content) return nullptr;
+    auto coordinator = std::make_shared<onboarding::AllowTrackingCoordinator>(
+        std::make_shared<ui::BaseNavigationController>(), content->variant);
+    allowTrackingCoordinator = coordinator;
+    return coordinator->start();
 }
 
 std::shared_ptr<ViewController> FreemiumCoordinator::makeFavoritesListsViewController() {
