@@ -316,7 +316,7 @@ void ReviewManagerReviewViewController::loadView() {
     root->setBackgroundColor(Color::white());
     navigationBar = place<NavigationBar>(*root, {0, 44, 375, 44});
     navigationBar->autoresizingMask = AutoresizingMask::flexibleWidth;
-    stars = place<ReviewManagerStars>(*root, {88, 110, 200, 30}, "ReviewStars");
+    stars = place<ReviewManagerStars>(*root, {88, 110, 200, 30}, "ReviewScreenStars");
     starsLabel = place<Label>(*root, {16, 146, 343, 20}, "ReviewStarsLabel");
     starsLabel->textAlignment = TextAlignment::center;
     titleText = place<TextField>(*root, {16, 180, 343, 40}, "ReviewTitleField");

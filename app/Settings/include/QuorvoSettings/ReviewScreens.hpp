@@ -20,7 +20,8 @@
 // Identifiers: "ReviewManagerViewController", "ReviewStars", "ReviewNotNowButton",
 // "ReviewCancelButton", "ReviewSubmitButton"; "ReviewManagerThanksViewController",
 // "ReviewThanksWriteButton", "ReviewThanksOKButton";
-// "ReviewManagerReviewViewController", "ReviewTitleField", "ReviewTextView",
+// "ReviewManagerReviewViewController", "ReviewScreenStars", "ReviewTitleField", "ReviewTextView",
+// "ReviewPlaceholderLabel",
 // "ReviewCancelBarButton", "ReviewSendBarButton";
 // "ReviewManagerSentViewController". Main thread only.
 #include <memory>
