@@ -33,6 +33,22 @@ std::weak_ptr<Screen> weakOf(Screen& screen) {
     return std::static_pointer_cast<Screen>(screen.shared_from_this());
 }
 
+/// The next screen of the stack (scene `identifier`) over `screen`, its
+/// delegate, with the rating and the source; `screen` turns transparent
+/// once it is covered. Nothing when the scene is no such screen.
+template <class Next, class Screen>
+void presentNextScreen(Screen& screen, const char* identifier, int rating, const std::string& source, bool animated) {
+    auto next = scene<Next>(identifier);
+    if (!next) return;
+    next->delegate = std::static_pointer_cast<Screen>(screen.shared_from_this());
+    next->totalStars = rating;
+    next->source = source;
+    std::weak_ptr<Screen> weak = weakOf(screen);
+    screen.present(next, animated, [weak] {
+        if (auto self = weak.lock()) self->view()->setAlpha(0);
+    });
+}
+
 template <class V>
 std::shared_ptr<V> place(View& parent, Rect frame, const char* identifier = nullptr) {
     auto view = std::make_shared<V>();
@@ -197,15 +213,7 @@ void ReviewManagerViewController::pressedSubmitButton() {
 }
 
 void ReviewManagerViewController::showThanks() {
-    auto thanks = scene<ReviewManagerThanksViewController>("thanks");
-    if (!thanks) return;
-    thanks->delegate = std::static_pointer_cast<ReviewManagerViewController>(shared_from_this());
-    thanks->totalStars = stars->stars;
-    thanks->source = source;
-    std::weak_ptr<ReviewManagerViewController> weak = weakOf(*this);
-    present(thanks, false, [weak] {
-        if (auto self = weak.lock()) self->view()->setAlpha(0);
-    });
+    presentNextScreen<ReviewManagerThanksViewController>(*this, "thanks", stars->stars, source, false);
 }
 
 void ReviewManagerViewController::reviewManagerThanksViewControllerDidFinish() {
@@ -251,15 +259,7 @@ void ReviewManagerThanksViewController::viewDidLoad() {
 }
 
 void ReviewManagerThanksViewController::pressedReview() {
-    auto review = scene<ReviewManagerReviewViewController>("review");
-    if (!review) return;
-    review->delegate = std::static_pointer_cast<ReviewManagerThanksViewController>(shared_from_this());
-    review->totalStars = stars->stars;
-    review->source = source;
-    std::weak_ptr<ReviewManagerThanksViewController> weak = weakOf(*this);
-    present(review, true, [weak] {
-        if (auto self = weak.lock()) self->view()->setAlpha(0);
-    });
+    presentNextScreen<ReviewManagerReviewViewController>(*this, "review", stars->stars, source, true);
 }
 
 void ReviewManagerThanksViewController::pressedOK() {
