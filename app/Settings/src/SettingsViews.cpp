@@ -124,8 +124,7 @@ void TutorialTableViewCell::toggleDeveloperMode() {
     longPressCounter += 1;
     if (longPressCounter < developerSwitchSeconds) return;
     auto manager = app::DeveloperModeManager::make();
-    platform::UserDefaults::standard()->set(platform::PropertyList(std::string("staging")),
-                                            app::DeveloperModeManager::keyIsDeveloperModeEnabled);
+    app::DeveloperModeManager::setDeveloperMode(app::DeveloperMode::staging);
     if (auto api = sdk::QuorvoSDK::shared()) api->loadAPIBaseURL();
     ui::AlertManager::shared().showSuccessBanner(stagingBanner);
     manager->showDeveloperView();
