@@ -101,8 +101,6 @@ constexpr CommandInfo kCommands[] = {
     {"phone", "[end [FILE]]", "print the phone's calls, or end the connected one (speaking the audio FILE into it)"},
     {"recordings", "[refresh]", "print the calls the recordings store holds (refresh: from the backend first)"},
     {"legalUpdate", "", "the built-in sandbox publishes new legal documents: signed-in users must consent again"},
-    {"remoteConfig", "KEY JSON",
-     "the built-in sandbox sets KEY to the JSON value in every remote configuration (the app reads it at its next launch)"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -452,20 +450,6 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::failed;
         }
         out_ << "legalUpdate: the legal documents are at version " << publishLegalUpdate() << std::endl;
-    } else if (name == "remoteConfig") {
-        const auto key = args.word();
-        const auto value = key ? args.text() : std::nullopt;
-        if (!value) return Outcome::invalid;
-        if (!setRemoteConfig) {
-            args.error = "remoteConfig: only the built-in sandbox can change the remote configuration";
-            return Outcome::failed;
-        }
-        const auto changed = setRemoteConfig(*key, *value);
-        if (!changed) {
-            args.error = fmt::format("remoteConfig: {} is not JSON", *value);
-            return Outcome::invalid;
-        }
-        out_ << "remoteConfig: " << *key << " set in " << *changed << " configurations" << std::endl;
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {

@@ -39,7 +39,6 @@
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/StateListing.hpp"
 #include "sandbox/LegalDocuments.hpp"
-#include "sandbox/RemoteConfiguration.hpp"
 
 namespace quorvo::host {
 namespace {
@@ -278,9 +277,6 @@ int runHost(const HostOptions& options) {
     if (sandbox) {
         commands.sentCode = [&sandbox](const std::string& phone) {
             return quorvo::sandbox::sentCode(sandbox->database(), phone);
-        };
-        commands.setRemoteConfig = [&sandbox](const std::string& key, const std::string& json) {
-            return quorvo::sandbox::setRemoteConfigValue(sandbox->database(), key, json);
         };
         commands.publishLegalUpdate = [&sandbox] {
             return static_cast<long long>(quorvo::sandbox::publishLegalUpdate(sandbox->database()));

@@ -476,22 +476,6 @@ TEST_F(CommandInterpreterTest, KeysGoToTheFocusedFieldAndTheSandboxCodeNeedsASen
     EXPECT_EQ(commands.execute("keys sandbox-code"), Outcome::failed);
 }
 
-TEST_F(CommandInterpreterTest, RemoteConfigHandsKeyAndJsonToTheSandboxAndRefusesTheRest) {
-    EXPECT_EQ(commands.execute("remoteConfig k {\"a\": 1}", "s.txt:1"), Outcome::failed);  // no sandbox
-    std::vector<std::pair<std::string, std::string>> given;
-    commands.setRemoteConfig = [&](const std::string& key, const std::string& json) -> std::optional<long long> {
-        given.emplace_back(key, json);
-        if (json.starts_with('{')) return 4;
-        return std::nullopt;
-    };
-    EXPECT_EQ(commands.execute("remoteConfig custom_review_trigger_events {\"settings_close\": 3}"), Outcome::done);
-    EXPECT_THAT(out.str(), HasSubstr("remoteConfig: custom_review_trigger_events set in 4 configurations"));
-    EXPECT_EQ(commands.execute("remoteConfig k nope"), Outcome::invalid);
-    EXPECT_EQ(commands.execute("remoteConfig k"), Outcome::invalid);
-    EXPECT_EQ(given, (std::vector<std::pair<std::string, std::string>>{
-                         {"custom_review_trigger_events", "{\"settings_close\": 3}"}, {"k", "nope"}}));
-}
-
 }  // namespace
 }  // namespace quorvo::host
 

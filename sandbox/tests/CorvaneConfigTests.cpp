@@ -10,7 +10,6 @@
 #include <string>
 
 #include "ScratchSandbox.hpp"
-#include "sandbox/RemoteConfiguration.hpp"
 #include "sandbox/Sandbox.hpp"
 
 using namespace quorvo::sandbox;
@@ -182,23 +181,6 @@ TEST_F(CorvaneService, ListsConfigurationsWithLastModifiedAndAnswers304WhenUncha
     const auto changed = sandbox->handle(list(lastModified));
     EXPECT_EQ(changed.status, 200);
     EXPECT_EQ(json::parse(changed.body)["T1"]["paywall"], "changed");
-}
-
-TEST_F(CorvaneService, AValueSetFromOutsideReachesEveryConfigurationAndDefeatsTheConditionalFetch) {
-    const auto before = sandbox->handle(list());
-    const auto lastModified = header(before, "Last-Modified");
-    EXPECT_FALSE(setRemoteConfigValue(sandbox->database(), "custom_review_trigger_events", "{not json"));
-    EXPECT_EQ(sandbox->handle(list(lastModified)).status, 304);  // nothing changed
-
-    EXPECT_EQ(setRemoteConfigValue(sandbox->database(), "custom_review_trigger_events", R"({"settings_close":3})"),
-              std::optional<std::int64_t>(json::parse(before.body).size()));
-    const auto after = sandbox->handle(list(lastModified));
-    ASSERT_EQ(after.status, 200);
-    const auto body = json::parse(after.body);
-    for (const auto& [track, config] : body.items()) {
-        EXPECT_EQ(config["custom_review_trigger_events"], json({{"settings_close", 3}})) << track;
-    }
-    EXPECT_EQ(body["S1"]["paywall"], "sub");  // the rest stays
 }
 
 TEST_F(CorvaneService, PublishesTheListUnderTheFileHostPathOfItsApiKeyOnly) {

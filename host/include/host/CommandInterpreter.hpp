@@ -126,10 +126,6 @@ public:
     /// users must consent again); answers the version. Set by the host when it
     /// runs the built-in sandbox.
     std::function<long long()> publishLegalUpdate;
-    /// Sets a key of every remote configuration in the backend to a JSON
-    /// value; answers how many changed, nothing when the value is not JSON.
-    /// Set by the host when it runs the built-in sandbox.
-    std::function<std::optional<long long>(const std::string& key, const std::string& json)> setRemoteConfig;
 
     /// The launched application's system entry points; set by the host.
     struct App {

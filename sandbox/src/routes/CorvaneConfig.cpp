@@ -46,7 +46,6 @@
 #include <string>
 
 #include "Encoding.hpp"
-#include "sandbox/RemoteConfiguration.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
 
@@ -294,26 +293,4 @@ void install(Router& router) {
 QUORVO_SANDBOX_ROUTES("corvane", migrateAndSeed, install);
 
 }  // namespace
-
-std::optional<std::int64_t> setRemoteConfigValue(Database& db, std::string_view key, std::string_view text) {
-    const auto value = json::parse(text, nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    // Strictly newer than anything stored, so an If-Modified-Since of the
-    // last fetch (whole seconds) never hides the change.
-    std::int64_t modified = static_cast<std::int64_t>(nowSeconds());
-    if (auto newest = db.queryOne("SELECT MAX(modified_at) FROM corvane_configs"); newest && !Database::isNull((*newest)[0])) {
-        modified = std::max(modified, Database::integer((*newest)[0]) + 1);
-    }
-    std::int64_t changed = 0;
-    for (const auto& row : db.query("SELECT track_id, config FROM corvane_configs")) {
-        auto config = json::parse(Database::text(row[1]), nullptr, false);
-        if (!config.is_object()) config = json::object();
-        config[std::string(key)] = value;
-        db.execute("UPDATE corvane_configs SET config = ?, modified_at = ? WHERE track_id = ?",
-                   {config.dump(), modified, Database::text(row[0])});
-        ++changed;
-    }
-    return changed;
-}
-
 }  // namespace quorvo::sandbox
