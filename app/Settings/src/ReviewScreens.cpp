@@ -49,6 +49,21 @@ void presentNextScreen(Screen& screen, const char* identifier, int rating, const
     });
 }
 
+/// Fades the screen's view out in 0.2 s (ease-out), then runs `then` on
+/// it while it lives; both hold the screen weakly.
+template <class Screen, class Then>
+void fadeOut(Screen& screen, Then then) {
+    std::weak_ptr<Screen> weak = weakOf(screen);
+    View::animate(
+        0.2, 0, AnimationOption::curveEaseOut,
+        [weak] {
+            if (auto self = weak.lock()) self->view()->setAlpha(0);
+        },
+        [weak, then](bool) {
+            if (auto self = weak.lock()) then(*self);
+        });
+}
+
 template <class V>
 std::shared_ptr<V> place(View& parent, Rect frame, const char* identifier = nullptr) {
     auto view = std::make_shared<V>();
@@ -189,17 +204,9 @@ void ReviewManagerViewController::pressedNotNowButton() { close(); }
 void ReviewManagerViewController::close() {
     if (didCancel) return;
     didCancel = true;
-    std::weak_ptr<ReviewManagerViewController> weak = weakOf(*this);
-    View::animate(
-        0.2, 0, AnimationOption::curveEaseOut,
-        [weak] {
-            if (auto self = weak.lock()) self->view()->setAlpha(0);
-        },
-        [weak](bool) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (auto manager = self->delegate.lock()) manager->reviewManagerViewControllerDidFinish();
-        });
+    fadeOut(*this, [](ReviewManagerViewController& self) {
+        if (auto manager = self.delegate.lock()) manager->reviewManagerViewControllerDidFinish();
+    });
 }
 
 void ReviewManagerViewController::pressedSubmitButton() {
@@ -263,24 +270,16 @@ void ReviewManagerThanksViewController::pressedReview() {
 }
 
 void ReviewManagerThanksViewController::pressedOK() {
-    std::weak_ptr<ReviewManagerThanksViewController> weak = weakOf(*this);
-    View::animate(
-        0.2, 0, AnimationOption::curveEaseOut,
-        [weak] {
-            if (auto self = weak.lock()) self->view()->setAlpha(0);
-        },
-        [weak](bool) {
-            auto self = weak.lock();
-            if (!self) return;
-            auto dialog = std::dynamic_pointer_cast<ViewController>(self->delegate.lock());
-            auto shown = dialog ? dialog->presentedViewController() : nullptr;
-            if (!shown) return;
-            std::weak_ptr<ViewController> weakDialog = dialog;
-            shown->dismiss(false, [weakDialog] {
-                if (auto owner = std::dynamic_pointer_cast<ReviewManagerThanksViewControllerDelegate>(weakDialog.lock()))
-                    owner->reviewManagerThanksViewControllerDidFinish();
-            });
+    fadeOut(*this, [](ReviewManagerThanksViewController& self) {
+        auto dialog = std::dynamic_pointer_cast<ViewController>(self.delegate.lock());
+        auto shown = dialog ? dialog->presentedViewController() : nullptr;
+        if (!shown) return;
+        std::weak_ptr<ViewController> weakDialog = dialog;
+        shown->dismiss(false, [weakDialog] {
+            if (auto owner = std::dynamic_pointer_cast<ReviewManagerThanksViewControllerDelegate>(weakDialog.lock()))
+                owner->reviewManagerThanksViewControllerDidFinish();
         });
+    });
 }
 
 void ReviewManagerThanksViewController::closeStack() {
