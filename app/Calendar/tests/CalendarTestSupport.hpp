@@ -35,6 +35,9 @@ class CalendarTest : public platform::ui::test::ScreenTest {
 protected:
     void SetUp() override {
         platform::runResetHooks();
+        // The sandbox dates the meetings by the real day.
+        world.setWallTime(std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            std::chrono::system_clock::now()));
         sandbox.start(world);
         const auto bundle = world.containerRoot().parent_path() / "bundle";
         std::filesystem::create_directories(bundle);

@@ -1,5 +1,7 @@
 #include "QuorvoRecord/FreemiumCoordinator.hpp"
 
+#include "QuorvoCalendar/CalendarCoordinator.hpp"
+
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
@@ -68,7 +70,8 @@ std::shared_ptr<FreemiumCoordinator> FreemiumCoordinator::make() { return std::m
 
 FreemiumCoordinator::FreemiumCoordinator()
     : navigationController(std::make_shared<ui::BaseNavigationController>()),
-      recordCoordinator(std::make_shared<RecordCoordinator>(std::make_shared<NavigationController>())) {}
+      recordCoordinator(std::make_shared<RecordCoordinator>(std::make_shared<NavigationController>())),
+      calendarCoordinator(std::make_shared<calendar::CalendarCoordinator>(std::make_shared<ui::BaseNavigationController>())) {}
 
 FreemiumCoordinator::~FreemiumCoordinator() = default;
 
@@ -112,10 +115,18 @@ std::shared_ptr<ViewController> FreemiumCoordinator::start() {
     recordItem.setAccessibilityIdentifier(std::string(recordTabIdentifier));
     recordItem.imageInsets = layout.imageInsets;
 
-    // The calendar tab (the calendar coordinator's screen, disabled when
-    // "show_calendar_feature" is false) joins when the calendar flow exists.
+    // The calendar tab: the calendar coordinator's screen, disabled when
+    // "show_calendar_feature" is false.
+    auto calendar = calendarCoordinator->start();
+    auto& calendarItem = calendar->tabBarItem();
+    calendarItem.setTitle(ui::localized("label.calendar"));
+    calendarItem.setImage(imageNamed("Icon.Calendar2", ImageRenderingMode::automatic));
+    calendarItem.setSelectedImage(imageNamed("Icon.Calendar2", ImageRenderingMode::alwaysOriginal));
+    calendarItem.setAccessibilityIdentifier(std::string(calendarTabIdentifier));
+    calendarItem.imageInsets = layout.imageInsets;
+    if (remoteFlag(showCalendarFeatureKey) == std::optional<bool>(false)) calendarItem.setEnabled(false);
     tabs->delegate = weak_from_this();
-    tabs->setViewControllers({recordings, record});
+    tabs->setViewControllers({recordings, record, calendar});
     recordCoordinator->tabBarController = tabs;
     return tabs;
 }

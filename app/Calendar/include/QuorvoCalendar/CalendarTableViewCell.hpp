@@ -26,6 +26,7 @@ public:
     static constexpr std::string_view nibName = "CalendarTableViewCell";
     static constexpr std::string_view reuseIdentifier = "calendarCell";
     static constexpr std::string_view missingDataText = "This event is missing data";
+    /// The switch's identifier; the calendar screen appends the row number.
     static constexpr const char* switchIdentifier = "CalendarRecordSwitch";
 
     std::weak_ptr<platform::ui::Label> timeLabel;

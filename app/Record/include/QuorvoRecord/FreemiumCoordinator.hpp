@@ -35,6 +35,10 @@ namespace quorvo::recordings {
 struct Category;
 }
 
+namespace quorvo::calendar {
+class CalendarCoordinator;
+}
+
 namespace quorvo::record {
 
 class RecordCoordinator;
@@ -68,6 +72,7 @@ public:
     static constexpr double categoryDeletedDelay = 0.5;
     /// The tab controller's index of the record tab.
     static constexpr std::size_t recordTabIndex = 1;
+    static constexpr std::string_view calendarTabIdentifier = "CalendarTabBarItem";
 
     static std::shared_ptr<FreemiumCoordinator> make();
     FreemiumCoordinator();
@@ -75,6 +80,8 @@ public:
 
     std::shared_ptr<ui::BaseNavigationController> navigationController;
     std::shared_ptr<RecordCoordinator> recordCoordinator;
+    /// The calendar tab's flow, made with the coordinator.
+    std::shared_ptr<calendar::CalendarCoordinator> calendarCoordinator;
     platform::rx::DisposeBag disposeBag;
 
     /// Builds a new tab screen and returns it.
