@@ -176,7 +176,8 @@ void CalendarViewController::previousButtonTapped() {
     if (visible.empty()) return;
     const auto section = visible.front().section;
     if (section <= 0) return;
-    grid->scrollToItem(IndexPath{section - 1, 0}, CollectionViewScrollPosition::centeredHorizontally, true);
+    // The whole page of the month before (the grid pages by month).
+    grid->scrollToSection(section - 1, true);
 }
 
 void CalendarViewController::nextButtonTapped() {
@@ -186,7 +187,7 @@ void CalendarViewController::nextButtonTapped() {
     if (visible.empty()) return;
     const auto section = visible.front().section;
     if (section + 1 >= grid->numberOfSections()) return;
-    grid->scrollToItem(IndexPath{section + 1, 0}, CollectionViewScrollPosition::centeredHorizontally, true);
+    grid->scrollToSection(section + 1, true);
 }
 
 CalendarConfiguration CalendarViewController::configureCalendar(CalendarGridView&) {

@@ -11,6 +11,11 @@
 #include "QuorvoCalendar/CalendarLoginViewController.hpp"
 #include "QuorvoCalendar/CalendarTableViewCell.hpp"
 #include "QuorvoCalendar/CalendarViewController.hpp"
+#include "QuorvoCalendar/EventDetailTableViewCell.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
+#include "platform/foundation/Calendar.hpp"
+#include "platform/uikit/CalendarGridView.hpp"
+#include "platform/uikit/Label.hpp"
 #include "QuorvoCalendar/GoogleLoginInfoController.hpp"
 #include "QuorvoSDK/CalendarService.hpp"
 #include "QuorvoUI/BaseNavigationController.hpp"
@@ -217,6 +222,139 @@ TEST_F(CalendarScreensTest, AFailedSaveShowsTheBannerAndLeavesAtOnceAndDeletingA
     EXPECT_EQ(stack().size(), 1u);
     ASSERT_TRUE(waitForRows(1)) << "the calendar follows the new stream when it shows again";
     EXPECT_EQ(ui.text(byId(CalendarViewController::recordLabelIdentifier)), "Record 0/1");
+}
+
+}  // namespace
+
+namespace {
+
+/// The calendar screen presented on its own (the main screen's button),
+/// with the demo calendar linked.
+class CalendarScreenTest : public CalendarScreensTest {
+protected:
+    void presentCalendar() {
+        linkCalendar();
+        coordinator = std::make_shared<CalendarCoordinator>(std::make_shared<quorvo::ui::BaseNavigationController>());
+        base = std::make_shared<ui::ViewController>();
+        window = show(base);
+        auto nav = coordinator->navigationController;
+        nav->setViewControllers({coordinator->makeCalendarViewController()}, false);
+        base->present(nav, false);
+        ASSERT_TRUE(waitForRows(2)) << ui.screen();
+    }
+    ui::CalendarGridView& grid() {
+        return dynamic_cast<ui::CalendarGridView&>(ui.element(byId(CalendarViewController::gridIdentifier)));
+    }
+    std::string monthTitle() { return ui.text(byId("CalendarMonthTitle")); }
+    /// The day cell's label showing `day` on the page in view.
+    ui::View* dayLabel(int day) {
+        for (auto* view : ui.findAll(byText(std::to_string(day)))) {
+            if (dynamic_cast<ui::Label*>(view)) return view;
+        }
+        return nullptr;
+    }
+    std::shared_ptr<ui::ViewController> base;
+};
+
+TEST_F(CalendarScreenTest, TodayIsSelectedOnceAndTheDaysBeforeItAreDimmedAndUntouchable) {
+    presentCalendar();
+    const auto calendar = platform::Calendar::current();
+    const auto now = platform::Date::now();
+    const int today = calendar.component(platform::CalendarComponent::day, now);
+    auto selected = grid().selectedDates();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(calendar.component(platform::CalendarComponent::day, selected[0]), today);
+    for (int day = 1; day <= today; ++day) {
+        auto* label = dayLabel(day);
+        ASSERT_TRUE(label) << day;
+        EXPECT_EQ(label->alpha(), day < today ? CalendarViewController::dimmedAlpha : 1.0) << day;
+        EXPECT_EQ(label->superview()->superview()->isUserInteractionEnabled(), day == today) << day;
+    }
+    // The rule: an earlier day of the month is open only in a later month or year.
+    const auto date = [](const char* text) { return *quorvo::sdk::CalendarEvent{.start = text}.startDate(); };
+    const auto mid = date("2026-12-17T12:00:00+0000");
+    EXPECT_FALSE(CalendarViewController::isSelectableDay(date("2026-12-16T12:00:00+0000"), mid));
+    EXPECT_TRUE(CalendarViewController::isSelectableDay(date("2026-12-17T12:00:00+0000"), mid));
+    EXPECT_TRUE(CalendarViewController::isSelectableDay(date("2027-01-03T12:00:00+0000"), mid));
+    EXPECT_TRUE(CalendarViewController::isSelectableDay(date("2026-12-30T12:00:00+0000"), mid));
+}
+
+TEST_F(CalendarScreenTest, TheMonthArrowsStopAtTheFirstPageAndAnEmptyDayShowsTheEmptyText) {
+    presentCalendar();
+    const auto first = monthTitle();
+    ui.tap(byId(CalendarViewController::previousIdentifier));
+    ui.settle();
+    EXPECT_EQ(monthTitle(), first) << "no page before the first";
+    ui.tap(byId(CalendarViewController::nextIdentifier));
+    ui.settle();
+    const auto second = monthTitle();
+    EXPECT_NE(second, first);
+    // The first day of the next month has no meeting.
+    ui.tap(byText("1").first());
+    ui.settle();
+    EXPECT_EQ(ui.text(byId(CalendarViewController::recordLabelIdentifier)), "Record");
+    EXPECT_EQ(ui.text(byId(CalendarViewController::emptyLabelIdentifier)), "No meetings on this day");
+    ui.tap(byId(CalendarViewController::previousIdentifier));
+    ui.settle();
+    EXPECT_EQ(monthTitle(), first);
+}
+
+TEST_F(CalendarScreenTest, AMeetingWithoutDialInDetailsIsMarkedAndAReusedCardLosesTheMark) {
+    presentCalendar();
+    const auto calendar = platform::Calendar::current();
+    const auto inThreeDays = *calendar.dateByAdding(platform::CalendarComponent::day, 3, platform::Date::now());
+    if (calendar.component(platform::CalendarComponent::month, inThreeDays) !=
+        calendar.component(platform::CalendarComponent::month, platform::Date::now())) {
+        ui.tap(byId(CalendarViewController::nextIdentifier));
+        ui.settle();
+    }
+    auto* label = dayLabel(calendar.component(platform::CalendarComponent::day, inThreeDays));
+    ASSERT_TRUE(label);
+    const auto size = label->bounds().size;
+    ui.tapAt(label->convert(ui::Point{size.width / 2, size.height / 2}, nullptr));
+    ui.settle();
+    ASSERT_TRUE(waitForRows(1)) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("Quarterly review")));
+    EXPECT_TRUE(ui.exists(byText(std::string(CalendarTableViewCell::missingDataText))));
+    auto* toggle = dynamic_cast<ui::Switch*>(ui.find(byId("CalendarRecordSwitch0")));
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->isEnabled());
+    auto* card = ui.find(byId("CalendarCellContainer"));
+    EXPECT_EQ(card->layer().borderColor, quorvo::ui::colorFromHex("FF0000"));
+
+    // The same card for a recordable meeting: no mark, the top distance back at 25.
+    auto* table = dynamic_cast<ui::TableView*>(ui.find(byId(CalendarViewController::tableIdentifier)));
+    auto cell = std::dynamic_pointer_cast<CalendarTableViewCell>(table->cellForRow(ui::IndexPath{0, 0}));
+    ASSERT_TRUE(cell);
+    auto rows = coordinator->navigationController->viewControllers();
+    auto screen = std::dynamic_pointer_cast<CalendarViewController>(rows.front());
+    cell->configure(screen->viewModel->allItems[0]);
+    EXPECT_EQ(cell->stackView.lock()->arrangedSubviews().size(), 2u);
+    EXPECT_EQ(cell->stackViewTopConstraint.lock()->constant(), 25);
+    EXPECT_TRUE(cell->recordSwitch.lock()->isEnabled());
+    EXPECT_EQ(cell->containerView.lock()->layer().borderColor, quorvo::ui::colorFromHex("2B9D93"));
+}
+
+TEST_F(CalendarScreenTest, PresentedOnItsOwnTheSignOutButtonClosesLikeTheBackButton) {
+    presentCalendar();
+    EXPECT_TRUE(ui.exists(byId(CalendarViewController::backIdentifier)));
+    ui.tap(byId(CalendarViewController::logoutIdentifier));
+    ui.settle();
+    EXPECT_FALSE(base->presentedViewController()) << "closed, not signed out";
+    EXPECT_TRUE(manager->calendarAuthId());
+
+    presentCalendar();
+    ui.tap(byId(CalendarViewController::backIdentifier));
+    ui.settle();
+    EXPECT_FALSE(base->presentedViewController());
+}
+
+TEST(EventDetailCellTest, TheAccessNumberShowsAsE164ThenInternationalThenAsStored) {
+    platform::test::World world;
+    EXPECT_EQ(EventDetailTableViewCell::displayedAccessNumber("(646) 931-3860"), "+16469313860");
+    EXPECT_EQ(EventDetailTableViewCell::displayedAccessNumber("+44 20 7946 0958"), "+442079460958");
+    EXPECT_EQ(EventDetailTableViewCell::displayedAccessNumber("ask the host"), "ask the host");
+    EXPECT_EQ(EventDetailTableViewCell::displayedAccessNumber(""), "");
 }
 
 }  // namespace

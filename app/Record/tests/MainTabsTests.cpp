@@ -6,6 +6,7 @@
 
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoRecord/FreemiumCoordinator.hpp"
+#include "QuorvoCalendar/CalendarCoordinator.hpp"
 #include "QuorvoRecord/MergeReminderViewController.hpp"
 #include "QuorvoRecord/RecordChoiceViewController.hpp"
 #include "QuorvoRecord/RecordCoordinator.hpp"
