@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "ProviderPost.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/URL.hpp"
@@ -79,38 +80,25 @@ using Reply = std::function<void(std::optional<nlohmann::json>, std::optional<Er
 void postForm(std::string_view path, std::vector<URLQueryItem> fields, Reply reply) {
     const auto base = GIDSignIn::endpoint();
     auto url = base.empty() ? std::nullopt : URL::make(base + std::string(path));
-    if (!url) {
-        onMain([reply = std::move(reply)] { reply(std::nullopt, makeSignInError(SignInErrorCode::unknown)); });
-        return;
-    }
-    URLRequest request(*url);
-    request.setHTTPMethod("POST");
-    request.setValue("application/x-www-form-urlencoded", "Content-Type");
-    request.setHTTPBody(Data::fromString(formBody(std::move(fields))));
-    auto task = net::URLSession::shared()->dataTask(
-        std::move(request), [reply = std::move(reply)](std::optional<Data> data,
-                                                       std::optional<net::HTTPURLResponse> response,
-                                                       std::optional<Error> error) {
-            std::optional<nlohmann::json> json;
-            std::optional<Error> failure;
-            if (error || !response) {
-                failure = makeSignInError(SignInErrorCode::unknown, error ? error->localizedDescription() : "");
-            } else {
-                const auto& bytes = data ? data->bytes() : std::vector<std::uint8_t>{};
-                auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-                if (!parsed.is_object()) {
-                    failure = makeSignInError(SignInErrorCode::unknown, "The provider's reply is not a JSON object");
-                } else if (response->statusCode() != 200) {
-                    auto name = parsed.value("error", nlohmann::json()).is_string() ? parsed["error"].get<std::string>()
-                                                                                    : std::string("server_error");
-                    failure = makeSignInError(SignInErrorCode::unknown, name);
-                } else {
-                    json = std::move(parsed);
-                }
-            }
-            onMain([reply, json = std::move(json), failure = std::move(failure)] { reply(json, failure); });
-        });
-    task->resume();
+    detail::postToProvider(url, "application/x-www-form-urlencoded", Data::fromString(formBody(std::move(fields))),
+                           [reply = std::move(reply)](detail::ProviderReply answer) {
+                               if (answer.transportError) {
+                                   return reply(std::nullopt, makeSignInError(SignInErrorCode::unknown,
+                                                                              answer.transportError->localizedDescription()));
+                               }
+                               if (!answer.object) {
+                                   return reply(std::nullopt, makeSignInError(SignInErrorCode::unknown,
+                                                                              "The provider's reply is not a JSON object"));
+                               }
+                               if (answer.status != 200) {
+                                   const auto& parsed = *answer.object;
+                                   auto name = parsed.contains("error") && parsed["error"].is_string()
+                                                   ? parsed["error"].get<std::string>()
+                                                   : std::string("server_error");
+                                   return reply(std::nullopt, makeSignInError(SignInErrorCode::unknown, name));
+                               }
+                               reply(std::move(answer.object), std::nullopt);
+                           });
 }
 
 std::optional<std::string> text(const nlohmann::json& object, const char* key) {
