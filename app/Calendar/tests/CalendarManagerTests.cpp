@@ -230,3 +230,32 @@ TEST_F(CalendarManagerTest, LogoutForgetsTheListAndIdsAndDisconnectsTheClient) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CalendarManagerTest, AnEarlierSignInComesBackFromTheKeychainUntilTheLogout) {
+    auto& client = svc::GIDSignIn::sharedInstance();
+    client.restorePreviousSignIn();
+    world.runUntilIdle();
+    EXPECT_TRUE(world.console().contains("The user has not signed in before or they have since signed out."));
+
+    startSignIn();
+    ASSERT_TRUE(follow("Allow"));
+    ASSERT_TRUE(settleUntil([&] { return manager->calendarName().has_value(); }));
+    // A restored user has no server code: nothing is exchanged again.
+    client.restorePreviousSignIn();
+    world.runUntilIdle();
+    ASSERT_TRUE(client.currentUser());
+    EXPECT_FALSE(client.currentUser()->serverAuthCode);
+    EXPECT_TRUE(manager->isSignedIn());
+
+    manager->logout();
+    ASSERT_TRUE(settleUntil([&] { return !client.currentUser(); }));
+    world.console().clear();
+    client.restorePreviousSignIn();
+    world.runUntilIdle();
+    EXPECT_FALSE(manager->isSignedIn());
+    EXPECT_TRUE(world.console().contains("The user has not signed in before or they have since signed out."));
+}
+
+}  // namespace
