@@ -7,6 +7,7 @@
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoManagers/RemoteValues.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoOnboarding/AllowTrackingCoordinator.hpp"
 #include "QuorvoRecord/RecordChoiceViewController.hpp"
 #include "QuorvoRecord/RecordCoordinator.hpp"
 #include "QuorvoRecordings/Category.hpp"
@@ -190,8 +191,14 @@ std::shared_ptr<ViewController> FreemiumCoordinator::makeRecordingsNavigation() 
             if (auto self = weak.lock()) self->showAudioPlayer();
         })
         .disposed(disposeBag);
-    // The lists, the add-to-lists sheet and the tracking pre-prompt join here
-    // as their screens arrive.
+    model.onShowAllowTracking
+        .subscribe([weak](const auto&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (auto prompt = self->makeAllowTrackingViewController()) self->navigationController->present(prompt, true);
+        })
+        .disposed(disposeBag);
+    // The lists and the add-to-lists sheet join here as their screens arrive.
     navigationController->setViewControllers({screen}, false);
     return navigationController;
 }
@@ -233,6 +240,15 @@ void FreemiumCoordinator::presentSettings(ViewController& presenter) {
     if (!settings) return;
     settings->modalPresentationStyle = ModalPresentationStyle::overFullScreen;
     presenter.present(settings, true);
+}
+
+std::shared_ptr<ViewController> FreemiumCoordinator::makeAllowTrackingViewController() {
+    const auto content = trackingPrePromptContent();
+    if (!content) return nullptr;
+    auto coordinator = std::make_shared<onboarding::AllowTrackingCoordinator>(
+        std::make_shared<ui::BaseNavigationController>(), content->variant);
+    allowTrackingCoordinator = coordinator;
+    return coordinator->start();
 }
 
 void FreemiumCoordinator::folderDeleted(const recordings::Category& category) {

@@ -80,6 +80,8 @@ public:
 
     std::shared_ptr<ui::BaseNavigationController> navigationController;
     std::shared_ptr<RecordCoordinator> recordCoordinator;
+    /// The tracking pre-prompt's coordinator, kept while its page shows.
+    std::shared_ptr<ui::Coordinator> allowTrackingCoordinator;
     /// The calendar tab's flow, made with the coordinator.
     std::shared_ptr<calendar::CalendarCoordinator> calendarCoordinator;
     platform::rx::DisposeBag disposeBag;
@@ -102,6 +104,11 @@ public:
     /// The "SettingsViewController" storyboard's initial screen, over full
     /// screen, from `presenter`; nothing when there is none.
     void presentSettings(platform::ui::ViewController& presenter);
+    /// The tracking pre-prompt of the remote content's variant in its own
+    /// navigation controller (its coordinator kept in
+    /// `allowTrackingCoordinator`), or nothing when it is not to be offered
+    /// (`trackingPrePromptContent`).
+    std::shared_ptr<platform::ui::ViewController> makeAllowTrackingViewController();
     /// A list was deleted from its screen: pops it, and half a second later
     /// posts "categoryDeleted" with the list's name under "name".
     void folderDeleted(const recordings::Category& category);
