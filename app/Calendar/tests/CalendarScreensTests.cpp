@@ -68,6 +68,15 @@ protected:
             return table && table->numberOfRows(0) == static_cast<long>(count);
         });
     }
+    /// Signed in on the calendar tab, the meeting's event screen opened.
+    std::shared_ptr<CalendarEventViewController> openMeeting(const std::string& title) {
+        openInTab();
+        signInThroughTheScreens();
+        if (!waitForRows(2)) return nullptr;
+        ui.tap(byText(title));
+        ui.settle();
+        return std::dynamic_pointer_cast<CalendarEventViewController>(stack().back());
+    }
     std::string banner() { return ui.exists(byId("AlertBannerLabel")) ? ui.text(byId("AlertBannerLabel")) : ""; }
 
     std::shared_ptr<CalendarCoordinator> coordinator;
@@ -151,13 +160,8 @@ TEST_F(CalendarScreensTest, TodaysMeetingsWithTheirSummarySwitchesAndMissingDeta
 }
 
 TEST_F(CalendarScreensTest, AMeetingMissingADetailOpensForEditingAndSavesTheTrimmedValue) {
-    openInTab();
-    signInThroughTheScreens();
-    ASSERT_TRUE(waitForRows(2));
-    ui.tap(byText("Customer interview"));
-    ui.settle();
-    auto event = std::dynamic_pointer_cast<CalendarEventViewController>(stack().back());
-    ASSERT_TRUE(event);
+    auto event = openMeeting("Customer interview");
+    ASSERT_TRUE(event) << ui.screen();
     ASSERT_TRUE(event->rightBarButton);
     EXPECT_FALSE(event->rightBarButton->isEnabled());
     EXPECT_TRUE(ui.exists(byText("Password:")));
@@ -187,13 +191,8 @@ TEST_F(CalendarScreensTest, AMeetingMissingADetailOpensForEditingAndSavesTheTrim
 }
 
 TEST_F(CalendarScreensTest, AFailedSaveShowsTheBannerAndLeavesAtOnceAndDeletingAsksFirst) {
-    openInTab();
-    signInThroughTheScreens();
-    ASSERT_TRUE(waitForRows(2));
-    ui.tap(byText("Customer interview"));
-    ui.settle();
-    auto event = std::dynamic_pointer_cast<CalendarEventViewController>(stack().back());
-    ASSERT_TRUE(event);
+    auto event = openMeeting("Customer interview");
+    ASSERT_TRUE(event) << ui.screen();
     // A change to the meeting id only: the password is still absent.
     ui.type(byText("93177720041"), "1");
     ui.tap(byId(CalendarEventViewController::saveIdentifier));
