@@ -43,6 +43,7 @@
 #include "platform/uikit/View.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/webkit/WebView.hpp"
 
 namespace quorvo::host {
 
@@ -76,6 +77,7 @@ constexpr CommandInfo kCommands[] = {
     {"drag", "ID DX DY", "a slow drag on the view by DX, DY points (a scrub)"},
     {"shared", "", "print what the share sheet in front offers; a shared file's name and text"},
     {"back", "", "tap the navigation bar's back button"},
+    {"link", "TEXT", "follow the link showing TEXT on the web page on screen (a sign-in page, ...)"},
     {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms; at most 366 days)"},
     {"settle", "", "run until nothing is pending, animations included (moves virtual time)"},
     {"wait", "ID [SECONDS]", "advance virtual time until ID is on screen (default 10 s)"},
@@ -406,6 +408,9 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::failed;
         }
         verbs::tap(ui_, "BackButton");
+    } else if (name == "link") {
+        if (args.atEnd()) return Outcome::invalid;
+        return followLink(args);
     } else if (name == "advance") {
         if (!words(a)) return Outcome::invalid;
         auto d = parseSeconds(a, args.error);
@@ -621,6 +626,45 @@ CommandInterpreter::Outcome CommandInterpreter::drag(Arguments& args) {
     }
     verbs::drag(ui_, *id, *x, *y);
     return Outcome::done;
+}
+
+namespace {
+
+/// The front-most web view: the last one found walking the windows' views.
+platform::web::WebView* frontWebView(platform::ui::View& view) {
+    platform::web::WebView* found = dynamic_cast<platform::web::WebView*>(&view);
+    for (const auto& child : view.subviews()) {
+        if (child->isHidden()) continue;
+        if (auto* inner = frontWebView(*child)) found = inner;
+    }
+    return found;
+}
+
+}  // namespace
+
+CommandInterpreter::Outcome CommandInterpreter::followLink(Arguments& args) {
+    args.skipSpaces();
+    const std::string text(args.rest);
+    args.rest = {};
+    platform::web::WebView* page = nullptr;
+    for (auto* window : platform::ui::Window::visibleWindows()) {
+        if (auto* found = frontWebView(*window)) page = found;
+    }
+    if (!page) {
+        args.error = fmt::format("link: no web page on screen. Screen:\n{}", screenText());
+        return Outcome::failed;
+    }
+    for (const auto& link : page->links()) {
+        if (link.text == text) {
+            page->followLink(link);
+            out_ << "link: " << text << "\n" << std::flush;
+            return Outcome::done;
+        }
+    }
+    std::string offered;
+    for (const auto& link : page->links()) offered += " \"" + link.text + "\"";
+    args.error = fmt::format("link: the page has no link \"{}\"; it offers:{}", text, offered);
+    return Outcome::failed;
 }
 
 CommandInterpreter::Outcome CommandInterpreter::shared(Arguments& args) {

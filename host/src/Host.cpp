@@ -34,6 +34,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/services/FirebaseAuth.hpp"
+#include "platform/services/GoogleSignIn.hpp"
 #include "platform/system/Telephony.hpp"
 #include "sandbox/PhoneLine.hpp"
 #include "sandbox/Sandbox.hpp"
@@ -245,6 +246,8 @@ int runHost(const HostOptions& options) {
     if (!prepareAppBundle(options.dataRoot, backend)) return 1;
     // The backend also plays the identity provider of the phone sign-in.
     platform::services::Auth::setEndpoint(backend);
+    // ... and the calendar provider's sign-in.
+    platform::services::GIDSignIn::setEndpoint(backend);
 
     quorvo::app::pointServicesAt(backend);
     platform::updateDeviceProfile([&options](platform::DeviceProfile& profile) {

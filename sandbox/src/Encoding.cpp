@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <cctype>
+
 namespace quorvo::sandbox {
 
 std::string hexEncode(const void* bytes, std::size_t count) {
@@ -39,6 +41,36 @@ std::optional<std::string> base64Decode(std::string_view text) {
                                         static_cast<int>(text.size()));
     if (written < 0 || static_cast<std::size_t>(written) < padding) return std::nullopt;
     out.resize(static_cast<std::size_t>(written) - padding);
+    return out;
+}
+
+std::string escapeHTML(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string percentEncodeComponent(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 0xF]);
+        }
+    }
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "QuorvoLaunch/AppDelegate.hpp"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cctype>
 #include <chrono>
 #include <iostream>
@@ -55,6 +57,9 @@
 #include "QuorvoRecord/AccessNumbersTableViewController.hpp"
 #include "QuorvoLaunch/Onboarding/TutorialStep.hpp"
 #include "QuorvoTutorials/TutorialInterfaceFiles.hpp"
+#include "QuorvoCalendar/CalendarManager.hpp"
+#include "platform/services/GoogleSignIn.hpp"
+#include "platform/foundation/JSONSerialization.hpp"
 
 namespace quorvo::app {
 
@@ -278,7 +283,39 @@ bool AppDelegate::didFinishLaunching() {
         tutorials::registerTutorialInterfaceFiles();
         registerTutorialStep();
     });
+    step("setupGoogleSignIn", [] { setupGoogleSignIn(); });
     return true;
+}
+
+void AppDelegate::setupGoogleSignIn() {
+    // The client identifiers come with the app ("GoogleService-Info"); the
+    // first scope asked for is the provider's file storage.
+    auto& client = svc::GIDSignIn::sharedInstance();
+    if (auto path = platform::Bundle::main()->path("GoogleService-Info", "json")) {
+        std::ifstream in(*path);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        platform::JSONNode info;
+        try {
+            info = platform::JSONSerialization::jsonObject(platform::Data::fromString(text));
+        } catch (const std::exception&) {
+            // An unreadable file leaves the identifiers empty.
+        }
+        const auto* object = info.objectValue();
+        auto read = [object](std::string_view key) -> std::string {
+            const auto* value = object ? object->find(key) : nullptr;
+            return value && value->isString() ? *value->stringValue() : std::string();
+        };
+        client.clientID = read("CLIENT_ID");
+        client.serverClientID = read("SERVER_CLIENT_ID");
+    }
+    client.scopes = {"https://www.googleapis.com/auth/drive.file"};
+    // The calendar manager becomes the client's delegate, then an earlier
+    // sign-in comes back.
+    calendar::CalendarManager::shared();
+    client.restorePreviousSignIn();
+    PushNotificationsManager::shared()->actions.fetchCalendarEvents = [] {
+        calendar::CalendarManager::shared()->fetchEvents();
+    };
 }
 
 void AppDelegate::setupZendesk() {

@@ -2,6 +2,8 @@
 
 #include "QuorvoLists/AddRecordingsToListScreen.hpp"
 #include "QuorvoLists/ListsScreens.hpp"
+#include "QuorvoCalendar/CalendarCoordinator.hpp"
+
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
@@ -71,7 +73,8 @@ std::shared_ptr<FreemiumCoordinator> FreemiumCoordinator::make() { return std::m
 FreemiumCoordinator::FreemiumCoordinator()
     : navigationController(std::make_shared<ui::BaseNavigationController>()),
       recordCoordinator(std::make_shared<RecordCoordinator>(std::make_shared<NavigationController>())),
-      analyticsUsageCoordinator(std::make_shared<statistics::AnalyticsUsageCoordinator>()) {}
+      analyticsUsageCoordinator(std::make_shared<statistics::AnalyticsUsageCoordinator>()),
+      calendarCoordinator(std::make_shared<calendar::CalendarCoordinator>(std::make_shared<ui::BaseNavigationController>())) {}
 
 FreemiumCoordinator::~FreemiumCoordinator() = default;
 
@@ -115,10 +118,18 @@ std::shared_ptr<ViewController> FreemiumCoordinator::start() {
     recordItem.setAccessibilityIdentifier(std::string(recordTabIdentifier));
     recordItem.imageInsets = layout.imageInsets;
 
-    // The calendar tab (the calendar coordinator's screen, disabled when
-    // "show_calendar_feature" is false) joins when the calendar flow exists.
+    // The calendar tab: the calendar coordinator's screen, disabled when
+    // "show_calendar_feature" is false.
+    auto calendar = calendarCoordinator->start();
+    auto& calendarItem = calendar->tabBarItem();
+    calendarItem.setTitle(ui::localized("label.calendar"));
+    calendarItem.setImage(imageNamed("Icon.Calendar2", ImageRenderingMode::automatic));
+    calendarItem.setSelectedImage(imageNamed("Icon.Calendar2", ImageRenderingMode::alwaysOriginal));
+    calendarItem.setAccessibilityIdentifier(std::string(calendarTabIdentifier));
+    calendarItem.imageInsets = layout.imageInsets;
+    if (remoteFlag(showCalendarFeatureKey) == std::optional<bool>(false)) calendarItem.setEnabled(false);
     tabs->delegate = weak_from_this();
-    tabs->setViewControllers({recordings, record});
+    tabs->setViewControllers({recordings, record, calendar});
     recordCoordinator->tabBarController = tabs;
     return tabs;
 }

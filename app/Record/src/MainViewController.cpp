@@ -1,5 +1,7 @@
 #include "QuorvoRecord/MainViewController.hpp"
 
+#include "QuorvoCalendar/CalendarCoordinator.hpp"
+
 #include "QuorvoApp/LockdownManager.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
@@ -140,6 +142,11 @@ void MainViewController::loadView() {
     settings->addTarget(
         [weak](Control&) {
             if (auto self = weak.lock()) self->pressedSettingsButton();
+        },
+        ControlEvent::touchUpInside);
+    calendar->addTarget(
+        [weak](Control&) {
+            if (auto self = weak.lock()) self->calendarTapped();
         },
         ControlEvent::touchUpInside);
     setView(root);
@@ -433,6 +440,17 @@ void MainViewController::showSettingsButton(bool show, bool animated) {
 
 void MainViewController::showTapToRecord(bool show, bool animated) {
     if (auto hint = labelTapToRecord.lock()) fade(hint, show, animated, 0.7, 0);
+}
+
+void MainViewController::calendarTapped() {
+    // A freshly built calendar (or sign-in information) screen at every tap.
+    if (!calendarCoordinator_) {
+        calendarCoordinator_ =
+            std::make_shared<calendar::CalendarCoordinator>(std::make_shared<ui::BaseNavigationController>());
+    }
+    auto flow = calendarCoordinator_->start();
+    flow->modalPresentationStyle = ModalPresentationStyle::fullScreen;
+    present(flow, true);
 }
 
 }  // namespace quorvo::record

@@ -9,6 +9,7 @@
 #include "QuorvoOnboarding/AllowTrackingViewController.hpp"
 #include "QuorvoRecord/FreemiumCoordinator.hpp"
 #include "QuorvoRecordingsList/RecordingsListViewController.hpp"
+#include "QuorvoCalendar/CalendarCoordinator.hpp"
 #include "QuorvoRecord/MergeReminderViewController.hpp"
 #include "QuorvoRecord/RecordChoiceViewController.hpp"
 #include "QuorvoRecord/RecordCoordinator.hpp"
@@ -74,12 +75,14 @@ TEST(TabBarItemLayout, DependsOnTheBottomSafeAreaInset) {
     EXPECT_EQ(flat.imageInsets, ui::EdgeInsets{});
 }
 
-TEST_F(MainTabsTest, TheTabScreenHasTheLibraryAndTheRecordTabOnABlackBar) {
+TEST_F(MainTabsTest, TheTabScreenHasTheLibraryTheRecordAndTheCalendarTabOnABlackBar) {
     launchTabs();
-    ASSERT_EQ(tabController->viewControllers().size(), 2u);
+    ASSERT_EQ(tabController->viewControllers().size(), 3u);
     EXPECT_EQ(tabController->viewControllers()[0], tabs->navigationController);
+    EXPECT_EQ(tabController->viewControllers()[2], tabs->calendarCoordinator->navigationController);
     EXPECT_TRUE(ui.exists(byId("MainTabBarItem")));
     EXPECT_TRUE(ui.exists(byId("RecordTabBarItem")));
+    EXPECT_TRUE(ui.exists(byId("CalendarTabBarItem")));
     auto& library = tabs->navigationController->tabBarItem();
     EXPECT_EQ(library.title(), "label.recordings");
     EXPECT_EQ(library.selectedImage()->renderingMode(), ui::ImageRenderingMode::alwaysOriginal);
@@ -92,6 +95,21 @@ TEST_F(MainTabsTest, TheTabScreenHasTheLibraryAndTheRecordTabOnABlackBar) {
     EXPECT_EQ(bar->background, ui::BarBackground::opaque);
     EXPECT_EQ(bar->backgroundColor, ui::Color::black());
     EXPECT_EQ(bar->stackedLayoutAppearance.normal.titlePositionAdjustment.y, library.titlePositionAdjustment.y);
+}
+
+TEST_F(MainTabsTest, TheCalendarTabOpensTheSignInInformationAndIsDisabledOnlyForAFalseFlag) {
+    launchTabs();
+    ui.tap(byId("CalendarTabBarItem"));
+    ui.settle();
+    EXPECT_EQ(tabController->selectedIndex(), 2u);
+    EXPECT_TRUE(ui.exists(byId("CalendarInfoContinueButton"))) << ui.screen();
+    EXPECT_TRUE(tabs->calendarCoordinator->navigationController->tabBarItem().isEnabled());
+
+    quorvo::managers::RemoteConfiguration configs;
+    configs["show_calendar_feature"] = platform::PropertyList(false);
+    test::useRemoteConfiguration(configs);
+    launchTabs();
+    EXPECT_FALSE(tabs->calendarCoordinator->navigationController->tabBarItem().isEnabled());
 }
 
 TEST_F(MainTabsTest, TheRecordTabOpensTheChoiceSheetAnimatedAndIsNeverSelected) {

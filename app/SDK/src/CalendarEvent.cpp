@@ -1,6 +1,22 @@
 #include "QuorvoSDK/CalendarEvent.hpp"
 
+#include "platform/foundation/DateFormatter.hpp"
+
 namespace quorvo::sdk {
+namespace {
+
+/// A new formatter of the device's locale, calendar and time zone each time.
+std::optional<platform::Date> readDate(const std::string& text) {
+    platform::DateFormatter formatter;
+    formatter.setDateFormat(std::string(CalendarEvent::datePattern));
+    return formatter.date(text);
+}
+
+}  // namespace
+
+std::optional<platform::Date> CalendarEvent::startDate() const { return readDate(start); }
+
+std::optional<platform::Date> CalendarEvent::endDate() const { return readDate(end); }
 
 void CalendarEvent::encode(platform::Encoder& encoder) const {
     auto c = encoder.container();

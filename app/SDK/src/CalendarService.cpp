@@ -93,14 +93,15 @@ void CalendarService::sendAuthCode(const std::string& authCode, LinkSuccessCallb
 
 void CalendarService::fetchEvents(const std::string& calendarAuthId, const std::string& calendarId,
                                   EventsSuccessCallback onSuccess, Request::CancelledCallback onCancelled,
-                                  Request::FailureCallback onFailure, DoneCallback onBadRequest) const {
+                                  Request::FailureCallback onFailure, DoneCallback onBadRequest,
+                                  DoneCallback onNotSynced) const {
     auto request = makeRequest(
         std::string(eventsPathPrefix) + pathSegment(calendarAuthId) + "/" + pathSegment(calendarId),
         Request::Method::Get, onFailure);
     if (!request) return;
     request->headers[std::string(asyncHeader)] = "true";
-    request->onSuccess = [onSuccess = std::move(onSuccess), onCancelled, onFailure,
-                          onBadRequest = std::move(onBadRequest)](int status, const platform::Data& body) {
+    request->onSuccess = [onSuccess = std::move(onSuccess), onFailure, onBadRequest = std::move(onBadRequest),
+                          onNotSynced = std::move(onNotSynced)](int status, const platform::Data& body) {
         if (status == 400) {
             if (onBadRequest) onBadRequest();
             return;
@@ -114,7 +115,7 @@ void CalendarService::fetchEvents(const std::string& calendarAuthId, const std::
         }
         if (!reply.isSynced()) {
             // Still reading the calendar in the background: no events yet.
-            if (onCancelled) onCancelled();
+            if (onNotSynced) onNotSynced();
             return;
         }
         if (onSuccess) onSuccess(std::move(reply.events).value_or(std::vector<CalendarEvent>{}));

@@ -32,12 +32,13 @@ const std::string calendarUndecodable = "The response from the API could not be 
 /// Everything the callbacks of one operation reported.
 struct Calls : Replies {
     int badRequests = 0;
+    int notSynced = 0;
     bool apiError = false;
     std::pair<std::string, std::string> ids;
     std::vector<CalendarEvent> events;
     std::optional<CalendarEvent> event;
 
-    int total() const { return Replies::total() + badRequests; }
+    int total() const { return Replies::total() + badRequests + notSynced; }
 
     /// Also notes whether the failure was the API's own error.
     Request::FailureCallback failed() {
@@ -51,6 +52,9 @@ struct Calls : Replies {
     }
     CalendarService::DoneCallback badRequest() {
         return [this] { ++badRequests; };
+    }
+    CalendarService::DoneCallback pending() {
+        return [this] { ++notSynced; };
     }
 };
 
@@ -89,7 +93,7 @@ protected:
         Calls c;
         service.fetchEvents(
             authId, calendarId, [&c](std::vector<CalendarEvent> list) { ++c.successes, c.events = std::move(list); },
-            c.cancelled(), c.failed(), c.badRequest());
+            c.cancelled(), c.failed(), c.badRequest(), c.pending());
         world.runUntilIdle();
         return c;
     }
@@ -211,12 +215,12 @@ TEST_F(CalendarServiceTest, EventsOfASyncedReplyComeInReplyOrder) {
     EXPECT_EQ(fetch(200, R"({"auth":{"last_synced":"t"},"meeting_events":null})").successes, 1);
 }
 
-TEST_F(CalendarServiceTest, AReplyWithoutSyncTimeEndsInTheCancelledCallbackOnly) {
+TEST_F(CalendarServiceTest, AReplyWithoutSyncTimeEndsInTheNotSyncedCallbackOnly) {
     for (const std::string body : {R"({})", R"({"auth":{}})", R"({"auth":{"last_synced":null}})",
                                    R"({"auth":null,"meeting_events":[]})"}) {
         SCOPED_TRACE(body);
         auto c = fetch(200, body);
-        EXPECT_EQ(c.cancels, 1);
+        EXPECT_EQ(c.notSynced, 1);
         EXPECT_EQ(c.total(), 1);
     }
 }
@@ -335,7 +339,7 @@ TEST_F(CalendarServiceTest, NoURLOrNoRootFailsBeforeReturning) {
 
     CalendarService orphan;
     Calls o;
-    orphan.fetchEvents("A", "B", nullptr, o.cancelled(), o.failed(), o.badRequest());
+    orphan.fetchEvents("A", "B", nullptr, o.cancelled(), o.failed(), o.badRequest(), o.pending());
     EXPECT_EQ(o.failures, 1);
     EXPECT_EQ(o.total(), 1);
     world.runUntilIdle();
@@ -375,7 +379,8 @@ protected:
     Calls link() {
         Calls c;
         service.sendAuthCode(
-            "4/0Acode", [&c](std::string a, std::string b) { ++c.successes, c.ids = {std::move(a), std::move(b)}; },
+            accounts::issueCalendarServerCode(*sandbox),
+            [&c](std::string a, std::string b) { ++c.successes, c.ids = {std::move(a), std::move(b)}; },
             c.cancelled(), c.failed());
         EXPECT_TRUE(settleUntil(world, [&] { return c.total() > 0; }));
         return c;
@@ -384,7 +389,7 @@ protected:
         Calls c;
         service.fetchEvents(
             ids.first, ids.second, [&c](std::vector<CalendarEvent> list) { ++c.successes, c.events = std::move(list); },
-            c.cancelled(), c.failed(), c.badRequest());
+            c.cancelled(), c.failed(), c.badRequest(), c.pending());
         EXPECT_TRUE(settleUntil(world, [&] { return c.total() > 0; }));
         return c;
     }
@@ -411,7 +416,7 @@ TEST_F(CalendarAgainstSandbox, ANewLinkAnswersEventsAfterTheBackgroundSync) {
     EXPECT_TRUE(linked.ids.second.find('@') != std::string::npos) << "an id that needs escaping in a path";
 
     auto pending = fetch(linked.ids);
-    EXPECT_EQ(pending.cancels, 1) << pending.message();
+    EXPECT_EQ(pending.notSynced, 1) << pending.message();
     EXPECT_EQ(pending.total(), 1);
 
     auto synced = fetch(linked.ids);
@@ -443,6 +448,22 @@ TEST_F(CalendarAgainstSandbox, ANewLinkAnswersEventsAfterTheBackgroundSync) {
     auto out = run([&](Calls& c) { service.logoutGoogle(c.done(), c.cancelled(), c.failed()); });
     EXPECT_EQ(out.successes, 1) << out.message();
     EXPECT_EQ(fetch(linked.ids).message(), "Calendar not found");
+}
+
+TEST_F(CalendarAgainstSandbox, TheLinkTakesOnlyAnUnspentServerCodeWithBothCalendarScopes) {
+    signInDemoUser();
+    auto tryCode = [&](std::string code) {
+        return run([&](Calls& c) {
+            service.sendAuthCode(code, [&c](std::string, std::string) { ++c.successes; }, c.cancelled(), c.failed());
+        });
+    };
+    EXPECT_EQ(tryCode("4/made-up").message(), "Invalid auth_code");
+    EXPECT_EQ(tryCode(accounts::issueCalendarServerCode(*sandbox, "https://www.googleapis.com/auth/userinfo.email"))
+                  .message(),
+              "Invalid auth_code");
+    const auto code = accounts::issueCalendarServerCode(*sandbox);
+    EXPECT_EQ(tryCode(code).successes, 1);
+    EXPECT_EQ(tryCode(code).message(), "Invalid auth_code") << "a server code is spent by its first link";
 }
 
 TEST_F(CalendarAgainstSandbox, TheDemoUserHasAReadCalendarAndAnExpiredSignInIsABadRequest) {
@@ -479,4 +500,20 @@ TEST_F(CalendarAgainstSandbox, OneUserCannotReachAnothersCalendarOrEvents) {
     auto refused = fetch(demo.ids);
     EXPECT_EQ(refused.cancels, 1) << "an unknown token deletes the session";
     EXPECT_FALSE(root->session);
+}
+
+TEST(CalendarEventDatesTest, StartAndEndReadTheFractionFieldAndANumericZone) {
+    platform::test::World world;
+    CalendarEvent e;
+    e.start = "2021-06-01T10:15:30+0000";
+    e.end = "2021-06-01T12:15:00-0200";
+    ASSERT_TRUE(e.startDate());
+    // 1 June 2021 10:15 UTC is 1622542500 s; "SS" is hundredths, not seconds.
+    EXPECT_NEAR(e.startDate()->timeIntervalSince1970(), 1622542500.30, 1e-6);
+    ASSERT_TRUE(e.endDate());
+    EXPECT_NEAR(e.endDate()->timeIntervalSince1970(), 1622542500.0 + 4 * 3600, 1e-6);
+    for (const char* text : {"2021-06-01 10:15", "2021-06-01T10:15:00", ""}) {
+        e.start = text;
+        EXPECT_FALSE(e.startDate()) << text;
+    }
 }

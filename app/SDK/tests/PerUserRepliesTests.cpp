@@ -61,7 +61,7 @@ TEST_F(PerUserRepliesTest, EveryPerUserFetchDropsARepliesOfAnEarlierSession) {
     const std::vector<Case> cases = {
         {"settings", [&](Calls& c) { settings->fetchSettings(c.any(), c.any(), c.any()); }},
         {"recordings", [&](Calls& c) { recordings->fetchCalls(RecordingType::all, std::nullopt, c.any()); }},
-        {"calendar", [&](Calls& c) { calendar->fetchEvents("auth", "cal", c.any(), c.any(), c.any(), c.any()); }},
+        {"calendar", [&](Calls& c) { calendar->fetchEvents("auth", "cal", c.any(), c.any(), c.any(), c.any(), c.any()); }},
         {"statistics", [&](Calls& c) { statistics->fetchCalls(c.any(), c.any(), c.any()); }},
         {"lockdown", [&](Calls& c) { lockdown->fetchLockdownState(c.any(), c.any(), c.any()); }},
         {"account", [&](Calls& c) { account->fetchAccount(c.any(), c.any(), c.any()); }},

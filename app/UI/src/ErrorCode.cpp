@@ -24,4 +24,17 @@ long nsErrorCode(const std::exception_ptr& error) {
     }
 }
 
+std::string localizedDescription(const std::exception_ptr& error) {
+    if (!error) return "Unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::Error& e) {
+        return e.localizedDescription();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
 }  // namespace quorvo::ui

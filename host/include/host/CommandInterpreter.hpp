@@ -154,6 +154,7 @@ private:
     Outcome scroll(Arguments& args);
     Outcome drag(Arguments& args);
     Outcome shared(Arguments& args);
+    Outcome followLink(Arguments& args);
     Outcome notification(std::string_view name, Arguments& args);
     Outcome secretMenu(Arguments& args);
     Outcome login(Arguments& args);

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "ProviderPost.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/URL.hpp"
@@ -89,41 +90,33 @@ void onMain(std::function<void()> job) { DispatchQueue::main().async(std::move(j
 void post(std::string_view path, const nlohmann::json& body, Reply reply) {
     const auto base = Auth::endpoint();
     auto url = base.empty() ? std::nullopt : URL::make(base + std::string(path));
-    if (!url) {
-        onMain([reply = std::move(reply)] { reply(std::nullopt, makeAuthError(AuthErrorCode::networkError)); });
-        return;
-    }
-    URLRequest request(*url);
-    request.setHTTPMethod("POST");
-    request.setValue("application/json", "Content-Type");
-    request.setHTTPBody(Data::fromString(body.dump()));
-    auto task = net::URLSession::shared()->dataTask(
-        std::move(request), [reply = std::move(reply)](std::optional<Data> data, std::optional<net::HTTPURLResponse> response,
-                                                       std::optional<Error> error) {
-            std::optional<nlohmann::json> json;
-            std::optional<Error> failure;
-            if (error || !response) {
-                failure = makeAuthError(AuthErrorCode::networkError, error ? error->localizedDescription() : "");
-            } else {
-                const auto& bytes = data ? data->bytes() : std::vector<std::uint8_t>{};
-                auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-                if (!parsed.is_object()) {
-                    failure = makeAuthError(AuthErrorCode::internalError, "The provider's reply is not a JSON object");
-                } else if (response->statusCode() != 200) {
-                    const auto* message = parsed.contains("error") && parsed["error"].is_object() &&
-                                                  parsed["error"].contains("message") &&
-                                                  parsed["error"]["message"].is_string()
-                                              ? parsed["error"]["message"].get_ptr<const std::string*>()
-                                              : nullptr;
-                    failure = makeAuthError(message ? codeForMessage(*message) : AuthErrorCode::internalError,
-                                            message ? *message : "");
-                } else {
-                    json = std::move(parsed);
-                }
-            }
-            onMain([reply, json = std::move(json), failure = std::move(failure)] { reply(json, failure); });
-        });
-    task->resume();
+    detail::postToProvider(url, "application/json", Data::fromString(body.dump()),
+                           [reply = std::move(reply)](detail::ProviderReply answer) {
+                               if (answer.transportError) {
+                                   const auto& error = *answer.transportError;
+                                   const auto description = error.userInfo().empty() ? std::string()
+                                                                                     : error.localizedDescription();
+                                   return reply(std::nullopt, makeAuthError(AuthErrorCode::networkError, description));
+                               }
+                               if (!answer.object) {
+                                   return reply(std::nullopt, makeAuthError(AuthErrorCode::internalError,
+                                                                            "The provider's reply is not a JSON object"));
+                               }
+                               auto& parsed = *answer.object;
+                               if (answer.status != 200) {
+                                   const auto* message =
+                                       parsed.contains("error") && parsed["error"].is_object() &&
+                                               parsed["error"].contains("message") &&
+                                               parsed["error"]["message"].is_string()
+                                           ? parsed["error"]["message"].get_ptr<const std::string*>()
+                                           : nullptr;
+                                   return reply(std::nullopt,
+                                                makeAuthError(message ? codeForMessage(*message)
+                                                                      : AuthErrorCode::internalError,
+                                                              message ? *message : ""));
+                               }
+                               reply(std::move(parsed), std::nullopt);
+                           });
 }
 
 std::optional<std::string> text(const nlohmann::json& object, const char* key) {

@@ -73,6 +73,14 @@ bool registerLegacyCommand(std::string name, LegacyCommand command);
 /// The phone number of the seeded demo user.
 inline constexpr std::string_view demoPhoneNumber = "+15555550100";
 
+/// Spends a server code that the calendar provider issued with its tokens
+/// (CalendarProvider.cpp): true once, for a code whose grant holds both
+/// calendar scopes; false for an unknown, spent or narrower code.
+bool redeemCalendarServerCode(Sandbox& sandbox, const std::string& serverCode);
+/// A new server code of the calendar provider for `scopes` (addresses
+/// separated by blanks), as a completed sign-in would give the app.
+std::string issueCalendarServerCode(Sandbox& sandbox, const std::string& scopes);
+
 /// The account's stored settings as the "/v3/account" reply carries them
 /// under "values": {"account_settings":{"warning_tone":"0"|"1"}}.
 nlohmann::json accountSettingsValues(Sandbox& sandbox, std::int64_t userId);

@@ -1,5 +1,6 @@
 // The meeting calendar of the app API. A user links a calendar by handing
-// over the provider sign-in's server code ("/v3/calendar/oauth"); the link
+// over the provider sign-in's server code ("/v3/calendar/oauth", a code the
+// provider of CalendarProvider.cpp issued, taken once); the link
 // answers a calendar auth id and the calendar's id. The first events fetch
 // that asks for background reading ("Calendar-async: true") answers without
 // a sync time and finishes the reading, so the next fetch has the events;
@@ -42,11 +43,17 @@ std::string isoTime(std::chrono::system_clock::duration offset = {}) {
     return isoText(std::chrono::system_clock::now() + offset);
 }
 
-/// Now plus `days`, at `hour`:`minutes` UTC.
+/// Now plus `days`, at `hour`:`minutes` UTC, as the calendar provider writes
+/// meeting times: "YYYY-MM-DDTHH:MM:00+0000" (the app reads a numeric zone).
 std::string meetingTime(int days, int hour, int minutes = 0) {
     using namespace std::chrono;
     const auto today = floor<std::chrono::days>(system_clock::now());
-    return isoText(today + std::chrono::days(days) + hours(hour) + std::chrono::minutes(minutes));
+    const auto t = system_clock::to_time_t(today + std::chrono::days(days) + hours(hour) + std::chrono::minutes(minutes));
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:00+0000", &tm);
+    return buf;
 }
 
 struct TemplateEvent {
@@ -64,9 +71,9 @@ struct TemplateEvent {
 // What reading a calendar finds: one meeting with every detail, one without
 // a password (the user types it), one without dial-in details at all.
 constexpr TemplateEvent templateEvents[] = {
-    {"Weekly team sync", "Agenda in the shared notes", 1, 9, 30, 30, "q7Rt2x", "84512345678", "+16465588656",
+    {"Weekly team sync", "Agenda in the shared notes", 0, 9, 30, 30, "q7Rt2x", "84512345678", "+16465588656",
      "zoom", true, "confirmed"},
-    {"Customer interview", nullptr, 1, 14, 0, 45, nullptr, "93177720041", "+16469313860", "zoom", false,
+    {"Customer interview", nullptr, 0, 14, 0, 45, nullptr, "93177720041", "+16469313860", "zoom", false,
      "confirmed"},
     {"Quarterly review", "Numbers for Q4", 3, 16, 0, 60, nullptr, nullptr, nullptr, "google", false, "tentative"},
 };
@@ -171,6 +178,11 @@ Response link(const Request& request, Sandbox& sandbox) {
         }
         auto service = body->find("service");
         if (service == body->end() || *service != "google") return Response::text(400, "Unsupported calendar service");
+        // The code is the provider's server code of a sign-in with both
+        // calendar scopes; each is taken once.
+        if (!redeemCalendarServerCode(sandbox, code->get<std::string>())) {
+            return Response::text(400, "Invalid auth_code");
+        }
         auto& db = sandbox.database();
         // Signing in again renews the link the account already has.
         auto existing = db.queryOne("SELECT calendar_auth_id FROM app_calendar_links WHERE user_id = ?",

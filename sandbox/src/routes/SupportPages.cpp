@@ -14,6 +14,7 @@
 
 #include <charconv>
 
+#include "Encoding.hpp"
 #include "sandbox/LegalDocuments.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
@@ -101,21 +102,6 @@ Response articles(const Request& request, Sandbox& sandbox) {
                                               {"per_page", perPage},
                                               {"page_count", (count + perPage - 1) / perPage}}
                                    .dump());
-}
-
-std::string escapeHTML(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
 }
 
 Response helpBot(const Request& request, Sandbox&) {

@@ -24,6 +24,10 @@ void setConsentRequired(Sandbox& sandbox, std::int64_t userId, bool required) {
     appapi::setConsentRequired(sandbox, userId, required);
 }
 
+std::string issueCalendarServerCode(Sandbox& sandbox, const std::string& scopes) {
+    return appapi::issueCalendarServerCode(sandbox, scopes);
+}
+
 namespace {
 
 Handler probe(appapi::TokenPlacement placement) {

@@ -98,6 +98,9 @@ public:
     /// "ZendeskClientID" and "ZendeskURL" (core and help centre, anonymous
     /// identity) and "ZendeskChatKey" (chat); a missing text skips its part.
     static void setupZendesk();
+    /// The calendar provider's sign-in client: identifiers, first scope, the
+    /// calendar manager as its delegate, the earlier sign-in restored.
+    static void setupGoogleSignIn();
     void handleShortcutItem(const platform::app::ShortcutItem& item);
 
     /// Badge reset, developer label, `active`.

@@ -39,6 +39,10 @@ namespace quorvo::statistics {
 class AnalyticsUsageCoordinator;
 }
 
+namespace quorvo::calendar {
+class CalendarCoordinator;
+}
+
 namespace quorvo::record {
 
 class RecordCoordinator;
@@ -72,6 +76,7 @@ public:
     static constexpr double categoryDeletedDelay = 0.5;
     /// The tab controller's index of the record tab.
     static constexpr std::size_t recordTabIndex = 1;
+    static constexpr std::string_view calendarTabIdentifier = "CalendarTabBarItem";
 
     static std::shared_ptr<FreemiumCoordinator> make();
     FreemiumCoordinator();
@@ -83,6 +88,8 @@ public:
     std::shared_ptr<ui::Coordinator> allowTrackingCoordinator;
     /// Builds the statistics screen each time the recordings screen asks for it.
     std::shared_ptr<statistics::AnalyticsUsageCoordinator> analyticsUsageCoordinator;
+    /// The calendar tab's flow, made with the coordinator.
+    std::shared_ptr<calendar::CalendarCoordinator> calendarCoordinator;
     platform::rx::DisposeBag disposeBag;
 
     /// Builds a new tab screen and returns it.

@@ -25,6 +25,10 @@
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
 
+namespace quorvo::calendar {
+class CalendarCoordinator;
+}
+
 namespace quorvo::record {
 
 class MainViewController : public ui::BaseViewController {
@@ -62,6 +66,8 @@ public:
     virtual void mergeReminderStep();
     virtual void showAllowTrackingIfNeeded();
     virtual void updateCalendarButton();
+    /// Presents the calendar flow over the full screen.
+    virtual void calendarTapped();
     virtual void showBanner(bool show, bool animated);
     virtual void showRecordingsButton(bool show, bool animated);
     virtual void showSettingsButton(bool show, bool animated);
@@ -79,6 +85,7 @@ private:
     void presentMergeReminder();
     std::shared_ptr<const void> observerOwner_ = std::make_shared<int>(0);
     std::vector<std::shared_ptr<platform::ui::LayoutConstraint>> keptConstraints_;
+    std::shared_ptr<calendar::CalendarCoordinator> calendarCoordinator_;
 };
 
 }  // namespace quorvo::record

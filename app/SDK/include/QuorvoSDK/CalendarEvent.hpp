@@ -8,12 +8,16 @@
 // "record", "status". "end", "id", "start", "service" and "record" are
 // required (absent or null fails); the others read absent when missing or
 // null and are left out when written. A present key of another JSON type
-// fails the decode. "start" and "end" are date-time texts kept as they came.
+// fails the decode. "start" and "end" are date-time texts kept as they came;
+// `startDate` and `endDate` read them with the pattern
+// "yyyy-MM-dd'T'HH:mm:SSZ" (device locale, calendar and time zone; "SS" is
+// the fraction of the second, "Z" a zone such as +0000), on every call.
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/foundation/Coding.hpp"
+#include "platform/foundation/Date.hpp"
 
 namespace quorvo::sdk {
 
@@ -32,6 +36,13 @@ struct CalendarEvent {
     std::string service;
     bool record = false;
     std::optional<std::string> status;
+
+    static constexpr std::string_view datePattern = "yyyy-MM-dd'T'HH:mm:SSZ";
+
+    /// `start` read as a date; nothing when it does not parse.
+    std::optional<platform::Date> startDate() const;
+    /// `end` read the same way.
+    std::optional<platform::Date> endDate() const;
 
     void encode(platform::Encoder& encoder) const;
     static CalendarEvent decode(platform::Decoder& decoder);

@@ -58,11 +58,11 @@ public:
     /// GET "/v3/calendar/<auth id>/<calendar id>" with "Calendar-async: true".
     /// A 400 reply (the provider's sign-in expired) calls only `onBadRequest`.
     /// A reply without a sync time says the backend is still reading the
-    /// calendar in the background: it ends in `onCancelled`, and the events
-    /// come with the "calendar_events_synced" push and the next fetch.
+    /// calendar in the background: it ends in `onNotSynced` alone, and the
+    /// events come with the "calendar_events_synced" push and the next fetch.
     void fetchEvents(const std::string& calendarAuthId, const std::string& calendarId,
                      EventsSuccessCallback onSuccess, Request::CancelledCallback onCancelled,
-                     Request::FailureCallback onFailure, DoneCallback onBadRequest) const;
+                     Request::FailureCallback onFailure, DoneCallback onBadRequest, DoneCallback onNotSynced) const;
 
     /// PUT "/v3/calendar/event/<id>" {"meeting_id", "password",
     /// "phone_number", "record"}; success receives the event of the reply.

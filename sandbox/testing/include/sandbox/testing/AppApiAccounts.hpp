@@ -28,6 +28,14 @@ void deleteSession(Sandbox& sandbox, const std::string& token);
 /// Whether the user has to consent before the service answers (451).
 void setConsentRequired(Sandbox& sandbox, std::int64_t userId, bool required);
 
+/// Both calendar scopes of the calendar provider, as a sign-in grants them.
+inline constexpr std::string_view calendarScopes =
+    "https://www.googleapis.com/auth/calendar.readonly https://www.googleapis.com/auth/calendar.events.readonly "
+    "https://www.googleapis.com/auth/userinfo.email";
+/// A server code of the calendar provider for `scopes`, as a completed
+/// sign-in hands the app: "/v3/calendar/oauth" takes it once.
+std::string issueCalendarServerCode(Sandbox& sandbox, const std::string& scopes = std::string(calendarScopes));
+
 /// Probe endpoints answering {"code":0,"user":<id>} once the caller's token
 /// passes: "GET /v3/probe" (query item "token"), "POST /v2/probe" (form field
 /// "session[token]") and the legacy command "/api/?command=probe_session"

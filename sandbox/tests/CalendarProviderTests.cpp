@@ -1,0 +1,201 @@
+// The calendar provider's sign-in (authorisation page, code exchange,
+// revocation) and what the app API's calendar takes from it: only the
+// provider's server code of a grant with both calendar scopes, once.
+// Meeting ids with "/" or ".." reach their own event as one path segment.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <regex>
+
+#include "Encoding.hpp"
+#include "ScratchSandbox.hpp"
+#include "routes/AppApi.hpp"
+#include "sandbox/Sandbox.hpp"
+
+using namespace quorvo::sandbox;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* redirectURI = "com.quorvo.calendar:/oauth2redirect";
+const std::string calendarScopes =
+    "https://www.googleapis.com/auth/calendar.readonly https://www.googleapis.com/auth/calendar.events.readonly "
+    "https://www.googleapis.com/auth/userinfo.email";
+
+class CalendarProvider : public test::ScratchSandboxTest {
+protected:
+    void SetUp() override {
+        ScratchSandboxTest::SetUp();
+        demoUser = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
+        token = appapi::createSession(*sandbox, demoUser);
+    }
+
+    Response send(const std::string& method, const std::string& path,
+                  std::vector<std::pair<std::string, std::string>> query, std::string body = {},
+                  std::string contentType = "application/json") {
+        Request request;
+        request.method = method;
+        request.path = path;
+        request.target = path;
+        request.query = std::move(query);
+        request.headers["Content-Type"] = contentType;
+        request.body = std::move(body);
+        return sandbox->handle(std::move(request));
+    }
+    Response authorize(std::vector<std::pair<std::string, std::string>> query) {
+        return send("GET", "/o/oauth2/v2/auth", std::move(query));
+    }
+    std::vector<std::pair<std::string, std::string>> goodQuery(std::string state = "st4te") {
+        return {{"client_id", "client.apps"},
+                {"redirect_uri", redirectURI},
+                {"response_type", "code"},
+                {"scope", calendarScopes},
+                {"state", std::move(state)}};
+    }
+    Response form(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields) {
+        std::string body;
+        for (const auto& [k, v] : fields) body += (body.empty() ? "" : "&") + k + "=" + percentEncodeComponent(v);
+        return send("POST", path, {}, body, "application/x-www-form-urlencoded");
+    }
+    /// The "Allow" link's code of a fresh authorisation page.
+    std::string authorisedCode() {
+        auto page = authorize(goodQuery());
+        std::smatch match;
+        std::regex allow("href=\"[^\"]*\\?code=([^&\"]+)&amp;state=st4te\">Allow<");
+        EXPECT_TRUE(std::regex_search(page.body, match, allow)) << page.body;
+        std::string code = match.size() > 1 ? match[1].str() : std::string();
+        // The code travels percent-encoded ("4/" is "4%2F").
+        std::string decoded;
+        for (std::size_t i = 0; i < code.size(); ++i) {
+            if (code[i] == '%' && i + 2 < code.size()) {
+                decoded.push_back(static_cast<char>(std::stoi(code.substr(i + 1, 2), nullptr, 16)));
+                i += 2;
+            } else {
+                decoded.push_back(code[i]);
+            }
+        }
+        return decoded;
+    }
+    Response exchange(const std::string& code, bool withAudience = true, std::string client = "client.apps") {
+        std::vector<std::pair<std::string, std::string>> fields{
+            {"grant_type", "authorization_code"}, {"code", code}, {"client_id", client}, {"redirect_uri", redirectURI}};
+        if (withAudience) fields.emplace_back("audience", "server.apps");
+        return form("/o/oauth2/token", fields);
+    }
+    Response link(const std::string& code) {
+        return send("POST", "/v3/calendar/oauth", {{"token", token}},
+                    json{{"auth_code", code}, {"service", "google"}}.dump());
+    }
+
+    std::int64_t demoUser = 0;
+    std::string token;
+};
+
+TEST_F(CalendarProvider, TheAuthorisationPageRefusesBadRequestsAndEscapesWhatItEchoes) {
+    struct Case {
+        const char* drop;
+        const char* name;
+        const char* value;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"client_id", nullptr, nullptr, "invalid_request"},
+        {nullptr, "redirect_uri", "https://attacker.invalid/steal", "invalid_request"},
+        {nullptr, "redirect_uri", "javascript:alert(1)", "invalid_request"},
+        {nullptr, "response_type", "token", "unsupported_response_type"},
+        {"scope", nullptr, nullptr, "invalid_scope"},
+    };
+    for (const auto& c : cases) {
+        auto query = goodQuery();
+        std::erase_if(query, [&](const auto& item) { return c.drop && item.first == c.drop; });
+        for (auto& item : query) {
+            if (c.name && item.first == c.name) item.second = c.value;
+        }
+        auto page = authorize(query);
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(page.status, 400);
+        EXPECT_NE(page.body.find(c.error), std::string::npos);
+        EXPECT_EQ(page.body.find("<a "), std::string::npos) << "no way on from a refused request";
+    }
+
+    auto page = authorize(goodQuery("\"><script>x</script>"));
+    ASSERT_EQ(page.status, 200);
+    EXPECT_EQ(page.body.find("<script>"), std::string::npos);
+    EXPECT_NE(page.body.find("state=%22%3E%3Cscript%3Ex%3C%2Fscript%3E\">Allow"), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("error=access_denied&amp;state="), std::string::npos);
+    EXPECT_NE(page.body.find("<li>https://www.googleapis.com/auth/calendar.readonly</li>"), std::string::npos);
+}
+
+TEST_F(CalendarProvider, ACodeIsExchangedOnceAndItsServerCodeLinksTheCalendarOnce) {
+    const auto code = authorisedCode();
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(json::parse(exchange(code, true, "other.client").body)["error"], "invalid_grant");
+    EXPECT_EQ(json::parse(exchange(code).body)["error"], "invalid_grant")
+        << "a wrong client spends the code all the same";
+
+    auto reply = exchange(authorisedCode());
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    auto tokens = json::parse(reply.body);
+    EXPECT_EQ(tokens["scope"], calendarScopes);
+    ASSERT_TRUE(tokens["server_code"].is_string());
+    EXPECT_FALSE(json::parse(exchange(authorisedCode(), false).body).contains("server_code"))
+        << "no audience, no server code";
+
+    const auto serverCode = tokens["server_code"].get<std::string>();
+    EXPECT_EQ(link("made-up").body, "Invalid auth_code");
+    auto linked = link(serverCode);
+    ASSERT_EQ(linked.status, 200) << linked.body;
+    EXPECT_TRUE(json::parse(linked.body)["calendar_auth_id"].is_string());
+    EXPECT_EQ(link(serverCode).body, "Invalid auth_code");
+}
+
+TEST_F(CalendarProvider, AGrantWithoutTheCalendarScopesCannotLinkAndARevokedGrantCannotRefresh) {
+    auto query = goodQuery();
+    for (auto& item : query) {
+        if (item.first == "scope") item.second = "https://www.googleapis.com/auth/userinfo.email";
+    }
+    auto page = authorize(query);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(page.body, match, std::regex("code=4%2F([0-9a-f]+)")));
+    auto tokens = json::parse(exchange("4/" + match[1].str()).body);
+    EXPECT_EQ(link(tokens["server_code"]).body, "Invalid auth_code");
+
+    const auto refresh = tokens["refresh_token"].get<std::string>();
+    auto refreshed = form("/o/oauth2/token",
+                          {{"grant_type", "refresh_token"}, {"refresh_token", refresh}, {"client_id", "client.apps"}});
+    EXPECT_EQ(refreshed.status, 200);
+    EXPECT_EQ(form("/o/oauth2/revoke", {{"token", refresh}}).status, 200);
+    EXPECT_EQ(json::parse(form("/o/oauth2/revoke", {{"token", refresh}}).body)["error"], "invalid_token");
+    EXPECT_EQ(json::parse(form("/o/oauth2/token", {{"grant_type", "refresh_token"},
+                                                    {"refresh_token", refresh},
+                                                    {"client_id", "client.apps"}})
+                              .body)["error"],
+              "invalid_grant");
+    EXPECT_EQ(json::parse(form("/o/oauth2/token", {{"grant_type", "password"}, {"client_id", "c"}}).body)["error"],
+              "unsupported_grant_type");
+}
+
+TEST_F(CalendarProvider, AnEventIdWithSlashesOrDotsIsOneEscapedPathSegment) {
+    auto linked = json::parse(link(appapi::issueCalendarServerCode(*sandbox, calendarScopes)).body);
+    const auto authId = linked["calendar_auth_id"].get<std::string>();
+    const auto calendarId = linked["calendars"][0]["id"].get<std::string>();
+    auto events = json::parse(send("GET", "/v3/calendar/" + percentEncodeComponent(authId) + "/" +
+                                              percentEncodeComponent(calendarId),
+                                   {{"token", token}})
+                                  .body)["meeting_events"];
+    ASSERT_FALSE(events.empty());
+    const std::string odd = "../evt/..";
+    sandbox->database().execute("UPDATE app_calendar_events SET event_id = ? WHERE event_id = ?",
+                                {odd, events[0]["id"].get<std::string>()});
+
+    const json details{{"meeting_id", "1"}, {"password", "p"}, {"phone_number", "+1"}, {"record", true}};
+    auto updated = send("PUT", "/v3/calendar/event/" + percentEncodeComponent(odd), {{"token", token}}, details.dump());
+    ASSERT_EQ(updated.status, 200) << updated.body;
+    EXPECT_EQ(json::parse(updated.body)["id"], odd);
+    // Unescaped, the same text is several segments and no event's path.
+    EXPECT_EQ(send("PUT", "/v3/calendar/event/" + odd, {{"token", token}}, details.dump()).status, 404);
+    EXPECT_EQ(send("DELETE", "/v3/calendar/event/" + percentEncodeComponent(odd), {{"token", token}}).status, 200);
+}
+
+}  // namespace
