@@ -21,6 +21,7 @@
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoManagers/TambloAnalyticsManager.hpp"
 #include "QuorvoRecord/MainViewController.hpp"
+#include "QuorvoRecord/RecordingsRootViewController.hpp"
 #include "QuorvoRecord/MergeReminderViewController.hpp"
 #include "QuorvoRecord/RecordButton.hpp"
 #include "QuorvoRecord/RecordingLine.hpp"
@@ -261,6 +262,14 @@ bool AppDelegate::didFinishLaunching() {
             [](const sdk::TranscriptionObject& transcript,
                const sdk::Call& call) -> std::shared_ptr<platform::ui::ViewController> {
             return player::makeTranscriptScreen(std::make_shared<sdk::TranscriptionObject>(transcript), call);
+        };
+    });
+    step("recordingsScreen", [] {
+        // The recordings screen (the paged table in its container) that the
+        // "recordings" link and the "view_recordings" shortcut present.
+        record::registerRecordingsStoryboard();
+        actions().presentPhoneRecordings = [] {
+            recordings::RecordingsManager::shared()->presentRecordingsScreen(sdk::RecordingType::phoneRecording);
         };
     });
     return true;

@@ -201,6 +201,8 @@ void RecordingSearchTableViewController::viewDidLoad() {
     WordSearchTableScreen::viewDidLoad();
     styleScreen();
     searchBox->setAccessibilityIdentifier("WordSearchBox");
+    searchBox->textfield->setAccessibilityIdentifier("WordSearchField");
+    tableView->setAccessibilityIdentifier("WordSearchResults");
     navigationItem().setTitleView(searchBox);
     std::weak_ptr<RecordingSearchTableViewController> weak = weakAs<RecordingSearchTableViewController>();
     searchBox->onTextChanged = [weak](const std::string& text) {
@@ -320,6 +322,7 @@ void RecordingSearchTableViewController::showOccurrences(ui::IndexPath path) {
 void RecordingSearchResultTableViewController::viewDidLoad() {
     WordSearchTableScreen::viewDidLoad();
     styleScreen();
+    tableView->setAccessibilityIdentifier("WordSearchOccurrences");
     if (word) navigationItem().setTitle(platform::capitalized(*word));
     findOccurrences();
 }

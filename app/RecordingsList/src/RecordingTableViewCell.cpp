@@ -129,6 +129,7 @@ void RecordingTableViewCell::configure(const std::optional<sdk::Call>& call) {
     const bool memo = audio && audio->recordingType == sdk::RecordingType::voiceRecording;
     recordingImageView->setImage(ui::Image::named(memo ? "Icon.MicCircle" : "Icon.PhoneCircle"));
     titleLabel->setText(call ? call->label : std::nullopt);
+    wordSearchButton->setAccessibilityIdentifier(std::string(wordSearchButtonIdentifier) + (call ? "-" + call->id : ""));
     updateDownloadStatus();
 }
 

@@ -72,6 +72,8 @@ bool registerLegacyCommand(std::string name, LegacyCommand command);
 
 /// The phone number of the seeded demo user.
 inline constexpr std::string_view demoPhoneNumber = "+15555550100";
+/// The phone number of the seeded user with a large library (200 calls).
+inline constexpr std::string_view libraryPhoneNumber = "+15555550102";
 
 /// The account's stored settings as the "/v3/account" reply carries them
 /// under "values": {"account_settings":{"warning_tone":"0"|"1"}}.

@@ -3,7 +3,8 @@
 // "recording"): an icon by recording type ("Icon.MicCircle" for a voice
 // memo, "Icon.PhoneCircle" otherwise), the label, the creation date
 // (medium date, short time) and the audio's duration (m:ss, or h:mm:ss from
-// an hour on, zero-padded), and a word-search button.
+// an hour on, zero-padded), and a word-search button (identifier
+// "RecordingWordSearchButton-<call id>").
 //
 // Selecting the row plays the call when its audio is on the device (unless
 // the player already holds it); otherwise it starts the store's download
