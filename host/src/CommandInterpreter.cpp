@@ -101,6 +101,7 @@ constexpr CommandInfo kCommands[] = {
     {"phone", "[end [FILE]]", "print the phone's calls, or end the connected one (speaking the audio FILE into it)"},
     {"recordings", "[refresh]", "print the calls the recordings store holds (refresh: from the backend first)"},
     {"legalUpdate", "", "the built-in sandbox publishes new legal documents: signed-in users must consent again"},
+    {"sandboxSetting", "KEY VALUE", "change a setting of the built-in sandbox (recordings.page_size 50, ...)"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -450,6 +451,16 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::failed;
         }
         out_ << "legalUpdate: the legal documents are at version " << publishLegalUpdate() << std::endl;
+    } else if (name == "sandboxSetting") {
+        auto key = args.word();
+        auto value = args.word();
+        if (!key || !value || !args.atEnd()) return Outcome::invalid;
+        if (!sandboxSetting) {
+            args.error = "sandboxSetting: only the built-in sandbox has settings";
+            return Outcome::failed;
+        }
+        sandboxSetting(*key, *value);
+        out_ << "sandboxSetting: " << *key << " = " << *value << std::endl;
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {

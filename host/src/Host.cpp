@@ -281,6 +281,9 @@ int runHost(const HostOptions& options) {
         commands.publishLegalUpdate = [&sandbox] {
             return static_cast<long long>(quorvo::sandbox::publishLegalUpdate(sandbox->database()));
         };
+        commands.sandboxSetting = [&sandbox](const std::string& key, const std::string& value) {
+            sandbox->setSetting(key, value);
+        };
     }
     const int status = runCommands(options, commands);
     platform::system::Telephony::setNetwork(nullptr);  // the sandbox goes before the phone's state

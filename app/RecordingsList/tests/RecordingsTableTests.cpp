@@ -72,74 +72,83 @@ protected:
     int hideRequests = 0;
 };
 
-TEST_F(PagedTableTest, TheSyncSectionShowsOnlyWithANextPageAndCalls) {
-    open({callJSON("a", 30, "", "Alpha"), callJSON("b", 20, "", "Beta")}, "c");
+/// Calls `from` to `to` (exclusive) of one long list, newest first.
+std::vector<Json> slice(int from, int to, const std::string& prefix) {
+    auto all = manyCalls(to, prefix);
+    return {all.begin() + from, all.end()};
+}
+
+TEST_F(PagedTableTest, AFullFirstPageListsTheCallsWithTheSyncRow) {
+    open(slice(0, 50, "s"), "s50");
     EXPECT_EQ(table->tableView->numberOfSections(), 2);
     EXPECT_EQ(table->tableView->numberOfRows(1), 1);
-    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(player::AudioPlayerManager::shared()->callList.size(), 2u);
+    EXPECT_EQ(table->recordings.size(), 50u);
+    EXPECT_EQ(shownIds().front(), "s0");
+    EXPECT_EQ(player::AudioPlayerManager::shared()->callList.size(), 50u);
     EXPECT_EQ(count("screen_voice_memo_log"), 1) << "the store's type is all";
     EXPECT_EQ(table->view()->accessibilityIdentifier(), "RecordingsListViewController");
     ASSERT_TRUE(table->navigationItem().rightBarButtonItem());
     EXPECT_EQ(table->navigationItem().rightBarButtonItem()->accessibilityIdentifier(), "CloseRecordingsButton");
     EXPECT_TRUE(player->onFullScreenTapped) << "the navigation handed the mini player on";
-    TearDown();
-    SetUp();
-    open({}, "c");
+}
+
+TEST_F(PagedTableTest, WithoutANextPageOrCallsThereIsNoSyncRow) {
+    open({callJSON("a", 30, "", "Alpha"), callJSON("b", 20, "", "Beta")}, "c");
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(table->tableView->numberOfSections(), 1) << "a short page: no next page";
+    manager->hasNextPage = true;
+    table->recordings.clear();
+    manager->applyPage({}, 0);
+    manager->hasNextPage = true;
+    table->reloadRecordings();
+    ui.settle();
     EXPECT_EQ(table->tableView->numberOfSections(), 1) << "no calls: no sync row";
 }
 
 TEST_F(PagedTableTest, LaterPagesInsertOnlyTheirRowsAndTheLastPageReloads) {
-    auto first = manyCalls(10, "p");
-    open(first, "p10");
-    ASSERT_EQ(table->recordings.size(), 10u);
-    auto second = manyCalls(20, "p");
-    second.erase(second.begin(), second.begin() + 10);
-    servePage("/v3/recording", second, "p20");
+    open(slice(0, 50, "p"), "p50");
+    ASSERT_EQ(table->recordings.size(), 50u);
+    ASSERT_EQ(table->tableView->numberOfSections(), 2);
+    servePage("/v3/recording", slice(50, 100, "p"), "p100");
     // The sync row shows: the next page is asked for 0.35 s later.
     table->tableView->scrollToRow({1, 0}, ui::TableViewScrollPosition::bottom, false);
-    ui.settle();
+    table->tableView->layoutIfNeeded();
     const int before = requestsTo("/v3/recording");
     advanceSeconds(0.34);
     EXPECT_EQ(requestsTo("/v3/recording"), before);
     advanceSeconds(0.02);
     ui.settle();
     EXPECT_EQ(requestsTo("/v3/recording"), before + 1);
-    EXPECT_EQ(table->recordings.size(), 20u);
-    EXPECT_EQ(table->tableView->numberOfRows(0), 20);
+    EXPECT_EQ(table->recordings.size(), 100u);
+    EXPECT_EQ(table->tableView->numberOfRows(0), 100);
     EXPECT_EQ(table->tableView->numberOfSections(), 2);
 
     // The last page: the whole table reloads and the sync row goes.
-    auto third = manyCalls(25, "p");
-    third.erase(third.begin(), third.begin() + 20);
-    servePage("/v3/recording", third);
+    servePage("/v3/recording", slice(100, 105, "p"));
     manager->downloadNextPage();
     ui.settle();
-    EXPECT_EQ(table->tableView->numberOfRows(0), 25);
+    EXPECT_EQ(table->tableView->numberOfRows(0), 105);
     EXPECT_EQ(table->tableView->numberOfSections(), 1);
 }
 
 TEST_F(PagedTableTest, OverlappingReloadsNeverBatchAgainstStaleRows) {
-    // A later page is current and more remain, so every reload diffs. The
-    // second reload comes while the first diff runs; the store changes in
-    // between. Each batch must match the rows the table shows (the table
-    // checks the counts), and the end state is the store's list.
-    auto calls = manyCalls(10, "o");
-    open(calls, "o10");
-    auto second = manyCalls(14, "o");
-    second.erase(second.begin(), second.begin() + 10);
-    servePage("/v3/recording", second, "o14");
-    manager->downloadNextPage();
-    world.runUntilIdle();
-    // Two reloads back to back, the store gaining a further page between.
+    // A later page is current and more remain, so every reload diffs away
+    // from the main queue. The second reload is asked for while the first
+    // diff runs, after the store gained another page: applied against the
+    // rows the first diff started from, its batch would not match the
+    // table's rows (the table checks the counts and stops the process).
+    open(slice(0, 50, "o"), "o50");
+    std::vector<sdk::Call> second, third;
+    for (int i = 0; i < 5; ++i) second.push_back(makeCall("second-" + std::to_string(i)));
+    for (int i = 0; i < 5; ++i) third.push_back(makeCall("third-" + std::to_string(i)));
+    manager->applyPage(second, 1);
+    manager->hasNextPage = true;
     table->reloadRecordings();
-    auto third = manyCalls(18, "o");
-    third.erase(third.begin(), third.begin() + 14);
-    servePage("/v3/recording", third, "o18");
-    manager->downloadNextPage();
+    manager->applyPage(third, 2);
+    manager->hasNextPage = true;
     table->reloadRecordings();
     ui.settle();
-    EXPECT_EQ(table->tableView->numberOfRows(0), 18);
+    EXPECT_EQ(table->tableView->numberOfRows(0), 60);
     EXPECT_EQ(idsOf(table->recordings), idsOf(manager->calls()));
 }
 
@@ -234,6 +243,7 @@ TEST_F(PagedTableTest, TheWordSearchButtonSelectsTheRowAndPushesTheSearch) {
     open({callJSON("a", 30, "", "Alpha"), callJSON("b", 20, "", "Beta")});
     auto* row = dynamic_cast<RecordingTableViewCell*>(table->tableView->cellForRow({0, 1}).get());
     ASSERT_TRUE(row);
+    EXPECT_EQ(row->wordSearchButton->accessibilityIdentifier(), "RecordingWordSearchButton-b");
     row->pressedWordSearch();
     ui.settle();
     EXPECT_EQ(table->tableView->indexPathForSelectedRow(), (ui::IndexPath{0, 1}));
@@ -248,6 +258,7 @@ TEST_F(PagedTableTest, TheWordSearchButtonSelectsTheRowAndPushesTheSearch) {
 
 TEST_F(PagedTableTest, TheRowShowsIconDurationDateAndTitle) {
     makeStore({});
+    registerRecordingRowInterfaceFile();
     struct Case {
         std::optional<sdk::RecordingType> type;
         double duration;
@@ -284,10 +295,12 @@ TEST_F(PagedTableTest, ADownloadSpinsThenFillsTheRingAndPlaysOnlyIfStillSelected
         row->configure(makeCall(id, "Remote", 40, std::nullopt, "https://media.example.test/" + id + ".mp3"));
         int plays = 0;
         row->onShouldPlayRecording = [&plays](const platform::URL&) { ++plays; };
-        // The waiting state: the spinner in place of the duration.
+        // The waiting state of a selection that started the download: the
+        // spinner in place of the duration (the store's download itself is
+        // stood in for by its entry).
+        row->TableViewCell::setSelected(true, false);
         row->showProgress(true, false);
         row->progressCircle->showSyncIndicator(true, false);
-        row->setSelected(true, false);
         EXPECT_TRUE(row->durationLabel->isHidden());
         EXPECT_FALSE(row->progressCircle->isHidden());
         manager->audioFileDownloads[id].progress = 0.5;
@@ -298,7 +311,7 @@ TEST_F(PagedTableTest, ADownloadSpinsThenFillsTheRingAndPlaysOnlyIfStillSelected
         // The file arrives: the ring fills, the duration grows back.
         manager->audioFileDownloads.erase(id);
         cacheAudio(id);
-        if (!stillSelected) row->setSelected(false, false);
+        if (!stillSelected) row->TableViewCell::setSelected(false, false);
         advanceSeconds(0.2);
         advanceSeconds(0.6);
         EXPECT_EQ(row->progressCircle->progress, 1);

@@ -126,6 +126,9 @@ public:
     /// users must consent again); answers the version. Set by the host when it
     /// runs the built-in sandbox.
     std::function<long long()> publishLegalUpdate;
+    /// Changes a setting of the backend (for example "recordings.page_size");
+    /// set by the host when it runs the built-in sandbox.
+    std::function<void(const std::string& key, const std::string& value)> sandboxSetting;
 
     /// The launched application's system entry points; set by the host.
     struct App {
