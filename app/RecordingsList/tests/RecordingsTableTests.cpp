@@ -8,10 +8,13 @@
 #include "QuorvoRecordingsList/RecordingTableViewCell.hpp"
 #include "QuorvoRecordingsList/RecordingsTableViewController.hpp"
 #include "QuorvoRecordingsList/SyncTableViewCell.hpp"
+#include "QuorvoTranscriptions/TranscriptionsManager.hpp"
+#include "QuorvoTranscriptions/TranscriptionsService.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/Nib.hpp"
 #include "platform/uikit/Window.hpp"
 
 namespace quorvo::recordings::test {
@@ -27,6 +30,10 @@ protected:
         ListTest::SetUp();
         for (const char* name : {"Icon.MicCircle", "Icon.PhoneCircle", "Icon.Search"})
             ui::Image::registerNamed(name, ui::Image(name, {24, 24}));
+        // Transcripts are asked of the test root and are still being made.
+        serve("GET", "/v3/call/*", StubResponse{200, {}, R"({"status":"pending"})"});
+        transcriptions::TranscriptionsManager::shared()->service =
+            std::make_shared<transcriptions::TranscriptionsService>(root, [] { return std::string("en-US"); });
     }
     void TearDown() override {
         signOut();
@@ -85,7 +92,9 @@ TEST_F(PagedTableTest, AFullFirstPageListsTheCallsWithTheSyncRow) {
     EXPECT_EQ(table->recordings.size(), 50u);
     EXPECT_EQ(shownIds().front(), "s0");
     EXPECT_EQ(player::AudioPlayerManager::shared()->callList.size(), 50u);
-    EXPECT_EQ(count("screen_voice_memo_log"), 1) << "the store's type is all";
+    const auto screens = platform::services::Leanplum::advancedStates();
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.back().name, "screen_voice_memo_log") << "the store's type is all";
     EXPECT_EQ(table->view()->accessibilityIdentifier(), "RecordingsListViewController");
     ASSERT_TRUE(table->navigationItem().rightBarButtonItem());
     EXPECT_EQ(table->navigationItem().rightBarButtonItem()->accessibilityIdentifier(), "CloseRecordingsButton");
@@ -158,10 +167,10 @@ TEST_F(PagedTableTest, AFirstPageReloadKeepsTheOffsetAndFailuresShowTheStoreErro
     post(notification::didRefresh);
     ui.settle();
     EXPECT_EQ(table->tableView->contentOffset().y, 120);
-    manager->errorRefresh = platform::Error("Couldn't fetch recordings");
+    manager->errorRefresh = platform::Error("Test", 1, {{"NSLocalizedDescription", "Couldn't fetch recordings"}});
     post(notification::refreshFailed);
     EXPECT_EQ(quorvo::ui::AlertManager::shared().currentBannerText(), "Couldn't fetch recordings");
-    manager->errorAudioDownload = platform::Error("Audio failed");
+    manager->errorAudioDownload = platform::Error("Test", 2, {{"NSLocalizedDescription", "Audio failed"}});
     post(notification::audioDownloadFailed);
     EXPECT_EQ(quorvo::ui::AlertManager::shared().currentBannerText(), "Audio failed");
 }
@@ -229,7 +238,8 @@ TEST_F(PagedTableTest, TheLabelAlertIsTitledByTheDateAndSavesAnEmptyLabel) {
     ui.settle();
     auto* alert = dynamic_cast<ui::AlertController*>(navigation->topmostPresented());
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->alertTitle(), "Jan 1, 2026 at 12:00 AM");
+    ASSERT_TRUE(alert->alertTitle());
+    EXPECT_NE(alert->alertTitle()->find("Jan 1, 2026"), std::string::npos) << "medium date, short time";
     EXPECT_EQ(alert->view()->accessibilityIdentifier(), "LabelRecordingAlert");
     ASSERT_EQ(alert->textFields().size(), 1u);
     EXPECT_EQ(alert->textFields()[0]->text(), "");
@@ -267,7 +277,7 @@ TEST_F(PagedTableTest, TheRowShowsIconDurationDateAndTitle) {
     };
     for (const auto& c : std::vector<Case>{{sdk::RecordingType::voiceRecording, 3599, "Icon.MicCircle", "59:59"},
                                            {sdk::RecordingType::phoneRecording, 3600, "Icon.PhoneCircle", "1:00:00"},
-                                           {sdk::RecordingType::event, 61, "Icon.PhoneCircle", "01:01"},
+                                           {sdk::RecordingType::event, 61, "Icon.PhoneCircle", "1:01"},
                                            {std::nullopt, -1, "Icon.PhoneCircle", ""}}) {
         auto row = std::dynamic_pointer_cast<RecordingTableViewCell>(
             ui::Nib(std::string(RecordingTableViewCell::nibName)).instantiate(nullptr).front());

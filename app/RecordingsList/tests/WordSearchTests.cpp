@@ -7,6 +7,7 @@
 #include "QuorvoPlayer/AudioPlayerManager.hpp"
 #include "QuorvoRecordingsList/RecordingSearchTableViewController.hpp"
 #include "QuorvoTranscriptions/TranscriptionsManager.hpp"
+#include "QuorvoTranscriptions/TranscriptionsService.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/uikit/NavigationController.hpp"
@@ -54,7 +55,7 @@ TEST(WordSearchRules, AHundredThousandWordTranscriptListsEachWordOnce) {
     for (int i = 0; i < 100'000; ++i) texts.push_back(i % 2 ? "budget" : "meeting" + std::to_string(i % 50));
     const auto words = transcript(texts);
     EXPECT_EQ(matchingWords(words, "budget"), (Strings{"budget"}));
-    EXPECT_EQ(matchingWords(words, "meeting4").size(), 11u);
+    EXPECT_EQ(matchingWords(words, "meeting4").size(), 6u) << "meeting4, meeting40 ... meeting48";
     EXPECT_EQ(findWordOccurrences(words, "budget").size(), 50'000u);
 }
 
@@ -99,6 +100,10 @@ protected:
     void SetUp() override {
         ListTest::SetUp();
         makeStore({});
+        // The transcript is still being made: the manager keeps asking.
+        serve("GET", "/v3/call/*", StubResponse{200, {}, R"({"status":"pending"})"});
+        transcriptions::TranscriptionsManager::shared()->service =
+            std::make_shared<transcriptions::TranscriptionsService>(root, [] { return std::string("en-US"); });
         registerRecordingsScenes();
         call = makeCall("t1", "Budget", 30);
         other = makeCall("t2", "Other", 30);
@@ -149,7 +154,7 @@ TEST_F(WordSearchScreenTest, WithoutATranscriptTheFieldWaitsAndOnlyThisCallsNoti
     post(TranscriptionsManager::downloadedNotification, {{"recording", std::string("t1")}, {"transcription", 7}});
     post(TranscriptionsManager::downloadFailedNotification, {{"recording", other}});
     EXPECT_TRUE(processing());
-    EXPECT_EQ(navigation->viewControllers().back(), search);
+    EXPECT_EQ(navigation->viewControllers().back(), search) << quorvo::ui::AlertManager::shared().currentBannerText();
 
     post(TranscriptionsManager::downloadedNotification,
          {{"recording", call}, {"transcription", words({"Call", "call", "recall", "called", "CALL"})}});
@@ -159,6 +164,7 @@ TEST_F(WordSearchScreenTest, WithoutATranscriptTheFieldWaitsAndOnlyThisCallsNoti
     search->searchBox->textChanged();
     EXPECT_EQ(search->searchResults, (Strings{"call", "called", "recall"}));
     EXPECT_EQ(search->tableView->numberOfRows(0), 3);
+    search->tableView->layoutIfNeeded();
     auto* row = dynamic_cast<TranscriptionSearchResultTableViewCell*>(search->tableView->cellForRow({0, 1}).get());
     ASSERT_TRUE(row);
     EXPECT_EQ(row->label->text(), "Called");
@@ -175,7 +181,7 @@ TEST_F(WordSearchScreenTest, FailuresShowTheirBannerAndCloseTheScreen) {
     };
     const std::vector<Case> cases{
         {TranscriptionsManager::downloadFailedNotification,
-         {{"recording", call}, {"error", platform::Error("The server is busy")}},
+         {{"recording", call}, {"error", platform::Error("Test", 1, {{"NSLocalizedDescription", "The server is busy"}})}},
          "The server is busy"},
         {TranscriptionsManager::downloadFailedNotification, {{"recording", call}, {"error", 42}},
          "Failed to download the transcription"},
