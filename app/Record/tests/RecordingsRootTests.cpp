@@ -115,7 +115,8 @@ TEST_F(RecordingsRootTest, TheMiniPlayerSlidesInOnStateChangesAndOutWhenTheTable
 TEST_F(RecordingsRootTest, TheKeyboardSpacerFollowsTheKeyboardWithItsDefaults) {
     open();
     const double inset = window->safeAreaInsets().bottom;
-    EXPECT_EQ(root->constraintKeyboardSpacerViewHeight->constant(), inset);
+    ASSERT_GT(inset, 0);
+    EXPECT_EQ(root->keyboardSpacerView->alpha(), 0);
     auto center = platform::NotificationCenter::defaultCenter();
     center->post(ui::Keyboard::willShowNotification, nullptr, {});
     ui.settle();

@@ -202,6 +202,7 @@ void RecordingSearchTableViewController::viewDidLoad() {
     styleScreen();
     searchBox->setAccessibilityIdentifier("WordSearchBox");
     searchBox->textfield->setAccessibilityIdentifier("WordSearchField");
+    searchBox->icon->setAccessibilityIdentifier("WordSearchIcon");
     tableView->setAccessibilityIdentifier("WordSearchResults");
     navigationItem().setTitleView(searchBox);
     std::weak_ptr<RecordingSearchTableViewController> weak = weakAs<RecordingSearchTableViewController>();
