@@ -170,23 +170,11 @@ void RecordingsRootViewController::viewWillAppear(bool animated) {
 void RecordingsRootViewController::onDidReceiveState() { showAudioPlayer(); }
 
 void RecordingsRootViewController::showAudioPlayer() {
-    if (audioPlayerBottomConstraint->constant() == 0) return;
-    auto root = view();
-    auto constraint = audioPlayerBottomConstraint;
-    ui::View::animate(0.4, 0, 0, [root, constraint] {
-        constraint->setConstant(0);
-        root->layoutIfNeeded();
-    });
+    recordings::slideAudioPlayer(view(), audioPlayerBottomConstraint, true, audioPlayerHiddenOffset);
 }
 
 void RecordingsRootViewController::hideAudioPlayer() {
-    if (audioPlayerBottomConstraint->constant() != 0) return;
-    auto root = view();
-    auto constraint = audioPlayerBottomConstraint;
-    ui::View::animate(0.4, 0, 0, [root, constraint] {
-        constraint->setConstant(audioPlayerHiddenOffset);
-        root->layoutIfNeeded();
-    });
+    recordings::slideAudioPlayer(view(), audioPlayerBottomConstraint, false, audioPlayerHiddenOffset);
 }
 
 void RecordingsRootViewController::showLowVolumeView(bool animated) {

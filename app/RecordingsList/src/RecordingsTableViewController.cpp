@@ -527,6 +527,18 @@ void RecordingsTableViewController::showTranscriptions(const sdk::TranscriptionO
         player::makeTranscriptScreen(std::make_shared<sdk::TranscriptionObject>(transcription), *engine->call), true);
 }
 
+// ---- Mini player
+
+void slideAudioPlayer(const std::shared_ptr<ui::View>& root, const std::shared_ptr<ui::LayoutConstraint>& bottomConstraint,
+                      bool shown, double hiddenConstant) {
+    if ((bottomConstraint->constant() == 0) == shown) return;
+    const double target = shown ? 0 : hiddenConstant;
+    ui::View::animate(0.4, 0, 0, [root, bottomConstraint, target] {
+        bottomConstraint->setConstant(target);
+        root->layoutIfNeeded();
+    });
+}
+
 // ---- Navigation
 
 void RecordingsNavigationController::viewDidLoad() {

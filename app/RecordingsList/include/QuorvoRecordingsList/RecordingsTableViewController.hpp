@@ -37,6 +37,7 @@
 #include "platform/foundation/URL.hpp"
 #include "platform/uikit/ActivityIndicatorView.hpp"
 #include "platform/uikit/ImpactFeedbackGenerator.hpp"
+#include "platform/uikit/LayoutConstraint.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/TableView.hpp"
 #include "platform/uikit/TableViewDataSource.hpp"
@@ -148,6 +149,13 @@ public:
 
     void viewDidLoad() override;
 };
+
+/// Slides the mini player bar in (its bottom constraint to 0) or out (to
+/// `hiddenConstant`) over 0.4 s, laying out `root`; nothing when it is
+/// already there. Shared by the screens that hold the bar.
+void slideAudioPlayer(const std::shared_ptr<platform::ui::View>& root,
+                      const std::shared_ptr<platform::ui::LayoutConstraint>& bottomConstraint, bool shown,
+                      double hiddenConstant);
 
 /// The navigation of the recordings screen with its table as root.
 std::shared_ptr<RecordingsNavigationController> makeRecordingsNavigation();
