@@ -111,6 +111,7 @@ constexpr CommandInfo kCommands[] = {
     {"legalUpdate", "", "the built-in sandbox publishes new legal documents: signed-in users must consent again"},
     {"remoteConfig", "KEY JSON",
      "the built-in sandbox's remote configuration sets KEY to the JSON value (the app sees it at its next launch)"},
+    {"sandboxSetting", "KEY VALUE", "change a setting of the built-in sandbox (recordings.page_size 50, ...)"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -504,6 +505,16 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::failed;
         }
         out_ << "remoteConfig: " << *key << " = " << *value << std::endl;
+    } else if (name == "sandboxSetting") {
+        auto key = args.word();
+        auto value = args.word();
+        if (!key || !value || !args.atEnd()) return Outcome::invalid;
+        if (!sandboxSetting) {
+            args.error = "sandboxSetting: only the built-in sandbox has settings";
+            return Outcome::failed;
+        }
+        sandboxSetting(*key, *value);
+        out_ << "sandboxSetting: " << *key << " = " << *value << std::endl;
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {

@@ -292,6 +292,9 @@ int runHost(const HostOptions& options) {
             if (!set) return set.error();
             return std::nullopt;
         };
+        commands.sandboxSetting = [&sandbox](const std::string& key, const std::string& value) {
+            sandbox->setSetting(key, value);
+        };
     }
     const int status = runCommands(options, commands);
     platform::system::Telephony::setNetwork(nullptr);  // the sandbox goes before the phone's state

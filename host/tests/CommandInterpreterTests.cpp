@@ -463,6 +463,16 @@ TEST_F(CommandInterpreterTest, SdkPrintsTheRecordedCallsInOrderOrThoseOfOneSDK) 
     EXPECT_EQ(commands.execute("sdk a b"), Outcome::invalid);
 }
 
+TEST_F(CommandInterpreterTest, SandboxSettingNeedsTheBuiltInSandboxAndAKeyAndValue) {
+    EXPECT_EQ(commands.execute("sandboxSetting recordings.page_size 50"), Outcome::failed);
+    std::vector<std::pair<std::string, std::string>> set;
+    commands.sandboxSetting = [&set](const std::string& key, const std::string& value) { set.emplace_back(key, value); };
+    EXPECT_EQ(commands.execute("sandboxSetting recordings.page_size"), Outcome::invalid);
+    EXPECT_EQ(commands.execute("sandboxSetting a b c"), Outcome::invalid);
+    EXPECT_EQ(commands.execute("sandboxSetting recordings.page_size 50"), Outcome::done);
+    EXPECT_EQ(set, (std::vector<std::pair<std::string, std::string>>{{"recordings.page_size", "50"}}));
+}
+
 TEST_F(CommandInterpreterTest, HelpListsEveryCommandAndShowsOne) {
     EXPECT_EQ(commands.execute("help"), Outcome::done);
     for (const auto& name : CommandInterpreter::commandNames()) {

@@ -109,3 +109,39 @@ TEST_F(SandboxRecordings, LabelsAndDialInBodiesAreValidated) {
                                         .body)["did"],
               "+15550001");
 }
+
+namespace {
+
+TEST_F(SandboxRecordings, TheLibraryUserPagesThroughTwoHundredCallsNewestFirst) {
+    const auto user = appapi::userWithPhoneNumber(*sandbox, std::string(appapi::libraryPhoneNumber));
+    ASSERT_TRUE(user);
+    const auto token = appapi::createSession(*sandbox, *user);
+    std::vector<std::string> ids;
+    std::string cursor;
+    int pages = 0;
+    for (;;) {
+        Request request;
+        request.method = "GET";
+        request.path = request.target = "/v3/recording/";
+        request.query = {{"token", token}};
+        if (!cursor.empty()) request.query.emplace_back("cursor", cursor);
+        request.headers["Host"] = "127.0.0.1:1";
+        const auto reply = sandbox->handle(std::move(request));
+        ASSERT_EQ(reply.status, 200);
+        const auto page = nlohmann::json::parse(reply.body);
+        ++pages;
+        for (const auto& call : page["calls"]) ids.push_back(call["id"]);
+        if (!page.contains("next_cursor")) break;
+        cursor = page["next_cursor"];
+        ASSERT_LT(pages, 100);
+    }
+    EXPECT_EQ(pages, 20);
+    ASSERT_EQ(ids.size(), 200u);
+    EXPECT_EQ(ids.front(), "library-call-001");
+    EXPECT_EQ(ids.back(), "library-call-200");
+    // The demo user's library is its own.
+    const auto demoToken = appapi::createSession(*sandbox, demoUser);
+    EXPECT_EQ(send("GET", "/v3/call/library-call-001/share", demoToken).status, 404);
+}
+
+}  // namespace

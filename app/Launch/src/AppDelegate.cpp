@@ -23,6 +23,7 @@
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoManagers/TambloAnalyticsManager.hpp"
 #include "QuorvoRecord/MainViewController.hpp"
+#include "QuorvoRecord/RecordingsRootViewController.hpp"
 #include "QuorvoRecord/MergeReminderViewController.hpp"
 #include "QuorvoRecord/RecordButton.hpp"
 #include "QuorvoRecord/RecordingLine.hpp"
@@ -284,6 +285,14 @@ bool AppDelegate::didFinishLaunching() {
         registerTutorialStep();
     });
     step("setupGoogleSignIn", [] { setupGoogleSignIn(); });
+    step("recordingsScreen", [] {
+        // The recordings screen (the paged table in its container) that the
+        // "recordings" link and the "view_recordings" shortcut present.
+        record::registerRecordingsStoryboard();
+        actions().presentPhoneRecordings = [] {
+            recordings::RecordingsManager::shared()->presentRecordingsScreen(sdk::RecordingType::phoneRecording);
+        };
+    });
     return true;
 }
 

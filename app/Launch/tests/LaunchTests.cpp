@@ -63,7 +63,7 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
                          "initialDataManager", "onboardingConsentReadiness", "accountID", "sessionObservers",
                          "shortcutItems", "splashCoordinator", "notificationCenterDelegate", "setupDatabase",
                          "launchReports", "appLaunchCount", "recordFlow", "settingsFlow", "playerScreens",
-                         "tutorials", "setupGoogleSignIn"}));
+                         "tutorials", "setupGoogleSignIn", "recordingsScreen"}));
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());
     EXPECT_TRUE(delegate->rootCoordinator);
     // The record flow dials through the application's record action.

@@ -15,6 +15,7 @@
 #include "QuorvoRecordings/ListNotifications.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "QuorvoRecordingsList/RecordingListTableViewCell.hpp"
+#include "QuorvoRecordingsList/RecordingsTableViewController.hpp"
 #include "QuorvoRecordingsList/SyncTableViewCell.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/TranscriptionObject.hpp"
@@ -964,23 +965,11 @@ void RecordingsListViewController::notificationCategoryChanged(const platform::N
 // ---- Overlays
 
 void RecordingsListViewController::showAudioPlayer() {
-    if (audioPlayerBottomConstraint->constant() == 0) return;
-    auto root = view();
-    auto constraint = audioPlayerBottomConstraint;
-    ui::View::animate(0.4, 0, 0, [root, constraint] {
-        constraint->setConstant(0);
-        root->layoutIfNeeded();
-    });
+    slideAudioPlayer(view(), audioPlayerBottomConstraint, true, audioPlayerHiddenConstant);
 }
 
 void RecordingsListViewController::hideAudioPlayer() {
-    if (audioPlayerBottomConstraint->constant() != 0) return;
-    auto root = view();
-    auto constraint = audioPlayerBottomConstraint;
-    ui::View::animate(0.4, [root, constraint] {
-        constraint->setConstant(audioPlayerHiddenConstant);
-        root->layoutIfNeeded();
-    });
+    slideAudioPlayer(view(), audioPlayerBottomConstraint, false, audioPlayerHiddenConstant);
 }
 
 void RecordingsListViewController::showAnnouncementIfNeeded() {

@@ -135,6 +135,9 @@ public:
     /// at the app's next launch; answers why it was refused. Set by the host
     /// when it runs the built-in sandbox.
     std::function<std::optional<std::string>(const std::string& key, const std::string& json)> setRemoteValue;
+    /// Changes a setting of the backend (for example "recordings.page_size");
+    /// set by the host when it runs the built-in sandbox.
+    std::function<void(const std::string& key, const std::string& value)> sandboxSetting;
 
     /// The launched application's system entry points; set by the host.
     struct App {

@@ -199,7 +199,12 @@ void NavigationBar::layoutSubviews() {
     if (titleView_) {
         Size s = titleView_->intrinsicContentSize();
         if (s.width == noIntrinsicMetric || s.height == noIntrinsicMetric) s = titleView_->bounds().size;
-        titleView_->setFrame({w / 2 - s.width / 2, (44 - s.height) / 2, s.width, s.height});
+        // A title view gets at most the room between the bar's items (one
+        // that asks for the expanded size fills it), centred where it fits.
+        const double width = std::min(s.width, std::max(0.0, right - leftEnd));
+        const double height = std::min(s.height, 44.0);
+        const double x = std::clamp(w / 2 - width / 2, leftEnd, std::max(leftEnd, right - width));
+        titleView_->setFrame({x, (44 - height) / 2, width, height});
     }
 }
 

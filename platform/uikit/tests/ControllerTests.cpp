@@ -193,6 +193,31 @@ TEST_F(ControllerTest, NavigationBarAndContentFrames) {
     EXPECT_FALSE(ui.exists(byText("Inbox")));
 }
 
+/// A title view that asks for all the room it can get (a search field).
+class ExpandingTitle : public View {
+public:
+    Size intrinsicContentSize() const override { return {layoutFittingExpandedSize, layoutFittingExpandedSize}; }
+};
+
+TEST_F(ControllerTest, ATitleViewFillsOnlyTheRoomBetweenTheBarItems) {
+    auto first = recorder("First");
+    auto second = recorder("Second");
+    auto title = std::make_shared<ExpandingTitle>();
+    second->navigationItem().setTitleView(title);
+    auto nav = std::make_shared<NavigationController>(first);
+    auto window = show(nav);
+    nav->pushViewController(second, false);
+    ui.settle();
+    const Rect back = ui.element(byId("BackButton")).frame();
+    const Rect frame = title->frame();
+    EXPECT_GE(frame.origin.x, back.origin.x + back.size.width) << "the back button stays uncovered";
+    EXPECT_LE(frame.origin.x + frame.size.width, 393 - 8);
+    EXPECT_EQ(frame.size.height, 44);
+    ui.tap(byId("BackButton"));
+    ui.settle();
+    EXPECT_EQ(nav->topViewController(), first.get());
+}
+
 TEST_F(ControllerTest, TabsSwitchAppearanceAndHideTheBarForPushedScreens) {
     auto a = recorder("A");
     a->tabBarItem().setTitle("Recordings");

@@ -72,6 +72,8 @@ bool registerLegacyCommand(std::string name, LegacyCommand command);
 
 /// The phone number of the seeded demo user.
 inline constexpr std::string_view demoPhoneNumber = "+15555550100";
+/// The phone number of the seeded user with a large library (200 calls).
+inline constexpr std::string_view libraryPhoneNumber = "+15555550102";
 
 /// Spends a server code that the calendar provider issued with its tokens
 /// (CalendarProvider.cpp): true once, for a code whose grant holds both

@@ -134,6 +134,20 @@ void seedDemoCalls(Sandbox& sandbox, std::int64_t userId) {
     }
 }
 
+// 200 phone calls, one every hour back from 2026-12-01 10:00 UTC, labelled
+// "Library call N" and playing speech: a library that takes twenty pages.
+constexpr int libraryCalls = 200;
+
+void seedLibraryCalls(Sandbox& sandbox, std::int64_t userId) {
+    for (int i = 0; i < libraryCalls; ++i) {
+        char id[24];
+        std::snprintf(id, sizeof id, "library-call-%03d", i + 1);
+        insertCall(sandbox, userId, id, isoTime(demoNewest - 3600 * i), "phoneRecording",
+                   "Library call " + std::to_string(i + 1), nullptr, nullptr, false, nullptr, nullptr, {},
+                   {{"mp3", speechClip}});
+    }
+}
+
 void migrate(Sandbox& sandbox) {
     auto& db = sandbox.database();
     // Every dial-in number given out, with whom it was given to and where it
@@ -169,11 +183,16 @@ void migrate(Sandbox& sandbox) {
     }
     if (sandbox.options().prepareAudioAtStart) prepareAudio(sandbox);
     if (!sandbox.options().seedDemoData) return;
-    auto user = userWithPhoneNumber(sandbox, std::string(demoPhoneNumber));
-    if (!user) return;
-    auto existing = db.queryOne("SELECT COUNT(*) FROM app_calls WHERE user_id = ?", {*user});
-    if (existing && Database::integer((*existing)[0]) > 0) return;
-    db.transaction([&] { seedDemoCalls(sandbox, *user); });
+    const auto unseeded = [&](std::string_view phone) -> std::optional<std::int64_t> {
+        auto user = userWithPhoneNumber(sandbox, std::string(phone));
+        if (!user) return std::nullopt;
+        auto existing = db.queryOne("SELECT COUNT(*) FROM app_calls WHERE user_id = ?", {*user});
+        if (existing && Database::integer((*existing)[0]) > 0) return std::nullopt;
+        return user;
+    };
+    if (auto user = unseeded(demoPhoneNumber)) db.transaction([&] { seedDemoCalls(sandbox, *user); });
+    if (!userWithPhoneNumber(sandbox, std::string(libraryPhoneNumber))) createUser(sandbox, std::string(libraryPhoneNumber));
+    if (auto user = unseeded(libraryPhoneNumber)) db.transaction([&] { seedLibraryCalls(sandbox, *user); });
 }
 
 // ---------------------------------------------------------------------------
