@@ -384,9 +384,11 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         if (!words(a)) return Outcome::invalid;
         auto d = parseSeconds(a, args.error);
         if (!d) return Outcome::invalid;
+        letTheWorldCatchUp();
         verbs::advance(ui_, *d);
     } else if (name == "settle") {
         if (!args.atEnd()) return Outcome::invalid;
+        letTheWorldCatchUp();
         verbs::settle(ui_);
     } else if (name == "wait") {
         return wait(args);
@@ -817,6 +819,10 @@ CommandInterpreter::Outcome CommandInterpreter::permission(Arguments& args) {
     return Outcome::done;
 }
 
+void CommandInterpreter::letTheWorldCatchUp() {
+    if (beforeTimeMoves) beforeTimeMoves();
+}
+
 CommandInterpreter::Outcome CommandInterpreter::wait(Arguments& args) {
     auto id = args.word();
     if (!id) return Outcome::invalid;
@@ -835,6 +841,7 @@ CommandInterpreter::Outcome CommandInterpreter::wait(Arguments& args) {
             return Outcome::failed;
         }
         const auto step = std::min<Clock::duration>(kWaitStep, limit - waited);
+        letTheWorldCatchUp();
         verbs::advance(ui_, step);
         waited += step;
     }

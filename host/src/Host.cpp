@@ -281,6 +281,7 @@ int runHost(const HostOptions& options) {
         commands.publishLegalUpdate = [&sandbox] {
             return static_cast<long long>(quorvo::sandbox::publishLegalUpdate(sandbox->database()));
         };
+        commands.beforeTimeMoves = [&sandbox] { sandbox->waitForBackgroundWork(); };
     }
     const int status = runCommands(options, commands);
     platform::system::Telephony::setNetwork(nullptr);  // the sandbox goes before the phone's state

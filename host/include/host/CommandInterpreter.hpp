@@ -126,6 +126,11 @@ public:
     /// users must consent again); answers the version. Set by the host when it
     /// runs the built-in sandbox.
     std::function<long long()> publishLegalUpdate;
+    /// Runs before each move of the virtual clock (advance, settle, each step
+    /// of wait): the host lets the built-in backend finish the work it does in
+    /// the background (a recogniser making a transcript), so work of the
+    /// outside world takes no virtual time and a script does not outrun it.
+    std::function<void()> beforeTimeMoves;
 
     /// The launched application's system entry points; set by the host.
     struct App {
@@ -153,6 +158,7 @@ private:
     Outcome memos();
     Outcome phoneLine(std::string_view name, Arguments& args);
     std::string screenText() const;
+    void letTheWorldCatchUp();
 
     platform::ui::test::Driver& ui_;
     std::ostream& out_;

@@ -128,9 +128,20 @@ Size TextView::intrinsicSizeForWidth(double width) const {
 
 Size TextView::sizeThatFits(Size size) const { return textSize(size.width); }
 
+void TextView::touchesBegan(const Touches& touches, const Event& event) {
+    if (!isEditable) ScrollView::touchesBegan(touches, event);
+}
+
 void TextView::touchesEnded(const Touches& touches, const Event& event) {
-    ScrollView::touchesEnded(touches, event);
-    if (isEditable) becomeFirstResponder();
+    if (!isEditable) {
+        ScrollView::touchesEnded(touches, event);
+        return;
+    }
+    if (!touches.empty() && bounds().contains(touches.front()->location(this))) becomeFirstResponder();
+}
+
+void TextView::touchesCancelled(const Touches& touches, const Event& event) {
+    if (!isEditable) ScrollView::touchesCancelled(touches, event);
 }
 
 }  // namespace platform::ui

@@ -10,6 +10,7 @@
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/TableView.hpp"
+#include "platform/uikit/TextView.hpp"
 
 namespace uitest {
 namespace {
@@ -248,6 +249,24 @@ TEST_F(TableViewTest, ATapSelectsAndDeselectsTheOthers) {
     table->allowsSelection = false;
     ui.tapRow({0, 3});
     EXPECT_EQ(rows->events.size(), 3u);
+}
+
+TEST_F(TableViewTest, ATapOnAnEditableTextViewInARowEditsItAndSelectsNoRow) {
+    rows->sections = {numbered(3)};
+    attach();
+    auto text = std::make_shared<TextView>(Rect{100, 4, 200, 36});
+    text->setAccessibilityIdentifier("note");
+    table->cellForRow({0, 1})->contentView().addSubview(text);
+    ui.tap(byId("note"));
+    EXPECT_TRUE(text->isFirstResponder());
+    EXPECT_TRUE(rows->events.empty());
+    EXPECT_FALSE(table->cellForRow({0, 1})->isHighlighted());
+
+    text->resignFirstResponder();
+    text->isEditable = false;  // read-only text passes the tap to its row
+    ui.tap(byId("note"));
+    EXPECT_FALSE(text->isFirstResponder());
+    EXPECT_THAT(rows->events, ElementsAre("select 0,1"));
 }
 
 TEST_F(TableViewTest, SwipeActionsRunByTitle) {

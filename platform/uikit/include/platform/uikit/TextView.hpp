@@ -75,7 +75,11 @@ public:
     Size intrinsicContentSize() const override;
     Size sizeThatFits(Size size) const override;
     std::string displayText() const override { return text(); }
+    /// An editable text view keeps its touches (a tap gives it the keyboard
+    /// and selects no table row under it); one that is not passes them on.
+    void touchesBegan(const Touches& touches, const Event& event) override;
     void touchesEnded(const Touches& touches, const Event& event) override;
+    void touchesCancelled(const Touches& touches, const Event& event) override;
 
     Size intrinsicSizeForWidth(double width) const override;
 
