@@ -100,6 +100,7 @@ constexpr CommandInfo kCommands[] = {
      "print the access numbers the app holds (* the chosen one), refresh them, or choose the N-th (from 0)"},
     {"phone", "[end [FILE]]", "print the phone's calls, or end the connected one (speaking the audio FILE into it)"},
     {"recordings", "[refresh]", "print the calls the recordings store holds (refresh: from the backend first)"},
+    {"lists", "", "print the user's lists as the app last read them: id and name"},
     {"legalUpdate", "", "the built-in sandbox publishes new legal documents: signed-in users must consent again"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
@@ -443,7 +444,7 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
     } else if (name == "login") {
         return login(args);
     } else if (name == "contacts" || name == "accessNumbers" || name == "phone" ||
-               name == "recordings") {
+               name == "recordings" || name == "lists") {
         return phoneLine(name, args);
     } else if (name == "legalUpdate") {
         if (!args.atEnd()) return Outcome::invalid;
@@ -1118,6 +1119,12 @@ CommandInterpreter::Outcome CommandInterpreter::phoneLine(std::string_view name,
             }
             out_ << fmt::format("  {} {} recording(s) {:.1f} s\n", call.id, count, seconds);
         }
+        out_ << std::flush;
+    } else if (name == "lists") {
+        if (!args.atEnd()) return Outcome::invalid;
+        const auto& lists = recordings::RecordingsManager::shared()->categories;
+        out_ << fmt::format("lists: {}\n", lists.size());
+        for (const auto& list : lists) out_ << fmt::format("  {} \"{}\"\n", list.id, list.name);
         out_ << std::flush;
     }
     return Outcome::done;
