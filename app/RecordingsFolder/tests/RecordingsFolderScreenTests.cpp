@@ -9,6 +9,7 @@
 #include "QuorvoPlayer/AudioPlayerManager.hpp"
 #include "QuorvoRecordings/ListNotifications.hpp"
 #include "QuorvoRecordingsList/RecordingListTableViewCell.hpp"
+#include "platform/services/Leanplum.hpp"
 #include "platform/uikit/AnimationLog.hpp"
 #include "platform/uikit/BarButtonItem.hpp"
 #include "platform/uikit/NavigationItem.hpp"
@@ -64,6 +65,7 @@ TEST_F(FolderScreenTest, EveryListButFavoritesInExactCaseHasTheEditMenu) {
         if (button) {
             EXPECT_EQ(button->title(), "Edit");
         }
+        EXPECT_EQ(platform::services::Leanplum::advancedStates().back().name, "Recording_folder");
         navigation->popViewController(false);
         ui.settle();
     }
@@ -122,6 +124,24 @@ TEST_F(FolderScreenTest, AFullNextPageIsInsertedAtTheEndAndAShortOneReloadsTheTa
     EXPECT_EQ(table.numberOfRows(0), 110);
     EXPECT_EQ(table.numberOfSections(), 1);
     EXPECT_TRUE(rowAnimations().empty()) << "the last page reloads the table";
+}
+
+TEST_F(FolderScreenTest, OverlappingReloadsEndWithTheTableOfTheLastList) {
+    open(olderCalls(50, "p", 40000), "page2");
+    ASSERT_EQ(screen->tableView->numberOfSections(), 2);
+    // A next page in the store, and two reloads computed from the same shown
+    // rows before either is applied: the second meets rows the first changed.
+    for (int i = 0; i < 50; ++i) {
+        auto call = makeCall("q" + std::to_string(i));
+        call.created = januaryDate(30000 - i);
+        manager->_categoryCalls.push_back(call);
+    }
+    manager->currentPage = 1;
+    screen->reloadRecordings();
+    screen->reloadRecordings();
+    ui.settle();
+    EXPECT_EQ(screen->tableView->numberOfRows(0), 100);
+    EXPECT_EQ(rowIDs()[99], "q49");
 }
 
 TEST_F(FolderScreenTest, ALabelChangeReplacesTheRowInPlaceAndADeletionRemovesIt) {
