@@ -7,10 +7,10 @@
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "QuorvoRecordingsFolder/RecordingsFolderViewController.hpp"
 #include "QuorvoRecordingsList/RecordingListTableViewCell.hpp"
+#include "QuorvoRecordingsList/RecordingRowActions.hpp"
 #include "QuorvoRecordingsList/SyncTableViewCell.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoUI/Delay.hpp"
-#include "platform/core/DeviceProfile.hpp"
 #include "platform/uikit/ContextualAction.hpp"
 #include "platform/uikit/Image.hpp"
 
@@ -22,15 +22,7 @@ using quorvo::ui::localized;
 
 namespace {
 
-constexpr std::string_view uiTestingArgument = "--uitesting";
 constexpr std::string_view firstCellIdentifier = "RecordingsTableViewFirstCell";
-
-bool hasLaunchArgument(std::string_view argument) {
-    return platform::readDeviceProfile([argument](const platform::DeviceProfile& profile) {
-        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(), argument) !=
-               profile.launchArguments.end();
-    });
-}
 
 }  // namespace
 
@@ -61,11 +53,11 @@ std::shared_ptr<ui::TableViewCell> RecordingsFolderViewController::cellForRow(ui
     cell->onShouldPlayRecording = [weak, call](const platform::URL& url) {
         auto self = weak.lock();
         if (!self || !call) return;
-        self->trackRowEvent(AnalyticsEvent::selectRecording);
+        trackRecordingRowEvent(AnalyticsEvent::selectRecording);
         self->playRecording(url, *call);
         self->showAudioPlayerIfNeeded();
     };
-    cell->setAccessibilityIdentifier(hasLaunchArgument(uiTestingArgument) && path.row == 0
+    cell->setAccessibilityIdentifier(isUITesting() && path.row == 0
                                          ? std::string(firstCellIdentifier)
                                          : std::string());
     cell->shouldHideFavoriteButton = true;
@@ -91,14 +83,14 @@ std::shared_ptr<ui::SwipeActionsConfiguration> RecordingsFolderViewController::t
     if (path.row < 0 || std::size_t(path.row) >= filteredRecordings.size()) return nullptr;
     const sdk::Call call = filteredRecordings[std::size_t(path.row)];
     if (const auto audio = call.audioRecording(); audio && audio->isAudioProcessing.value_or(false)) return nullptr;
-    trackRowEvent(AnalyticsEvent::swipeRecoding);
+    trackRecordingRowEvent(AnalyticsEvent::swipeRecoding);
     std::weak_ptr<RecordingsFolderViewController> weak = weakAs<RecordingsFolderViewController>();
     auto remove = ui::ContextualAction::make(
         ui::ContextualActionStyle::destructive, localized("label.delete"),
         [weak, call](ui::ContextualAction&, ui::View&, std::function<void(bool)>) {
             auto self = weak.lock();
             if (!self) return;
-            self->trackRowEvent(AnalyticsEvent::swipeDelete);
+            trackRecordingRowEvent(AnalyticsEvent::swipeDelete);
             self->deleteRecording(call, true);
         });
     remove->image = ui::Image::named("iconSwipeDelete");
@@ -107,7 +99,7 @@ std::shared_ptr<ui::SwipeActionsConfiguration> RecordingsFolderViewController::t
         [weak, call](ui::ContextualAction&, ui::View&, std::function<void(bool)>) {
             auto self = weak.lock();
             if (!self) return;
-            self->trackRowEvent(AnalyticsEvent::swipeLabel);
+            trackRecordingRowEvent(AnalyticsEvent::swipeLabel);
             self->labelRecording(call);
         });
     label->backgroundColor = ui::Color::lightGray();

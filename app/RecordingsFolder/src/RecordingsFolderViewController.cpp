@@ -9,6 +9,7 @@
 #include "QuorvoRecordings/ListNotifications.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "QuorvoRecordingsList/RecordingListTableViewCell.hpp"
+#include "QuorvoRecordingsList/RecordingRowActions.hpp"
 #include "QuorvoRecordingsList/SyncTableViewCell.hpp"
 #include "RecordingsList/Diff.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
@@ -58,21 +59,14 @@ RecordingsFolderViewModel& RecordingsFolderViewController::model() const {
     return *viewModel;
 }
 
-double RecordingsFolderViewController::bottomSafeAreaInset() {
-    auto* window = ui::Window::keyWindow();
-    return window ? window->safeAreaInsets().bottom : 0;
-}
-
 void RecordingsFolderViewController::setRecordings(std::vector<sdk::Call> calls) {
     filteredRecordings = calls;
     recordings = std::move(calls);
     ++recordingsVersion_;
 }
 
-void RecordingsFolderViewController::trackRowEvent(AnalyticsEvent event) const {
-    const bool calls = RecordingsManager::shared()->recordingType == sdk::RecordingType::phoneRecording;
-    AnalyticsManager::shared()->trackEvent(
-        event, {{"type", platform::PropertyList(calls ? "phone_recording" : "voice_recording")}});
+KeyboardBand RecordingsFolderViewController::keyboardBand() {
+    return {view(), keyboardSpacerView, keyboardSpacerViewHeightConstraint, keyboardOverlap};
 }
 
 // ---- Loading and appearing
@@ -269,7 +263,7 @@ void RecordingsFolderViewController::setupAppearance() {
     if (!palette) platform::fatalError("RecordingsFolderViewController: the palette is chosen before screens are built");
     keyboardSpacerView->setBackgroundColor(palette->backgroundColor);
     keyboardSpacerView->setAlpha(0);
-    keyboardSpacerViewHeightConstraint->setConstant(bottomSafeAreaInset());
+    keyboardSpacerViewHeightConstraint->setConstant(KeyboardBand::bottomInset());
     auto hairline = std::make_shared<ui::ShapeLayer>();
     hairline->strokeColor = palette->cellDividerColor;
     hairline->lineWidth = 0.5;
@@ -398,47 +392,20 @@ void RecordingsFolderViewController::reloadRecordings() {
 
 void RecordingsFolderViewController::deleteRecording(const sdk::Call& call, bool showConfirmation) {
     if (showConfirmation) {
-        auto alert = ui::AlertController::make(std::nullopt, localized("label.delete_recording_title"),
-                                               ui::AlertControllerStyle::alert);
-        alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel));
         std::weak_ptr<RecordingsFolderViewController> weak = weakAs<RecordingsFolderViewController>();
-        alert->addAction(
-            ui::AlertAction::make(localized("label.ok"), ui::AlertActionStyle::destructive, [weak, call](auto&) {
-                if (auto self = weak.lock()) self->deleteRecording(call, false);
-            }));
-        quorvo::ui::presentInOwnWindow(alert, true);
+        confirmRecordingDeletion([weak, call] {
+            if (auto self = weak.lock()) self->deleteRecording(call, false);
+        });
         return;
     }
-    auto engine = player::AudioPlayerManager::shared();
-    if (engine->call && *engine->call == call) {
-        engine->stop();
-        engine->player = nullptr;
-        engine->call = std::nullopt;
-        hideMiniPlayer();
-    }
+    if (unloadPlayerIfPlaying(call)) hideMiniPlayer();
     RecordingsManager::shared()->deleteRecording(call);
 }
 
 void RecordingsFolderViewController::labelRecording(const sdk::Call& call) {
-    auto alert = ui::AlertController::make(localized("label.label_your_recording"), std::nullopt,
-                                           ui::AlertControllerStyle::alert);
-    const auto& palette = quorvo::ui::PaletteManager::shared().palette;
-    alert->addTextField([&](ui::TextField& field) {
-        field.traits.keyboardType = ui::KeyboardType::defaultType;
-        if (palette) field.traits.keyboardAppearance = palette->keyboardAppearance;
-        field.setText(call.label.value_or(""));
-        field.setPlaceholder(localized("text.label_recording"));
-    });
-    std::weak_ptr<ui::AlertController> weakAlert = alert;
-    alert->addAction(
-        ui::AlertAction::make(localized("label.save"), ui::AlertActionStyle::defaultStyle, [weakAlert, call](auto&) {
-            auto shown = weakAlert.lock();
-            if (!shown || shown->textFields().empty()) return;
-            RecordingsManager::shared()->updateRecording(call, shown->textFields().front()->text());
-        }));
-    alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel));
-    alert->view()->setAccessibilityIdentifier("LabelRecordingAlert");
-    present(alert, true);
+    present(makeLabelRecordingAlert(
+                call, [call](const std::string& label) { RecordingsManager::shared()->updateRecording(call, label); }),
+            true);
 }
 
 void RecordingsFolderViewController::playRecording(const platform::URL& url, const sdk::Call& call) {
@@ -550,40 +517,11 @@ void RecordingsFolderViewController::hideMiniPlayer() {
 // ---- Keyboard
 
 void RecordingsFolderViewController::keyboardWillShow(const platform::Notification& notification) {
-    auto self = sharedAs<RecordingsFolderViewController>();
-    platform::DispatchQueue::main().async([self, notification] {
-        double height = bottomSafeAreaInset();
-        if (const auto* frame = notification.userInfoValue<ui::Rect>(ui::Keyboard::frameEndKey))
-            height = frame->size.height;
-        double duration = 0.3;
-        if (const auto* value = notification.userInfoValue<double>(ui::Keyboard::durationKey)) duration = *value;
-        ui::AnimationOptions options = ui::AnimationOption::curveEaseOut;
-        if (const auto* curve = notification.userInfoValue<int>(ui::Keyboard::curveKey))
-            options = ui::AnimationOptions(static_cast<unsigned>(*curve) << 16);
-        self->keyboardSpacerViewHeightConstraint->setConstant(height - keyboardOverlap);
-        auto root = self->view();
-        auto band = self->keyboardSpacerView;
-        ui::View::animate(duration, 0, options, [root, band] {
-            root->layoutIfNeeded();
-            band->setAlpha(1);
-        });
-    });
+    keyboardBand().willShow(notification);
 }
 
-void RecordingsFolderViewController::keyboardWillHide(const platform::Notification&) {
-    keyboardSpacerViewHeightConstraint->setConstant(bottomSafeAreaInset());
-    auto root = view();
-    auto band = keyboardSpacerView;
-    ui::View::animate(0.3, 0, ui::AnimationOption::curveEaseOut, [root, band] {
-        root->layoutIfNeeded();
-        band->setAlpha(0);
-    });
-}
+void RecordingsFolderViewController::keyboardWillHide(const platform::Notification&) { keyboardBand().willHide(); }
 
-void RecordingsFolderViewController::keyboardDidHide(const platform::Notification&) {
-    keyboardSpacerViewHeightConstraint->setConstant(bottomSafeAreaInset());
-    view()->layoutIfNeeded();
-    keyboardSpacerView->setAlpha(0);
-}
+void RecordingsFolderViewController::keyboardDidHide(const platform::Notification&) { keyboardBand().didHide(); }
 
 }  // namespace quorvo::recordings

@@ -43,10 +43,10 @@
 #include <string_view>
 #include <vector>
 
-#include "QuorvoManagers/AnalyticsVocabulary.hpp"
 #include "QuorvoPlayer/AudioPlayer.hpp"
 #include "QuorvoRecordings/Category.hpp"
 #include "QuorvoRecordingsFolder/RecordingsFolderViewModel.hpp"
+#include "QuorvoRecordingsList/RecordingRowActions.hpp"
 #include "QuorvoSDK/Call.hpp"
 #include "QuorvoUI/BaseViewController.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
@@ -157,9 +157,8 @@ private:
     const std::string& listID() const { return model().category.id; }
     /// Sets both lists; every write goes through here.
     void setRecordings(std::vector<sdk::Call> calls);
-    void trackRowEvent(managers::AnalyticsEvent event) const;
     void animateBottom(double audioPlayerConstant, double addViewConstant);
-    static double bottomSafeAreaInset();
+    KeyboardBand keyboardBand();
 
     std::vector<platform::NotificationCenter::ObserverToken> observers_;
     std::optional<platform::NotificationCenter::ObserverToken> audioStateObserver_;
