@@ -259,19 +259,10 @@ void RecordingsFolderViewController::setupLayout() {
 }
 
 void RecordingsFolderViewController::setupAppearance() {
-    const auto& palette = quorvo::ui::PaletteManager::shared().palette;
-    if (!palette) platform::fatalError("RecordingsFolderViewController: the palette is chosen before screens are built");
-    keyboardSpacerView->setBackgroundColor(palette->backgroundColor);
-    keyboardSpacerView->setAlpha(0);
-    keyboardSpacerViewHeightConstraint->setConstant(KeyboardBand::bottomInset());
-    auto hairline = std::make_shared<ui::ShapeLayer>();
-    hairline->strokeColor = palette->cellDividerColor;
-    hairline->lineWidth = 0.5;
-    ui::BezierPath path;
-    path.move({0, 0});
-    path.addLine({view()->bounds().size.width, 0});
-    hairline->path = path;
-    audioPlayer->layer().addSublayer(hairline);
+    if (!quorvo::ui::PaletteManager::shared().palette)
+        platform::fatalError("RecordingsFolderViewController: the palette is chosen before screens are built");
+    keyboardBand().prepare();
+    addTopHairline(*audioPlayer, view()->bounds().size.width);
 }
 
 // ---- Outputs, menus and the list's deletion
@@ -279,22 +270,15 @@ void RecordingsFolderViewController::setupAppearance() {
 void RecordingsFolderViewController::bindViewModel() {
     auto& vm = model();
     std::weak_ptr<RecordingsFolderViewController> weak = weakAs<RecordingsFolderViewController>();
-    audioPlayer->onShare = [weak] {
-        auto self = weak.lock();
-        auto engine = player::AudioPlayerManager::shared();
-        if (self && engine->call) RecordingsManager::shared()->shareRecording(*engine->call, self);
-    };
-    audioPlayer->onFullScreenTapped = [weak] {
-        auto self = weak.lock();
-        if (self && self->currentlyPlayingRecording) self->model().onShowAudioPlayer.onNext(Unit{});
-    };
-    audioPlayer->onDismiss = [weak] {
-        auto engine = player::AudioPlayerManager::shared();
-        engine->stop();
-        engine->player = nullptr;
-        engine->call = std::nullopt;
-        if (auto self = weak.lock()) self->hideMiniPlayer();
-    };
+    bindMiniPlayer(
+        *audioPlayer, [weak]() -> std::shared_ptr<ui::ViewController> { return weak.lock(); },
+        [weak] {
+            auto self = weak.lock();
+            if (self && self->currentlyPlayingRecording) self->model().onShowAudioPlayer.onNext(Unit{});
+        },
+        [weak] {
+            if (auto self = weak.lock()) self->hideMiniPlayer();
+        });
     vm.onStartedActivity
         .subscribe([weak](const Unit&) {
             if (auto self = weak.lock()) self->activityIndicator->startAnimating();

@@ -10,7 +10,9 @@
 #include "QuorvoUI/PaletteManager.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/DeviceProfile.hpp"
+#include "platform/uikit/BezierPath.hpp"
 #include "platform/uikit/Keyboard.hpp"
+#include "platform/uikit/ShapeLayer.hpp"
 #include "platform/uikit/TextField.hpp"
 #include "platform/uikit/Window.hpp"
 
@@ -71,6 +73,40 @@ std::shared_ptr<ui::AlertController> makeLabelRecordingAlert(const sdk::Call& ca
     alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel));
     alert->view()->setAccessibilityIdentifier("LabelRecordingAlert");
     return alert;
+}
+
+void bindMiniPlayer(player::AudioPlayer& bar, std::function<std::shared_ptr<ui::ViewController>()> presenter,
+                    std::function<void()> fullScreen, std::function<void()> dismissed) {
+    bar.onShare = [presenter = std::move(presenter)] {
+        auto screen = presenter();
+        auto engine = player::AudioPlayerManager::shared();
+        if (screen && engine->call) RecordingsManager::shared()->shareRecording(*engine->call, screen);
+    };
+    bar.onFullScreenTapped = std::move(fullScreen);
+    bar.onDismiss = [dismissed = std::move(dismissed)] {
+        auto engine = player::AudioPlayerManager::shared();
+        engine->stop();
+        engine->player = nullptr;
+        engine->call = std::nullopt;
+        dismissed();
+    };
+}
+
+void addTopHairline(ui::View& bar, double width) {
+    auto hairline = std::make_shared<ui::ShapeLayer>();
+    if (const auto& palette = quorvo::ui::PaletteManager::shared().palette) hairline->strokeColor = palette->cellDividerColor;
+    hairline->lineWidth = 0.5;
+    ui::BezierPath path;
+    path.move({0, 0});
+    path.addLine({width, 0});
+    hairline->path = path;
+    bar.layer().addSublayer(hairline);
+}
+
+void KeyboardBand::prepare() const {
+    if (const auto& palette = quorvo::ui::PaletteManager::shared().palette) band->setBackgroundColor(palette->backgroundColor);
+    band->setAlpha(0);
+    height->setConstant(bottomInset());
 }
 
 double KeyboardBand::bottomInset() {

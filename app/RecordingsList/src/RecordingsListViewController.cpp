@@ -438,18 +438,8 @@ void RecordingsListViewController::setupLayout() {
 }
 
 void RecordingsListViewController::setupKeyboardSpacer() {
-    const auto& palette = quorvo::ui::PaletteManager::shared().palette;
-    if (palette) keyboardSpacerView->setBackgroundColor(palette->backgroundColor);
-    keyboardSpacerView->setAlpha(0);
-    keyboardSpacerViewHeightConstraint->setConstant(bottomSafeAreaInset());
-    auto hairline = std::make_shared<ui::ShapeLayer>();
-    if (palette) hairline->strokeColor = palette->cellDividerColor;
-    hairline->lineWidth = 0.5;
-    ui::BezierPath path;
-    path.move({0, 0});
-    path.addLine({view()->bounds().size.width, 0});
-    hairline->path = path;
-    audioPlayer->layer().addSublayer(hairline);
+    KeyboardBand{view(), keyboardSpacerView, keyboardSpacerViewHeightConstraint, keyboardOverlap}.prepare();
+    addTopHairline(*audioPlayer, view()->bounds().size.width);
 }
 
 // ---- Outputs and buttons
@@ -503,24 +493,15 @@ void RecordingsListViewController::bindViewModel() {
         })
         .disposed(disposeBag);
 
-    audioPlayer->onShare = [weak] {
-        auto self = weak.lock();
-        auto engine = player::AudioPlayerManager::shared();
-        if (self && engine->call) RecordingsManager::shared()->shareRecording(*engine->call, self);
-    };
-    audioPlayer->onFullScreenTapped = [weak] {
-        auto self = weak.lock();
-        if (self && self->currentlyPlayingRecording) self->model().onShowAudioPlayer.onNext(Unit{});
-    };
-    audioPlayer->onDismiss = [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto engine = player::AudioPlayerManager::shared();
-        engine->stop();
-        engine->player = nullptr;
-        engine->call = std::nullopt;
-        self->hideAudioPlayer();
-    };
+    bindMiniPlayer(
+        *audioPlayer, [weak]() -> std::shared_ptr<ui::ViewController> { return weak.lock(); },
+        [weak] {
+            auto self = weak.lock();
+            if (self && self->currentlyPlayingRecording) self->model().onShowAudioPlayer.onNext(Unit{});
+        },
+        [weak] {
+            if (auto self = weak.lock()) self->hideAudioPlayer();
+        });
 }
 
 // ---- Filter, sections, search

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "QuorvoManagers/AnalyticsVocabulary.hpp"
+#include "QuorvoPlayer/AudioPlayer.hpp"
 #include "QuorvoSDK/Call.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
 #include "platform/uikit/View.hpp"
+#include "platform/uikit/ViewController.hpp"
 
 namespace quorvo::recordings {
 
@@ -37,6 +39,18 @@ bool unloadPlayerIfPlaying(const sdk::Call& call);
 std::shared_ptr<platform::ui::AlertController> makeLabelRecordingAlert(
     const sdk::Call& call, std::function<void(const std::string&)> save);
 
+/// The mini player's buttons on a recordings screen: share offers the
+/// engine's call from `presenter` (nothing without a call or a presenter);
+/// full screen runs `fullScreen`; dismiss stops and unloads the engine, then
+/// runs `dismissed` (the screen hides the bar). The closures are the
+/// screen's own and should hold it weakly.
+void bindMiniPlayer(player::AudioPlayer& bar, std::function<std::shared_ptr<platform::ui::ViewController>()> presenter,
+                    std::function<void()> fullScreen, std::function<void()> dismissed);
+
+/// A half-point line in the palette's divider colour along the top of
+/// `bar`, `width` long.
+void addTopHairline(platform::ui::View& bar, double width);
+
 /// The band along the bottom of a recordings screen that stands in for the
 /// keyboard under the screen's bottom inset: while the keyboard is up it is
 /// the keyboard's height less `overlap` and opaque; otherwise as high as the
@@ -49,6 +63,9 @@ struct KeyboardBand {
 
     /// The key window's bottom safe-area inset (0 without one).
     static double bottomInset();
+    /// At rest: the palette's background colour, transparent, as high as
+    /// the bottom inset.
+    void prepare() const;
     /// Keyboard will show: on the next main turn, `show`.
     void willShow(const platform::Notification& notification) const;
     /// Raises the band to the keyboard's end frame (the bottom inset when
