@@ -23,13 +23,10 @@
 #include "platform/rx/Unit.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/BarButtonItem.hpp"
-#include "platform/uikit/BezierPath.hpp"
 #include "platform/uikit/Font.hpp"
 #include "platform/uikit/Image.hpp"
 #include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/NavigationItem.hpp"
-#include "platform/uikit/ShapeLayer.hpp"
-#include "platform/uikit/Window.hpp"
 
 namespace quorvo::recordings {
 
