@@ -1,6 +1,7 @@
 #include "host/CommandInterpreter.hpp"
 
 #include <fmt/core.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <charconv>
@@ -66,6 +67,8 @@ constexpr CommandInfo kCommands[] = {
     {"swipe", "ID DIRECTION", "a quick drag on the view: up, down, left or right"},
     {"scroll", "ID TO", "drag the scroll view to TO: top, bottom, Y or X,Y"},
     {"tapRow", "ID SECTION ROW", "tap a row of the table ID"},
+    {"tapInRow", "ID SECTION ROW VIEW [SECONDS]",
+     "touch the view VIEW inside a row of the table ID (held SECONDS: a long press)"},
     {"swipeAction", "ID SECTION ROW TITLE", "swipe a row of the table ID open and tap its action TITLE"},
     {"alertType", "INDEX TEXT", "type TEXT into the text field INDEX (from 0) of the alert in front"},
     {"alert", "BUTTON", "tap the button of the alert in front"},
@@ -99,8 +102,8 @@ constexpr CommandInfo kCommands[] = {
     {"accessNumbers", "[refresh | pick N]",
      "print the access numbers the app holds (* the chosen one), refresh them, or choose the N-th (from 0)"},
     {"phone", "[end [FILE]]", "print the phone's calls, or end the connected one (speaking the audio FILE into it)"},
-    {"recordings", "[refresh]", "print the calls the recordings store holds (refresh: from the backend first)"},
-    {"lists", "", "print the user's lists as the app last read them: id and name"},
+    {"recordings", "[refresh]",
+     "print the calls the recordings store holds and how many each known list holds (refresh: from the backend first)"},
     {"legalUpdate", "", "the built-in sandbox publishes new legal documents: signed-in users must consent again"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
@@ -344,6 +347,24 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::invalid;
         }
         verbs::tapRow(ui_, id, static_cast<int>(*section), static_cast<int>(*row));
+    } else if (name == "tapInRow") {
+        auto table = args.word();
+        auto sectionWord = table ? args.word() : std::nullopt;
+        auto rowWord = sectionWord ? args.word() : std::nullopt;
+        auto view = rowWord ? args.word() : std::nullopt;
+        if (!view) return Outcome::invalid;
+        auto section = parseIndex(*sectionWord), row = parseIndex(*rowWord);
+        if (!section || !row) {
+            args.error = "SECTION and ROW are numbers from 0";
+            return Outcome::invalid;
+        }
+        if (auto held = args.word()) {
+            auto parsed = parseSeconds(*held, args.error);
+            if (!parsed || !args.atEnd()) return Outcome::invalid;
+            verbs::longPressInRow(ui_, *table, static_cast<int>(*section), static_cast<int>(*row), *view, *parsed);
+        } else {
+            verbs::tapInRow(ui_, *table, static_cast<int>(*section), static_cast<int>(*row), *view);
+        }
     } else if (name == "swipeAction") {
         auto w = args.word();
         auto sectionText = w ? args.word() : std::nullopt;
@@ -444,7 +465,7 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
     } else if (name == "login") {
         return login(args);
     } else if (name == "contacts" || name == "accessNumbers" || name == "phone" ||
-               name == "recordings" || name == "lists") {
+               name == "recordings") {
         return phoneLine(name, args);
     } else if (name == "legalUpdate") {
         if (!args.atEnd()) return Outcome::invalid;
@@ -1119,12 +1140,18 @@ CommandInterpreter::Outcome CommandInterpreter::phoneLine(std::string_view name,
             }
             out_ << fmt::format("  {} {} recording(s) {:.1f} s\n", call.id, count, seconds);
         }
-        out_ << std::flush;
-    } else if (name == "lists") {
-        if (!args.atEnd()) return Outcome::invalid;
-        const auto& lists = recordings::RecordingsManager::shared()->categories;
-        out_ << fmt::format("lists: {}\n", lists.size());
-        for (const auto& list : lists) out_ << fmt::format("  {} \"{}\"\n", list.id, list.name);
+        // The user's lists as last read, with how many of these calls each holds.
+        if (!manager->categories.empty()) {
+            std::vector<std::string> lists;
+            for (const auto& list : manager->categories) {
+                const auto held = std::count_if(calls.begin(), calls.end(), [&](const auto& call) {
+                    return std::any_of(call.categories.begin(), call.categories.end(),
+                                       [&](const auto& entry) { return entry.id == list.id; });
+                });
+                lists.push_back(fmt::format("{} {}", list.name, held));
+            }
+            out_ << "lists: " << fmt::format("{}", fmt::join(lists, ", ")) << '\n';
+        }
         out_ << std::flush;
     }
     return Outcome::done;

@@ -1,12 +1,15 @@
 #pragma once
 // Every call the console's commands make on the UI test driver, in one
 // place, so that the commands keep the driver's vocabulary when it changes.
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "platform/concurrency/Clock.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
+#include "platform/uikit/TableView.hpp"
 #include "platform/uikit/UIDriver.hpp"
 
 namespace quorvo::host::verbs {
@@ -40,6 +43,41 @@ inline void scroll(Driver& ui, std::string_view id, platform::ui::Point offset) 
 inline void tapRow(Driver& ui, std::string_view table, int section, int row) {
     ui.tapRow(platform::ui::IndexPath{section, row},
               table.empty() ? std::nullopt : std::optional<Finder>(named(ui, table)));
+}
+/// The view with the identifier `id` inside the row of the table `table`,
+/// scrolled into view (rows repeat their views' identifiers, so a view is
+/// named by its row).
+inline platform::ui::View& inRow(Driver& ui, std::string_view table, int section, int row, std::string_view id) {
+    auto* tableView = dynamic_cast<platform::ui::TableView*>(&ui.element(named(ui, table)));
+    if (!tableView) throw platform::ui::test::DriverError(std::string(table) + " is not a table");
+    const platform::ui::IndexPath path{section, row};
+    if (section >= tableView->numberOfSections() || row >= tableView->numberOfRows(section))
+        throw platform::ui::test::DriverError(std::string(table) + " has no row " + std::to_string(section) + " " + std::to_string(row));
+    tableView->scrollToRow(path, platform::ui::TableViewScrollPosition::none, false);
+    tableView->layoutIfNeeded();
+    auto cell = tableView->cellForRow(path);
+    std::function<platform::ui::View*(platform::ui::View&)> find = [&](platform::ui::View& view) -> platform::ui::View* {
+        if (view.accessibilityIdentifier() == id) return &view;
+        for (const auto& child : view.subviews()) {
+            if (auto* found = find(*child)) return found;
+        }
+        return nullptr;
+    };
+    auto* found = cell ? find(*cell) : nullptr;
+    if (!found) throw platform::ui::test::DriverError("no " + std::string(id) + " in row " + std::to_string(row) + " of " + std::string(table));
+    return *found;
+}
+/// The centre of `view` in its window.
+inline platform::ui::Point centerOf(platform::ui::View& view) {
+    const auto frame = view.convert(view.bounds(), nullptr);
+    return {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+}
+inline void tapInRow(Driver& ui, std::string_view table, int section, int row, std::string_view id) {
+    ui.tapAt(centerOf(inRow(ui, table, section, row, id)));
+}
+inline void longPressInRow(Driver& ui, std::string_view table, int section, int row, std::string_view id,
+                           platform::Clock::duration held) {
+    ui.longPressAt(centerOf(inRow(ui, table, section, row, id)), held);
 }
 inline void alertAction(Driver& ui, std::string_view title) { ui.alertAction(title); }
 inline void swipeAction(Driver& ui, std::string_view table, int section, int row, std::string_view title) {

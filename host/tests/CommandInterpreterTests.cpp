@@ -182,6 +182,23 @@ TEST_F(CommandInterpreterTest, AScriptDrivesTheScreenWithEveryCommand) {
     EXPECT_GE(world.now() - start, 2s);
 }
 
+TEST_F(CommandInterpreterTest, TapInRowTouchesTheNamedViewOfOneRow) {
+    EXPECT_EQ(script("tap listButton\n"
+                     "settle\n"
+                     "tapInRow list 0 30 row-r30\n"
+                     "back\n"
+                     "settle\n"
+                     "expect greeting Picked r30\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(commands.execute("tap listButton"), Outcome::done);
+    ui.settle();
+    EXPECT_EQ(commands.execute("tapInRow list 0 3 row-r4"), Outcome::failed);
+    EXPECT_THAT(err.str(), HasSubstr("no row-r4 in row 3 of list"));
+    EXPECT_EQ(commands.execute("tapInRow list 0 50 row-r4"), Outcome::failed);
+    EXPECT_EQ(commands.execute("tapInRow list x 1 row-r1"), Outcome::invalid);
+}
+
 TEST_F(CommandInterpreterTest, SecretMenuOpensTheDeveloperMenuAtTheLevelAsked) {
     // A regular user's menu has the identifiers but no staff pages.
     EXPECT_EQ(commands.execute("secretMenu regular"), Outcome::done) << err.str();

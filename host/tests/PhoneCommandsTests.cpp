@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "QuorvoRecordings/RecordingsManager.hpp"
 #include "host/CommandInterpreter.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/system/ContactStore.hpp"
@@ -87,16 +86,6 @@ TEST_F(PhoneCommandsTest, ThePhoneLineShowsItsCallsAndEndsTheConnectedOne) {
     EXPECT_THAT(out.str(), HasSubstr("phone: call to +18885550142 ended after 12.0 s"));
     EXPECT_EQ(network->spoken, std::vector<std::string>{"hello.wav"});
     EXPECT_EQ(commands.execute("phone ring"), Outcome::invalid);
-}
-
-TEST_F(PhoneCommandsTest, ListsPrintsTheListsTheAppLastRead) {
-    EXPECT_EQ(commands.execute("lists"), Outcome::done) << err.str();
-    EXPECT_THAT(out.str(), HasSubstr("lists: 0\n"));
-    recordings::RecordingsManager::shared()->categories = {{"list-work", "Work"}, {"l2", "Trips \"25\""}};
-    out.str("");
-    EXPECT_EQ(commands.execute("lists"), Outcome::done) << err.str();
-    EXPECT_EQ(out.str(), "lists: 2\n  list-work \"Work\"\n  l2 \"Trips \"25\"\"\n");
-    EXPECT_EQ(commands.execute("lists all"), Outcome::invalid);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "QuorvoRecord/FreemiumCoordinator.hpp"
 
+#include "QuorvoLists/AddRecordingsToListScreen.hpp"
+#include "QuorvoLists/ListsScreens.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
@@ -179,8 +181,17 @@ std::shared_ptr<ViewController> FreemiumCoordinator::makeRecordingsNavigation() 
             if (auto self = weak.lock()) self->showAudioPlayer();
         })
         .disposed(disposeBag);
-    // The lists, the add-to-lists sheet and the tracking pre-prompt join here
-    // as their screens arrive.
+    model.onShowAddToFavorites
+        .subscribe([weak](const sdk::Call& call) {
+            if (auto self = weak.lock()) self->navigationController->present(self->makeAddToFavoritesViewController(call), false);
+        })
+        .disposed(disposeBag);
+    model.onShowFavoritesLists
+        .subscribe([weak](const auto&) {
+            if (auto self = weak.lock()) self->navigationController->pushViewController(self->makeFavoritesListsViewController(), true);
+        })
+        .disposed(disposeBag);
+    // The tracking pre-prompt joins here as its screen arrives.
     navigationController->setViewControllers({screen}, false);
     return navigationController;
 }
@@ -222,6 +233,43 @@ void FreemiumCoordinator::presentSettings(ViewController& presenter) {
     if (!settings) return;
     settings->modalPresentationStyle = ModalPresentationStyle::overFullScreen;
     presenter.present(settings, true);
+}
+
+std::shared_ptr<ViewController> FreemiumCoordinator::makeFavoritesListsViewController() {
+    auto screen = lists::makeFavoritesListsViewController();
+    std::weak_ptr<FreemiumCoordinator> weak = weak_from_this();
+    screen->viewModel->onShowCreateList
+        .subscribe([weak](const auto&) {
+            if (auto self = weak.lock()) self->navigationController->present(self->makeCreateNewListViewController(), true);
+        })
+        .disposed(disposeBag);
+    // `onShowFolder` (the chosen list) pushes the screen of that list, which
+    // joins here as it arrives.
+    return screen;
+}
+
+std::shared_ptr<ViewController> FreemiumCoordinator::makeAddToFavoritesViewController(const sdk::Call& call) {
+    auto navigation = lists::makeAddToFavoritesViewController(call);
+    auto* sheet = dynamic_cast<lists::AddToFavoritesViewController*>(navigation->viewControllers().front().get());
+    std::weak_ptr<ui::BaseNavigationController> weakNavigation = navigation;
+    std::weak_ptr<FreemiumCoordinator> weak = weak_from_this();
+    sheet->viewModel->onShowCreateList
+        .subscribe([weak, weakNavigation](const auto&) {
+            auto self = weak.lock();
+            auto wrapper = weakNavigation.lock();
+            if (self && wrapper) wrapper->present(self->makeCreateNewListViewController(), true);
+        })
+        .disposed(disposeBag);
+    return navigation;
+}
+
+std::shared_ptr<ViewController> FreemiumCoordinator::makeCreateNewListViewController() {
+    return lists::makeCreateNewListViewController();
+}
+
+std::shared_ptr<ViewController> FreemiumCoordinator::makeAddRecordingsToListViewController(
+    const recordings::Category& category) {
+    return lists::makeAddRecordingsToListViewController(category);
 }
 
 void FreemiumCoordinator::folderDeleted(const recordings::Category& category) {

@@ -95,6 +95,19 @@ public:
     /// The "SettingsViewController" storyboard's initial screen, over full
     /// screen, from `presenter`; nothing when there is none.
     void presentSettings(platform::ui::ViewController& presenter);
+    /// The lists overview; its create request presents the create-list
+    /// screen.
+    std::shared_ptr<platform::ui::ViewController> makeFavoritesListsViewController();
+    /// The add-to-lists sheet of `call` in its own navigation controller
+    /// (present it without animation); its create request presents the
+    /// create-list screen over the sheet.
+    std::shared_ptr<platform::ui::ViewController> makeAddToFavoritesViewController(const sdk::Call& call);
+    /// The create-list screen in its own navigation controller.
+    std::shared_ptr<platform::ui::ViewController> makeCreateNewListViewController();
+    /// The add-recordings screen of `category` in its own navigation
+    /// controller (the folder screen's request to add recordings).
+    std::shared_ptr<platform::ui::ViewController> makeAddRecordingsToListViewController(
+        const recordings::Category& category);
     /// A list was deleted from its screen: pops it, and half a second later
     /// posts "categoryDeleted" with the list's name under "name".
     void folderDeleted(const recordings::Category& category);
