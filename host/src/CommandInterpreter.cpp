@@ -30,6 +30,7 @@
 #include "platform/av/AudioFileWriter.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/av/AudioSession.hpp"
+#include "platform/core/DeviceProfile.hpp"
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/av/Microphone.hpp"
 #include "platform/services/SDKCallLog.hpp"
@@ -91,6 +92,7 @@ constexpr CommandInfo kCommands[] = {
      "or the next prompt of a kind that takes its answer ahead (contacts)"},
     {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
     {"microphone", "FILE | tone HZ | silence", "what the microphone hears from now on: a sound file, a tone or silence"},
+    {"voiceover", "on|off", "switch VoiceOver on or off in the device's accessibility settings"},
     {"memos", "", "print the voice memos the app stored: id, label and duration"},
     {"login", "code NUMBER | verify CODE|sandbox | status",
      "send a login code to NUMBER, enter one (sandbox: the code the built-in sandbox sent), or show the session"},
@@ -105,6 +107,8 @@ constexpr CommandInfo kCommands[] = {
     {"recordings", "[refresh]",
      "print the calls the recordings store holds and how many each known list holds (refresh: from the backend first)"},
     {"legalUpdate", "", "the built-in sandbox publishes new legal documents: signed-in users must consent again"},
+    {"remoteConfig", "KEY JSON",
+     "the built-in sandbox's remote configuration sets KEY to the JSON value (the app sees it at its next launch)"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -439,6 +443,14 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         platform::av::AudioSession::sharedInstance().setOutputVolume(static_cast<float>(level));
     } else if (name == "microphone") {
         return microphone(args);
+    } else if (name == "voiceover") {
+        if (!words(a) || (a != "on" && a != "off")) {
+            if (args.error.empty()) args.error = "voiceover takes on or off";
+            return Outcome::invalid;
+        }
+        const bool running = a == "on";
+        platform::updateDeviceProfile([running](platform::DeviceProfile& p) { p.voiceOverRunning = running; });
+        out_ << "VoiceOver " << a << "\n" << std::flush;
     } else if (name == "memos") {
         if (!args.atEnd()) return Outcome::invalid;
         return memos();
@@ -474,6 +486,19 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::failed;
         }
         out_ << "legalUpdate: the legal documents are at version " << publishLegalUpdate() << std::endl;
+    } else if (name == "remoteConfig") {
+        const auto key = args.word();
+        const auto value = args.text();
+        if (!key || !value) return Outcome::invalid;
+        if (!setRemoteValue) {
+            args.error = "remoteConfig: only the built-in sandbox's configuration can be changed";
+            return Outcome::failed;
+        }
+        if (auto refused = setRemoteValue(*key, *value)) {
+            args.error = "remoteConfig: " + *refused;
+            return Outcome::failed;
+        }
+        out_ << "remoteConfig: " << *key << " = " << *value << std::endl;
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {

@@ -39,6 +39,7 @@
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/StateListing.hpp"
 #include "sandbox/LegalDocuments.hpp"
+#include "sandbox/RemoteConfiguration.hpp"
 
 namespace quorvo::host {
 namespace {
@@ -282,6 +283,12 @@ int runHost(const HostOptions& options) {
             return static_cast<long long>(quorvo::sandbox::publishLegalUpdate(sandbox->database()));
         };
         commands.beforeTimeMoves = [&sandbox] { sandbox->waitForBackgroundWork(); };
+        commands.setRemoteValue = [&sandbox](const std::string& key,
+                                             const std::string& json) -> std::optional<std::string> {
+            auto set = quorvo::sandbox::setRemoteValue(sandbox->database(), key, json);
+            if (!set) return set.error();
+            return std::nullopt;
+        };
     }
     const int status = runCommands(options, commands);
     platform::system::Telephony::setNetwork(nullptr);  // the sandbox goes before the phone's state

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ScratchSandbox.hpp"
+#include "sandbox/RemoteConfiguration.hpp"
 #include "sandbox/Sandbox.hpp"
 
 using namespace quorvo::sandbox;
@@ -181,6 +182,21 @@ TEST_F(CorvaneService, ListsConfigurationsWithLastModifiedAndAnswers304WhenUncha
     const auto changed = sandbox->handle(list(lastModified));
     EXPECT_EQ(changed.status, 200);
     EXPECT_EQ(json::parse(changed.body)["T1"]["paywall"], "changed");
+}
+
+TEST_F(CorvaneService, ARemoteValueChangesEveryConfigurationAndMovesLastModifiedOn) {
+    const auto before = header(sandbox->handle(list()), "Last-Modified");
+    ASSERT_TRUE(setRemoteValue(sandbox->database(), "acr_allowed_country_codes", R"(["GB","US"])"));
+    const auto after = sandbox->handle(list(before));
+    ASSERT_EQ(after.status, 200) << "a client holding the old list fetches again";
+    const auto body = json::parse(after.body);
+    for (const auto* track : {"DEFAULT", "T1", "T2", "S1"}) {
+        EXPECT_EQ(body[track]["acr_allowed_country_codes"], json({"GB", "US"})) << track;
+    }
+    EXPECT_EQ(body["T1"]["paywall"], "one") << "other values stay";
+    EXPECT_FALSE(setRemoteValue(sandbox->database(), "flag", "tru"));
+    EXPECT_FALSE(setRemoteValue(sandbox->database(), "__targeting__", "{}"));
+    EXPECT_FALSE(setRemoteValue(sandbox->database(), "", "1"));
 }
 
 TEST_F(CorvaneService, PublishesTheListUnderTheFileHostPathOfItsApiKeyOnly) {

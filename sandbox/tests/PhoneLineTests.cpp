@@ -122,3 +122,27 @@ TEST_F(SandboxPhoneLine, AnEndedCallBecomesTheCallersNewestRecordingWithTheSpoke
     EXPECT_TRUE(calls("+15555550777").empty());
     EXPECT_EQ(calls(demo)[0]["id"], stored->callID);
 }
+
+TEST_F(SandboxPhoneLine, ADialInNumberConnectsOnlyTheSubscriberItWasGivenTo) {
+    const std::string demo(appapi::demoPhoneNumber);
+    const auto demoUser = *appapi::userWithPhoneNumber(*sandbox, demo);
+    appapi::createUser(*sandbox, "+15555550777");
+    EXPECT_FALSE(placeCall(*sandbox, demo, "+15555550199")) << "not given out yet";
+
+    Request request;
+    request.method = "PUT";
+    request.path = request.target = "/v3/call";
+    request.query = {{"token", appapi::createSession(*sandbox, demoUser)}};
+    request.headers["Host"] = "127.0.0.1:1";
+    request.body = R"({"dest_phone":"14155550100","country_code":"US","did":null})";
+    const auto reply = sandbox->handle(request);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const std::string did = nlohmann::json::parse(reply.body)["did"];
+
+    EXPECT_FALSE(placeCall(*sandbox, "+15555550777", did)) << "another subscriber's dial-in number";
+    auto id = placeCall(*sandbox, demo, did);
+    ASSERT_TRUE(id) << id.error();
+    auto stored = endCall(*sandbox, *id, 4);
+    ASSERT_TRUE(stored) << stored.error();
+    EXPECT_EQ(calls(demo)[0]["id"], stored->callID);
+}

@@ -53,6 +53,8 @@
 #include "QuorvoRecordingsList/RecordingsListViewController.hpp"
 #include "QuorvoTranscriptions/TranscribeLanguagesTableViewController.hpp"
 #include "QuorvoRecord/AccessNumbersTableViewController.hpp"
+#include "QuorvoLaunch/Onboarding/TutorialStep.hpp"
+#include "QuorvoTutorials/TutorialInterfaceFiles.hpp"
 
 namespace quorvo::app {
 
@@ -232,6 +234,8 @@ bool AppDelegate::didFinishLaunching() {
             dial();
             return true;
         };
+        // The automatic-recording dialer dials the DID the service gave.
+        record::callNumberAction() = [](const std::string& number) { return managers::callNumber(number); };
     });
     step("settingsFlow", [] {
         // The settings storyboards first: registering a storyboard replaces
@@ -262,6 +266,12 @@ bool AppDelegate::didFinishLaunching() {
                const sdk::Call& call) -> std::shared_ptr<platform::ui::ViewController> {
             return player::makeTranscriptScreen(std::make_shared<sdk::TranscriptionObject>(transcript), call);
         };
+    });
+    step("tutorials", [] {
+        // The tutorial screen (settings, main screen, automatic recording)
+        // and the onboarding's tutorial step.
+        tutorials::registerTutorialInterfaceFiles();
+        registerTutorialStep();
     });
     return true;
 }

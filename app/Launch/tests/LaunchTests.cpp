@@ -62,7 +62,8 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
                          "consentManager", "lockdownManager", "pushNotificationsManager", "recordingsManager",
                          "initialDataManager", "onboardingConsentReadiness", "accountID", "sessionObservers",
                          "shortcutItems", "splashCoordinator", "notificationCenterDelegate", "setupDatabase",
-                         "launchReports", "appLaunchCount", "recordFlow", "settingsFlow", "playerScreens"}));
+                         "launchReports", "appLaunchCount", "recordFlow", "settingsFlow", "playerScreens",
+                         "tutorials"}));
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());
     EXPECT_TRUE(delegate->rootCoordinator);
     // The record flow dials through the application's record action.

@@ -7,6 +7,8 @@
 #include <map>
 
 #include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
+#include "QuorvoLaunch/Onboarding/TutorialStep.hpp"
+#include "QuorvoTutorials/OnboardingTutorialViewController.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
@@ -261,6 +263,26 @@ TEST_F(OnboardingPresentation, TheTrackingPrePromptNeedsItsContentAndAnUndecided
     ui.tap(byId("AllowTrackingContinueButton"));
     ui.settle();
     EXPECT_EQ(finished, 1) << "dismissed: the step finished and onboarding ended";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OnboardingPresentation, TheTutorialStepEmbedsTheTutorialAndClosingItEndsTheStep) {
+    registerTutorialStep();
+    start({PresentedStep::Tutorial});
+    ASSERT_EQ(machine->currentStep, PresentedStep::Tutorial);
+    auto& step = topAs<quorvo::tutorials::OnboardingTutorialViewController>();
+    EXPECT_TRUE(step.navigationItem().hidesBackButton());
+    EXPECT_EQ(screenEvents, std::vector<std::string>{"screen_onboarding_video"});
+    ASSERT_TRUE(step.tutorial());
+    EXPECT_FALSE(step.tutorial()->dismissOnClose);
+    EXPECT_FALSE(platform::UserDefaults::standard()->boolValue(OnboardingManager::keyHasViewedTutorial));
+    ui.tap(byId("TutorialCloseButton"));
+    ui.settle();
+    EXPECT_TRUE(platform::UserDefaults::standard()->boolValue(OnboardingManager::keyHasViewedTutorial));
+    EXPECT_EQ(finished, 1);
 }
 
 }  // namespace

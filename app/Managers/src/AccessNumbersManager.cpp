@@ -274,6 +274,13 @@ bool callAccessNumber() {
     return dialURL(*number);
 }
 
-bool callNumber(const std::string& number) { return dialURL(number); }
+bool callNumber(const std::string& number) {
+    // Only what a dialler takes goes into "tel://": a number from outside
+    // (the service's DID) with any other character, or without a digit, is
+    // not dialled.
+    const bool hasDigit = std::any_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!hasDigit || AccessNumbersManager::filterDialString(number) != number) return false;
+    return dialURL(number);
+}
 
 }  // namespace quorvo::managers

@@ -160,6 +160,13 @@ std::string PhoneFormat::normalizeDigitsOnly(std::string_view number) const {
     return digits;
 }
 
+std::expected<bool, platform::Error> PhoneFormat::isPremiumRate(const std::string& number,
+                                                               const std::string& region) const {
+    auto parsed = parse(number, upper(region));
+    if (!parsed) return std::unexpected(parsed.error());
+    return util().GetNumberType(*parsed) == PhoneNumberUtil::PREMIUM_RATE;
+}
+
 std::expected<bool, platform::Error> PhoneFormat::isValid(const std::string& number,
                                                           const std::optional<std::string>& region) const {
     auto parsed = parse(number, this->region(region));

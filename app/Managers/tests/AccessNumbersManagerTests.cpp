@@ -279,6 +279,12 @@ TEST_F(AccessNumbersManagerTest, CallingDialsTheChoiceAndReportsItOnlyWhenSometh
     const auto opened = platform::app::Application::shared()->openedURLs().size();
     EXPECT_FALSE(callNumber("555 0199")) << "not a URL";
     EXPECT_EQ(platform::app::Application::shared()->openedURLs().size(), opened);
+    // A number from outside goes into "tel://" only when every character is
+    // one a dialler takes and it holds a digit.
+    for (const auto* refused : {"+1555/0199", "+15555550199?x=1", "+1555%20", "", "+", "#*"}) {
+        EXPECT_FALSE(callNumber(refused)) << refused;
+    }
+    EXPECT_EQ(platform::app::Application::shared()->openedURLs().size(), opened);
     EXPECT_TRUE(callNumber("+15555550199,,2"));
     EXPECT_EQ(platform::app::Application::shared()->openedURLs().back().absoluteString(), "tel://+15555550199,,2");
 }

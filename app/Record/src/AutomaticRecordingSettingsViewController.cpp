@@ -445,21 +445,7 @@ void AutomaticRecordingSettingsViewController::viewWillAppear(bool animated) {
     auto* navigation = navigationController();
     if (!navigation) return;
     navigation->setNavigationBarHidden(false, true);
-    const auto palette = recordPalette();
-    auto& bar = navigation->navigationBar();
-    bar.barTintColor = palette.navigationBarColor;
-    TextAttributes text;
-    text.foregroundColor = palette.navigationBarTextColor;
-    bar.titleTextAttributes = text;
-    bar.largeTitleTextAttributes = text;
-    bar.setTintColor(Color::white());
-    // The bar's bottom line, once per bar.
-    if (!barDivider_) {
-        barDivider_ = std::make_shared<View>();
-        barDivider_->setBackgroundColor(palette.navigationBarDividerColor);
-    }
-    barDivider_->setFrame({0, bar.frame().size.height, bar.frame().size.width, 0.5});
-    if (barDivider_->superview() != &bar) bar.addSubview(barDivider_);
+    styleRecordNavigationBar(navigation->navigationBar(), barDivider_);
 }
 
 // --- Actions -------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoManagers/RemoteValues.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoOnboarding/AllowTrackingCoordinator.hpp"
 #include "QuorvoRecord/RecordChoiceViewController.hpp"
 #include "QuorvoRecord/RecordCoordinator.hpp"
 #include "QuorvoRecordings/Category.hpp"
@@ -193,7 +194,13 @@ std::shared_ptr<ViewController> FreemiumCoordinator::makeRecordingsNavigation() 
             if (auto self = weak.lock()) self->navigationController->pushViewController(self->makeFavoritesListsViewController(), true);
         })
         .disposed(disposeBag);
-    // The tracking pre-prompt joins here as its screen arrives.
+    model.onShowAllowTracking
+        .subscribe([weak](const auto&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (auto prompt = self->makeAllowTrackingViewController()) self->navigationController->present(prompt, true);
+        })
+        .disposed(disposeBag);
     navigationController->setViewControllers({screen}, false);
     return navigationController;
 }
@@ -303,6 +310,15 @@ std::shared_ptr<ViewController> FreemiumCoordinator::makeCreateNewListViewContro
 std::shared_ptr<ViewController> FreemiumCoordinator::makeAddRecordingsToListViewController(
     const recordings::Category& category) {
     return lists::makeAddRecordingsToListViewController(category);
+}
+
+std::shared_ptr<ViewController> FreemiumCoordinator::makeAllowTrackingViewController() {
+    const auto content = trackingPrePromptContent();
+    if (!content) return nullptr;
+    auto coordinator = std::make_shared<onboarding::AllowTrackingCoordinator>(
+        std::make_shared<ui::BaseNavigationController>(), content->variant);
+    allowTrackingCoordinator = coordinator;
+    return coordinator->start();
 }
 
 void FreemiumCoordinator::folderDeleted(const recordings::Category& category) {

@@ -5,6 +5,7 @@
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoManagers/RemoteValues.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoRecord/AutomaticCallRecordingDialerViewController.hpp"
 #include "QuorvoRecord/AutomaticRecordingSettingsViewController.hpp"
 #include "QuorvoRecord/ExploreAutomaticRecordingViewController.hpp"
 #include "QuorvoRecord/MergeReminderViewController.hpp"
@@ -51,7 +52,11 @@ std::shared_ptr<ViewController> RecordCoordinator::makeRecordChoiceFlow() {
             if (auto self = weak.lock()) self->showVoiceRecording();
         })
         .disposed(disposeBag);
-    // The automatic-recording dialer is opened from `onShowAutomaticRecording` once it exists.
+    model->onShowAutomaticRecording
+        .subscribe([weak](platform::rx::Unit) {
+            if (auto self = weak.lock()) self->showAutomaticCallRecordingDialer();
+        })
+        .disposed(disposeBag);
     navigationController->setViewControllers({screen});
     return navigationController;
 }
@@ -158,6 +163,16 @@ void RecordCoordinator::showVoiceRecording() {
         })
         .disposed(screen->disposeBag);
     navigationController->present(screen, true);
+}
+
+void RecordCoordinator::showAutomaticCallRecordingDialer() {
+    auto screen = std::make_shared<AutomaticCallRecordingDialerViewController>();
+    auto model = std::make_shared<AutomaticCallRecordingDialerViewModel>();
+    screen->viewModel = model;
+    model->onCallNumber
+        .subscribe([](const std::string& did) { callNumberAction() ? callNumberAction()(did) : false; })
+        .disposed(disposeBag);
+    navigationController->pushViewController(screen, true);
 }
 
 void RecordCoordinator::dismissSheet() {

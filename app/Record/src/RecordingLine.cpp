@@ -13,6 +13,15 @@ std::function<bool()>& callAccessNumberAction() {
     return *action;
 }
 
+std::function<bool(const std::string&)>& callNumberAction() {
+    static auto* action = [] {
+        auto* made = new std::function<bool(const std::string&)>;
+        platform::registerResetHook("QuorvoRecord.callNumberAction", [made] { *made = nullptr; });
+        return made;
+    }();
+    return *action;
+}
+
 bool callAccessNumber() {
     const auto action = callAccessNumberAction();
     return action ? action() : false;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "QuorvoManagers/SettingsManager.hpp"
+#include "QuorvoOnboarding/AllowTrackingViewController.hpp"
 #include "QuorvoRecord/FreemiumCoordinator.hpp"
+#include "QuorvoRecordingsList/RecordingsListViewController.hpp"
 #include "QuorvoRecord/MergeReminderViewController.hpp"
 #include "QuorvoRecord/RecordChoiceViewController.hpp"
 #include "QuorvoRecord/RecordCoordinator.hpp"
@@ -15,6 +17,7 @@
 #include "RecordTestSupport.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/system/TrackingManager.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
 #include "QuorvoLists/ListsScreens.hpp"
@@ -296,6 +299,50 @@ TEST(RecordCoordinatorIntroduction, IsOfferedUntilShownByFlagThenCountry) {
     platform::UserDefaults::standard()->set(platform::PropertyList(true),
                                             SettingsManager::keyDidShowExploreAutomaticCallRecording);
     EXPECT_FALSE(showsExploreAutomaticRecording());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainTabsTest, TheLibrarysTrackingRequestPresentsThePrePromptOfTheRemoteVariant) {
+    using platform::PropertyList;
+    using Status = platform::system::TrackingAuthorizationStatus;
+    // A complete record (an incomplete one falls back to the defaults whole).
+    const PropertyList::Dictionary content{{"show", PropertyList(false)},          {"variation", PropertyList(2L)},
+                                           {"title_text", PropertyList("Your data")}, {"details1_text", PropertyList("First")},
+                                           {"details2_text", PropertyList("Second")},  {"use_dark_mode", PropertyList(false)}};
+    struct Case {
+        bool withContent;
+        Status status;
+        bool presents;
+    };
+    const Case cases[] = {{true, Status::notDetermined, true},
+                          {true, Status::restricted, true},
+                          {true, Status::denied, false},
+                          {true, Status::authorized, false},
+                          {false, Status::notDetermined, false}};
+    for (const auto& c : cases) {
+        test::useRemoteConfiguration(c.withContent ? quorvo::managers::RemoteConfiguration{{"allow_tracking_screen", PropertyList(content)}}
+                                                   : quorvo::managers::RemoteConfiguration{});
+        platform::system::TrackingManager::setTrackingAuthorizationStatus(c.status);
+        launchTabs();
+        auto list = std::dynamic_pointer_cast<quorvo::recordings::RecordingsListViewController>(
+            tabs->navigationController->viewControllers().front());
+        ASSERT_TRUE(list);
+        list->viewModel->onShowAllowTracking.onNext({});
+        ui.settle();
+        auto* prompt = dynamic_cast<ui::NavigationController*>(presented());
+        EXPECT_EQ(prompt != nullptr, c.presents) << static_cast<int>(c.status);
+        EXPECT_EQ(tabs->allowTrackingCoordinator != nullptr, c.presents);
+        if (!prompt) continue;
+        EXPECT_EQ(prompt->modalPresentationStyle, ui::ModalPresentationStyle::overFullScreen);
+        auto* page = dynamic_cast<quorvo::onboarding::AllowTrackingViewController*>(prompt->topViewController());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->layout(), quorvo::managers::AllowTrackingVariant::v2);
+        tabController->dismiss(false);
+        ui.settle();
+    }
 }
 
 }  // namespace

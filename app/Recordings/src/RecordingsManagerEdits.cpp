@@ -58,6 +58,8 @@ void trackShare(std::optional<std::string> type) {
 
 }  // namespace
 
+void RecordingsManager::showRequestFailure(const platform::Error& error, bool timedOut) { showFailure(error, timedOut); }
+
 // ---------------------------------------------------------------------------
 // Label and deletion
 

@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "QuorvoStatistics/AnalyticsChartView.hpp"
+#include "QuorvoStatistics/CalendarCollectionViewCell.hpp"
+#include "QuorvoStatistics/CalendarHeaderCollectionReusableView.hpp"
+#include "QuorvoStatistics/CalendarHeaderView.hpp"
 #include "QuorvoStatistics/FilterSelectionView.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
 #include "QuorvoUI/HostedControl.hpp"
 #include "platform/uikit/Font.hpp"
+#include "platform/uikit/Image.hpp"
+#include "platform/uikit/TextAlignment.hpp"
 
 namespace quorvo::statistics {
 
@@ -50,9 +55,66 @@ std::vector<std::shared_ptr<View>> filterSelectionView(Responder* owner) {
     return {content};
 }
 
+std::shared_ptr<Button> arrowButton(View& parent, Rect frame, unsigned mask, const char* symbol, std::string id) {
+    auto button = ui::addChild<Button>(parent, frame, mask);
+    button->setImage(Image::systemNamed(symbol));
+    button->setTintColor(Color::white());
+    button->setAccessibilityIdentifier(std::move(id));
+    return button;
+}
+
+constexpr unsigned centred = AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin |
+                            AutoresizingMask::flexibleTopMargin | AutoresizingMask::flexibleBottomMargin;
+
+// The day cell: the round selection view behind the day's number, both centred.
+std::vector<std::shared_ptr<View>> calendarCollectionViewCell(Responder*) {
+    auto cell = std::make_shared<CalendarCollectionViewCell>(Rect{0, 0, 50, 40});
+    auto selected = ui::addChild<View>(cell->contentView(), {7, 2, 36, 36}, centred);
+    selected->setBackgroundColor(ui::colorFromHex("2C98F0"));
+    selected->setHidden(true);
+    auto label = ui::addChild<Label>(cell->contentView(), {0, 0, 50, 40}, flexibleSize);
+    label->textAlignment = TextAlignment::center;
+    label->setFont(Font::systemFont(16, FontWeight::regular));
+    label->setTextColor(Color::white());
+    cell->selectedView = selected;
+    cell->dateLabel = label;
+    return {cell};
+}
+
+std::vector<std::shared_ptr<View>> calendarHeaderView(Responder*) {
+    auto header = std::make_shared<CalendarHeaderView>(Rect{0, 0, 350, 90});
+    auto title = ui::addChild<Label>(*header, {16, 20, 318, 30}, AutoresizingMask::flexibleWidth);
+    title->setFont(Font::systemFont(20, FontWeight::semibold));
+    title->setTextColor(Color::white());
+    title->setAccessibilityIdentifier("CalendarMonthTitle");
+    header->monthTitle = title;
+    return {header};
+}
+
+// The month header with arrows: back, the title centred, next.
+std::vector<std::shared_ptr<View>> calendarHeaderCollectionReusableView(Responder*) {
+    auto header = std::make_shared<CalendarHeaderCollectionReusableView>(Rect{0, 0, 350, 90});
+    auto back = arrowButton(*header, {8, 20, 44, 44}, AutoresizingMask::flexibleRightMargin, "chevron.left",
+                            "CalendarHeaderBackButton");
+    auto title = ui::addChild<Label>(*header, {60, 20, 230, 44}, AutoresizingMask::flexibleWidth);
+    title->textAlignment = TextAlignment::center;
+    title->setFont(Font::systemFont(18, FontWeight::semibold));
+    title->setTextColor(Color::white());
+    title->setAccessibilityIdentifier("CalendarHeaderMonthTitle");
+    auto next = arrowButton(*header, {298, 20, 44, 44}, AutoresizingMask::flexibleLeftMargin, "chevron.right",
+                            "CalendarHeaderNextButton");
+    header->backButton = back;
+    header->monthTitle = title;
+    header->nextButton = next;
+    return {header};
+}
+
 }  // namespace
 
 void registerStatisticsInterfaceFiles() {
+    ui::registerInterfaceFileIfAbsent("CalendarCollectionViewCell", calendarCollectionViewCell);
+    ui::registerInterfaceFileIfAbsent("CalendarHeaderView", calendarHeaderView);
+    ui::registerInterfaceFileIfAbsent("CalendarHeaderCollectionReusableView", calendarHeaderCollectionReusableView);
     ui::registerInterfaceFileIfAbsent("AnalyticsChartView", analyticsChartView);
     ui::registerInterfaceFileIfAbsent("FilterSelectionView", filterSelectionView);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Arbolt_Cryptor/Cryptor.hpp"
 #include "platform/core/Console.hpp"
 
@@ -37,9 +39,7 @@ TEST(Cryptor, AES128IsECBWithPKCS7Padding) {
 
 TEST(Cryptor, OnlyTheFirstSixteenKeyBytesCountAndBlocksAreIndependent) {
     const auto block = bytes("sixteen byte blk");
-    auto data = block;
-    data.insert(data.end(), 16, 'x');
-    data.insert(data.end(), block.begin(), block.end());
+    const auto data = bytes("sixteen byte blk" + std::string(16, 'x') + "sixteen byte blk");
 
     const auto a = arbolt::aes128Encrypted(data, "0123456789abcdef");
     const auto b = arbolt::aes128Encrypted(data, "0123456789abcdef and more");

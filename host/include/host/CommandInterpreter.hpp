@@ -131,6 +131,10 @@ public:
     /// the background (a recogniser making a transcript), so work of the
     /// outside world takes no virtual time and a script does not outrun it.
     std::function<void()> beforeTimeMoves;
+    /// Sets one value (JSON text) of the backend's remote configuration, seen
+    /// at the app's next launch; answers why it was refused. Set by the host
+    /// when it runs the built-in sandbox.
+    std::function<std::optional<std::string>(const std::string& key, const std::string& json)> setRemoteValue;
 
     /// The launched application's system entry points; set by the host.
     struct App {

@@ -9,6 +9,7 @@
 #include "platform/core/Fatal.hpp"
 #include "platform/uikit/AnimationLog.hpp"
 #include "platform/uikit/ContainerView.hpp"
+#include "platform/uikit/Nib.hpp"
 
 namespace platform::ui {
 
@@ -219,6 +220,39 @@ void CollectionView::registerCell(CellFactory factory, std::string reuseIdentifi
 void CollectionView::registerSupplementary(SupplementaryFactory factory, const std::string& kind,
                                            std::string reuseIdentifier) {
     supplementaryFactories_[{kind, std::move(reuseIdentifier)}] = std::move(factory);
+}
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> viewFromNib(const Nib& nib, const std::string& id, const char* what) {
+    auto views = nib.instantiate(nullptr);
+    auto view = views.empty() ? nullptr : std::dynamic_pointer_cast<T>(views.front());
+    if (views.size() != 1 || !view) {
+        fatalError(fmt::format("invalid nib registered for identifier ({}) - nib must contain exactly one top level "
+                               "object which must be a {} instance",
+                               id, what));
+    }
+    return view;
+}
+
+}  // namespace
+
+void CollectionView::registerCellNib(const std::string& nibName, std::string reuseIdentifier) {
+    Nib nib(nibName);
+    const std::string id = reuseIdentifier;
+    registerCell([nib, id](const std::string&) -> std::shared_ptr<CollectionViewCell> {
+        return viewFromNib<CollectionViewCell>(nib, id, "UICollectionViewCell");
+    }, std::move(reuseIdentifier));
+}
+
+void CollectionView::registerSupplementaryNib(const std::string& nibName, const std::string& kind,
+                                              std::string reuseIdentifier) {
+    Nib nib(nibName);
+    const std::string id = reuseIdentifier;
+    registerSupplementary([nib, id](const std::string&) -> std::shared_ptr<CollectionReusableView> {
+        return viewFromNib<CollectionReusableView>(nib, id, "UICollectionReusableView");
+    }, kind, std::move(reuseIdentifier));
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& id, IndexPath) {
@@ -559,8 +593,13 @@ void CollectionView::tapItem(IndexPath p) {
 void CollectionView::touchesBegan(const Touches& touches, const Event&) {
     if (touches.empty()) return;
     highlighted_ = indexPathForItem(touches.front()->location(this));
-    if (highlighted_)
-        if (auto cell = cellForItem(*highlighted_)) cell->setHighlighted(true);
+    if (!highlighted_) return;
+    auto cell = cellForItem(*highlighted_);
+    if (cell && (cell->isHidden() || !cell->isUserInteractionEnabled())) {
+        highlighted_.reset();
+        return;
+    }
+    if (cell) cell->setHighlighted(true);
 }
 
 void CollectionView::touchesEnded(const Touches& touches, const Event&) {

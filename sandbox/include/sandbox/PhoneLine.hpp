@@ -1,8 +1,9 @@
 #pragma once
 // The sandbox as the phone network behind the service's recording line. A
 // call from a subscriber (the caller's number, compared by its digits with
-// the users' numbers) to one of the access numbers connects; anything else
-// is refused. When the caller hangs up, the service stores the call as a
+// the users' numbers) to one of the access numbers, or to a dial-in number
+// of automatic recording that the service gave that subscriber (PUT
+// /v3/call), connects; anything else is refused. When the caller hangs up, the service stores the call as a
 // phone recording of that user with real audio: the line's beep, then what
 // was spoken into the call (a decoded audio file) or silence, as long as
 // the call lasted (at most `maxRecordedSeconds`), as an MP3 file; the call

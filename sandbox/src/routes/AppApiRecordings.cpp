@@ -136,6 +136,12 @@ void seedDemoCalls(Sandbox& sandbox, std::int64_t userId) {
 
 void migrate(Sandbox& sandbox) {
     auto& db = sandbox.database();
+    // Every dial-in number given out, with whom it was given to and where it
+    // leads: the phone line connects that user's call to it.
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS app_dial_ins ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, did TEXT NOT NULL,"
+        " dest_phone TEXT NOT NULL, created TEXT NOT NULL)");
     db.execute(
         "CREATE TABLE IF NOT EXISTS app_calls ("
         " id TEXT PRIMARY KEY, user_id INTEGER NOT NULL, created TEXT NOT NULL, service_id TEXT NOT NULL,"
@@ -457,7 +463,7 @@ bool refusedNumber(const std::string& digits) {
 }
 
 Response dialIn(const Request& request, Sandbox& sandbox) {
-    return withCaller(request, sandbox, [&](const Caller&) {
+    return withCaller(request, sandbox, [&](const Caller& caller) {
         auto body = nlohmann::json::parse(request.body, nullptr, false);
         if (body.is_discarded() || !body.is_object()) return errorReply(400, invalidRequestCode, "Invalid body");
         auto dest = body.find("dest_phone");
@@ -480,6 +486,8 @@ Response dialIn(const Request& request, Sandbox& sandbox) {
         std::string number = did != body.end() && did->is_string()
                                  ? did->get<std::string>()
                                  : sandbox.setting("recordings.dial_in_number", std::string(defaultDialInNumber));
+        sandbox.database().execute("INSERT INTO app_dial_ins (user_id, did, dest_phone, created) VALUES (?, ?, ?, ?)",
+                                   {caller.userId, number, *digits, isoTime(std::time(nullptr))});
         return Response::json(200, nlohmann::json{{"did", number}}.dump());
     });
 }

@@ -38,6 +38,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -46,6 +47,7 @@
 #include <string>
 
 #include "Encoding.hpp"
+#include "sandbox/RemoteConfiguration.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
 
@@ -272,6 +274,10 @@ void migrateAndSeed(Sandbox& sandbox) {
     for (auto [track, kind, config] : demo) {
         // Every configuration lets the account page offer the deletion of the account.
         config["show_account_deletion"] = true;
+        // Automatic call recording: offered in these countries, switched off
+        // until a journey turns it on (setRemoteValue).
+        config["automatic_call_recording_enabled"] = false;
+        config["acr_allowed_country_codes"] = {"US", "CA", "AU", "GB", "IL", "IT", "MX", "JP", "ES", "CN"};
         db.execute("INSERT INTO corvane_configs (track_id, kind, config, modified_at) VALUES (?, ?, ?, ?)",
                    {track, kind, config.dump(), now});
     }
@@ -293,4 +299,23 @@ void install(Router& router) {
 QUORVO_SANDBOX_ROUTES("corvane", migrateAndSeed, install);
 
 }  // namespace
+
+std::expected<void, std::string> setRemoteValue(Database& db, const std::string& key, const std::string& jsonValue) {
+    auto value = json::parse(jsonValue, nullptr, false);
+    if (value.is_discarded()) return std::unexpected("not a JSON value: " + jsonValue);
+    if (key.empty() || key.starts_with("__")) return std::unexpected("not a configuration key: " + key);
+    const auto now = static_cast<std::int64_t>(nowSeconds());
+    db.transaction([&] {
+        for (const auto& row : db.query("SELECT track_id, config, modified_at FROM corvane_configs")) {
+            auto config = json::parse(Database::text(row[1]), nullptr, false);
+            if (!config.is_object()) continue;
+            config[key] = value;
+            // Newer than anything a client holds, so If-Modified-Since lets it through.
+            const auto modified = std::max(now, Database::integer(row[2]) + 1);
+            db.execute("UPDATE corvane_configs SET config = ?, modified_at = ? WHERE track_id = ?",
+                       {config.dump(), modified, Database::text(row[0])});
+        }
+    });
+    return {};
+}
 }  // namespace quorvo::sandbox

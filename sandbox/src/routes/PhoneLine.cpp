@@ -45,6 +45,19 @@ std::optional<std::string> accessNumberFor(Sandbox& sandbox, const std::string& 
     return std::nullopt;
 }
 
+// A dial-in number of automatic recording that the service gave `user`:
+// the same digits as a number it handed out (the newest first).
+std::optional<std::string> dialInFor(Sandbox& sandbox, std::int64_t user, const std::string& number) {
+    const auto dialled = digitsOf(number);
+    if (dialled.empty()) return std::nullopt;
+    for (const auto& row :
+         sandbox.database().query("SELECT did FROM app_dial_ins WHERE user_id = ? ORDER BY id DESC", {user})) {
+        const auto did = Database::text(row[0]);
+        if (digitsOf(did) == dialled) return did;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::int64_t> subscriber(Sandbox& sandbox, const std::string& caller) {
     const auto digits = digitsOf(caller);
     if (digits.empty()) return std::nullopt;
@@ -85,9 +98,10 @@ std::string demoSubscriberNumber() { return std::string(appapi::demoPhoneNumber)
 
 std::expected<std::string, std::string> placeCall(Sandbox& sandbox, const std::string& caller,
                                                   const std::string& number) {
-    const auto accessNumber = accessNumberFor(sandbox, number);
-    if (!accessNumber) return std::unexpected(fmt::format("{} is not a number of the recording line", number));
     const auto user = subscriber(sandbox, caller);
+    auto accessNumber = accessNumberFor(sandbox, number);
+    if (!accessNumber && user) accessNumber = dialInFor(sandbox, *user, number);
+    if (!accessNumber) return std::unexpected(fmt::format("{} is not a number of the recording line", number));
     if (!user) return std::unexpected(fmt::format("the caller {} has no account", caller.empty() ? "(withheld)" : caller));
     const auto id = "line-" + appapi::randomHex(8);
     sandbox.database().execute(

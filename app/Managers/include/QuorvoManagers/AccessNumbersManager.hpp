@@ -103,7 +103,8 @@ private:
 /// nothing reported or opened, when there is none, the URL is invalid or the
 /// device cannot open it; else reports "main_intiate_call" and opens it.
 bool callAccessNumber();
-/// The same for `number` as given (no filtering).
+/// The same for `number` as given; a number without a digit, or with a
+/// character a dialler does not take (see `filterDialString`), is refused.
 bool callNumber(const std::string& number);
 
 }  // namespace quorvo::managers

@@ -73,6 +73,10 @@ public:
     std::string normalizeDigitsOnly(std::string_view number) const;
     std::expected<bool, platform::Error> isValid(const std::string& number,
                                                  const std::optional<std::string>& region = std::nullopt) const;
+    /// Parses the number with `region` as its default region and tells
+    /// whether the library classifies it as premium rate (an unknown type is
+    /// not); the parse error otherwise.
+    std::expected<bool, platform::Error> isPremiumRate(const std::string& number, const std::string& region) const;
     /// Parses the number with `region` as its default region and formats it.
     std::expected<std::string, platform::Error> format(const std::string& number, const std::string& region,
                                                        PhoneNumberFormat format) const;

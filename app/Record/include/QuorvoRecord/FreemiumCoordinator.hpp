@@ -75,6 +75,8 @@ public:
 
     std::shared_ptr<ui::BaseNavigationController> navigationController;
     std::shared_ptr<RecordCoordinator> recordCoordinator;
+    /// The tracking pre-prompt's coordinator, kept while its page shows.
+    std::shared_ptr<ui::Coordinator> allowTrackingCoordinator;
     platform::rx::DisposeBag disposeBag;
 
     /// Builds a new tab screen and returns it.
@@ -111,6 +113,11 @@ public:
     /// Pushes the screen of `category` (the lists overview's choice); its
     /// player, add-recordings, rename and deletion requests end here.
     void showRecordingsFolder(const recordings::Category& category);
+    /// The tracking pre-prompt of the remote content's variant in its own
+    /// navigation controller (its coordinator kept in
+    /// `allowTrackingCoordinator`), or nothing when it is not to be offered
+    /// (`trackingPrePromptContent`).
+    std::shared_ptr<platform::ui::ViewController> makeAllowTrackingViewController();
     /// A list was deleted from its screen: pops it, and half a second later
     /// posts "categoryDeleted" with the list's name under "name".
     void folderDeleted(const recordings::Category& category);

@@ -57,6 +57,9 @@ public:
     /// ends in `voiceMemoFinished`; after a failed one the screen stays with
     /// its microphone alert; a discarded one closes only the memo screen.
     void showVoiceRecording();
+    /// Pushes the automatic-recording dialer with a new model onto the
+    /// sheet; every DID the model emits is dialled.
+    void showAutomaticCallRecordingDialer();
     /// Closes the sheet with whatever it presents, animated.
     void dismissSheet();
     /// A voice memo finished (saved or not): the memo screen and the sheet

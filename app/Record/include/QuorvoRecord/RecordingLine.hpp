@@ -6,6 +6,7 @@
 // cannot open does.
 // Main thread only.
 #include <functional>
+#include <string>
 
 namespace quorvo::record {
 
@@ -14,5 +15,9 @@ std::function<bool()>& callAccessNumberAction();
 
 /// Runs the installed dial; false when none is installed.
 bool callAccessNumber();
+
+/// The installed dial of any number (the DID of automatic recording);
+/// answers whether a URL was opened.
+std::function<bool(const std::string&)>& callNumberAction();
 
 }  // namespace quorvo::record

@@ -127,6 +127,9 @@ public:
     /// The one instance, over the app API root; made (and started) on first
     /// use. A world reset drops it.
     static std::shared_ptr<RecordingsManager> shared();
+    /// The banner of a failed backend request: the time-out banner when it
+    /// timed out, else the error's localised description.
+    static void showRequestFailure(const platform::Error& error, bool timedOut);
     /// Makes `manager` the shared instance (tests: a store over a test root).
     static void setShared(std::shared_ptr<RecordingsManager> manager);
     /// A started manager over `root` and its recordings service, observing

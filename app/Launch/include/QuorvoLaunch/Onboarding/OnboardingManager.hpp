@@ -154,6 +154,8 @@ public:
     void show(Step step);
     void stepDidFinish();
     void rootViewControllerDidAppear() override;
+    /// A step's screen event, unless the user was signed in at launch.
+    void sendStepScreenEvent(std::string_view event);
 
 private:
     void sortQueue();
@@ -182,7 +184,6 @@ private:
                              std::string_view event, std::string_view failure);
     void pushStep(OnboardingRootViewController& container, const std::shared_ptr<platform::ui::ViewController>& screen,
                   bool animated, std::string_view event);
-    void sendStepScreenEvent(std::string_view event);
     /// The one-time code and both hashes go (login done, session made or failed).
     void forgetCodeAndHashes();
     void forgetCodeAndHashesAndFinish();

@@ -72,6 +72,11 @@ public:
                      std::move(reuseIdentifier));
     }
     void registerSupplementary(SupplementaryFactory factory, const std::string& kind, std::string reuseIdentifier);
+    /// `register(_:forCellWithReuseIdentifier:)` with a nib: the nib's one
+    /// top-level object must be a cell (else the fatal hook).
+    void registerCellNib(const std::string& nibName, std::string reuseIdentifier);
+    /// The same for a supplementary view of `kind`.
+    void registerSupplementaryNib(const std::string& nibName, const std::string& kind, std::string reuseIdentifier);
     /// A reused or new cell; an unregistered identifier goes to the fatal hook.
     std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& reuseIdentifier, IndexPath indexPath);
     std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryView(const std::string& kind,
@@ -103,8 +108,9 @@ public:
     void selectItem(std::optional<IndexPath> indexPath, bool animated, CollectionViewScrollPosition position);
     void deselectItem(IndexPath indexPath, bool animated);
     void scrollToItem(IndexPath indexPath, CollectionViewScrollPosition position, bool animated);
-    /// What a tap on the item does.
-    void tapItem(IndexPath indexPath);
+    /// What a tap on the item does. A touch on a hidden cell or one that
+    /// takes no touches selects nothing.
+    virtual void tapItem(IndexPath indexPath);
     std::size_t cellRequests() const { return cellRequests_; }
 
     void layoutSubviews() override;

@@ -39,8 +39,10 @@ public:
     Size footerReferenceSize;
     bool sectionHeadersPinToVisibleBounds = false;
 
-    /// Computes every frame for the view's current data and size.
-    void prepare(CollectionView& view);
+    virtual ~CollectionViewFlowLayout() = default;
+    /// Computes every frame for the view's current data and size. A layout
+    /// that places its items itself overrides this and ends with `setPrepared`.
+    virtual void prepare(CollectionView& view);
     Size collectionViewContentSize() const { return contentSize_; }
     std::optional<CollectionViewLayoutAttributes> attributesForItem(IndexPath p) const;
     std::optional<CollectionViewLayoutAttributes> attributesForSupplementary(const std::string& kind, long section) const;
@@ -48,13 +50,20 @@ public:
     void invalidateLayout() { valid_ = false; }
     bool isValid() const { return valid_; }
 
-private:
+protected:
     struct Section {
         std::vector<Rect> items;
         std::optional<Rect> header;
         std::optional<Rect> footer;
         Rect bounds;
     };
+    void setPrepared(std::vector<Section> sections, Size contentSize) {
+        sections_ = std::move(sections);
+        contentSize_ = contentSize;
+        valid_ = true;
+    }
+
+private:
     std::vector<Section> sections_;
     Size contentSize_;
     bool valid_ = false;

@@ -1,0 +1,213 @@
+// The streaming decoder: the first audio stream of a file, decoded packet by
+// packet and converted to planar float at the stream's own rate and channel
+// count. Memory stays bounded by one packet's frames.
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Codec.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace platform::av::codec {
+
+void silenceFFmpegLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+std::string ffmpegText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+namespace {
+
+std::unexpected<Failure> failure(long code, std::string description) {
+    return std::unexpected(Failure{code, std::move(description)});
+}
+
+class FFmpegDecoder final : public Decoder {
+public:
+    ~FFmpegDecoder() override {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        swr_free(&swr);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+
+    int sampleRate() const noexcept override { return rate; }
+    int channels() const noexcept override { return channelCount; }
+
+    double durationSeconds() const noexcept override {
+        if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+            return static_cast<double>(format->duration) / AV_TIME_BASE;
+        }
+        const AVStream* s = format->streams[stream];
+        if (s->duration != AV_NOPTS_VALUE && s->duration > 0) return s->duration * av_q2d(s->time_base);
+        return 0;
+    }
+
+    std::int64_t lengthInFrames() const noexcept override {
+        const AVStream* s = format->streams[stream];
+        if (s->duration != AV_NOPTS_VALUE && s->duration > 0) {
+            return av_rescale_q(s->duration, s->time_base, AVRational{1, rate});
+        }
+        return static_cast<std::int64_t>(std::llround(durationSeconds() * rate));
+    }
+
+    double position() const noexcept override { return base + static_cast<double>(framesOut) / rate; }
+
+    std::expected<bool, Failure> next(const Sink& sink) override {
+        for (;;) {
+            int rc = avcodec_receive_frame(codec, frame);
+            if (rc == 0) {
+                auto sent = convertAndSend(sink);
+                av_frame_unref(frame);
+                if (!sent) return std::unexpected(sent.error());
+                return true;
+            }
+            if (rc == AVERROR_EOF) return false;
+            if (rc != AVERROR(EAGAIN)) {
+                return failure(status::invalidFile, "The audio data is damaged (" + ffmpegText(rc) + ").");
+            }
+            if (flushed) return false;
+            rc = av_read_frame(format, packet);
+            if (rc == AVERROR_EOF) {
+                flushed = true;
+                avcodec_send_packet(codec, nullptr);
+                continue;
+            }
+            if (rc < 0) return failure(status::invalidFile, "The audio data could not be read (" + ffmpegText(rc) + ").");
+            if (packet->stream_index != stream) {
+                av_packet_unref(packet);
+                continue;
+            }
+            rc = avcodec_send_packet(codec, packet);
+            av_packet_unref(packet);
+            if (rc < 0 && rc != AVERROR(EAGAIN)) {
+                return failure(status::invalidFile, "The audio data is damaged (" + ffmpegText(rc) + ").");
+            }
+        }
+    }
+
+    std::expected<void, Failure> seek(double seconds) override {
+        seconds = std::max(0.0, seconds);
+        const AVStream* s = format->streams[stream];
+        const auto ts = static_cast<std::int64_t>(seconds / av_q2d(s->time_base));
+        if (int rc = av_seek_frame(format, stream, ts, AVSEEK_FLAG_BACKWARD); rc < 0) {
+            return failure(status::invalidFile, "The audio data could not be read (" + ffmpegText(rc) + ").");
+        }
+        avcodec_flush_buffers(codec);
+        flushed = false;
+        framesOut = 0;
+        base = seconds;
+        skipUntil = seconds;
+        return {};
+    }
+
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    SwrContext* swr = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int stream = -1;
+    int rate = 0;
+    int channelCount = 0;
+    bool flushed = false;
+    std::int64_t framesOut = 0;
+    double base = 0;        // position of frame 0 of framesOut
+    double skipUntil = -1;  // after a seek: drop audio before this time
+    std::vector<std::vector<float>> planes;
+
+private:
+    std::expected<void, Failure> convertAndSend(const Sink& sink) {
+        const int in = frame->nb_samples;
+        const int capacity = swr_get_out_samples(swr, in);
+        if (capacity <= 0) return {};
+        std::vector<std::uint8_t*> out(static_cast<std::size_t>(channelCount));
+        for (int c = 0; c < channelCount; ++c) {
+            planes[c].resize(static_cast<std::size_t>(capacity));
+            out[c] = reinterpret_cast<std::uint8_t*>(planes[c].data());
+        }
+        const int converted =
+            swr_convert(swr, out.data(), capacity, const_cast<const std::uint8_t**>(frame->extended_data), in);
+        if (converted < 0) return failure(status::invalidFile, "The audio samples could not be converted.");
+        int skip = 0;
+        if (skipUntil >= 0) {
+            const AVStream* s = format->streams[stream];
+            const auto ts = frame->best_effort_timestamp;
+            const double start = ts == AV_NOPTS_VALUE ? skipUntil : ts * av_q2d(s->time_base);
+            skip = std::clamp(static_cast<int>(std::llround((skipUntil - start) * rate)), 0, converted);
+            if (skip < converted) skipUntil = -1;
+        }
+        const int frames = converted - skip;
+        if (frames <= 0) return {};
+        std::vector<const float*> from(static_cast<std::size_t>(channelCount));
+        for (int c = 0; c < channelCount; ++c) from[c] = planes[c].data() + skip;
+        framesOut += frames;
+        sink(from.data(), frames);
+        return {};
+    }
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<Decoder>, Failure> openDecoder(const std::filesystem::path& path) {
+    silenceFFmpegLog();
+    auto s = std::make_unique<FFmpegDecoder>();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return failure(status::unspecified,
+                       "The file “" + path.filename().string() + "” couldn’t be opened because there is no such file.");
+    }
+    if (int rc = avformat_open_input(&s->format, path.c_str(), nullptr, nullptr); rc < 0) {
+        return failure(status::unsupportedFileType,
+                       "The file is not an audio file that can be read (" + ffmpegText(rc) + ").");
+    }
+    if (int rc = avformat_find_stream_info(s->format, nullptr); rc < 0) {
+        return failure(status::invalidFile, "The audio data could not be read (" + ffmpegText(rc) + ").");
+    }
+    const AVCodec* decoder = nullptr;
+    s->stream = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (s->stream < 0 || !decoder) return failure(status::unsupportedFileType, "The file holds no audio that can be decoded.");
+    AVStream* stream = s->format->streams[s->stream];
+    s->codec = avcodec_alloc_context3(decoder);
+    if (!s->codec || avcodec_parameters_to_context(s->codec, stream->codecpar) < 0 ||
+        avcodec_open2(s->codec, decoder, nullptr) < 0) {
+        return failure(status::unsupportedFileType, "The audio stream could not be decoded.");
+    }
+    s->rate = s->codec->sample_rate;
+    s->channelCount = s->codec->ch_layout.nb_channels;
+    if (s->rate <= 0 || s->channelCount <= 0) {
+        return failure(status::invalidFile, "The audio stream has no sample rate or channels.");
+    }
+    AVChannelLayout layout{};
+    if (s->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(&layout, s->channelCount);
+    } else {
+        av_channel_layout_copy(&layout, &s->codec->ch_layout);
+    }
+    int rc = swr_alloc_set_opts2(&s->swr, &layout, AV_SAMPLE_FMT_FLTP, s->rate, &layout, s->codec->sample_fmt,
+                                 s->rate, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    if (rc < 0 || swr_init(s->swr) < 0) {
+        return failure(status::unsupportedFileType, "The audio samples could not be converted.");
+    }
+    s->packet = av_packet_alloc();
+    s->frame = av_frame_alloc();
+    s->planes.assign(static_cast<std::size_t>(s->channelCount), {});
+    return std::unique_ptr<Decoder>(std::move(s));
+}
+
+}  // namespace platform::av::codec
