@@ -121,11 +121,11 @@ private:
 
 // The app runs on virtual time: the clock moves only when a command moves it
 // (advance, settle, wait), so a script runs the same way every time. Dates
-// start at the real time of the start.
-void bootVirtualTime() {
+// start at the real time of the start, or at the time --time gives.
+void bootVirtualTime(std::optional<std::chrono::system_clock::time_point> start) {
     platform::Runtime::configure(platform::Runtime::Mode::deterministic);
     platform::Runtime::manualClock()->setWallTime(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::system_clock::now()));
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(start.value_or(std::chrono::system_clock::now())));
 }
 
 int runCommands(const HostOptions& options, CommandInterpreter& commands) {
@@ -213,7 +213,7 @@ int runHost(const HostOptions& options) {
         }
     }
     if (!makeDirectory(options.container, "--container")) return 2;
-    bootVirtualTime();
+    bootVirtualTime(options.startTime);
     // The keychain lives outside the container: a new container (a reinstall)
     // keeps it, as on the device.
     platform::setWorldPaths({options.container, options.dataRoot / "keychain"});

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 
@@ -103,6 +104,14 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
             },
             ""))
         ->needs(backend);
+    std::string startTime;
+    app.add_option("--time", startTime, "Start the app's clock at this UTC time instead of now")
+        ->type_name("YYYY-MM-DDTHH:MM:SSZ")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return parseStartTime(text) ? std::string() : "expected a UTC time such as 2026-12-17T12:00:00Z";
+            },
+            ""));
     app.add_flag("--fresh", options.fresh, "Start the app from an empty container (as after a reinstall)");
     app.add_option("--script", options.script, "Run the commands of FILE (- for standard input), then exit")
         ->type_name("FILE")
@@ -139,9 +148,23 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
         return 2;
     }
     options.dataRoot = resolved(dataRoot);
+    if (!startTime.empty()) options.startTime = parseStartTime(startTime);
     options.container = container.empty() ? options.dataRoot / "container" : resolved(container);
     options.caFile = resolved(caFile);
     return options;
+}
+
+std::optional<std::chrono::system_clock::time_point> parseStartTime(const std::string& text) {
+    int year = 0;
+    unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char tail = 0;
+    if (text.size() != 20 || std::sscanf(text.c_str(), "%4d-%2u-%2uT%2u:%2u:%2u%c", &year, &month, &day, &hour,
+                                         &minute, &second, &tail) != 7 || tail != 'Z')
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    return std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+           std::chrono::seconds(second);
 }
 
 }  // namespace quorvo::host

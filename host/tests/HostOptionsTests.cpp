@@ -50,6 +50,14 @@ TEST(HostOptions, DeviceFactsRepeat) {
     EXPECT_THAT(p.options().deviceSettings, ElementsAre("system_version=16.1", "tracking_status=denied"));
 }
 
+TEST(HostOptions, AStartTimeInUTC) {
+    auto p = parse({"--data", "/q", "--time", "2026-12-17T12:30:05Z"});
+    ASSERT_EQ(p.status(), -1) << p.err;
+    ASSERT_TRUE(p.options().startTime);
+    EXPECT_EQ(std::chrono::system_clock::to_time_t(*p.options().startTime), 1797510605);
+    EXPECT_FALSE(parse({"--data", "/q"}).options().startTime);
+}
+
 TEST(HostOptions, LaunchArgumentsFollowTheSeparator) {
     auto p = parse({"--data", "/q", "--", "--uitesting", "--backend"});
     ASSERT_EQ(p.status(), -1) << p.err;
@@ -115,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--data", "/etc/hostname"}, "--data: /etc/hostname is a file, not a folder"},
                       BadLine{{"--container", ""}, "--container: an empty path names no folder"},
                       BadLine{{"--device", "system_version"}, "KEY=VALUE"},
-                      BadLine{{"--device", "a=1", "stray"}, "stray"}),
+                      BadLine{{"--device", "a=1", "stray"}, "stray"},
+                      BadLine{{"--time", "2026-02-30T12:00:00Z"}, "UTC time"},
+                      BadLine{{"--time", "2026-12-17 12:00"}, "UTC time"}),
     [](const auto& info) { return "Line" + std::to_string(info.index); });
 
 }  // namespace

@@ -161,7 +161,12 @@ bool AppDelegate::didFinishLaunching() {
         onboarding::registerConsentStoryboard();
         onboarding::ConsentManager::shared()->start();
     });
-    step("lockdownManager", [] { LockdownManager::shared()->start(); });
+    step("lockdownManager", [] {
+        LockdownManager::shared()->start();
+        // A new session's account refresh checks the lockdown again (a
+        // launch without an account stores the version as locked down).
+        LockdownManager::shared()->attach(*sdk::AccountManager::shared());
+    });
     step("pushNotificationsManager", [this] {
         std::weak_ptr<AppDelegate> weak = weak_from_this();
         auto& registration = svc::PushRegistration::shared();

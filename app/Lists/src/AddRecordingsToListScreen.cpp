@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "QuorvoLists/ListsScreens.hpp"
+#include "ScreenParts.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoRecordings/FolderService.hpp"
 #include "QuorvoRecordings/ListNotifications.hpp"
@@ -183,10 +184,7 @@ void AddRecordingToListTableViewCell::progress(double value) {
 
 // ---- The screen
 
-AddRecordingsToListViewController::~AddRecordingsToListViewController() {
-    auto center = platform::NotificationCenter::defaultCenter();
-    for (const auto& token : observers_) center->removeObserver(token);
-}
+AddRecordingsToListViewController::~AddRecordingsToListViewController() = default;
 
 void AddRecordingsToListViewController::viewDidLoad() {
     ViewController::viewDidLoad();
@@ -244,49 +242,28 @@ void AddRecordingsToListViewController::viewWillAppear(bool animated) {
 
 void AddRecordingsToListViewController::setupLayout() {
     auto& root = *view();
-    tableView = std::make_shared<pui::TableView>();
-    root.addSubview(tableView);
-    tableView->setBackgroundColor(pui::Color::clear());
-    tableView->setTableFooterView(std::make_shared<pui::View>());
-    tableView->separatorInset = {0, 20, 0, 20};
-    tableView->separatorColor = colorFromHex("474747");
+    tableView = detail::addTable(root, 20, "AddRecordingsTableView");
     tableView->setContentInset({0, 0, 117, 0});
     tableView->registerCell<AddRecordingToListTableViewCell>(std::string(AddRecordingToListTableViewCell::reuseIdentifier));
     tableView->setDataSource(weakAs<pui::TableViewDataSource>());
     tableView->setDelegate(weakAs<pui::TableViewDelegate>());
-    tableView->setAccessibilityIdentifier("AddRecordingsTableView");
     anchor(*tableView, {.top = root.safeAreaLayoutGuide().topAnchor(), .paddingTop = 30,
                         .bottom = root.safeAreaLayoutGuide().bottomAnchor(), .leading = root.leadingAnchor(),
                         .trailing = root.trailingAnchor()});
 
-    activityIndicator = std::make_shared<pui::ActivityIndicatorView>(pui::ActivityIndicatorViewStyle::whiteLarge);
-    root.addSubview(activityIndicator);
-    activityIndicator->setHidesWhenStopped(true);
-    activityIndicator->color = pui::Color::white();
-    activityIndicator->setAccessibilityIdentifier("AddRecordingsActivityIndicator");
-    quorvo::ui::centerInView(*activityIndicator, root);
-
-    confirmationView = std::make_shared<ui::ConfirmationView>();
-    root.addSubview(confirmationView);
-    confirmationView->setupLayout();
-    confirmationView->setHidden(true);
-    confirmationView->setAlpha(0);
-    confirmationView->setAccessibilityIdentifier("AddRecordingsConfirmation");
-    quorvo::ui::centerInView(*confirmationView, root);
+    activityIndicator = detail::addIndicator(root, pui::Color::white(), "AddRecordingsActivityIndicator");
+    confirmationView = detail::addConfirmation(root, "AddRecordingsConfirmation");
 }
 
 void AddRecordingsToListViewController::addObservers() {
     // Once per screen: a second registration would update twice and show
     // every toast twice.
-    if (!observers_.empty()) return;
-    auto center = platform::NotificationCenter::defaultCenter();
+    if (observers_) return;
+    observers_ = std::make_shared<detail::ScreenObservers>();
     std::weak_ptr<AddRecordingsToListViewController> weak = weakAs<AddRecordingsToListViewController>();
     auto observe = [&](std::string_view name,
                        std::function<void(AddRecordingsToListViewController&, const platform::Notification&)> handler) {
-        observers_.push_back(center->addObserver(std::string(name), nullptr,
-                                                 [weak, handler](const platform::Notification& notification) {
-                                                     if (auto self = weak.lock()) handler(*self, notification);
-                                                 }));
+        observers_->observe(weak, name, std::move(handler));
     };
     namespace note = recordings::notification;
     observe(note::didDownloadNextPage, [](auto& self, const auto&) { self.updateList(); });

@@ -1,5 +1,7 @@
 #include "QuorvoLists/ListsScreens.hpp"
 
+#include "ScreenParts.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -57,14 +59,6 @@ void stop(const std::shared_ptr<pui::ActivityIndicatorView>& indicator) {
     if (indicator) indicator->stopAnimating();
 }
 
-std::shared_ptr<pui::ActivityIndicatorView> makeIndicator(pui::Color color, std::string identifier) {
-    auto indicator = std::make_shared<pui::ActivityIndicatorView>(pui::ActivityIndicatorViewStyle::whiteLarge);
-    indicator->setHidesWhenStopped(true);
-    indicator->color = color;
-    indicator->setAccessibilityIdentifier(std::move(identifier));
-    return indicator;
-}
-
 }  // namespace
 
 void showToast(const std::shared_ptr<ui::ConfirmationView>& toast, const std::string& text) {
@@ -118,10 +112,7 @@ void FavoritesListsTableViewCell::setup() {
 
 // ---- Lists overview
 
-FavoritesListsViewController::~FavoritesListsViewController() {
-    auto center = platform::NotificationCenter::defaultCenter();
-    for (const auto& token : observers_) center->removeObserver(token);
-}
+FavoritesListsViewController::~FavoritesListsViewController() = default;
 
 const std::vector<Category>& FavoritesListsViewController::rows() const {
     if (!viewModel) platform::fatalError("FavoritesListsViewController: the view model is set before the view loads");
@@ -203,17 +194,11 @@ void FavoritesListsViewController::setupLayout() {
                            .paddingTrailing = 24,
                            .height = 55});
 
-    tableView = std::make_shared<pui::TableView>();
-    root.addSubview(tableView);
-    tableView->setBackgroundColor(pui::Color::clear());
-    tableView->setTableFooterView(std::make_shared<pui::View>());
-    tableView->separatorInset = {0, 20, 0, 20};
-    tableView->separatorColor = colorFromHex("474747");
+    tableView = detail::addTable(root, 20, "ListsTableView");
     tableView->setContentInset({});
     tableView->registerCell<FavoritesListsTableViewCell>(std::string(FavoritesListsTableViewCell::reuseIdentifier));
     tableView->setDataSource(weakAs<pui::TableViewDataSource>());
     tableView->setDelegate(weakAs<pui::TableViewDelegate>());
-    tableView->setAccessibilityIdentifier("ListsTableView");
     anchor(*tableView, {.top = searchBar->bottomAnchor(),
                         .paddingTop = 30,
                         .bottom = createButton->topAnchor(),
@@ -221,40 +206,19 @@ void FavoritesListsViewController::setupLayout() {
                         .leading = root.leadingAnchor(),
                         .trailing = root.trailingAnchor()});
 
-    activityIndicator = makeIndicator(pui::Color::white(), "ListsActivityIndicator");
-    root.addSubview(activityIndicator);
-    quorvo::ui::centerInView(*activityIndicator, root);
-
-    confirmationView = std::make_shared<ui::ConfirmationView>();
-    root.addSubview(confirmationView);
-    confirmationView->setupLayout();
-    confirmationView->setHidden(true);
-    confirmationView->setAlpha(0);
-    confirmationView->setAccessibilityIdentifier("ListsConfirmation");
-    quorvo::ui::centerInView(*confirmationView, root);
+    activityIndicator = detail::addIndicator(root, pui::Color::white(), "ListsActivityIndicator");
+    confirmationView = detail::addConfirmation(root, "ListsConfirmation");
 }
 
 void FavoritesListsViewController::bindViewModel() {
     std::weak_ptr<FavoritesListsViewController> weak = weakAs<FavoritesListsViewController>();
-    viewModel->onStartedActivity
-        .subscribe([weak](const auto&) {
-            if (auto self = weak.lock()) self->activityIndicator->startAnimating();
-        })
-        .disposed(disposeBag);
+    detail::bindActivityAndErrors(*viewModel, activityIndicator, disposeBag);
     viewModel->onGotCategories
         .subscribe([weak](const auto&) {
             auto self = weak.lock();
             if (!self) return;
             stop(self->activityIndicator);
             self->tableView->reloadData();
-        })
-        .disposed(disposeBag);
-    viewModel->onError
-        .subscribe([weak](const std::string& text) {
-            auto self = weak.lock();
-            if (!self) return;
-            stop(self->activityIndicator);
-            ui::AlertManager::shared().showBanner(text);
         })
         .disposed(disposeBag);
 }
@@ -273,22 +237,18 @@ void FavoritesListsViewController::setupNavigationBar() {
 void FavoritesListsViewController::observeNotifications() {
     // Once per screen: every further appearance would deliver each
     // notification once more.
-    if (!observers_.empty()) return;
-    auto center = platform::NotificationCenter::defaultCenter();
+    if (observers_) return;
+    observers_ = std::make_shared<detail::ScreenObservers>();
     std::weak_ptr<FavoritesListsViewController> weak = weakAs<FavoritesListsViewController>();
-    auto observe = [&](std::string_view name, std::function<void(FavoritesListsViewController&, const platform::Notification&)> handler) {
-        observers_.push_back(center->addObserver(std::string(name), nullptr,
-                                                 [weak, handler](const platform::Notification& notification) {
-                                                     if (auto self = weak.lock()) handler(*self, notification);
-                                                 }));
-    };
-    observe(recordings::categoryCreatedNotification, [](auto& self, const auto& n) {
-        self.showConfirmationMessage(n, "alert.category_created");
-    });
-    observe(recordings::categoryDeletedNotification, [](auto& self, const auto& n) {
-        self.showConfirmationMessage(n, "alert.category_deleted");
-    });
-    observe(recordings::categoryEditedNotification, [](auto& self, const auto&) { self.viewModel->fetchCategories(); });
+    using Handler = std::function<void(FavoritesListsViewController&, const platform::Notification&)>;
+    observers_->observe(weak, recordings::categoryCreatedNotification, Handler([](auto& self, const auto& n) {
+                            self.showConfirmationMessage(n, "alert.category_created");
+                        }));
+    observers_->observe(weak, recordings::categoryDeletedNotification, Handler([](auto& self, const auto& n) {
+                            self.showConfirmationMessage(n, "alert.category_deleted");
+                        }));
+    observers_->observe(weak, recordings::categoryEditedNotification,
+                        Handler([](auto& self, const auto&) { self.viewModel->fetchCategories(); }));
 }
 
 void FavoritesListsViewController::createTapped() {
@@ -370,25 +330,12 @@ void CreateNewListViewController::viewWillAppear(bool animated) {
 void CreateNewListViewController::bindViewModel() {
     if (!viewModel) platform::fatalError("CreateNewListViewController: the view model is set before the view loads");
     std::weak_ptr<CreateNewListViewController> weak = weakAs<CreateNewListViewController>();
-    viewModel->onStartedActivity
-        .subscribe([weak](const auto&) {
-            if (auto self = weak.lock()) self->activityIndicator->startAnimating();
-        })
-        .disposed(disposeBag);
     viewModel->onCreatedCategory
         .subscribe([weak](const auto&) {
             auto self = weak.lock();
             if (!self) return;
             AnalyticsManager::shared()->trackEvent(AnalyticsEvent::folderCreatedCTA);
             self->dismissTapped();
-        })
-        .disposed(disposeBag);
-    viewModel->onError
-        .subscribe([weak](const std::string& text) {
-            auto self = weak.lock();
-            if (!self) return;
-            stop(self->activityIndicator);
-            ui::AlertManager::shared().showBanner(text);
         })
         .disposed(disposeBag);
 }
@@ -461,9 +408,9 @@ void CreateNewListViewController::setupLayout() {
     anchor(*createButton, {.top = separatorView->bottomAnchor(), .paddingTop = 75, .width = 167, .height = 50});
     createButton->centerXAnchor().constraint(root.centerXAnchor())->setActive(true);
 
-    activityIndicator = makeIndicator(pui::Color(60.0 / 255, 60.0 / 255, 67.0 / 255, 0.29), "CreateListActivityIndicator");
-    root.addSubview(activityIndicator);
-    quorvo::ui::centerInView(*activityIndicator, root);
+    activityIndicator =
+        detail::addIndicator(root, pui::Color(60.0 / 255, 60.0 / 255, 67.0 / 255, 0.29), "CreateListActivityIndicator");
+    detail::bindActivityAndErrors(*viewModel, activityIndicator, disposeBag);
 }
 
 void CreateNewListViewController::createTapped() {
@@ -629,34 +576,22 @@ void AddToFavoritesViewController::setupLayout() {
                              .paddingLeading = 24, .trailing = sheet.trailingAnchor(), .paddingTrailing = 24,
                              .height = 55});
 
-    tableView = std::make_shared<pui::TableView>();
-    sheet.addSubview(tableView);
-    tableView->setBackgroundColor(pui::Color::clear());
-    tableView->setTableFooterView(std::make_shared<pui::View>());
-    tableView->separatorInset = {0, 30, 0, 30};
-    tableView->separatorColor = colorFromHex("474747");
+    tableView = detail::addTable(sheet, 30, "AddToListsTableView");
     tableView->setContentInset({});
     tableView->registerCell<AddToFavoritesTableViewCell>(std::string(AddToFavoritesTableViewCell::reuseIdentifier));
     tableView->setDataSource(weakAs<pui::TableViewDataSource>());
     tableView->setDelegate(weakAs<pui::TableViewDelegate>());
-    tableView->setAccessibilityIdentifier("AddToListsTableView");
     anchor(*tableView, {.top = createButton->bottomAnchor(), .paddingTop = 1, .bottom = continueButton->topAnchor(),
                         .paddingBottom = 20, .leading = sheet.leadingAnchor(), .trailing = sheet.trailingAnchor()});
     tableViewHeightContraint = tableView->heightAnchor().constraint(0.0);
     tableViewHeightContraint->setActive(true);
 
-    activityIndicator = makeIndicator(pui::Color::white(), "AddToListsActivityIndicator");
-    sheet.addSubview(activityIndicator);
-    quorvo::ui::centerInView(*activityIndicator, sheet);
+    activityIndicator = detail::addIndicator(sheet, pui::Color::white(), "AddToListsActivityIndicator");
 }
 
 void AddToFavoritesViewController::bindViewModel() {
     std::weak_ptr<AddToFavoritesViewController> weak = weakAs<AddToFavoritesViewController>();
-    viewModel->onStartedActivity
-        .subscribe([weak](const auto&) {
-            if (auto self = weak.lock()) self->activityIndicator->startAnimating();
-        })
-        .disposed(disposeBag);
+    detail::bindActivityAndErrors(*viewModel, activityIndicator, disposeBag);
     viewModel->onGotCategories
         .subscribe([weak](const auto&) {
             auto self = weak.lock();
@@ -673,14 +608,6 @@ void AddToFavoritesViewController::bindViewModel() {
             if (!self) return;
             stop(self->activityIndicator);
             self->close();
-        })
-        .disposed(disposeBag);
-    viewModel->onError
-        .subscribe([weak](const std::string& text) {
-            auto self = weak.lock();
-            if (!self) return;
-            stop(self->activityIndicator);
-            ui::AlertManager::shared().showBanner(text);
         })
         .disposed(disposeBag);
 }

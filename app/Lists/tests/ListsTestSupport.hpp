@@ -12,10 +12,10 @@
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoRecordings/FolderService.hpp"
 #include "QuorvoUI/AlertManager.hpp"
+#include "ListTestSupport.hpp"
 #include "RecordingsTestSupport.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
-#include "platform/rx/Observable.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/uikit/Image.hpp"
 
@@ -99,18 +99,7 @@ public:
     }
 };
 
-/// Every value a stream sends while the log lives.
-template <class T>
-class StreamLog {
-public:
-    explicit StreamLog(const platform::rx::Observable<T>& stream)
-        : subscription_(stream.subscribe([this](const T& value) { values.push_back(value); })) {}
-    ~StreamLog() { subscription_.dispose(); }
-    std::vector<T> values;
-
-private:
-    platform::rx::Disposable subscription_;
-};
+using recordings::test::StreamLog;
 
 /// The notifications of one name, with their user info.
 class NotificationLog {

@@ -14,10 +14,9 @@
 #include "QuorvoRecord/RecordCoordinator.hpp"
 #include "QuorvoRecordings/Category.hpp"
 #include "QuorvoRecordingsList/RecordingsListViewController.hpp"
-#include "QuorvoSDK/ServiceFactory.hpp"
 #include "QuorvoPlayerScreens/PlayerRoutes.hpp"
 #include "QuorvoPlayerScreens/TranscriptionsViewController.hpp"
-#include "QuorvoStatistics/AnalyticsUsageViewController.hpp"
+#include "QuorvoStatistics/AnalyticsUsageCoordinator.hpp"
 #include "QuorvoApp/AnnouncementViewController.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
@@ -73,7 +72,8 @@ std::shared_ptr<FreemiumCoordinator> FreemiumCoordinator::make() { return std::m
 
 FreemiumCoordinator::FreemiumCoordinator()
     : navigationController(std::make_shared<ui::BaseNavigationController>()),
-      recordCoordinator(std::make_shared<RecordCoordinator>(std::make_shared<NavigationController>())) {}
+      recordCoordinator(std::make_shared<RecordCoordinator>(std::make_shared<NavigationController>())),
+      analyticsUsageCoordinator(std::make_shared<statistics::AnalyticsUsageCoordinator>()) {}
 
 FreemiumCoordinator::~FreemiumCoordinator() = default;
 
@@ -174,14 +174,19 @@ std::shared_ptr<ViewController> FreemiumCoordinator::makeRecordingsNavigation() 
         .subscribe([weak](const auto&) {
             auto self = weak.lock();
             if (!self) return;
-            auto usage = statistics::makeAnalyticsUsageScreen(sdk::ServiceFactory::analyticsUsageService());
-            usage->hidesBottomBarWhenPushed = true;
-            self->navigationController->pushViewController(usage, true);
+            self->navigationController->pushViewController(self->analyticsUsageCoordinator->start(), true);
         })
         .disposed(disposeBag);
     model.onShowAudioPlayer
         .subscribe([weak](const auto&) {
             if (auto self = weak.lock()) self->showAudioPlayer();
+        })
+        .disposed(disposeBag);
+    model.onShowAllowTracking
+        .subscribe([weak](const auto&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (auto prompt = self->makeAllowTrackingViewController()) self->navigationController->present(prompt, true);
         })
         .disposed(disposeBag);
     model.onShowAddToFavorites
@@ -192,13 +197,6 @@ std::shared_ptr<ViewController> FreemiumCoordinator::makeRecordingsNavigation() 
     model.onShowFavoritesLists
         .subscribe([weak](const auto&) {
             if (auto self = weak.lock()) self->navigationController->pushViewController(self->makeFavoritesListsViewController(), true);
-        })
-        .disposed(disposeBag);
-    model.onShowAllowTracking
-        .subscribe([weak](const auto&) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (auto prompt = self->makeAllowTrackingViewController()) self->navigationController->present(prompt, true);
         })
         .disposed(disposeBag);
     navigationController->setViewControllers({screen}, false);
@@ -242,6 +240,15 @@ void FreemiumCoordinator::presentSettings(ViewController& presenter) {
     if (!settings) return;
     settings->modalPresentationStyle = ModalPresentationStyle::overFullScreen;
     presenter.present(settings, true);
+}
+
+std::shared_ptr<ViewController> FreemiumCoordinator::makeAllowTrackingViewController() {
+    const auto content = trackingPrePromptContent();
+    if (!content) return nullptr;
+    auto coordinator = std::make_shared<onboarding::AllowTrackingCoordinator>(
+        std::make_shared<ui::BaseNavigationController>(), content->variant);
+    allowTrackingCoordinator = coordinator;
+    return coordinator->start();
 }
 
 std::shared_ptr<ViewController> FreemiumCoordinator::makeFavoritesListsViewController() {
@@ -310,15 +317,6 @@ std::shared_ptr<ViewController> FreemiumCoordinator::makeCreateNewListViewContro
 std::shared_ptr<ViewController> FreemiumCoordinator::makeAddRecordingsToListViewController(
     const recordings::Category& category) {
     return lists::makeAddRecordingsToListViewController(category);
-}
-
-std::shared_ptr<ViewController> FreemiumCoordinator::makeAllowTrackingViewController() {
-    const auto content = trackingPrePromptContent();
-    if (!content) return nullptr;
-    auto coordinator = std::make_shared<onboarding::AllowTrackingCoordinator>(
-        std::make_shared<ui::BaseNavigationController>(), content->variant);
-    allowTrackingCoordinator = coordinator;
-    return coordinator->start();
 }
 
 void FreemiumCoordinator::folderDeleted(const recordings::Category& category) {

@@ -4,6 +4,7 @@
 // the merge reminder on the way to the dial, and the list-deletion notice.
 #include <gtest/gtest.h>
 
+#include "QuorvoLists/ListsScreens.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoOnboarding/AllowTrackingViewController.hpp"
 #include "QuorvoRecord/FreemiumCoordinator.hpp"
@@ -13,6 +14,7 @@
 #include "QuorvoRecord/RecordCoordinator.hpp"
 #include "QuorvoRecord/RecordingLine.hpp"
 #include "QuorvoRecordings/Category.hpp"
+#include "QuorvoRecordingsList/RecordingsListViewController.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
 #include "RecordTestSupport.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
@@ -193,6 +195,42 @@ TEST_F(MainTabsTest, AListChosenInTheOverviewOpensItsScreenWhoseRequestsEndHere)
     folder->viewModel->onDeleted.onNext(work);
     ui.settle();
     EXPECT_EQ(tabs->navigationController->topViewController(), overview.get()) << "the list's screen is popped";
+}
+
+TEST_F(MainTabsTest, TheLibraryOpensTheListsAndTheSheetAndBothOpenTheCreateListScreen) {
+    launchTabs();
+    auto* library = dynamic_cast<quorvo::recordings::RecordingsListViewController*>(
+        tabs->navigationController->viewControllers().front().get());
+    ASSERT_NE(library, nullptr);
+    library->viewModel->onShowFavoritesLists.onNext(platform::rx::Unit{});
+    ui.settle();
+    auto* lists = dynamic_cast<quorvo::lists::FavoritesListsViewController*>(
+        tabs->navigationController->topViewController());
+    ASSERT_NE(lists, nullptr);
+    lists->viewModel->onShowCreateList.onNext(platform::rx::Unit{});
+    ui.settle();
+    auto* create = dynamic_cast<ui::NavigationController*>(presented());
+    ASSERT_NE(create, nullptr);
+    EXPECT_NE(dynamic_cast<quorvo::lists::CreateNewListViewController*>(create->viewControllers().front().get()), nullptr);
+    create->dismiss(false);
+    ui.settle();
+
+    quorvo::sdk::Call call;
+    call.id = "c1";
+    library->viewModel->onShowAddToFavorites.onNext(call);
+    ui.settle();
+    auto* wrapper = dynamic_cast<ui::NavigationController*>(presented());
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->modalPresentationStyle, ui::ModalPresentationStyle::overFullScreen);
+    auto* sheet = dynamic_cast<quorvo::lists::AddToFavoritesViewController*>(wrapper->viewControllers().front().get());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->viewModel->call.id, "c1");
+    sheet->viewModel->onShowCreateList.onNext(platform::rx::Unit{});
+    ui.settle();
+    auto* overSheet = dynamic_cast<ui::NavigationController*>(wrapper->presentedViewController().get());
+    ASSERT_NE(overSheet, nullptr) << "presented over the sheet, not the library";
+    EXPECT_NE(dynamic_cast<quorvo::lists::CreateNewListViewController*>(overSheet->viewControllers().front().get()),
+              nullptr);
 }
 
 // The choice card, by the user's switch, the remote flag and the account's country.

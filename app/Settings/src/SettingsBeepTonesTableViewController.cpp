@@ -1,4 +1,5 @@
 #include "QuorvoSettings/SettingsBeepTonesTableViewController.hpp"
+#include "QuorvoSettings/SettingsViews.hpp"
 
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
@@ -39,13 +40,13 @@ std::vector<std::shared_ptr<View>> beepTonesCellViews(Responder*) {
     return {cell};
 }
 
-// The application's texts in a plain row.
-void configureTextRow(TableViewCell& cell, const std::string& text, Color color) {
-    cell.setBackgroundColor(detail::palette().backgroundColor);
-    cell.selectionStyle = TableViewCellSelectionStyle::none;
-    cell.textLabel().setNumberOfLines(0);
-    cell.textLabel().setText(text);
-    cell.textLabel().setTextColor(color);
+/// A plain text row with the text in `color` (a new one when the table has none).
+std::shared_ptr<TableViewCell> textRow(TableView& table, const std::string& text, Color color) {
+    auto cell = std::dynamic_pointer_cast<TextTableViewCell>(table.dequeueReusableCell("text"));
+    if (!cell || !cell->label) return std::make_shared<TableViewCell>();
+    cell->label->setText(text);
+    cell->label->setTextColor(color);
+    return cell;
 }
 
 void showFailure(const platform::Error& error, bool timedOut) {
@@ -117,7 +118,8 @@ void SettingsBeepTonesTableViewController::viewDidLoad() {
     ui::DefaultTableViewCell::registerIn(*tableView);
     registerBeepTonesCell();
     tableView->registerCellNib(beepTonesNib, "beep_tones");
-    tableView->registerCell<TableViewCell>("text");
+    registerSettingsViewFiles();
+    tableView->registerCellNib(TextTableViewCell::nibName, "text");
     tableView->setEstimatedRowHeight(80);
     buildRows();
     tableView->setDataSource(weakAs<SettingsBeepTonesTableViewController>());
@@ -144,12 +146,9 @@ void SettingsBeepTonesTableViewController::buildRows() {
     } else {
         tableViewCells.push_back(std::make_shared<BeepTonesTableViewCell>());
     }
-    auto description = table.dequeueReusableCell("text");
-    configureTextRow(*description, ui::localize("text.beep_tones_description", ui::appShortName()), palette.textColor);
-    tableViewCells.push_back(description);
-    auto disclaimer = table.dequeueReusableCell("text");
-    configureTextRow(*disclaimer, ui::localized("text.beep_tones_disclaimer"), palette.cellDetailsColor);
-    tableViewCells.push_back(disclaimer);
+    tableViewCells.push_back(
+        textRow(table, ui::localize("text.beep_tones_description", ui::appShortName()), palette.textColor));
+    tableViewCells.push_back(textRow(table, ui::localized("text.beep_tones_disclaimer"), palette.cellDetailsColor));
     tableViewCells.push_back(detail::makeRow(table, "label.terms_of_service", false,
                                              detail::weakly(*this, &Screen::openTermsOfService),
                                              "SettingsBeepTonesTermsCell"));

@@ -5,7 +5,8 @@
 #include "QuorvoSettings/SettingsEmailViewController.hpp"
 #include "QuorvoSettings/SettingsSupportTableViewController.hpp"
 #include "QuorvoSettings/SettingsViewController.hpp"
-#include "QuorvoUI/BaseNavigationController.hpp"
+#include "QuorvoSettings/ReviewScreens.hpp"
+#include "QuorvoSettings/SettingsViews.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/uikit/Storyboard.hpp"
 
@@ -23,8 +24,10 @@ SettingsConnections& settingsConnections() {
 }
 
 void registerSettingsInterfaceFiles() {
+    registerSettingsViewFiles();
+    registerReviewInterfaceFiles();
     Storyboard::setInitialController("SettingsViewController", [] {
-        return std::make_shared<ui::BaseNavigationController>(std::make_shared<SettingsViewController>());
+        return std::make_shared<SettingsNavigationController>(std::make_shared<SettingsViewController>());
     });
     Storyboard::registerController("SettingsViewController", "support",
                                    [] { return std::make_shared<SettingsSupportTableViewController>(); });

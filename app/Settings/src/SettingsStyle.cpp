@@ -4,6 +4,8 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/NavigationController.hpp"
+#include "platform/services/Zendesk.hpp"
+#include "platform/uikit/SearchBar.hpp"
 #include "platform/webkit/SafariViewController.hpp"
 
 namespace quorvo::settings::detail {
@@ -32,6 +34,22 @@ void applyNavigationBarColors(ViewController& screen) {
     TextAttributes title;
     title.foregroundColor = palette().navigationBarTextColor;
     bar.titleTextAttributes = title;
+}
+
+void styleHelpCenter(NavigationBar* bar) {
+    const auto& p = palette();
+    auto& searchBars = SearchBar::appearance();
+    TextAttributes fieldText;
+    fieldText.foregroundColor = p.navigationBarTextColor;
+    searchBars.fieldDefaultTextAttributes = fieldText;
+    searchBars.tintColor = p.navigationBarTintColor;
+    searchBars.searchIcon = Image::named("Icon.SearchBar");
+    if (bar) {
+        auto line = std::make_shared<View>(Rect{0, bar->frame().size.height, bar->frame().size.width, 0.5});
+        line->setBackgroundColor(p.navigationBarColor);
+        bar->addSubview(line);
+    }
+    platform::services::zendesk::HelpCenter::setThemePrimaryColor(Color::black().description());
 }
 
 void styleTable(TableView& table) {

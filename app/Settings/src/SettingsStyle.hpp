@@ -11,6 +11,7 @@
 
 #include "QuorvoUI/DefaultTableViewCell.hpp"
 #include "QuorvoUI/PaletteManager.hpp"
+#include "platform/uikit/NavigationBar.hpp"
 #include "platform/uikit/TableView.hpp"
 #include "platform/uikit/ViewController.hpp"
 
@@ -48,6 +49,13 @@ std::shared_ptr<platform::ui::TableViewCell> cellAt(
 /// The browser sheet for "Recording Laws URL" (black bar, white controls);
 /// none when the value is missing, not a text or not a URL.
 std::shared_ptr<platform::ui::ViewController> recordingLawsBrowser();
+
+/// The help centre's look, for the whole application from then on: search
+/// bars draw their text in `navigationBarTextColor`, take the tint
+/// `navigationBarTintColor` and the icon "Icon.SearchBar"; a 0.5-point line
+/// in `navigationBarColor` directly below `bar` (when given); the theme's
+/// primary colour black.
+void styleHelpCenter(platform::ui::NavigationBar* bar);
 
 /// Pushes `screen` animated when `from` has a navigation controller.
 void push(platform::ui::ViewController& from, std::shared_ptr<platform::ui::ViewController> screen);

@@ -222,20 +222,8 @@ void SettingsSupportTableViewController::startSupportChat() {
 }
 
 void SettingsSupportTableViewController::openHelpCenter() {
-    const auto& p = detail::palette();
-    auto& searchBars = SearchBar::appearance();
-    TextAttributes fieldText;
-    fieldText.foregroundColor = p.navigationBarTextColor;
-    searchBars.fieldDefaultTextAttributes = fieldText;
-    searchBars.tintColor = p.navigationBarTintColor;
-    searchBars.searchIcon = Image::named("Icon.SearchBar");
-    if (auto* navigation = navigationController()) {
-        auto& bar = navigation->navigationBar();
-        auto line = std::make_shared<View>(Rect{0, bar.frame().size.height, bar.frame().size.width, 0.5});
-        line->setBackgroundColor(p.navigationBarColor);
-        bar.addSubview(line);
-    }
-    zendesk::HelpCenter::setThemePrimaryColor(colorText(Color::black()));
+    auto* navigation = navigationController();
+    detail::styleHelpCenter(navigation ? &navigation->navigationBar() : nullptr);
     detail::push(*this, zendesk::HelpCenter::buildHelpCenterOverview({}));
 }
 

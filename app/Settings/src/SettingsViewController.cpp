@@ -11,6 +11,7 @@
 #include "QuorvoSDK/SessionService.hpp"
 #include "QuorvoSettings/PromotionsOptInViewController.hpp"
 #include "QuorvoSettings/SettingsFlow.hpp"
+#include "QuorvoSettings/SettingsViews.hpp"
 #include "QuorvoTranscriptions/TranscriptionsManager.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "QuorvoUI/DefaultTableViewCell.hpp"
@@ -67,11 +68,15 @@ void SettingsViewController::loadView() {
     labelLargeTitle->setFont(Font::preferredFont(TextStyle::largeTitle));
     viewLargeTitle->addSubview(labelLargeTitle);
     root->addSubview(viewLargeTitle);
-    tableView = std::make_shared<TableView>(Rect{0, 56, 375, 756}, TableViewStyle::plain);
+    tableView = std::make_shared<TableView>(Rect{0, 56, 375, 686}, TableViewStyle::plain);
     tableView->setAccessibilityIdentifier("SettingsTableView");
     tableView->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
     tableView->setRowHeight(60);
     root->addSubview(tableView);
+    registerSettingsViewFiles();
+    socialButtons = std::make_shared<SocialButtonsView>(Rect{0, 742, 375, 60});
+    socialButtons->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin;
+    root->addSubview(socialButtons);
     setView(root);
     closeButtonItem = BarButtonItem::withTitle("", BarButtonItemStyle::plain, weakly(*this, &SettingsViewController::pressedClose));
     navigationItem().setRightBarButtonItem(closeButtonItem);
@@ -95,6 +100,8 @@ void SettingsViewController::viewDidLoad() {
         item->setAccessibilityIdentifier("CloseSettingsButton");
     }
     ui::DefaultTableViewCell::registerIn(*tableView);
+    registerSettingsViewFiles();
+    tableView->registerCellNib(TutorialTableViewCell::nibName, TutorialTableViewCell::reuseIdentifier);
     reloadTableViewModel();
     tableView->setDataSource(weakAs<SettingsViewController>());
     detail::styleTable(*tableView);
@@ -234,12 +241,12 @@ void SettingsViewController::reloadTableViewModel() {
                                    "SettingsLogoutTableViewCell"));
     rows.push_back(detail::makeRow(table, "text.promotions_settings_title", false,
                                    weakly(*this, &SettingsViewController::openPromotions)));
-    // The recording tutorial's row: its title names the app, its details
-    // invite to watch.
-    auto tutorial = detail::makeRow(table, "text.how_to_record", true, weakly(*this, &SettingsViewController::showTutorial),
-                                    "SettingsTutorialTableViewCell");
-    if (tutorial->title) tutorial->title->setText(ui::localize("text.how_to_record", ui::appShortName()));
-    if (tutorial->details) tutorial->details->setText(ui::localized("label.watch_video"));
+    // The recording tutorial's row fills and styles itself.
+    auto tutorial = std::dynamic_pointer_cast<TutorialTableViewCell>(
+        table.dequeueReusableCell(TutorialTableViewCell::reuseIdentifier));
+    if (!tutorial) tutorial = std::make_shared<TutorialTableViewCell>();
+    tutorial->onSelected = weakly(*this, &SettingsViewController::showTutorial);
+    tutorial->setAccessibilityIdentifier("SettingsTutorialTableViewCell");
     rows.push_back(tutorial);
     tableViewModel.push_back(std::move(rows));
 }

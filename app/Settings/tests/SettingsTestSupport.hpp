@@ -19,6 +19,7 @@
 #include "QuorvoSDK/SessionService.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "QuorvoSettings/SettingsFlow.hpp"
+#include "QuorvoSettings/SettingsViews.hpp"
 #include "QuorvoUI/DefaultTableViewCell.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/services/SDKCallLog.hpp"
@@ -78,11 +79,16 @@ protected:
         ui.settle();
     }
 
-    /// Titles and details of the rows of the table `tableId`, top to bottom.
+    /// Titles and details of the rows of the table `tableId`, top to bottom
+    /// (standard rows and the tutorial row).
     std::vector<std::string> rows(const char* tableId) {
         auto& table = dynamic_cast<ui::TableView&>(ui.element(byId(tableId)));
         std::vector<std::string> texts;
         for (const auto& cell : table.visibleCells()) {
+            if (auto tutorial = std::dynamic_pointer_cast<TutorialTableViewCell>(cell)) {
+                texts.push_back(tutorial->title->text() + " | " + tutorial->details->text());
+                continue;
+            }
             auto row = std::dynamic_pointer_cast<quorvo::ui::DefaultTableViewCell>(cell);
             if (!row) continue;
             std::string text = row->title ? row->title->text() : "";

@@ -7,6 +7,8 @@
 #include "QuorvoStatistics/CalendarCollectionViewCell.hpp"
 #include "QuorvoStatistics/CalendarHeaderCollectionReusableView.hpp"
 #include "QuorvoStatistics/CalendarHeaderView.hpp"
+#include "QuorvoStatistics/CalendarView.hpp"
+#include "QuorvoStatistics/CalendarWeeklyView.hpp"
 #include "QuorvoStatistics/FilterSelectionView.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
 #include "QuorvoUI/HostedControl.hpp"
@@ -109,9 +111,112 @@ std::vector<std::shared_ptr<View>> calendarHeaderCollectionReusableView(Responde
     return {header};
 }
 
+// The month and year grid: the selection's title over the pages.
+std::vector<std::shared_ptr<View>> calendarView(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 350, 330});
+    auto title = ui::addChild<Label>(*content, {16, 0, 318, 30}, AutoresizingMask::flexibleWidth);
+    title->setFont(Font::systemFont(17, FontWeight::semibold));
+    title->setTextColor(Color::white());
+    title->setAccessibilityIdentifier("CalendarViewTitle");
+    auto layout = std::make_shared<CollectionViewFlowLayout>();
+    layout->scrollDirection = CollectionViewScrollDirection::horizontal;
+    auto pages = std::make_shared<CollectionView>(Rect{0, 40, 350, 290}, layout);
+    pages->autoresizingMask = flexibleSize;
+    pages->showsHorizontalScrollIndicator = false;
+    pages->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+    pages->setAccessibilityIdentifier("CalendarViewPages");
+    content->addSubview(pages);
+    if (auto* o = dynamic_cast<CalendarView*>(owner)) {
+        o->headerTitleLabel = title;
+        o->collectionView = pages;
+    }
+    return {content};
+}
+
+// One page: the inner collection of twelve periods fills the cell.
+std::vector<std::shared_ptr<View>> calendarSectionCell(Responder*) {
+    auto page = std::make_shared<CalendarSectionCell>(Rect{0, 0, 350, 290});
+    auto inner = std::make_shared<CollectionView>(Rect{0, 0, 350, 290}, std::make_shared<CollectionViewFlowLayout>());
+    inner->autoresizingMask = flexibleSize;
+    inner->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+    page->contentView().addSubview(inner);
+    page->collectionView = inner;
+    page->setup();
+    return {page};
+}
+
+std::vector<std::shared_ptr<View>> calendarCell(Responder*) {
+    auto cell = std::make_shared<CalendarCell>(Rect{0, 0, 80, 70});
+    auto selected = ui::addChild<View>(cell->contentView(), {8, 8, 64, 54}, flexibleSize);
+    selected->setBackgroundColor(ui::colorFromHex("2C98F0"));
+    selected->layer().setCornerRadius(10);
+    selected->setHidden(true);
+    auto label = ui::addChild<Label>(cell->contentView(), {0, 0, 80, 70}, flexibleSize);
+    label->textAlignment = TextAlignment::center;
+    label->setFont(Font::systemFont(17, FontWeight::medium));
+    cell->selectedView = selected;
+    cell->monthLabel = label;
+    return {cell};
+}
+
+std::vector<std::shared_ptr<View>> calendarHeader(Responder*) {
+    auto header = std::make_shared<CalendarHeader>(Rect{0, 0, 350, 60});
+    auto back = arrowButton(*header, {8, 8, 44, 44}, AutoresizingMask::flexibleRightMargin, "chevron.left",
+                            "CalendarPageBackButton");
+    auto title = ui::addChild<Label>(*header, {60, 8, 230, 44}, AutoresizingMask::flexibleWidth);
+    title->textAlignment = TextAlignment::center;
+    title->setFont(Font::systemFont(18, FontWeight::semibold));
+    title->setTextColor(Color::white());
+    title->setAccessibilityIdentifier("CalendarPageTitle");
+    auto next = arrowButton(*header, {298, 8, 44, 44}, AutoresizingMask::flexibleLeftMargin, "chevron.right",
+                            "CalendarPageNextButton");
+    header->backButton = back;
+    header->yearLabel = title;
+    header->nextButton = next;
+    return {header};
+}
+
+// The week selector: the selected week's text over the month grid.
+std::vector<std::shared_ptr<View>> calendarWeeklyView(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 350, 390});
+    auto label = ui::addChild<Label>(*content, {16, 0, 318, 30}, AutoresizingMask::flexibleWidth);
+    label->setFont(Font::systemFont(17, FontWeight::semibold));
+    label->setTextColor(Color::white());
+    label->setAccessibilityIdentifier("CalendarWeeklySelectedWeek");
+    auto grid = std::make_shared<CalendarGridView>(Rect{0, 40, 350, 350});
+    grid->autoresizingMask = flexibleSize;
+    grid->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+    grid->setAccessibilityIdentifier("CalendarWeeklyGrid");
+    content->addSubview(grid);
+    if (auto* o = dynamic_cast<CalendarWeeklyView*>(owner)) {
+        o->selectedDateLabel = label;
+        o->calendarCollectionView = grid;
+    }
+    return {content};
+}
+
+std::vector<std::shared_ptr<View>> dateViewCell(Responder*) {
+    auto cell = std::make_shared<DateViewCell>(Rect{0, 0, 50, 40});
+    auto selected = ui::addChild<View>(cell->contentView(), {0, 4, 50, 32}, flexibleSize);
+    selected->setBackgroundColor(ui::colorFromHex("2C98F0"));
+    selected->setHidden(true);
+    auto label = ui::addChild<Label>(cell->contentView(), {0, 0, 50, 40}, flexibleSize);
+    label->textAlignment = TextAlignment::center;
+    label->setFont(Font::systemFont(16, FontWeight::regular));
+    cell->selectedView = selected;
+    cell->dateLabel = label;
+    return {cell};
+}
+
 }  // namespace
 
 void registerStatisticsInterfaceFiles() {
+    ui::registerInterfaceFileIfAbsent("CalendarView", calendarView);
+    ui::registerInterfaceFileIfAbsent("CalendarSectionCell", calendarSectionCell);
+    ui::registerInterfaceFileIfAbsent("CalendarCell", calendarCell);
+    ui::registerInterfaceFileIfAbsent("CalendarHeader", calendarHeader);
+    ui::registerInterfaceFileIfAbsent("CalendarWeeklyView", calendarWeeklyView);
+    ui::registerInterfaceFileIfAbsent("DateViewCell", dateViewCell);
     ui::registerInterfaceFileIfAbsent("CalendarCollectionViewCell", calendarCollectionViewCell);
     ui::registerInterfaceFileIfAbsent("CalendarHeaderView", calendarHeaderView);
     ui::registerInterfaceFileIfAbsent("CalendarHeaderCollectionReusableView", calendarHeaderCollectionReusableView);

@@ -6,7 +6,9 @@
 //   auto parsed = quorvo::host::parseHostOptions(argc, argv, std::cout, std::cerr);
 //   if (auto* status = std::get_if<int>(&parsed)) return *status;
 //   return quorvo::host::runHost(std::get<quorvo::host::HostOptions>(parsed));
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <iosfwd>
 #include <string>
 #include <variant>
@@ -33,7 +35,13 @@ struct HostOptions {
     bool fresh = false;
     /// Device facts to set, "KEY=VALUE" (platform/system/SystemSettings.hpp).
     std::vector<std::string> deviceSettings;
+    /// The wall time the app's dates start at ("2026-12-17T12:00:00Z");
+    /// empty: the real time of the start.
+    std::optional<std::chrono::system_clock::time_point> startTime;
 };
+
+/// "YYYY-MM-DDTHH:MM:SSZ" as a time point; nothing for any other text.
+std::optional<std::chrono::system_clock::time_point> parseStartTime(const std::string& text);
 
 /// The default data root: $XDG_DATA_HOME/quorvo, else ~/.local/share/quorvo.
 /// Empty when neither variable is set.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/core/DeviceProfile.hpp"
+#include "platform/foundation/TimeZone.hpp"
 #include "platform/system/AdServicesAttribution.hpp"
 #include "platform/system/OperatingSystemVersion.hpp"
 #include "platform/system/Telephony.hpp"
@@ -67,6 +68,9 @@ bool applySystemSetting(std::string_view key, std::string_view value, std::strin
     } else if (key == "telephony") {
         if (value != "yes" && value != "no") return error = "telephony must be yes or no", false;
         Telephony::setCanPlaceCalls(value == "yes");
+    } else if (key == "time_zone") {
+        if (!TimeZone::make(value)) return error = "time_zone: unknown time zone " + std::string(value), false;
+        updateDeviceProfile([&](DeviceProfile& p) { p.timeZoneIdentifier = std::string(value); });
     } else {
         return error = "unknown device setting: " + std::string(key), false;
     }

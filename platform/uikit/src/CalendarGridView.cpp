@@ -502,16 +502,7 @@ Point CalendarGridView::offsetForSection(long section) const {
 void CalendarGridView::scrollToSection(long section, bool animated, std::function<void()> completion) {
     if (section < 0 || section >= numberOfSections()) return;
     layoutIfNeeded();
-    const Point target = offsetForSection(section);
-    if (animated && target != contentOffset()) {
-        if (completion) scrollCompletions_.push_back(std::move(completion));
-        setContentOffset(target, true);
-        return;
-    }
-    setContentOffset(target, false);
-    layoutIfNeeded();
-    finishScroll();
-    if (completion) completion();
+    moveTo(offsetForSection(section), animated, std::move(completion));
 }
 
 void CalendarGridView::scrollToDate(Date date, bool animated, bool trigger, double extraAddedOffset,
@@ -535,6 +526,10 @@ void CalendarGridView::scrollToDate(Date date, bool animated, bool trigger, doub
     const Point lo = minimumContentOffset(), hi = maximumContentOffset();
     target = {std::clamp(target.x, lo.x, std::max(lo.x, hi.x)), std::clamp(target.y, lo.y, std::max(lo.y, hi.y))};
     suppressNotice_ = !trigger;
+    moveTo(target, animated, std::move(completion));
+}
+
+void CalendarGridView::moveTo(Point target, bool animated, std::function<void()> completion) {
     if (animated && target != contentOffset()) {
         if (completion) scrollCompletions_.push_back(std::move(completion));
         setContentOffset(target, true);

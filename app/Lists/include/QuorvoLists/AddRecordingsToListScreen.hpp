@@ -51,6 +51,10 @@
 
 namespace quorvo::lists {
 
+namespace detail {
+class ScreenObservers;
+}
+
 class AddRecordingToListTableViewCell : public platform::ui::TableViewCell {
 public:
     static constexpr std::string_view reuseIdentifier = "AddRecordingToListTableViewCell";
@@ -134,7 +138,7 @@ private:
     void apply(std::vector<sdk::Call> all, std::vector<sdk::Call> filtered, bool fullReload, bool hasNextPage,
                std::vector<long> deleted, std::vector<long> inserted);
     void removeCall(const std::string& callID);
-    std::vector<platform::NotificationCenter::ObserverToken> observers_;
+    std::shared_ptr<detail::ScreenObservers> observers_;
     /// Raised by every update, so that only the latest background result
     /// is applied.
     std::uint64_t updateGeneration_ = 0;

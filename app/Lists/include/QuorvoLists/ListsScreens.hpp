@@ -51,6 +51,10 @@
 
 namespace quorvo::lists {
 
+namespace detail {
+class ScreenObservers;
+}
+
 /// Shows `text` in `toast` (unhidden, alpha 1), and 1.5 s later fades it
 /// out in 0.5 s and hides it. The toast is held weakly meanwhile.
 void showToast(const std::shared_ptr<ui::ConfirmationView>& toast, const std::string& text);
@@ -117,7 +121,7 @@ public:
 private:
     /// What the table shows: the filtered lists while searching, else all.
     const std::vector<Category>& rows() const;
-    std::vector<platform::NotificationCenter::ObserverToken> observers_;
+    std::shared_ptr<detail::ScreenObservers> observers_;
 };
 
 // ---- Create a list

@@ -35,6 +35,10 @@ namespace quorvo::recordings {
 struct Category;
 }
 
+namespace quorvo::statistics {
+class AnalyticsUsageCoordinator;
+}
+
 namespace quorvo::record {
 
 class RecordCoordinator;
@@ -77,6 +81,8 @@ public:
     std::shared_ptr<RecordCoordinator> recordCoordinator;
     /// The tracking pre-prompt's coordinator, kept while its page shows.
     std::shared_ptr<ui::Coordinator> allowTrackingCoordinator;
+    /// Builds the statistics screen each time the recordings screen asks for it.
+    std::shared_ptr<statistics::AnalyticsUsageCoordinator> analyticsUsageCoordinator;
     platform::rx::DisposeBag disposeBag;
 
     /// Builds a new tab screen and returns it.
@@ -97,6 +103,11 @@ public:
     /// The "SettingsViewController" storyboard's initial screen, over full
     /// screen, from `presenter`; nothing when there is none.
     void presentSettings(platform::ui::ViewController& presenter);
+    /// The tracking pre-prompt of the remote content's variant in its own
+    /// navigation controller (its coordinator kept in
+    /// `allowTrackingCoordinator`), or nothing when it is not to be offered
+    /// (`trackingPrePromptContent`).
+    std::shared_ptr<platform::ui::ViewController> makeAllowTrackingViewController();
     /// The lists overview; its create request presents the create-list
     /// screen.
     std::shared_ptr<platform::ui::ViewController> makeFavoritesListsViewController();
@@ -113,11 +124,6 @@ public:
     /// Pushes the screen of `category` (the lists overview's choice); its
     /// player, add-recordings, rename and deletion requests end here.
     void showRecordingsFolder(const recordings::Category& category);
-    /// The tracking pre-prompt of the remote content's variant in its own
-    /// navigation controller (its coordinator kept in
-    /// `allowTrackingCoordinator`), or nothing when it is not to be offered
-    /// (`trackingPrePromptContent`).
-    std::shared_ptr<platform::ui::ViewController> makeAllowTrackingViewController();
     /// A list was deleted from its screen: pops it, and half a second later
     /// posts "categoryDeleted" with the list's name under "name".
     void folderDeleted(const recordings::Category& category);

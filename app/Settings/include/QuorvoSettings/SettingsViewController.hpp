@@ -32,6 +32,8 @@
 
 namespace quorvo::settings {
 
+class SocialButtonsView;
+
 class SettingsViewController : public ui::BaseViewController, public platform::ui::TableViewDataSource {
 public:
     static constexpr const char* accessNumberSelectedNotification = "AccessNumbersManager.NotificationAccessNumberSelected";
@@ -42,6 +44,8 @@ public:
     std::shared_ptr<platform::ui::Label> labelLargeTitle;
     std::shared_ptr<platform::ui::TableView> tableView;
     std::shared_ptr<platform::ui::BarButtonItem> closeButtonItem;
+    /// Like, follow and rate, below the rows.
+    std::shared_ptr<SocialButtonsView> socialButtons;
     std::vector<std::vector<std::shared_ptr<platform::ui::TableViewCell>>> tableViewModel;
 
     ui::AnalyticsScreen analyticsScreen() const override;

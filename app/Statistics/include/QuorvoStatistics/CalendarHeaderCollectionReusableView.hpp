@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/CalendarGridView.hpp"
@@ -21,6 +22,10 @@ public:
     std::weak_ptr<platform::ui::Label> monthTitle;
     std::weak_ptr<platform::ui::Button> backButton;
     std::weak_ptr<platform::ui::Button> nextButton;
+    /// The button actions installed by whoever dequeued the header last, so
+    /// that a reused header can drop them.
+    std::vector<std::size_t> backTargets;
+    std::vector<std::size_t> nextTargets;
 
     /// Registers the interface file on the grid as its month header.
     static void registerIn(platform::ui::CalendarGridView& grid,

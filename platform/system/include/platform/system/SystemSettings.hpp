@@ -8,6 +8,7 @@
 //   identifier_for_vendor    UUID text, or "none"
 //   attribution_token        the search-ads token text, or "none"
 //   attribution_error        an AdServices error code, 0 for none
+//   time_zone                the device's time zone: "Europe/Berlin", "UTC", ...
 #include <string>
 #include <string_view>
 

@@ -219,6 +219,9 @@ private:
     CalendarGridCell* visibleCellForDate(Date day);
     void applySelection(Date day, bool selected);
     void notify(Date day, bool selected);
+    /// Scrolls to the offset; the segment notice and the completion follow
+    /// at once, or when the animation ends.
+    void moveTo(Point target, bool animated, std::function<void()> completion);
     void finishScroll();
     Point offsetForSection(long section) const;
 
