@@ -4,6 +4,8 @@
 #include "QuorvoLists/ListsScreens.hpp"
 #include "QuorvoCalendar/CalendarCoordinator.hpp"
 
+#include "QuorvoRecordingsFolder/EditListViewController.hpp"
+#include "QuorvoRecordingsFolder/RecordingsFolderViewController.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
@@ -268,9 +270,40 @@ std::shared_ptr<ViewController> FreemiumCoordinator::makeFavoritesListsViewContr
             if (auto self = weak.lock()) self->navigationController->present(self->makeCreateNewListViewController(), true);
         })
         .disposed(disposeBag);
-    // `onShowFolder` (the chosen list) pushes the screen of that list, which
-    // joins here as it arrives.
+    screen->viewModel->onShowFolder
+        .subscribe([weak](const recordings::Category& category) {
+            if (auto self = weak.lock()) self->showRecordingsFolder(category);
+        })
+        .disposed(disposeBag);
     return screen;
+}
+
+void FreemiumCoordinator::showRecordingsFolder(const recordings::Category& category) {
+    auto screen = recordings::makeRecordingsFolderScreen(category);
+    auto& model = *screen->viewModel;
+    std::weak_ptr<FreemiumCoordinator> weak = weak_from_this();
+    model.onShowAudioPlayer
+        .subscribe([weak](const auto&) {
+            if (auto self = weak.lock()) self->showAudioPlayer();
+        })
+        .disposed(disposeBag);
+    model.onShowAddRecordings
+        .subscribe([weak](const recordings::Category& list) {
+            if (auto self = weak.lock())
+                self->navigationController->present(self->makeAddRecordingsToListViewController(list), true);
+        })
+        .disposed(disposeBag);
+    model.onShowEdit
+        .subscribe([weak](const recordings::Category& list) {
+            if (auto self = weak.lock()) self->navigationController->present(recordings::makeEditListViewController(list), true);
+        })
+        .disposed(disposeBag);
+    model.onDeleted
+        .subscribe([weak](const recordings::Category& list) {
+            if (auto self = weak.lock()) self->folderDeleted(list);
+        })
+        .disposed(disposeBag);
+    navigationController->pushViewController(screen, true);
 }
 
 std::shared_ptr<ViewController> FreemiumCoordinator::makeAddToFavoritesViewController(const sdk::Call& call) {

@@ -86,8 +86,7 @@ void MainViewController::loadView() {
     auto hint = place<Label>(*root, "MainViewControllerTapToRecord");
     hint->textAlignment = TextAlignment::center;
     auto recordingsSlot = place<View>(*root, "");
-    auto recordings = place<Button>(*root, "");
-    recordings->setTitle(ui::localized("label.recordings"));
+    auto recordings = place<ui::RecordingsButton>(*root, "");
     auto settings = place<Button>(*root, "");
     settings->setImage(Image::named("Icon.Settings").value_or(Image("Icon.Settings", {28, 28})));
     auto calendar = place<Button>(*root, "MainViewControllerCalendarButton");
@@ -116,8 +115,8 @@ void MainViewController::loadView() {
         recordingsSlot->leadingAnchor().constraint(root->leadingAnchor()),
         recordingsSlot->widthAnchor().constraint(1),
         recordingsCenter,
-        recordings->leadingAnchor().constraint(root->leadingAnchor(), 20),
-        recordings->trailingAnchor().constraint(root->trailingAnchor(), -20),
+        recordings->centerXAnchor().constraint(root->centerXAnchor()),
+        recordings->widthAnchor().constraint(60),
         recordings->heightAnchor().constraint(60),
         settings->topAnchor().constraint(safe.topAnchor(), 8),
         settings->trailingAnchor().constraint(root->trailingAnchor(), -16),
@@ -174,13 +173,11 @@ void MainViewController::viewDidLoad() {
         };
     }
     if (auto recordings = buttonRecordings.lock()) {
-        recordings->addTarget(
-            [weak](Control&) {
-                if (!hasSession()) return;
-                track(managers::AnalyticsEvent::mainPlayButton);
-                if (weak.lock()) recordings::RecordingsManager::shared()->presentRecordingsScreen(sdk::RecordingType::phoneRecording);
-            },
-            ControlEvent::touchUpInside);
+        recordings->onPressed = [weak] {
+            if (!hasSession()) return;
+            track(managers::AnalyticsEvent::mainPlayButton);
+            if (weak.lock()) recordings::RecordingsManager::shared()->presentRecordingsScreen(sdk::RecordingType::phoneRecording);
+        };
     }
     showRecordingsButton(false, false);
     if (auto hint = labelTapToRecord.lock()) {
@@ -365,6 +362,7 @@ void MainViewController::showRecordingsButton(bool show, bool animated) {
     auto button = buttonRecordings.lock();
     auto constraint = constraintButtonRecordingsCenterY.lock();
     if (!button || !constraint) return;
+    button->setBadge(std::nullopt);
     view()->layoutIfNeeded();
     std::weak_ptr<MainViewController> weak = weakAs<MainViewController>();
     auto move = [weak, show] {

@@ -66,9 +66,15 @@ TEST_F(MainScreenTest, WithASessionTheRecordingsAndSettingsButtonsComeIn) {
     EXPECT_TRUE(visible("MainViewControllerSettingsButton"));
     EXPECT_FALSE(visible("MainViewControllerTapToRecord")) << "the hint flag is off";
     EXPECT_EQ(screen->constraintButtonRecordingsCenterY.lock()->constant(), 0);
+    ui.tap(byId("MainViewControllerRecordingsButton"));
+    ui.settle();
+    EXPECT_EQ(test::trackedEvents(), std::vector<std::string>{"main_play_button"}) << "the press opens the recordings";
+    auto recordings = screen->buttonRecordings.lock();
+    recordings->setBadge(3);
     platform::NotificationCenter::defaultCenter()->post("OnboardingManager.NotificationOnboardingWillBegin");
     ui.settle();
     EXPECT_FALSE(visible("MainViewControllerRecordingsButton"));
+    EXPECT_FALSE(recordings->badge()) << "hiding the button clears its badge";
     EXPECT_FALSE(visible("MainViewControllerSettingsButton"));
 }
 

@@ -23,6 +23,9 @@
 #include "platform/system/TrackingManager.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
+#include "QuorvoLists/ListsScreens.hpp"
+#include "QuorvoRecordingsFolder/EditListViewController.hpp"
+#include "QuorvoRecordingsFolder/RecordingsFolderViewController.hpp"
 #include "platform/uikit/Storyboard.hpp"
 #include "platform/uikit/TabBar.hpp"
 #include "platform/uikit/TabBarItem.hpp"
@@ -181,6 +184,35 @@ TEST_F(MainTabsTest, ADeletedListIsPoppedAndAnnouncedHalfASecondLater) {
     EXPECT_EQ(tabs->navigationController->viewControllers().size(), 1u);
     ui.advance(1ms);
     EXPECT_EQ(names, std::vector<std::string>{"Work"});
+}
+
+TEST_F(MainTabsTest, AListChosenInTheOverviewOpensItsScreenWhoseRequestsEndHere) {
+    launchTabs();
+    auto overview = std::dynamic_pointer_cast<quorvo::lists::FavoritesListsViewController>(
+        tabs->makeFavoritesListsViewController());
+    ASSERT_TRUE(overview);
+    tabs->navigationController->pushViewController(overview, false);
+    ui.settle();
+    const quorvo::recordings::Category work{"list-work", "Work"};
+    overview->viewModel->onShowFolder.onNext(work);
+    ui.settle();
+    auto* folder = dynamic_cast<quorvo::recordings::RecordingsFolderViewController*>(
+        tabs->navigationController->topViewController());
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->viewModel->category.id, "list-work");
+
+    folder->viewModel->onShowEdit.onNext(work);
+    ui.settle();
+    auto* editor = dynamic_cast<ui::NavigationController*>(presented());
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(dynamic_cast<quorvo::recordings::EditListViewController*>(editor->viewControllers().front().get()));
+    ui.tap(byId("EditListCloseButton"));
+    ui.settle();
+    EXPECT_FALSE(presented());
+
+    folder->viewModel->onDeleted.onNext(work);
+    ui.settle();
+    EXPECT_EQ(tabs->navigationController->topViewController(), overview.get()) << "the list's screen is popped";
 }
 
 TEST_F(MainTabsTest, TheLibraryOpensTheListsAndTheSheetAndBothOpenTheCreateListScreen) {

@@ -16,6 +16,7 @@
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "QuorvoRecordingsList/RecordingListTableViewCell.hpp"
 #include "QuorvoRecordingsList/RecordingsTableViewController.hpp"
+#include "QuorvoRecordingsList/RecordingRowActions.hpp"
 #include "QuorvoRecordingsList/SyncTableViewCell.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/TranscriptionObject.hpp"
@@ -57,7 +58,6 @@ std::function<std::shared_ptr<ui::ViewController>(const sdk::TranscriptionObject
 
 namespace {
 
-constexpr std::string_view uiTestingArgument = "--uitesting";
 constexpr std::string_view firstCellIdentifier = "RecordingsTableViewFirstCell";
 
 /// One filter segment: the event it reports, the kind it shows, its empty state.
@@ -92,13 +92,6 @@ std::shared_ptr<ui::Button> makeHeaderButton(const char* image, std::string iden
     button->setImageEdgeInsets({10, 10, 10, 10});
     button->setAccessibilityIdentifier(std::move(identifier));
     return button;
-}
-
-bool hasLaunchArgument(std::string_view argument) {
-    return platform::readDeviceProfile([argument](const platform::DeviceProfile& profile) {
-        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(), argument) !=
-               profile.launchArguments.end();
-    });
 }
 
 /// Whether the system is `major`.`minor` or later.
@@ -143,10 +136,7 @@ RecordingsListViewModel& RecordingsListViewController::model() const {
     return *viewModel;
 }
 
-double RecordingsListViewController::bottomSafeAreaInset() const {
-    auto* window = ui::Window::keyWindow();
-    return window ? window->safeAreaInsets().bottom : 0;
-}
+double RecordingsListViewController::bottomSafeAreaInset() const { return KeyboardBand::bottomInset(); }
 
 void RecordingsListViewController::startActivity() {
     segmentedControl->setUserInteractionEnabled(false);
@@ -158,11 +148,7 @@ void RecordingsListViewController::endActivity() {
     activityIndicator->stopAnimating();
 }
 
-void RecordingsListViewController::trackRowEvent(AnalyticsEvent event) const {
-    const bool calls = RecordingsManager::shared()->recordingType == sdk::RecordingType::phoneRecording;
-    AnalyticsManager::shared()->trackEvent(
-        event, {{"type", platform::PropertyList(calls ? "phone_recording" : "voice_recording")}});
-}
+void RecordingsListViewController::trackRowEvent(AnalyticsEvent event) const { trackRecordingRowEvent(event); }
 
 // ---- Life cycle
 
@@ -453,18 +439,8 @@ void RecordingsListViewController::setupLayout() {
 }
 
 void RecordingsListViewController::setupKeyboardSpacer() {
-    const auto& palette = quorvo::ui::PaletteManager::shared().palette;
-    if (palette) keyboardSpacerView->setBackgroundColor(palette->backgroundColor);
-    keyboardSpacerView->setAlpha(0);
-    keyboardSpacerViewHeightConstraint->setConstant(bottomSafeAreaInset());
-    auto hairline = std::make_shared<ui::ShapeLayer>();
-    if (palette) hairline->strokeColor = palette->cellDividerColor;
-    hairline->lineWidth = 0.5;
-    ui::BezierPath path;
-    path.move({0, 0});
-    path.addLine({view()->bounds().size.width, 0});
-    hairline->path = path;
-    audioPlayer->layer().addSublayer(hairline);
+    KeyboardBand{view(), keyboardSpacerView, keyboardSpacerViewHeightConstraint, keyboardOverlap}.prepare();
+    addTopHairline(*audioPlayer, view()->bounds().size.width);
 }
 
 // ---- Outputs and buttons
@@ -518,24 +494,15 @@ void RecordingsListViewController::bindViewModel() {
         })
         .disposed(disposeBag);
 
-    audioPlayer->onShare = [weak] {
-        auto self = weak.lock();
-        auto engine = player::AudioPlayerManager::shared();
-        if (self && engine->call) RecordingsManager::shared()->shareRecording(*engine->call, self);
-    };
-    audioPlayer->onFullScreenTapped = [weak] {
-        auto self = weak.lock();
-        if (self && self->currentlyPlayingRecording) self->model().onShowAudioPlayer.onNext(Unit{});
-    };
-    audioPlayer->onDismiss = [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto engine = player::AudioPlayerManager::shared();
-        engine->stop();
-        engine->player = nullptr;
-        engine->call = std::nullopt;
-        self->hideAudioPlayer();
-    };
+    bindMiniPlayer(
+        *audioPlayer, [weak]() -> std::shared_ptr<ui::ViewController> { return weak.lock(); },
+        [weak] {
+            auto self = weak.lock();
+            if (self && self->currentlyPlayingRecording) self->model().onShowAudioPlayer.onNext(Unit{});
+        },
+        [weak] {
+            if (auto self = weak.lock()) self->hideAudioPlayer();
+        });
 }
 
 // ---- Filter, sections, search
@@ -592,41 +559,19 @@ void RecordingsListViewController::cancelButtonClicked(ui::SearchBar& bar) {
 }
 
 void RecordingsListViewController::keyboardWillShow(const platform::Notification& notification) {
-    auto self = sharedAs<RecordingsListViewController>();
-    platform::DispatchQueue::main().async([self, notification] {
+    const KeyboardBand band{view(), keyboardSpacerView, keyboardSpacerViewHeightConstraint, keyboardOverlap};
+    platform::DispatchQueue::main().async([band, notification] {
         if (managers::QvoReviewManager::shared()->isPresented) return;
-        double height = self->bottomSafeAreaInset();
-        if (const auto* frame = notification.userInfoValue<ui::Rect>(ui::Keyboard::frameEndKey))
-            height = frame->size.height;
-        double duration = 0.3;
-        if (const auto* value = notification.userInfoValue<double>(ui::Keyboard::durationKey)) duration = *value;
-        ui::AnimationOptions options = ui::AnimationOption::curveEaseOut;
-        if (const auto* curve = notification.userInfoValue<int>(ui::Keyboard::curveKey))
-            options = ui::AnimationOptions(static_cast<unsigned>(*curve) << 16);
-        self->keyboardSpacerViewHeightConstraint->setConstant(height - keyboardOverlap);
-        auto root = self->view();
-        auto spacer = self->keyboardSpacerView;
-        ui::View::animate(duration, 0, options, [root, spacer] {
-            root->layoutIfNeeded();
-            spacer->setAlpha(1);
-        });
+        band.show(notification);
     });
 }
 
 void RecordingsListViewController::keyboardWillHide(const platform::Notification&) {
-    keyboardSpacerViewHeightConstraint->setConstant(bottomSafeAreaInset());
-    auto root = view();
-    auto spacer = keyboardSpacerView;
-    ui::View::animate(0.3, 0, ui::AnimationOption::curveEaseOut, [root, spacer] {
-        root->layoutIfNeeded();
-        spacer->setAlpha(0);
-    });
+    KeyboardBand{view(), keyboardSpacerView, keyboardSpacerViewHeightConstraint, keyboardOverlap}.willHide();
 }
 
 void RecordingsListViewController::keyboardDidHide(const platform::Notification&) {
-    keyboardSpacerViewHeightConstraint->setConstant(bottomSafeAreaInset());
-    view()->layoutIfNeeded();
-    keyboardSpacerView->setAlpha(0);
+    KeyboardBand{view(), keyboardSpacerView, keyboardSpacerViewHeightConstraint, keyboardOverlap}.didHide();
 }
 
 // ---- Table
@@ -686,7 +631,7 @@ std::shared_ptr<ui::TableViewCell> RecordingsListViewController::configureCell(u
     cell->onRemoveFromFavorites = [weak, call] {
         if (auto self = weak.lock()) self->showRemoveFromListSheet(call);
     };
-    if (hasLaunchArgument(uiTestingArgument) && path.row == 0) {
+    if (isUITesting() && path.row == 0) {
         cell->setAccessibilityIdentifier(std::string(firstCellIdentifier));
     } else {
         cell->setAccessibilityIdentifier("");
@@ -767,50 +712,24 @@ std::shared_ptr<ui::SwipeActionsConfiguration> RecordingsListViewController::tra
 
 void RecordingsListViewController::deleteRecording(const sdk::Call& call, bool confirm) {
     if (confirm) {
-        auto alert = ui::AlertController::make(std::nullopt, localized("label.delete_recording_title"),
-                                               ui::AlertControllerStyle::alert);
-        alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel, [](auto&) {}));
         std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
-        alert->addAction(ui::AlertAction::make(localized("label.ok"), ui::AlertActionStyle::destructive,
-                                               [weak, call](auto&) {
-                                                   if (auto self = weak.lock()) self->deleteRecording(call, false);
-                                               }));
-        quorvo::ui::presentInOwnWindow(alert, true);
+        confirmRecordingDeletion([weak, call] {
+            if (auto self = weak.lock()) self->deleteRecording(call, false);
+        });
         return;
     }
-    auto engine = player::AudioPlayerManager::shared();
-    if (engine->call && *engine->call == call) {
-        engine->stop();
-        engine->player = nullptr;
-        engine->call = std::nullopt;
-        hideAudioPlayer();
-    }
+    if (unloadPlayerIfPlaying(call)) hideAudioPlayer();
     RecordingsManager::shared()->deleteRecording(call);
 }
 
 void RecordingsListViewController::showLabelAlert(const sdk::Call& call) {
-    auto alert = ui::AlertController::make(localized("label.label_your_recording"), std::nullopt,
-                                           ui::AlertControllerStyle::alert);
-    const auto& palette = quorvo::ui::PaletteManager::shared().palette;
-    alert->addTextField([&](ui::TextField& field) {
-        field.traits.keyboardType = ui::KeyboardType::defaultType;
-        if (palette) field.traits.keyboardAppearance = palette->keyboardAppearance;
-        field.setText(call.label.value_or(""));
-        field.setPlaceholder(localized("text.label_recording"));
-    });
     std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
-    std::weak_ptr<ui::AlertController> weakAlert = alert;
-    alert->addAction(ui::AlertAction::make(localized("label.save"), ui::AlertActionStyle::defaultStyle,
-                                           [weak, weakAlert, call](auto&) {
-                                               auto shown = weakAlert.lock();
-                                               if (!shown || shown->textFields().empty()) return;
-                                               const std::string text = shown->textFields().front()->text();
-                                               if (auto self = weak.lock()) self->applyLabel(text, call);
-                                               RecordingsManager::shared()->updateRecording(call, text);
-                                           }));
-    alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel));
-    alert->view()->setAccessibilityIdentifier("LabelRecordingAlert");
-    present(alert, true);
+    present(makeLabelRecordingAlert(call,
+                                    [weak, call](const std::string& text) {
+                                        if (auto self = weak.lock()) self->applyLabel(text, call);
+                                        RecordingsManager::shared()->updateRecording(call, text);
+                                    }),
+            true);
 }
 
 void RecordingsListViewController::applyLabel(const std::string& label, const sdk::Call& call) {

@@ -12,6 +12,7 @@
 #include "QuorvoUI/DefaultTableViewCell.hpp"
 #include "QuorvoUI/HomeScreenIcon.hpp"
 #include "QuorvoUI/ProgressCircle.hpp"
+#include "QuorvoUI/RecordingsButton.hpp"
 #include "QuorvoUI/QvoAlertViewController.hpp"
 #include "platform/uikit/Storyboard.hpp"
 #include "QuorvoUI/SearchBox.hpp"
@@ -184,6 +185,27 @@ std::vector<std::shared_ptr<View>> defaultSectionHeader(Responder* owner) {
 
 }  // namespace
 
+std::vector<std::shared_ptr<View>> recordingsButton(Responder* owner) {
+    auto content = std::make_shared<View>(Rect{0, 0, 80, 80});
+    auto play = addChild<ImageView>(*content, {0, 0, 80, 80}, flexibleSize);
+    play->setImage(Image::named("playRecordingsIcon").value_or(Image("playRecordingsIcon", {80, 80})));
+    play->contentMode = ContentMode::scaleAspectFit;
+    // The badge: a red disc with the count in white, placed by the button.
+    auto badge = std::make_shared<View>(Rect{0, 0, 34, 34});
+    badge->setBackgroundColor(Color::systemRed());
+    badge->layer().setCornerRadius(17);
+    auto count = addChild<Label>(*badge, {0, 0, 34, 34}, flexibleSize);
+    count->textAlignment = TextAlignment::center;
+    count->setTextColor(Color::white());
+    count->setFont(Font::systemFont(15, FontWeight::semibold));
+    if (auto* o = dynamic_cast<RecordingsButton*>(owner)) {
+        o->playImageView = play;
+        o->badgeView = badge;
+        o->badgeLabel = count;
+    }
+    return {content};
+}
+
 void registerKitInterfaceFiles() {
     registerInterfaceFileIfAbsent("AlertBanner", alertBanner);
     registerInterfaceFileIfAbsent("ProgressCircle", progressCircle);
@@ -196,6 +218,7 @@ void registerKitInterfaceFiles() {
     registerInterfaceFileIfAbsent("SearchBox", searchBox);
     registerInterfaceFileIfAbsent("DefaultTableViewCell", defaultTableViewCell);
     registerInterfaceFileIfAbsent("DefaultSectionHeader", defaultSectionHeader);
+    registerInterfaceFileIfAbsent("RecordingsButton", recordingsButton);
     if (!Storyboard::exists("QvoAlertViewController"))
         Storyboard::registerStoryboard("QvoAlertViewController",
                                        [] { return std::make_shared<QvoAlertViewController>(); });

@@ -13,6 +13,7 @@
 #include "QuorvoUI/LoadingIndicator.hpp"
 #include "QuorvoUI/ProgressCircle.hpp"
 #include "QuorvoUI/PulsingView.hpp"
+#include "QuorvoUI/RecordingsButton.hpp"
 #include "QuorvoUI/SocialButton.hpp"
 #include "QuorvoUI/SyncIndicatorView.hpp"
 #include "UITestFixture.hpp"
@@ -74,7 +75,8 @@ TEST_F(KitControlsTest, PressableControlsShareTheHitAreaHysteresisAndGates) {
     };
     for (const auto& control : {pressable<ActionButton>("ActionButton", 0.97, true),
                                 pressable<SelectableBlueButton>("SelectableBlueButton", 0.95, false),
-                                pressable<HomeScreenIcon>("HomeScreenIcon", 0.97, true)}) {
+                                pressable<HomeScreenIcon>("HomeScreenIcon", 0.97, true),
+                                pressable<RecordingsButton>("RecordingsButton", 0.95, true)}) {
         for (const auto& path : paths) {
             SCOPED_TRACE(control.name + ": " + path.what);
             auto view = place(control.make(), {20, 200, 200, 50}, "pressable");

@@ -128,6 +128,9 @@ public:
     /// controller (the folder screen's request to add recordings).
     std::shared_ptr<platform::ui::ViewController> makeAddRecordingsToListViewController(
         const recordings::Category& category);
+    /// Pushes the screen of `category` (the lists overview's choice); its
+    /// player, add-recordings, rename and deletion requests end here.
+    void showRecordingsFolder(const recordings::Category& category);
     /// A list was deleted from its screen: pops it, and half a second later
     /// posts "categoryDeleted" with the list's name under "name".
     void folderDeleted(const recordings::Category& category);

@@ -19,6 +19,7 @@
 #include "QuorvoRecord/RecordButton.hpp"
 #include "QuorvoRecord/RecordViewModel.hpp"
 #include "QuorvoUI/BaseViewController.hpp"
+#include "QuorvoUI/RecordingsButton.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
@@ -50,7 +51,7 @@ public:
     std::weak_ptr<platform::ui::LayoutConstraint> constraintButtonRecordingsCenterY;
     std::weak_ptr<app::Banner> banner;
     std::weak_ptr<RecordButton> buttonRecord;
-    std::weak_ptr<platform::ui::Button> buttonRecordings;
+    std::weak_ptr<ui::RecordingsButton> buttonRecordings;
     std::weak_ptr<platform::ui::Button> buttonSettings;
     std::weak_ptr<platform::ui::Label> labelTapToRecord;
     std::weak_ptr<platform::ui::Button> calendarButton;

@@ -1,0 +1,151 @@
+#include "QuorvoRecordingsList/RecordingRowActions.hpp"
+
+#include <algorithm>
+
+#include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoManagers/AnalyticsManager.hpp"
+#include "QuorvoPlayer/AudioPlayerManager.hpp"
+#include "QuorvoRecordings/RecordingsManager.hpp"
+#include "QuorvoUI/AlertManager.hpp"
+#include "QuorvoUI/PaletteManager.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/core/DeviceProfile.hpp"
+#include "platform/uikit/BezierPath.hpp"
+#include "platform/uikit/Keyboard.hpp"
+#include "platform/uikit/ShapeLayer.hpp"
+#include "platform/uikit/TextField.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace quorvo::recordings {
+
+namespace ui = platform::ui;
+using quorvo::ui::localized;
+
+void trackRecordingRowEvent(managers::AnalyticsEvent event) {
+    const bool calls = RecordingsManager::shared()->recordingType == sdk::RecordingType::phoneRecording;
+    managers::AnalyticsManager::shared()->trackEvent(
+        event, {{"type", platform::PropertyList(calls ? "phone_recording" : "voice_recording")}});
+}
+
+bool isUITesting() {
+    return platform::readDeviceProfile([](const platform::DeviceProfile& profile) {
+        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(), "--uitesting") !=
+               profile.launchArguments.end();
+    });
+}
+
+void confirmRecordingDeletion(std::function<void()> confirmed) {
+    auto alert = ui::AlertController::make(std::nullopt, localized("label.delete_recording_title"),
+                                           ui::AlertControllerStyle::alert);
+    alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel, [](auto&) {}));
+    alert->addAction(ui::AlertAction::make(localized("label.ok"), ui::AlertActionStyle::destructive,
+                                           [confirmed = std::move(confirmed)](auto&) { confirmed(); }));
+    quorvo::ui::presentInOwnWindow(alert, true);
+}
+
+bool unloadPlayerIfPlaying(const sdk::Call& call) {
+    auto engine = player::AudioPlayerManager::shared();
+    if (!engine->call || !(*engine->call == call)) return false;
+    engine->stop();
+    engine->player = nullptr;
+    engine->call = std::nullopt;
+    return true;
+}
+
+std::shared_ptr<ui::AlertController> makeLabelRecordingAlert(const sdk::Call& call,
+                                                             std::function<void(const std::string&)> save) {
+    auto alert = ui::AlertController::make(localized("label.label_your_recording"), std::nullopt,
+                                           ui::AlertControllerStyle::alert);
+    const auto& palette = quorvo::ui::PaletteManager::shared().palette;
+    alert->addTextField([&](ui::TextField& field) {
+        field.traits.keyboardType = ui::KeyboardType::defaultType;
+        if (palette) field.traits.keyboardAppearance = palette->keyboardAppearance;
+        field.setText(call.label.value_or(""));
+        field.setPlaceholder(localized("text.label_recording"));
+    });
+    std::weak_ptr<ui::AlertController> weakAlert = alert;
+    alert->addAction(ui::AlertAction::make(localized("label.save"), ui::AlertActionStyle::defaultStyle,
+                                           [weakAlert, save = std::move(save)](auto&) {
+                                               auto shown = weakAlert.lock();
+                                               if (!shown || shown->textFields().empty()) return;
+                                               save(shown->textFields().front()->text());
+                                           }));
+    alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel));
+    alert->view()->setAccessibilityIdentifier("LabelRecordingAlert");
+    return alert;
+}
+
+void bindMiniPlayer(player::AudioPlayer& bar, std::function<std::shared_ptr<ui::ViewController>()> presenter,
+                    std::function<void()> fullScreen, std::function<void()> dismissed) {
+    bar.onShare = [presenter = std::move(presenter)] {
+        auto screen = presenter();
+        auto engine = player::AudioPlayerManager::shared();
+        if (screen && engine->call) RecordingsManager::shared()->shareRecording(*engine->call, screen);
+    };
+    bar.onFullScreenTapped = std::move(fullScreen);
+    bar.onDismiss = [dismissed = std::move(dismissed)] {
+        auto engine = player::AudioPlayerManager::shared();
+        engine->stop();
+        engine->player = nullptr;
+        engine->call = std::nullopt;
+        dismissed();
+    };
+}
+
+void addTopHairline(ui::View& bar, double width) {
+    auto hairline = std::make_shared<ui::ShapeLayer>();
+    if (const auto& palette = quorvo::ui::PaletteManager::shared().palette) hairline->strokeColor = palette->cellDividerColor;
+    hairline->lineWidth = 0.5;
+    ui::BezierPath path;
+    path.move({0, 0});
+    path.addLine({width, 0});
+    hairline->path = path;
+    bar.layer().addSublayer(hairline);
+}
+
+void KeyboardBand::prepare() const {
+    if (const auto& palette = quorvo::ui::PaletteManager::shared().palette) band->setBackgroundColor(palette->backgroundColor);
+    band->setAlpha(0);
+    height->setConstant(bottomInset());
+}
+
+double KeyboardBand::bottomInset() {
+    auto* window = ui::Window::keyWindow();
+    return window ? window->safeAreaInsets().bottom : 0;
+}
+
+void KeyboardBand::willShow(const platform::Notification& notification) const {
+    platform::DispatchQueue::main().async([band = *this, notification] { band.show(notification); });
+}
+
+void KeyboardBand::show(const platform::Notification& notification) const {
+    double keyboard = bottomInset();
+    if (const auto* frame = notification.userInfoValue<ui::Rect>(ui::Keyboard::frameEndKey))
+        keyboard = frame->size.height;
+    double duration = 0.3;
+    if (const auto* value = notification.userInfoValue<double>(ui::Keyboard::durationKey)) duration = *value;
+    ui::AnimationOptions options = ui::AnimationOption::curveEaseOut;
+    if (const auto* curve = notification.userInfoValue<int>(ui::Keyboard::curveKey))
+        options = ui::AnimationOptions(static_cast<unsigned>(*curve) << 16);
+    height->setConstant(keyboard - overlap);
+    ui::View::animate(duration, 0, options, [root = root, view = band] {
+        root->layoutIfNeeded();
+        view->setAlpha(1);
+    });
+}
+
+void KeyboardBand::willHide() const {
+    height->setConstant(bottomInset());
+    ui::View::animate(0.3, 0, ui::AnimationOption::curveEaseOut, [root = root, view = band] {
+        root->layoutIfNeeded();
+        view->setAlpha(0);
+    });
+}
+
+void KeyboardBand::didHide() const {
+    height->setConstant(bottomInset());
+    root->layoutIfNeeded();
+    band->setAlpha(0);
+}
+
+}  // namespace quorvo::recordings
