@@ -111,6 +111,21 @@ TEST_F(CurlAgainstSandbox, AnUntrustedCertificateFailsAndNothingIsSkipped) {
     EXPECT_EQ(refused.error->code(), URLErrorCode::cannotConnectToHost);
 }
 
+// The sandbox's certificate names 127.0.0.1 and localhost: reached under an
+// address it does not name (the same loopback host as an IPv4-mapped IPv6
+// address), it is refused although its CA is trusted.
+TEST_F(CurlAgainstSandbox, ATrustedCertificateForAnotherHostNameIsRefused) {
+    setTrustedCAFile(sandbox->caFile());
+    ASSERT_FALSE(fetch(URLRequest(URL::make(sandbox->baseURL() + "/health"))).error);
+    const auto other = fmt::format("https://[::ffff:127.0.0.1]:{}/health", sandbox->port());
+    auto reply = fetch(URLRequest(URL::make(other)));
+    ASSERT_TRUE(reply.error);
+    EXPECT_TRUE(reply.error->code() == URLErrorCode::serverCertificateUntrusted ||
+                reply.error->code() == URLErrorCode::secureConnectionFailed)
+        << reply.error->debugDescription();
+    EXPECT_EQ(sandbox->receivedRequests().size(), 1u);
+}
+
 TEST_F(CurlAgainstSandbox, HeaderFieldsWithLineBreaksOrNULAreRefusedBeforeSending) {
     using namespace std::string_literals;
     setTrustedCAFile(sandbox->caFile());
