@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <poll.h>
 #include <pty.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,85 @@ TEST_F(QuorvoProgram, TheConsoleDropsALineAtCtrlCAndLeavesOnANewLine) {
     again.type("\x04");
     EXPECT_EQ(again.exitStatus(), 0) << again.output();
     EXPECT_THAT(again.output(), EndsWith("\r\n"));
+}
+
+
+// What a signed-in user's session, SMS code and calendar grant rest on stays
+// out of everything the host prints (the state listings included) and out of
+// every file the app writes in the clear: the sandbox's own database is the
+// only place they are read from here.
+std::vector<std::string> sandboxSecrets(const std::filesystem::path& database) {
+    std::vector<std::string> secrets;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return secrets;
+    }
+    for (const char* query : {"SELECT token FROM app_sessions", "SELECT access_token FROM provider_grants",
+                              "SELECT refresh_token FROM provider_grants", "SELECT code FROM app_activation_codes",
+                              "SELECT id_token FROM app_identity_tokens"}) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << query << ": " << sqlite3_errmsg(db);
+            continue;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            secrets.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return secrets;
+}
+
+TEST_F(QuorvoProgram, SessionCodeAndCalendarTokensAreNeverPrintedNorStoredInTheClear) {
+    const std::string listings = "login status\nsdk\nrecordings\nnotifications\nmemos\nscreen\nsecretMenu\nscreen\n";
+    const auto signIn = runQuorvo({"--data", dataRoot.string(), "--script",
+                                   script("in.txt", "login code +1 (555) 555-0100\nlogin verify sandbox\n" +
+                                                        listings + "quit\n")});
+    ASSERT_EQ(signIn.status, 0) << signIn.output;
+    // The calendar journey up to its sign-in, then the listings again.
+    std::ifstream calendarScript(std::string(QUORVO_HOST_SCRIPTS) + "/calendar.txt");
+    std::string calendar, line;
+    while (std::getline(calendarScript, line) && line.rfind("wait CalendarTableView", 0) != 0) calendar += line + "\n";
+    calendar += "wait CalendarTableView 10\nsettle\n";
+    const auto linked = runQuorvo({"--data", dataRoot.string(), "--script",
+                                   script("calendar.txt", calendar + listings + "quit\n")});
+    ASSERT_EQ(linked.status, 0) << linked.output;
+
+    const auto secrets = sandboxSecrets(dataRoot / "sandbox" / "sandbox.sqlite");
+    // A session, the code it was signed in with, the calendar's two tokens.
+    ASSERT_GE(secrets.size(), 4u);
+    // The one line that shows the code is the person reading the SMS the
+    // sandbox sent (the code is spent by the next step).
+    std::string printed;
+    for (const auto& output : {signIn.output, linked.output}) {
+        std::istringstream lines(output);
+        while (std::getline(lines, line)) {
+            if (line.rfind("login: the sandbox sent ", 0) != 0) printed += line + "\n";
+        }
+    }
+    EXPECT_THAT(printed, HasSubstr("login: session held"));
+    EXPECT_THAT(printed, HasSubstr("CalendarTableView"));
+    for (const auto& secret : secrets) {
+        ASSERT_GE(secret.size(), 4u);
+        EXPECT_THAT(printed, Not(HasSubstr(secret))) << "printed: " << secret;
+    }
+    // Every file of the app's container and keychain root (the sandbox's own
+    // folder aside): defaults, databases, caches, logs, the encrypted keychain.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dataRoot)) {
+        if (!entry.is_regular_file()) continue;
+        const auto relative = std::filesystem::relative(entry.path(), dataRoot);
+        if (*relative.begin() == "sandbox") continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const auto& secret : secrets) {
+            EXPECT_EQ(content.find(secret), std::string::npos) << relative << " holds " << secret;
+        }
+    }
+    EXPECT_GT(files, 5u);
 }
 
 }  // namespace

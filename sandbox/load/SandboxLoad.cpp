@@ -6,7 +6,7 @@
 // end of the run, when the kept request log outgrows its bound, or when the
 // server still holds connections after every client has gone.
 //
-//   quorvo-sandbox-load [--clients N] [--seconds S] [--max-growth-mb M]
+//   quorvo-sandbox-load [--clients N] [--seconds S] [--max-growth-mb M] [--kept N]
 #include <curl/curl.h>
 #include <fmt/core.h>
 #include <sys/resource.h>
@@ -98,8 +98,9 @@ Settings parse(int argc, char** argv) {
         if (name == "--clients") s.clients = static_cast<int>(value);
         else if (name == "--seconds") s.seconds = static_cast<int>(value);
         else if (name == "--max-growth-mb") s.maxGrowthMB = value;
+        else if (name == "--kept") s.keptRequests = static_cast<std::size_t>(value);
         else {
-            fmt::print(stderr, "usage: quorvo-sandbox-load [--clients N] [--seconds S] [--max-growth-mb M]\n");
+            fmt::print(stderr, "usage: quorvo-sandbox-load [--clients N] [--seconds S] [--max-growth-mb M] [--kept N]\n");
             std::exit(2);
         }
     }

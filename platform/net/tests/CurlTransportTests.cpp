@@ -126,6 +126,16 @@ TEST_F(CurlAgainstSandbox, ATrustedCertificateForAnotherHostNameIsRefused) {
     EXPECT_EQ(sandbox->receivedRequests().size(), 1u);
 }
 
+// Web pages and links reach the network through here: a local file or
+// another app's scheme is never opened.
+TEST_F(CurlAgainstSandbox, SchemesOtherThanHttpAreRefusedBeforeAnyTransfer) {
+    for (const char* url : {"file:///etc/passwd", "tel:+15555550100", "ftp://127.0.0.1/x", "quorvo://record"}) {
+        auto reply = fetch(URLRequest(URL::make(url)));
+        ASSERT_TRUE(reply.error) << url;
+        EXPECT_EQ(reply.error->code(), URLErrorCode::unsupportedURL) << url;
+    }
+}
+
 TEST_F(CurlAgainstSandbox, HeaderFieldsWithLineBreaksOrNULAreRefusedBeforeSending) {
     using namespace std::string_literals;
     setTrustedCAFile(sandbox->caFile());
