@@ -259,18 +259,26 @@ TEST_F(QuorvoProgram, SessionCodeAndCalendarTokensAreNeverPrintedNorStoredInTheC
                                    script("calendar.txt", calendar + listings + "quit\n")});
     ASSERT_EQ(linked.status, 0) << linked.output;
 
-    const auto secrets = sandboxSecrets(dataRoot / "sandbox" / "sandbox.sqlite");
-    // A session, the code it was signed in with, the calendar's two tokens.
+    // A session, the identity provider's token it was bought with, the
+    // calendar's two tokens; and the SMS code, spent (so gone from the
+    // sandbox's tables) but read from the lines that are the text message
+    // itself: the built-in sandbox, playing the phone network, announces
+    // what it sent, and `login verify sandbox` says what it read there.
+    auto secrets = sandboxSecrets(dataRoot / "sandbox" / "sandbox.sqlite");
     ASSERT_GE(secrets.size(), 4u);
-    // The one line that shows the code is the person reading the SMS the
-    // sandbox sent (the code is spent by the next step).
+    const std::string sent = "login: the sandbox sent ";
     std::string printed;
     for (const auto& output : {signIn.output, linked.output}) {
         std::istringstream lines(output);
         while (std::getline(lines, line)) {
-            if (line.rfind("login: the sandbox sent ", 0) != 0) printed += line + "\n";
+            if (line.rfind(sent, 0) == 0) {
+                secrets.push_back(line.substr(sent.size(), line.find(' ', sent.size()) - sent.size()));
+            } else if (line.find("[Sandbox] sandbox: the identity provider sent the code ") == std::string::npos) {
+                printed += line + "\n";
+            }
         }
     }
+    ASSERT_EQ(secrets.back().size(), 6u) << signIn.output;
     EXPECT_THAT(printed, HasSubstr("login: session held"));
     EXPECT_THAT(printed, HasSubstr("CalendarTableView"));
     for (const auto& secret : secrets) {
