@@ -134,7 +134,9 @@ TEST_F(DialerModel, EachOutcomeOfTheRequestReachesItsSubjects) {
         service.answer = c.answer;
         model->requestDID("14155550100");
         EXPECT_EQ(seen, c.seen) << c.answer;
-        if (!c.banner.empty()) EXPECT_EQ(quorvo::ui::AlertManager::shared().currentBannerText(), c.banner);
+        if (!c.banner.empty()) {
+            EXPECT_EQ(quorvo::ui::AlertManager::shared().currentBannerText(), c.banner);
+        }
     }
     // Nothing to call: no request at all.
     seen.clear();
