@@ -19,6 +19,7 @@
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/ProgressView.hpp"
 #include "platform/uikit/Screen.hpp"
+#include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/ShapeLayer.hpp"
 #include "platform/uikit/Slider.hpp"
 #include "platform/uikit/Switch.hpp"
@@ -282,6 +283,8 @@ private:
             if (auto background = button->currentBackgroundImage()) {
                 image(*background, button->backgroundRect(b), ui::ContentMode::scaleToFill, button->tintColor());
             }
+        } else if (const auto* segments = dynamic_cast<const ui::SegmentedControl*>(&v)) {
+            segmentedControl(*segments);
         } else if (const auto* toggle = dynamic_cast<const ui::Switch*>(&v)) {
             switchControl(*toggle);
         } else if (const auto* slider = dynamic_cast<const ui::Slider*>(&v)) {
@@ -448,6 +451,23 @@ private:
         cairo_new_sub_path(cr_);
         cairo_arc(cr_, cx, b.origin.y + b.size.height / 2, r, 0, 2 * std::numbers::pi);
         setColor(cr_, s.thumbTintColor.value_or(Color::white()));
+        cairo_fill(cr_);
+    }
+
+    // The track and the selected segment's plate; the titles are its labels.
+    void segmentedControl(const ui::SegmentedControl& s) {
+        const Rect b = s.bounds();
+        roundedRect(cr_, b, 8, ui::CornerMask::all);
+        setColor(cr_, kTrack);
+        cairo_fill(cr_);
+        const auto count = s.numberOfSegments();
+        const long selected = s.selectedSegmentIndex();
+        if (count == 0 || selected < 0 || std::size_t(selected) >= count) return;
+        const double width = b.size.width / double(count);
+        roundedRect(cr_, {{b.origin.x + width * double(selected) + 2, b.origin.y + 2},
+                          {std::max(0.0, width - 4), std::max(0.0, b.size.height - 4)}},
+                    7, ui::CornerMask::all);
+        setColor(cr_, s.selectedSegmentTintColor.value_or(Color::white()));
         cairo_fill(cr_);
     }
 

@@ -13,6 +13,7 @@
 #include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/Screen.hpp"
+#include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/TextField.hpp"
 #include "platform/uikit/ViewController.hpp"
@@ -171,8 +172,13 @@ TEST_F(ScreenshotTest, TheChartAndControlsAreDrawnFromTheirState) {
     auto toggle = std::make_shared<ui::Switch>();
     toggle->setFrame({{0, 105}, {51, 31}});
     toggle->setOn(true);
+    auto segments = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"A", "B"});
+    segments->setFrame({{100, 105}, {100, 32}});
+    segments->setSelectedSegmentIndex(1);
+    segments->selectedSegmentTintColor = ui::Color(0, 0, 1);
     root->addSubview(chart);
     root->addSubview(toggle);
+    root->addSubview(segments);
 
     const auto b = shot::drawView(*root).bitmap;
     EXPECT_TRUE(inked(b, {{0, 0}, {100, 60}}, kWhite));
@@ -184,6 +190,9 @@ TEST_F(ScreenshotTest, TheChartAndControlsAreDrawnFromTheirState) {
     const auto on = ui::Color::systemGreen();
     EXPECT_EQ(pixel(b, 8, 120), (Rgba{int(std::lround(on.red * 255)), int(std::lround(on.green * 255)),
                                       int(std::lround(on.blue * 255)), 255}));
+    // The selected segment's plate behind its title.
+    EXPECT_EQ(pixel(b, 155, 110), (Rgba{0, 0, 255, 255}));
+    EXPECT_NE(pixel(b, 105, 110), (Rgba{0, 0, 255, 255}));
 }
 
 TEST_F(ScreenshotTest, TheScreenIsWrittenAsAPngOfItsSize) {
