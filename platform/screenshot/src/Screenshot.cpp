@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/charts/LineChart.hpp"
+#include "platform/foundation/URLCharacterSet.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/GradientLayer.hpp"
 #include "platform/uikit/ImageView.hpp"
@@ -125,6 +126,25 @@ void releaseFontsAtExit() {
         return true;
     }();
     (void)registered;
+}
+
+// The text with every byte that is not part of well-formed UTF-8 replaced
+// by U+FFFD: cairo refuses malformed text and then draws nothing more.
+std::string drawable(std::string_view text) {
+    if (isValidUTF8(text)) return std::string(text);
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        if (n != 0 && i + n <= text.size() && isValidUTF8(text.substr(i, n))) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            out += "\uFFFD";
+            ++i;
+        }
+    }
+    return out;
 }
 
 // An image surface of the bitmap's pixels (cairo keeps premultiplied BGRA
@@ -347,7 +367,7 @@ private:
         // The baseline sits where the line's ascender ends, centred in the line.
         const double baseline = (lineHeight - (font.ascender() - font.descender())) / 2 + font.ascender();
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string& line = lines[i];
+            const std::string line = drawable(lines[i]);
             texts.push_back(line);
             cairo_text_extents_t extents;
             cairo_text_extents(cr_, line.c_str(), &extents);

@@ -158,6 +158,20 @@ TEST_F(ScreenshotTest, ASecureFieldIsDrawnAsDotsNeverItsText) {
     EXPECT_NE(clear.bitmap, picture.bitmap);
 }
 
+TEST_F(ScreenshotTest, MalformedTextIsDrawnWithReplacementsAndTheRestStillDrawn) {
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {100, 60}});
+    auto label = std::make_shared<ui::Label>(ui::Rect{{0, 0}, {100, 30}});
+    label->setText(std::string("a\xff\xc3") + "b");
+    auto after = std::make_shared<ui::View>(ui::Rect{{0, 30}, {100, 30}});
+    after->setBackgroundColor(ui::Color(0, 0, 1));
+    root->addSubview(label);
+    root->addSubview(after);
+
+    const auto picture = shot::drawView(*root);
+    EXPECT_EQ(picture.texts, (std::vector<std::string>{"a\uFFFD\uFFFDb"}));
+    EXPECT_EQ(pixel(picture.bitmap, 50, 45), (Rgba{0, 0, 255, 255}));
+}
+
 TEST_F(ScreenshotTest, TheChartAndControlsAreDrawnFromTheirState) {
     auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {200, 140}});
     root->setBackgroundColor(ui::Color::white());
