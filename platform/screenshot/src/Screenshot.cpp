@@ -441,7 +441,10 @@ private:
         cairo_set_line_width(cr_, 1);
         cairo_stroke(cr_);
         if (!img.name().empty()) {
-            const double size = std::clamp(at.size.height / 3, 6.0, 12.0);
+            // As large as fits the box, from 12 points down to 5.
+            double size = std::clamp(at.size.height / 3, 5.0, 12.0);
+            const double width = ui::TextMetrics::measure(img.name(), ui::Font::systemFont(size)).width;
+            if (width > at.size.width - 2 && width > 0) size = std::max(5.0, size * (at.size.width - 2) / width);
             const auto font = ui::Font::systemFont(size);
             text({img.name()}, font, kMissingImageEdge, ui::TextAlignment::center, at,
                  at.origin.y + (at.size.height - font.lineHeight()) / 2);
