@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -37,8 +38,10 @@
 #include "platform/services/UserNotifications.hpp"
 #include "platform/system/ContactStore.hpp"
 #include "platform/system/PermissionPrompts.hpp"
+#include "platform/screenshot/Screenshot.hpp"
 #include "platform/system/Telephony.hpp"
 #include "platform/uikit/ActivityViewController.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/View.hpp"
 #include "platform/uikit/ViewController.hpp"
@@ -60,6 +63,7 @@ struct CommandInfo {
 
 constexpr CommandInfo kCommands[] = {
     {"screen", "", "print the visible windows as an indented tree"},
+    {"screenshot", "FILE.png", "draw the visible windows to the PNG file FILE.png, at the screen's size"},
     {"tap", "ID", "touch the view at its centre"},
     {"longPress", "ID [SECONDS]", "press the view for SECONDS (default 1)"},
     {"type", "ID TEXT", "focus the text field and type TEXT"},
@@ -298,6 +302,25 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
     if (name == "screen") {
         if (!args.atEnd()) return Outcome::invalid;
         out_ << screenText() << std::flush;
+    } else if (name == "screenshot") {
+        auto file = args.text();
+        if (!file || file->empty()) return Outcome::invalid;
+        std::string extension = std::filesystem::path(*file).extension().string();
+        std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (extension != ".png") {
+            args.error = fmt::format("{} does not end in .png", *file);
+            return Outcome::invalid;
+        }
+        try {
+            platform::screenshot::writeScreenPng(*file);
+        } catch (const platform::screenshot::ScreenshotError& e) {
+            args.error = fmt::format("screenshot: {}", e.what());
+            return Outcome::failed;
+        }
+        const auto size = platform::ui::Screen::bounds().size;
+        out_ << fmt::format("screenshot: {} ({} x {})", *file, platform::ui::formatNumber(size.width),
+                            platform::ui::formatNumber(size.height))
+             << std::endl;
     } else if (name == "tap") {
         if (!words(id)) return Outcome::invalid;
         verbs::tap(ui_, id);

@@ -1,9 +1,12 @@
 // The host's commands on a small screen of their own: a home screen with a
 // field, a delayed greeting, a swipe area, an alert and a pushed list.
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "Dependencies/DependencyValues.hpp"
@@ -18,6 +21,7 @@
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/uikit/ActivityViewController.hpp"
 #include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
@@ -253,6 +257,29 @@ TEST_F(CommandInterpreterTest, ScreenPrintsTheTree) {
     EXPECT_THAT(out.str(), HasSubstr("TextField #nameField placeholder=\"Name\""));
     EXPECT_THAT(out.str(), HasSubstr("Button #greetButton \"Greet\""));
     EXPECT_EQ(out.str(), ui.screen());
+}
+
+TEST_F(CommandInterpreterTest, ScreenshotWritesAPngOfTheScreenAndRefusesOtherNames) {
+    const auto file = std::filesystem::path(::testing::TempDir()) / "shot with space.png";
+    std::filesystem::remove(file);
+    EXPECT_EQ(commands.execute(fmt::format("screenshot \"{}\"", file.string())), Outcome::done);
+    const auto size = Screen::bounds().size;
+    EXPECT_EQ(out.str(), fmt::format("screenshot: {} ({:g} x {:g})\n", file.string(), size.width, size.height));
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const auto picture = Image::fromData(bytes);
+    ASSERT_TRUE(picture && picture->bitmap());
+    EXPECT_EQ(picture->bitmap()->width, int(size.width));
+    EXPECT_EQ(picture->bitmap()->height, int(size.height));
+    std::filesystem::remove(file);
+
+    EXPECT_EQ(commands.execute("screenshot notes.txt"), Outcome::invalid);
+    EXPECT_THAT(err.str(), HasSubstr("notes.txt does not end in .png\nusage: screenshot FILE.png"));
+    EXPECT_EQ(commands.execute("screenshot"), Outcome::invalid);
+    EXPECT_FALSE(std::filesystem::exists("notes.txt"));
+    err.str("");
+    EXPECT_EQ(commands.execute(fmt::format("screenshot {}/missing/a.png", ::testing::TempDir())), Outcome::failed);
+    EXPECT_THAT(err.str(), HasSubstr("screenshot: cannot write"));
 }
 
 TEST_F(CommandInterpreterTest, AFailedExpectStopsTheScriptWithFileAndLine) {

@@ -1,0 +1,31 @@
+# cmake -DLOG=FILE -DPICTURES=A.png,B.png -P CheckScreenshot.cmake
+#
+# Checks that each picture is a PNG file as large as the key window of the
+# host's output LOG (its `screen` dump's "Window key frame=(X,Y,W,H)" line).
+file(READ "${LOG}" _log)
+string(REGEX MATCH "Window key frame=\\([-0-9.]+,[-0-9.]+,([0-9]+),([0-9]+)\\)" _window "${_log}")
+if(NOT _window)
+  message(FATAL_ERROR "screenshot check: no key window in ${LOG}")
+endif()
+set(_width ${CMAKE_MATCH_1})
+set(_height ${CMAKE_MATCH_2})
+string(REPLACE "," ";" _pictures "${PICTURES}")
+foreach(_picture IN LISTS _pictures)
+  if(NOT EXISTS "${_picture}")
+    message(FATAL_ERROR "screenshot check: ${_picture} was not written")
+  endif()
+  # The signature, then the IHDR chunk: width and height as 32-bit big-endian.
+  file(READ "${_picture}" _head LIMIT 24 HEX)
+  string(SUBSTRING "${_head}" 0 16 _signature)
+  if(NOT _signature STREQUAL "89504e470d0a1a0a")
+    message(FATAL_ERROR "screenshot check: ${_picture} is not a PNG file")
+  endif()
+  string(SUBSTRING "${_head}" 32 8 _w)
+  string(SUBSTRING "${_head}" 40 8 _h)
+  math(EXPR _w "0x${_w}")
+  math(EXPR _h "0x${_h}")
+  if(NOT _w EQUAL _width OR NOT _h EQUAL _height)
+    message(FATAL_ERROR "screenshot check: ${_picture} is ${_w} x ${_h}, the window ${_width} x ${_height}")
+  endif()
+  message(STATUS "screenshot check: ${_picture} ${_w} x ${_h}, as the window")
+endforeach()

@@ -1,0 +1,631 @@
+#include "platform/screenshot/Screenshot.hpp"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <string_view>
+
+#include "platform/charts/LineChart.hpp"
+#include "platform/foundation/URLCharacterSet.hpp"
+#include "platform/uikit/Button.hpp"
+#include "platform/uikit/GradientLayer.hpp"
+#include "platform/uikit/ImageView.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/ProgressView.hpp"
+#include "platform/uikit/Screen.hpp"
+#include "platform/uikit/SegmentedControl.hpp"
+#include "platform/uikit/ShapeLayer.hpp"
+#include "platform/uikit/Slider.hpp"
+#include "platform/uikit/Switch.hpp"
+#include "platform/uikit/TextField.hpp"
+#include "platform/uikit/TextMetrics.hpp"
+#include "platform/uikit/TextView.hpp"
+#include "platform/uikit/Window.hpp"
+
+namespace platform::screenshot {
+namespace {
+
+using ui::Color;
+using ui::Rect;
+
+// Views more transparent than this are not drawn (as hit-testing skips them).
+constexpr double kInvisibleAlpha = 0.01;
+// The look of the parts the platform draws itself.
+constexpr Color kPlaceholderText{60.0 / 255, 60.0 / 255, 67.0 / 255, 0.3};
+constexpr Color kFieldBorder{0.8, 0.8, 0.8, 1};
+constexpr Color kMissingImageFill{0.93, 0.93, 0.94, 1};
+constexpr Color kMissingImageEdge{0.6, 0.6, 0.62, 1};
+constexpr Color kSwitchOff = Color::systemGray5();
+constexpr Color kTrack{0.47, 0.47, 0.5, 0.2};
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextDeleter {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+
+void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+
+// A rectangle with the given corners rounded (the layer's corner mask).
+void roundedRect(cairo_t* cr, const Rect& r, double radius, unsigned corners) {
+    radius = std::clamp(radius, 0.0, std::min(r.size.width, r.size.height) / 2);
+    const double x = r.origin.x, y = r.origin.y, w = r.size.width, h = r.size.height;
+    if (radius <= 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    constexpr double pi = std::numbers::pi;
+    auto corner = [&](unsigned bit, double cx, double cy, double from, double fallbackX, double fallbackY) {
+        if (corners & bit) cairo_arc(cr, cx, cy, radius, from, from + pi / 2);
+        else cairo_line_to(cr, fallbackX, fallbackY);
+    };
+    cairo_new_sub_path(cr);
+    corner(ui::CornerMask::maxXMinY, x + w - radius, y + radius, -pi / 2, x + w, y);
+    corner(ui::CornerMask::maxXMaxY, x + w - radius, y + h - radius, 0, x + w, y + h);
+    corner(ui::CornerMask::minXMaxY, x + radius, y + h - radius, pi / 2, x, y + h);
+    corner(ui::CornerMask::minXMinY, x + radius, y + radius, pi, x, y);
+    cairo_close_path(cr);
+}
+
+void appendPath(cairo_t* cr, const ui::BezierPath& path) {
+    using Kind = ui::BezierPath::ElementKind;
+    cairo_new_path(cr);
+    for (const auto& e : path.elements()) {
+        switch (e.kind) {
+        case Kind::moveTo:
+            if (!e.points.empty()) cairo_move_to(cr, e.points.back().x, e.points.back().y);
+            break;
+        case Kind::lineTo:
+            if (!e.points.empty()) cairo_line_to(cr, e.points.back().x, e.points.back().y);
+            break;
+        case Kind::quadCurveTo:
+            if (e.points.size() >= 2) {
+                double x0 = 0, y0 = 0;
+                if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
+                const auto& c = e.points[0];
+                const auto& p = e.points[1];
+                cairo_curve_to(cr, x0 + 2.0 / 3 * (c.x - x0), y0 + 2.0 / 3 * (c.y - y0),
+                               p.x + 2.0 / 3 * (c.x - p.x), p.y + 2.0 / 3 * (c.y - p.y), p.x, p.y);
+            }
+            break;
+        case Kind::curveTo:
+            if (e.points.size() >= 3) {
+                cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y,
+                               e.points[2].x, e.points[2].y);
+            }
+            break;
+        case Kind::arc:
+            if (e.clockwise) cairo_arc(cr, e.center.x, e.center.y, e.radius, e.startAngle, e.endAngle);
+            else cairo_arc_negative(cr, e.center.x, e.center.y, e.radius, e.startAngle, e.endAngle);
+            break;
+        case Kind::close:
+            cairo_close_path(cr);
+            break;
+        }
+    }
+}
+
+// cairo's font faces and fontconfig's configuration live until the process
+// ends; they are given back at exit so that a leak checker sees none.
+void releaseFontsAtExit() {
+    static const bool registered = [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
+// The text with every byte that is not part of well-formed UTF-8 replaced
+// by U+FFFD: cairo refuses malformed text and then draws nothing more.
+std::string drawable(std::string_view text) {
+    if (isValidUTF8(text)) return std::string(text);
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        if (n != 0 && i + n <= text.size() && isValidUTF8(text.substr(i, n))) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            out += "\uFFFD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+// An image surface of the bitmap's pixels (cairo keeps premultiplied BGRA
+// in native words); null for a bitmap whose size and pixels disagree.
+Surface surfaceOf(const ui::Bitmap& bitmap) {
+    if (bitmap.width <= 0 || bitmap.height <= 0 ||
+        bitmap.rgba.size() != std::size_t(bitmap.width) * std::size_t(bitmap.height) * 4) {
+        return nullptr;
+    }
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_surface_flush(surface.get());
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < bitmap.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * stride);
+        for (int x = 0; x < bitmap.width; ++x) {
+            const auto* p = &bitmap.rgba[(std::size_t(y) * bitmap.width + x) * 4];
+            const std::uint32_t a = p[3];
+            auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+ui::Bitmap bitmapOf(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    ui::Bitmap out;
+    out.width = cairo_image_surface_get_width(surface);
+    out.height = cairo_image_surface_get_height(surface);
+    out.rgba.resize(std::size_t(out.width) * out.height * 4);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < out.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
+        for (int x = 0; x < out.width; ++x) {
+            const std::uint32_t px = row[x];
+            const std::uint32_t a = px >> 24;
+            auto un = [a](std::uint32_t c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+            auto* o = &out.rgba[(std::size_t(y) * out.width + x) * 4];
+            o[0] = std::uint8_t(un((px >> 16) & 0xff));
+            o[1] = std::uint8_t(un((px >> 8) & 0xff));
+            o[2] = std::uint8_t(un(px & 0xff));
+            o[3] = std::uint8_t(a);
+        }
+    }
+    return out;
+}
+
+class Painter {
+public:
+    explicit Painter(cairo_t* cr) : cr_(cr) {}
+
+    // Draws the view in its superview's bounds space (the current one).
+    void view(const ui::View& v) {
+        if (v.isHidden() || v.alpha() < kInvisibleAlpha) return;
+        const Rect b = v.bounds();
+        const auto t = v.transform();
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+        cairo_matrix_t inverse = m;
+        // A transform that flattens the view (a zero scale) leaves nothing to see.
+        if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
+        cairo_save(cr_);
+        cairo_translate(cr_, v.center().x, v.center().y);
+        cairo_transform(cr_, &m);
+        cairo_translate(cr_, -b.size.width / 2 - b.origin.x, -b.size.height / 2 - b.origin.y);
+        body(v);
+        cairo_restore(cr_);
+    }
+
+    // Draws the view at the origin at its own size (its place and transform
+    // in a superview left out).
+    void root(const ui::View& v) {
+        if (v.isHidden() || v.alpha() < kInvisibleAlpha) return;
+        cairo_save(cr_);
+        cairo_translate(cr_, -v.bounds().origin.x, -v.bounds().origin.y);
+        body(v);
+        cairo_restore(cr_);
+    }
+
+    std::vector<std::string> texts;
+
+private:
+    // The view in its own bounds space: background, layers, content,
+    // subviews and border, at the view's alpha.
+    void body(const ui::View& v) {
+        const Rect b = v.bounds();
+        const bool group = v.alpha() < 1;
+        if (group) cairo_push_group(cr_);
+
+        const auto& layer = v.layer();
+        const double radius = layer.cornerRadius();
+        if (auto bg = v.backgroundColor(); bg && bg->alpha > 0) {
+            roundedRect(cr_, b, radius, layer.maskedCorners);
+            setColor(cr_, *bg);
+            cairo_fill(cr_);
+        }
+        if (v.clipsToBounds()) {
+            roundedRect(cr_, b, radius, layer.maskedCorners);
+            cairo_clip(cr_);
+        }
+        if (layer.contents) image(*layer.contents, b, ui::ContentMode::scaleToFill, v.tintColor());
+        for (const auto& sub : layer.sublayers()) sublayer(*sub);
+        content(v);
+        for (const auto& sub : v.subviews()) view(*sub);
+        if (layer.borderWidth > 0 && layer.borderColor) {
+            const double inset = layer.borderWidth / 2;
+            roundedRect(cr_, {{b.origin.x + inset, b.origin.y + inset},
+                              {b.size.width - 2 * inset, b.size.height - 2 * inset}},
+                        std::max(0.0, radius - inset), layer.maskedCorners);
+            setColor(cr_, *layer.borderColor);
+            cairo_set_line_width(cr_, layer.borderWidth);
+            cairo_stroke(cr_);
+        }
+
+        if (group) {
+            cairo_pop_group_to_source(cr_);
+            cairo_paint_with_alpha(cr_, v.alpha());
+        }
+    }
+
+    // The parts of a view that its class draws.
+    void content(const ui::View& v) {
+        const Rect b = v.bounds();
+        if (const auto* field = dynamic_cast<const ui::TextField*>(&v)) {
+            textField(*field);
+        } else if (const auto* label = dynamic_cast<const ui::Label*>(&v)) {
+            const std::string shown = label->text();
+            if (!shown.empty()) {
+                const ui::TextLayoutRequest request{b.size.width, label->numberOfLines(), label->lineBreakMode()};
+                const auto lines = ui::TextMetrics::layout(shown, label->font(), request).lines;
+                const double height = double(lines.size()) * label->font().lineHeight();
+                text(lines, label->font(), label->textColor(), label->textAlignment, b,
+                     b.origin.y + (b.size.height - height) / 2);
+            }
+        } else if (const auto* textView = dynamic_cast<const ui::TextView*>(&v)) {
+            const std::string shown = textView->text();
+            if (!shown.empty()) {
+                const auto inset = textView->textContainerInset;
+                const Rect area{{b.origin.x + inset.left, b.origin.y},
+                                {b.size.width - inset.left - inset.right, b.size.height}};
+                const ui::TextLayoutRequest request{area.size.width, 0, ui::LineBreakMode::byWordWrapping};
+                text(ui::TextMetrics::layout(shown, textView->font, request).lines, textView->font,
+                     textView->textColor.value_or(Color::black()), textView->textAlignment, area,
+                     b.origin.y + inset.top);
+            }
+        } else if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&v)) {
+            const auto& shown = imageView->isHighlighted && imageView->highlightedImage()
+                                    ? imageView->highlightedImage()
+                                    : imageView->image();
+            if (shown && !shown->isEmpty()) image(*shown, b, imageView->contentMode, imageView->tintColor());
+        } else if (const auto* button = dynamic_cast<const ui::Button*>(&v)) {
+            if (auto background = button->currentBackgroundImage()) {
+                image(*background, button->backgroundRect(b), ui::ContentMode::scaleToFill, button->tintColor());
+            }
+        } else if (const auto* segments = dynamic_cast<const ui::SegmentedControl*>(&v)) {
+            segmentedControl(*segments);
+        } else if (const auto* toggle = dynamic_cast<const ui::Switch*>(&v)) {
+            switchControl(*toggle);
+        } else if (const auto* slider = dynamic_cast<const ui::Slider*>(&v)) {
+            sliderControl(*slider);
+        } else if (const auto* progress = dynamic_cast<const ui::ProgressView*>(&v)) {
+            const double fraction = std::clamp(double(progress->progress()), 0.0, 1.0);
+            bar(b, progress->trackTintColor.value_or(kTrack), fraction,
+                progress->progressTintColor.value_or(progress->tintColor()));
+        } else if (const auto* chart = dynamic_cast<const charts::LineChartView*>(&v)) {
+            if (chart->data() && b.size.width >= 1 && b.size.height >= 1) {
+                const auto drawn = chart->render();
+                if (drawn.bitmap()) bitmap(*drawn.bitmap(), b);
+            }
+        }
+    }
+
+    void textField(const ui::TextField& field) {
+        const Rect b = field.bounds();
+        switch (field.borderStyle) {
+        case ui::TextBorderStyle::none:
+            break;
+        case ui::TextBorderStyle::line:
+        case ui::TextBorderStyle::bezel:
+            cairo_rectangle(cr_, b.origin.x + 0.5, b.origin.y + 0.5, b.size.width - 1, b.size.height - 1);
+            setColor(cr_, field.borderStyle == ui::TextBorderStyle::line ? Color::black() : Color::gray());
+            cairo_set_line_width(cr_, 1);
+            cairo_stroke(cr_);
+            break;
+        case ui::TextBorderStyle::roundedRect:
+            roundedRect(cr_, {{b.origin.x + 0.5, b.origin.y + 0.5}, {b.size.width - 1, b.size.height - 1}}, 5,
+                        ui::CornerMask::all);
+            setColor(cr_, kFieldBorder);
+            cairo_set_line_width(cr_, 1);
+            cairo_stroke(cr_);
+            break;
+        }
+        const double pad = field.borderStyle == ui::TextBorderStyle::roundedRect ? 7 : 2;
+        const Rect area{{b.origin.x + pad, b.origin.y}, {std::max(0.0, b.size.width - 2 * pad), b.size.height}};
+        const double top = b.origin.y + (b.size.height - field.font.lineHeight()) / 2;
+        // displayText() is the dots of a secure field: its text is never drawn.
+        if (const std::string shown = field.displayText(); !shown.empty()) {
+            text({shown}, field.font, field.textColor.value_or(Color::black()), field.textAlignment, area, top);
+        } else if (field.placeholder() && !field.placeholder()->empty()) {
+            text({*field.placeholder()}, field.font, kPlaceholderText, field.textAlignment, area, top);
+        }
+    }
+
+    // Lines of text from `top`, one line height apart, aligned in `area`.
+    void text(const std::vector<std::string>& lines, const ui::Font& font, const Color& color,
+              ui::TextAlignment alignment, const Rect& area, double top) {
+        releaseFontsAtExit();
+        cairo_save(cr_);
+        cairo_select_font_face(cr_, "sans-serif",
+                               font.isItalic() ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                               font.weight() >= ui::FontWeight::semibold ? CAIRO_FONT_WEIGHT_BOLD
+                                                                         : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr_, font.pointSize());
+        setColor(cr_, color);
+        const double lineHeight = font.lineHeight();
+        // The baseline sits where the line's ascender ends, centred in the line.
+        const double baseline = (lineHeight - (font.ascender() - font.descender())) / 2 + font.ascender();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string line = drawable(lines[i]);
+            texts.push_back(line);
+            cairo_text_extents_t extents;
+            cairo_text_extents(cr_, line.c_str(), &extents);
+            double x = area.origin.x;
+            if (alignment == ui::TextAlignment::center) x += (area.size.width - extents.x_advance) / 2;
+            else if (alignment == ui::TextAlignment::right) x += area.size.width - extents.x_advance;
+            cairo_move_to(cr_, x, top + double(i) * lineHeight + baseline);
+            cairo_show_text(cr_, line.c_str());
+        }
+        cairo_restore(cr_);
+    }
+
+    // Pixels scaled into `into`.
+    void bitmap(const ui::Bitmap& pixels, const Rect& into, std::optional<Color> templateColor = std::nullopt) {
+        auto surface = surfaceOf(pixels);
+        if (!surface || into.size.width <= 0 || into.size.height <= 0) return;
+        cairo_save(cr_);
+        cairo_rectangle(cr_, into.origin.x, into.origin.y, into.size.width, into.size.height);
+        cairo_clip(cr_);
+        cairo_translate(cr_, into.origin.x, into.origin.y);
+        cairo_scale(cr_, into.size.width / pixels.width, into.size.height / pixels.height);
+        // Smooth scaling, the edge pixels repeated outwards (not faded to nothing).
+        std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)> pattern(
+            cairo_pattern_create_for_surface(surface.get()), &cairo_pattern_destroy);
+        cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+        if (templateColor) {
+            setColor(cr_, *templateColor);
+            cairo_mask(cr_, pattern.get());
+        } else {
+            cairo_set_source(cr_, pattern.get());
+            cairo_paint(cr_);
+        }
+        cairo_restore(cr_);
+    }
+
+    // Where an image of `size` goes in `box` under the content mode.
+    static Rect placed(ui::Size size, const Rect& box, ui::ContentMode mode) {
+        using M = ui::ContentMode;
+        const double bw = box.size.width, bh = box.size.height;
+        double w = size.width, h = size.height;
+        if (mode == M::scaleToFill || mode == M::redraw || w <= 0 || h <= 0) return box;
+        if (mode == M::scaleAspectFit || mode == M::scaleAspectFill) {
+            const double s = mode == M::scaleAspectFit ? std::min(bw / w, bh / h) : std::max(bw / w, bh / h);
+            w *= s;
+            h *= s;
+        }
+        double x = box.origin.x + (bw - w) / 2, y = box.origin.y + (bh - h) / 2;
+        if (mode == M::left || mode == M::topLeft || mode == M::bottomLeft) x = box.origin.x;
+        if (mode == M::right || mode == M::topRight || mode == M::bottomRight) x = box.origin.x + bw - w;
+        if (mode == M::top || mode == M::topLeft || mode == M::topRight) y = box.origin.y;
+        if (mode == M::bottom || mode == M::bottomLeft || mode == M::bottomRight) y = box.origin.y + bh - h;
+        return {{x, y}, {w, h}};
+    }
+
+    void image(const ui::Image& img, const Rect& box, ui::ContentMode mode, const Color& tint) {
+        if (box.size.width <= 0 || box.size.height <= 0) return;
+        const Rect at = placed(img.size(), box, mode);
+        if (const auto* pixels = img.bitmap()) {
+            const bool tinted = img.renderingMode() == ui::ImageRenderingMode::alwaysTemplate;
+            bitmap(*pixels, at, tinted ? std::optional<Color>(tint) : std::nullopt);
+            return;
+        }
+        // An asset without pixels: a box with its name.
+        cairo_save(cr_);
+        cairo_rectangle(cr_, at.origin.x, at.origin.y, at.size.width, at.size.height);
+        cairo_clip_preserve(cr_);
+        setColor(cr_, kMissingImageFill);
+        cairo_fill_preserve(cr_);
+        setColor(cr_, kMissingImageEdge);
+        cairo_set_line_width(cr_, 1);
+        cairo_stroke(cr_);
+        if (!img.name().empty()) {
+            // As large as fits the box, from 12 points down to 5.
+            double size = std::clamp(at.size.height / 3, 5.0, 12.0);
+            const double width = ui::TextMetrics::measure(img.name(), ui::Font::systemFont(size)).width;
+            if (width > at.size.width - 2 && width > 0) size = std::max(5.0, size * (at.size.width - 2) / width);
+            const auto font = ui::Font::systemFont(size);
+            text({img.name()}, font, kMissingImageEdge, ui::TextAlignment::center, at,
+                 at.origin.y + (at.size.height - font.lineHeight()) / 2);
+        }
+        cairo_restore(cr_);
+    }
+
+    void bar(const Rect& b, const Color& track, double fraction, const Color& fill) {
+        const double height = std::min(b.size.height, 4.0);
+        const Rect line{{b.origin.x, b.origin.y + (b.size.height - height) / 2}, {b.size.width, height}};
+        roundedRect(cr_, line, height / 2, ui::CornerMask::all);
+        setColor(cr_, track);
+        cairo_fill(cr_);
+        roundedRect(cr_, {line.origin, {line.size.width * fraction, height}}, height / 2, ui::CornerMask::all);
+        setColor(cr_, fill);
+        cairo_fill(cr_);
+    }
+
+    void switchControl(const ui::Switch& s) {
+        const Rect b = s.bounds();
+        const Color on = s.onTintColor.value_or(Color::systemGreen());
+        roundedRect(cr_, b, b.size.height / 2, ui::CornerMask::all);
+        setColor(cr_, s.isOn() ? on : kSwitchOff);
+        cairo_fill(cr_);
+        const double r = std::max(0.0, b.size.height / 2 - 2);
+        const double cx = s.isOn() ? b.origin.x + b.size.width - 2 - r : b.origin.x + 2 + r;
+        cairo_new_sub_path(cr_);
+        cairo_arc(cr_, cx, b.origin.y + b.size.height / 2, r, 0, 2 * std::numbers::pi);
+        setColor(cr_, s.thumbTintColor.value_or(Color::white()));
+        cairo_fill(cr_);
+    }
+
+    // The track and the selected segment's plate; the titles are its labels.
+    void segmentedControl(const ui::SegmentedControl& s) {
+        const Rect b = s.bounds();
+        roundedRect(cr_, b, 8, ui::CornerMask::all);
+        setColor(cr_, kTrack);
+        cairo_fill(cr_);
+        const auto count = s.numberOfSegments();
+        const long selected = s.selectedSegmentIndex();
+        if (count == 0 || selected < 0 || std::size_t(selected) >= count) return;
+        const double width = b.size.width / double(count);
+        roundedRect(cr_, {{b.origin.x + width * double(selected) + 2, b.origin.y + 2},
+                          {std::max(0.0, width - 4), std::max(0.0, b.size.height - 4)}},
+                    7, ui::CornerMask::all);
+        setColor(cr_, s.selectedSegmentTintColor.value_or(Color::white()));
+        cairo_fill(cr_);
+    }
+
+    void sliderControl(const ui::Slider& s) {
+        const Rect b = s.bounds();
+        const double span = double(s.maximumValue()) - s.minimumValue();
+        const double fraction = span > 0 ? std::clamp((double(s.value()) - s.minimumValue()) / span, 0.0, 1.0) : 0;
+        bar(b, s.maximumTrackTintColor.value_or(kTrack), fraction, s.minimumTrackTintColor.value_or(s.tintColor()));
+        const double r = std::min(14.0, b.size.height / 2);
+        cairo_new_sub_path(cr_);
+        cairo_arc(cr_, b.origin.x + r + (b.size.width - 2 * r) * fraction, b.origin.y + b.size.height / 2, r, 0,
+                  2 * std::numbers::pi);
+        setColor(cr_, s.thumbTintColor.value_or(Color::white()));
+        cairo_fill_preserve(cr_);
+        setColor(cr_, kFieldBorder);
+        cairo_set_line_width(cr_, 0.5);
+        cairo_stroke(cr_);
+    }
+
+    // A standalone layer, in its superlayer's bounds space.
+    void sublayer(const ui::Layer& layer) {
+        if (layer.isHidden() || layer.opacity() < kInvisibleAlpha) return;
+        const Rect frame = layer.frame();
+        const Rect b = layer.bounds();
+        cairo_save(cr_);
+        cairo_translate(cr_, frame.origin.x - b.origin.x, frame.origin.y - b.origin.y);
+        const bool group = layer.opacity() < 1;
+        if (group) cairo_push_group(cr_);
+        if (auto bg = layer.backgroundColor(); bg && bg->alpha > 0) {
+            roundedRect(cr_, b, layer.cornerRadius(), layer.maskedCorners);
+            setColor(cr_, *bg);
+            cairo_fill(cr_);
+        }
+        if (const auto* gradient = dynamic_cast<const ui::GradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
+            std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)> pattern(
+                cairo_pattern_create_linear(b.origin.x + gradient->startPoint.x * b.size.width,
+                                            b.origin.y + gradient->startPoint.y * b.size.height,
+                                            b.origin.x + gradient->endPoint.x * b.size.width,
+                                            b.origin.y + gradient->endPoint.y * b.size.height),
+                &cairo_pattern_destroy);
+            const auto& colors = gradient->colors;
+            for (std::size_t i = 0; i < colors.size(); ++i) {
+                const double at = gradient->locations.size() == colors.size() ? gradient->locations[i]
+                                  : colors.size() == 1                        ? 0
+                                                                              : double(i) / double(colors.size() - 1);
+                cairo_pattern_add_color_stop_rgba(pattern.get(), at, colors[i].red, colors[i].green, colors[i].blue,
+                                                  colors[i].alpha);
+            }
+            roundedRect(cr_, b, layer.cornerRadius(), layer.maskedCorners);
+            cairo_set_source(cr_, pattern.get());
+            cairo_fill(cr_);
+        }
+        if (const auto* shape = dynamic_cast<const ui::ShapeLayer*>(&layer); shape && shape->path) {
+            if (shape->fillColor) {
+                appendPath(cr_, *shape->path);
+                setColor(cr_, *shape->fillColor);
+                cairo_fill(cr_);
+            }
+            if (shape->strokeColor && shape->lineWidth > 0) {
+                appendPath(cr_, *shape->path);
+                setColor(cr_, *shape->strokeColor);
+                cairo_set_line_width(cr_, shape->lineWidth);
+                cairo_stroke(cr_);
+            }
+        }
+        if (layer.contents) image(*layer.contents, b, ui::ContentMode::scaleToFill, Color::black());
+        for (const auto& sub : layer.sublayers()) sublayer(*sub);
+        if (layer.borderWidth > 0 && layer.borderColor) {
+            roundedRect(cr_, b, layer.cornerRadius(), layer.maskedCorners);
+            setColor(cr_, *layer.borderColor);
+            cairo_set_line_width(cr_, layer.borderWidth);
+            cairo_stroke(cr_);
+        }
+        if (group) {
+            cairo_pop_group_to_source(cr_);
+            cairo_paint_with_alpha(cr_, layer.opacity());
+        }
+        cairo_restore(cr_);
+    }
+
+    cairo_t* cr_;
+};
+
+// A canvas of whole pixels for a size in points; throws for a size that is
+// empty or absurd.
+Surface canvas(ui::Size size) {
+    constexpr double kLargest = 16384;
+    if (!(size.width >= 1 && size.height >= 1 && size.width <= kLargest && size.height <= kLargest)) {
+        throw ScreenshotError("nothing to draw: the size " + ui::formatNumber(size.width) + " x " +
+                              ui::formatNumber(size.height) + " is empty or too large");
+    }
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(size.width)),
+                                               int(std::ceil(size.height))));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        throw ScreenshotError(std::string("cairo cannot make the picture: ") +
+                              cairo_status_to_string(cairo_surface_status(surface.get())));
+    }
+    return surface;
+}
+
+}  // namespace
+
+Picture drawScreen() {
+    const Rect screen = ui::Screen::bounds();
+    auto surface = canvas(screen.size);
+    Context cr(cairo_create(surface.get()));
+    cairo_set_source_rgb(cr.get(), 0, 0, 0);
+    cairo_paint(cr.get());
+    cairo_translate(cr.get(), -screen.origin.x, -screen.origin.y);
+    Painter painter(cr.get());
+    for (auto* window : ui::Window::visibleWindows()) {
+        window->layoutIfNeeded();
+        painter.view(*window);
+    }
+    return {bitmapOf(surface.get()), std::move(painter.texts)};
+}
+
+Picture drawView(const ui::View& view) {
+    const Rect b = view.bounds();
+    auto surface = canvas(b.size);
+    Context cr(cairo_create(surface.get()));
+    Painter painter(cr.get());
+    painter.root(view);
+    return {bitmapOf(surface.get()), std::move(painter.texts)};
+}
+
+void writeScreenPng(const std::filesystem::path& file) {
+    auto picture = drawScreen();
+    auto png = ui::Image::fromBitmap(std::move(picture.bitmap)).pngData();
+    if (!png) throw ScreenshotError("the picture could not be encoded as PNG");
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) throw ScreenshotError("cannot write " + file.string());
+    out.write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    out.close();
+    if (!out) throw ScreenshotError("cannot write " + file.string());
+}
+
+}  // namespace platform::screenshot

@@ -1,0 +1,234 @@
+// Pictures of views and of the screen: sizes, a few pixels where a view's
+// colour, text, image or chart must land, and a secure field's secret kept
+// out of the picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/charts/LineChart.hpp"
+#include "platform/screenshot/Screenshot.hpp"
+#include "platform/uikit/ImageView.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/Screen.hpp"
+#include "platform/uikit/SegmentedControl.hpp"
+#include "platform/uikit/Switch.hpp"
+#include "platform/uikit/TextField.hpp"
+#include "platform/uikit/ViewController.hpp"
+#include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/ScreenTest.hpp"
+
+namespace ui = platform::ui;
+namespace shot = platform::screenshot;
+
+namespace {
+
+struct Rgba {
+    int r, g, b, a;
+    friend bool operator==(const Rgba&, const Rgba&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const Rgba& c) {
+        return os << "rgba(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
+    }
+};
+
+Rgba pixel(const ui::Bitmap& bitmap, int x, int y) {
+    const auto* p = &bitmap.rgba[(std::size_t(y) * bitmap.width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// Within one step of each channel (cairo rounds blends either way).
+bool near(Rgba a, Rgba b) {
+    return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1 && std::abs(a.a - b.a) <= 1;
+}
+
+// Whether any pixel of the rectangle differs from `background`.
+bool inked(const ui::Bitmap& bitmap, ui::Rect r, Rgba background) {
+    for (int y = int(r.origin.y); y < int(r.origin.y + r.size.height); ++y) {
+        for (int x = int(r.origin.x); x < int(r.origin.x + r.size.width); ++x) {
+            if (!(pixel(bitmap, x, y) == background)) return true;
+        }
+    }
+    return false;
+}
+
+ui::Image redGreenImage() {
+    // Two pixels wide: red on the left, green on the right.
+    ui::Bitmap pixels{2, 1, {255, 0, 0, 255, 0, 255, 0, 255}};
+    return ui::Image::fromBitmap(pixels);
+}
+
+constexpr Rgba kWhite{255, 255, 255, 255};
+
+class ScreenshotTest : public ui::test::ScreenTest {};
+
+}  // namespace
+
+TEST_F(ScreenshotTest, AViewIsDrawnWithItsColoursTextsAndImagesAtItsSize) {
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {200, 120}});
+    root->setBackgroundColor(ui::Color::white());
+    auto box = std::make_shared<ui::View>(ui::Rect{{10, 10}, {40, 30}});
+    box->setBackgroundColor(ui::Color(0, 0, 1));
+    auto faded = std::make_shared<ui::View>(ui::Rect{{60, 10}, {40, 30}});
+    faded->setBackgroundColor(ui::Color(0, 0, 0));
+    faded->setAlpha(0.5);
+    auto hidden = std::make_shared<ui::View>(ui::Rect{{110, 10}, {40, 30}});
+    hidden->setBackgroundColor(ui::Color(1, 0, 0));
+    hidden->setHidden(true);
+    auto label = std::make_shared<ui::Label>(ui::Rect{{10, 50}, {180, 24}});
+    label->setText("Hello");
+    label->setTextColor(ui::Color(1, 0, 0));
+    auto image = std::make_shared<ui::ImageView>(ui::Rect{{10, 80}, {40, 20}});
+    image->setImage(redGreenImage());
+    auto named = std::make_shared<ui::ImageView>(ui::Rect{{100, 80}, {60, 30}});
+    named->setImage(ui::Image("logo", {60, 30}));
+    for (auto& v : std::vector<std::shared_ptr<ui::View>>{box, faded, hidden, label, image, named}) root->addSubview(v);
+
+    const auto picture = shot::drawView(*root);
+    ASSERT_EQ(picture.bitmap.width, 200);
+    ASSERT_EQ(picture.bitmap.height, 120);
+    EXPECT_EQ(pixel(picture.bitmap, 2, 2), kWhite);
+    EXPECT_EQ(pixel(picture.bitmap, 30, 25), (Rgba{0, 0, 255, 255}));
+    EXPECT_PRED2(near, pixel(picture.bitmap, 80, 25), (Rgba{128, 128, 128, 255}));  // half-transparent black
+    EXPECT_EQ(pixel(picture.bitmap, 130, 25), kWhite);  // hidden
+    // The label's text is red ink on the left of its line, nothing right of it.
+    bool red = false;
+    for (int y = 50; y < 74; ++y) {
+        for (int x = 10; x < 60; ++x) {
+            const auto p = pixel(picture.bitmap, x, y);
+            red = red || (p.r > 200 && p.g < 100 && p.b < 100);
+        }
+    }
+    EXPECT_TRUE(red);
+    EXPECT_FALSE(inked(picture.bitmap, {{120, 50}, {70, 24}}, kWhite));
+    // The image's pixels scaled into its view; the asset without pixels is a
+    // box with its name.
+    EXPECT_EQ(pixel(picture.bitmap, 15, 90), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(picture.bitmap, 45, 90), (Rgba{0, 255, 0, 255}));
+    EXPECT_TRUE(inked(picture.bitmap, {{101, 81}, {58, 28}}, kWhite));
+    EXPECT_EQ(picture.texts, (std::vector<std::string>{"Hello", "logo"}));
+}
+
+TEST_F(ScreenshotTest, CornersBordersClippingAndTransformsAreDrawn) {
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {100, 100}});
+    root->setBackgroundColor(ui::Color::white());
+    auto round = std::make_shared<ui::View>(ui::Rect{{0, 0}, {40, 40}});
+    round->setBackgroundColor(ui::Color(0, 0, 0));
+    round->layer().setCornerRadius(20);
+    round->layer().borderWidth = 4;
+    round->layer().borderColor = ui::Color(1, 0, 0);
+    auto clipper = std::make_shared<ui::View>(ui::Rect{{50, 0}, {20, 20}});
+    clipper->setClipsToBounds(true);
+    auto spill = std::make_shared<ui::View>(ui::Rect{{0, 0}, {50, 50}});
+    spill->setBackgroundColor(ui::Color(0, 1, 0));
+    clipper->addSubview(spill);
+    auto moved = std::make_shared<ui::View>(ui::Rect{{0, 60}, {20, 20}});
+    moved->setBackgroundColor(ui::Color(0, 0, 1));
+    moved->setTransform(ui::AffineTransform::translation(60, 0));
+    for (auto& v : std::vector<std::shared_ptr<ui::View>>{round, clipper, moved}) root->addSubview(v);
+
+    const auto b = shot::drawView(*root).bitmap;
+    EXPECT_EQ(pixel(b, 1, 1), kWhite);                       // outside the rounded corner
+    EXPECT_EQ(pixel(b, 20, 20), (Rgba{0, 0, 0, 255}));       // inside
+    EXPECT_EQ(pixel(b, 20, 1), (Rgba{255, 0, 0, 255}));      // the border at the top edge
+    EXPECT_EQ(pixel(b, 60, 10), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixel(b, 75, 10), kWhite);                     // clipped away
+    EXPECT_EQ(pixel(b, 10, 70), kWhite);                     // moved by its transform
+    EXPECT_EQ(pixel(b, 70, 70), (Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(ScreenshotTest, ASecureFieldIsDrawnAsDotsNeverItsText) {
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {200, 80}});
+    auto secret = std::make_shared<ui::TextField>(ui::Rect{{0, 0}, {200, 40}});
+    secret->traits.isSecureTextEntry = true;
+    secret->setText("hunter2");
+    auto plain = std::make_shared<ui::TextField>(ui::Rect{{0, 40}, {200, 40}});
+    plain->setPlaceholder("Email");
+    root->addSubview(secret);
+    root->addSubview(plain);
+
+    const auto picture = shot::drawView(*root);
+    EXPECT_EQ(picture.texts, (std::vector<std::string>{"\u2022\u2022\u2022\u2022\u2022\u2022\u2022", "Email"}));
+    // The dots are drawn; the same field in the clear would draw other pixels.
+    EXPECT_TRUE(inked(picture.bitmap, {{0, 0}, {200, 40}}, {0, 0, 0, 0}));
+    secret->traits.isSecureTextEntry = false;
+    const auto clear = shot::drawView(*root);
+    EXPECT_EQ(clear.texts.front(), "hunter2");
+    EXPECT_NE(clear.bitmap, picture.bitmap);
+}
+
+TEST_F(ScreenshotTest, MalformedTextIsDrawnWithReplacementsAndTheRestStillDrawn) {
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {100, 60}});
+    auto label = std::make_shared<ui::Label>(ui::Rect{{0, 0}, {100, 30}});
+    label->setText(std::string("a\xff\xc3") + "b");
+    auto after = std::make_shared<ui::View>(ui::Rect{{0, 30}, {100, 30}});
+    after->setBackgroundColor(ui::Color(0, 0, 1));
+    root->addSubview(label);
+    root->addSubview(after);
+
+    const auto picture = shot::drawView(*root);
+    EXPECT_EQ(picture.texts, (std::vector<std::string>{"a\uFFFD\uFFFDb"}));
+    EXPECT_EQ(pixel(picture.bitmap, 50, 45), (Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(ScreenshotTest, TheChartAndControlsAreDrawnFromTheirState) {
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {200, 140}});
+    root->setBackgroundColor(ui::Color::white());
+    auto chart = std::make_shared<platform::charts::LineChartView>();
+    chart->setFrame({{0, 0}, {100, 60}});
+    auto set = std::make_shared<platform::charts::LineChartDataSet>(
+        std::vector<platform::charts::ChartDataEntry>{{0, 0}, {1, 10}, {2, 5}}, std::nullopt);
+    set->colors = {ui::Color(1, 0, 0)};
+    set->circleColors = {ui::Color(1, 0, 0)};
+    set->lineWidth = 3;
+    chart->setData(std::make_shared<platform::charts::LineChartData>(set));
+    auto toggle = std::make_shared<ui::Switch>();
+    toggle->setFrame({{0, 105}, {51, 31}});
+    toggle->setOn(true);
+    auto segments = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"A", "B"});
+    segments->setFrame({{100, 105}, {100, 32}});
+    segments->setSelectedSegmentIndex(1);
+    segments->selectedSegmentTintColor = ui::Color(0, 0, 1);
+    root->addSubview(chart);
+    root->addSubview(toggle);
+    root->addSubview(segments);
+
+    const auto b = shot::drawView(*root).bitmap;
+    EXPECT_TRUE(inked(b, {{0, 0}, {100, 60}}, kWhite));
+    int red = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 100; ++x) red += pixel(b, x, y) == Rgba{255, 0, 0, 255};
+    }
+    EXPECT_GT(red, 50);
+    const auto on = ui::Color::systemGreen();
+    EXPECT_EQ(pixel(b, 8, 120), (Rgba{int(std::lround(on.red * 255)), int(std::lround(on.green * 255)),
+                                      int(std::lround(on.blue * 255)), 255}));
+    // The selected segment's plate behind its title.
+    EXPECT_EQ(pixel(b, 155, 110), (Rgba{0, 0, 255, 255}));
+    EXPECT_NE(pixel(b, 105, 110), (Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(ScreenshotTest, TheScreenIsWrittenAsAPngOfItsSize) {
+    auto controller = std::make_shared<ui::ViewController>();
+    auto window = show(controller);
+    controller->view()->setBackgroundColor(ui::Color(0, 1, 0));
+    auto label = std::make_shared<ui::Label>(ui::Rect{{20, 100}, {200, 30}});
+    label->setText("On screen");
+    controller->view()->addSubview(label);
+
+    const auto file = std::filesystem::path(::testing::TempDir()) / "screen.png";
+    shot::writeScreenPng(file);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    auto decoded = ui::Image::fromData(bytes);
+    ASSERT_TRUE(decoded && decoded->bitmap());
+    const auto screen = ui::Screen::bounds().size;
+    EXPECT_EQ(decoded->bitmap()->width, int(screen.width));
+    EXPECT_EQ(decoded->bitmap()->height, int(screen.height));
+    EXPECT_EQ(pixel(*decoded->bitmap(), int(screen.width) - 5, int(screen.height) - 5), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(shot::drawScreen().texts, (std::vector<std::string>{"On screen"}));
+
+    EXPECT_THROW(shot::writeScreenPng(file / "not-a-folder.png"), shot::ScreenshotError);
+    std::filesystem::remove(file);
+}
