@@ -191,7 +191,7 @@ TEST_P(CrashSafety, EveryCommittedWriteSurvivesSigkillAndNothingHalfWrittenIsRea
 
 INSTANTIATE_TEST_SUITE_P(Stores, CrashSafety,
                          ::testing::Values("database", "userDefaults", "keychain", "stateFile", "eventQueue",
-                                           "monitoringQueue"),
+                                           "monitoringQueue", "monitoringEvents"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -19,7 +19,10 @@
 #include "Persistence/Storage.hpp"
 #include "Persistence/StorageEncryption.hpp"
 #include "Storages/KVStorage.hpp"
+#include "Tinglet/EventsManager.hpp"
 #include "Tinglet/FileStorage.hpp"
+#include "ZNTChronel/TestQueue.hpp"
+#include "ZNTChronel/TestScheduler.hpp"
 #include "platform/core/WorldPaths.hpp"
 #include "platform/database/DatabaseQueue.hpp"
 #include "platform/foundation/DataFile.hpp"
@@ -267,6 +270,91 @@ CrashStore monitoringQueueStore() {
             }};
 }
 
+
+// The monitoring library's pending-events file, through its events manager:
+// adds append in place, a restart's first add reads the list and rewrites it.
+
+struct MonitoringWorld {
+    std::shared_ptr<zntchronel::TestQueue> queue = std::make_shared<zntchronel::TestQueue>();
+    std::shared_ptr<zntchronel::TestScheduler> scheduler = zntchronel::TestScheduler::make();
+    tinglet::EventsManager manager;
+
+    static fs::path file(const char* name) { return library() / "monitoring" / name; }
+
+    MonitoringWorld() : manager(make()) { runQueue(); }
+
+    tinglet::EventsManager make() {
+        fs::create_directories(library() / "monitoring");
+        int ids = 0;
+        return tinglet::EventsManager::make(tinglet::EventsManager::Inputs{
+            tinglet::EventsManager::EventsStorage::live(file("events").string()),
+            tinglet::FileStorage<tinglet::EventsManager::ProcessID>::live(file("process").string()),
+            tinglet::FileStorage<tinglet::SetupResponse>::live(file("setup").string()),
+            tinglet::TingletAPIManager{
+                []() -> tinglet::TingletAPIManager::SetupResult {
+                    return std::unexpected(tinglet::RequestExecutor::Error::unsuccessfulResponse(503, std::nullopt));
+                },
+                [](const std::vector<tinglet::DebugEventWithMetadata>&, bool) -> tinglet::TingletAPIManager::SendResult {
+                    return std::unexpected(tinglet::RequestExecutor::Error::unsuccessfulResponse(503, std::nullopt));
+                }},
+            queue, scheduler,
+            zntchronel::TimeProvider{[] { return platform::Date::withTimeIntervalSince1970(1000); },
+                                     [] { return platform::Calendar::current(); }},
+            tinglet::UserInfo::make([] { return false; }, [] { return std::map<std::string, std::int64_t>{}; }),
+            [ids]() mutable {
+                platform::UUID::Bytes bytes{};
+                bytes[15] = static_cast<std::uint8_t>(++ids);
+                return platform::UUID(bytes);
+            },
+            tinglet::InfoProviders{}, platform::UUID::zero()});
+    }
+
+    void runQueue() {
+        while (!queue->isEmpty()) queue->runNext();
+    }
+
+    void add(std::uint64_t n) {
+        tinglet::DebugEventWithMetadata event;
+        platform::UUID::Bytes bytes{};
+        for (int i = 0; i < 8; ++i) bytes[15 - i] = static_cast<std::uint8_t>(n >> (8 * i));
+        event.id = platform::UUID(bytes);
+        event.categories = {recordText(n)};
+        manager.addEvent(event);
+        runQueue();
+    }
+};
+
+CrashStore monitoringEventsStore() {
+    return {"monitoringEvents",
+            [](std::uint64_t n) {
+                static MonitoringWorld monitoring;
+                monitoring.add(n);
+            },
+            [](const std::vector<std::uint64_t>& committed) {
+                // A restart: the first add reads what the dead process left.
+                {
+                    MonitoringWorld monitoring;
+                    monitoring.add(1);
+                }
+                std::optional<std::vector<tinglet::DebugEventWithMetadata>> events;
+                try {
+                    events = tinglet::EventsManager::EventsStorage::live(MonitoringWorld::file("events").string())
+                                 .withExclusiveAccess(true, [](auto& file) { return file.read(); });
+                } catch (const std::exception& error) {
+                    FAIL() << "the events file does not read back: " << error.what();
+                }
+                ASSERT_TRUE(events.has_value());
+                std::vector<std::string> stored;
+                for (const auto& event : *events) {
+                    ASSERT_EQ(event.categories.size(), 1U);
+                    stored.push_back(event.categories[0]);
+                }
+                EXPECT_EQ(stored.back(), recordText(1));
+                stored.pop_back();
+                expectRecords(stored, committed);
+            }};
+}
+
 }  // namespace
 
 std::string recordText(std::uint64_t n) {
@@ -277,7 +365,8 @@ std::string recordText(std::uint64_t n) {
 
 const std::vector<CrashStore>& crashStores() {
     static const std::vector<CrashStore> stores{databaseStore(),   userDefaultsStore(),  keychainStore(),
-                                                stateFileStore(),  eventQueueStore(),    monitoringQueueStore()};
+                                                stateFileStore(),  eventQueueStore(),    monitoringQueueStore(),
+                                                monitoringEventsStore()};
     return stores;
 }
 
