@@ -189,9 +189,13 @@ TEST_P(CrashSafety, EveryCommittedWriteSurvivesSigkillAndNothingHalfWrittenIsRea
     EXPECT_GE(committed.size(), static_cast<std::size_t>(rounds));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, CrashSafety,
-                         ::testing::Values("database", "userDefaults", "keychain", "stateFile", "eventQueue",
-                                           "monitoringQueue", "monitoringEvents"),
+std::vector<std::string> storeNames() {
+    std::vector<std::string> names;
+    for (const auto& store : crashStores()) names.push_back(store.name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, CrashSafety, ::testing::ValuesIn(storeNames()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

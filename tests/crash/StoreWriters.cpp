@@ -59,7 +59,6 @@ std::optional<std::uint64_t> recordNumber(std::string_view text) {
     return n;
 }
 
-fs::path library() { return platform::worldPaths().containerRoot / "Library"; }
 
 /// Fails for every file under `folder` a store kept aside as unreadable.
 void expectNothingSetAside(const fs::path& folder) {
@@ -355,7 +354,10 @@ CrashStore monitoringEventsStore() {
             }};
 }
 
+
 }  // namespace
+
+std::filesystem::path library() { return platform::worldPaths().containerRoot / "Library"; }
 
 std::string recordText(std::uint64_t n) {
     std::string text = "record " + std::to_string(n) + ":";
@@ -363,11 +365,9 @@ std::string recordText(std::uint64_t n) {
     return text;
 }
 
-const std::vector<CrashStore>& crashStores() {
-    static const std::vector<CrashStore> stores{databaseStore(),   userDefaultsStore(),  keychainStore(),
-                                                stateFileStore(),  eventQueueStore(),    monitoringQueueStore(),
-                                                monitoringEventsStore()};
-    return stores;
+std::vector<CrashStore> libraryStores() {
+    return {databaseStore(),   userDefaultsStore(), keychainStore(),         stateFileStore(),
+            eventQueueStore(), monitoringQueueStore(), monitoringEventsStore()};
 }
 
 const CrashStore* crashStore(std::string_view name) {

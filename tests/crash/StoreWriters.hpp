@@ -2,6 +2,7 @@
 // The stores under test, each as a pair: the writer's step (run in the killed
 // process) and the check of what a restart reads (run in the test).
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,15 @@ struct CrashStore {
     std::function<void(const std::vector<std::uint64_t>& committed)> check;
 };
 
+/// The stores of this test binary (each binary lists its own, so that the
+/// library stores' writers start without the app's modules).
 const std::vector<CrashStore>& crashStores();
 const CrashStore* crashStore(std::string_view name);
+/// The stores of the libraries and the platform.
+std::vector<CrashStore> libraryStores();
+
+/// The container's Library folder.
+std::filesystem::path library();
 
 /// The bytes of record n: its number first, then a few kilobytes of filler
 /// (so that a write takes long enough to be cut in the middle).
