@@ -41,7 +41,7 @@ namespace {
 constexpr int rounds = 8;
 constexpr std::uint64_t recordsPerRound = 1'000'000;
 constexpr std::chrono::microseconds longestDelay{25'000};
-constexpr std::chrono::microseconds limitedWriterDeadline{5'000'000};
+constexpr std::chrono::microseconds limitedWriterDeadline{300'000};
 
 std::uint64_t seed() {
     if (const char* text = std::getenv("QUORVO_CRASH_SEED")) return std::strtoull(text, nullptr, 10);
@@ -176,7 +176,7 @@ TEST_P(CrashSafety, EveryCommittedWriteSurvivesSigkillAndNothingHalfWrittenIsRea
         std::optional<std::uint64_t> sizeLimit;
         if (r % 2 == 1) {
             sizeLimit = largestFile(world) + std::uniform_int_distribution<std::uint64_t>(1, 16384)(random);
-            delay = limitedWriterDeadline;  // the limit ends it long before
+            delay = limitedWriterDeadline;  // a store of many small files may never pass the limit
         }
         auto round = killWriterDuringWrites(store->name, world, (r + 1) * recordsPerRound, delay, sizeLimit);
         ASSERT_TRUE(round.failure.empty()) << round.failure;
