@@ -100,6 +100,71 @@ void blockForever() {
     for (;;) never.wait(lock);
 }
 
+
+/// The offsets just past each whole element of a JSON array text, in order
+/// (strings and nesting followed, so brackets and commas inside an event do
+/// not count).
+std::vector<std::size_t> elementEnds(std::string_view text) {
+    std::vector<std::size_t> ends;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') ++depth;
+        else if (c == ']' || c == '}') {
+            if (--depth == 1) ends.push_back(i + 1);
+            if (depth <= 0) break;
+        }
+    }
+    return ends;
+}
+
+/// The events storage, whose reads also recover the file an add left torn:
+/// an add appends in place, so a process that dies during the append leaves
+/// the old list without its closing bracket plus part of the new events.
+/// A list that does not decode is read as its whole leading events (the
+/// next write puts the file right); one that has none of them still fails.
+EventsManager::EventsStorage recoveringTornAppends(EventsManager::EventsStorage storage) {
+    using Events = std::vector<DebugEventWithMetadata>;
+    return EventsManager::EventsStorage{[storage](bool blocking, const EventsManager::EventsStorage::Body& body) {
+        return storage._withExclusiveAccess(blocking, [&](MutexFileHandler<Events>& handler) {
+            if (!handler.file) return body(handler);
+            MutexFileHandler<Events> recovering = handler;
+            recovering.read = [read = handler.read, file = handler.file]() -> std::optional<Events> {
+                try {
+                    return read();
+                } catch (const std::exception& error) {
+                    const std::string text(file->readData().view());
+                    const auto ends = elementEnds(text);
+                    const platform::JSONDecoder decoder;
+                    // The last whole events first; a few earlier cuts cover
+                    // an event that ends in the torn part's own bytes.
+                    for (std::size_t tried = 0; tried < 3 && tried < ends.size(); ++tried) {
+                        const auto cut = ends[ends.size() - 1 - tried];
+                        try {
+                            auto events = decoder.decode<Events>(platform::Data::fromString(text.substr(0, cut) + "]"));
+                            log(LogLevel::info, "The events file was cut short; its first " +
+                                                    std::to_string(events.size()) + " events were kept.");
+                            return events;
+                        } catch (const std::exception&) {
+                        }
+                    }
+                    throw;
+                }
+            };
+            return body(recovering);
+        });
+    }};
+}
+
 }  // namespace
 
 void EventsManager::ProcessID::encode(platform::Encoder& encoder) const {
@@ -124,6 +189,7 @@ EventsManager EventsManager::make(Inputs inputs) {
     auto state = std::make_shared<State>();
     state->inputs = std::move(inputs);
     auto& in = state->inputs;
+    in.eventsStorage = recoveringTornAppends(std::move(in.eventsStorage));
     state->environment = ThrowingOperation::Environment{
         in.apiManager, in.metaInfoProviders, in.idGenerator,          in.queue,
         in.scheduler,  in.timeProvider,      in.userInfo,             in.setupResponseStorage,

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <span>
+
+#include "platform/foundation/AtomicFile.hpp"
 
 namespace tinglet {
 namespace {
@@ -64,26 +67,38 @@ std::string LockedFile::Error::localizedDescription() const {
     return "Cannot open file. Errno: " + std::to_string(errno_);
 }
 
-LockedFile::LockedFile(const std::string& path, bool blocking) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd_ < 0) throw Error::cannotOpenFile(errno);
+LockedFile::LockedFile(const std::string& path, bool blocking) : path_(path) {
     const int operation = blocking ? LOCK_EX : (LOCK_EX | LOCK_NB);
-    int result;
-    do {
-        result = ::flock(fd_, operation);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int number = errno;
-        const int descriptor = fd_;
+    for (;;) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd_ < 0) throw Error::cannotOpenFile(errno);
+        int result;
+        do {
+            result = ::flock(fd_, operation);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            const int number = errno;
+            const int descriptor = fd_;
+            ::close(fd_);
+            fd_ = -1;
+            switch (number) {
+                case EBADF: throw LockingError::invalidFileDescriptor(descriptor);
+                case EINVAL: throw LockingError::invalidOperation(operation);
+                case EWOULDBLOCK: throw LockingError::wouldBlock();
+                case ENOLCK: throw LockingError::kernelOutOfMemory();
+                default: throw LockingError::unknown();
+            }
+        }
+        // A whole write replaces the file under its name: the lock counts
+        // only while the name still refers to the file locked.
+        struct stat locked {};
+        struct stat named {};
+        if (::fstat(fd_, &locked) == 0 && ::stat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+            locked.st_ino == named.st_ino) {
+            return;
+        }
         ::close(fd_);
         fd_ = -1;
-        switch (number) {
-            case EBADF: throw LockingError::invalidFileDescriptor(descriptor);
-            case EINVAL: throw LockingError::invalidOperation(operation);
-            case EWOULDBLOCK: throw LockingError::wouldBlock();
-            case ENOLCK: throw LockingError::kernelOutOfMemory();
-            default: throw LockingError::unknown();
-        }
     }
 }
 
@@ -108,18 +123,18 @@ platform::Data LockedFile::readData() {
 }
 
 void LockedFile::write(const platform::Data& data) {
-    if (::lseek(fd_, 0, SEEK_SET) < 0) throw posixError(errno);
+    // A new file, locked before it takes the name, replaces the old one: a
+    // process that dies during the write leaves the old content whole.
     const auto view = data.view();
-    std::size_t written = 0;
-    while (written < view.size()) {
-        const ssize_t n = ::write(fd_, view.data() + written, view.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw posixError(errno);
-        }
-        written += static_cast<std::size_t>(n);
+    int replaced = -1;
+    if (const auto ec = platform::replaceFileLocked(
+            path_, std::span(reinterpret_cast<const std::uint8_t*>(view.data()), view.size()), replaced,
+            S_IRUSR | S_IWUSR)) {
+        throw posixError(ec.value());
     }
-    if (::ftruncate(fd_, static_cast<off_t>(written)) != 0) throw posixError(errno);
+    // Those waiting on the old file's lock find its name gone and lock the new one.
+    ::close(fd_);
+    fd_ = replaced;
 }
 
 LockedFile::StampHook LockedFile::setStampHookForTesting(StampHook hook) noexcept {

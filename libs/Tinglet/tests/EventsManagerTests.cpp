@@ -307,11 +307,15 @@ TEST_F(EventsManagerTest, AWriterInBetweenIsRespected) {
              }
              fs::last_write_time(path("events"), changed);
          },
-         {"n50"}},
+         {"n10", "n11", "n50"}},  // the whole events before the damage are kept
         {"the file replaced", [&] { fs::remove(path("events")); store(numbered(2, 30)); }, {"n30", "n31", "n50"}},
         {"a batch sent by the other process", [&] { otherProcess.sendNextBatch(); runQueue(); }, {"n50"}},
         {"the file emptied", [&] { fs::resize_file(path("events"), 0); }, {"n50"}},
-        {"the file damaged", [&] { std::ofstream(path("events"), std::ios::app) << "x"; }, {"n50"}},
+        {"the file damaged", [&] { std::ofstream(path("events"), std::ios::app) << "x"; },
+         {"n10", "n11", "n12", "n50"}},
+        {"an append cut short",
+         [&] { fs::resize_file(path("events"), fs::file_size(path("events")) - 7); },
+         {"n10", "n11", "n50"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -152,6 +152,26 @@ TEST_F(FileStorageTest, TwoAccessesInOneProcessExcludeEachOther) {
     EXPECT_NO_THROW(read(false));
 }
 
+TEST_F(FileStorageTest, AWriteReplacesTheFileAndKeepsItLocked) {
+    write(Box{{1}});
+    const auto before = fs::status(path).permissions();
+    storage().withExclusiveAccess(true, [&](MutexFileHandler<Box>& h) {
+        struct stat old {};
+        ASSERT_EQ(::stat(path.c_str(), &old), 0);
+        h.write(Box{{1, 2}});
+        struct stat now {};
+        ASSERT_EQ(::stat(path.c_str(), &now), 0);
+        EXPECT_NE(now.st_ino, old.st_ino);  // a new file took the name, whole
+        // The new file is locked by this access: another one still waits.
+        EXPECT_THROW(read(false), LockedFile::LockingError);
+        EXPECT_EQ(h.read()->values, (std::vector<int>{1, 2}));
+    });
+    EXPECT_EQ(read(false)->values, (std::vector<int>{1, 2}));
+    EXPECT_EQ(fs::status(path).permissions(), before);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 TEST(LockingError, Descriptions) {
     EXPECT_EQ(LockedFile::LockingError::invalidFileDescriptor(-1).localizedDescription(), "Invalid file descriptor: -1");
     EXPECT_EQ(LockedFile::LockingError::invalidOperation(6).localizedDescription(), "Invalid operation: 6");

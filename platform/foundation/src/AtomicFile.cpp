@@ -1,6 +1,7 @@
 #include "platform/foundation/AtomicFile.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,17 +26,17 @@ std::error_code writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return {};
 }
 
-}  // namespace
-
-std::error_code writeFileAtomically(const std::filesystem::path& path,
-                                    std::span<const std::uint8_t> bytes, mode_t mode) {
+// Writes the temporary file and renames it over `path`; with `locked` the
+// new file is locked before it takes the name and stays open in *locked.
+std::error_code replaceFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, mode_t mode,
+                            int* locked) {
     std::filesystem::path directory = path.parent_path();
     if (directory.empty()) directory = ".";
     std::string name = ".";
     name += path.filename().string();
     name += ".tmp-XXXXXX";
     std::string pattern = (directory / name).string();
-    int fd = ::mkstemp(pattern.data());
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return lastError();
     auto fail = [&](std::error_code ec) {
         ::close(fd);
@@ -43,15 +44,18 @@ std::error_code writeFileAtomically(const std::filesystem::path& path,
         return ec;
     };
     if (::fchmod(fd, mode) != 0) return fail(lastError());
+    // Nobody else knows the file yet: the lock is taken at once.
+    if (locked && ::flock(fd, LOCK_EX) != 0) return fail(lastError());
     if (auto ec = writeAll(fd, bytes.data(), bytes.size())) return fail(ec);
     if (::fsync(fd) != 0) return fail(lastError());
-    if (::close(fd) != 0) {
+    if (!locked && ::close(fd) != 0) {
         auto ec = lastError();
         ::unlink(pattern.c_str());
         return ec;
     }
     if (::rename(pattern.c_str(), path.c_str()) != 0) {
         auto ec = lastError();
+        if (locked) ::close(fd);
         ::unlink(pattern.c_str());
         return ec;
     }
@@ -60,7 +64,20 @@ std::error_code writeFileAtomically(const std::filesystem::path& path,
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    if (locked) *locked = fd;
     return {};
+}
+
+}  // namespace
+
+std::error_code writeFileAtomically(const std::filesystem::path& path,
+                                    std::span<const std::uint8_t> bytes, mode_t mode) {
+    return replaceFile(path, bytes, mode, nullptr);
+}
+
+std::error_code replaceFileLocked(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                  int& descriptor, mode_t mode) {
+    return replaceFile(path, bytes, mode, &descriptor);
 }
 
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view text,

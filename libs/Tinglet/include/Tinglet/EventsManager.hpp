@@ -19,7 +19,9 @@
 // ",<event>...]", so an add costs the same whatever the file holds. When
 // the file changed under it (another process, a batch removal, a damaged
 // file) or the limit needs the oldest events dropped, the add reads the
-// list and rewrites the whole file, as before.
+// list and rewrites the whole file, as before. A list that does not decode
+// (an append cut short by the process's death, or damage) is read as the
+// whole events it starts with, so the rewrite keeps them.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -68,7 +68,10 @@ public:
     /// Every byte from the start of the file. Throws platform::Error (POSIX
     /// domain) when reading fails.
     platform::Data readData();
-    /// Writes the bytes at the start and truncates the file to their length.
+    /// Replaces the whole content: the bytes go to a new file that is locked
+    /// and then renamed over the name, so a reader, or a restart after the
+    /// process died mid-write, sees the old content or the new, never a mix.
+    /// This object then holds the new file (and its lock).
     void write(const platform::Data& data);
 
     /// What tells one content of the file from another without reading it:
@@ -102,6 +105,7 @@ public:
     int descriptor() const noexcept { return fd_; }
 
 private:
+    std::string path_;
     int fd_ = -1;
 };
 

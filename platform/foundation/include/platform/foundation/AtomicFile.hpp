@@ -20,4 +20,12 @@ std::error_code writeFileAtomically(const std::filesystem::path& path,
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view text,
                                     mode_t mode = 0600);
 
+/// The same replacement for a file guarded by an advisory lock (flock): the
+/// new file is locked exclusively before it takes the name, and on success
+/// `descriptor` receives it, open (close-on-exec) and still locked. Whoever
+/// waits on the lock of the old file must check after locking that the name
+/// still refers to the file it locked, and open it again if not.
+std::error_code replaceFileLocked(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                  int& descriptor, mode_t mode = 0600);
+
 }  // namespace platform
