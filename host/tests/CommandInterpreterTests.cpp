@@ -255,6 +255,22 @@ TEST_F(CommandInterpreterTest, ScreenPrintsTheTree) {
     EXPECT_EQ(out.str(), ui.screen());
 }
 
+TEST_F(CommandInterpreterTest, ScreensListsEveryScreenShownSinceTheStartOnceEach) {
+    EXPECT_EQ(commands.execute("screens"), Outcome::done);
+    EXPECT_EQ(out.str(), "screen seen: HomeScreen\nscreen seen: NavigationController\n");
+
+    // The list pushed and left, the alert presented and answered: gone from
+    // the window, still counted.
+    out.str("");
+    EXPECT_EQ(script("tap listButton\nsettle\nback\nsettle\ntap askButton\nsettle\nalert Cancel\nsettle\n"
+                     "tap listButton\nsettle\nback\nsettle\nscreens\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(),
+              "screen seen: AlertController\nscreen seen: HomeScreen\nscreen seen: ListScreen\n"
+              "screen seen: NavigationController\n");
+}
+
 TEST_F(CommandInterpreterTest, AFailedExpectStopsTheScriptWithFileAndLine) {
     EXPECT_EQ(script("type nameField Ada\n"
                      "tap greetButton\n"
