@@ -45,6 +45,7 @@
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/View.hpp"
 #include "platform/uikit/ViewController.hpp"
+#include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/webkit/WebView.hpp"
 
@@ -99,6 +100,7 @@ constexpr CommandInfo kCommands[] = {
     {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
     {"microphone", "FILE | tone HZ | silence", "what the microphone hears from now on: a sound file, a tone or silence"},
     {"voiceover", "on|off", "switch VoiceOver on or off in the device's accessibility settings"},
+    {"screens", "", "print the class of every screen (view controller) shown since the start, one a line"},
     {"memos", "", "print the voice memos the app stored: id, label and duration"},
     {"login", "code NUMBER | verify CODE|sandbox | status",
      "send a login code to NUMBER, enter one (sandbox: the code the built-in sandbox sent), or show the session"},
@@ -252,6 +254,17 @@ std::string CommandInterpreter::screenText() const {
     return tree.empty() ? std::string("(no window is visible)\n") : tree;
 }
 
+void CommandInterpreter::noteScreens() {
+    std::function<void(const platform::ui::ViewController&)> note = [&](const platform::ui::ViewController& c) {
+        screensSeen_.insert(c.className());
+        for (const auto& child : c.children()) note(*child);
+        if (auto presented = c.presentedViewController()) note(*presented);
+    };
+    for (platform::ui::Window* w : platform::ui::Window::visibleWindows()) {
+        if (auto root = w->rootViewController()) note(*root);
+    }
+}
+
 std::vector<std::string> CommandInterpreter::commandNames() {
     std::vector<std::string> names;
     for (const auto& c : kCommands) names.emplace_back(c.name);
@@ -266,6 +279,7 @@ CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view line, s
     const std::string prefix = where.empty() ? std::string() : fmt::format("{}: ", where);
     try {
         Outcome outcome = run(name, args);
+        noteScreens();
         if (outcome == Outcome::invalid) {
             if (const auto* c = command(name)) {
                 err_ << fmt::format("{}{}: {}\nusage: {} {}\n", prefix, name,
@@ -299,6 +313,13 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
     };
 
     std::string id, a, b;
+    if (name == "screens") {
+        if (!args.atEnd()) return Outcome::invalid;
+        noteScreens();
+        for (const auto& s : screensSeen_) out_ << "screen seen: " << s << "\n";
+        out_ << std::flush;
+        return Outcome::done;
+    }
     if (name == "screen") {
         if (!args.atEnd()) return Outcome::invalid;
         out_ << screenText() << std::flush;
@@ -969,6 +990,7 @@ CommandInterpreter::Outcome CommandInterpreter::wait(Arguments& args) {
         letTheWorldCatchUp();
         verbs::advance(ui_, step);
         waited += step;
+        noteScreens();
     }
     return Outcome::done;
 }

@@ -280,6 +280,20 @@ TEST_F(CommandInterpreterTest, ScreenshotWritesAPngOfTheScreenAndRefusesOtherNam
     err.str("");
     EXPECT_EQ(commands.execute(fmt::format("screenshot {}/missing/a.png", ::testing::TempDir())), Outcome::failed);
     EXPECT_THAT(err.str(), HasSubstr("screenshot: cannot write"));
+TEST_F(CommandInterpreterTest, ScreensListsEveryScreenShownSinceTheStartOnceEach) {
+    EXPECT_EQ(commands.execute("screens"), Outcome::done);
+    EXPECT_EQ(out.str(), "screen seen: HomeScreen\nscreen seen: NavigationController\n");
+
+    // The list pushed and left, the alert presented and answered: gone from
+    // the window, still counted.
+    out.str("");
+    EXPECT_EQ(script("tap listButton\nsettle\nback\nsettle\ntap askButton\nsettle\nalert Cancel\nsettle\n"
+                     "tap listButton\nsettle\nback\nsettle\nscreens\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(),
+              "screen seen: AlertController\nscreen seen: HomeScreen\nscreen seen: ListScreen\n"
+              "screen seen: NavigationController\n");
 }
 
 TEST_F(CommandInterpreterTest, AFailedExpectStopsTheScriptWithFileAndLine) {

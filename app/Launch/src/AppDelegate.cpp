@@ -55,6 +55,7 @@
 #include "QuorvoPlayerScreens/TranscriptionsViewController.hpp"
 #include "QuorvoRecordingsList/RecordingsListViewController.hpp"
 #include "QuorvoTranscriptions/TranscribeLanguagesTableViewController.hpp"
+#include "QuorvoTranscriptions/TranscriptionsManager.hpp"
 #include "QuorvoRecord/AccessNumbersTableViewController.hpp"
 #include "QuorvoLaunch/Onboarding/TutorialStep.hpp"
 #include "QuorvoTutorials/TutorialInterfaceFiles.hpp"
@@ -190,6 +191,9 @@ bool AppDelegate::didFinishLaunching() {
             return OnboardingManager::shared()->isPresented;
         };
     });
+    // Made now, so that it follows the session and the on-device results
+    // from the start rather than from the first transcript asked for.
+    step("transcriptionsManager", [] { transcriptions::TranscriptionsManager::shared(); });
     step("initialDataManager", [] { InitialDataManager::shared(); });
     step("onboardingConsentReadiness", [] {
         onboarding::OnboardingConsentViewModel::setInitialDataSignal(InitialDataManager::shared()->hasInitialData);

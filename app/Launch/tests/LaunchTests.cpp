@@ -60,7 +60,7 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
                          "setupZendesk", "settingsManager", "accessNumbersManager", "alertManager", "setupAdjust",
                          "analyticsManager", "trackLaunch", "corvaneManager", "contactsManager", "appDelegateWindow",
                          "consentManager", "lockdownManager", "pushNotificationsManager", "recordingsManager",
-                         "initialDataManager", "onboardingConsentReadiness", "accountID", "sessionObservers",
+                         "transcriptionsManager", "initialDataManager", "onboardingConsentReadiness", "accountID", "sessionObservers",
                          "shortcutItems", "splashCoordinator", "notificationCenterDelegate", "setupDatabase",
                          "launchReports", "appLaunchCount", "recordFlow", "settingsFlow", "playerScreens",
                          "tutorials", "setupGoogleSignIn", "recordingsScreen"}));

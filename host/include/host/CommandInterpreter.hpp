@@ -70,6 +70,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,6 +175,11 @@ private:
     int pushesSent_ = 0;
     /// The developer menu made for the console, once asked for.
     std::shared_ptr<struct ConsoleSecretMenu> secretMenu_;
+    // The classes of the screens (view controllers) shown in a visible
+    // window since the start, looked at after every command and every step
+    // of a wait; `screens` prints them.
+    std::set<std::string> screensSeen_;
+    void noteScreens();
 };
 
 }  // namespace quorvo::host
