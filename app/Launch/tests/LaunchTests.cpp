@@ -60,10 +60,10 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
                          "setupZendesk", "settingsManager", "accessNumbersManager", "alertManager", "setupAdjust",
                          "analyticsManager", "trackLaunch", "corvaneManager", "contactsManager", "appDelegateWindow",
                          "consentManager", "lockdownManager", "pushNotificationsManager", "recordingsManager",
-                         "transcriptionsManager", "initialDataManager", "onboardingConsentReadiness", "accountID", "sessionObservers",
-                         "shortcutItems", "splashCoordinator", "notificationCenterDelegate", "setupDatabase",
-                         "launchReports", "appLaunchCount", "recordFlow", "settingsFlow", "playerScreens",
-                         "tutorials", "setupGoogleSignIn", "recordingsScreen"}));
+                         "transcriptionsManager", "initialDataManager", "onboardingConsentReadiness", "accountID",
+                         "sessionObservers", "shortcutItems", "splashCoordinator", "notificationCenterDelegate",
+                         "setupDatabase", "launchReports", "appLaunchCount", "recordFlow", "settingsFlow",
+                         "playerScreens", "tutorials", "setupGoogleSignIn", "recordingsScreen"}));
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());
     EXPECT_TRUE(delegate->rootCoordinator);
     // The record flow dials through the application's record action.
