@@ -280,6 +280,8 @@ TEST_F(CommandInterpreterTest, ScreenshotWritesAPngOfTheScreenAndRefusesOtherNam
     err.str("");
     EXPECT_EQ(commands.execute(fmt::format("screenshot {}/missing/a.png", ::testing::TempDir())), Outcome::failed);
     EXPECT_THAT(err.str(), HasSubstr("screenshot: cannot write"));
+}
+
 TEST_F(CommandInterpreterTest, ScreensListsEveryScreenShownSinceTheStartOnceEach) {
     EXPECT_EQ(commands.execute("screens"), Outcome::done);
     EXPECT_EQ(out.str(), "screen seen: HomeScreen\nscreen seen: NavigationController\n");
