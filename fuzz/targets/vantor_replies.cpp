@@ -1,0 +1,34 @@
+// The makers' backend replies as the Vantor client reads them: the setup
+// reply (with and without the app settings), the stored state, server errors.
+#include "FuzzSupport.hpp"
+#include "platform/foundation/JSONDecoder.hpp"
+#include "Vantor/AppSettingsWithAsJSONValue.hpp"
+#include "Vantor/ServerError.hpp"
+#include "Vantor/SetupResponse.hpp"
+#include "Vantor/SetupResponseWithoutAppSettings.hpp"
+#include "Vantor/State.hpp"
+
+namespace {
+
+template <class T>
+void decodeAs(std::string_view body) {
+    fuzz::refusable([&] { (void)platform::JSONDecoder().decode<T>(body); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto choice = fuzz::choose(data, size, 6);
+    if (!choice.valid) return 0;
+    switch (choice.which) {
+        case 0: decodeAs<vantor::SetupResponse>(choice.rest); break;
+        case 1: decodeAs<vantor::SetupResponseWithoutAppSettings>(choice.rest); break;
+        case 2: decodeAs<vantor::State>(choice.rest); break;
+        case 3: decodeAs<vantor::VantorImplementation::ServerError>(choice.rest); break;
+        case 4: decodeAs<vantor::AppSettingsWithAsJSONValue>(choice.rest); break;
+        default:
+            fuzz::refusable([&] { (void)vantor::AppSettingsWithAsJSONValue::fromSettingsJSON(fuzz::bytes(choice.rest)); });
+            break;
+    }
+    return 0;
+}
