@@ -1,7 +1,9 @@
 // The makers' backend replies as the Vantor client reads them: the setup
-// reply (with and without the app settings), the stored state, server errors.
+// reply (with and without the app settings), the stored state, server errors,
+// with the app's settings type.
 #include "FuzzSupport.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
+#include "Vantor/AppSettings.hpp"
 #include "Vantor/AppSettingsWithAsJSONValue.hpp"
 #include "Vantor/ServerError.hpp"
 #include "Vantor/SetupResponse.hpp"
@@ -21,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto choice = fuzz::choose(data, size, 6);
     if (!choice.valid) return 0;
     switch (choice.which) {
-        case 0: decodeAs<vantor::SetupResponse>(choice.rest); break;
-        case 1: decodeAs<vantor::SetupResponseWithoutAppSettings>(choice.rest); break;
-        case 2: decodeAs<vantor::State>(choice.rest); break;
+        case 0: decodeAs<vantor::SetupResponse<vantor::AppSettings>>(choice.rest); break;
+        case 1: decodeAs<vantor::SetupResponseWithoutAppSettings<vantor::AppSettings>>(choice.rest); break;
+        case 2: decodeAs<vantor::State<vantor::AppSettings>>(choice.rest); break;
         case 3: decodeAs<vantor::VantorImplementation::ServerError>(choice.rest); break;
-        case 4: decodeAs<vantor::AppSettingsWithAsJSONValue>(choice.rest); break;
+        case 4: decodeAs<vantor::AppSettingsWithAsJSONValue<vantor::AppSettings>>(choice.rest); break;
         default:
-            fuzz::refusable([&] { (void)vantor::AppSettingsWithAsJSONValue::fromSettingsJSON(fuzz::bytes(choice.rest)); });
+            fuzz::refusable([&] { (void)vantor::AppSettingsWithAsJSONValue<vantor::AppSettings>::fromSettingsJSON(fuzz::bytes(choice.rest)); });
             break;
     }
     return 0;
