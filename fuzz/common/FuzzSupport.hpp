@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Error.hpp"
+#include "platform/foundation/JSONDecoder.hpp"
 
 namespace fuzz {
 
@@ -28,6 +29,12 @@ void refusable(F&& step) {
         std::forward<F>(step)();
     } catch (const platform::Error&) {
     }
+}
+
+/// Decodes `T` from JSON text as a reply is decoded.
+template <class T>
+void decodeAs(std::string_view json) {
+    refusable([&] { (void)platform::JSONDecoder().decode<T>(json); });
 }
 
 /// The first byte picks what the rest is fed to (one target covers the

@@ -1,7 +1,6 @@
 // The app API's replies as the SDK reads them: each service's reply handling
 // and the bodies it decodes, and the stored session archive.
 #include "FuzzSupport.hpp"
-#include "platform/foundation/JSONDecoder.hpp"
 #include "QuorvoSDK/AccessNumbersService.hpp"
 #include "QuorvoSDK/AccountInfoObject.hpp"
 #include "QuorvoSDK/AnalyticsUsageService.hpp"
@@ -19,16 +18,6 @@
 #include "QuorvoSDK/SupportService.hpp"
 
 namespace sdk = quorvo::sdk;
-
-namespace {
-
-template <class T>
-void decodeAs(std::string_view body) {
-    fuzz::refusable([&] { (void)platform::JSONDecoder().decode<T>(body); });
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto choice = fuzz::choose(data, size, 17);
     if (!choice.valid) return 0;
@@ -46,14 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 6: (void)sdk::SettingsService::parseCommandReply(body); break;
             case 7: (void)sdk::SupportService::parseFAQReply(body); break;
             case 8: (void)sdk::CallResponse::fromJSON(choice.rest); break;
-            case 9: decodeAs<sdk::CalendarResponse>(choice.rest); break;
-            case 10: decodeAs<sdk::Recording>(choice.rest); break;
-            case 11: decodeAs<sdk::ShareUrlResponse>(choice.rest); break;
-            case 12: decodeAs<sdk::DidResponse>(choice.rest); break;
-            case 13: decodeAs<sdk::ReplyError>(choice.rest); break;
-            case 14: decodeAs<sdk::AccountInfoObject>(choice.rest); break;
+            case 9: fuzz::decodeAs<sdk::CalendarResponse>(choice.rest); break;
+            case 10: fuzz::decodeAs<sdk::Recording>(choice.rest); break;
+            case 11: fuzz::decodeAs<sdk::ShareUrlResponse>(choice.rest); break;
+            case 12: fuzz::decodeAs<sdk::DidResponse>(choice.rest); break;
+            case 13: fuzz::decodeAs<sdk::ReplyError>(choice.rest); break;
+            case 14: fuzz::decodeAs<sdk::AccountInfoObject>(choice.rest); break;
             case 15: (void)sdk::StoredSession::unarchive(body); break;
-            default: decodeAs<std::vector<sdk::Recording>>(choice.rest); break;
+            default: fuzz::decodeAs<std::vector<sdk::Recording>>(choice.rest); break;
         }
     });
     return 0;
