@@ -72,6 +72,26 @@ int statusForReadError(const beast::error_code& ec) {
     return 400;
 }
 
+}  // namespace
+
+std::variant<Request, int> parseRequest(std::string_view bytes) {
+    http::request_parser<http::string_body> parser;
+    parser.body_limit(maxRequestBodyBytes);
+    parser.header_limit(maxRequestHeaderBytes);
+    parser.eager(true);
+    beast::error_code ec;
+    while (!ec && !parser.is_done() && !bytes.empty()) {
+        const std::size_t used = parser.put(asio::buffer(bytes.data(), bytes.size()), ec);
+        if (used == 0 && !ec) break;
+        bytes.remove_prefix(used);
+    }
+    if (ec) return statusForReadError(ec);
+    if (!parser.is_done()) return 0;
+    return toRequest(parser.release());
+}
+
+namespace {
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, asio::ssl::context& ssl, Sandbox& owner)
@@ -88,8 +108,8 @@ private:
     void read() {
         request_ = {};
         parser_.emplace();
-        parser_->body_limit(64 * 1024 * 1024);
-        parser_->header_limit(64 * 1024);
+        parser_->body_limit(maxRequestBodyBytes);
+        parser_->header_limit(maxRequestHeaderBytes);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
                              self->onRead(ec);

@@ -83,11 +83,26 @@ AsYouTypeFormatter::AsYouTypeFormatter(const std::string& region)
 
 AsYouTypeFormatter::~AsYouTypeFormatter() = default;
 
+namespace {
+
+// Digits of other scripts typed as their ASCII digit: the library's
+// as-you-type formatter aborts on "+" followed by a multi-byte digit (such as
+// the full-width "\uFF10"), and it formats their ASCII forms the same way.
+char32_t asciiDigit(char32_t scalar) {
+    for (char32_t zero : {U'\u0660', U'\u06F0', U'\u07C0', U'\u0966', U'\u09E6', U'\uFF10'}) {
+        if (scalar >= zero && scalar <= zero + 9) return U'0' + (scalar - zero);
+    }
+    return scalar;
+}
+
+}  // namespace
+
 std::string AsYouTypeFormatter::inputStringAndRememberPosition(std::string_view text) {
     impl_->formatter->Clear();
     std::string result;
     for (char32_t scalar : platform::unicodeScalars(text)) {
-        impl_->formatter->InputDigitAndRememberPosition(static_cast<i18n::phonenumbers::char32>(scalar), &result);
+        impl_->formatter->InputDigitAndRememberPosition(static_cast<i18n::phonenumbers::char32>(asciiDigit(scalar)),
+                                                        &result);
     }
     return result;
 }

@@ -87,6 +87,11 @@ TEST_F(PhoneFormatTest, TheAsYouTypeFormatterFormatsTheWholeTextAfresh) {
     EXPECT_EQ(typing.inputStringAndRememberPosition("2015550123"), "(201) 555-0123");
     EXPECT_EQ(typing.inputStringAndRememberPosition("(201) 555-0123"), "(201) 555-0123");
     EXPECT_EQ(typing.inputStringAndRememberPosition(""), "");
+    // Digits of other scripts read as their ASCII digits; "+" and a
+    // full-width digit once aborted inside the library.
+    EXPECT_EQ(typing.inputStringAndRememberPosition("\uFF12\uFF10\uFF11"), "201");
+    const std::string ascii = typing.inputStringAndRememberPosition("+002");
+    EXPECT_EQ(typing.inputStringAndRememberPosition("+\uFF1002"), ascii);
 }
 
 }  // namespace

@@ -151,7 +151,8 @@ std::optional<PCMAudio> PCMAudio::fromWAV(std::string_view bytes) {
             const std::size_t frameBytes = 2 * static_cast<std::size_t>(audio->channels);
             size -= size % frameBytes;
             audio->samples.resize(size / 2);
-            std::memcpy(audio->samples.data(), bytes.data() + at, size);  // little-endian host
+            // An empty data chunk is a file of no samples (and no buffer to copy into).
+            if (size > 0) std::memcpy(audio->samples.data(), bytes.data() + at, size);  // little-endian host
             return audio;
         }
         if (size > bytes.size() - std::min(at, bytes.size())) return std::nullopt;

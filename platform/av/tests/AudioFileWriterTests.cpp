@@ -255,6 +255,12 @@ TEST(PCMAudio, WAVReadingTakesWhatIsThereAndRefusesWhatIsNotPCM16) {
     EXPECT_FALSE(PCMAudio::fromWAV(wavHeader(3, 1, 22050, 16, 4) + "abcd"));  // float
     EXPECT_FALSE(PCMAudio::fromWAV(wavHeader(1, 0, 22050, 16, 4) + "abcd"));  // no channels
     EXPECT_FALSE(PCMAudio::fromWAV(wavHeader(1, 1, 22050, 16, 4).substr(0, 30)));  // cut in the format
+
+    // A file that ends right after its data chunk's header holds no samples.
+    auto empty = PCMAudio::fromWAV(wavHeader(1, 2, 44100, 16, 0xFFFFFFF0));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->channels, 2);
+    EXPECT_TRUE(empty->samples.empty());
 }
 
 TEST(PCMAudio, SpeechComesFromEspeakAsMonoPCM) {

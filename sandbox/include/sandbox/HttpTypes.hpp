@@ -5,7 +5,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace quorvo::sandbox {
@@ -63,5 +65,15 @@ struct Response {
 /// Percent-decoding of URL components ('+' is a space only in form bodies).
 std::string percentDecode(std::string_view text, bool plusIsSpace = false);
 std::string percentEncode(std::string_view text);
+
+/// The limits the server reads a request under.
+inline constexpr std::uint64_t maxRequestBodyBytes = 64 * 1024 * 1024;
+inline constexpr std::uint32_t maxRequestHeaderBytes = 64 * 1024;
+
+/// One HTTP/1.1 request read from its bytes as the server reads it off a
+/// connection: the request, or the status its refusal is answered with (400
+/// malformed, 413 body too large, 431 header too large), or 0 when the bytes
+/// end before the request does.
+std::variant<Request, int> parseRequest(std::string_view bytes);
 
 }  // namespace quorvo::sandbox

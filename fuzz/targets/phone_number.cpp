@@ -1,0 +1,28 @@
+// Phone numbers as typed or received: formatting, validation and the
+// as-you-type formatter (input: "<region>\0<number>", or a number alone).
+#include "FuzzSupport.hpp"
+#include "QuorvoManagers/PhoneFormat.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto input = fuzz::text(data, size);
+    auto split = input.find('\0');
+    std::string region = split == std::string_view::npos ? "US" : std::string(input.substr(0, split));
+    std::string number(split == std::string_view::npos ? input : input.substr(split + 1));
+    using quorvo::managers::PhoneNumberFormat;
+    auto phone = quorvo::managers::PhoneFormat::shared();
+    fuzz::refusable([&] {
+        (void)phone->normalizeDigitsOnly(number);
+        (void)phone->formatE164(number, region);
+        (void)phone->formatNational(number, region);
+        (void)phone->formatInternational(number);
+        (void)phone->formatForMobileDialing(number, region);
+        (void)phone->isValid(number, region);
+        (void)phone->isPremiumRate(number, region);
+        (void)phone->format(number, region, PhoneNumberFormat::national);
+        (void)phone->countryCallingCode(region);
+        (void)phone->digitMask(number);
+        quorvo::managers::AsYouTypeFormatter typing(region);
+        (void)typing.inputStringAndRememberPosition(number);
+    });
+    return 0;
+}
