@@ -9,7 +9,7 @@ using cryptalis::SigningSettings;
 using platform::Date;
 using platform::URL;
 using platform::URLRequest;
-using Algorithm = QuilletSigner::Algorithm;
+using SignerAlgorithm = QuilletSigner::Algorithm;
 
 namespace {
 
@@ -31,7 +31,7 @@ QuilletSigner fixedSigner(std::string key = kKey) {
 
 /// A signer that records the messages it is asked to sign.
 QuilletSigner recordingSigner(std::vector<std::string>& messages) {
-    return QuilletSigner([&messages](const std::string& message, Algorithm) {
+    return QuilletSigner([&messages](const std::string& message, SignerAlgorithm) {
         messages.push_back(message);
         return QuilletSigner::Headers{{"Quillet-Signature", "s"}};
     });
@@ -40,7 +40,7 @@ QuilletSigner recordingSigner(std::vector<std::string>& messages) {
 }  // namespace
 
 TEST(QuilletSigner, SignsURLBodyTimestampAndRequestId) {
-    const auto signedRequest = fixedSigner().sign(backendRequest(), Algorithm::sha512);
+    const auto signedRequest = fixedSigner().sign(backendRequest(), SignerAlgorithm::sha512);
 
     // HMAC-SHA512 under the key over
     // "http://api.example.com/v2/users/setup?next=http://x.example/:7b2261223a317d:1700000000123:<id>".
@@ -56,7 +56,7 @@ TEST(QuilletSigner, SignsURLBodyTimestampAndRequestId) {
     EXPECT_EQ(signedRequest.httpMethod(), "get");
     EXPECT_EQ(signedRequest.httpBody(), backendRequest().httpBody());
 
-    const auto sha256 = fixedSigner().sign(backendRequest(), Algorithm::sha256);
+    const auto sha256 = fixedSigner().sign(backendRequest(), SignerAlgorithm::sha256);
     EXPECT_EQ(sha256.value("Quillet-Signature"), "ba1bb3e32c238df69f5321f0231e0cad6a459d719fbee30113676a11bacf8b23");
     EXPECT_EQ(sha256.value("Quillet-Protocol"), "Sha256");
 }
@@ -65,11 +65,11 @@ TEST(QuilletSigner, TheMessageIsTheHTTPURLTextAndTheBodyHex) {
     std::vector<std::string> messages;
     const auto signer = recordingSigner(messages);
 
-    signer.sign(backendRequest(), Algorithm::sha512);
+    signer.sign(backendRequest(), SignerAlgorithm::sha512);
     URLRequest noBody(URL::make("HTTPS://h/x"));
-    signer.sign(noBody, Algorithm::sha512);
+    signer.sign(noBody, SignerAlgorithm::sha512);
     noBody.setHTTPBody(platform::Data());
-    signer.sign(noBody, Algorithm::sha512);
+    signer.sign(noBody, SignerAlgorithm::sha512);
 
     EXPECT_EQ(messages, (std::vector<std::string>{
                             "http://api.example.com/v2/users/setup?next=http://x.example/:7b2261223a317d",
@@ -83,15 +83,15 @@ TEST(QuilletSigner, ARequestWithoutURLComesBackUnchanged) {
     URLRequest request;
     request.setValue("v", "X-Other");
     request.setHTTPBody(platform::Data{1, 2, 3});
-    EXPECT_EQ(recordingSigner(messages).sign(request, Algorithm::sha512), request);
+    EXPECT_EQ(recordingSigner(messages).sign(request, SignerAlgorithm::sha512), request);
     EXPECT_TRUE(messages.empty());
 }
 
 TEST(QuilletSigner, ResigningReplacesTheHeaders) {
     auto request = backendRequest();
     request.setValue("stale", "quillet-signature");
-    const auto once = fixedSigner().sign(request, Algorithm::sha512);
-    const auto twice = fixedSigner().sign(once, Algorithm::sha512);
+    const auto once = fixedSigner().sign(request, SignerAlgorithm::sha512);
+    const auto twice = fixedSigner().sign(once, SignerAlgorithm::sha512);
     EXPECT_EQ(once, twice);
     EXPECT_EQ(twice.allHTTPHeaderFields().size(), 4U);
     EXPECT_NE(twice.value("Quillet-Signature"), "stale");
@@ -107,7 +107,7 @@ TEST(QuilletSigner, TimestampIsTruncatedWholeMilliseconds) {
         SCOPED_TRACE(c.seconds);
         const auto signer = QuilletSigner::live(
             kKey, [&] { return Date::withTimeIntervalSince1970(c.seconds); }, [] { return std::string("id"); });
-        EXPECT_EQ(signer.sign(backendRequest(), Algorithm::sha256).value("Quillet-Timestamp"), c.timestamp);
+        EXPECT_EQ(signer.sign(backendRequest(), SignerAlgorithm::sha256).value("Quillet-Timestamp"), c.timestamp);
     }
 }
 
@@ -123,8 +123,8 @@ TEST(QuilletSigner, TheIdentifierIsDrawnBeforeTheClockOncePerSignature) {
             calls.push_back("id");
             return std::to_string(calls.size());
         });
-    const auto a = signer.sign(backendRequest(), Algorithm::sha512);
-    const auto b = signer.sign(backendRequest(), Algorithm::sha512);
+    const auto a = signer.sign(backendRequest(), SignerAlgorithm::sha512);
+    const auto b = signer.sign(backendRequest(), SignerAlgorithm::sha512);
     EXPECT_EQ(calls, (std::vector<std::string>{"id", "clock", "id", "clock"}));
     EXPECT_NE(a.value("Quillet-Signature"), b.value("Quillet-Signature"));
 }
@@ -132,11 +132,11 @@ TEST(QuilletSigner, TheIdentifierIsDrawnBeforeTheClockOncePerSignature) {
 TEST(QuilletSigner, TheSettingsKeyIsReadForEverySignature) {
     const auto fromSettings = QuilletSigner::live([] { return kNow; }, [] { return std::string(kRequestID); });
     SigningSettings::setCurrent({kKey});
-    EXPECT_EQ(fromSettings.sign(backendRequest(), Algorithm::sha512).value("Quillet-Signature"),
-              fixedSigner().sign(backendRequest(), Algorithm::sha512).value("Quillet-Signature"));
+    EXPECT_EQ(fromSettings.sign(backendRequest(), SignerAlgorithm::sha512).value("Quillet-Signature"),
+              fixedSigner().sign(backendRequest(), SignerAlgorithm::sha512).value("Quillet-Signature"));
     SigningSettings::setCurrent({"another key"});
-    EXPECT_EQ(fromSettings.sign(backendRequest(), Algorithm::sha512).value("Quillet-Signature"),
-              fixedSigner("another key").sign(backendRequest(), Algorithm::sha512).value("Quillet-Signature"));
+    EXPECT_EQ(fromSettings.sign(backendRequest(), SignerAlgorithm::sha512).value("Quillet-Signature"),
+              fixedSigner("another key").sign(backendRequest(), SignerAlgorithm::sha512).value("Quillet-Signature"));
 
     platform::runResetHooks();
     EXPECT_EQ(SigningSettings::current(), SigningSettings::defaults());

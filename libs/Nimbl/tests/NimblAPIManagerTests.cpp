@@ -11,7 +11,7 @@ namespace {
 
 using brasko::JSONValue;
 
-StoredEvent event(std::string id, JSONDictionary data = {}) {
+StoredEvent storedEvent(std::string id, JSONDictionary data = {}) {
     return StoredEvent{EventType::userAction(), std::move(id), 10, std::nullopt, "znt",
                        User{{}, {{"userdefaults_id", "UD-1"}}}, std::move(data)};
 }
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(Upload, SendsASortedSignedGzipBodyAndEchoesTheAnswersValues) {
     start(service.url());
-    const Outcome first = send({event("E1"), event("E2")});
+    const Outcome first = send({storedEvent("E1"), storedEvent("E2")});
     EXPECT_TRUE(first.delivered);
     EXPECT_FALSE(first.error);
     EXPECT_EQ(service.storedEvents(), 2);
@@ -86,7 +86,7 @@ TEST_F(Upload, SendsASortedSignedGzipBodyAndEchoesTheAnswersValues) {
     const auto last = defaults->value(NimblAPIManagerImpl::lastEventTimestampKey());
     ASSERT_TRUE(delta && last);
     EXPECT_EQ(*last, 10.0);
-    send({event("E3")});
+    send({storedEvent("E3")});
     const JSONValue second = body(1);
     EXPECT_EQ(number(second.objectValue()->at("delta")), *delta);
     EXPECT_EQ(number(second.objectValue()->at("last_event_timestamp")), *last);
@@ -97,7 +97,7 @@ TEST_F(Upload, SendsASortedSignedGzipBodyAndEchoesTheAnswersValues) {
 
 TEST_F(Upload, HeadersAreExactAndInOrder) {
     start(service.url());
-    send({event("E1")});
+    send({storedEvent("E1")});
     ASSERT_EQ(requests.size(), 1u);
     const auto& request = requests[0];
     EXPECT_EQ(request.httpMethod(), "POST");
@@ -141,7 +141,7 @@ TEST_F(Upload, ErrorAnswersMapToTheServicesErrors) {
     for (const auto& c : cases) {
         service.sandbox->setSetting("events.answer./v4/events", c.answer);
         world.console().clear();
-        const Outcome outcome = send({event("E1")});
+        const Outcome outcome = send({storedEvent("E1")});
         EXPECT_FALSE(outcome.delivered) << c.answer;
         ASSERT_TRUE(outcome.error) << c.answer;
         EXPECT_EQ(description(*outcome.error), c.text);
@@ -155,7 +155,7 @@ TEST_F(Upload, FallsBackOnceThroughTheOtherEndpointsAndStartsNextTimeWhereItSucc
     const std::string b = service.url("/b/v4/events");
     start(a, {b, b, a});
     service.sandbox->setSetting("events.answer./a/v4/events", "503");
-    const Outcome outcome = send({event("E1")});
+    const Outcome outcome = send({storedEvent("E1")});
     EXPECT_TRUE(outcome.delivered);
     auto uploads = service.uploads();
     ASSERT_EQ(uploads.size(), 2u);
@@ -165,7 +165,7 @@ TEST_F(Upload, FallsBackOnceThroughTheOtherEndpointsAndStartsNextTimeWhereItSucc
     EXPECT_EQ(manager->currentEndpoint()->absoluteString(), b);
 
     service.sandbox->setSetting("events.answer./b/v4/events", "503");
-    const Outcome failed = send({event("E2")});
+    const Outcome failed = send({storedEvent("E2")});
     EXPECT_FALSE(failed.delivered);
     uploads = service.uploads();
     ASSERT_EQ(uploads.size(), 4u);
@@ -176,8 +176,8 @@ TEST_F(Upload, FallsBackOnceThroughTheOtherEndpointsAndStartsNextTimeWhereItSucc
 TEST_F(Upload, UnencodableEventsAreDroppedAndReportedAndAnAllBadBatchCountsAsDelivered) {
     start(service.url());
     const double inf = std::numeric_limits<double>::infinity();
-    const auto bad = event("BAD", {{"action_info", JSONValue::object({{"k", JSONValue::double_(inf)}})}});
-    const Outcome outcome = send({event("E1"), bad});
+    const auto bad = storedEvent("BAD", {{"action_info", JSONValue::object({{"k", JSONValue::double_(inf)}})}});
+    const Outcome outcome = send({storedEvent("E1"), bad});
     EXPECT_TRUE(outcome.delivered);
     EXPECT_EQ(outcome.events.size(), 2u);  // the completion lists the whole batch
     EXPECT_EQ(service.storedEvents(), 1);

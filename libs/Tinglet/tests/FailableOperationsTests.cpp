@@ -10,7 +10,7 @@ namespace {
 using brasko::JSONValue;
 using Severity = DebugEvent::Severity;
 
-const CallSite site{"F.swift", "g()", 1};
+const CallSite operationSite{"F.swift", "g()", 1};
 
 struct Clock {
     double now = 100;
@@ -31,13 +31,13 @@ protected:
 };
 
 TEST_F(InMemory, StartsAndEndsMatchFirstInFirstOut) {
-    operations.trackStarted(op, "A", site);
+    operations.trackStarted(op, "A", operationSite);
     clock.now = 101;
-    operations.trackStarted(op, "A", site);
+    operations.trackStarted(op, "A", operationSite);
     clock.now = 105;
-    operations.trackCompleted(op, "A", site);
-    operations.trackCanceled(op, "A", site);
-    operations.trackCompleted(op, "A", site);
+    operations.trackCompleted(op, "A", operationSite);
+    operations.trackCanceled(op, "A", operationSite);
+    operations.trackCompleted(op, "A", operationSite);
 
     ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events[0].categories, (std::vector<std::string>{"lib", "op", "started"}));
@@ -56,11 +56,11 @@ TEST_F(InMemory, StartsAndEndsMatchFirstInFirstOut) {
 }
 
 TEST_F(InMemory, KeysDifferByIdAndAnAbsentIdIsNotTheEmptyText) {
-    operations.trackStarted(op, "A", site);
-    operations.trackCompleted(op, "B", site);
-    operations.trackStarted(op, std::nullopt, site);
-    operations.trackCompleted(op, "", site);
-    operations.trackCompleted(op, std::nullopt, site);
+    operations.trackStarted(op, "A", operationSite);
+    operations.trackCompleted(op, "B", operationSite);
+    operations.trackStarted(op, std::nullopt, operationSite);
+    operations.trackCompleted(op, "", operationSite);
+    operations.trackCompleted(op, std::nullopt, operationSite);
     EXPECT_EQ(events[1].info.at("failable_operation_concurrent_count"), JSONValue(0));
     EXPECT_EQ(events[3].info.at("failable_operation_concurrent_count"), JSONValue(0));
     EXPECT_EQ(events[3].info.at("failable_operation_id"), JSONValue(""));
@@ -70,8 +70,8 @@ TEST_F(InMemory, KeysDifferByIdAndAnAbsentIdIsNotTheEmptyText) {
 
 TEST_F(InMemory, FailedTakesDescriptionAndCodeFromTheError) {
     operations.trackFailed(op, "A", std::make_exception_ptr(platform::Error("D", 42, {{"NSLocalizedDescription", "went wrong"}})),
-                           site);
-    operations.trackFailed(op, "A", nullptr, site);
+                           operationSite);
+    operations.trackFailed(op, "A", nullptr, operationSite);
     EXPECT_EQ(events[0].categories.back(), "failed");
     EXPECT_EQ(events[0].description, "went wrong");
     EXPECT_EQ(events[0].errorCode, "42");
@@ -92,7 +92,7 @@ protected:
 
 TEST_F(Tokens, TheTokenCarriesStartTimeAndEventAcrossScopes) {
     auto started = operations().pullback({"A"}).pullback({"B"});
-    const std::string token = started.trackStarted(DebugEvent(Severity::warning, {"op"}), site);
+    const std::string token = started.trackStarted(DebugEvent(Severity::warning, {"op"}), operationSite);
     EXPECT_EQ(events[0].categories, (std::vector<std::string>{"A", "B", "op", "started"}));
     EXPECT_EQ(events[0].info.at("failable_operation_id"), JSONValue("id-1"));
     EXPECT_FALSE(events[0].info.contains("failable_operation_duration"));
@@ -104,7 +104,7 @@ TEST_F(Tokens, TheTokenCarriesStartTimeAndEventAcrossScopes) {
                   R"(,"debugEvent":{"severity":"warning","categories":["A","B","op"],"info":{}}})");
 
     clock.now = 102.5;
-    operations().pullback({"other"}).trackFailed(token, std::make_exception_ptr(platform::Error("D", 3)), site);
+    operations().pullback({"other"}).trackFailed(token, std::make_exception_ptr(platform::Error("D", 3)), operationSite);
     EXPECT_EQ(events[1].categories, (std::vector<std::string>{"A", "B", "op", "failed"}));
     EXPECT_EQ(events[1].info.at("failable_operation_duration"), JSONValue(2.5));
     EXPECT_EQ(events[1].info.at("failable_operation_id"), JSONValue("id-1"));
@@ -113,14 +113,14 @@ TEST_F(Tokens, TheTokenCarriesStartTimeAndEventAcrossScopes) {
 
 TEST_F(Tokens, UnreadableTokensFailWithTheirDescriptionsAndTrackNothing) {
     try {
-        operations().trackCompleted("not base64!", site);
+        operations().trackCompleted("not base64!", operationSite);
         FAIL();
     } catch (const ManualFailableOperations::Error& error) {
         EXPECT_EQ(error.localizedDescription(), "Cannot decode base64 string: not base64!");
     }
     const std::string notMetadata = platform::Data::fromString("{\"x\":1}").base64EncodedString();
     try {
-        operations().trackCanceled(notMetadata, site);
+        operations().trackCanceled(notMetadata, operationSite);
         FAIL();
     } catch (const ManualFailableOperations::Error& error) {
         EXPECT_EQ(error.kind(), ManualFailableOperations::Error::Kind::cannotDecodeJson);

@@ -10,7 +10,7 @@ using namespace platform;
 
 namespace {
 
-Date at(double since1970) { return Date::withTimeIntervalSince1970(since1970); }
+Date dateAt(double since1970) { return Date::withTimeIntervalSince1970(since1970); }
 
 class DateFormatterTest : public ::testing::Test {
 protected:
@@ -18,7 +18,7 @@ protected:
 };
 
 TEST_F(DateFormatterTest, PatternsTheSystemUses) {
-    Date d = at(1614834367.12);  // Thursday 2021-03-04 05:06:07.120 UTC
+    Date d = dateAt(1614834367.12);  // Thursday 2021-03-04 05:06:07.120 UTC
     const std::pair<const char*, const char*> cases[] = {
         {"yyyy-MM-dd'T'HH:mm:ssZ", "2021-03-04T05:06:07+0000"},
         {"yyyy-MM-dd'T'HH:mm:ss.SSSZ", "2021-03-04T05:06:07.120+0000"},
@@ -52,11 +52,11 @@ TEST_F(DateFormatterTest, LocaleTimeZoneAndStylesFromTheDevice) {
     DateFormatter f;
     f.setDateStyle(DateFormatter::Style::medium);
     f.setTimeStyle(DateFormatter::Style::short_);
-    EXPECT_EQ(f.string(at(1614834367)), "Mar 4, 2021, 12:06\u202FAM");
+    EXPECT_EQ(f.string(dateAt(1614834367)), "Mar 4, 2021, 12:06\u202FAM");
     f.setDateFormat("HH:mm");
-    EXPECT_EQ(f.string(at(1614834367)), "00:06");
+    EXPECT_EQ(f.string(dateAt(1614834367)), "00:06");
     f.setTimeZone(TimeZone::utc());
-    EXPECT_EQ(f.string(at(1614834367)), "05:06");
+    EXPECT_EQ(f.string(dateAt(1614834367)), "05:06");
     DateFormatter g;
     g.setLocale(Locale("de_DE"));
     EXPECT_EQ(g.shortMonthSymbols().at(2), "März");
@@ -67,7 +67,7 @@ TEST_F(DateFormatterTest, LocaleTimeZoneAndStylesFromTheDevice) {
 
 TEST_F(DateFormatterTest, ISO8601DefaultOptions) {
     ISO8601DateFormatter f;
-    EXPECT_EQ(f.string(at(1614834367.12)), "2021-03-04T05:06:07Z");
+    EXPECT_EQ(f.string(dateAt(1614834367.12)), "2021-03-04T05:06:07Z");
     EXPECT_EQ(f.date("2021-03-04T05:06:07Z")->timeIntervalSince1970(), 1614834367.0);
     EXPECT_EQ(f.date("2021-03-04T07:36:07+02:30")->timeIntervalSince1970(), 1614834367.0);
     EXPECT_EQ(f.date("2021-03-04T00:06:07-0500")->timeIntervalSince1970(), 1614834367.0);
@@ -76,10 +76,10 @@ TEST_F(DateFormatterTest, ISO8601DefaultOptions) {
         EXPECT_FALSE(f.date(bad)) << bad;
     }
     f.formatOptions = ISO8601DateFormatter::Options::withInternetDateTime | ISO8601DateFormatter::Options::withFractionalSeconds;
-    EXPECT_EQ(f.string(at(1614834367.12)), "2021-03-04T05:06:07.120Z");
+    EXPECT_EQ(f.string(dateAt(1614834367.12)), "2021-03-04T05:06:07.120Z");
     EXPECT_NEAR(f.date("2021-03-04T05:06:07.120Z")->timeIntervalSince1970(), 1614834367.12, 1e-6);
     EXPECT_FALSE(f.date("2021-03-04T05:06:07Z"));
-    EXPECT_EQ(ISO8601DateFormatter::string(at(-1), *TimeZone::withSecondsFromGMT(3600),
+    EXPECT_EQ(ISO8601DateFormatter::string(dateAt(-1), *TimeZone::withSecondsFromGMT(3600),
                                            ISO8601DateFormatter::Options::withInternetDateTime),
               "1970-01-01T00:59:59+01:00");
 }
