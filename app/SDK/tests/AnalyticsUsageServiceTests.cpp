@@ -48,7 +48,7 @@ std::vector<std::int64_t> yValues(const std::vector<ChartData>& points) {
 }
 
 /// What one fetchCalls reported.
-struct Fetched : Replies {
+struct UsageFetched : Replies {
     std::vector<AnalyticsCall> calls;
 
     void start(const AnalyticsUsageServiceProtocol& service) {
@@ -67,9 +67,9 @@ protected:
         service = std::make_shared<AnalyticsUsageService>(root);
     }
 
-    Fetched fetch(int status, std::string body) {
+    UsageFetched fetch(int status, std::string body) {
         transport->route("GET", "/v3/stat/call*", StubResponse{status, {}, std::move(body)});
-        Fetched f;
+        UsageFetched f;
         f.start(*service);
         world.runUntilIdle();
         return f;
@@ -179,7 +179,7 @@ TEST_F(AnalyticsUsageServiceTest, RequestLayerOutcomesPassThroughUnchanged) {
 
     root->signIn("tok");
     transport->route("GET", "/v3/stat/call*", StubResponse{200, {}, R"({"stats":[]})", std::chrono::seconds(45)});
-    Fetched slow;
+    UsageFetched slow;
     slow.start(*service);
     world.advance(std::chrono::seconds(31));
     ASSERT_EQ(slow.failures, 1);
@@ -198,7 +198,7 @@ TEST_F(AnalyticsUsageServiceTest, RequestLayerOutcomesPassThroughUnchanged) {
 
 TEST_F(AnalyticsUsageServiceTest, NoURLIsReportedBeforeReturning) {
     root->base = "https://bad host";
-    Fetched f;
+    UsageFetched f;
     f.start(*service);
     ASSERT_EQ(f.failures, 1);
     EXPECT_EQ(f.message(), "Unable to create the API URL");
@@ -206,7 +206,7 @@ TEST_F(AnalyticsUsageServiceTest, NoURLIsReportedBeforeReturning) {
     EXPECT_EQ(f.error->domain(), "QuorvoSDK.RecordingsService");
 
     AnalyticsUsageService orphan{std::weak_ptr<SDKContext>{}};
-    Fetched lost;
+    UsageFetched lost;
     lost.start(orphan);
     EXPECT_EQ(lost.message(), "Unable to create the API URL");
     world.runUntilIdle();
@@ -286,8 +286,8 @@ protected:
         service = std::make_shared<AnalyticsUsageService>(root);
         userId = *accounts::userWithPhoneNumber(*sandbox, std::string(accounts::demoPhoneNumber));
     }
-    Fetched fetch() {
-        Fetched f;
+    UsageFetched fetch() {
+        UsageFetched f;
         f.start(*service);
         EXPECT_TRUE(settleUntil(world, [&] { return f.total() > 0; }));
         return f;
