@@ -50,14 +50,15 @@ endfunction()
 # compiled in unity batches of QUORVO_UNITY_TEST_BATCH (8) sources
 # (QUORVO_UNITY_TESTS): the headers, GoogleTest machinery and inline code its
 # files share are parsed, instantiated and generated once a batch. At -O0 with
-# the sanitizers that shared part is about 10 CPU-seconds a batch, most of it
-# code generation of the same inline functions in every batch: Brasko's 24
-# test files took 180 CPU-s in eight batches of three and 113 CPU-s as one
-# (measured in one sitting on this machine); batches of 8 cut the
-# test objects' compile by about a quarter, in both configurations, with the
-# compiler near 1 GB (0.7 GB at three, 1.6 GB at 24) and still enough batches
-# to keep two cores busy. Test files keep their file-local helpers in
-# distinct names, since a batch shares one anonymous namespace.
+# the sanitizers that shared part is about 10 CPU-seconds a batch, 60 % of it
+# code generation of the same inline functions in every batch. Measured on
+# Brasko's 24 test files, CPU seconds, one compile at a time: sanitizer
+# build 165 in eight batches of three, 119 in three of eight (113 as one
+# batch); release build 100 and 90. The compiler peaks near 1.0 GB
+# (sanitizer) and 0.7 GB (release) at eight, 1.6 GB at 24, and there are
+# still enough batches to keep two cores busy. Test files keep their
+# file-local helpers in distinct names, since a batch shares one anonymous
+# namespace.
 function(quorvo_add_gtest target)
   cmake_parse_arguments(G "NO_UNITY" "" "SOURCES" ${ARGN})
   set(_count 0)
