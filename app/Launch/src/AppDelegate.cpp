@@ -276,11 +276,6 @@ bool AppDelegate::didFinishLaunching() {
         player::registerPlayerScreens();
         transcriptions::registerTranscribeLanguagesScreen();
         player::connectPlayerToRecordings();
-        recordings::RecordingsListViewController::makeTranscriptionsScreen =
-            [](const sdk::TranscriptionObject& transcript,
-               const sdk::Call& call) -> std::shared_ptr<platform::ui::ViewController> {
-            return player::makeTranscriptScreen(std::make_shared<sdk::TranscriptionObject>(transcript), call);
-        };
     });
     step("tutorials", [] {
         // The tutorial screen (settings, main screen, automatic recording)
