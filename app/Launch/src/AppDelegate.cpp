@@ -33,6 +33,7 @@
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/SessionService.hpp"
 #include "QuorvoUI/AlertManager.hpp"
+#include "platform/uikit/AlertController.hpp"
 #include "QuorvoOnboarding/ConsentManager.hpp"
 #include "QuorvoOnboarding/ConsentViewController.hpp"
 #include "QuorvoOnboarding/OnboardingConsentViewController.hpp"
@@ -396,20 +397,33 @@ bool AppDelegate::handleOpenURL(const platform::URL& url) {
     return openHost(url);
 }
 
+std::shared_ptr<DeveloperModeManager> AppDelegate::developerModeManager() {
+    if (!developerMode_) developerMode_ = DeveloperModeManager::make();
+    return developerMode_;
+}
+
+void AppDelegate::confirmDeveloperLink(const std::string& what, std::function<void()> confirmed) {
+    auto alert = platform::ui::AlertController::make("Developer link", what + " Continue?",
+                                                     platform::ui::AlertControllerStyle::alert);
+    alert->addAction(
+        platform::ui::AlertAction::make("Cancel", platform::ui::AlertActionStyle::cancel, [](auto&) {}));
+    alert->addAction(platform::ui::AlertAction::make("Continue", platform::ui::AlertActionStyle::destructive,
+                                                     [confirmed = std::move(confirmed)](auto&) { confirmed(); }));
+    ui::presentInOwnWindow(alert, true);
+}
+
 bool AppDelegate::openHost(const platform::URL& url) {
     const auto decoded = url.host();
     if (!decoded) return false;
     std::string host = *decoded;
     std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
     auto& alerts = ui::AlertManager::shared();
-    auto developer = [this] {
-        if (!developerMode_) developerMode_ = DeveloperModeManager::make();
-        return developerMode_;
-    };
-    auto setMode = [&](DeveloperMode mode) {
+    auto developer = [this] { return developerModeManager(); };
+    auto setMode = [](DeveloperMode mode) {
         DeveloperModeManager::setDeveloperMode(mode);
         sdk::QuorvoSDK::shared()->loadAPIBaseURL();
     };
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
     if (host == "record") {
         if (actions().callAccessNumber) actions().callAccessNumber();
     } else if (host == "recordings") {
@@ -419,24 +433,37 @@ bool AppDelegate::openHost(const platform::URL& url) {
         alerts.showBanner("Developer mode is Deactivated");
         developer()->hideDeveloperView();
     } else if (host == "set_staging") {
-        setMode(DeveloperMode::staging);
-        alerts.showSuccessBanner("Staging is Activated");
-        developer()->showDeveloperView();
+        // A link anyone can open: the switch to another backend (which then
+        // receives the session), the cache clearing and the account removal
+        // run only once the user confirms them.
+        confirmDeveloperLink("The app will talk to the staging backend.", [setMode, weak] {
+            setMode(DeveloperMode::staging);
+            ui::AlertManager::shared().showSuccessBanner("Staging is Activated");
+            if (auto self = weak.lock()) self->developerModeManager()->showDeveloperView();
+        });
     } else if (host == "use_china_settings") {
-        setMode(DeveloperMode::chinese);
-        alerts.showSuccessBanner("Chinese is Activated");
-        developer()->showDeveloperView();
+        confirmDeveloperLink("The app will talk to the backend for China.", [setMode, weak] {
+            setMode(DeveloperMode::chinese);
+            ui::AlertManager::shared().showSuccessBanner("Chinese is Activated");
+            if (auto self = weak.lock()) self->developerModeManager()->showDeveloperView();
+        });
     } else if (host == "corvane_reset") {
-        managers::CorvaneManager::shared()
-            ->onStart.subscribe([](bool started) {
-                if (!started) return;
-                ui::AlertManager::shared().showSuccessBanner("Clearing Corvane");
-                if (auto client = managers::CorvaneManager::shared()->cvConfigs) client->clearStorage();
-            })
-            .disposed(disposeBag);
+        confirmDeveloperLink("The remote configuration's stored values will be cleared.", [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            managers::CorvaneManager::shared()
+                ->onStart.subscribe([](bool started) {
+                    if (!started) return;
+                    ui::AlertManager::shared().showSuccessBanner("Clearing Corvane");
+                    if (auto client = managers::CorvaneManager::shared()->cvConfigs) client->clearStorage();
+                })
+                .disposed(self->disposeBag);
+        });
     } else if (host == "delete_account") {
-        alerts.showSuccessBanner("Deleting Account");
-        sdk::AccountManager::deleteStoredInfo();
+        confirmDeveloperLink("The account stored on this device will be deleted.", [] {
+            ui::AlertManager::shared().showSuccessBanner("Deleting Account");
+            sdk::AccountManager::deleteStoredInfo();
+        });
     } else if (host == "reset_allow_tracking_screen") {
         DeveloperModeManager::resetAllowTrackingScreen();
     } else {

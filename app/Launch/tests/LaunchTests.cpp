@@ -11,6 +11,8 @@
 #include "QuorvoLaunch/AppSetup.hpp"
 #include "QuorvoLaunch/Onboarding/SplashCoordinator.hpp"
 #include "QuorvoManagers/DeveloperAccountMigrationManager.hpp"
+#include "QuorvoApp/DeveloperModeManager.hpp"
+#include "QuorvoSDK/AccountManager.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/SessionService.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
@@ -147,6 +149,30 @@ TEST_F(Launch, OpenURLDispatchesOnTheHostCaseInsensitively) {
     EXPECT_EQ(platform::services::AppsFlyerLib::shared().openedURLs().size(), std::size(cases))
         << "every URL reaches the attribution-analytics SDK first";
     AppDelegate::actions() = {};
+}
+
+TEST_F(Launch, DeveloperLinksActOnlyOnceTheUserConfirms) {
+    platform::ui::test::Driver ui;
+    ASSERT_TRUE(delegate->didFinishLaunching());
+    auto account = std::make_shared<quorvo::sdk::AccountInfoObject>();
+    account->id = "42";
+    quorvo::sdk::AccountManager::storeInfo(account);
+    for (const char* answer : {"Cancel", "Continue"}) {
+        EXPECT_TRUE(delegate->handleOpenURL(std::string_view("quorvo://delete_account")));
+        ui.settle();
+        EXPECT_TRUE(quorvo::sdk::AccountManager::loadStoredInfo()) << "nothing happens before an answer";
+        ASSERT_TRUE(ui.visibleAlert());
+        ui.alertAction(answer);
+        ui.settle();
+    }
+    EXPECT_FALSE(quorvo::sdk::AccountManager::loadStoredInfo());
+
+    // The switch itself runs in the host's journeys (conference-guide.txt).
+    EXPECT_TRUE(delegate->handleOpenURL(std::string_view("quorvo://SET_STAGING")));
+    ui.settle();
+    ui.alertAction("Cancel");
+    ui.settle();
+    EXPECT_EQ(DeveloperModeManager::developerMode(), DeveloperMode::production);
 }
 
 TEST_F(Launch, ShortcutItemsFollowTheSession) {

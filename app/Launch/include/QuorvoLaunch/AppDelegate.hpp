@@ -154,6 +154,11 @@ public:
 
 private:
     bool openHost(const platform::URL& url);
+    /// The developer-mode manager, made on first use.
+    std::shared_ptr<DeveloperModeManager> developerModeManager();
+    /// Asks "Developer link" / `what` + " Continue?" in an alert of its own
+    /// window: "Cancel" does nothing, "Continue" runs `confirmed`.
+    static void confirmDeveloperLink(const std::string& what, std::function<void()> confirmed);
     std::shared_ptr<DeveloperModeManager> developerMode_;
 };
 
