@@ -1,6 +1,7 @@
 #include "host/HostOptions.hpp"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +127,20 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
                 const auto equals = setting.find('=');
                 return equals == std::string::npos || equals == 0 ? std::string("expected KEY=VALUE")
                                                                   : std::string();
+            },
+            ""));
+    app.add_option("--info", options.infoSettings,
+                   "Set a key of the app's Info.plist (repeatable; VALUE is JSON), as a build with that flag: "
+                   "SettingsManager.useAdaBot=true, SettingsManager.showTapToRecord=true")
+        ->type_name("KEY=JSON")
+        ->allow_extra_args(false)
+        ->check(CLI::Validator(
+            [](const std::string& setting) {
+                const auto equals = setting.find('=');
+                if (equals == std::string::npos || equals == 0) return std::string("expected KEY=JSON");
+                return nlohmann::json::accept(setting.substr(equals + 1))
+                           ? std::string()
+                           : "not a JSON value: " + setting.substr(equals + 1);
             },
             ""));
 
