@@ -131,7 +131,7 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
             ""));
     app.add_option("--info", options.infoSettings,
                    "Set a key of the app's Info.plist (repeatable; VALUE is JSON), as a build with that flag: "
-                   "SettingsManager.useAdaBot=true, SettingsManager.showTapToRecord=true")
+                   "SettingsManager.useAdaBot=true, SettingsManager.useZendeskHelpCenter=true")
         ->type_name("KEY=JSON")
         ->allow_extra_args(false)
         ->check(CLI::Validator(
