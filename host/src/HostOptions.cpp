@@ -46,6 +46,15 @@ std::string checkScript(const std::string& path) {
     return {};
 }
 
+// What is wrong with a "KEY=VALUE" setting (VALUE a JSON value when `json`), or nothing.
+std::string checkSetting(const std::string& setting, std::string_view form, bool json) {
+    const auto equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0) return "expected " + std::string(form);
+    const auto value = setting.substr(equals + 1);
+    if (json && !nlohmann::json::accept(value)) return "not a JSON value: " + value;
+    return {};
+}
+
 std::filesystem::path resolved(const std::filesystem::path& path) {
     return path.empty() ? path : std::filesystem::absolute(path).lexically_normal();
 }
@@ -122,27 +131,15 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
                    "advertising_identifier, identifier_for_vendor, attribution_token, attribution_error")
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false)
-        ->check(CLI::Validator(
-            [](const std::string& setting) {
-                const auto equals = setting.find('=');
-                return equals == std::string::npos || equals == 0 ? std::string("expected KEY=VALUE")
-                                                                  : std::string();
-            },
-            ""));
+        ->check(CLI::Validator([](const std::string& setting) { return checkSetting(setting, "KEY=VALUE", false); },
+                               ""));
     app.add_option("--info", options.infoSettings,
                    "Set a key of the app's Info.plist (repeatable; VALUE is JSON), as a build with that flag: "
                    "SettingsManager.useAdaBot=true, SettingsManager.useZendeskHelpCenter=true")
         ->type_name("KEY=JSON")
         ->allow_extra_args(false)
-        ->check(CLI::Validator(
-            [](const std::string& setting) {
-                const auto equals = setting.find('=');
-                if (equals == std::string::npos || equals == 0) return std::string("expected KEY=JSON");
-                return nlohmann::json::accept(setting.substr(equals + 1))
-                           ? std::string()
-                           : "not a JSON value: " + setting.substr(equals + 1);
-            },
-            ""));
+        ->check(CLI::Validator([](const std::string& setting) { return checkSetting(setting, "KEY=JSON", true); },
+                               ""));
 
     try {
         app.parse(static_cast<int>(own.size()), own.data());
