@@ -149,7 +149,8 @@ int runCommands(const HostOptions& options, CommandInterpreter& commands) {
 // The app's bundle: the resources shipped beside the program, with the
 // backend as the app API's base URL in every developer mode. Written afresh
 // into the data root at each start.
-bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& backend) {
+bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& backend,
+                      const std::vector<std::string>& infoSettings) {
     const auto bundle = dataRoot / "Quorvo.app";
     std::error_code ec;
     std::filesystem::remove_all(bundle, ec);
@@ -163,6 +164,11 @@ bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& 
     if (std::ifstream file(bundle / "Info.json"); file) {
         auto read = nlohmann::json::parse(file, nullptr, false);
         if (read.is_object()) info = std::move(read);
+    }
+    // The build's flags asked for on the command line (checked as KEY=JSON there).
+    for (const auto& setting : infoSettings) {
+        const auto equals = setting.find('=');
+        info[setting.substr(0, equals)] = nlohmann::json::parse(setting.substr(equals + 1));
     }
     for (const char* key : {"API URL", "DEV API URL", "CHINESE API URL"}) info[key] = backend;
     // The support services the sandbox plays: the help centre and chat, and
@@ -243,7 +249,7 @@ int runHost(const HostOptions& options) {
         platform::net::setTrustedCAFile(options.caFile);
     }
     platform::console::print(fmt::format("quorvo: backend {}", backend));
-    if (!prepareAppBundle(options.dataRoot, backend)) return 1;
+    if (!prepareAppBundle(options.dataRoot, backend, options.infoSettings)) return 1;
     // The backend also plays the identity provider of the phone sign-in.
     platform::services::Auth::setEndpoint(backend);
     // ... and the calendar provider's sign-in.

@@ -170,6 +170,18 @@ TEST_F(QuorvoProgram, AMalformedPushPayloadIsRefusedWithAMessage) {
     }
 }
 
+TEST_F(QuorvoProgram, InfoFlagsGoIntoTheAppsBundleButNotOverTheBackend) {
+    const auto ran = runQuorvo({"--data", dataRoot.string(), "--info", "SettingsManager.useAdaBot=true", "--info",
+                                "API URL=\"https://elsewhere.example\"", "--script", script("quit.txt", "quit\n")});
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    std::ifstream file(dataRoot / "Quorvo.app" / "Info.json");
+    std::stringstream info;
+    info << file.rdbuf();
+    EXPECT_THAT(info.str(), HasSubstr("\"SettingsManager.useAdaBot\": true"));
+    EXPECT_THAT(info.str(), HasSubstr("\"API URL\": \"https://127.0.0.1:"));
+    EXPECT_THAT(info.str(), Not(HasSubstr("elsewhere.example")));
+}
+
 TEST_F(QuorvoProgram, AFolderThatCannotBeMadeIsABadValue) {
     const auto file = script("plain", "a file");
     const auto ran = runQuorvo({"--data", file + "/data", "--script", script("quit.txt", "quit\n")});
