@@ -27,7 +27,6 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -178,8 +177,6 @@ public:
         reliefCalled_.notify_all();
         if (wakeup_ >= 0) wake();
         for (auto& thread : threads_) thread.join();
-        // Replies that came in on a starting thread are still reported.
-        for (auto& [t, result] : handedOver_) report(*t, std::move(result));
         if (multi_) {
             for (auto& [easy, t] : active_) {
                 curl_->curl_multi_remove_handle(multi_, easy);
@@ -200,41 +197,30 @@ public:
         auto transfer = std::make_shared<Transfer>();
         transfer->request = std::move(request);
         transfer->done = std::move(done);
-        std::optional<Error> failure;
         Finished finished;
         bool wakeNetwork = false;
         {
             std::lock_guard lock(mutex_);
-            failure = readyLocked();
+            std::optional<Error> failure = readyLocked();
             if (!failure) failure = setUp(*transfer);
-            if (!failure) {
+            if (failure) {
+                finished.emplace_back(transfer, TransportResult::failure(std::move(*failure)));
+            } else {
                 active_[transfer->easy] = transfer;
                 curl_->curl_multi_add_handle(multi_, transfer->easy);
                 // The request goes out from this thread now; the network
                 // thread sees its socket in the epoll set when it waits.
                 driveLocked(CURL_SOCKET_TIMEOUT, 0, finished);
                 releaseRetiredLocked();
-                // A reply can come in while curl is still at it here (on
-                // loopback, often). While a thread is in the loop (most
-                // likely woken by that reply already), its completion is
-                // that thread's to report, as any other's: the pool job goes
-                // to its donation instead of waking a pool worker.
-                if (owned_ && !finished.empty()) {
-                    std::move(finished.begin(), finished.end(), std::back_inserter(handedOver_));
-                    finished.clear();
-                    if (waitingUntil_ != Clock::time_point::min()) wakeNetwork = true;
-                }
-                if (timerDeadline_ < waitingUntil_) wakeNetwork = true;
+                wakeNetwork = timerDeadline_ < waitingUntil_;
                 // The loop's thread is running a completion's job: another
                 // one watches the sockets meanwhile.
                 if (!owned_ && !active_.empty()) callReliefLocked();
             }
         }
         if (wakeNetwork) wake();
-        // Failures found before anything was sent are reported on this
-        // thread, and so are transfers that finished while no thread was in
-        // the loop; a completion's job never runs inside start().
-        if (failure) report(*transfer, TransportResult::failure(std::move(*failure)));
+        // Failures found here are reported on this thread; a completion's
+        // job never runs inside start().
         for (auto& [t, result] : finished) report(*t, std::move(result));
         return std::make_shared<CurlCall>(weak_from_this(), transfer);
     }
@@ -342,25 +328,20 @@ private:
                 owned_ = owner = true;
                 reliefWanted_ = false;
             }
-            // Transfers that finished on a starting thread go out first,
-            // without waiting.
-            const auto deadline = handedOver_.empty() ? timerDeadline_ : Clock::time_point::min();
+            const auto deadline = timerDeadline_;
             waitingUntil_ = deadline;
             lock.unlock();
             int timeout = -1;
-            if (deadline == Clock::time_point::min()) {
-                timeout = 0;
-            } else if (deadline != Clock::time_point::max()) {
+            if (deadline != Clock::time_point::max()) {
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
                 timeout = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
             }
             const int n = ::epoll_wait(epoll_, events, 32, timeout);
+            Finished finished;
             lock.lock();
             // Awake: a new deadline is read before the next wait.
             waitingUntil_ = Clock::time_point::min();
             if (stopping_) return;
-            Finished finished = std::move(handedOver_);
-            handedOver_.clear();
             for (int i = 0; i < n; ++i) {
                 const int fd = events[i].data.fd;
                 if (fd == wakeup_) {
@@ -586,7 +567,6 @@ private:
     std::map<CURL*, std::shared_ptr<Transfer>> active_;
     std::vector<CURL*> spare_;
     std::vector<CURL*> retired_;  // finished, still on the multi handle
-    Finished handedOver_;          // finished inside start(), to report
 };
 
 void CurlCall::cancel() {
