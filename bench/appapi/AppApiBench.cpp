@@ -10,8 +10,11 @@
 // too) over the baseline's ("session_cpu", "pipeline_cpu") and the context
 // switches per request of each side ("curl_cs", "session_cs",
 // "pipeline_cs"): a thread hand-off costs a switch whether or not the
-// machine is busy; and the median microseconds per request of the baseline
-// and the pipeline ("curl_us", "pipeline_us").
+// machine is busy. Of those, the voluntary ones ("curl_vcs", "session_vcs",
+// "pipeline_vcs": a thread going to sleep until another wakes it) count the
+// hand-offs alone, without preemptions by other work on the machine. Last,
+// the median microseconds per request of the baseline and the pipeline
+// ("curl_us", "pipeline_us").
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -23,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -257,7 +261,7 @@ void BM_RequestManagerPipeline(benchmark::State& state) { runBatches(state, pipe
 // What one batch cost the whole process: wall and CPU seconds, context
 // switches.
 struct Cost {
-    double wall = -1, cpu = 0, switches = 0;
+    double wall = -1, cpu = 0, switches = 0, voluntary = 0;
 };
 
 template <class Batch>
@@ -267,14 +271,15 @@ Cost measured(Batch batch) {
         getrusage(RUSAGE_SELF, &u);
         const double cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-        return std::pair{cpu, static_cast<double>(u.ru_nvcsw + u.ru_nivcsw)};
+        return std::tuple{cpu, static_cast<double>(u.ru_nvcsw + u.ru_nivcsw), static_cast<double>(u.ru_nvcsw)};
     };
     const auto before = usage();
     Cost cost;
     cost.wall = batch();
     const auto after = usage();
-    cost.cpu = after.first - before.first;
-    cost.switches = after.second - before.second;
+    cost.cpu = std::get<0>(after) - std::get<0>(before);
+    cost.switches = std::get<1>(after) - std::get<1>(before);
+    cost.voluntary = std::get<2>(after) - std::get<2>(before);
     return cost;
 }
 
@@ -285,7 +290,8 @@ double median(std::vector<double> values) {
 
 void BM_PairedOverCurl(benchmark::State& state) {
     PlainCurl curl;
-    std::vector<double> session, pipeline, sessionCpu, pipelineCpu, curlCs, sessionCs, pipelineCs, curlUs, pipelineUs;
+    std::vector<double> session, pipeline, sessionCpu, pipelineCpu, curlCs, sessionCs, pipelineCs, curlVcs, sessionVcs,
+        pipelineVcs, curlUs, pipelineUs;
     int turn = 0;
     auto curlBatch = [&curl] { return curl.batch(); };
     for (auto _ : state) {
@@ -307,6 +313,9 @@ void BM_PairedOverCurl(benchmark::State& state) {
         curlCs.push_back(c.switches / kRequests);
         sessionCs.push_back(s.switches / kRequests);
         pipelineCs.push_back(p.switches / kRequests);
+        curlVcs.push_back(c.voluntary / kRequests);
+        sessionVcs.push_back(s.voluntary / kRequests);
+        pipelineVcs.push_back(p.voluntary / kRequests);
         curlUs.push_back(c.wall * 1e6 / kRequests);
         pipelineUs.push_back(p.wall * 1e6 / kRequests);
         state.SetIterationTime(c.wall + s.wall + p.wall);
@@ -319,6 +328,9 @@ void BM_PairedOverCurl(benchmark::State& state) {
     state.counters["curl_cs"] = median(curlCs);
     state.counters["session_cs"] = median(sessionCs);
     state.counters["pipeline_cs"] = median(pipelineCs);
+    state.counters["curl_vcs"] = median(curlVcs);
+    state.counters["session_vcs"] = median(sessionVcs);
+    state.counters["pipeline_vcs"] = median(pipelineVcs);
     state.counters["curl_us"] = median(curlUs);
     state.counters["pipeline_us"] = median(pipelineUs);
 }
