@@ -446,6 +446,12 @@ private:
         if (scheme != "https" && scheme != "http") {
             return makeURLError(URLErrorCode::unsupportedURL, r.url()->absoluteString());
         }
+        // The phone's transport security: plain http is refused before any
+        // byte leaves (every service of the app is https).
+        if (scheme == "http") {
+            return makeURLError(URLErrorCode::appTransportSecurityRequiresSecureConnection,
+                                r.url()->absoluteString());
+        }
         if (!r.hasValidHTTPMethod()) return makeURLError(URLErrorCode::badURL, r.url()->absoluteString());
         // A line break in a header field would let it add fields of its own,
         // and curl would cut a value at a NUL.
@@ -489,6 +495,8 @@ private:
         set(e, CURLOPT_ACCEPT_ENCODING, "");
         set(e, CURLOPT_FOLLOWLOCATION, 1L);
         set(e, CURLOPT_MAXREDIRS, 16L);
+        set(e, CURLOPT_PROTOCOLS_STR, "https");
+        set(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");  // nor a redirect to plain http
         set(e, CURLOPT_NOSIGNAL, 1L);
         set(e, CURLOPT_SSL_VERIFYPEER, 1L);
         set(e, CURLOPT_SSL_VERIFYHOST, 2L);

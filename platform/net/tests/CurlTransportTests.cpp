@@ -135,6 +135,14 @@ TEST_F(CurlAgainstSandbox, SchemesOtherThanHttpAreRefusedBeforeAnyTransfer) {
         ASSERT_TRUE(reply.error) << url;
         EXPECT_EQ(reply.error->code(), URLErrorCode::unsupportedURL) << url;
     }
+    // Plain http is refused as the phone's transport security does, before
+    // anything is sent (the sandbox would answer on its port).
+    auto plain = sandbox->baseURL();
+    plain.replace(0, std::string_view("https").size(), "http");
+    auto reply = fetch(URLRequest(URL::make(plain + "/echo")));
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->code(), URLErrorCode::appTransportSecurityRequiresSecureConnection);
+    EXPECT_TRUE(sandbox->receivedRequests().empty());
 }
 
 TEST_F(CurlAgainstSandbox, HeaderFieldsWithLineBreaksOrNULAreRefusedBeforeSending) {
