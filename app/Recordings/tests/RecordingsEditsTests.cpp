@@ -160,7 +160,7 @@ TEST_F(RecordingsEditsTest, ADeleteThatEndsAfterTheUserLeftPutsNothingBack) {
     servePage("/v3/recording", {callJSON("theirs", 5)});
     manager->refresh(false);
     advanceSeconds(3);
-    EXPECT_EQ(idsOf(manager->loadedCalls()), (std::vector<std::string>{"theirs", "memo"}));
+    EXPECT_EQ(idsOf(manager->loadedCalls()), (std::vector<std::string>{"theirs"})) << "the memo is the first user's";
     EXPECT_EQ(banner(), "");
 }
 

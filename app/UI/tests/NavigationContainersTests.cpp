@@ -121,6 +121,30 @@ TEST_F(NavigationContainersTest, SwitchingTheRootDismissesTheModalThenCrossFades
     EXPECT_EQ(window->subviews().back().get(), newRoot->view().get());
 }
 
+// A logout dismisses the settings animated and at once shows the login as
+// root: the switch waits for that dismissal instead of being refused and lost.
+TEST_F(NavigationContainersTest, SwitchingTheRootDuringAnAnimatedDismissalWaitsForItsEnd) {
+    auto oldRoot = std::make_shared<ViewController>();
+    auto window = show(oldRoot);
+    auto modal = std::make_shared<ViewController>();
+    modal->modalPresentationStyle = ModalPresentationStyle::fullScreen;
+    oldRoot->present(modal, false);
+    ui.settle();
+
+    oldRoot->dismiss(true);
+    ASSERT_TRUE(modal->isBeingDismissed());
+    auto newRoot = std::make_shared<ViewController>();
+    bool completed = false;
+    switchRootViewController(*window, newRoot, false, [&] { completed = true; });
+    EXPECT_EQ(window->rootViewController(), oldRoot);
+    world.advance(200ms);
+    EXPECT_EQ(window->rootViewController(), oldRoot);
+    world.advance(200ms);
+    EXPECT_EQ(oldRoot->presentedViewController(), nullptr);
+    EXPECT_EQ(window->rootViewController(), newRoot);
+    EXPECT_TRUE(completed);
+}
+
 TEST_F(NavigationContainersTest, SwitchingWithoutAnimationCompletesAtOnce) {
     auto window = show(std::make_shared<ViewController>());
     auto next = std::make_shared<ViewController>();
