@@ -314,8 +314,10 @@ void RecordingsManager::reset() {
     errorNextPage.reset();
     errorAudioDownload.reset();
     downloadFailures_.clear();
-    // The calls whose transcript the user asked for are theirs.
+    // The calls whose transcript the user asked for are theirs, and so is
+    // the call the player holds.
     platform::UserDefaults::standard()->removeObject(currentlyTranscribingIDsKey);
+    if (auto player = player_.lock(); player && player->loadedCall()) player->unloadCall();
     emptyCache();
     auto downloads = std::move(audioFileDownloads);
     audioFileDownloads.clear();

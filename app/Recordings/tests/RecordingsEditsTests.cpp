@@ -151,6 +151,15 @@ TEST_F(RecordingsEditsTest, ABackendDeleteTakesTheRowAtOnceAndPutsItBackWhenRefu
     EXPECT_EQ(idsOf(manager->calls()), (std::vector<std::string>{"c2", "memo"}));
 }
 
+TEST_F(RecordingsEditsTest, TheCallThePlayerHoldsIsUnloadedWhenTheUserLeaves) {
+    auto player = std::make_shared<Player>();
+    player->call = loaded("c1");
+    manager->setPlayer(player);
+    signOut();
+    EXPECT_EQ(player->unloads, 1);
+    EXPECT_FALSE(player->call);
+}
+
 TEST_F(RecordingsEditsTest, ADeleteThatEndsAfterTheUserLeftPutsNothingBack) {
     serve("DELETE", "/v3/call/c1", StubResponse{500, {}, "{}", 2s});
     const auto call = loaded("c1");

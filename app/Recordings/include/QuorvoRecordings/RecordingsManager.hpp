@@ -20,7 +20,7 @@
 // Session: a created session refreshes; a deleted one resets the store to
 // the signed-out state: every per-user field (calls, lists, cursors, page,
 // errors, flags, downloads, the audio cache and the stored list of calls
-// being transcribed) is cleared, and a reply or a
+// being transcribed) is cleared, the player lets go of its call, and a reply or a
 // delayed step that belongs to the ended session is dropped unseen, so
 // nothing of one user reaches the next.
 //
