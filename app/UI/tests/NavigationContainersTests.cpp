@@ -18,7 +18,19 @@ namespace {
 
 using namespace platform::ui;
 
-class NavigationContainersTest : public UIKitTest {};
+class NavigationContainersTest : public UIKitTest {
+protected:
+    /// `oldRoot` shown in `window`, presenting `modal` full screen.
+    void presentModalOverARoot() {
+        window = show(oldRoot);
+        modal->modalPresentationStyle = ModalPresentationStyle::fullScreen;
+        oldRoot->present(modal, false);
+        ui.settle();
+    }
+    std::shared_ptr<ViewController> oldRoot = std::make_shared<ViewController>();
+    std::shared_ptr<ViewController> modal = std::make_shared<ViewController>();
+    std::shared_ptr<Window> window;
+};
 
 TEST_F(NavigationContainersTest, NavigationBarInThePalettesColours) {
     writeInfo(R"({"Palette": "dark"})");
@@ -90,12 +102,7 @@ TEST_F(NavigationContainersTest, ShowAsRootOnAnEmptyWindowSetsTheRootDirectly) {
 }
 
 TEST_F(NavigationContainersTest, SwitchingTheRootDismissesTheModalThenCrossFades) {
-    auto oldRoot = std::make_shared<ViewController>();
-    auto window = show(oldRoot);
-    auto modal = std::make_shared<ViewController>();
-    modal->modalPresentationStyle = ModalPresentationStyle::fullScreen;
-    oldRoot->present(modal, false);
-    ui.settle();
+    presentModalOverARoot();
 
     auto newRoot = std::make_shared<ViewController>();
     newRoot->view()->setAccessibilityIdentifier("newRoot");
@@ -124,12 +131,7 @@ TEST_F(NavigationContainersTest, SwitchingTheRootDismissesTheModalThenCrossFades
 // A logout dismisses the settings animated and at once shows the login as
 // root: the switch waits for that dismissal instead of being refused and lost.
 TEST_F(NavigationContainersTest, SwitchingTheRootDuringAnAnimatedDismissalWaitsForItsEnd) {
-    auto oldRoot = std::make_shared<ViewController>();
-    auto window = show(oldRoot);
-    auto modal = std::make_shared<ViewController>();
-    modal->modalPresentationStyle = ModalPresentationStyle::fullScreen;
-    oldRoot->present(modal, false);
-    ui.settle();
+    presentModalOverARoot();
 
     oldRoot->dismiss(true);
     ASSERT_TRUE(modal->isBeingDismissed());
