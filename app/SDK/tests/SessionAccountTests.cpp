@@ -15,6 +15,7 @@
 #include "QuorvoSDK/LockdownService.hpp"
 #include "QuorvoSDK/PushService.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/RecordingsService.hpp"
 #include "QuorvoSDK/SessionService.hpp"
 #include "QuorvoSDK/SettingsObject.hpp"
 #include "QuorvoSDK/SettingsService.hpp"
@@ -242,6 +243,32 @@ TEST_F(SessionAccountTest, ActivationAdoptsASessionInOrderAndLogoutRemovesItEver
         EXPECT_EQ(line.text.find(sessionToken), std::string::npos) << line.text;
         EXPECT_EQ(line.text.find("5555550123"), std::string::npos) << line.text;
     }
+}
+
+// Whose memos on the device are seen: nobody's while signed out and while a
+// new session's account is not known yet, then that account's.
+TEST_F(SessionAccountTest, TheAccountStoreTellsWhoseMemosAreSeen) {
+    auto root = QuorvoSDK::make();
+    auto manager = AccountManager::make(root);
+    EXPECT_EQ(root->recordings->localOwner(), std::nullopt);
+    signIn(*root);
+    ASSERT_TRUE(pumpUntil([&] { return manager->info != nullptr; }));
+    ASSERT_TRUE(manager->info->id);
+    EXPECT_EQ(root->recordings->localOwner(), manager->info->id);
+
+    // The next launch knows it from the stored record at once.
+    const auto id = manager->info->id;
+    root->recordings->setLocalOwner(std::nullopt);
+    manager = AccountManager::make(root);
+    EXPECT_EQ(root->recordings->localOwner(), id);
+
+    // A session adopted over this one is nobody's until its account arrives.
+    root->sessionDidCreate();
+    EXPECT_EQ(root->recordings->localOwner(), std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return root->recordings->localOwner() == id; }));
+
+    root->deleteSession();
+    EXPECT_EQ(root->recordings->localOwner(), std::nullopt);
 }
 
 TEST_F(SessionAccountTest, AnAccountRefusalSignsOutAndALateReplyIsNotApplied) {
