@@ -95,14 +95,16 @@ std::size_t settleThreaded() {
             deadline = std::chrono::steady_clock::now() + limit;
             continue;
         }
-        if (detail::pool().idle() && main.pendingCount() == 0 && s.external.load() == 0) {
+        // Outside work hands its result on before it ends: its end is read
+        // first, so that what it handed on is seen.
+        if (s.external.load() == 0 && detail::pool().idle() && main.pendingCount() == 0) {
             Runtime::rethrowReportedFatal();
             return total;
         }
         std::unique_lock lock(s.activityMutex);
         auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
         s.activity.wait_until(lock, slice, [&] {
-            return main.pendingCount() > 0 || (detail::pool().idle() && s.external.load() == 0) ||
+            return main.pendingCount() > 0 || (s.external.load() == 0 && detail::pool().idle()) ||
                    s.fatalPending.load();
         });
         if (std::chrono::steady_clock::now() >= deadline) {
