@@ -37,6 +37,7 @@
 #include "CurlLibrary.hpp"
 #include "platform/concurrency/PoolDonation.hpp"
 #include "platform/concurrency/Runtime.hpp"
+#include "platform/core/NetworkPolicy.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/URLError.hpp"
 
@@ -445,6 +446,10 @@ private:
         const auto scheme = r.url()->scheme().value_or("");
         if (scheme != "https" && scheme != "http") {
             return makeURLError(URLErrorCode::unsupportedURL, r.url()->absoluteString());
+        }
+        if (!outsideNetworkAllowed() && !isLoopbackHost(r.url()->host().value_or(""))) {
+            return makeURLError(URLErrorCode::notConnectedToInternet, r.url()->absoluteString(),
+                                "only this machine is reachable here");
         }
         // The phone's transport security: plain http is refused before any
         // byte leaves (every service of the app is https).

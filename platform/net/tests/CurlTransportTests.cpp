@@ -145,6 +145,18 @@ TEST_F(CurlAgainstSandbox, SchemesOtherThanHttpAreRefusedBeforeAnyTransfer) {
     EXPECT_TRUE(sandbox->receivedRequests().empty());
 }
 
+// The unit tests' main keeps them off the outside network: another host fails
+// at once as offline, before any name lookup; this machine stays reachable.
+TEST_F(CurlAgainstSandbox, UnitTestsReachOnlyThisMachine) {
+    auto reply = fetch(URLRequest(URL::make("https://backend.example.com/v1/session")));
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->code(), URLErrorCode::notConnectedToInternet);
+    setTrustedCAFile(sandbox->caFile());
+    auto local = sandbox->baseURL();
+    local.replace(local.find("127.0.0.1"), std::string_view("127.0.0.1").size(), "localhost");
+    EXPECT_FALSE(fetch(URLRequest(URL::make(local + "/echo"))).error);
+}
+
 TEST_F(CurlAgainstSandbox, HeaderFieldsWithLineBreaksOrNULAreRefusedBeforeSending) {
     using namespace std::string_literals;
     setTrustedCAFile(sandbox->caFile());
