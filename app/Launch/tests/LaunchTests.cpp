@@ -319,6 +319,7 @@ TEST_F(Launch, TheAdvertiserTrackingFlagIsSetOnlyBeforeOS145) {
     } cases[] = {{"14.4", true}, {"13.7", true}, {"14.5", std::nullopt}, {"17.4", std::nullopt}};
     for (const auto& c : cases) {
         platform::runResetHooks();
+        platform::Bundle::setMainBundlePath(world.containerRoot().parent_path() / "bundle");
         world.updateProfile([&](platform::DeviceProfile& p) { p.systemVersion = c.version; });
         platform::ui::test::Driver ui;
         auto launched = AppDelegate::make();
