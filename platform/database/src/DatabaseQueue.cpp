@@ -59,6 +59,10 @@ DatabaseQueue::DatabaseQueue(const std::filesystem::path& path, Configuration co
         }
         if (!chosen) throw DatabaseError(DatabaseError::SQLITE_MISUSE_CODE, "unknown journal mode");
         db.fetchOne(std::string("PRAGMA journal_mode = ") + chosen);
+        // In write-ahead mode a commit is not flushed to disk by itself: the
+        // log is, at each checkpoint. A crash of the program loses nothing;
+        // a power loss may lose the last commits but never corrupts the file.
+        if (chosen == std::string_view("WAL")) db.execute("PRAGMA synchronous = NORMAL");
     }
 }
 
