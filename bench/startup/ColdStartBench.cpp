@@ -20,6 +20,9 @@
 //   BM_SandboxColdStartToReady  `quorvo-sandbox` with a fresh data directory
 //                               until it prints the line naming its URL
 //
+// QUORVO_BENCH_HOST names another build of the host to time (an earlier
+// commit's, for a before-and-after comparison on the same machine).
+//
 // Each run then ends the program (quit on the console, or SIGTERM) and
 // waits for it outside the timed part. Beside the wall time, "cpu_ms" is the
 // CPU time the program's threads had used when it was ready (from the
@@ -37,6 +40,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <filesystem>
 #include <map>
@@ -192,11 +196,16 @@ private:
     std::vector<std::string> order_;
 };
 
+std::string hostPath() {
+    const char* other = std::getenv("QUORVO_BENCH_HOST");
+    return other && *other ? other : QUORVO_HOST_PATH;
+}
+
 // Starts the host with `root` as its data root (container, keychain and
 // built-in sandbox under it) and times its answer to the first command.
 bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, StartCosts& costs) {
     const auto start = std::chrono::steady_clock::now();
-    Child host({QUORVO_HOST_PATH, "--data", root.string()});
+    Child host({hostPath(), "--data", root.string()});
     host.send("startup\n");
     if (!host.started() || !host.waitForOutput(kReadyMarker)) {
         state.SkipWithError("the host did not reach its prompt");
@@ -245,7 +254,7 @@ void BM_HostWarmStartToPrompt(benchmark::State& state) {
     for (auto _ : state) {
         if (first) {
             // The first start creates what the later ones reuse.
-            Child host({QUORVO_HOST_PATH, "--data", root.string()});
+            Child host({hostPath(), "--data", root.string()});
             host.send("startup\n");
             host.waitForOutput(kReadyMarker);
             host.send("quit\n");
