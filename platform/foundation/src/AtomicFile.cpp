@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -25,15 +26,26 @@ std::error_code lastError() { return {errno, std::generic_category()}; }
 class DiskFlusher {
 public:
     static DiskFlusher& shared() {
-        // Destroyed at exit after the last flush: nothing handed over is
-        // left unflushed when the program ends normally.
-        static DiskFlusher flusher;
-        return flusher;
+        // Never destroyed: a file may still be replaced while the program's
+        // static objects are destroyed. At exit the thread flushes what it
+        // was handed and stops; a file replaced after that is flushed by its
+        // writer, as is one of a child process.
+        static DiskFlusher* flusher = [] {
+            auto* made = new DiskFlusher;
+            std::atexit([] { shared().stop(); });
+            return made;
+        }();
+        return *flusher;
     }
 
     // Takes `fd` (closed once flushed) and the directory holding it.
     void add(int fd, std::string directory) {
         std::unique_lock lock(mutex_);
+        if (stopping_ || owner_ != ::getpid()) {
+            lock.unlock();
+            flushNow(fd, directory);
+            return;
+        }
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         // A backlog (a disk far slower than the writers) is not allowed to
         // grow: the writer then waits for the flushes as it always did.
@@ -46,21 +58,36 @@ public:
 
     void flushAll() {
         std::unique_lock lock(mutex_);
+        if (owner_ != ::getpid()) return;
         const auto target = queued_;
         idle_.wait(lock, [&] { return flushed_ >= target; });
     }
 
-    ~DiskFlusher() {
+private:
+    static constexpr std::size_t kMaxQueued = 256;
+
+    // Flushes the file (closing it; none when negative), then its directory.
+    static void flushNow(int fd, const std::string& directory) {
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+    }
+
+    void stop() {
         {
             std::lock_guard lock(mutex_);
+            if (owner_ != ::getpid()) return;  // a child's copy has no thread
             stopping_ = true;
         }
         wake_.notify_one();
         if (thread_.joinable()) thread_.join();
     }
-
-private:
-    static constexpr std::size_t kMaxQueued = 256;
 
     void run() {
         std::unique_lock lock(mutex_);
@@ -78,13 +105,7 @@ private:
                 ::fsync(fd);
                 ::close(fd);
             }
-            for (const auto& directory : directories) {
-                const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                if (dirFd >= 0) {
-                    ::fsync(dirFd);
-                    ::close(dirFd);
-                }
-            }
+            for (const auto& directory : directories) flushNow(-1, directory);
             lock.lock();
             flushed_ = batchEnd;
             idle_.notify_all();
@@ -99,6 +120,7 @@ private:
     unsigned long long queued_ = 0;
     unsigned long long flushed_ = 0;
     bool stopping_ = false;
+    const pid_t owner_ = ::getpid();
     std::thread thread_;
 };
 
