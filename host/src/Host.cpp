@@ -29,7 +29,6 @@
 #include "platform/core/WorldPaths.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/net/HttpTransport.hpp"
-#include "platform/net/Preload.hpp"
 #include "platform/system/SystemSettings.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/SystemPermissionAlerts.hpp"
@@ -216,9 +215,6 @@ int runHost(const HostOptions& options) {
         }
     }
     if (!makeDirectory(options.container, "--container")) return 2;
-    // The app goes on the network during its launch: libcurl is opened
-    // meanwhile, beside the sandbox's start.
-    platform::net::preloadTransportLibrary();
     bootVirtualTime(options.startTime);
     // The keychain lives outside the container: a new container (a reinstall)
     // keeps it, as on the device.

@@ -2,10 +2,8 @@
 
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/core/LateLibrary.hpp"
-#include "platform/net/Preload.hpp"
 
 namespace platform::net::detail {
 namespace {
@@ -46,16 +44,3 @@ const CurlLibrary* curlLibrary(const char** why) {
 }
 
 }  // namespace platform::net::detail
-
-namespace platform::net {
-
-void preloadTransportLibrary() {
-    // Joined at exit, so that the program never ends while the loader is busy.
-    struct Preloader {
-        std::thread thread{[] { detail::curlLibrary(); }};
-        ~Preloader() { thread.join(); }
-    };
-    static Preloader preloader;
-}
-
-}  // namespace platform::net
