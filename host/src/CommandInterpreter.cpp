@@ -14,6 +14,7 @@
 
 #include "Dependencies/DependencyValues.hpp"
 #include "DriverVerbs.hpp"
+#include "host/StartupCosts.hpp"
 #include "QuorvoManagers/AccessNumbersManager.hpp"
 #include "QuorvoManagers/PhoneAuthManager.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
@@ -119,6 +120,7 @@ constexpr CommandInfo kCommands[] = {
     {"remoteConfig", "KEY JSON",
      "the built-in sandbox's remote configuration sets KEY to the JSON value (the app sees it at its next launch)"},
     {"sandboxSetting", "KEY VALUE", "change a setting of the built-in sandbox (recordings.page_size 50, ...)"},
+    {"startup", "", "print what the start cost: each phase of the host's start and each start-up step, in ms"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -560,6 +562,9 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         }
         sandboxSetting(*key, *value);
         out_ << "sandboxSetting: " << *key << " = " << *value << std::endl;
+    } else if (name == "startup") {
+        if (!args.atEnd()) return Outcome::invalid;
+        StartupCosts::process().print(out_);
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {

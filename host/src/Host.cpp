@@ -22,6 +22,7 @@
 #include "Version.hpp"
 #include "host/CommandInterpreter.hpp"
 #include "host/HostOptions.hpp"
+#include "host/StartupCosts.hpp"
 #include "platform/concurrency/ManualClock.hpp"
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/core/Console.hpp"
@@ -226,6 +227,8 @@ int runHost(const HostOptions& options) {
     platform::setWorldPaths({options.container, options.dataRoot / "keychain"});
     platform::FileManager::prepareContainer();
     platform::console::print(fmt::format("quorvo: container {}", options.container.string()));
+    auto& costs = StartupCosts::process();
+    costs.phaseEnded("dataRoot");
 
     std::unique_ptr<quorvo::sandbox::Sandbox> sandbox;
     std::string backend = options.backend;
@@ -248,8 +251,10 @@ int runHost(const HostOptions& options) {
     } else if (!options.caFile.empty()) {
         platform::net::setTrustedCAFile(options.caFile);
     }
+    costs.phaseEnded("sandbox");
     platform::console::print(fmt::format("quorvo: backend {}", backend));
     if (!prepareAppBundle(options.dataRoot, backend, options.infoSettings)) return 1;
+    costs.phaseEnded("bundle");
     // The backend also plays the identity provider of the phone sign-in.
     platform::services::Auth::setEndpoint(backend);
     // ... and the calendar provider's sign-in.
@@ -269,9 +274,14 @@ int runHost(const HostOptions& options) {
     // active; what the console delivers reaches the running app.
     platform::ui::test::Driver ui;
     const auto app = quorvo::app::AppDelegate::make();
+    costs.phaseEnded("services");
     app->didFinishLaunching();
+    auto& launch = costs.phaseEnded("didFinishLaunching");
+    for (const auto& step : app->launchSteps) launch.steps.push_back({step.name, step.seconds, {}});
     app->didBecomeActive();
+    costs.phaseEnded("didBecomeActive");
     ui.runUntilIdle();
+    costs.phaseEnded("firstScreen");
 
     CommandInterpreter commands(ui, std::cout, std::cerr);
     commands.app.openURL = [app](std::string_view url) { return app->handleOpenURL(url); };
