@@ -354,7 +354,9 @@ TEST_F(Launch, WithoutTheConfigurationFileTheLaunchGoesOnWithoutFirebaseAndSignI
         ASSERT_TRUE(launched->didFinishLaunching());
         EXPECT_TRUE(launched->rootCoordinator) << "the launch went on";
         EXPECT_EQ(svc::FirebaseApp::app().has_value(), c.firebase) << (c.file ? c.file : "no file");
-        if (!c.firebase) EXPECT_TRUE(world.console().contains("[FirebaseCore]"));
+        if (!c.firebase) {
+            EXPECT_TRUE(world.console().contains("[FirebaseCore]"));
+        }
         EXPECT_EQ(svc::GIDSignIn::sharedInstance().clientID == "client", c.signIn);
         EXPECT_EQ(svc::SDKCallLog::calls("GoogleSignIn").empty(), !c.signIn) << "no earlier sign-in restored";
         ui.settle();
