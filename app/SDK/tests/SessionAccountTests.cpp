@@ -269,6 +269,7 @@ TEST_F(SessionAccountTest, TheAccountStoreTellsWhoseMemosAreSeen) {
 
     root->deleteSession();
     EXPECT_EQ(root->recordings->localOwner(), std::nullopt);
+    drain();  // the configuration refresh that logout starts
 }
 
 TEST_F(SessionAccountTest, AnAccountRefusalSignsOutAndALateReplyIsNotApplied) {
