@@ -288,15 +288,22 @@ TEST_F(SessionAccountTest, AnAccountRefusalSignsOutAndALateReplyIsNotApplied) {
     EXPECT_EQ(manager->info, nullptr);
     EXPECT_EQ(AccountManager::loadStoredInfo(), nullptr);
 
-    // A 401 without the session-invalid code reaches the store's own
-    // handling: logged, and the session is deleted.
+    // A 401 without the session-invalid code reaches the services' own
+    // handling: logged, and the session is deleted. The fan-out's account
+    // refresh and settings refresh both read "/v3/account"; whichever reply
+    // comes first signs out, and the other one is then no longer applied.
     stub("GET", "/v3/account", 401, "{}");
     useFake(*root);
     NotificationCounter deleted(NotificationSessionDeleted);
     root->sessionDidCreate();
     ASSERT_TRUE(pumpUntil([&] { return deleted.count == 1; }));
+    drain();
+    EXPECT_EQ(deleted.count, 1);
     EXPECT_EQ(root->currentSession(), nullptr);
-    EXPECT_TRUE(world.console().contains("[QuorvoSDK.AccountService] Failed to refresh account: 401 Error"));
+    const bool accountLogged =
+        world.console().contains("[QuorvoSDK.AccountService] Failed to refresh account: 401 Error");
+    const bool settingsLogged = world.console().contains(std::string(SettingsService::refreshFailedPrefix) + "401");
+    EXPECT_TRUE(accountLogged || settingsLogged);
 }
 
 TEST_F(SessionAccountTest, BadRepliesGiveTheirOwnMessages) {
