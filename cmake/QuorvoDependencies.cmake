@@ -54,7 +54,8 @@ if(NOT TARGET phonenumber::phonenumber)
     INTERFACE_LINK_LIBRARIES ${QUORVO_PROTOBUF_LIBRARY})
 endif()
 
-if(QUORVO_BUILD_TESTS)
+# The test environment (PlatformTesting) links GoogleTest; the fuzz targets use it too.
+if(QUORVO_BUILD_TESTS OR QUORVO_FUZZ)
   find_package(GTest REQUIRED)
 endif()
 if(QUORVO_BUILD_BENCH)

@@ -10,7 +10,11 @@
 // too) over the baseline's ("session_cpu", "pipeline_cpu") and the context
 // switches per request of each side ("curl_cs", "session_cs",
 // "pipeline_cs"): a thread hand-off costs a switch whether or not the
-// machine is busy.
+// machine is busy. Of those, the voluntary ones ("curl_vcs", "session_vcs",
+// "pipeline_vcs": a thread going to sleep until another wakes it) count the
+// hand-offs alone, without preemptions by other work on the machine. Last,
+// the median microseconds per request of the baseline and the pipeline
+// ("curl_us", "pipeline_us").
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -21,6 +25,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "QuorvoSDK/Request.hpp"
@@ -82,11 +89,34 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The response's header fields as name and value, as any client that hands
+// them on must split them.
+size_t collectHeader(char* data, size_t size, size_t count, void* user) {
+    auto* fields = static_cast<std::vector<std::pair<std::string, std::string>>*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        fields->clear();
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        fields->emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    }
+    return size * count;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The baseline: one easy handle, reused, sending the pipeline's header fields.
+// The baseline: one easy handle, reused, sending the request the pipeline
+// sends (its header fields, the encodings curl can decode, no "Expect"), over
+// the same TLS connection kind, reading the body into memory and splitting
+// the response's header fields.
 class PlainCurl {
 public:
     PlainCurl() {
@@ -96,6 +126,7 @@ public:
         for (const auto& [name, value] : quorvo::sdk::Request::defaultHeaders()) {
             headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
         }
+        headers_ = curl_slist_append(headers_, "Expect:");
         easy_ = curl_easy_init();
         curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, "GET");
@@ -106,6 +137,9 @@ public:
         curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collect);
         curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
+        curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, collectHeader);
+        curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &fields_);
+        curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
     }
     ~PlainCurl() {
         curl_easy_cleanup(easy_);
@@ -115,17 +149,25 @@ public:
     double batch() {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kRequests; ++i) {
-            body_.clear();
             if (curl_easy_perform(easy_) != CURLE_OK) return -1;
             long status = 0;
             curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
             if (status != 200) return -1;
+            // Each reply is handed on in buffers of its own, as the
+            // pipeline's are.
+            auto body = std::move(body_);
+            auto fields = std::move(fields_);
+            body_ = std::string();
+            fields_.clear();
+            benchmark::DoNotOptimize(body);
+            benchmark::DoNotOptimize(fields);
         }
         return secondsSince(start);
     }
 
 private:
     std::string url_, ca_, body_;
+    std::vector<std::pair<std::string, std::string>> fields_;
     curl_slist* headers_ = nullptr;
     CURL* easy_ = nullptr;
 };
@@ -219,7 +261,7 @@ void BM_RequestManagerPipeline(benchmark::State& state) { runBatches(state, pipe
 // What one batch cost the whole process: wall and CPU seconds, context
 // switches.
 struct Cost {
-    double wall = -1, cpu = 0, switches = 0;
+    double wall = -1, cpu = 0, switches = 0, voluntary = 0;
 };
 
 template <class Batch>
@@ -229,14 +271,15 @@ Cost measured(Batch batch) {
         getrusage(RUSAGE_SELF, &u);
         const double cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-        return std::pair{cpu, static_cast<double>(u.ru_nvcsw + u.ru_nivcsw)};
+        return std::tuple{cpu, static_cast<double>(u.ru_nvcsw + u.ru_nivcsw), static_cast<double>(u.ru_nvcsw)};
     };
     const auto before = usage();
     Cost cost;
     cost.wall = batch();
     const auto after = usage();
-    cost.cpu = after.first - before.first;
-    cost.switches = after.second - before.second;
+    cost.cpu = std::get<0>(after) - std::get<0>(before);
+    cost.switches = std::get<1>(after) - std::get<1>(before);
+    cost.voluntary = std::get<2>(after) - std::get<2>(before);
     return cost;
 }
 
@@ -247,7 +290,8 @@ double median(std::vector<double> values) {
 
 void BM_PairedOverCurl(benchmark::State& state) {
     PlainCurl curl;
-    std::vector<double> session, pipeline, sessionCpu, pipelineCpu, curlCs, sessionCs, pipelineCs;
+    std::vector<double> session, pipeline, sessionCpu, pipelineCpu, curlCs, sessionCs, pipelineCs, curlVcs, sessionVcs,
+        pipelineVcs, curlUs, pipelineUs;
     int turn = 0;
     auto curlBatch = [&curl] { return curl.batch(); };
     for (auto _ : state) {
@@ -269,6 +313,11 @@ void BM_PairedOverCurl(benchmark::State& state) {
         curlCs.push_back(c.switches / kRequests);
         sessionCs.push_back(s.switches / kRequests);
         pipelineCs.push_back(p.switches / kRequests);
+        curlVcs.push_back(c.voluntary / kRequests);
+        sessionVcs.push_back(s.voluntary / kRequests);
+        pipelineVcs.push_back(p.voluntary / kRequests);
+        curlUs.push_back(c.wall * 1e6 / kRequests);
+        pipelineUs.push_back(p.wall * 1e6 / kRequests);
         state.SetIterationTime(c.wall + s.wall + p.wall);
     }
     if (session.empty()) return;
@@ -279,6 +328,11 @@ void BM_PairedOverCurl(benchmark::State& state) {
     state.counters["curl_cs"] = median(curlCs);
     state.counters["session_cs"] = median(sessionCs);
     state.counters["pipeline_cs"] = median(pipelineCs);
+    state.counters["curl_vcs"] = median(curlVcs);
+    state.counters["session_vcs"] = median(sessionVcs);
+    state.counters["pipeline_vcs"] = median(pipelineVcs);
+    state.counters["curl_us"] = median(curlUs);
+    state.counters["pipeline_us"] = median(pipelineUs);
 }
 
 }  // namespace

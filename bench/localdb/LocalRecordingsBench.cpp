@@ -44,6 +44,8 @@ using quorvo::sdk::Recording;
 using quorvo::sdk::RecordingType;
 
 constexpr int kRecordings = 10'000;
+/// The account all the rows belong to.
+const std::string kOwner = "account-1";
 
 std::shared_ptr<platform::db::DatabaseQueue> migratedQueue(const std::filesystem::path& file) {
     std::filesystem::remove(file);
@@ -56,7 +58,7 @@ void insertRecordings(platform::db::Database& db, int count, RecordingType type,
     for (int i = 0; i < count; ++i) {
         Recording::insertLocal(db, prefix + std::to_string(i), platform::Date::withTimeIntervalSinceReferenceDate(i),
                                i % 3 ? std::optional<std::string>("Memo " + std::to_string(i)) : std::nullopt,
-                               30.0 + i % 600, FileType::m4a, type);
+                               30.0 + i % 600, FileType::m4a, type, kOwner);
     }
 }
 
@@ -88,7 +90,7 @@ void BM_FetchByType(benchmark::State& state) {
     auto queue = filledQueue(dir);
     for (auto _ : state) {
         auto rows = queue->read(
-            [](platform::db::Database& db) { return Recording::fetchByType(db, RecordingType::voiceRecording); });
+            [](platform::db::Database& db) { return Recording::fetchByType(db, RecordingType::voiceRecording, kOwner); });
         if (rows.size() != kRecordings || rows.front().id != "voice-9999") state.SkipWithError("wrong rows");
         benchmark::DoNotOptimize(rows);
     }
@@ -100,6 +102,7 @@ void BM_LocalCalls(benchmark::State& state) {
     bench::TempDir dir("localdb");
     quorvo::db::DatabaseManager::shared().setDbQueue(filledQueue(dir));
     quorvo::sdk::RecordingsService service{std::weak_ptr<quorvo::sdk::SDKContext>()};
+    service.setLocalOwner(kOwner);
     for (auto _ : state) {
         auto calls = service.localCalls();
         if (calls.size() != kRecordings) state.SkipWithError("wrong calls");
@@ -150,7 +153,8 @@ void rawInsertRecordings(RawConnection& connection, int count, RecordingType typ
     connection.exec("BEGIN IMMEDIATE TRANSACTION");
     sqlite3_stmt* insert = connection.prepare(
         "INSERT INTO \"recording\" (\"id\", \"created\", \"dateCreated\", \"service_id\", \"uri\", \"label\", "
-        "\"duration\", \"fileType\", \"recordingType\", \"memoCategories\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "\"duration\", \"fileType\", \"recordingType\", \"memoCategories\", \"owner\") "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < count; ++i) {
         const std::string id = prefix + std::to_string(i);
         const std::optional<std::string> label =
@@ -169,6 +173,7 @@ void rawInsertRecordings(RawConnection& connection, int count, RecordingType typ
         bindText(insert, 8, quorvo::sdk::rawValue(FileType::m4a));
         bindText(insert, 9, quorvo::sdk::rawValue(type));
         sqlite3_bind_null(insert, 10);
+        bindText(insert, 11, kOwner);
         if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error("insert failed");
         sqlite3_reset(insert);
     }
@@ -187,9 +192,10 @@ std::vector<Recording> rawFetchByType(RawConnection& connection, RecordingType t
     connection.exec("BEGIN DEFERRED TRANSACTION");
     sqlite3_stmt* select = connection.prepare(
         "SELECT \"id\", \"created\", \"service_id\", \"uri\", \"duration\", \"filetype\", \"recordingType\", "
-        "\"dateCreated\", \"label\", \"memoCategories\" FROM \"recording\" WHERE \"recordingType\" = ? "
-        "ORDER BY \"dateCreated\" DESC");
-    bindText(select, 1, quorvo::sdk::rawValue(type));
+        "\"dateCreated\", \"label\", \"memoCategories\", \"owner\" FROM \"recording\" "
+        "WHERE \"owner\" = ? AND \"recordingType\" = ? ORDER BY \"dateCreated\" DESC");
+    bindText(select, 1, kOwner);
+    bindText(select, 2, quorvo::sdk::rawValue(type));
     while (sqlite3_step(select) == SQLITE_ROW) {
         Recording r;
         r.id = columnText(select, 0);
@@ -208,6 +214,7 @@ std::vector<Recording> rawFetchByType(RawConnection& connection, RecordingType t
         if (sqlite3_column_type(select, 9) != SQLITE_NULL) {
             r.memoCategories = nlohmann::json::parse(columnText(select, 9)).get<std::vector<std::string>>();
         }
+        if (sqlite3_column_type(select, 10) != SQLITE_NULL) r.owner = columnText(select, 10);
         out.push_back(std::move(r));
     }
     sqlite3_finalize(select);
@@ -271,7 +278,7 @@ void BM_FetchOverRawSQLite(benchmark::State& state) {
         std::size_t rows = 0;
         const double seconds = bench::secondsOf([&] {
             rows = queue->read([](platform::db::Database& db) {
-                return Recording::fetchByType(db, RecordingType::voiceRecording);
+                return Recording::fetchByType(db, RecordingType::voiceRecording, kOwner);
             }).size();
         });
         return rows == kRecordings ? seconds : -1.0;

@@ -71,13 +71,14 @@ public:
                 quorvo::sdk::Recording::insertLocal(
                     db, "memo-" + std::to_string(i),
                     platform::Date::withTimeIntervalSinceReferenceDate(800'000'000.0 + i * 300), "Memo", 12,
-                    quorvo::sdk::FileType::m4a, quorvo::sdk::RecordingType::voiceRecording);
+                    quorvo::sdk::FileType::m4a, quorvo::sdk::RecordingType::voiceRecording, std::string("account-1"));
             }
         });
         quorvo::db::DatabaseManager::shared().setDbQueue(queue);
         auto root = std::make_shared<SignedOutRoot>();
-        manager = quorvo::recordings::RecordingsManager::make(root,
-                                                              std::make_shared<quorvo::sdk::RecordingsService>(root));
+        auto service = std::make_shared<quorvo::sdk::RecordingsService>(root);
+        service->setLocalOwner("account-1");
+        manager = quorvo::recordings::RecordingsManager::make(root, service);
         for (int page = 0; page < kFetched / kPage; ++page) {
             std::vector<Call> calls;
             for (int i = 0; i < kPage; ++i) calls.push_back(fetchedCall(page * kPage + i));

@@ -4,13 +4,24 @@
 //
 //   BM_HostColdStartToPrompt    `quorvo` in a fresh data directory (no
 //                               container, no local CA yet) until it answers
-//                               its first command (input from a pipe is a
-//                               script: no prompt, so `help` is sent at once
-//                               and read back)
+//                               its first command, which it reads once the
+//                               launched app shows its first screen (input
+//                               from a pipe is a script: no prompt, so the
+//                               command is sent at once and read back). The
+//                               command is `startup`: its answer, the cost of
+//                               each phase of the start and of each of the
+//                               app's start-up steps, is printed as a table
+//                               of medians over the runs ("loader" is spawn
+//                               to the program's first own initialiser: the
+//                               kernel, the dynamic loader and the shared
+//                               libraries' initialisers)
 //   BM_HostWarmStartToPrompt    the same with the directory of an earlier
 //                               run (container and CA exist)
 //   BM_SandboxColdStartToReady  `quorvo-sandbox` with a fresh data directory
 //                               until it prints the line naming its URL
+//
+// QUORVO_BENCH_HOST names another build of the host to time (an earlier
+// commit's, for a before-and-after comparison on the same machine).
 //
 // Each run then ends the program (quit on the console, or SIGTERM) and
 // waits for it outside the timed part. Beside the wall time, "cpu_ms" is the
@@ -26,9 +37,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,9 +90,8 @@ public:
     bool started() const { return pid_ > 0; }
 
     /// Reads standard output until `marker` has appeared (false at its end
-    /// or after 30 s).
+    /// or after 30 s); what was read is kept in `seen`.
     bool waitForOutput(const std::string& marker) {
-        std::string seen;
         char buffer[4096];
         for (;;) {
             if (seen.find(marker) != std::string::npos) return true;
@@ -87,6 +102,7 @@ public:
             seen.append(buffer, static_cast<std::size_t>(n));
         }
     }
+    std::string seen;
 
     /// CPU seconds used so far by the child's live threads.
     double cpuSeconds() const {
@@ -120,21 +136,89 @@ private:
     int output_ = -1;
 };
 
-// What `help` prints first.
-constexpr const char* kReadyMarker = "Commands (";
+// The last line of the host's answer to `startup`.
+constexpr const char* kReadyMarker = "startup: total";
+
+// The runs of one benchmark: each figure in ms, run by run. Rows keep the
+// order in which the host first named them.
+class StartCosts {
+public:
+    void add(const std::string& name, double ms) {
+        auto [it, added] = runs_.try_emplace(name);
+        if (added) order_.push_back(name);
+        it->second.push_back(ms);
+    }
+
+    // Reads the host's `startup` answer: the loader's share is the time from
+    // the spawn to the start the host reports (both on the monotonic clock).
+    bool addHostAnswer(const std::string& answer, std::chrono::steady_clock::time_point spawned) {
+        std::istringstream lines(answer);
+        std::string line;
+        bool began = false;
+        while (std::getline(lines, line)) {
+            constexpr std::string_view prefix = "startup: ";
+            if (!line.starts_with(prefix)) continue;
+            std::string rest = line.substr(prefix.size());
+            double seconds = 0;
+            if (std::sscanf(rest.c_str(), "began at %lf s", &seconds) == 1) {
+                const auto at = std::chrono::steady_clock::time_point(
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
+                add("loader", std::chrono::duration<double, std::milli>(at - spawned).count());
+                began = true;
+                continue;
+            }
+            const auto cut = rest.rfind(' ', rest.size() - 4);
+            if (!rest.ends_with(" ms") || cut == std::string::npos) continue;
+            add(rest.substr(0, cut), std::stod(rest.substr(cut + 1)));
+        }
+        return began;
+    }
+
+    static double median(std::vector<double> values) {
+        if (values.empty()) return 0;
+        std::ranges::sort(values);
+        const auto n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+    double median(const std::string& name) const {
+        const auto it = runs_.find(name);
+        return it == runs_.end() ? 0 : median(it->second);
+    }
+
+    void print(const std::string& title) const {
+        std::printf("\n%s: median of %zu runs, ms\n", title.c_str(), runs_.empty() ? 0 : runs_.begin()->second.size());
+        for (const auto& name : order_) std::printf("  %-34s %9.3f\n", name.c_str(), median(name));
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, std::vector<double>> runs_;
+    std::vector<std::string> order_;
+};
+
+std::string hostPath() {
+    const char* other = std::getenv("QUORVO_BENCH_HOST");
+    return other && *other ? other : QUORVO_HOST_PATH;
+}
 
 // Starts the host with `root` as its data root (container, keychain and
 // built-in sandbox under it) and times its answer to the first command.
-bool timeHostStart(benchmark::State& state, const std::filesystem::path& root) {
+bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, StartCosts& costs) {
     const auto start = std::chrono::steady_clock::now();
-    Child host({QUORVO_HOST_PATH, "--data", root.string()});
-    host.send("help\n");
+    Child host({hostPath(), "--data", root.string()});
+    host.send("startup\n");
     if (!host.started() || !host.waitForOutput(kReadyMarker)) {
         state.SkipWithError("the host did not reach its prompt");
         return false;
     }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    state.counters["cpu_ms"] += host.cpuSeconds() * 1e3;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    costs.add("spawn to answer (wall)", seconds * 1e3);
+    costs.add("CPU time at the answer", host.cpuSeconds() * 1e3);
+    if (!costs.addHostAnswer(host.seen, start)) {
+        state.SkipWithError("the host's startup command did not answer");
+        return false;
+    }
     host.send("quit\n");
     if (host.finish() != 0) {
         state.SkipWithError("the host did not quit cleanly");
@@ -143,38 +227,49 @@ bool timeHostStart(benchmark::State& state, const std::filesystem::path& root) {
     return true;
 }
 
-// cpu_ms is summed over the runs of a benchmark; the counter flag makes it a mean.
-void averageCpu(benchmark::State& state) {
-    state.counters["cpu_ms"].flags = benchmark::Counter::kAvgIterations;
+// The medians as counters and as a table of every phase and step.
+void reportHostStart(benchmark::State& state, const StartCosts& costs, const std::string& title) {
+    state.counters["median_ms"] = costs.median("spawn to answer (wall)");
+    state.counters["cpu_ms"] = costs.median("CPU time at the answer");
+    state.counters["loader_ms"] = costs.median("loader");
+    state.counters["launch_ms"] = costs.median("didFinishLaunching");
+    costs.print(title);
 }
 
 void BM_HostColdStartToPrompt(benchmark::State& state) {
+    StartCosts costs;
     for (auto _ : state) {
         const auto root = makeTemporaryDirectory();
-        const bool ok = timeHostStart(state, root);
+        const bool ok = timeHostStart(state, root, costs);
         std::filesystem::remove_all(root);
         if (!ok) break;
     }
-    averageCpu(state);
+    reportHostStart(state, costs, "host cold start (fresh data folder) to the first screen");
 }
 
 void BM_HostWarmStartToPrompt(benchmark::State& state) {
     const auto root = makeTemporaryDirectory();
+    StartCosts costs;
     bool first = true;
     for (auto _ : state) {
         if (first) {
             // The first start creates what the later ones reuse.
-            Child host({QUORVO_HOST_PATH, "--data", root.string()});
-            host.send("help\n");
+            Child host({hostPath(), "--data", root.string()});
+            host.send("startup\n");
             host.waitForOutput(kReadyMarker);
             host.send("quit\n");
             host.finish();
             first = false;
         }
-        if (!timeHostStart(state, root)) break;
+        if (!timeHostStart(state, root, costs)) break;
     }
     std::filesystem::remove_all(root);
-    averageCpu(state);
+    reportHostStart(state, costs, "host warm start (existing data folder) to the first screen");
+}
+
+// cpu_ms is summed over the runs of a benchmark; the counter flag makes it a mean.
+void averageCpu(benchmark::State& state) {
+    state.counters["cpu_ms"].flags = benchmark::Counter::kAvgIterations;
 }
 
 void BM_SandboxColdStartToReady(benchmark::State& state) {

@@ -5,9 +5,12 @@
 #include <variant>
 
 #include "host/HostOptions.hpp"
+#include "host/StartupCosts.hpp"
 
 int main(int argc, char** argv) {
+    quorvo::host::StartupCosts::process().phaseEnded("initialisers");
     auto parsed = quorvo::host::parseHostOptions(argc, argv, std::cout, std::cerr);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
+    quorvo::host::StartupCosts::process().phaseEnded("options");
     return quorvo::host::runHost(std::get<quorvo::host::HostOptions>(parsed));
 }

@@ -14,6 +14,7 @@
 
 #include "Dependencies/DependencyValues.hpp"
 #include "DriverVerbs.hpp"
+#include "host/StartupCosts.hpp"
 #include "QuorvoManagers/AccessNumbersManager.hpp"
 #include "QuorvoManagers/PhoneAuthManager.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
@@ -28,6 +29,7 @@
 #include "platform/foundation/JSONWriter.hpp"
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoSDK/Recording.hpp"
+#include "QuorvoSDK/RecordingsService.hpp"
 #include "platform/av/AudioFileWriter.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/av/AudioSession.hpp"
@@ -101,7 +103,7 @@ constexpr CommandInfo kCommands[] = {
     {"microphone", "FILE | tone HZ | silence", "what the microphone hears from now on: a sound file, a tone or silence"},
     {"voiceover", "on|off", "switch VoiceOver on or off in the device's accessibility settings"},
     {"screens", "", "print the class of every screen (view controller) shown since the start, one a line"},
-    {"memos", "", "print the voice memos the app stored: id, label and duration"},
+    {"memos", "", "print the signed-in user's voice memos on the device: id, label and duration"},
     {"login", "code NUMBER | verify CODE|sandbox | status",
      "send a login code to NUMBER, enter one (sandbox: the code the built-in sandbox sent), or show the session"},
     {"open", "URL", "the system opens URL in the app (quorvo://record, ...); prints whether the app handled it"},
@@ -118,6 +120,7 @@ constexpr CommandInfo kCommands[] = {
     {"remoteConfig", "KEY JSON",
      "the built-in sandbox's remote configuration sets KEY to the JSON value (the app sees it at its next launch)"},
     {"sandboxSetting", "KEY VALUE", "change a setting of the built-in sandbox (recordings.page_size 50, ...)"},
+    {"startup", "", "print what the start cost: each phase of the host's start and each start-up step, in ms"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -559,6 +562,9 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         }
         sandboxSetting(*key, *value);
         out_ << "sandboxSetting: " << *key << " = " << *value << std::endl;
+    } else if (name == "startup") {
+        if (!args.atEnd()) return Outcome::invalid;
+        StartupCosts::process().print(out_);
     } else if (name == "help") {
         return help(args);
     } else if (name == "quit" || name == "exit") {
@@ -1140,11 +1146,13 @@ CommandInterpreter::Outcome CommandInterpreter::memos() {
         out_ << "memos: the local database is not open\n" << std::flush;
         return Outcome::failed;
     }
-    const auto rows = queue->read([](platform::db::Database& db) {
-        return sdk::Recording::fetchByType(db, sdk::RecordingType::voiceRecording);
-    });
-    out_ << fmt::format("memos: {}\n", rows.size());
-    for (const auto& row : rows) {
+    // What the signed-in user has: the memos of other accounts on the device
+    // are not theirs to see.
+    const auto memos = sdk::QuorvoSDK::shared()->recordings->localCalls();
+    out_ << fmt::format("memos: {}\n", memos.size());
+    for (const auto& memo : memos) {
+        if (!memo.recordings || memo.recordings->empty()) continue;
+        const auto& row = memo.recordings->front();
         out_ << fmt::format("memo {} \"{}\" {:.1f} s {}\n", row.id, row.label.value_or(""), row.duration,
                             row.filetype == sdk::FileType::m4a ? "m4a" : "other");
     }

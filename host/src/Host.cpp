@@ -22,6 +22,7 @@
 #include "Version.hpp"
 #include "host/CommandInterpreter.hpp"
 #include "host/HostOptions.hpp"
+#include "host/StartupCosts.hpp"
 #include "platform/concurrency/ManualClock.hpp"
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/core/Console.hpp"
@@ -149,7 +150,8 @@ int runCommands(const HostOptions& options, CommandInterpreter& commands) {
 // The app's bundle: the resources shipped beside the program, with the
 // backend as the app API's base URL in every developer mode. Written afresh
 // into the data root at each start.
-bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& backend) {
+bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& backend,
+                      const std::vector<std::string>& infoSettings) {
     const auto bundle = dataRoot / "Quorvo.app";
     std::error_code ec;
     std::filesystem::remove_all(bundle, ec);
@@ -163,6 +165,11 @@ bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& 
     if (std::ifstream file(bundle / "Info.json"); file) {
         auto read = nlohmann::json::parse(file, nullptr, false);
         if (read.is_object()) info = std::move(read);
+    }
+    // The build's flags asked for on the command line (checked as KEY=JSON there).
+    for (const auto& setting : infoSettings) {
+        const auto equals = setting.find('=');
+        info[setting.substr(0, equals)] = nlohmann::json::parse(setting.substr(equals + 1));
     }
     for (const char* key : {"API URL", "DEV API URL", "CHINESE API URL"}) info[key] = backend;
     // The support services the sandbox plays: the help centre and chat, and
@@ -220,6 +227,8 @@ int runHost(const HostOptions& options) {
     platform::setWorldPaths({options.container, options.dataRoot / "keychain"});
     platform::FileManager::prepareContainer();
     platform::console::print(fmt::format("quorvo: container {}", options.container.string()));
+    auto& costs = StartupCosts::process();
+    costs.phaseEnded("dataRoot");
 
     std::unique_ptr<quorvo::sandbox::Sandbox> sandbox;
     std::string backend = options.backend;
@@ -242,8 +251,10 @@ int runHost(const HostOptions& options) {
     } else if (!options.caFile.empty()) {
         platform::net::setTrustedCAFile(options.caFile);
     }
+    costs.phaseEnded("sandbox");
     platform::console::print(fmt::format("quorvo: backend {}", backend));
-    if (!prepareAppBundle(options.dataRoot, backend)) return 1;
+    if (!prepareAppBundle(options.dataRoot, backend, options.infoSettings)) return 1;
+    costs.phaseEnded("bundle");
     // The backend also plays the identity provider of the phone sign-in.
     platform::services::Auth::setEndpoint(backend);
     // ... and the calendar provider's sign-in.
@@ -263,9 +274,14 @@ int runHost(const HostOptions& options) {
     // active; what the console delivers reaches the running app.
     platform::ui::test::Driver ui;
     const auto app = quorvo::app::AppDelegate::make();
+    costs.phaseEnded("services");
     app->didFinishLaunching();
+    auto& launch = costs.phaseEnded("didFinishLaunching");
+    for (const auto& step : app->launchSteps) launch.steps.push_back({step.name, step.seconds, {}});
     app->didBecomeActive();
+    costs.phaseEnded("didBecomeActive");
     ui.runUntilIdle();
+    costs.phaseEnded("firstScreen");
 
     CommandInterpreter commands(ui, std::cout, std::cerr);
     commands.app.openURL = [app](std::string_view url) { return app->handleOpenURL(url); };

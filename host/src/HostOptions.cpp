@@ -1,6 +1,7 @@
 #include "host/HostOptions.hpp"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,15 @@ std::string checkScript(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return path + " is a folder, not a script";
     if (!std::filesystem::exists(path, ec)) return "no such file: " + path;
+    return {};
+}
+
+// What is wrong with a "KEY=VALUE" setting (VALUE a JSON value when `json`), or nothing.
+std::string checkSetting(const std::string& setting, std::string_view form, bool json) {
+    const auto equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0) return "expected " + std::string(form);
+    const auto value = setting.substr(equals + 1);
+    if (json && !nlohmann::json::accept(value)) return "not a JSON value: " + value;
     return {};
 }
 
@@ -121,13 +131,15 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
                    "advertising_identifier, identifier_for_vendor, attribution_token, attribution_error")
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false)
-        ->check(CLI::Validator(
-            [](const std::string& setting) {
-                const auto equals = setting.find('=');
-                return equals == std::string::npos || equals == 0 ? std::string("expected KEY=VALUE")
-                                                                  : std::string();
-            },
-            ""));
+        ->check(CLI::Validator([](const std::string& setting) { return checkSetting(setting, "KEY=VALUE", false); },
+                               ""));
+    app.add_option("--info", options.infoSettings,
+                   "Set a key of the app's Info.plist (repeatable; VALUE is JSON), as a build with that flag: "
+                   "SettingsManager.useAdaBot=true, SettingsManager.useZendeskHelpCenter=true")
+        ->type_name("KEY=JSON")
+        ->allow_extra_args(false)
+        ->check(CLI::Validator([](const std::string& setting) { return checkSetting(setting, "KEY=JSON", true); },
+                               ""));
 
     try {
         app.parse(static_cast<int>(own.size()), own.data());

@@ -50,6 +50,13 @@ TEST(HostOptions, DeviceFactsRepeat) {
     EXPECT_THAT(p.options().deviceSettings, ElementsAre("system_version=16.1", "tracking_status=denied"));
 }
 
+TEST(HostOptions, InfoPlistKeysRepeatWithJSONValues) {
+    auto p = parse({"--data", "/q", "--info", "SettingsManager.useAdaBot=true", "--info", "AdaBotURL=\"https://x\""});
+    ASSERT_EQ(p.status(), -1) << p.err;
+    EXPECT_THAT(p.options().infoSettings,
+                ElementsAre("SettingsManager.useAdaBot=true", "AdaBotURL=\"https://x\""));
+}
+
 TEST(HostOptions, AStartTimeInUTC) {
     auto p = parse({"--data", "/q", "--time", "2026-12-17T12:30:05Z"});
     ASSERT_EQ(p.status(), -1) << p.err;
@@ -124,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--container", ""}, "--container: an empty path names no folder"},
                       BadLine{{"--device", "system_version"}, "KEY=VALUE"},
                       BadLine{{"--device", "a=1", "stray"}, "stray"},
+                      BadLine{{"--info", "SettingsManager.useAdaBot"}, "KEY=JSON"},
+                      BadLine{{"--info", "=true"}, "KEY=JSON"},
+                      BadLine{{"--info", "SettingsManager.useAdaBot=yes"}, "not a JSON value: yes"},
                       BadLine{{"--time", "2026-02-30T12:00:00Z"}, "UTC time"},
                       BadLine{{"--time", "2026-12-17 12:00"}, "UTC time"}),
     [](const auto& info) { return "Line" + std::to_string(info.index); });

@@ -170,6 +170,50 @@ TEST_F(QuorvoProgram, AMalformedPushPayloadIsRefusedWithAMessage) {
     }
 }
 
+TEST_F(QuorvoProgram, InfoFlagsGoIntoTheAppsBundleButNotOverTheBackend) {
+    const auto ran = runQuorvo({"--data", dataRoot.string(), "--info", "SettingsManager.useAdaBot=true", "--info",
+                                "API URL=\"https://elsewhere.example\"", "--script", script("quit.txt", "quit\n")});
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    std::ifstream file(dataRoot / "Quorvo.app" / "Info.json");
+    std::stringstream info;
+    info << file.rdbuf();
+    EXPECT_THAT(info.str(), HasSubstr("\"SettingsManager.useAdaBot\": true"));
+    EXPECT_THAT(info.str(), HasSubstr("\"API URL\": \"https://127.0.0.1:"));
+    EXPECT_THAT(info.str(), Not(HasSubstr("elsewhere.example")));
+}
+
+// `startup`: the phases of the start in the order they ran, the app's
+// start-up steps inside the launch, and a total that is their sum.
+TEST_F(QuorvoProgram, TheStartupCommandListsEachPhaseAndStepOfTheStart) {
+    const auto ran = runQuorvo({"--data", dataRoot.string(), "--script", script("startup.txt", "startup\nquit\n")});
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    std::vector<std::string> phases, steps;
+    double sum = 0, total = -1;
+    std::istringstream lines(ran.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("startup: ") || line.starts_with("startup: began at ")) continue;
+        const auto text = line.substr(9);
+        ASSERT_THAT(text, EndsWith(" ms")) << line;
+        const auto cut = text.rfind(' ', text.size() - 4);
+        const double ms = std::stod(text.substr(cut + 1));
+        EXPECT_GE(ms, 0) << line;
+        if (text.starts_with("  ")) {
+            steps.push_back(text.substr(2, cut - 2));
+        } else if (text.starts_with("total ")) {
+            total = ms;
+        } else {
+            phases.push_back(text.substr(0, cut));
+            sum += ms;
+        }
+    }
+    EXPECT_EQ(phases, (std::vector<std::string>{"initialisers", "options", "dataRoot", "sandbox", "bundle", "services",
+                                                "didFinishLaunching", "didBecomeActive", "firstScreen"}));
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front(), "synchronizeKeychainSession");
+    EXPECT_EQ(steps.back(), "recordingsScreen");
+    EXPECT_NEAR(total, sum, 0.001 * double(phases.size()));
+}
+
 TEST_F(QuorvoProgram, AFolderThatCannotBeMadeIsABadValue) {
     const auto file = script("plain", "a file");
     const auto ran = runQuorvo({"--data", file + "/data", "--script", script("quit.txt", "quit\n")});

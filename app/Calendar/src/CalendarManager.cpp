@@ -5,6 +5,7 @@
 #include "QuorvoSDK/ApiError.hpp"
 #include "QuorvoSDK/CalendarService.hpp"
 #include "QuorvoSDK/KeychainWrapper.hpp"
+#include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoUI/Delay.hpp"
 #include "platform/core/Console.hpp"
@@ -60,7 +61,29 @@ std::shared_ptr<CalendarManager> CalendarManager::shared() {
     return instance().get([] { return std::make_shared<CalendarManager>(); },
                           [](CalendarManager& manager) {
                               svc::GIDSignIn::sharedInstance().delegate = manager.weak_from_this();
+                              manager.observeSession();
                           });
+}
+
+void CalendarManager::observeSession() {
+    std::weak_ptr<CalendarManager> weak = weak_from_this();
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        shared_from_this(), std::string(sdk::NotificationSessionDeleted), nullptr,
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->forgetUser();
+        });
+}
+
+void CalendarManager::forgetUser() {
+    // Outcomes of requests begun for the user who left are dropped.
+    ++generation_;
+    logout();
+    calendarEvents = rx::ReplaySubject<std::vector<CalendarEvent>>::create(1);
+}
+
+bool CalendarManager::isCurrent(std::uint64_t generation, const std::weak_ptr<CalendarManager>& weak) {
+    auto self = weak.lock();
+    return self && self->generation_ == generation;
 }
 
 CalendarManager::CalendarManager() = default;
@@ -133,19 +156,20 @@ void CalendarManager::fetchEvents() {
         return;
     }
     std::weak_ptr<CalendarManager> weak = weak_from_this();
+    const auto generation = generation_;
     service()->fetchEvents(
         *authId, *name,
-        [weak](std::vector<CalendarEvent> events) {
-            if (auto self = weak.lock()) self->publish(std::move(events));
+        [weak, generation](std::vector<CalendarEvent> events) {
+            if (isCurrent(generation, weak)) weak.lock()->publish(std::move(events));
         },
-        [weak] {
-            if (auto self = weak.lock()) self->calendarEvents.onError(failure(cancelledMessage));
+        [weak, generation] {
+            if (isCurrent(generation, weak)) weak.lock()->calendarEvents.onError(failure(cancelledMessage));
         },
-        [weak](const platform::Error& error, bool) {
-            if (auto self = weak.lock()) self->calendarEvents.onError(asPointer(error));
+        [weak, generation](const platform::Error& error, bool) {
+            if (isCurrent(generation, weak)) weak.lock()->calendarEvents.onError(asPointer(error));
         },
-        [weak] {
-            if (weak.lock()) {
+        [weak, generation] {
+            if (isCurrent(generation, weak)) {
                 platform::NotificationCenter::defaultCenter()->post(std::string(logoutOnTokenExpiredNotification));
             }
         },
@@ -156,12 +180,13 @@ void CalendarManager::fetchEvents() {
 
 rx::Single<CalendarEvent> CalendarManager::updateEvent(const CalendarEvent& event) {
     std::weak_ptr<CalendarManager> weak = weak_from_this();
-    return rx::Single<CalendarEvent>::create([weak, event](const rx::SingleObserver<CalendarEvent>& observer) {
+    return rx::Single<CalendarEvent>::create([weak, event, generation = generation_](
+                                                 const rx::SingleObserver<CalendarEvent>& observer) {
         service()->updateEvent(
             event,
-            [weak, event, observer](CalendarEvent reply) {
+            [weak, event, observer, generation](CalendarEvent reply) {
                 observer.success(reply);
-                if (auto self = weak.lock()) self->replaceEvent(event);
+                if (isCurrent(generation, weak)) weak.lock()->replaceEvent(event);
             },
             [observer] { observer.failure(failure(cancelledMessage)); },
             [observer](const platform::Error& error, bool) { observer.failure(asPointer(error)); });
@@ -171,12 +196,12 @@ rx::Single<CalendarEvent> CalendarManager::updateEvent(const CalendarEvent& even
 
 rx::Completable CalendarManager::deleteEvent(const CalendarEvent& event) {
     std::weak_ptr<CalendarManager> weak = weak_from_this();
-    return rx::Completable::create([weak, event](const rx::CompletableObserver& observer) {
+    return rx::Completable::create([weak, event, generation = generation_](const rx::CompletableObserver& observer) {
         service()->deleteEvent(
             event,
-            [weak, event, observer] {
+            [weak, event, observer, generation] {
                 observer.completed();
-                if (auto self = weak.lock()) self->removeEvent(event);
+                if (isCurrent(generation, weak)) weak.lock()->removeEvent(event);
             },
             [observer] { observer.error(failure(cancelledMessage)); },
             [observer](const platform::Error& error, bool) { observer.error(asPointer(error)); });
@@ -196,11 +221,13 @@ void CalendarManager::exchangeServerAuthCode(const std::optional<std::string>& c
         return;
     }
     std::weak_ptr<CalendarManager> weak = weak_from_this();
+    const auto generation = generation_;
     service()->sendAuthCode(
         *code,
-        [weak](std::string authId, std::string calendarId) {
+        [weak, generation](std::string authId, std::string calendarId) {
+            // A link made for a user who has left is not kept for the next.
+            if (!isCurrent(generation, weak)) return;
             auto self = weak.lock();
-            if (!self) return;
             self->setCalendarAuthId(authId);
             self->setCalendarName(calendarId);
             ui::delay(signedInDelay, [weak] {

@@ -229,6 +229,34 @@ TEST_F(CalendarManagerTest, LogoutForgetsTheListAndIdsAndDisconnectsTheClient) {
     EXPECT_EQ(seen.errors.back(), CalendarManager::noCalendarIdMessage);
 }
 
+// The app's logout: the next user finds no calendar link, no meetings
+// replayed, and the first user's fetch still in flight lands nowhere.
+TEST_F(CalendarManagerTest, TheAppsLogoutForgetsTheCalendarAndDropsItsFetchInFlight) {
+    startSignIn();
+    ASSERT_TRUE(follow("Allow"));
+    ASSERT_TRUE(settleUntil([&] { return manager->calendarName().has_value(); }));
+    world.advance(150ms);
+    manager->fetchEvents();
+    ASSERT_TRUE(settleUntil([&] { return manager->lastEvents.has_value(); }));
+    Seen before;
+    before.watch(manager->calendarEvents.asObservable());
+    ASSERT_EQ(before.lists.size(), 1u);
+
+    manager->fetchEvents();  // still in flight at the logout
+    quorvo::sdk::QuorvoSDK::shared()->session->deleteSession();
+    EXPECT_FALSE(manager->lastEvents);
+    EXPECT_FALSE(manager->calendarAuthId());
+    EXPECT_FALSE(manager->calendarName());
+    Seen after;
+    after.watch(manager->calendarEvents.asObservable());
+    settleUntil([] { return false; });
+    EXPECT_TRUE(after.lists.empty()) << "nothing of the first user is replayed or delivered";
+    EXPECT_TRUE(after.errors.empty());
+    EXPECT_EQ(before.lists.size(), 1u);
+    EXPECT_FALSE(manager->lastEvents);
+    EXPECT_FALSE(manager->isSignedIn());
+}
+
 }  // namespace
 
 namespace {

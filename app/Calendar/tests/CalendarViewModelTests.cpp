@@ -115,7 +115,7 @@ TEST_F(CalendarViewModelTest, AnExpiredAuthorisationSignsEveryLivingModelOut) {
     EXPECT_FALSE(manager->calendarName());
 }
 
-TEST_F(CalendarViewModelTest, AFailedSignOutKeepsTheCalendarAndShowsABanner) {
+TEST_F(CalendarViewModelTest, AFailedSignOutShowsABannerAndDoesNotSignTheScreenOut) {
     auto window = show(std::make_shared<platform::ui::ViewController>());
     linkCalendar();
     int logouts = 0;
@@ -127,8 +127,11 @@ TEST_F(CalendarViewModelTest, AFailedSignOutKeepsTheCalendarAndShowsABanner) {
     ASSERT_TRUE(settleUntil([&] { return !errors.empty(); }));
     ui.settle();
     EXPECT_EQ(logouts, 0);
-    EXPECT_TRUE(manager->calendarAuthId());
     EXPECT_EQ(ui.text(byId("AlertBannerLabel")), errors[0]);
+    // The refusal ended the app's session, and the calendar link of the user
+    // who left went with it.
+    EXPECT_FALSE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
+    EXPECT_FALSE(manager->calendarAuthId());
 }
 
 }  // namespace

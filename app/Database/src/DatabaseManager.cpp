@@ -74,6 +74,14 @@ const std::vector<DatabaseManager::NamedMigration>& DatabaseManager::migrations(
                  "\"transcript\" TEXT, "
                  "\"timeStamp\" TEXT)");
          }},
+        // Each row belongs to the account that made it on this device; the
+        // rows of before have none until the first account signed in after
+        // this migration adopts them.
+        {"recording_v4",
+         [](Database& db) {
+             db.execute("ALTER TABLE \"recording\" ADD COLUMN \"owner\" TEXT");
+             db.execute("CREATE INDEX \"recording_owner\" ON \"recording\" (\"owner\", \"recordingType\")");
+         }},
     };
     return all;
 }

@@ -45,21 +45,21 @@ protected:
     platform::test::World world;
 };
 
-TEST_F(DatabaseManagerTest, SetupCreatesTheFileWithTheFourMigrationsInOrder) {
+TEST_F(DatabaseManagerTest, SetupCreatesTheFileWithTheFiveMigrationsInOrder) {
     EXPECT_EQ(DatabaseManager::shared().dbQueue(), nullptr);
     DatabaseManager::setupDatabase();
     auto q = DatabaseManager::shared().dbQueue();
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->path(), file().string());
     EXPECT_EQ(q->journalMode(), "wal");
-    EXPECT_THAT(appliedInOrder(*q), ElementsAre("recording_v1", "recording_v2", "recording_v3", "transcription_v1"));
+    EXPECT_THAT(appliedInOrder(*q), ElementsAre("recording_v1", "recording_v2", "recording_v3", "transcription_v1", "recording_v4"));
     q->read([](Database& db) {
         EXPECT_THAT(db.columns("recording"),
                     ElementsAre(ColumnInfo{"id", "TEXT", true}, ColumnInfo{"service_id", "TEXT"}, ColumnInfo{"uri", "TEXT"},
                                 ColumnInfo{"created", "TEXT", true}, ColumnInfo{"dateCreated", "DATE"},
                                 ColumnInfo{"duration", "DOUBLE", true}, ColumnInfo{"fileType", "TEXT", true},
                                 ColumnInfo{"recordingType", "TEXT", true}, ColumnInfo{"label", "TEXT"},
-                                ColumnInfo{"memoCategories", ""}));
+                                ColumnInfo{"memoCategories", ""}, ColumnInfo{"owner", "TEXT"}));
         EXPECT_THAT(db.columns("transcriptionObject"),
                     ElementsAre(ColumnInfo{"uuid", "TEXT", false, std::nullopt, 1}, ColumnInfo{"words", "BLOB"},
                                 ColumnInfo{"transcriptionData", ""}, ColumnInfo{"tempTranscriptionData", ""},
@@ -110,13 +110,40 @@ TEST_F(DatabaseManagerTest, SetupOnAFullyMigratedFileChangesNothing) {
     EXPECT_EQ(q->read([](Database& db) { return db.fetchAll("SELECT id FROM recording").size(); }), 1u);
 }
 
-TEST_F(DatabaseManagerTest, SetupOnAFileWithTheFirstTwoRunsTheOtherTwoInOrder) {
+TEST_F(DatabaseManagerTest, SetupOnAFileWithTheFirstTwoRunsTheOthersInOrder) {
     prepareFile(2);
     DatabaseManager::setupDatabase();
     auto q = DatabaseManager::shared().dbQueue();
     ASSERT_NE(q, nullptr);
-    EXPECT_THAT(appliedInOrder(*q), ElementsAre("recording_v1", "recording_v2", "recording_v3", "transcription_v1"));
+    EXPECT_THAT(appliedInOrder(*q), ElementsAre("recording_v1", "recording_v2", "recording_v3", "transcription_v1", "recording_v4"));
     EXPECT_TRUE(q->read([](Database& db) { return db.tableExists("transcriptionResult"); }));
+}
+
+// A database of the version before owners: every row and transcript stays,
+// each recording row without an owner, and the owner's index is made.
+TEST_F(DatabaseManagerTest, AFileOfTheVersionBeforeOwnersGetsTheOwnerColumnAndKeepsEveryRow) {
+    prepareFile(4, [](Database& db) {
+        for (const char* id : {"memo-1", "memo-2"}) {
+            db.execute("INSERT INTO recording (id, created, dateCreated, duration, fileType, recordingType, label, "
+                       "memoCategories) VALUES (?, '', 100, 5, 'm4a', 'voiceRecording', ?, '[\"work\"]')",
+                       {id, std::string("label of ") + id});
+        }
+        db.execute("INSERT INTO transcriptionObject (uuid, text) VALUES ('memo-1', 'hello')");
+    });
+    DatabaseManager::setupDatabase();
+    auto q = DatabaseManager::shared().dbQueue();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(appliedInOrder(*q).back(), "recording_v4");
+    q->read([](Database& db) {
+        const auto rows = db.fetchAll("SELECT id, label, memoCategories, owner FROM recording ORDER BY id");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].text("label"), "label of memo-1");
+        EXPECT_EQ(rows[1].text("memoCategories"), "[\"work\"]");
+        for (const auto& row : rows) EXPECT_EQ(row.optionalText("owner"), std::nullopt);
+        EXPECT_EQ(db.fetchAll("SELECT text FROM transcriptionObject").size(), 1u);
+        EXPECT_EQ(db.fetchAll("SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'recording_owner'").size(),
+                  1u);
+    });
 }
 
 TEST_F(DatabaseManagerTest, AFailedMigrationLeavesTheDatabaseUnavailable) {
@@ -144,7 +171,7 @@ TEST_F(DatabaseManagerTest, AFileThatIsNoDatabaseIsReportedAndLeftAlone) {
 }
 
 TEST_F(DatabaseManagerTest, AFileWithTheTablesOfAKnownVersionButNoRecordIsAdopted) {
-    for (std::size_t version : {1u, 2u, 4u}) {
+    for (std::size_t version : {1u, 2u, 4u, 5u}) {
         SCOPED_TRACE(version);
         std::filesystem::remove_all(file().parent_path());
         prepareFile(version, [](Database& db) {
@@ -157,7 +184,7 @@ TEST_F(DatabaseManagerTest, AFileWithTheTablesOfAKnownVersionButNoRecordIsAdopte
         auto q = DatabaseManager::shared().dbQueue();
         ASSERT_NE(q, nullptr);
         EXPECT_THAT(appliedInOrder(*q),
-                    ElementsAre("recording_v1", "recording_v2", "recording_v3", "transcription_v1"));
+                    ElementsAre("recording_v1", "recording_v2", "recording_v3", "transcription_v1", "recording_v4"));
         EXPECT_EQ(q->read([](Database& db) { return db.fetchAll("SELECT id FROM recording").size(); }), 1u)
             << "the recordings are kept";
         EXPECT_TRUE(q->read([](Database& db) { return db.tableExists("transcriptionResult"); }));
@@ -180,7 +207,7 @@ TEST_F(DatabaseManagerTest, AFileWithUnknownTablesAndNoRecordIsSetAsideReportedA
         auto q = DatabaseManager::shared().dbQueue();
         ASSERT_NE(q, nullptr) << "the app runs on a new database";
         EXPECT_THAT(appliedInOrder(*q),
-                    ElementsAre("recording_v1", "recording_v2", "recording_v3", "transcription_v1"));
+                    ElementsAre("recording_v1", "recording_v2", "recording_v3", "transcription_v1", "recording_v4"));
         EXPECT_TRUE(world.console().contains("was kept as"));
         const auto aside = file().string() + ".unrecognized-" + std::to_string(n);
         ASSERT_TRUE(std::filesystem::exists(aside)) << "each one kept under its own number";

@@ -33,6 +33,7 @@
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/SessionService.hpp"
 #include "QuorvoUI/AlertManager.hpp"
+#include "platform/uikit/AlertController.hpp"
 #include "QuorvoOnboarding/ConsentManager.hpp"
 #include "QuorvoOnboarding/ConsentViewController.hpp"
 #include "QuorvoOnboarding/OnboardingConsentViewController.hpp"
@@ -62,6 +63,11 @@
 #include "QuorvoCalendar/CalendarManager.hpp"
 #include "platform/services/GoogleSignIn.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
+#include "platform/core/ResettableSetting.hpp"
+#include "platform/services/FacebookSettings.hpp"
+#include "platform/services/FirebaseApp.hpp"
+#include "platform/services/Lokalise.hpp"
+#include "platform/system/OperatingSystemVersion.hpp"
 
 namespace quorvo::app {
 
@@ -77,6 +83,12 @@ std::weak_ptr<AppDelegate>& currentSlot() {
 using platform::hasLaunchArgument;
 
 bool hasSession() { return sdk::QuorvoSDK::shared()->sessionService().current != nullptr; }
+
+platform::ResettableSetting<LokaliseSettings>& lokaliseSettings() {
+    static platform::ResettableSetting<LokaliseSettings> setting("quorvo.app.LokaliseSettings",
+                                                                 [] { return LokaliseSettings::defaults(); });
+    return setting;
+}
 
 }  // namespace
 
@@ -95,6 +107,23 @@ std::shared_ptr<AppDelegate> AppDelegate::current() { return currentSlot().lock(
 AppDelegate::Actions& AppDelegate::actions() {
     static Actions table;
     return table;
+}
+
+LokaliseSettings LokaliseSettings::defaults() {
+    return {"7e3b4a90c1f8d62e5b7a49.50413976", "5c7d1b9e0f36a2d84e71c09b3f5a6e2d7c18b04f"};
+}
+
+LokaliseSettings LokaliseSettings::current() { return lokaliseSettings().current(); }
+
+void LokaliseSettings::setCurrent(LokaliseSettings settings) { lokaliseSettings().set(std::move(settings)); }
+
+void AppDelegate::setupLokalise() {
+    using Type = svc::Lokalise::LocalizationType;
+    auto& lokalise = svc::Lokalise::shared();
+    const auto settings = LokaliseSettings::current();
+    lokalise.setProjectID(settings.projectID, settings.token);
+    lokalise.swizzleMainBundle();
+    lokalise.setLocalizationType(isSandboxReceiptEnvironment() ? Type::prerelease : Type::release);
 }
 
 bool AppDelegate::isSandboxReceiptEnvironment() {
@@ -138,10 +167,12 @@ bool AppDelegate::didFinishLaunching() {
     step("setupLogging", [] { setupLogging(); });
     step("resetForUITesting", [] { resetForUITesting(); });
     step("idleTimerDisabled", [&] { application->setIdleTimerDisabled(true); });
+    step("setupLokalise", [] { setupLokalise(); });
     step("setupZendesk", [] { setupZendesk(); });
-    // The outside SDKs (localisation, support, social, calendar sign-in,
-    // crash reporting) have no counterpart here: their keys are read by the
-    // modules that bring them.
+    // The launch options: the launcher starts the app with none.
+    step("facebookDidFinishLaunching", [] { svc::FacebookApplicationDelegate::didFinishLaunching(std::nullopt); });
+    step("setupGoogleSignIn", [] { setupGoogleSignIn(); });
+    step("configureFirebase", [] { svc::FirebaseApp::configure(); });
     step("settingsManager", [] { managers::SettingsManager::shared(); });
     step("accessNumbersManager", [] {
         managers::AccessNumbersManager::shared()->setup();
@@ -156,7 +187,6 @@ bool AppDelegate::didFinishLaunching() {
     step("analyticsManager", [] { managers::AnalyticsManager::shared(); });
     step("trackLaunch", [] { managers::AnalyticsManager::shared()->trackLaunch(); });
     step("corvaneManager", [] { managers::CorvaneManager::shared(); });
-    step("contactsManager", [] { managers::ContactsManager::shared(); });
     step("appDelegateWindow", [this] {
         std::weak_ptr<AppDelegate> weak = weak_from_this();
         ui::setAppDelegateWindow([weak]() -> std::shared_ptr<platform::ui::Window> {
@@ -168,6 +198,7 @@ bool AppDelegate::didFinishLaunching() {
         onboarding::registerConsentStoryboard();
         onboarding::ConsentManager::shared()->start();
     });
+    step("contactsManager", [] { managers::ContactsManager::shared(); });
     step("lockdownManager", [] {
         LockdownManager::shared()->start();
         // A new session's account refresh checks the lockdown again (a
@@ -184,6 +215,9 @@ bool AppDelegate::didFinishLaunching() {
             if (auto self = weak.lock()) self->didFailToRegisterForRemoteNotifications(error);
         };
         PushNotificationsManager::shared()->start();
+        PushNotificationsManager::shared()->actions.fetchCalendarEvents = [] {
+            calendar::CalendarManager::shared()->fetchEvents();
+        };
     });
     step("recordingsManager", [] {
         // Made now: a stored session gets its first refresh.
@@ -212,6 +246,9 @@ bool AppDelegate::didFinishLaunching() {
                                 platform::app::Application::shared()->setShortcutItems({});
                             });
     });
+    step("advertiserTrackingEnabled", [] {
+        if (!platform::system::isOperatingSystemAtLeast(14, 5)) svc::FacebookSettings::setAdvertiserTrackingEnabled(true);
+    });
     step("shortcutItems", [] {
         if (hasSession()) setupShortcutItems();
     });
@@ -231,7 +268,10 @@ bool AppDelegate::didFinishLaunching() {
             std::cout << databaseErrorPrefix << e.what() << std::endl;
         }
     });
-    step("launchReports", [] { svc::AppsFlyerLib::shared().start(); });
+    step("launchReports", [] {
+        svc::AppsFlyerLib::shared().start();
+        svc::FacebookAppEvents::activateApp();
+    });
     step("appLaunchCount", [] { managers::QvoReviewManager::shared()->incrementAppLaunchCount(); });
     step("recordFlow", [] {
         record::registerRecordInterfaceFiles();
@@ -276,11 +316,6 @@ bool AppDelegate::didFinishLaunching() {
         player::registerPlayerScreens();
         transcriptions::registerTranscribeLanguagesScreen();
         player::connectPlayerToRecordings();
-        recordings::RecordingsListViewController::makeTranscriptionsScreen =
-            [](const sdk::TranscriptionObject& transcript,
-               const sdk::Call& call) -> std::shared_ptr<platform::ui::ViewController> {
-            return player::makeTranscriptScreen(std::make_shared<sdk::TranscriptionObject>(transcript), call);
-        };
     });
     step("tutorials", [] {
         // The tutorial screen (settings, main screen, automatic recording)
@@ -288,7 +323,6 @@ bool AppDelegate::didFinishLaunching() {
         tutorials::registerTutorialInterfaceFiles();
         registerTutorialStep();
     });
-    step("setupGoogleSignIn", [] { setupGoogleSignIn(); });
     step("recordingsScreen", [] {
         // The recordings screen (the paged table in its container) that the
         // "recordings" link and the "view_recordings" shortcut present.
@@ -302,33 +336,33 @@ bool AppDelegate::didFinishLaunching() {
 
 void AppDelegate::setupGoogleSignIn() {
     // The client identifiers come with the app ("GoogleService-Info"); the
-    // first scope asked for is the provider's file storage.
-    auto& client = svc::GIDSignIn::sharedInstance();
-    if (auto path = platform::Bundle::main()->path("GoogleService-Info", "json")) {
-        std::ifstream in(*path);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        platform::JSONNode info;
-        try {
-            info = platform::JSONSerialization::jsonObject(platform::Data::fromString(text));
-        } catch (const std::exception&) {
-            // An unreadable file leaves the identifiers empty.
-        }
-        const auto* object = info.objectValue();
-        auto read = [object](std::string_view key) -> std::string {
-            const auto* value = object ? object->find(key) : nullptr;
-            return value && value->isString() ? *value->stringValue() : std::string();
-        };
-        client.clientID = read("CLIENT_ID");
-        client.serverClientID = read("SERVER_CLIENT_ID");
+    // first scope asked for is the provider's file storage. Without the file
+    // or its "CLIENT_ID" text the client is left alone.
+    const auto path = platform::Bundle::main()->path("GoogleService-Info", "json");
+    if (!path) return;
+    std::ifstream in(*path);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    platform::JSONNode info;
+    try {
+        info = platform::JSONSerialization::jsonObject(platform::Data::fromString(text));
+    } catch (const std::exception&) {
+        return;
     }
+    const auto* object = info.objectValue();
+    auto read = [object](std::string_view key) -> std::optional<std::string> {
+        const auto* value = object ? object->find(key) : nullptr;
+        return value && value->isString() ? std::optional<std::string>(*value->stringValue()) : std::nullopt;
+    };
+    const auto clientID = read("CLIENT_ID");
+    if (!clientID) return;
+    auto& client = svc::GIDSignIn::sharedInstance();
+    client.clientID = *clientID;
+    client.serverClientID = read("SERVER_CLIENT_ID").value_or("");
     client.scopes = {"https://www.googleapis.com/auth/drive.file"};
     // The calendar manager becomes the client's delegate, then an earlier
     // sign-in comes back.
     calendar::CalendarManager::shared();
     client.restorePreviousSignIn();
-    PushNotificationsManager::shared()->actions.fetchCalendarEvents = [] {
-        calendar::CalendarManager::shared()->fetchEvents();
-    };
 }
 
 void AppDelegate::setupZendesk() {
@@ -373,6 +407,7 @@ void AppDelegate::didBecomeActive() {
     platform::app::Application::shared()->setApplicationIconBadgeNumber(0);
     if (!developerMode_) developerMode_ = DeveloperModeManager::make();
     developerMode_->refresh();
+    svc::Lokalise::shared().checkForUpdates([](bool, std::optional<platform::Error>) {});
     appEventPublisher.onNext(AppEvent::active);
 }
 
@@ -401,20 +436,33 @@ bool AppDelegate::handleOpenURL(const platform::URL& url) {
     return openHost(url);
 }
 
+std::shared_ptr<DeveloperModeManager> AppDelegate::developerModeManager() {
+    if (!developerMode_) developerMode_ = DeveloperModeManager::make();
+    return developerMode_;
+}
+
+void AppDelegate::confirmDeveloperLink(const std::string& what, std::function<void()> confirmed) {
+    auto alert = platform::ui::AlertController::make("Developer link", what + " Continue?",
+                                                     platform::ui::AlertControllerStyle::alert);
+    alert->addAction(
+        platform::ui::AlertAction::make("Cancel", platform::ui::AlertActionStyle::cancel, [](auto&) {}));
+    alert->addAction(platform::ui::AlertAction::make("Continue", platform::ui::AlertActionStyle::destructive,
+                                                     [confirmed = std::move(confirmed)](auto&) { confirmed(); }));
+    ui::presentInOwnWindow(alert, true);
+}
+
 bool AppDelegate::openHost(const platform::URL& url) {
     const auto decoded = url.host();
     if (!decoded) return false;
     std::string host = *decoded;
     std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
     auto& alerts = ui::AlertManager::shared();
-    auto developer = [this] {
-        if (!developerMode_) developerMode_ = DeveloperModeManager::make();
-        return developerMode_;
-    };
-    auto setMode = [&](DeveloperMode mode) {
+    auto developer = [this] { return developerModeManager(); };
+    auto setMode = [](DeveloperMode mode) {
         DeveloperModeManager::setDeveloperMode(mode);
         sdk::QuorvoSDK::shared()->loadAPIBaseURL();
     };
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
     if (host == "record") {
         if (actions().callAccessNumber) actions().callAccessNumber();
     } else if (host == "recordings") {
@@ -424,24 +472,37 @@ bool AppDelegate::openHost(const platform::URL& url) {
         alerts.showBanner("Developer mode is Deactivated");
         developer()->hideDeveloperView();
     } else if (host == "set_staging") {
-        setMode(DeveloperMode::staging);
-        alerts.showSuccessBanner("Staging is Activated");
-        developer()->showDeveloperView();
+        // A link anyone can open: the switch to another backend (which then
+        // receives the session), the cache clearing and the account removal
+        // run only once the user confirms them.
+        confirmDeveloperLink("The app will talk to the staging backend.", [setMode, weak] {
+            setMode(DeveloperMode::staging);
+            ui::AlertManager::shared().showSuccessBanner("Staging is Activated");
+            if (auto self = weak.lock()) self->developerModeManager()->showDeveloperView();
+        });
     } else if (host == "use_china_settings") {
-        setMode(DeveloperMode::chinese);
-        alerts.showSuccessBanner("Chinese is Activated");
-        developer()->showDeveloperView();
+        confirmDeveloperLink("The app will talk to the backend for China.", [setMode, weak] {
+            setMode(DeveloperMode::chinese);
+            ui::AlertManager::shared().showSuccessBanner("Chinese is Activated");
+            if (auto self = weak.lock()) self->developerModeManager()->showDeveloperView();
+        });
     } else if (host == "corvane_reset") {
-        managers::CorvaneManager::shared()
-            ->onStart.subscribe([](bool started) {
-                if (!started) return;
-                ui::AlertManager::shared().showSuccessBanner("Clearing Corvane");
-                if (auto client = managers::CorvaneManager::shared()->cvConfigs) client->clearStorage();
-            })
-            .disposed(disposeBag);
+        confirmDeveloperLink("The remote configuration's stored values will be cleared.", [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            managers::CorvaneManager::shared()
+                ->onStart.subscribe([](bool started) {
+                    if (!started) return;
+                    ui::AlertManager::shared().showSuccessBanner("Clearing Corvane");
+                    if (auto client = managers::CorvaneManager::shared()->cvConfigs) client->clearStorage();
+                })
+                .disposed(self->disposeBag);
+        });
     } else if (host == "delete_account") {
-        alerts.showSuccessBanner("Deleting Account");
-        sdk::AccountManager::deleteStoredInfo();
+        confirmDeveloperLink("The account stored on this device will be deleted.", [] {
+            ui::AlertManager::shared().showSuccessBanner("Deleting Account");
+            sdk::AccountManager::deleteStoredInfo();
+        });
     } else if (host == "reset_allow_tracking_screen") {
         DeveloperModeManager::resetAllowTrackingScreen();
     } else {

@@ -11,6 +11,8 @@
 #include "QuorvoLaunch/AppSetup.hpp"
 #include "QuorvoLaunch/Onboarding/SplashCoordinator.hpp"
 #include "QuorvoManagers/DeveloperAccountMigrationManager.hpp"
+#include "QuorvoApp/DeveloperModeManager.hpp"
+#include "QuorvoSDK/AccountManager.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/SessionService.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
@@ -27,6 +29,12 @@
 #include "platform/uikit/Window.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/services/Zendesk.hpp"
+#include "platform/services/FacebookSettings.hpp"
+#include "platform/services/FirebaseApp.hpp"
+#include "platform/services/GoogleSignIn.hpp"
+#include "platform/services/Lokalise.hpp"
+#include "platform/services/SDKCallLog.hpp"
+#include "QuorvoLocalization/Localization.hpp"
 
 using namespace quorvo::app;
 using namespace std::chrono_literals;
@@ -55,15 +63,34 @@ TEST_F(Launch, TheStartUpStepsRunInTheirOrderAndEndOnTheSplashScreen) {
     ASSERT_TRUE(delegate->didFinishLaunching());
     std::vector<std::string> names;
     for (const auto& step : delegate->launchSteps) names.push_back(step.name);
+    // Every step of the start-up in its place, with the wiring of later
+    // screens after what it needs.
     EXPECT_EQ(names, (std::vector<std::string>{
                          "synchronizeKeychainSession", "setupLogging", "resetForUITesting", "idleTimerDisabled",
-                         "setupZendesk", "settingsManager", "accessNumbersManager", "alertManager", "setupAdjust",
-                         "analyticsManager", "trackLaunch", "corvaneManager", "contactsManager", "appDelegateWindow",
-                         "consentManager", "lockdownManager", "pushNotificationsManager", "recordingsManager",
+                         "setupLokalise", "setupZendesk", "facebookDidFinishLaunching", "setupGoogleSignIn",
+                         "configureFirebase", "settingsManager", "accessNumbersManager", "alertManager", "setupAdjust",
+                         "analyticsManager", "trackLaunch", "corvaneManager", "appDelegateWindow", "consentManager",
+                         "contactsManager", "lockdownManager", "pushNotificationsManager", "recordingsManager",
                          "transcriptionsManager", "initialDataManager", "onboardingConsentReadiness", "accountID",
-                         "sessionObservers", "shortcutItems", "splashCoordinator", "notificationCenterDelegate",
-                         "setupDatabase", "launchReports", "appLaunchCount", "recordFlow", "settingsFlow",
-                         "playerScreens", "tutorials", "setupGoogleSignIn", "recordingsScreen"}));
+                         "sessionObservers", "advertiserTrackingEnabled", "shortcutItems", "splashCoordinator",
+                         "notificationCenterDelegate", "setupDatabase", "launchReports", "appLaunchCount", "recordFlow",
+                         "settingsFlow", "playerScreens", "tutorials", "recordingsScreen"}));
+    namespace svc = platform::services;
+    EXPECT_EQ(svc::FacebookApplicationDelegate::launches(), 1);
+    EXPECT_EQ(svc::FacebookAppEvents::activations(), 1) << "the launch is reported to the social SDK too";
+    // The SDKs hear of the launch in the sequence's order.
+    std::vector<std::string> sdkOrder;
+    for (const auto& call : svc::SDKCallLog::calls()) {
+        const auto text = call.sdk + "." + call.method;
+        if (text == "Lokalise.setProjectID" || text == "Facebook.didFinishLaunching" ||
+            text == "GoogleSignIn.restorePreviousSignIn" || text == "Firebase.configure" ||
+            text == "AppsFlyer.start" || text == "Facebook.activateApp") {
+            sdkOrder.push_back(text);
+        }
+    }
+    EXPECT_EQ(sdkOrder, (std::vector<std::string>{"Lokalise.setProjectID", "Facebook.didFinishLaunching",
+                                                  "Firebase.configure", "AppsFlyer.start", "Facebook.activateApp"}))
+        << "no sign-in without the client identifiers";
     EXPECT_TRUE(platform::app::Application::shared()->isIdleTimerDisabled());
     EXPECT_TRUE(delegate->rootCoordinator);
     // The record flow dials through the application's record action.
@@ -149,6 +176,30 @@ TEST_F(Launch, OpenURLDispatchesOnTheHostCaseInsensitively) {
     AppDelegate::actions() = {};
 }
 
+TEST_F(Launch, DeveloperLinksActOnlyOnceTheUserConfirms) {
+    platform::ui::test::Driver ui;
+    ASSERT_TRUE(delegate->didFinishLaunching());
+    auto account = std::make_shared<quorvo::sdk::AccountInfoObject>();
+    account->id = "42";
+    quorvo::sdk::AccountManager::storeInfo(account);
+    for (const char* answer : {"Cancel", "Continue"}) {
+        EXPECT_TRUE(delegate->handleOpenURL(std::string_view("quorvo://delete_account")));
+        ui.settle();
+        EXPECT_TRUE(quorvo::sdk::AccountManager::loadStoredInfo()) << "nothing happens before an answer";
+        ASSERT_TRUE(ui.visibleAlert());
+        ui.alertAction(answer);
+        ui.settle();
+    }
+    EXPECT_FALSE(quorvo::sdk::AccountManager::loadStoredInfo());
+
+    // The switch itself runs in the host's journeys (conference-guide.txt).
+    EXPECT_TRUE(delegate->handleOpenURL(std::string_view("quorvo://SET_STAGING")));
+    ui.settle();
+    ui.alertAction("Cancel");
+    ui.settle();
+    EXPECT_EQ(DeveloperModeManager::developerMode(), DeveloperMode::production);
+}
+
 TEST_F(Launch, ShortcutItemsFollowTheSession) {
     ASSERT_TRUE(delegate->didFinishLaunching());
     auto application = platform::app::Application::shared();
@@ -220,6 +271,98 @@ TEST_F(Launch, SplashDotsCountEvery055SecondsAndDoNotSpeedUp) {
         seen.push_back(splash->animatedDotsLabel->text());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"", ".", "..", "...", ""}));
+}
+
+TEST_F(Launch, TheLocalisationSDKTakesTheProjectAndPreReleaseTextsOnlyForASandboxReceipt) {
+    namespace svc = platform::services;
+    using Type = svc::Lokalise::LocalizationType;
+    const struct {
+        const char* receipt;
+        Type type;
+    } cases[] = {
+        {"", Type::release},
+        {"/var/app/StoreKit/receipt", Type::release},
+        {"/var/app/StoreKit/sandboxReceipt", Type::prerelease},
+        {"/Library/Developer/CoreSimulator/Devices/X/receipt", Type::prerelease},
+    };
+    for (const auto& c : cases) {
+        world.updateProfile([&](platform::DeviceProfile& p) { p.appStoreReceiptPath = c.receipt; });
+        svc::Lokalise::shared().setLocalizationType(c.type == Type::release ? Type::prerelease : Type::release);
+        AppDelegate::setupLokalise();
+        EXPECT_EQ(svc::Lokalise::shared().localizationType(), c.type) << c.receipt;
+    }
+    EXPECT_EQ(svc::Lokalise::shared().projectID(), LokaliseSettings::defaults().projectID);
+    EXPECT_TRUE(svc::Lokalise::shared().hasToken());
+    EXPECT_TRUE(svc::Lokalise::shared().isMainBundleReplaced());
+    for (const auto& call : svc::SDKCallLog::calls("Lokalise")) {
+        EXPECT_EQ(call.text().find(LokaliseSettings::defaults().token), std::string::npos) << "the token is never logged";
+    }
+
+    // Another project from the settings; each activation asks for updated
+    // texts, which then answer the app's lookups.
+    LokaliseSettings::setCurrent({"0123456789abcdef012345.00000001", "feedfacefeedfacefeedfacefeedfacefeedface"});
+    AppDelegate::setupLokalise();
+    EXPECT_EQ(svc::Lokalise::shared().projectID(), "0123456789abcdef012345.00000001");
+    svc::Lokalise::shared().publish(Type::prerelease, {{"label.view_recordings", "Recordings (new)"}});
+    EXPECT_EQ(quorvo::ui::localized("label.view_recordings"), "label.view_recordings") << "before a check";
+    delegate->didBecomeActive();
+    world.runUntilIdle();
+    EXPECT_EQ(svc::Lokalise::shared().updateChecks(), 1);
+    EXPECT_EQ(quorvo::ui::localized("label.view_recordings"), "Recordings (new)");
+}
+
+TEST_F(Launch, TheAdvertiserTrackingFlagIsSetOnlyBeforeOS145) {
+    namespace svc = platform::services;
+    const struct {
+        const char* version;
+        std::optional<bool> flag;
+    } cases[] = {{"14.4", true}, {"13.7", true}, {"14.5", std::nullopt}, {"17.4", std::nullopt}};
+    for (const auto& c : cases) {
+        platform::runResetHooks();
+        platform::Bundle::setMainBundlePath(world.containerRoot().parent_path() / "bundle");
+        world.updateProfile([&](platform::DeviceProfile& p) { p.systemVersion = c.version; });
+        platform::ui::test::Driver ui;
+        auto launched = AppDelegate::make();
+        ASSERT_TRUE(launched->didFinishLaunching());
+        EXPECT_EQ(svc::FacebookSettings::advertiserTrackingEnabled(), c.flag) << c.version;
+        ui.settle();
+    }
+}
+
+TEST_F(Launch, WithoutTheConfigurationFileTheLaunchGoesOnWithoutFirebaseAndSignIn) {
+    namespace svc = platform::services;
+    const auto dir = world.containerRoot().parent_path() / "bundle";
+    const struct {
+        const char* file;  // nullptr: none
+        bool firebase;
+        bool signIn;
+    } cases[] = {
+        {nullptr, false, false},
+        {"not json", false, false},
+        {R"({"CLIENT_ID":"client"})", false, true},
+        {R"({"GOOGLE_APP_ID":"1:2:ios:3","GCM_SENDER_ID":"2","API_KEY":"key"})", true, false},
+        {R"({"GOOGLE_APP_ID":"1:2:ios:3","GCM_SENDER_ID":"2","CLIENT_ID":"client"})", true, true},
+    };
+    for (const auto& c : cases) {
+        platform::runResetHooks();
+        std::filesystem::remove(dir / "GoogleService-Info.json");
+        if (c.file) std::ofstream(dir / "GoogleService-Info.json") << c.file;
+        platform::Bundle::setMainBundlePath(dir);
+        world.console().clear();
+        platform::ui::test::Driver ui;
+        auto launched = AppDelegate::make();
+        ASSERT_TRUE(launched->didFinishLaunching());
+        EXPECT_TRUE(launched->rootCoordinator) << "the launch went on";
+        EXPECT_EQ(svc::FirebaseApp::app().has_value(), c.firebase) << (c.file ? c.file : "no file");
+        if (!c.firebase) {
+            EXPECT_TRUE(world.console().contains("[FirebaseCore]"));
+        }
+        EXPECT_EQ(svc::GIDSignIn::sharedInstance().clientID == "client", c.signIn);
+        EXPECT_EQ(svc::SDKCallLog::calls("GoogleSignIn").empty(), !c.signIn) << "no earlier sign-in restored";
+        ui.settle();
+    }
+    ASSERT_TRUE(svc::FirebaseApp::app());
+    EXPECT_EQ(svc::FirebaseApp::app()->googleAppID, "1:2:ios:3");
 }
 
 }  // namespace

@@ -146,33 +146,10 @@ void FavoritesListsViewController::setupLayout() {
     auto& root = *view();
     auto& safe = root.safeAreaLayoutGuide();
 
-    searchBar = std::make_shared<pui::SearchBar>();
-    root.addSubview(searchBar);
-    searchBar->barTintColor = colorFromHex("1C1C1E");
-    searchBar->setBackgroundColor(colorFromHex("1C1C1E"));
-    searchBar->delegate = weakAs<pui::SearchBarDelegate>();
-    searchBar->setPlaceholder(localized("label.search"));
-    searchBar->setShowsCancelButton(true);
-    searchBar->setTintColor(pui::Color::white());
-    searchBar->backgroundImage = pui::Image();
-    searchBar->searchTextField().traits.returnKeyType = pui::ReturnKeyType::done;
-    searchBar->setAccessibilityIdentifier("ListsSearchBar");
-    anchor(*searchBar, {.top = safe.topAnchor(),
-                        .paddingTop = 50,
-                        .leading = root.leadingAnchor(),
-                        .paddingLeading = 16,
-                        .trailing = root.trailingAnchor(),
-                        .paddingTrailing = 16,
-                        .height = 40});
-
-    topSeparatorView = std::make_shared<pui::View>();
-    root.addSubview(topSeparatorView);
-    topSeparatorView->setBackgroundColor(pui::Color::white().withAlphaComponent(0.16));
-    anchor(*topSeparatorView, {.top = searchBar->topAnchor(),
-                               .paddingTop = -6,
-                               .leading = root.leadingAnchor(),
-                               .trailing = root.trailingAnchor(),
-                               .height = 1});
+    auto search = quorvo::ui::addDarkSearchBar(root, 50, localized("label.search"), "ListsSearchBar",
+                                   weakAs<pui::SearchBarDelegate>());
+    searchBar = std::move(search.bar);
+    topSeparatorView = std::move(search.separator);
 
     createButton = std::make_shared<pui::Button>();
     root.addSubview(createButton);

@@ -28,7 +28,7 @@ protected:
     std::optional<std::vector<std::string>> memoLists(const std::string& id) {
         std::optional<std::vector<std::string>> lists;
         db::DatabaseManager::shared().dbQueue()->read([&](platform::db::Database& db) {
-            for (const auto& r : sdk::Recording::fetchByType(db, sdk::RecordingType::voiceRecording)) {
+            for (const auto& r : sdk::Recording::fetchByType(db, sdk::RecordingType::voiceRecording, std::string(memoOwner))) {
                 if (r.id == id) lists = r.memoCategories;
             }
         });

@@ -5,6 +5,7 @@
 #include "QuorvoUI/ClassName.hpp"
 #include "QuorvoUI/ViewControllerHelpers.hpp"
 #include "ScreensSupport.hpp"
+#include "platform/core/Console.hpp"
 #include "platform/core/SharedInstance.hpp"
 #include "platform/uikit/Storyboard.hpp"
 
@@ -75,6 +76,29 @@ std::shared_ptr<transcriptions::TranscriptionsViewController> makeTranscriptScre
     auto screen = ui::instantiateFromStoryboard<transcriptions::TranscriptionsViewController>();
     screen->viewModel = std::make_shared<transcriptions::TranscriptionsViewModel>(std::move(transcription), std::move(call));
     return screen;
+}
+
+bool hasTranscriptScreen(const platform::ui::NavigationController& navigation) {
+    for (const auto& screen : navigation.viewControllers()) {
+        if (dynamic_cast<const transcriptions::TranscriptionsViewController*>(screen.get())) return true;
+    }
+    return false;
+}
+
+bool pushTranscriptScreenForPlayingCall(platform::ui::NavigationController* navigation,
+                                        std::shared_ptr<sdk::TranscriptionObject> transcription) {
+    if (navigation && hasTranscriptScreen(*navigation)) {
+        platform::console::print("TranscriptionsViewController is already presented");
+        return false;
+    }
+    const auto call = AudioPlayerManager::shared()->call;
+    if (!call) {
+        platform::console::print("No active call");
+        return false;
+    }
+    if (!navigation) return false;
+    navigation->pushViewController(makeTranscriptScreen(std::move(transcription), *call), true);
+    return true;
 }
 
 }  // namespace quorvo::player

@@ -225,10 +225,7 @@ void FreemiumCoordinator::showAudioPlayer() {
 
 void FreemiumCoordinator::showTranscriptions(std::shared_ptr<sdk::TranscriptionObject> transcript, sdk::Call call) {
     if (!transcript) return;
-    // One transcript screen at a time.
-    for (const auto& screen : navigationController->viewControllers()) {
-        if (dynamic_cast<transcriptions::TranscriptionsViewController*>(screen.get())) return;
-    }
+    if (player::hasTranscriptScreen(*navigationController)) return;
     navigationController->pushViewController(player::makeTranscriptScreen(std::move(transcript), std::move(call)),
                                               true);
 }

@@ -7,7 +7,9 @@
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/Recording.hpp"
+#include "QuorvoSDK/RecordingsService.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
 #include "platform/core/Console.hpp"
@@ -117,10 +119,14 @@ bool VoiceMemoViewModel::storeMemo(const std::string& id, const std::optional<st
         return false;
     }
     const auto label = name ? *name : ui::localized("label.untitled");
+    // The memo belongs to the signed-in account; while that is not known yet
+    // it is stored without owner and adopted once it is.
+    const auto recordings = sdk::QuorvoSDK::shared()->recordings;
+    const auto owner = recordings ? recordings->localOwner() : std::nullopt;
     try {
         queue->write([&](platform::db::Database& db) {
             sdk::Recording::insertLocal(db, id, platform::Date::now(), label, duration, sdk::FileType::m4a,
-                                        sdk::RecordingType::voiceRecording);
+                                        sdk::RecordingType::voiceRecording, owner);
         });
     } catch (const std::exception& e) {
         platform::console::print(std::string("[VoiceMemoViewModel] The memo was not stored: ") + e.what());

@@ -9,7 +9,9 @@
 #include "QuorvoRecord/RecordingLine.hpp"
 #include "QuorvoSDK/AccountInfoObject.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/Recording.hpp"
+#include "QuorvoSDK/RecordingsService.hpp"
 #include "platform/services/Leanplum.hpp"
 
 namespace quorvo::record::test {
@@ -39,10 +41,19 @@ inline std::vector<std::string> trackedEvents() {
     return names;
 }
 
-/// The voice memos in the local database.
+/// The signed-in account of the memo tests.
+inline constexpr std::string_view memoOwner = "account-1";
+/// Makes `memoOwner` the account whose memos are stored and seen (after the
+/// account store, which would tell its own answer when made later).
+inline void signInMemoOwner() {
+    sdk::AccountManager::shared();
+    sdk::QuorvoSDK::shared()->recordings->setLocalOwner(std::string(memoOwner));
+}
+
+/// The voice memos of `memoOwner` in the local database.
 inline std::vector<sdk::Recording> storedMemos() {
     return db::DatabaseManager::shared().dbQueue()->read([](platform::db::Database& db) {
-        return sdk::Recording::fetchByType(db, sdk::RecordingType::voiceRecording);
+        return sdk::Recording::fetchByType(db, sdk::RecordingType::voiceRecording, std::string(memoOwner));
     });
 }
 

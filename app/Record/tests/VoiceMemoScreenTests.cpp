@@ -35,6 +35,7 @@ protected:
     void SetUp() override {
         test::useRemoteConfiguration({});
         quorvo::db::DatabaseManager::setupDatabase();
+        test::signInMemoOwner();
         av::Microphone::useTone(440);
     }
 

@@ -31,6 +31,7 @@ class VoiceMemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         quorvo::db::DatabaseManager::setupDatabase();
+        test::signInMemoOwner();
         model = VoiceMemoViewModel::make();
         model->recordingState.subscribe([this](State s) { events.push_back(name(s)); }).disposed(bag);
         model->onSaved.subscribe([this](auto) { events.push_back("onSaved"); }).disposed(bag);
@@ -109,6 +110,26 @@ TEST_F(VoiceMemoTest, ANamedMemoKeepsItsName) {
     model->onRecord.onNext({1.0, "Groceries"});
     ASSERT_EQ(memos().size(), 1u);
     EXPECT_EQ(memos()[0].label, "Groceries");
+}
+
+// A memo saved before the signed-in account is known is kept without owner
+// and becomes that account's as soon as it is known; no other account sees it.
+TEST_F(VoiceMemoTest, AMemoSavedBeforeTheAccountIsKnownIsAdoptedByIt) {
+    auto recordings = quorvo::sdk::QuorvoSDK::shared()->recordings;
+    recordings->setLocalOwner(std::nullopt);
+    av::Microphone::useTone(440);
+    record(1s);
+    model->onRecord.onNext({1.0, "Early"});
+    EXPECT_EQ(events, (std::vector<std::string>{"started", "saved", "onSaved"}));
+    EXPECT_TRUE(memos().empty());
+    EXPECT_TRUE(recordings->localCalls().empty()) << "nobody's memos while the account is unknown";
+    test::signInMemoOwner();
+    ASSERT_EQ(recordings->localCalls().size(), 1u);
+    ASSERT_EQ(memos().size(), 1u);
+    EXPECT_EQ(memos()[0].label, "Early");
+    EXPECT_EQ(memos()[0].owner, std::string(test::memoOwner));
+    recordings->setLocalOwner("account-2");
+    EXPECT_TRUE(recordings->localCalls().empty());
 }
 
 TEST_F(VoiceMemoTest, ARefusedMicrophoneIsAnErrorWithoutAFile) {

@@ -16,6 +16,7 @@
 #include "platform/core/Console.hpp"
 #include "platform/core/SharedInstance.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/uikit/Storyboard.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
@@ -83,6 +84,12 @@ void RecordingsManager::observeSession() {
     center->addObserver(shared_from_this(), std::string(sdk::NotificationSessionDeleted), nullptr,
                         [weak](const platform::Notification&) {
                             if (auto self = weak.lock()) self->notificationSessionDeleted();
+                        });
+    // The signed-in account became known (or changed): its memos are merged
+    // by a refresh (one in flight merges them when it lands).
+    center->addObserver(shared_from_this(), std::string(sdk::NotificationLocalOwnerChanged), nullptr,
+                        [weak](const platform::Notification&) {
+                            if (auto self = weak.lock()) self->refresh(false);
                         });
 }
 
@@ -307,6 +314,10 @@ void RecordingsManager::reset() {
     errorNextPage.reset();
     errorAudioDownload.reset();
     downloadFailures_.clear();
+    // The calls whose transcript the user asked for are theirs, and so is
+    // the call the player holds.
+    platform::UserDefaults::standard()->removeObject(currentlyTranscribingIDsKey);
+    if (auto player = player_.lock(); player && player->loadedCall()) player->unloadCall();
     emptyCache();
     auto downloads = std::move(audioFileDownloads);
     audioFileDownloads.clear();

@@ -188,6 +188,7 @@ void RecordingsManager::moveToCache(const Call& call, const platform::URL& tempo
     auto queue = db::DatabaseManager::shared().dbQueue();
     if (!recording || !queue) return;
     recording->recordingType = sdk::RecordingType::phoneRecording;
+    recording->owner = service_ ? service_->localOwner() : std::nullopt;
     try {
         queue->write([&](platform::db::Database& db) { sdk::Recording::insert(db, *recording); });
     } catch (const std::exception&) {

@@ -59,7 +59,7 @@ protected:
     static std::vector<std::string> phoneRows() {
         return db::DatabaseManager::shared().dbQueue()->read([](platform::db::Database& db) {
             std::vector<std::string> ids;
-            for (const auto& r : sdk::Recording::fetchByType(db, sdk::RecordingType::phoneRecording)) ids.push_back(r.id);
+            for (const auto& r : sdk::Recording::fetchByType(db, sdk::RecordingType::phoneRecording, std::string(memoOwner))) ids.push_back(r.id);
             return ids;
         });
     }

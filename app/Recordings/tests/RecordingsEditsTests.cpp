@@ -151,6 +151,15 @@ TEST_F(RecordingsEditsTest, ABackendDeleteTakesTheRowAtOnceAndPutsItBackWhenRefu
     EXPECT_EQ(idsOf(manager->calls()), (std::vector<std::string>{"c2", "memo"}));
 }
 
+TEST_F(RecordingsEditsTest, TheCallThePlayerHoldsIsUnloadedWhenTheUserLeaves) {
+    auto player = std::make_shared<Player>();
+    player->call = loaded("c1");
+    manager->setPlayer(player);
+    signOut();
+    EXPECT_EQ(player->unloads, 1);
+    EXPECT_FALSE(player->call);
+}
+
 TEST_F(RecordingsEditsTest, ADeleteThatEndsAfterTheUserLeftPutsNothingBack) {
     serve("DELETE", "/v3/call/c1", StubResponse{500, {}, "{}", 2s});
     const auto call = loaded("c1");
@@ -160,7 +169,7 @@ TEST_F(RecordingsEditsTest, ADeleteThatEndsAfterTheUserLeftPutsNothingBack) {
     servePage("/v3/recording", {callJSON("theirs", 5)});
     manager->refresh(false);
     advanceSeconds(3);
-    EXPECT_EQ(idsOf(manager->loadedCalls()), (std::vector<std::string>{"theirs", "memo"}));
+    EXPECT_EQ(idsOf(manager->loadedCalls()), (std::vector<std::string>{"theirs"})) << "the memo is the first user's";
     EXPECT_EQ(banner(), "");
 }
 

@@ -3,6 +3,7 @@
 // paging, cancelled and undecodable replies, and the session's end.
 #include "RecordingsTestSupport.hpp"
 
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/uikit/Storyboard.hpp"
 #include "platform/uikit/ViewController.hpp"
@@ -259,9 +260,11 @@ TEST_F(RecordingsPagingTest, SigningOutClearsEveryPerUserFieldAndKeepsTheFilter)
     manager->errorAudioDownload = platform::Error("x", 3);
     manager->recordingType = RecordingType::phoneRecording;
     manager->categories = {Category{"list-work", "Work"}};
+    manager->addCurrentlyTranscribingID("c1");
     storeMemo("memo", 1);
 
     signOut();
+    EXPECT_FALSE(platform::UserDefaults::standard()->object(RecordingsManager::currentlyTranscribingIDsKey));
     EXPECT_TRUE(manager->categories.empty());
     EXPECT_TRUE(manager->loadedCalls().empty());
     EXPECT_TRUE(manager->_categoryCalls.empty());
@@ -274,7 +277,43 @@ TEST_F(RecordingsPagingTest, SigningOutClearsEveryPerUserFieldAndKeepsTheFilter)
     EXPECT_EQ(manager->recordingType, RecordingType::phoneRecording);
     EXPECT_TRUE(manager->calls().empty());
     manager->recordingType = RecordingType::voiceRecording;
-    EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"memo"});  // the device's own memos
+    EXPECT_TRUE(manager->calls().empty()) << "the memos stay on the device, seen by nobody";
+}
+
+// Two users on one device: each library holds only its user's memos, and the
+// first user's come back with the first user. The account becomes known
+// after the session: its memos join through a refresh of their own.
+TEST_F(RecordingsPagingTest, EachUserOnTheDeviceSeesOnlyTheirOwnMemos) {
+    transport->route("GET", allPath, [](const platform::URLRequest& request) {
+        const bool first = request.url()->absoluteString().find("token=token-1") != std::string::npos;
+        return StubResponse{200, {}, pageJSON({callJSON(first ? "call-of-1" : "call-of-2", 1)})};
+    });
+    storeMemo("memo-of-1", 100);
+    makeManager();
+    world.runUntilIdle();
+    EXPECT_EQ(idsOf(manager->calls()), (std::vector<std::string>{"memo-of-1", "call-of-1"}));
+
+    signOut();
+    root->signIn("token-2");
+    platform::NotificationCenter::defaultCenter()->post(std::string(sdk::NotificationSessionCreated));
+    world.runUntilIdle();
+    EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"call-of-2"}) << "nobody's memos before the account";
+    service->setLocalOwner("account-2");
+    world.runUntilIdle();
+    EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"call-of-2"});
+    storeMemo("memo-of-2", 200);
+    manager->recordingType = RecordingType::voiceRecording;
+    EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"memo-of-2"});
+    manager->recordingType = RecordingType::all;
+
+    signOut();
+    root->signIn("token-1");
+    platform::NotificationCenter::defaultCenter()->post(std::string(sdk::NotificationSessionCreated));
+    world.runUntilIdle();
+    service->setLocalOwner(std::string(memoOwner));
+    world.runUntilIdle();
+    EXPECT_EQ(idsOf(manager->calls()), (std::vector<std::string>{"memo-of-1", "call-of-1"}));
+    EXPECT_EQ(requestsTo(allPath), 5) << "each session, then its account, refreshes";
 }
 
 TEST_F(RecordingsPagingTest, AReplyForASignedOutUserIsNeverApplied) {

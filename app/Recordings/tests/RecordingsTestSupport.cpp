@@ -41,7 +41,7 @@ int RecordingsTest::requestsTo(const std::string& path) const {
 void RecordingsTest::storeMemo(const std::string& id, int seconds, std::vector<std::string> lists) {
     db::DatabaseManager::shared().dbQueue()->write([&](platform::db::Database& db) {
         sdk::Recording::insertLocal(db, id, platform::Date::withTimeIntervalSince1970(january2026 + seconds), "memo " + id,
-                                    3, sdk::FileType::m4a, sdk::RecordingType::voiceRecording);
+                                    3, sdk::FileType::m4a, sdk::RecordingType::voiceRecording, service->localOwner());
         for (const auto& list : lists) sdk::Recording::addMemoCategory(db, id, list, [](const sdk::Recording&) {});
     });
 }

@@ -99,7 +99,12 @@ protected:
         platform::net::setTransport(transport);
         db::DatabaseManager::setupDatabase();
         root->signIn("token-1");
+        service->setLocalOwner(std::string(memoOwner));
     }
+
+    /// The signed-in account whose memos `storeMemo` stores (the account
+    /// store's part in the app).
+    static constexpr std::string_view memoOwner = "account-1";
 
     /// The manager, made now (its start refreshes when signed in).
     RecordingsManager& makeManager() {
@@ -116,7 +121,7 @@ protected:
     std::optional<std::string> lastQuery(const std::string& path, const std::string& item) const;
     int requestsTo(const std::string& path) const;
 
-    /// A voice memo on the device, created `seconds` after 2026-01-01.
+    /// A voice memo on the device of the local owner, created `seconds` after 2026-01-01.
     void storeMemo(const std::string& id, int seconds, std::vector<std::string> lists = {});
     fs::path audioCache() const { return world.containerRoot() / "Library" / "Caches" / "Audio"; }
     fs::path documents() const { return world.containerRoot() / "Documents"; }
@@ -128,8 +133,12 @@ protected:
         std::ifstream in(file);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    /// Signs the user out as the app does: forgets the session and posts.
-    void signOut() { root->deleteSession(); }
+    /// Signs the user out as the app does: forgets the session and posts;
+    /// whose memos are seen is nobody's then (the account store's part).
+    void signOut() {
+        root->deleteSession();
+        service->setLocalOwner(std::nullopt);
+    }
     void advanceSeconds(double seconds) {
         world.advance(std::chrono::duration_cast<platform::Clock::duration>(std::chrono::duration<double>(seconds)));
     }

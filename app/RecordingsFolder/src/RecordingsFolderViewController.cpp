@@ -140,30 +140,10 @@ void RecordingsFolderViewController::setupLayout() {
     };
     auto& safe = root.safeAreaLayoutGuide();
 
-    searchBar = add(std::make_shared<ui::SearchBar>());
-    searchBar->barTintColor = colorFromHex("1C1C1E");
-    searchBar->setBackgroundColor(colorFromHex("1C1C1E"));
-    searchBar->delegate = weakAs<ui::SearchBarDelegate>();
-    searchBar->setPlaceholder(localized("label.search_for_recordings"));
-    searchBar->setShowsCancelButton(true);
-    searchBar->setTintColor(ui::Color::white());
-    searchBar->backgroundImage = ui::Image();
-    searchBar->searchTextField().traits.returnKeyType = ui::ReturnKeyType::done;
-    searchBar->setAccessibilityIdentifier("RecordingsFolderSearchBar");
-    anchor(*searchBar, {.top = safe.topAnchor(),
-                        .paddingTop = 25,
-                        .leading = root.leadingAnchor(),
-                        .paddingLeading = 16,
-                        .trailing = root.trailingAnchor(),
-                        .paddingTrailing = 16,
-                        .height = 40});
-
-    topSeparatorView = add(std::make_shared<ui::View>());
-    topSeparatorView->setBackgroundColor(ui::Color::white().withAlphaComponent(0.16));
-    ui::LayoutConstraint::activate({topSeparatorView->topAnchor().constraint(searchBar->topAnchor(), -6),
-                                    topSeparatorView->leadingAnchor().constraint(root.leadingAnchor()),
-                                    topSeparatorView->trailingAnchor().constraint(root.trailingAnchor()),
-                                    topSeparatorView->heightAnchor().constraint(1.0)});
+    auto search = quorvo::ui::addDarkSearchBar(root, 25, localized("label.search_for_recordings"),
+                                   "RecordingsFolderSearchBar", weakAs<ui::SearchBarDelegate>());
+    searchBar = std::move(search.bar);
+    topSeparatorView = std::move(search.separator);
 
     tableView = add(std::make_shared<ui::TableView>());
     tableView->setAccessibilityIdentifier("RecordingsFolderTableView");
@@ -379,8 +359,7 @@ void RecordingsFolderViewController::deleteRecording(const sdk::Call& call, bool
         });
         return;
     }
-    if (unloadPlayerIfPlaying(call)) hideMiniPlayer();
-    RecordingsManager::shared()->deleteRecording(call);
+    deleteRecordingUnloadingPlayer(call, [this] { hideMiniPlayer(); });
 }
 
 void RecordingsFolderViewController::labelRecording(const sdk::Call& call) {

@@ -27,18 +27,13 @@ void trackRecordingRowEvent(managers::AnalyticsEvent event) {
         event, {{"type", platform::PropertyList(calls ? "phone_recording" : "voice_recording")}});
 }
 
-bool isUITesting() {
-    return platform::readDeviceProfile([](const platform::DeviceProfile& profile) {
-        return std::find(profile.launchArguments.begin(), profile.launchArguments.end(), "--uitesting") !=
-               profile.launchArguments.end();
-    });
-}
+bool isUITesting() { return platform::hasLaunchArgument("--uitesting"); }
 
-void confirmRecordingDeletion(std::function<void()> confirmed) {
-    auto alert = ui::AlertController::make(std::nullopt, localized("label.delete_recording_title"),
-                                           ui::AlertControllerStyle::alert);
+void confirmRecordingDeletion(std::function<void()> confirmed, const std::string& messageKey,
+                              const std::string& confirmKey) {
+    auto alert = ui::AlertController::make(std::nullopt, localized(messageKey), ui::AlertControllerStyle::alert);
     alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel, [](auto&) {}));
-    alert->addAction(ui::AlertAction::make(localized("label.ok"), ui::AlertActionStyle::destructive,
+    alert->addAction(ui::AlertAction::make(localized(confirmKey), ui::AlertActionStyle::destructive,
                                            [confirmed = std::move(confirmed)](auto&) { confirmed(); }));
     quorvo::ui::presentInOwnWindow(alert, true);
 }
@@ -50,6 +45,11 @@ bool unloadPlayerIfPlaying(const sdk::Call& call) {
     engine->player = nullptr;
     engine->call = std::nullopt;
     return true;
+}
+
+void deleteRecordingUnloadingPlayer(const sdk::Call& call, const std::function<void()>& playerUnloaded) {
+    if (unloadPlayerIfPlaying(call) && playerUnloaded) playerUnloaded();
+    RecordingsManager::shared()->deleteRecording(call);
 }
 
 std::shared_ptr<ui::AlertController> makeLabelRecordingAlert(const sdk::Call& call,

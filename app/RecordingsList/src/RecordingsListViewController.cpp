@@ -13,6 +13,7 @@
 #include "QuorvoPlayer/AudioPlayerManager.hpp"
 #include "QuorvoRecordings/FolderService.hpp"
 #include "QuorvoRecordings/ListNotifications.hpp"
+#include "QuorvoPlayerScreens/PlayerRoutes.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "QuorvoRecordingsList/RecordingListTableViewCell.hpp"
 #include "QuorvoRecordingsList/RecordingsTableViewController.hpp"
@@ -52,9 +53,6 @@ using platform::rx::Unit;
 using quorvo::ui::anchor;
 using quorvo::ui::colorFromHex;
 using quorvo::ui::localized;
-
-std::function<std::shared_ptr<ui::ViewController>(const sdk::TranscriptionObject&, const sdk::Call&)>
-    RecordingsListViewController::makeTranscriptionsScreen;
 
 namespace {
 
@@ -718,8 +716,7 @@ void RecordingsListViewController::deleteRecording(const sdk::Call& call, bool c
         });
         return;
     }
-    if (unloadPlayerIfPlaying(call)) hideAudioPlayer();
-    RecordingsManager::shared()->deleteRecording(call);
+    deleteRecordingUnloadingPlayer(call, [this] { hideAudioPlayer(); });
 }
 
 void RecordingsListViewController::showLabelAlert(const sdk::Call& call) {
@@ -955,22 +952,8 @@ void RecordingsListViewController::showConfirmation(const std::string& text) {
 }
 
 void RecordingsListViewController::showTranscriptions(const sdk::TranscriptionObject& transcription) {
-    auto* navigation = navigationController();
-    if (navigation) {
-        for (const auto& controller : navigation->viewControllers()) {
-            if (quorvo::ui::className(*controller) == transcriptionsScreenClass) {
-                platform::console::print("TranscriptionsViewController is already presented");
-                return;
-            }
-        }
-    }
-    auto engine = player::AudioPlayerManager::shared();
-    if (!engine->call) {
-        platform::console::print("No active call");
-        return;
-    }
-    if (!makeTranscriptionsScreen || !navigation) return;
-    if (auto screen = makeTranscriptionsScreen(transcription, *engine->call)) navigation->pushViewController(screen, true);
+    player::pushTranscriptScreenForPlayingCall(navigationController(),
+                                               std::make_shared<sdk::TranscriptionObject>(transcription));
 }
 
 }  // namespace quorvo::recordings

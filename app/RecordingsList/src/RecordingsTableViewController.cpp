@@ -7,6 +7,7 @@
 #include "QuorvoPlayer/AudioPlayerManager.hpp"
 #include "QuorvoPlayerScreens/PlayerRoutes.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
+#include "QuorvoRecordingsList/RecordingRowActions.hpp"
 #include "QuorvoRecordingsList/RecordingSearchTableViewController.hpp"
 #include "QuorvoRecordingsList/RecordingTableViewCell.hpp"
 #include "QuorvoRecordingsList/SyncTableViewCell.hpp"
@@ -38,16 +39,9 @@ using quorvo::ui::localized;
 
 namespace {
 
-constexpr std::string_view uiTestingArgument = "--uitesting";
 constexpr std::string_view firstCellIdentifier = "RecordingsTableViewFirstCell";
-constexpr std::string_view transcriptionsScreenClass = "TranscriptionsViewController";
 
 const std::optional<quorvo::ui::PaletteManager::Palette>& palette() { return quorvo::ui::PaletteManager::shared().palette; }
-
-platform::PropertyList recordingKind() {
-    const bool calls = RecordingsManager::shared()->recordingType == sdk::RecordingType::phoneRecording;
-    return platform::PropertyList(calls ? "phone_recording" : "voice_recording");
-}
 
 std::vector<ui::IndexPath> rows(const std::vector<std::ptrdiff_t>& indexes) {
     std::vector<ui::IndexPath> paths;
@@ -65,7 +59,7 @@ RecordingsTableViewController::RecordingsTableViewController()
 RecordingsTableViewController::~RecordingsTableViewController() = default;
 
 void RecordingsTableViewController::trackRowEvent(int event) const {
-    AnalyticsManager::shared()->trackEvent(AnalyticsEvent(event), {{"type", recordingKind()}});
+    trackRecordingRowEvent(AnalyticsEvent(event));
 }
 
 void RecordingsTableViewController::loadView() {
@@ -284,7 +278,7 @@ void RecordingsTableViewController::notificationAudioDownloadFailed() {
 }
 
 void RecordingsTableViewController::close() {
-    AnalyticsManager::shared()->trackEvent(AnalyticsEvent::closeRecordingLog, {{"type", recordingKind()}});
+    trackRecordingRowEvent(AnalyticsEvent::closeRecordingLog);
     dismiss(true);
     play(std::nullopt, std::nullopt);
 }
@@ -323,7 +317,7 @@ std::shared_ptr<ui::TableViewCell> RecordingsTableViewController::cellForRow(ui:
         self->tableView->selectRow(path, true, ui::TableViewScrollPosition::none);
         self->showWordSearch(call);
     };
-    cell->setAccessibilityIdentifier(platform::hasLaunchArgument(uiTestingArgument) && path.row == 0
+    cell->setAccessibilityIdentifier(isUITesting() && path.row == 0
                                          ? std::string(firstCellIdentifier)
                                          : std::string());
     return cell;
@@ -444,25 +438,17 @@ std::vector<std::shared_ptr<ui::TableViewRowAction>> RecordingsTableViewControll
 
 void RecordingsTableViewController::deleteRecording(const sdk::Call& call, bool confirm) {
     if (confirm) {
-        auto alert = ui::AlertController::make(std::nullopt, localized("text.confirm_delete_recording"),
-                                               ui::AlertControllerStyle::alert);
-        alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel, [](auto&) {}));
         std::weak_ptr<RecordingsTableViewController> weak = weakAs<RecordingsTableViewController>();
-        alert->addAction(ui::AlertAction::make(localized("label.delete"), ui::AlertActionStyle::destructive,
-                                               [weak, call](auto&) {
-                                                   if (auto self = weak.lock()) self->deleteRecording(call, false);
-                                               }));
-        quorvo::ui::presentInOwnWindow(alert, true);
+        confirmRecordingDeletion(
+            [weak, call] {
+                if (auto self = weak.lock()) self->deleteRecording(call, false);
+            },
+            "text.confirm_delete_recording", "label.delete");
         return;
     }
-    auto engine = player::AudioPlayerManager::shared();
-    if (engine->call && *engine->call == call) {
-        engine->stop();
-        engine->player = nullptr;
-        engine->call = std::nullopt;
+    deleteRecordingUnloadingPlayer(call, [this] {
         if (onShouldHideAudioPlayer) onShouldHideAudioPlayer();
-    }
-    RecordingsManager::shared()->deleteRecording(call);
+    });
 }
 
 void RecordingsTableViewController::shareRecording(const sdk::Call& call) {
@@ -508,23 +494,8 @@ void RecordingsTableViewController::showWordSearch(const std::optional<sdk::Call
 }
 
 void RecordingsTableViewController::showTranscriptions(const sdk::TranscriptionObject& transcription) {
-    auto* navigation = navigationController();
-    if (navigation) {
-        for (const auto& controller : navigation->viewControllers()) {
-            if (quorvo::ui::className(*controller) == transcriptionsScreenClass) {
-                platform::console::print("TranscriptionsViewController is already presented");
-                return;
-            }
-        }
-    }
-    auto engine = player::AudioPlayerManager::shared();
-    if (!engine->call) {
-        platform::console::print("No active call");
-        return;
-    }
-    if (!navigation) return;
-    navigation->pushViewController(
-        player::makeTranscriptScreen(std::make_shared<sdk::TranscriptionObject>(transcription), *engine->call), true);
+    player::pushTranscriptScreenForPlayingCall(navigationController(),
+                                               std::make_shared<sdk::TranscriptionObject>(transcription));
 }
 
 // ---- Mini player

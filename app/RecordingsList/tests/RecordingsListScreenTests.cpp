@@ -8,6 +8,7 @@
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoRecordings/ListNotifications.hpp"
 #include "QuorvoRecordingsList/RecordingListTableViewCell.hpp"
+#include "QuorvoPlayerScreens/TranscriptionsViewController.hpp"
 #include "QuorvoRecordingsList/RecordingsListViewController.hpp"
 #include "QuorvoSDK/TranscriptionObject.hpp"
 #include "QuorvoUI/AlertManager.hpp"
@@ -24,7 +25,6 @@
 
 // The transcript screen as its module names it: the list looks for this
 // class before it pushes another.
-class TranscriptionsViewController : public platform::ui::ViewController {};
 
 namespace quorvo::recordings::test {
 namespace {
@@ -481,11 +481,6 @@ TEST_F(ListScreenTest, TheTrackingPromptIsAskedForOnlyWhileUndecided) {
 
 TEST_F(ListScreenTest, TheTranscriptScreenIsPushedOnce) {
     open({callJSON("a", 30)});
-    int made = 0;
-    RecordingsListViewController::makeTranscriptionsScreen = [&](const sdk::TranscriptionObject&, const sdk::Call&) {
-        ++made;
-        return std::make_shared<TranscriptionsViewController>();
-    };
     sdk::TranscriptionObject transcript;
     screen->showTranscriptions(transcript);
     EXPECT_TRUE(world.console().contains("No active call"));
@@ -493,10 +488,9 @@ TEST_F(ListScreenTest, TheTranscriptScreenIsPushedOnce) {
     screen->showTranscriptions(transcript);
     screen->showTranscriptions(transcript);
     ui.settle();
-    EXPECT_EQ(made, 1);
-    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_TRUE(dynamic_cast<transcriptions::TranscriptionsViewController*>(navigation->viewControllers()[1].get()));
     EXPECT_TRUE(world.console().contains("TranscriptionsViewController is already presented"));
-    RecordingsListViewController::makeTranscriptionsScreen = nullptr;
 }
 
 TEST_F(ListScreenTest, UITestingNamesTheFirstRowAndTheMiniPlayerCanBeDismissed) {

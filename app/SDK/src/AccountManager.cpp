@@ -4,6 +4,7 @@
 #include "QuorvoSDK/AccountService.hpp"
 #include "QuorvoSDK/KeychainWrapper.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/RecordingsService.hpp"
 #include "QuorvoSDK/SessionService.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/Fatal.hpp"
@@ -40,16 +41,20 @@ void AccountManager::start() {
         });
     }
     if (!root->account) platform::fatalError("QuorvoSDK: the account service is missing");
+    publishLocalOwner();
     root->account->onSessionDeleted = [weak] {
         if (auto self = weak.lock()) {
             self->info.reset();
             deleteStoredInfo();
+            self->publishLocalOwner();
         }
     };
     root->account->onSessionCreated = [weak] {
         auto self = weak.lock();
         if (!self) return;
         auto owner = self->root_.lock();
+        // Whose session this is stays unknown until its account arrives.
+        if (owner && owner->recordings) owner->recordings->setLocalOwner(std::nullopt);
         if (!owner || !owner->currentSession()) return;
         self->refresh(
             [weak](const std::shared_ptr<AccountInfoObject>&) {
@@ -60,6 +65,13 @@ void AccountManager::start() {
                 if (auto manager = weak.lock()) manager->handleRefreshFailure(error);
             });
     };
+}
+
+void AccountManager::publishLocalOwner() const {
+    auto root = root_.lock();
+    if (!root || !root->recordings) return;
+    const bool known = root->currentSession() && info && info->id;
+    root->recordings->setLocalOwner(known ? info->id : std::nullopt);
 }
 
 void AccountManager::handleRefreshFailure(const platform::Error& error) {
@@ -102,6 +114,7 @@ void AccountManager::refresh(AccountCallback onSuccess, Request::CancelledCallba
             if (self) {
                 self->info = record;
                 storeInfo(record);
+                self->publishLocalOwner();
             }
             const auto& sink = self ? self->accountIdSink : sinkAtStart;
             if (sink) sink(record->id);

@@ -18,13 +18,15 @@ constexpr std::string_view missingRecordingMessage = "Can't find recording";
 
 constexpr std::string_view insertSQL =
     "INSERT INTO \"recording\" (\"id\", \"created\", \"dateCreated\", \"service_id\", \"uri\", \"label\", "
-    "\"duration\", \"fileType\", \"recordingType\", \"memoCategories\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "\"duration\", \"fileType\", \"recordingType\", \"memoCategories\", \"owner\") "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr std::string_view updateSQL =
     "UPDATE \"recording\" SET \"created\" = ?, \"dateCreated\" = ?, \"service_id\" = ?, \"uri\" = ?, \"label\" = ?, "
     "\"duration\" = ?, \"fileType\" = ?, \"recordingType\" = ?, \"memoCategories\" = ? WHERE \"id\" = ?";
 constexpr std::string_view selectByIDSQL = "SELECT * FROM \"recording\" WHERE \"id\" = ? LIMIT 1";
 
-/// The column values after "id", in the order of both statements.
+/// The column values after "id" and before "owner", in the order of both
+/// statements (an update keeps the row's owner).
 Database::Arguments values(const Recording& r) {
     return {r.created,
             DatabaseCoding::date(r.dateCreated),
@@ -49,6 +51,7 @@ Recording fromRow(const Row& row) {
     r.dateCreated = row.optionalDate("dateCreated");
     r.label = row.optionalText("label");
     r.memoCategories = row.optionalJSON<std::vector<std::string>>("memoCategories");
+    r.owner = row.optionalText("owner");
     return r;
 }
 
@@ -63,12 +66,13 @@ Recording load(Database& db, const std::string& id) {
 void Recording::insert(Database& db, const Recording& recording) {
     Database::Arguments arguments{recording.id};
     for (auto& v : values(recording)) arguments.push_back(std::move(v));
+    arguments.emplace_back(recording.owner);
     db.execute(insertSQL, arguments);
 }
 
 void Recording::insertLocal(Database& db, const std::string& id, platform::Date dateCreated,
                             const std::optional<std::string>& label, double duration, FileType fileType,
-                            RecordingType recordingType) {
+                            RecordingType recordingType, const std::optional<std::string>& owner) {
     Recording r;
     r.id = id;
     r.dateCreated = dateCreated;
@@ -78,14 +82,21 @@ void Recording::insertLocal(Database& db, const std::string& id, platform::Date 
     r.recordingType = recordingType;
     r.isAudioProcessing = false;
     r.isTranscriptionProcessing = false;
+    r.owner = owner;
     insert(db, r);
 }
 
-std::vector<Recording> Recording::fetchByType(Database& db, RecordingType type) {
+std::vector<Recording> Recording::fetchByType(Database& db, RecordingType type, const std::string& owner) {
     std::vector<Recording> out;
-    db.forEachRow("SELECT * FROM \"recording\" WHERE \"recordingType\" = ? ORDER BY \"dateCreated\" DESC",
-                  {std::string(rawValue(type))}, [&](const Row& row) { out.push_back(fromRow(row)); });
+    db.forEachRow("SELECT * FROM \"recording\" WHERE \"owner\" = ? AND \"recordingType\" = ? "
+                  "ORDER BY \"dateCreated\" DESC",
+                  {owner, std::string(rawValue(type))}, [&](const Row& row) { out.push_back(fromRow(row)); });
     return out;
+}
+
+int Recording::adoptUnowned(Database& db, const std::string& owner) {
+    db.execute("UPDATE \"recording\" SET \"owner\" = ? WHERE \"owner\" IS NULL", {owner});
+    return db.changesCount();
 }
 
 bool Recording::deleteByID(Database& db, const std::string& id) {

@@ -4,12 +4,14 @@
 
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoSDK/ApiError.hpp"
+#include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
 #include "platform/database/Database.hpp"
 #include "platform/database/DatabaseError.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
 
 namespace quorvo::sdk {
 namespace {
@@ -79,13 +81,30 @@ void RecordingsService::deleteLocalAudio(const Call& call) const {
     openQueue()->write([&](platform::db::Database& db) { Recording::deleteByID(db, recording.id); });
 }
 
+void RecordingsService::setLocalOwner(std::optional<std::string> owner) {
+    if (owner == localOwner_) return;
+    localOwner_ = std::move(owner);
+    adoptedIn_.reset();
+    platform::NotificationCenter::defaultCenter()->post(std::string(NotificationLocalOwnerChanged));
+}
+
+void RecordingsService::adoptUnownedRows(const std::shared_ptr<platform::db::DatabaseQueue>& queue,
+                                         const std::string& owner) const {
+    if (adoptedIn_.lock() == queue) return;
+    queue->write([&](platform::db::Database& db) { Recording::adoptUnowned(db, owner); });
+    adoptedIn_ = queue;
+}
+
 std::vector<Call> RecordingsService::localCalls() const {
     auto queue = db::DatabaseManager::shared().dbQueue();
-    if (!queue) return {};
+    if (!queue || !localOwner_) return {};
+    const std::string owner = *localOwner_;
     std::vector<Recording> recordings;
     try {
-        recordings = queue->read(
-            [](platform::db::Database& db) { return Recording::fetchByType(db, RecordingType::voiceRecording); });
+        adoptUnownedRows(queue, owner);
+        recordings = queue->read([&](platform::db::Database& db) {
+            return Recording::fetchByType(db, RecordingType::voiceRecording, owner);
+        });
     } catch (const platform::Error&) {
         return {};
     }

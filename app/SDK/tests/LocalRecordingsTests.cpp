@@ -4,8 +4,10 @@
 
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoSDK/ApiError.hpp"
+#include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "platform/database/DatabaseQueue.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
 #include "platform/testing/World.hpp"
 
 namespace quorvo::sdk {
@@ -37,7 +39,9 @@ protected:
     void SetUp() override {
         db::DatabaseManager::setupDatabase();
         queue = db::DatabaseManager::shared().dbQueue();
+        service.setLocalOwner(std::string(owner));
     }
+    static constexpr std::string_view owner = "account-1";
     fs::path documents() const { return world.containerRoot() / "Documents"; }
     /// Downloads live in a folder of their own inside Caches.
     fs::path caches() const { return world.containerRoot() / "Library" / "Caches" / "Audio"; }
@@ -48,7 +52,7 @@ protected:
     void storeVoice(const std::string& id, std::optional<std::string> label = std::nullopt, double at = 0) {
         queue->write([&](Database& db) {
             Recording::insertLocal(db, id, Date::withTimeIntervalSinceReferenceDate(at), label, 1, FileType::m4a,
-                                   RecordingType::voiceRecording);
+                                   RecordingType::voiceRecording, std::string(owner));
         });
     }
     std::size_t rowCount() {
@@ -154,7 +158,7 @@ TEST_F(LocalRecordingsTest, LocalCallsWrapTheVoiceRecordingsNewestFirst) {
     queue->write([](Database& db) {
         db.execute("INSERT INTO recording (id, created, service_id, uri, duration, fileType, recordingType) "
                    "VALUES ('undated', '', '', '', 1, 'm4a', 'voiceRecording')");
-        Recording::insertLocal(db, "phone", Date(), std::nullopt, 1, FileType::mp3, RecordingType::phoneRecording);
+        Recording::insertLocal(db, "phone", Date(), std::nullopt, 1, FileType::mp3, RecordingType::phoneRecording, std::string(owner));
     });
     world.setWallTime(std::chrono::system_clock::time_point(std::chrono::seconds(2000000000)));
     auto calls = service.localCalls();
@@ -176,6 +180,59 @@ TEST_F(LocalRecordingsTest, LocalCallsWrapTheVoiceRecordingsNewestFirst) {
         db.execute("UPDATE recording SET memoCategories = '{' WHERE id = 'older'");
     });
     EXPECT_TRUE(service.localCalls().empty());
+}
+
+// Two accounts on one device: each sees only the memos it made; nobody's
+// while no account is known; the first one's come back when it returns.
+TEST_F(LocalRecordingsTest, EachAccountSeesOnlyItsOwnMemos) {
+    int changes = 0;
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        std::string(NotificationLocalOwnerChanged), nullptr, [&](const platform::Notification&) { ++changes; });
+    storeVoice("a-memo", "of a", 100);
+    service.setLocalOwner("account-2");
+    queue->write([](Database& db) {
+        Recording::insertLocal(db, "b-memo", Date::withTimeIntervalSinceReferenceDate(200), "of b", 1, FileType::m4a,
+                               RecordingType::voiceRecording, std::string("account-2"));
+    });
+    auto idsSeen = [&] {
+        std::vector<std::string> ids;
+        for (const auto& call : service.localCalls()) ids.push_back(call.id);
+        return ids;
+    };
+    EXPECT_THAT(idsSeen(), ::testing::ElementsAre("b-memo"));
+    service.setLocalOwner(std::nullopt);
+    EXPECT_TRUE(idsSeen().empty());
+    service.setLocalOwner(std::string(owner));
+    service.setLocalOwner(std::string(owner));
+    EXPECT_THAT(idsSeen(), ::testing::ElementsAre("a-memo"));
+    EXPECT_EQ(changes, 3) << "only a change of owner is announced";
+    EXPECT_EQ(rowCount(), 2u);
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
+}
+
+// Memos kept before memos had owners go whole to the first account that
+// reads them after the update, and to no later one.
+TEST_F(LocalRecordingsTest, MemosWithoutOwnerGoToTheFirstAccountSignedIn) {
+    service.setLocalOwner(std::nullopt);
+    queue->write([](Database& db) {
+        for (const char* id : {"old-1", "old-2"}) {
+            db.execute("INSERT INTO recording (id, created, service_id, uri, duration, fileType, recordingType) "
+                       "VALUES (?, '', '', '', 1, 'm4a', 'voiceRecording')",
+                       {std::string(id)});
+        }
+    });
+    EXPECT_TRUE(service.localCalls().empty());
+    service.setLocalOwner("first");
+    EXPECT_EQ(service.localCalls().size(), 2u);
+    service.setLocalOwner("second");
+    EXPECT_TRUE(service.localCalls().empty());
+    service.setLocalOwner("first");
+    EXPECT_EQ(service.localCalls().size(), 2u);
+    // The database opened anew (the next launch) still holds them, the first's.
+    db::DatabaseManager::shared().setDbQueue(nullptr);
+    queue.reset();
+    db::DatabaseManager::setupDatabase();
+    EXPECT_EQ(service.localCalls().size(), 2u);
 }
 
 TEST_F(LocalRecordingsTest, DownloadURLIsAnsweredOnTheMainQueueAfterAQuarterSecond) {

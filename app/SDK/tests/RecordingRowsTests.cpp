@@ -33,8 +33,12 @@ protected:
         db::DatabaseManager::setupDatabase();
         queue = db::DatabaseManager::shared().dbQueue();
     }
+    /// The account the rows of these tests belong to; rows made without one
+    /// (the backend's, raw inserts) are adopted by it before each fetch.
+    static inline const std::string owner = "account-1";
     std::vector<Recording> fetch(RecordingType type) {
-        return queue->read([&](Database& db) { return Recording::fetchByType(db, type); });
+        queue->write([&](Database& db) { Recording::adoptUnowned(db, owner); });
+        return queue->read([&](Database& db) { return Recording::fetchByType(db, type, owner); });
     }
     static std::vector<std::string> ids(const std::vector<Recording>& rs) {
         std::vector<std::string> out;
@@ -91,13 +95,13 @@ TEST_F(RecordingRowsTest, InsertReplacesTheSameIdAndRefusesMissingRequiredColumn
 TEST_F(RecordingRowsTest, FetchByTypeFiltersAndOrdersNewestFirst) {
     queue->write([](Database& db) {
         Recording::insertLocal(db, "old", Date::withTimeIntervalSinceReferenceDate(100), "a", 1, FileType::m4a,
-                               RecordingType::voiceRecording);
+                               RecordingType::voiceRecording, owner);
         Recording::insertLocal(db, "new", Date::withTimeIntervalSinceReferenceDate(300), std::nullopt, 2,
-                               FileType::m4a, RecordingType::voiceRecording);
+                               FileType::m4a, RecordingType::voiceRecording, owner);
         Recording::insertLocal(db, "mid", Date::withTimeIntervalSinceReferenceDate(200), std::nullopt, 3,
-                               FileType::m4a, RecordingType::voiceRecording);
+                               FileType::m4a, RecordingType::voiceRecording, owner);
         Recording::insertLocal(db, "event", Date::withTimeIntervalSinceReferenceDate(400), std::nullopt, 4,
-                               FileType::mp3, RecordingType::event);
+                               FileType::mp3, RecordingType::event, owner);
     });
     auto voice = fetch(RecordingType::voiceRecording);
     EXPECT_THAT(ids(voice), ElementsAre("new", "mid", "old"));
@@ -108,6 +112,33 @@ TEST_F(RecordingRowsTest, FetchByTypeFiltersAndOrdersNewestFirst) {
     EXPECT_EQ(voice[2].memoCategories, std::nullopt);
     EXPECT_THAT(ids(fetch(RecordingType::event)), ElementsAre("event"));
     EXPECT_TRUE(fetch(RecordingType::all).empty());
+}
+
+TEST_F(RecordingRowsTest, RowsBelongToTheirOwnerAndRowsWithoutOneAreAdoptedWhole) {
+    auto ofOwner = [&](const std::string& who) {
+        return queue->read([&](Database& db) { return Recording::fetchByType(db, RecordingType::voiceRecording, who); });
+    };
+    queue->write([](Database& db) {
+        Recording::insertLocal(db, "a1", Date::withTimeIntervalSinceReferenceDate(1), "A", 1, FileType::m4a,
+                               RecordingType::voiceRecording, std::string("user-a"));
+        Recording::insertLocal(db, "b1", Date::withTimeIntervalSinceReferenceDate(2), "B", 1, FileType::m4a,
+                               RecordingType::voiceRecording, std::string("user-b"));
+        Recording::insertLocal(db, "early", Date::withTimeIntervalSinceReferenceDate(3), "?", 1, FileType::m4a,
+                               RecordingType::voiceRecording, std::nullopt);
+    });
+    EXPECT_THAT(ids(ofOwner("user-a")), ElementsAre("a1"));
+    EXPECT_THAT(ids(ofOwner("user-b")), ElementsAre("b1"));
+    EXPECT_EQ(queue->write([](Database& db) { return Recording::adoptUnowned(db, "user-a"); }), 1);
+    EXPECT_EQ(queue->write([](Database& db) { return Recording::adoptUnowned(db, "user-b"); }), 0);
+    EXPECT_THAT(ids(ofOwner("user-a")), ElementsAre("early", "a1"));
+    // Saving and relabelling a row keep its owner.
+    queue->write([](Database& db) {
+        Recording::updateLabel(db, "b1", "relabelled");
+        Recording::addMemoCategory(db, "b1", "work", {});
+    });
+    ASSERT_EQ(ofOwner("user-b").size(), 1u);
+    EXPECT_EQ(ofOwner("user-b")[0].label, "relabelled");
+    EXPECT_EQ(ofOwner("user-b")[0].owner, "user-b");
 }
 
 TEST_F(RecordingRowsTest, UnknownTextsTakeTheirFallbacksAndBrokenRowsAreTypedErrors) {
@@ -131,7 +162,7 @@ TEST_F(RecordingRowsTest, UnknownTextsTakeTheirFallbacksAndBrokenRowsAreTypedErr
 
 TEST_F(RecordingRowsTest, DeleteSaveAndLabel) {
     queue->write([](Database& db) {
-        Recording::insertLocal(db, "v", Date(), "before", 1, FileType::m4a, RecordingType::voiceRecording);
+        Recording::insertLocal(db, "v", Date(), "before", 1, FileType::m4a, RecordingType::voiceRecording, owner);
         EXPECT_TRUE(Recording::deleteByID(db, "v"));
         EXPECT_FALSE(Recording::deleteByID(db, "v"));
 
@@ -158,7 +189,7 @@ TEST_F(RecordingRowsTest, MemoCategoriesAppendAndRemoveInOrder) {
     std::vector<std::optional<std::vector<std::string>>> seen;
     auto record = [&](const Recording& r) { seen.push_back(r.memoCategories); };
     queue->write([&](Database& db) {
-        Recording::insertLocal(db, "m", Date(), std::nullopt, 1, FileType::m4a, RecordingType::voiceRecording);
+        Recording::insertLocal(db, "m", Date(), std::nullopt, 1, FileType::m4a, RecordingType::voiceRecording, owner);
         Recording::removeMemoCategory(db, "m", "x", record);  // absent list: stored empty
         for (const char* list : {"a", "b", "a", "c"}) Recording::addMemoCategory(db, "m", list, record);
         Recording::removeMemoCategory(db, "m", "a", record);

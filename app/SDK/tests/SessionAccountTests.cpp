@@ -15,6 +15,7 @@
 #include "QuorvoSDK/LockdownService.hpp"
 #include "QuorvoSDK/PushService.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/RecordingsService.hpp"
 #include "QuorvoSDK/SessionService.hpp"
 #include "QuorvoSDK/SettingsObject.hpp"
 #include "QuorvoSDK/SettingsService.hpp"
@@ -244,6 +245,33 @@ TEST_F(SessionAccountTest, ActivationAdoptsASessionInOrderAndLogoutRemovesItEver
     }
 }
 
+// Whose memos on the device are seen: nobody's while signed out and while a
+// new session's account is not known yet, then that account's.
+TEST_F(SessionAccountTest, TheAccountStoreTellsWhoseMemosAreSeen) {
+    auto root = QuorvoSDK::make();
+    auto manager = AccountManager::make(root);
+    EXPECT_EQ(root->recordings->localOwner(), std::nullopt);
+    signIn(*root);
+    ASSERT_TRUE(pumpUntil([&] { return manager->info != nullptr; }));
+    ASSERT_TRUE(manager->info->id);
+    EXPECT_EQ(root->recordings->localOwner(), manager->info->id);
+
+    // The next launch knows it from the stored record at once.
+    const auto id = manager->info->id;
+    root->recordings->setLocalOwner(std::nullopt);
+    manager = AccountManager::make(root);
+    EXPECT_EQ(root->recordings->localOwner(), id);
+
+    // A session adopted over this one is nobody's until its account arrives.
+    root->sessionDidCreate();
+    EXPECT_EQ(root->recordings->localOwner(), std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return root->recordings->localOwner() == id; }));
+
+    root->deleteSession();
+    EXPECT_EQ(root->recordings->localOwner(), std::nullopt);
+    drain();  // the configuration refresh that logout starts
+}
+
 TEST_F(SessionAccountTest, AnAccountRefusalSignsOutAndALateReplyIsNotApplied) {
     auto root = QuorvoSDK::make();
     signIn(*root);
@@ -260,15 +288,22 @@ TEST_F(SessionAccountTest, AnAccountRefusalSignsOutAndALateReplyIsNotApplied) {
     EXPECT_EQ(manager->info, nullptr);
     EXPECT_EQ(AccountManager::loadStoredInfo(), nullptr);
 
-    // A 401 without the session-invalid code reaches the store's own
-    // handling: logged, and the session is deleted.
+    // A 401 without the session-invalid code reaches the services' own
+    // handling: logged, and the session is deleted. The fan-out's account
+    // refresh and settings refresh both read "/v3/account"; whichever reply
+    // comes first signs out, and the other one is then no longer applied.
     stub("GET", "/v3/account", 401, "{}");
     useFake(*root);
     NotificationCounter deleted(NotificationSessionDeleted);
     root->sessionDidCreate();
     ASSERT_TRUE(pumpUntil([&] { return deleted.count == 1; }));
+    drain();
+    EXPECT_EQ(deleted.count, 1);
     EXPECT_EQ(root->currentSession(), nullptr);
-    EXPECT_TRUE(world.console().contains("[QuorvoSDK.AccountService] Failed to refresh account: 401 Error"));
+    const bool accountLogged =
+        world.console().contains("[QuorvoSDK.AccountService] Failed to refresh account: 401 Error");
+    const bool settingsLogged = world.console().contains(std::string(SettingsService::refreshFailedPrefix) + "401");
+    EXPECT_TRUE(accountLogged || settingsLogged);
 }
 
 TEST_F(SessionAccountTest, BadRepliesGiveTheirOwnMessages) {

@@ -75,18 +75,7 @@ void AnalyticsUsageCoordinator::showAudioPlayer(ViewController& presenter) {
 }
 
 void AnalyticsUsageCoordinator::showTranscriptions(std::shared_ptr<sdk::TranscriptionObject> transcription) {
-    for (const auto& screen : navigationController->viewControllers()) {
-        if (dynamic_cast<transcriptions::TranscriptionsViewController*>(screen.get())) {
-            platform::console::print("TranscriptionsViewController is already presented");
-            return;
-        }
-    }
-    const auto call = player::AudioPlayerManager::shared()->call;
-    if (!call) {
-        platform::console::print("No active call");
-        return;
-    }
-    navigationController->pushViewController(player::makeTranscriptScreen(std::move(transcription), *call), true);
+    player::pushTranscriptScreenForPlayingCall(navigationController.get(), std::move(transcription));
 }
 
 }  // namespace quorvo::statistics

@@ -110,6 +110,7 @@ std::shared_ptr<sdk::TranscriptionObject> TranscriptionsManager::requestTranscri
                                                                                       bool onDevice) {
     if (auto it = transcriptions.find(call.id); it != transcriptions.end()) return it->second;
     if (onDevice) {
+        onDeviceRequests_[call.id] = generation_;
         appleTranscriptionsService->transcribe(call, selectedLanguage());
         return nullptr;
     }
@@ -206,9 +207,10 @@ void TranscriptionsManager::handleTranscriptionNotification(const std::string& c
     if (!root || !root->currentSession()) return;
     if (!push.fetchCall) return;
     std::weak_ptr<TranscriptionsManager> weak = weak_from_this();
-    push.fetchCall(callID, [weak](std::optional<sdk::Call> call) {
+    push.fetchCall(callID, [weak, generation = generation_](std::optional<sdk::Call> call) {
         auto self = weak.lock();
-        if (!self || !call) return;
+        // The call of a user who has signed out meanwhile is not fetched on.
+        if (!self || !call || self->generation_ != generation) return;
         self->downloadTranscription(*call, [weak, call = *call](std::shared_ptr<sdk::TranscriptionObject> transcript) {
             auto self = weak.lock();
             if (!self) return;
@@ -222,6 +224,14 @@ void TranscriptionsManager::handleTranscriptionNotification(const std::string& c
 void TranscriptionsManager::receiveOnDeviceResult(const std::optional<sdk::Call>& call,
                                                   const std::shared_ptr<sdk::TranscriptionObject>& transcript,
                                                   const std::optional<platform::Error>& error) {
+    if (call) {
+        const auto asked = onDeviceRequests_.find(call->id);
+        if (asked != onDeviceRequests_.end()) {
+            const bool stale = asked->second != generation_;
+            onDeviceRequests_.erase(asked);
+            if (stale) return;
+        }
+    }
     if (error && call) {
         platform::console::print("Apple Speech error " + error->localizedDescription());
         post(downloadFailedNotification, {{std::string(errorKey), *error}, {std::string(recordingKey), *call}});
@@ -231,6 +241,7 @@ void TranscriptionsManager::receiveOnDeviceResult(const std::optional<sdk::Call>
 }
 
 void TranscriptionsManager::notificationSessionDeleted() {
+    ++generation_;
     cancelAllDownloads();
     transcriptions.clear();
     datastore.deleteAll();

@@ -59,7 +59,7 @@ TEST_F(DatastoreTest, StoresReplacesFetchesAndDeletes) {
 
     queue->write([](Database& db) {
         sdk::Recording::insertLocal(db, "r", platform::Date(), std::nullopt, 1, sdk::FileType::m4a,
-                                    sdk::RecordingType::voiceRecording);
+                                    sdk::RecordingType::voiceRecording, std::nullopt);
     });
     manager.datastore.deleteAll();
     EXPECT_EQ(manager.datastore.fetch(call("c1")), nullptr);

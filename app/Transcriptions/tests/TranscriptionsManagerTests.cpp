@@ -261,6 +261,17 @@ TEST_F(TranscriptionsManagerTest, SessionDeletionDropsCacheDownloadsAndRowsButKe
     world.runUntilIdle();
     EXPECT_TRUE(posted.names.empty());
     EXPECT_EQ(manager->datastore.fetch(call("c2")), nullptr);
+
+    // An on-device recognition asked for before the logout ends unseen too;
+    // one asked for after it is received.
+    manager->requestTranscription(call("c3"), true);
+    platform::NotificationCenter::defaultCenter()->post(std::string(sdk::NotificationSessionDeleted));
+    manager->receiveOnDeviceResult(call("c3"), transcript("c3", "late"), std::nullopt);
+    EXPECT_TRUE(posted.names.empty());
+    EXPECT_EQ(manager->datastore.fetch(call("c3")), nullptr);
+    manager->requestTranscription(call("c3"), true);
+    manager->receiveOnDeviceResult(call("c3"), transcript("c3", "new"), std::nullopt);
+    EXPECT_EQ(posted.count(TranscriptionsManager::downloadedNotification), 1);
 }
 
 TEST_F(TranscriptionsManagerTest, AnEditedTranscriptIsCachedAtOnceEvenWhenTheServerRefusesIt) {

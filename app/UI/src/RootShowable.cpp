@@ -1,5 +1,7 @@
 #include "QuorvoUI/RootShowable.hpp"
 
+#include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/concurrency/DispatchTime.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/Screen.hpp"
@@ -55,12 +57,37 @@ void switchRootViewController(Window& window, std::shared_ptr<ViewController> co
                 if (completion) completion();
             });
     };
-    auto root = window.rootViewController();
-    if (root && root->presentedViewController()) {
-        root->dismiss(false, std::move(finish));
-    } else {
-        finish();
+    dismissPresentedThen(weakWindow, std::move(finish));
+}
+
+namespace {
+
+/// Whether a controller of the chain that `root` presents is being
+/// presented or dismissed (a dismissal asked for then would be refused).
+bool isPresentationMoving(const ViewController& root) {
+    for (auto shown = root.presentedViewController(); shown; shown = shown->presentedViewController()) {
+        if (shown->isBeingPresented() || shown->isBeingDismissed()) return true;
     }
+    return false;
+}
+
+}  // namespace
+
+void dismissPresentedThen(const std::weak_ptr<Window>& weakWindow, std::function<void()> then) {
+    auto window = weakWindow.lock();
+    if (!window) return;
+    auto root = window->rootViewController();
+    if (!root || !root->presentedViewController()) return then();
+    if (isPresentationMoving(*root)) {
+        // Another presentation or dismissal is on its way (a logout asks to
+        // dismiss the settings, then to show the login): look again once it
+        // has ended, rather than lose the switch.
+        platform::DispatchQueue::main().asyncAfter(
+            platform::DispatchTime::now() + presentationRetryDelay,
+            [weakWindow, then = std::move(then)]() mutable { dismissPresentedThen(weakWindow, std::move(then)); });
+        return;
+    }
+    root->dismiss(false, std::move(then));
 }
 
 platform::ui::Image snapshotImage(const platform::ui::View& view) {

@@ -1,5 +1,7 @@
 #include "QuorvoUI/ViewHelpers.hpp"
 
+#include "QuorvoUI/ColorHelpers.hpp"
+#include "platform/uikit/Image.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
 
 namespace quorvo::ui {
@@ -83,6 +85,42 @@ double cornerRadius(const View& view) { return view.layer().cornerRadius(); }
 void setCornerRadius(View& view, double radius) {
     view.layer().setCornerRadius(radius);
     view.layer().masksToBounds = radius > 0;
+}
+
+DarkSearchBar addDarkSearchBar(View& root, double paddingTop, const std::string& placeholder,
+                               const std::string& identifier,
+                               std::weak_ptr<platform::ui::SearchBarDelegate> delegate) {
+    namespace pui = platform::ui;
+    const auto dark = colorFromHex("1C1C1E");
+    auto bar = std::make_shared<pui::SearchBar>();
+    root.addSubview(bar);
+    bar->barTintColor = dark;
+    bar->setBackgroundColor(dark);
+    bar->delegate = std::move(delegate);
+    bar->setPlaceholder(placeholder);
+    bar->setShowsCancelButton(true);
+    bar->setTintColor(pui::Color::white());
+    bar->backgroundImage = pui::Image();
+    bar->searchTextField().traits.returnKeyType = pui::ReturnKeyType::done;
+    bar->setAccessibilityIdentifier(identifier);
+    auto& safe = root.safeAreaLayoutGuide();
+    anchor(*bar, {.top = safe.topAnchor(),
+                  .paddingTop = paddingTop,
+                  .leading = root.leadingAnchor(),
+                  .paddingLeading = 16,
+                  .trailing = root.trailingAnchor(),
+                  .paddingTrailing = 16,
+                  .height = 40});
+
+    auto separator = std::make_shared<pui::View>();
+    root.addSubview(separator);
+    separator->setBackgroundColor(pui::Color::white().withAlphaComponent(0.16));
+    anchor(*separator, {.top = bar->topAnchor(),
+                        .paddingTop = -6,
+                        .leading = root.leadingAnchor(),
+                        .trailing = root.trailingAnchor(),
+                        .height = 1});
+    return {std::move(bar), std::move(separator)};
 }
 
 }  // namespace quorvo::ui

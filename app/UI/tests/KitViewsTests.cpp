@@ -56,6 +56,26 @@ TEST_F(KitViewsTest, SearchBoxReportsEveryEditAndSearchingDisablesTheField) {
     EXPECT_DOUBLE_EQ(box->intrinsicContentSize().width, layoutFittingExpandedSize);
 }
 
+struct TypedSearch : SearchBarDelegate {
+    std::vector<std::string> texts;
+    void textDidChange(SearchBar&, const std::string& text) override { texts.push_back(text); }
+};
+
+TEST_F(KitViewsTest, TheDarkSearchBarSitsBelowTheSafeAreaWithItsLineAboveAndReportsToItsDelegate) {
+    auto& root = *screen->view();
+    auto delegate = std::make_shared<TypedSearch>();
+    auto search = addDarkSearchBar(root, 25, "Search", "darkSearch", delegate);
+    root.layoutIfNeeded();
+    const auto bounds = root.bounds();
+    const double top = root.safeAreaInsets().top;
+    EXPECT_EQ(search.bar->frame(), (Rect{16, top + 25, bounds.size.width - 32, 40}));
+    EXPECT_EQ(search.separator->frame(), (Rect{0, top + 19, bounds.size.width, 1}));
+    EXPECT_EQ(search.bar->placeholder(), std::optional<std::string>("Search"));
+    EXPECT_EQ(search.bar->searchTextField().traits.returnKeyType, ReturnKeyType::done);
+    ui.type(byId("darkSearch"), "ab");
+    EXPECT_EQ(delegate->texts, (std::vector<std::string>{"a", "ab"}));
+}
+
 struct SettingsRows : TableViewDataSource {
     long numberOfRows(TableView&, long) override { return 2; }
     std::shared_ptr<TableViewCell> cellForRow(TableView& t, IndexPath path) override {

@@ -18,7 +18,19 @@ namespace {
 
 using namespace platform::ui;
 
-class NavigationContainersTest : public UIKitTest {};
+class NavigationContainersTest : public UIKitTest {
+protected:
+    /// `oldRoot` shown in `window`, presenting `modal` full screen.
+    void presentModalOverARoot() {
+        window = show(oldRoot);
+        modal->modalPresentationStyle = ModalPresentationStyle::fullScreen;
+        oldRoot->present(modal, false);
+        ui.settle();
+    }
+    std::shared_ptr<ViewController> oldRoot = std::make_shared<ViewController>();
+    std::shared_ptr<ViewController> modal = std::make_shared<ViewController>();
+    std::shared_ptr<Window> window;
+};
 
 TEST_F(NavigationContainersTest, NavigationBarInThePalettesColours) {
     writeInfo(R"({"Palette": "dark"})");
@@ -90,12 +102,7 @@ TEST_F(NavigationContainersTest, ShowAsRootOnAnEmptyWindowSetsTheRootDirectly) {
 }
 
 TEST_F(NavigationContainersTest, SwitchingTheRootDismissesTheModalThenCrossFades) {
-    auto oldRoot = std::make_shared<ViewController>();
-    auto window = show(oldRoot);
-    auto modal = std::make_shared<ViewController>();
-    modal->modalPresentationStyle = ModalPresentationStyle::fullScreen;
-    oldRoot->present(modal, false);
-    ui.settle();
+    presentModalOverARoot();
 
     auto newRoot = std::make_shared<ViewController>();
     newRoot->view()->setAccessibilityIdentifier("newRoot");
@@ -119,6 +126,25 @@ TEST_F(NavigationContainersTest, SwitchingTheRootDismissesTheModalThenCrossFades
     world.advance(10ms);
     EXPECT_EQ(snapshotOnTop(), nullptr);
     EXPECT_EQ(window->subviews().back().get(), newRoot->view().get());
+}
+
+// A logout dismisses the settings animated and at once shows the login as
+// root: the switch waits for that dismissal instead of being refused and lost.
+TEST_F(NavigationContainersTest, SwitchingTheRootDuringAnAnimatedDismissalWaitsForItsEnd) {
+    presentModalOverARoot();
+
+    oldRoot->dismiss(true);
+    ASSERT_TRUE(modal->isBeingDismissed());
+    auto newRoot = std::make_shared<ViewController>();
+    bool completed = false;
+    switchRootViewController(*window, newRoot, false, [&] { completed = true; });
+    EXPECT_EQ(window->rootViewController(), oldRoot);
+    world.advance(200ms);
+    EXPECT_EQ(window->rootViewController(), oldRoot);
+    world.advance(200ms);
+    EXPECT_EQ(oldRoot->presentedViewController(), nullptr);
+    EXPECT_EQ(window->rootViewController(), newRoot);
+    EXPECT_TRUE(completed);
 }
 
 TEST_F(NavigationContainersTest, SwitchingWithoutAnimationCompletesAtOnce) {

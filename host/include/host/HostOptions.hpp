@@ -35,6 +35,10 @@ struct HostOptions {
     bool fresh = false;
     /// Device facts to set, "KEY=VALUE" (platform/system/SystemSettings.hpp).
     std::vector<std::string> deviceSettings;
+    /// Keys of the app's Info.plist to set, "KEY=JSON": the app as built
+    /// with those flags ("SettingsManager.useAdaBot=true"). The host's own
+    /// keys (the backend's addresses) are not changed by them.
+    std::vector<std::string> infoSettings;
     /// The wall time the app's dates start at ("2026-12-17T12:00:00Z");
     /// empty: the real time of the start.
     std::optional<std::chrono::system_clock::time_point> startTime;

@@ -32,6 +32,10 @@ std::string ffmpegText(int code) {
 
 namespace {
 
+/// The highest sample rate a decoded stream may have (the top of what
+/// recording equipment offers, eight times 96 kHz).
+constexpr int maximumSampleRate = 768'000;
+
 std::unexpected<Failure> failure(long code, std::string description) {
     return std::unexpected(Failure{code, std::move(description)});
 }
@@ -191,6 +195,12 @@ std::expected<std::unique_ptr<Decoder>, Failure> openDecoder(const std::filesyst
     s->channelCount = s->codec->ch_layout.nb_channels;
     if (s->rate <= 0 || s->channelCount <= 0) {
         return failure(status::invalidFile, "The audio stream has no sample rate or channels.");
+    }
+    // A header may claim any rate; converting from hundreds of megahertz
+    // builds a resampling filter that takes minutes and gigabytes.
+    if (s->rate > maximumSampleRate) {
+        return failure(status::invalidFile, "The audio stream's sample rate of " + std::to_string(s->rate) +
+                                                " Hz is beyond what audio files use.");
     }
     AVChannelLayout layout{};
     if (s->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/av/AudioFile.hpp"
+#include "platform/av/AudioFileReader.hpp"
 #include "platform/av/AudioFileWriter.hpp"
 #include "platform/av/AudioPlayer.hpp"
 #include "platform/testing/World.hpp"
@@ -98,6 +99,38 @@ TEST_F(AudioFileReading, FilesThatAreNotPlayableAudioFailWithTypedErrors) {
 TEST_F(AudioFileReading, AWriterRefusesParametersItCannotEncode) {
     EXPECT_THROW(AudioFileWriter(file("x.m4a"), AudioFileFormat::m4a, 0, 1), Error);
     EXPECT_THROW(AudioFileWriter(world.containerRoot() / "no-such-dir" / "x.wav", AudioFileFormat::wav, 8000, 1), Error);
+}
+
+TEST_F(AudioFileReading, AHeaderClaimingAnImpossibleSampleRateIsRefusedAtOnce) {
+    // A WAV file whose header says 603,987,776 Hz (found by fuzzing): the
+    // conversion to the recogniser's rate took minutes and gigabytes.
+    writeAudioFile(PCMAudio::tone(300, 0.1, 8000, 0.5), file("tone.wav"), AudioFileFormat::wav);
+    std::string bytes;
+    {
+        std::ifstream in(file("tone.wav"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(bytes.substr(12, 4), "fmt ");
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    };
+    put32(24, 603'987'776u);  // the sample rate
+    put32(28, 1'207'975'552u);  // the byte rate, to match
+    std::ofstream(file("fast.wav"), std::ios::binary) << bytes;
+
+    EXPECT_THROW(decodeAudioFile(file("fast.wav"), 8000, 5.0), AudioFileError);
+    try {
+        AudioFile(URL::fileURL(file("fast.wav").string()));
+        ADD_FAILURE() << "the file was opened";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.code(), 1685348671);  // damaged audio data
+        EXPECT_NE(error.localizedDescription().find("603987776"), std::string::npos) << error.localizedDescription();
+    }
+    // The top of the accepted range still reads.
+    put32(24, 768'000u);
+    put32(28, 1'536'000u);
+    std::ofstream(file("top.wav"), std::ios::binary) << bytes;
+    EXPECT_EQ(AudioFile(URL::fileURL(file("top.wav").string())).fileFormat().sampleRate, 768000.0);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ std::size_t settleDeterministic() {
     std::size_t count = 0;
     for (;;) {
         Runtime::rethrowReportedFatal();
+        const auto seen = detail::testLoop().pushCount();
         if (detail::testLoop().runNext(false, false)) {
             if (++count > kSettleLimit) {
                 fatalError("Runtime::settle: still busy after 250000 jobs; something re-enqueues itself for ever");
@@ -74,7 +75,7 @@ std::size_t settleDeterministic() {
             continue;
         }
         if (clock.fireNext(clock.now())) continue;
-        if (!detail::waitForExternalWork()) return count;
+        if (!detail::waitForExternalWork(seen)) return count;
     }
 }
 
@@ -94,14 +95,16 @@ std::size_t settleThreaded() {
             deadline = std::chrono::steady_clock::now() + limit;
             continue;
         }
-        if (detail::pool().idle() && main.pendingCount() == 0 && s.external.load() == 0) {
+        // Outside work hands its result on before it ends: its end is read
+        // first, so that what it handed on is seen.
+        if (s.external.load() == 0 && detail::pool().idle() && main.pendingCount() == 0) {
             Runtime::rethrowReportedFatal();
             return total;
         }
         std::unique_lock lock(s.activityMutex);
         auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
         s.activity.wait_until(lock, slice, [&] {
-            return main.pendingCount() > 0 || (detail::pool().idle() && s.external.load() == 0) ||
+            return main.pendingCount() > 0 || (s.external.load() == 0 && detail::pool().idle()) ||
                    s.fatalPending.load();
         });
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -136,12 +139,30 @@ void notifyActivity() {
 
 bool externalWorkPending() noexcept { return state().external.load() > 0; }
 
-bool waitForExternalWork() {
+namespace {
+
+// Whether a job was pushed since `seenPushes`, or a timer fell due, after the
+// test's thread last found nothing to run.
+bool somethingCameIn(std::uint64_t seenPushes) {
+    if (testLoop().pushCount() != seenPushes) return true;
+    auto* clock = state().manualRaw.load();
+    if (!clock) return false;
+    auto next = clock->nextDeadline();
+    return next && *next <= clock->now();
+}
+
+}  // namespace
+
+bool waitForExternalWork(std::uint64_t seenPushes) {
     auto& s = state();
-    if (s.external.load() == 0) return false;
+    // Outside work posts its result, then ends. The test's thread may have
+    // looked for a job just before the post and see the end just after it:
+    // so the end is read first, and then whether anything came in meanwhile
+    // (what the work did before it ended is visible once its end is).
+    if (s.external.load() == 0) return somethingCameIn(seenPushes);
     std::unique_lock lock(s.activityMutex);
     bool woke = s.activity.wait_for(lock, Runtime::watchdog(), [&] {
-        return testLoop().size() > 0 || s.external.load() == 0 || s.fatalPending.load();
+        return testLoop().pushCount() != seenPushes || s.external.load() == 0 || s.fatalPending.load();
     });
     if (!woke) {
         lock.unlock();
@@ -284,18 +305,19 @@ void Runtime::blockUntil(std::unique_lock<std::mutex>& lock, std::condition_vari
     bool mainHeld = MainExecutor::isMainThread();
     auto* clock = state().manualRaw.load();
     while (!ready()) {
+        const auto seen = detail::testLoop().pushCount();
         lock.unlock();
         bool progressed = detail::testLoop().runNext(true, mainHeld) ||
                           (clock && clock->fireNext(clock->now()));
         lock.lock();
-        if (!progressed && !ready()) {
-            lock.unlock();
-            if (detail::waitForExternalWork()) {
-                lock.lock();
-                continue;
-            }
-            fatalError(std::string(what) + " would wait for ever: nothing that may run can end the wait (deadlock)");
-        }
+        if (progressed || ready()) continue;
+        lock.unlock();
+        const bool more = detail::waitForExternalWork(seen);
+        lock.lock();
+        // Outside work may also end the wait itself just before it ends.
+        if (more || ready()) continue;
+        lock.unlock();
+        fatalError(std::string(what) + " would wait for ever: nothing that may run can end the wait (deadlock)");
     }
 }
 

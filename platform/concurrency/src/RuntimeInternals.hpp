@@ -1,8 +1,10 @@
 #pragma once
 // The pieces of the runtime the executors share: the thread pool, the
 // deterministic test loop, and the activity signal threaded settles wait on.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -64,6 +66,9 @@ public:
     bool runNext(bool restricted, bool mainHeld);
     std::size_t size() const;
     void clear();
+    /// Jobs pushed so far: a thread that found nothing to run compares it
+    /// with what it saw then to learn whether a job came in since.
+    std::uint64_t pushCount() const noexcept { return pushes_.load(); }
 
 private:
     struct Entry {
@@ -72,6 +77,7 @@ private:
     };
     mutable std::mutex mutex_;
     std::deque<Entry> entries_;
+    std::atomic<std::uint64_t> pushes_{0};
 };
 
 ThreadPool& pool();
@@ -82,8 +88,11 @@ Runtime::Mode currentMode() noexcept;
 void notifyActivity();
 /// Whether outside work (Runtime::ExternalWork) is outstanding.
 bool externalWorkPending() noexcept;
-/// With outside work outstanding, waits (up to the watchdog) until a job is
-/// queued or the work ends, and returns true; false when none is outstanding.
-bool waitForExternalWork();
+/// For the test's thread once it found nothing to run, `seenPushes` being the
+/// loop's push count read before it looked: returns false when nothing can
+/// come any more (no outside work outstanding, no job pushed since, no timer
+/// due); otherwise waits (up to the watchdog) while outside work is running
+/// and nothing new came in, and returns true: look again.
+bool waitForExternalWork(std::uint64_t seenPushes);
 
 }  // namespace platform::detail

@@ -9,6 +9,7 @@ void TestLoop::push(Executor* runAs, Job job) {
     {
         std::lock_guard lock(mutex_);
         entries_.push_back(Entry{runAs, std::move(job)});
+        pushes_.fetch_add(1);
     }
     // A settle waiting for outside work wakes when that work posts its result.
     if (externalWorkPending()) notifyActivity();

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/concurrency/DispatchQueue.hpp"
@@ -244,6 +247,49 @@ TEST(DispatchSemaphore, BlockingWaitsWorkOrFailInsteadOfHanging) {
         DispatchSemaphore never(0);
         EXPECT_THROW(never.wait(), FatalError);
         Runtime::setWatchdog(saved);
+    }
+}
+
+TEST(DispatchSemaphore, OutsideWorkEndingRightAfterTheWaitFoundNothingToRunIsNoDeadlock) {
+    // A network thread posts its result (or ends the wait itself) and ends
+    // its outside work just after the waiting test thread found no job to
+    // run and before it looks at the outside work. The wait's predicate,
+    // which the blocked thread reads at exactly that point, lets the thread
+    // do it there. Outside work that ends without either is a deadlock.
+    enum class Outside { postsAJob, endsTheWaitItself, endsWithNothing };
+    test::World world;
+    for (auto outside : {Outside::postsAJob, Outside::endsTheWaitItself, Outside::endsWithNothing}) {
+        std::mutex mutex;
+        std::condition_variable cv;
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        auto work = Runtime::beginExternalWork();
+        int reads = 0;
+        auto ready = [&] {
+            const bool now = *done;
+            // The first read is the loop's; the second follows the search.
+            if (++reads == 2) {
+                std::thread([&] {
+                    if (outside == Outside::postsAJob) DispatchQueue::global().async([done] { *done = true; });
+                    if (outside == Outside::endsTheWaitItself) *done = true;
+                    work.end();
+                }).join();
+            }
+            return now;
+        };
+        std::unique_lock lock(mutex);
+        if (outside == Outside::endsWithNothing) {
+            try {
+                Runtime::blockUntil(lock, cv, ready, "The wait");
+                FAIL();
+            } catch (const FatalError& e) {
+                EXPECT_EQ(e.message(), "The wait would wait for ever: nothing that may run can end the wait (deadlock)");
+            }
+        } else {
+            EXPECT_NO_THROW(Runtime::blockUntil(lock, cv, ready, "The wait")) << static_cast<int>(outside);
+            EXPECT_TRUE(*done);
+        }
+        world.runUntilIdle();
+        EXPECT_GE(reads, 2) << "the outside work ran in the window";
     }
 }
 

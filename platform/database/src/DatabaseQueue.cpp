@@ -1,5 +1,8 @@
 #include "platform/database/DatabaseQueue.hpp"
 
+#include <filesystem>
+#include <string_view>
+
 #include "Connection.hpp"
 #include "platform/core/Fatal.hpp"
 
@@ -38,6 +41,8 @@ DatabaseQueue::DatabaseQueue(const std::filesystem::path& path) : DatabaseQueue(
 DatabaseQueue::DatabaseQueue(const std::filesystem::path& path, Configuration configuration)
     : path_(path.string()), connection_(std::make_unique<detail::Connection>()) {
     connection_->path = path_ == ":memory:" ? std::string() : path_;
+    std::error_code missing;
+    const bool fresh = connection_->path.empty() || std::filesystem::file_size(path, missing) == 0 || missing;
     int rc = sqlite3_open_v2(path_.c_str(), &connection_->handle,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -58,7 +63,14 @@ DatabaseQueue::DatabaseQueue(const std::filesystem::path& path, Configuration co
             if (configuration.journalMode == mode) chosen = mode;
         }
         if (!chosen) throw DatabaseError(DatabaseError::SQLITE_MISUSE_CODE, "unknown journal mode");
+        // A new, empty file changes its journal without flushing the files
+        // of that one commit: until it is done the file holds nothing to lose.
+        if (fresh) db.execute("PRAGMA synchronous = OFF");
         db.fetchOne(std::string("PRAGMA journal_mode = ") + chosen);
+        // In write-ahead mode a commit is not flushed to disk by itself: the
+        // log is, at each checkpoint. A crash of the program loses nothing;
+        // a power loss may lose the last commits but never corrupts the file.
+        db.execute(chosen == std::string_view("WAL") ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
     }
 }
 

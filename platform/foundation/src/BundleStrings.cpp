@@ -240,6 +240,23 @@ TableCache& cache() {
     return c;
 }
 
+struct Replacement {
+    std::mutex mutex;
+    std::shared_ptr<const BundleStrings::MainBundleReplacement> lookup;
+};
+
+Replacement& replacement() {
+    static Replacement* made = [] {
+        auto* r = new Replacement;
+        registerResetHook("platform.foundation.bundleStrings.replacement", [r] {
+            std::lock_guard lock(r->mutex);
+            r->lookup.reset();
+        });
+        return r;
+    }();
+    return *made;
+}
+
 std::shared_ptr<const BundleStrings::Table> loadTable(const fs::path& file) {
     auto& c = cache();
     {
@@ -351,6 +368,16 @@ std::optional<std::string> BundleStrings::preferredLocalization(const Bundle& bu
 
 std::string BundleStrings::localizedString(const Bundle& bundle, std::string_view key,
                                            std::string_view value, std::string_view table) {
+    std::shared_ptr<const MainBundleReplacement> replaced;
+    {
+        auto& r = replacement();
+        std::lock_guard lock(r.mutex);
+        replaced = r.lookup;
+    }
+    // Called outside the lock: the replacement may look texts up itself.
+    if (replaced && &bundle == Bundle::main().get()) {
+        if (auto text = (*replaced)(key, table.empty() ? std::string_view("Localizable") : table)) return *text;
+    }
     const std::string tableName = std::string(table.empty() ? "Localizable" : table) + ".strings";
     const fs::path folder = bundleFolder(bundle);
     std::vector<fs::path> candidates;
@@ -368,6 +395,12 @@ std::string BundleStrings::localizedString(const Bundle& bundle, std::string_vie
         break;  // the first table found answers, as the platform's lookup does
     }
     return std::string(value.empty() ? key : value);
+}
+
+void BundleStrings::setMainBundleReplacement(MainBundleReplacement lookup) {
+    auto& r = replacement();
+    std::lock_guard lock(r.mutex);
+    r.lookup = lookup ? std::make_shared<const MainBundleReplacement>(std::move(lookup)) : nullptr;
 }
 
 }  // namespace platform

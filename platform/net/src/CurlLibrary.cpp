@@ -1,9 +1,9 @@
 #include "CurlLibrary.hpp"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <string>
+
+#include "platform/core/LateLibrary.hpp"
 
 namespace platform::net::detail {
 namespace {
@@ -16,22 +16,14 @@ struct Loaded {
 
 Loaded load() {
     Loaded loaded;
-    // The handle stays open for the life of the process.
-    void* handle = ::dlopen(QUORVO_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = ::dlerror();
-        loaded.error = std::string("libcurl cannot be loaded: ") + (reason ? reason : QUORVO_CURL_SONAME);
+    CurlLibrary& l = loaded.library;
+#define QUORVO_CURL_SYMBOL(name) LateSymbol{#name, slot(l.name)},
+    const LateSymbol symbols[] = {QUORVO_CURL_FUNCTIONS(QUORVO_CURL_SYMBOL)};
+#undef QUORVO_CURL_SYMBOL
+    if (auto error = openLateLibrary(QUORVO_CURL_SONAME, symbols)) {
+        loaded.error = "libcurl: " + *error;
         return loaded;
     }
-    CurlLibrary& l = loaded.library;
-#define QUORVO_CURL_RESOLVE(name)                                                     \
-    l.name = reinterpret_cast<decltype(l.name)>(::dlsym(handle, #name));              \
-    if (!l.name) {                                                                    \
-        loaded.error = "libcurl " QUORVO_CURL_SONAME " lacks " #name;                 \
-        return loaded;                                                                \
-    }
-    QUORVO_CURL_FUNCTIONS(QUORVO_CURL_RESOLVE)
-#undef QUORVO_CURL_RESOLVE
     if (l.curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         loaded.error = "libcurl could not initialise";
         return loaded;

@@ -37,6 +37,7 @@
 #include "CurlLibrary.hpp"
 #include "platform/concurrency/PoolDonation.hpp"
 #include "platform/concurrency/Runtime.hpp"
+#include "platform/core/NetworkPolicy.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/URLError.hpp"
 
@@ -446,6 +447,16 @@ private:
         if (scheme != "https" && scheme != "http") {
             return makeURLError(URLErrorCode::unsupportedURL, r.url()->absoluteString());
         }
+        if (!outsideNetworkAllowed() && !isLoopbackHost(r.url()->host().value_or(""))) {
+            return makeURLError(URLErrorCode::notConnectedToInternet, r.url()->absoluteString(),
+                                "only this machine is reachable here");
+        }
+        // The phone's transport security: plain http is refused before any
+        // byte leaves (every service of the app is https).
+        if (scheme == "http") {
+            return makeURLError(URLErrorCode::appTransportSecurityRequiresSecureConnection,
+                                r.url()->absoluteString());
+        }
         if (!r.hasValidHTTPMethod()) return makeURLError(URLErrorCode::badURL, r.url()->absoluteString());
         // A line break in a header field would let it add fields of its own,
         // and curl would cut a value at a NUL.
@@ -489,6 +500,8 @@ private:
         set(e, CURLOPT_ACCEPT_ENCODING, "");
         set(e, CURLOPT_FOLLOWLOCATION, 1L);
         set(e, CURLOPT_MAXREDIRS, 16L);
+        set(e, CURLOPT_PROTOCOLS_STR, "https");
+        set(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");  // nor a redirect to plain http
         set(e, CURLOPT_NOSIGNAL, 1L);
         set(e, CURLOPT_SSL_VERIFYPEER, 1L);
         set(e, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -13,6 +13,9 @@ const char* describe(long code) {
         case URLErrorCode::cannotConnectToHost: return "Could not connect to the server.";
         case URLErrorCode::networkConnectionLost: return "The network connection was lost.";
         case URLErrorCode::notConnectedToInternet: return "The Internet connection appears to be offline.";
+        case URLErrorCode::appTransportSecurityRequiresSecureConnection:
+            return "The resource could not be loaded because the App Transport Security policy requires the use of "
+                   "a secure connection.";
         case URLErrorCode::badServerResponse: return "The server returned an invalid response.";
         case URLErrorCode::cannotCreateFile: return "The file could not be created.";
         case URLErrorCode::cannotWriteToFile: return "The file could not be written.";

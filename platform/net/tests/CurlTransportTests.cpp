@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/concurrency/GlobalExecutor.hpp"
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/net/HttpTransport.hpp"
@@ -134,6 +135,26 @@ TEST_F(CurlAgainstSandbox, SchemesOtherThanHttpAreRefusedBeforeAnyTransfer) {
         ASSERT_TRUE(reply.error) << url;
         EXPECT_EQ(reply.error->code(), URLErrorCode::unsupportedURL) << url;
     }
+    // Plain http is refused as the phone's transport security does, before
+    // anything is sent (the sandbox would answer on its port).
+    auto plain = sandbox->baseURL();
+    plain.replace(0, std::string_view("https").size(), "http");
+    auto reply = fetch(URLRequest(URL::make(plain + "/echo")));
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->code(), URLErrorCode::appTransportSecurityRequiresSecureConnection);
+    EXPECT_TRUE(sandbox->receivedRequests().empty());
+}
+
+// The unit tests' main keeps them off the outside network: another host fails
+// at once as offline, before any name lookup; this machine stays reachable.
+TEST_F(CurlAgainstSandbox, UnitTestsReachOnlyThisMachine) {
+    auto reply = fetch(URLRequest(URL::make("https://backend.example.com/v1/session")));
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->code(), URLErrorCode::notConnectedToInternet);
+    setTrustedCAFile(sandbox->caFile());
+    auto local = sandbox->baseURL();
+    local.replace(local.find("127.0.0.1"), std::string_view("127.0.0.1").size(), "localhost");
+    EXPECT_FALSE(fetch(URLRequest(URL::make(local + "/echo"))).error);
 }
 
 TEST_F(CurlAgainstSandbox, HeaderFieldsWithLineBreaksOrNULAreRefusedBeforeSending) {
@@ -207,6 +228,33 @@ TEST_F(CurlAgainstSandbox, TransfersFromSeveralThreadsAndCancelledOnesEachEndOnc
     EXPECT_EQ(succeeded, kThreads * kEach);
     transport.reset();
     EXPECT_EQ(slowCalls, 0);
+}
+
+// Back-to-back requests on loopback: a reply often arrives while curl is
+// still sending on the caller's thread. Wherever it was read, each
+// completion runs once, in the pool's context and off the caller's thread.
+TEST_F(CurlAgainstSandbox, BackToBackRequestsCompleteOnceOnThePoolOffTheCallersThread) {
+    setTrustedCAFile(sandbox->caFile());
+    const URLRequest request(URL::make(sandbox->baseURL() + "/health"));
+    const auto caller = std::this_thread::get_id();
+    for (int i = 0; i < 100; ++i) {
+        std::promise<void> done;
+        std::atomic<int> calls{0};
+        std::atomic<bool> onPool{false}, offCaller{false}, ok{false};
+        URLSession::shared()
+            ->dataTask(request,
+                       [&](std::optional<Data>, std::optional<HTTPURLResponse> r, std::optional<Error>) {
+                           onPool = GlobalExecutor::shared().isCurrent();
+                           offCaller = std::this_thread::get_id() != caller;
+                           ok = r && r->statusCode() == 200;
+                           if (++calls == 1) done.set_value();
+                       })
+            ->resume();
+        ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready) << i;
+        EXPECT_TRUE(ok && onPool && offCaller) << i;
+        EXPECT_EQ(calls, 1) << i;
+    }
+    EXPECT_EQ(sandbox->acceptedConnections(), 1u);
 }
 
 TEST(CurlInDeterministicWorld, SettleWaitsForTheNetworkThreadToPostItsResult) {

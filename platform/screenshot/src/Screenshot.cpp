@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/charts/LineChart.hpp"
+#include "platform/core/LateLibrary.hpp"
 #include "platform/foundation/URLCharacterSet.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/GradientLayer.hpp"
@@ -31,6 +32,93 @@
 
 namespace platform::screenshot {
 namespace {
+// cairo, and fontconfig with it, are opened by the first picture rather than
+// at the program's start: with pixman, freetype, the X client libraries and
+// the rest they bring, they are some twenty shared libraries that a run
+// without a screenshot would load, relocate and initialise for nothing.
+#define QUORVO_CAIRO_FUNCTIONS(X) \
+    X(cairo_arc) \
+    X(cairo_arc_negative) \
+    X(cairo_clip) \
+    X(cairo_clip_preserve) \
+    X(cairo_close_path) \
+    X(cairo_create) \
+    X(cairo_curve_to) \
+    X(cairo_debug_reset_static_data) \
+    X(cairo_destroy) \
+    X(cairo_fill) \
+    X(cairo_fill_preserve) \
+    X(cairo_get_current_point) \
+    X(cairo_has_current_point) \
+    X(cairo_image_surface_create) \
+    X(cairo_image_surface_get_data) \
+    X(cairo_image_surface_get_height) \
+    X(cairo_image_surface_get_stride) \
+    X(cairo_image_surface_get_width) \
+    X(cairo_line_to) \
+    X(cairo_mask) \
+    X(cairo_matrix_init) \
+    X(cairo_matrix_invert) \
+    X(cairo_move_to) \
+    X(cairo_new_path) \
+    X(cairo_new_sub_path) \
+    X(cairo_paint) \
+    X(cairo_paint_with_alpha) \
+    X(cairo_pattern_add_color_stop_rgba) \
+    X(cairo_pattern_create_for_surface) \
+    X(cairo_pattern_create_linear) \
+    X(cairo_pattern_destroy) \
+    X(cairo_pattern_set_extend) \
+    X(cairo_pattern_set_filter) \
+    X(cairo_pop_group_to_source) \
+    X(cairo_push_group) \
+    X(cairo_rectangle) \
+    X(cairo_restore) \
+    X(cairo_save) \
+    X(cairo_scale) \
+    X(cairo_select_font_face) \
+    X(cairo_set_font_size) \
+    X(cairo_set_line_width) \
+    X(cairo_set_source) \
+    X(cairo_set_source_rgb) \
+    X(cairo_set_source_rgba) \
+    X(cairo_show_text) \
+    X(cairo_status_to_string) \
+    X(cairo_stroke) \
+    X(cairo_surface_destroy) \
+    X(cairo_surface_flush) \
+    X(cairo_surface_mark_dirty) \
+    X(cairo_surface_status) \
+    X(cairo_text_extents) \
+    X(cairo_transform) \
+    X(cairo_translate)
+#define QUORVO_FONTCONFIG_FUNCTIONS(X) X(FcFini)
+
+struct Drawing {
+#define QUORVO_DRAWING_POINTER(name) decltype(&::name) name = nullptr;
+    QUORVO_CAIRO_FUNCTIONS(QUORVO_DRAWING_POINTER)
+    QUORVO_FONTCONFIG_FUNCTIONS(QUORVO_DRAWING_POINTER)
+#undef QUORVO_DRAWING_POINTER
+};
+
+Drawing openDrawing() {
+    Drawing d;
+#define QUORVO_DRAWING_SYMBOL(name) LateSymbol{#name, slot(d.name)},
+    const LateSymbol cairo[] = {QUORVO_CAIRO_FUNCTIONS(QUORVO_DRAWING_SYMBOL)};
+    const LateSymbol fontconfig[] = {QUORVO_FONTCONFIG_FUNCTIONS(QUORVO_DRAWING_SYMBOL)};
+#undef QUORVO_DRAWING_SYMBOL
+    auto error = openLateLibrary("libcairo.so.2", cairo);
+    if (!error) error = openLateLibrary("libfontconfig.so.1", fontconfig);
+    if (error) throw ScreenshotError("cannot draw: " + *error);
+    return d;
+}
+
+// The drawing library, opened once; throws ScreenshotError when it cannot be.
+const Drawing& lib() {
+    static const Drawing drawing = openDrawing();
+    return drawing;
+}
+
 
 using ui::Color;
 using ui::Rect;
@@ -46,70 +134,70 @@ constexpr Color kSwitchOff = Color::systemGray5();
 constexpr Color kTrack{0.47, 0.47, 0.5, 0.2};
 
 struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    void operator()(cairo_surface_t* s) const { lib().cairo_surface_destroy(s); }
 };
 struct ContextDeleter {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
+    void operator()(cairo_t* c) const { lib().cairo_destroy(c); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
-void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+void setColor(cairo_t* cr, const Color& c) { lib().cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
 // A rectangle with the given corners rounded (the layer's corner mask).
 void roundedRect(cairo_t* cr, const Rect& r, double radius, unsigned corners) {
     radius = std::clamp(radius, 0.0, std::min(r.size.width, r.size.height) / 2);
     const double x = r.origin.x, y = r.origin.y, w = r.size.width, h = r.size.height;
     if (radius <= 0) {
-        cairo_rectangle(cr, x, y, w, h);
+        lib().cairo_rectangle(cr, x, y, w, h);
         return;
     }
     constexpr double pi = std::numbers::pi;
     auto corner = [&](unsigned bit, double cx, double cy, double from, double fallbackX, double fallbackY) {
-        if (corners & bit) cairo_arc(cr, cx, cy, radius, from, from + pi / 2);
-        else cairo_line_to(cr, fallbackX, fallbackY);
+        if (corners & bit) lib().cairo_arc(cr, cx, cy, radius, from, from + pi / 2);
+        else lib().cairo_line_to(cr, fallbackX, fallbackY);
     };
-    cairo_new_sub_path(cr);
+    lib().cairo_new_sub_path(cr);
     corner(ui::CornerMask::maxXMinY, x + w - radius, y + radius, -pi / 2, x + w, y);
     corner(ui::CornerMask::maxXMaxY, x + w - radius, y + h - radius, 0, x + w, y + h);
     corner(ui::CornerMask::minXMaxY, x + radius, y + h - radius, pi / 2, x, y + h);
     corner(ui::CornerMask::minXMinY, x + radius, y + radius, pi, x, y);
-    cairo_close_path(cr);
+    lib().cairo_close_path(cr);
 }
 
 void appendPath(cairo_t* cr, const ui::BezierPath& path) {
     using Kind = ui::BezierPath::ElementKind;
-    cairo_new_path(cr);
+    lib().cairo_new_path(cr);
     for (const auto& e : path.elements()) {
         switch (e.kind) {
         case Kind::moveTo:
-            if (!e.points.empty()) cairo_move_to(cr, e.points.back().x, e.points.back().y);
+            if (!e.points.empty()) lib().cairo_move_to(cr, e.points.back().x, e.points.back().y);
             break;
         case Kind::lineTo:
-            if (!e.points.empty()) cairo_line_to(cr, e.points.back().x, e.points.back().y);
+            if (!e.points.empty()) lib().cairo_line_to(cr, e.points.back().x, e.points.back().y);
             break;
         case Kind::quadCurveTo:
             if (e.points.size() >= 2) {
                 double x0 = 0, y0 = 0;
-                if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
+                if (lib().cairo_has_current_point(cr)) lib().cairo_get_current_point(cr, &x0, &y0);
                 const auto& c = e.points[0];
                 const auto& p = e.points[1];
-                cairo_curve_to(cr, x0 + 2.0 / 3 * (c.x - x0), y0 + 2.0 / 3 * (c.y - y0),
+                lib().cairo_curve_to(cr, x0 + 2.0 / 3 * (c.x - x0), y0 + 2.0 / 3 * (c.y - y0),
                                p.x + 2.0 / 3 * (c.x - p.x), p.y + 2.0 / 3 * (c.y - p.y), p.x, p.y);
             }
             break;
         case Kind::curveTo:
             if (e.points.size() >= 3) {
-                cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y,
+                lib().cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y,
                                e.points[2].x, e.points[2].y);
             }
             break;
         case Kind::arc:
-            if (e.clockwise) cairo_arc(cr, e.center.x, e.center.y, e.radius, e.startAngle, e.endAngle);
-            else cairo_arc_negative(cr, e.center.x, e.center.y, e.radius, e.startAngle, e.endAngle);
+            if (e.clockwise) lib().cairo_arc(cr, e.center.x, e.center.y, e.radius, e.startAngle, e.endAngle);
+            else lib().cairo_arc_negative(cr, e.center.x, e.center.y, e.radius, e.startAngle, e.endAngle);
             break;
         case Kind::close:
-            cairo_close_path(cr);
+            lib().cairo_close_path(cr);
             break;
         }
     }
@@ -120,8 +208,8 @@ void appendPath(cairo_t* cr, const ui::BezierPath& path) {
 void releaseFontsAtExit() {
     static const bool registered = [] {
         std::atexit([] {
-            cairo_debug_reset_static_data();
-            FcFini();
+            lib().cairo_debug_reset_static_data();
+            lib().FcFini();
         });
         return true;
     }();
@@ -154,11 +242,11 @@ Surface surfaceOf(const ui::Bitmap& bitmap) {
         bitmap.rgba.size() != std::size_t(bitmap.width) * std::size_t(bitmap.height) * 4) {
         return nullptr;
     }
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-    cairo_surface_flush(surface.get());
-    unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
+    Surface surface(lib().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height));
+    if (lib().cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    lib().cairo_surface_flush(surface.get());
+    unsigned char* data = lib().cairo_image_surface_get_data(surface.get());
+    const int stride = lib().cairo_image_surface_get_stride(surface.get());
     for (int y = 0; y < bitmap.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * stride);
         for (int x = 0; x < bitmap.width; ++x) {
@@ -168,18 +256,18 @@ Surface surfaceOf(const ui::Bitmap& bitmap) {
             row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
         }
     }
-    cairo_surface_mark_dirty(surface.get());
+    lib().cairo_surface_mark_dirty(surface.get());
     return surface;
 }
 
 ui::Bitmap bitmapOf(cairo_surface_t* surface) {
-    cairo_surface_flush(surface);
+    lib().cairo_surface_flush(surface);
     ui::Bitmap out;
-    out.width = cairo_image_surface_get_width(surface);
-    out.height = cairo_image_surface_get_height(surface);
+    out.width = lib().cairo_image_surface_get_width(surface);
+    out.height = lib().cairo_image_surface_get_height(surface);
     out.rgba.resize(std::size_t(out.width) * out.height * 4);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = lib().cairo_image_surface_get_data(surface);
+    const int stride = lib().cairo_image_surface_get_stride(surface);
     for (int y = 0; y < out.height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
         for (int x = 0; x < out.width; ++x) {
@@ -206,26 +294,26 @@ public:
         const Rect b = v.bounds();
         const auto t = v.transform();
         cairo_matrix_t m;
-        cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+        lib().cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
         cairo_matrix_t inverse = m;
         // A transform that flattens the view (a zero scale) leaves nothing to see.
-        if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
-        cairo_save(cr_);
-        cairo_translate(cr_, v.center().x, v.center().y);
-        cairo_transform(cr_, &m);
-        cairo_translate(cr_, -b.size.width / 2 - b.origin.x, -b.size.height / 2 - b.origin.y);
+        if (lib().cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
+        lib().cairo_save(cr_);
+        lib().cairo_translate(cr_, v.center().x, v.center().y);
+        lib().cairo_transform(cr_, &m);
+        lib().cairo_translate(cr_, -b.size.width / 2 - b.origin.x, -b.size.height / 2 - b.origin.y);
         body(v);
-        cairo_restore(cr_);
+        lib().cairo_restore(cr_);
     }
 
     // Draws the view at the origin at its own size (its place and transform
     // in a superview left out).
     void root(const ui::View& v) {
         if (v.isHidden() || v.alpha() < kInvisibleAlpha) return;
-        cairo_save(cr_);
-        cairo_translate(cr_, -v.bounds().origin.x, -v.bounds().origin.y);
+        lib().cairo_save(cr_);
+        lib().cairo_translate(cr_, -v.bounds().origin.x, -v.bounds().origin.y);
         body(v);
-        cairo_restore(cr_);
+        lib().cairo_restore(cr_);
     }
 
     std::vector<std::string> texts;
@@ -236,18 +324,18 @@ private:
     void body(const ui::View& v) {
         const Rect b = v.bounds();
         const bool group = v.alpha() < 1;
-        if (group) cairo_push_group(cr_);
+        if (group) lib().cairo_push_group(cr_);
 
         const auto& layer = v.layer();
         const double radius = layer.cornerRadius();
         if (auto bg = v.backgroundColor(); bg && bg->alpha > 0) {
             roundedRect(cr_, b, radius, layer.maskedCorners);
             setColor(cr_, *bg);
-            cairo_fill(cr_);
+            lib().cairo_fill(cr_);
         }
         if (v.clipsToBounds()) {
             roundedRect(cr_, b, radius, layer.maskedCorners);
-            cairo_clip(cr_);
+            lib().cairo_clip(cr_);
         }
         if (layer.contents) image(*layer.contents, b, ui::ContentMode::scaleToFill, v.tintColor());
         for (const auto& sub : layer.sublayers()) sublayer(*sub);
@@ -259,13 +347,13 @@ private:
                               {b.size.width - 2 * inset, b.size.height - 2 * inset}},
                         std::max(0.0, radius - inset), layer.maskedCorners);
             setColor(cr_, *layer.borderColor);
-            cairo_set_line_width(cr_, layer.borderWidth);
-            cairo_stroke(cr_);
+            lib().cairo_set_line_width(cr_, layer.borderWidth);
+            lib().cairo_stroke(cr_);
         }
 
         if (group) {
-            cairo_pop_group_to_source(cr_);
-            cairo_paint_with_alpha(cr_, v.alpha());
+            lib().cairo_pop_group_to_source(cr_);
+            lib().cairo_paint_with_alpha(cr_, v.alpha());
         }
     }
 
@@ -328,17 +416,17 @@ private:
             break;
         case ui::TextBorderStyle::line:
         case ui::TextBorderStyle::bezel:
-            cairo_rectangle(cr_, b.origin.x + 0.5, b.origin.y + 0.5, b.size.width - 1, b.size.height - 1);
+            lib().cairo_rectangle(cr_, b.origin.x + 0.5, b.origin.y + 0.5, b.size.width - 1, b.size.height - 1);
             setColor(cr_, field.borderStyle == ui::TextBorderStyle::line ? Color::black() : Color::gray());
-            cairo_set_line_width(cr_, 1);
-            cairo_stroke(cr_);
+            lib().cairo_set_line_width(cr_, 1);
+            lib().cairo_stroke(cr_);
             break;
         case ui::TextBorderStyle::roundedRect:
             roundedRect(cr_, {{b.origin.x + 0.5, b.origin.y + 0.5}, {b.size.width - 1, b.size.height - 1}}, 5,
                         ui::CornerMask::all);
             setColor(cr_, kFieldBorder);
-            cairo_set_line_width(cr_, 1);
-            cairo_stroke(cr_);
+            lib().cairo_set_line_width(cr_, 1);
+            lib().cairo_stroke(cr_);
             break;
         }
         const double pad = field.borderStyle == ui::TextBorderStyle::roundedRect ? 7 : 2;
@@ -356,12 +444,12 @@ private:
     void text(const std::vector<std::string>& lines, const ui::Font& font, const Color& color,
               ui::TextAlignment alignment, const Rect& area, double top) {
         releaseFontsAtExit();
-        cairo_save(cr_);
-        cairo_select_font_face(cr_, "sans-serif",
+        lib().cairo_save(cr_);
+        lib().cairo_select_font_face(cr_, "sans-serif",
                                font.isItalic() ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                                font.weight() >= ui::FontWeight::semibold ? CAIRO_FONT_WEIGHT_BOLD
                                                                          : CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr_, font.pointSize());
+        lib().cairo_set_font_size(cr_, font.pointSize());
         setColor(cr_, color);
         const double lineHeight = font.lineHeight();
         // The baseline sits where the line's ascender ends, centred in the line.
@@ -370,38 +458,38 @@ private:
             const std::string line = drawable(lines[i]);
             texts.push_back(line);
             cairo_text_extents_t extents;
-            cairo_text_extents(cr_, line.c_str(), &extents);
+            lib().cairo_text_extents(cr_, line.c_str(), &extents);
             double x = area.origin.x;
             if (alignment == ui::TextAlignment::center) x += (area.size.width - extents.x_advance) / 2;
             else if (alignment == ui::TextAlignment::right) x += area.size.width - extents.x_advance;
-            cairo_move_to(cr_, x, top + double(i) * lineHeight + baseline);
-            cairo_show_text(cr_, line.c_str());
+            lib().cairo_move_to(cr_, x, top + double(i) * lineHeight + baseline);
+            lib().cairo_show_text(cr_, line.c_str());
         }
-        cairo_restore(cr_);
+        lib().cairo_restore(cr_);
     }
 
     // Pixels scaled into `into`.
     void bitmap(const ui::Bitmap& pixels, const Rect& into, std::optional<Color> templateColor = std::nullopt) {
         auto surface = surfaceOf(pixels);
         if (!surface || into.size.width <= 0 || into.size.height <= 0) return;
-        cairo_save(cr_);
-        cairo_rectangle(cr_, into.origin.x, into.origin.y, into.size.width, into.size.height);
-        cairo_clip(cr_);
-        cairo_translate(cr_, into.origin.x, into.origin.y);
-        cairo_scale(cr_, into.size.width / pixels.width, into.size.height / pixels.height);
+        lib().cairo_save(cr_);
+        lib().cairo_rectangle(cr_, into.origin.x, into.origin.y, into.size.width, into.size.height);
+        lib().cairo_clip(cr_);
+        lib().cairo_translate(cr_, into.origin.x, into.origin.y);
+        lib().cairo_scale(cr_, into.size.width / pixels.width, into.size.height / pixels.height);
         // Smooth scaling, the edge pixels repeated outwards (not faded to nothing).
         std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)> pattern(
-            cairo_pattern_create_for_surface(surface.get()), &cairo_pattern_destroy);
-        cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
-        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+            lib().cairo_pattern_create_for_surface(surface.get()), lib().cairo_pattern_destroy);
+        lib().cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
+        lib().cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
         if (templateColor) {
             setColor(cr_, *templateColor);
-            cairo_mask(cr_, pattern.get());
+            lib().cairo_mask(cr_, pattern.get());
         } else {
-            cairo_set_source(cr_, pattern.get());
-            cairo_paint(cr_);
+            lib().cairo_set_source(cr_, pattern.get());
+            lib().cairo_paint(cr_);
         }
-        cairo_restore(cr_);
+        lib().cairo_restore(cr_);
     }
 
     // Where an image of `size` goes in `box` under the content mode.
@@ -432,14 +520,14 @@ private:
             return;
         }
         // An asset without pixels: a box with its name.
-        cairo_save(cr_);
-        cairo_rectangle(cr_, at.origin.x, at.origin.y, at.size.width, at.size.height);
-        cairo_clip_preserve(cr_);
+        lib().cairo_save(cr_);
+        lib().cairo_rectangle(cr_, at.origin.x, at.origin.y, at.size.width, at.size.height);
+        lib().cairo_clip_preserve(cr_);
         setColor(cr_, kMissingImageFill);
-        cairo_fill_preserve(cr_);
+        lib().cairo_fill_preserve(cr_);
         setColor(cr_, kMissingImageEdge);
-        cairo_set_line_width(cr_, 1);
-        cairo_stroke(cr_);
+        lib().cairo_set_line_width(cr_, 1);
+        lib().cairo_stroke(cr_);
         if (!img.name().empty()) {
             // As large as fits the box, from 12 points down to 5.
             double size = std::clamp(at.size.height / 3, 5.0, 12.0);
@@ -449,7 +537,7 @@ private:
             text({img.name()}, font, kMissingImageEdge, ui::TextAlignment::center, at,
                  at.origin.y + (at.size.height - font.lineHeight()) / 2);
         }
-        cairo_restore(cr_);
+        lib().cairo_restore(cr_);
     }
 
     void bar(const Rect& b, const Color& track, double fraction, const Color& fill) {
@@ -457,10 +545,10 @@ private:
         const Rect line{{b.origin.x, b.origin.y + (b.size.height - height) / 2}, {b.size.width, height}};
         roundedRect(cr_, line, height / 2, ui::CornerMask::all);
         setColor(cr_, track);
-        cairo_fill(cr_);
+        lib().cairo_fill(cr_);
         roundedRect(cr_, {line.origin, {line.size.width * fraction, height}}, height / 2, ui::CornerMask::all);
         setColor(cr_, fill);
-        cairo_fill(cr_);
+        lib().cairo_fill(cr_);
     }
 
     void switchControl(const ui::Switch& s) {
@@ -468,13 +556,13 @@ private:
         const Color on = s.onTintColor.value_or(Color::systemGreen());
         roundedRect(cr_, b, b.size.height / 2, ui::CornerMask::all);
         setColor(cr_, s.isOn() ? on : kSwitchOff);
-        cairo_fill(cr_);
+        lib().cairo_fill(cr_);
         const double r = std::max(0.0, b.size.height / 2 - 2);
         const double cx = s.isOn() ? b.origin.x + b.size.width - 2 - r : b.origin.x + 2 + r;
-        cairo_new_sub_path(cr_);
-        cairo_arc(cr_, cx, b.origin.y + b.size.height / 2, r, 0, 2 * std::numbers::pi);
+        lib().cairo_new_sub_path(cr_);
+        lib().cairo_arc(cr_, cx, b.origin.y + b.size.height / 2, r, 0, 2 * std::numbers::pi);
         setColor(cr_, s.thumbTintColor.value_or(Color::white()));
-        cairo_fill(cr_);
+        lib().cairo_fill(cr_);
     }
 
     // The track and the selected segment's plate; the titles are its labels.
@@ -482,7 +570,7 @@ private:
         const Rect b = s.bounds();
         roundedRect(cr_, b, 8, ui::CornerMask::all);
         setColor(cr_, kTrack);
-        cairo_fill(cr_);
+        lib().cairo_fill(cr_);
         const auto count = s.numberOfSegments();
         const long selected = s.selectedSegmentIndex();
         if (count == 0 || selected < 0 || std::size_t(selected) >= count) return;
@@ -491,7 +579,7 @@ private:
                           {std::max(0.0, width - 4), std::max(0.0, b.size.height - 4)}},
                     7, ui::CornerMask::all);
         setColor(cr_, s.selectedSegmentTintColor.value_or(Color::white()));
-        cairo_fill(cr_);
+        lib().cairo_fill(cr_);
     }
 
     void sliderControl(const ui::Slider& s) {
@@ -500,14 +588,14 @@ private:
         const double fraction = span > 0 ? std::clamp((double(s.value()) - s.minimumValue()) / span, 0.0, 1.0) : 0;
         bar(b, s.maximumTrackTintColor.value_or(kTrack), fraction, s.minimumTrackTintColor.value_or(s.tintColor()));
         const double r = std::min(14.0, b.size.height / 2);
-        cairo_new_sub_path(cr_);
-        cairo_arc(cr_, b.origin.x + r + (b.size.width - 2 * r) * fraction, b.origin.y + b.size.height / 2, r, 0,
+        lib().cairo_new_sub_path(cr_);
+        lib().cairo_arc(cr_, b.origin.x + r + (b.size.width - 2 * r) * fraction, b.origin.y + b.size.height / 2, r, 0,
                   2 * std::numbers::pi);
         setColor(cr_, s.thumbTintColor.value_or(Color::white()));
-        cairo_fill_preserve(cr_);
+        lib().cairo_fill_preserve(cr_);
         setColor(cr_, kFieldBorder);
-        cairo_set_line_width(cr_, 0.5);
-        cairo_stroke(cr_);
+        lib().cairo_set_line_width(cr_, 0.5);
+        lib().cairo_stroke(cr_);
     }
 
     // A standalone layer, in its superlayer's bounds space.
@@ -515,45 +603,45 @@ private:
         if (layer.isHidden() || layer.opacity() < kInvisibleAlpha) return;
         const Rect frame = layer.frame();
         const Rect b = layer.bounds();
-        cairo_save(cr_);
-        cairo_translate(cr_, frame.origin.x - b.origin.x, frame.origin.y - b.origin.y);
+        lib().cairo_save(cr_);
+        lib().cairo_translate(cr_, frame.origin.x - b.origin.x, frame.origin.y - b.origin.y);
         const bool group = layer.opacity() < 1;
-        if (group) cairo_push_group(cr_);
+        if (group) lib().cairo_push_group(cr_);
         if (auto bg = layer.backgroundColor(); bg && bg->alpha > 0) {
             roundedRect(cr_, b, layer.cornerRadius(), layer.maskedCorners);
             setColor(cr_, *bg);
-            cairo_fill(cr_);
+            lib().cairo_fill(cr_);
         }
         if (const auto* gradient = dynamic_cast<const ui::GradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
             std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)> pattern(
-                cairo_pattern_create_linear(b.origin.x + gradient->startPoint.x * b.size.width,
+                lib().cairo_pattern_create_linear(b.origin.x + gradient->startPoint.x * b.size.width,
                                             b.origin.y + gradient->startPoint.y * b.size.height,
                                             b.origin.x + gradient->endPoint.x * b.size.width,
                                             b.origin.y + gradient->endPoint.y * b.size.height),
-                &cairo_pattern_destroy);
+                lib().cairo_pattern_destroy);
             const auto& colors = gradient->colors;
             for (std::size_t i = 0; i < colors.size(); ++i) {
                 const double at = gradient->locations.size() == colors.size() ? gradient->locations[i]
                                   : colors.size() == 1                        ? 0
                                                                               : double(i) / double(colors.size() - 1);
-                cairo_pattern_add_color_stop_rgba(pattern.get(), at, colors[i].red, colors[i].green, colors[i].blue,
+                lib().cairo_pattern_add_color_stop_rgba(pattern.get(), at, colors[i].red, colors[i].green, colors[i].blue,
                                                   colors[i].alpha);
             }
             roundedRect(cr_, b, layer.cornerRadius(), layer.maskedCorners);
-            cairo_set_source(cr_, pattern.get());
-            cairo_fill(cr_);
+            lib().cairo_set_source(cr_, pattern.get());
+            lib().cairo_fill(cr_);
         }
         if (const auto* shape = dynamic_cast<const ui::ShapeLayer*>(&layer); shape && shape->path) {
             if (shape->fillColor) {
                 appendPath(cr_, *shape->path);
                 setColor(cr_, *shape->fillColor);
-                cairo_fill(cr_);
+                lib().cairo_fill(cr_);
             }
             if (shape->strokeColor && shape->lineWidth > 0) {
                 appendPath(cr_, *shape->path);
                 setColor(cr_, *shape->strokeColor);
-                cairo_set_line_width(cr_, shape->lineWidth);
-                cairo_stroke(cr_);
+                lib().cairo_set_line_width(cr_, shape->lineWidth);
+                lib().cairo_stroke(cr_);
             }
         }
         if (layer.contents) image(*layer.contents, b, ui::ContentMode::scaleToFill, Color::black());
@@ -561,14 +649,14 @@ private:
         if (layer.borderWidth > 0 && layer.borderColor) {
             roundedRect(cr_, b, layer.cornerRadius(), layer.maskedCorners);
             setColor(cr_, *layer.borderColor);
-            cairo_set_line_width(cr_, layer.borderWidth);
-            cairo_stroke(cr_);
+            lib().cairo_set_line_width(cr_, layer.borderWidth);
+            lib().cairo_stroke(cr_);
         }
         if (group) {
-            cairo_pop_group_to_source(cr_);
-            cairo_paint_with_alpha(cr_, layer.opacity());
+            lib().cairo_pop_group_to_source(cr_);
+            lib().cairo_paint_with_alpha(cr_, layer.opacity());
         }
-        cairo_restore(cr_);
+        lib().cairo_restore(cr_);
     }
 
     cairo_t* cr_;
@@ -582,11 +670,11 @@ Surface canvas(ui::Size size) {
         throw ScreenshotError("nothing to draw: the size " + ui::formatNumber(size.width) + " x " +
                               ui::formatNumber(size.height) + " is empty or too large");
     }
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(size.width)),
+    Surface surface(lib().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(size.width)),
                                                int(std::ceil(size.height))));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    if (lib().cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
         throw ScreenshotError(std::string("cairo cannot make the picture: ") +
-                              cairo_status_to_string(cairo_surface_status(surface.get())));
+                              lib().cairo_status_to_string(lib().cairo_surface_status(surface.get())));
     }
     return surface;
 }
@@ -596,10 +684,10 @@ Surface canvas(ui::Size size) {
 Picture drawScreen() {
     const Rect screen = ui::Screen::bounds();
     auto surface = canvas(screen.size);
-    Context cr(cairo_create(surface.get()));
-    cairo_set_source_rgb(cr.get(), 0, 0, 0);
-    cairo_paint(cr.get());
-    cairo_translate(cr.get(), -screen.origin.x, -screen.origin.y);
+    Context cr(lib().cairo_create(surface.get()));
+    lib().cairo_set_source_rgb(cr.get(), 0, 0, 0);
+    lib().cairo_paint(cr.get());
+    lib().cairo_translate(cr.get(), -screen.origin.x, -screen.origin.y);
     Painter painter(cr.get());
     for (auto* window : ui::Window::visibleWindows()) {
         window->layoutIfNeeded();
@@ -611,7 +699,7 @@ Picture drawScreen() {
 Picture drawView(const ui::View& view) {
     const Rect b = view.bounds();
     auto surface = canvas(b.size);
-    Context cr(cairo_create(surface.get()));
+    Context cr(lib().cairo_create(surface.get()));
     Painter painter(cr.get());
     painter.root(view);
     return {bitmapOf(surface.get()), std::move(painter.texts)};

@@ -11,6 +11,8 @@ namespace {
 struct Flag {
     std::mutex lock;
     std::optional<bool> value;
+    int launches = 0;
+    int activations = 0;
 };
 
 Flag& flag() {
@@ -19,6 +21,8 @@ Flag& flag() {
         registerResetHook("platform.services.FacebookSettings", [f] {
             std::lock_guard guard(f->lock);
             f->value.reset();
+            f->launches = 0;
+            f->activations = 0;
         });
         return f;
     }();
@@ -36,6 +40,29 @@ void FacebookSettings::setAdvertiserTrackingEnabled(bool enabled) {
 std::optional<bool> FacebookSettings::advertiserTrackingEnabled() {
     std::lock_guard guard(flag().lock);
     return flag().value;
+}
+
+bool FacebookApplicationDelegate::didFinishLaunching(const std::optional<PropertyList::Dictionary>& launchOptions) {
+    SDKCallLog::record("Facebook", "didFinishLaunching", {launchOptions ? SDKCallLog::describe(*launchOptions) : "nil"});
+    std::lock_guard guard(flag().lock);
+    ++flag().launches;
+    return true;
+}
+
+int FacebookApplicationDelegate::launches() {
+    std::lock_guard guard(flag().lock);
+    return flag().launches;
+}
+
+void FacebookAppEvents::activateApp() {
+    SDKCallLog::record("Facebook", "activateApp");
+    std::lock_guard guard(flag().lock);
+    ++flag().activations;
+}
+
+int FacebookAppEvents::activations() {
+    std::lock_guard guard(flag().lock);
+    return flag().activations;
 }
 
 }  // namespace platform::services

@@ -5,6 +5,13 @@
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/services/FacebookSettings.hpp"
+#include "platform/services/FirebaseApp.hpp"
+#include "platform/services/Lokalise.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/BundleStrings.hpp"
+
+#include <filesystem>
+#include <fstream>
 #include "platform/services/UserNotifications.hpp"
 #include "platform/services/ADClient.hpp"
 #include "platform/services/Adjust.hpp"
@@ -155,4 +162,71 @@ TEST(SDKFakes, TheSocialSDKKeepsTheAdvertiserTrackingFlagTheAppSets) {
     FacebookSettings::setAdvertiserTrackingEnabled(false);
     EXPECT_EQ(FacebookSettings::advertiserTrackingEnabled(), false);
     EXPECT_EQ(SDKCallLog::calls("Facebook").back().text(), "Facebook.setAdvertiserTrackingEnabled(false)");
+}
+
+TEST(SDKFakes, TheLocalisationSDKTakesTheTextsOfItsTypeAndAnswersOnlyTheMainBundlesLookups) {
+    test::World world;
+    using Type = Lokalise::LocalizationType;
+    auto& lokalise = Lokalise::shared();
+    std::vector<std::pair<bool, long>> answers;  // updated, error code (0: none)
+    auto check = [&] {
+        const auto before = answers.size();
+        lokalise.checkForUpdates([&](bool updated, std::optional<Error> error) {
+            answers.emplace_back(updated, error ? error->code() : 0);
+        });
+        EXPECT_EQ(answers.size(), before) << "the answer comes from the SDK's thread";
+        world.runUntilIdle();
+        ASSERT_EQ(answers.size(), before + 1);
+    };
+    check();
+    EXPECT_EQ(answers.back(), (std::pair<bool, long>{false, Lokalise::errorNotConfigured}));
+
+    const auto dir = world.containerRoot().parent_path() / "lokalise-bundle";
+    std::filesystem::create_directories(dir / "en.lproj");
+    std::ofstream(dir / "en.lproj" / "Localizable.strings") << "\"hello\" = \"Hello\";\n\"bye\" = \"Bye\";\n";
+    Bundle::setMainBundlePath(dir);
+    const Bundle other(dir);
+    lokalise.setProjectID("project.1", "secret-token");
+    lokalise.swizzleMainBundle();
+    lokalise.publish(Type::prerelease, {{"hello", "Hi (pre-release)"}});
+    check();
+    EXPECT_EQ(answers.back(), (std::pair<bool, long>{false, 0L})) << "nothing released yet";
+    lokalise.setLocalizationType(Type::prerelease);
+    check();
+    EXPECT_EQ(answers.back(), (std::pair<bool, long>{true, 0L}));
+    check();
+    EXPECT_EQ(answers.back(), (std::pair<bool, long>{false, 0L})) << "the same texts again";
+    EXPECT_EQ(BundleStrings::localizedString(*Bundle::main(), "hello", ""), "Hi (pre-release)");
+    EXPECT_EQ(BundleStrings::localizedString(*Bundle::main(), "bye", ""), "Bye") << "the bundle answers the rest";
+    EXPECT_EQ(BundleStrings::localizedString(*Bundle::main(), "hello", "", "Other"), "hello") << "another table";
+    EXPECT_EQ(BundleStrings::localizedString(other, "hello", ""), "Hello") << "another bundle object";
+    for (const auto& call : SDKCallLog::calls("Lokalise")) EXPECT_EQ(call.text().find("secret-token"), std::string::npos);
+
+    runResetHooks();
+    Bundle::setMainBundlePath(dir);
+    EXPECT_EQ(BundleStrings::localizedString(*Bundle::main(), "hello", ""), "Hello") << "a reset removes the replacement";
+}
+
+TEST(SDKFakes, FirebaseIsConfiguredOnceFromItsFileAndAFacebookLaunchIsCounted) {
+    test::World world;
+    const auto dir = world.containerRoot().parent_path() / "firebase-bundle";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "GoogleService-Info.json") << R"({"GOOGLE_APP_ID":"1:2:ios:3","GCM_SENDER_ID":"2","API_KEY":"k"})";
+    Bundle::setMainBundlePath(dir);
+    FirebaseApp::configure();
+    ASSERT_TRUE(FirebaseApp::app());
+    EXPECT_EQ(FirebaseApp::app()->apiKey, "k");
+    EXPECT_FALSE(FirebaseApp::app()->projectID);
+    std::ofstream(dir / "GoogleService-Info.json", std::ios::trunc) << R"({"GOOGLE_APP_ID":"other","GCM_SENDER_ID":"2"})";
+    FirebaseApp::configure();
+    EXPECT_EQ(FirebaseApp::app()->googleAppID, "1:2:ios:3") << "a second configuration changes nothing";
+    EXPECT_TRUE(world.console().contains("[FirebaseCore] The default app has already been configured."));
+
+    EXPECT_TRUE(FacebookApplicationDelegate::didFinishLaunching(std::nullopt));
+    FacebookAppEvents::activateApp();
+    EXPECT_EQ(FacebookApplicationDelegate::launches(), 1);
+    EXPECT_EQ(FacebookAppEvents::activations(), 1);
+    runResetHooks();
+    EXPECT_FALSE(FirebaseApp::app());
+    EXPECT_EQ(FacebookAppEvents::activations(), 0);
 }

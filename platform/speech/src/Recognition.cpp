@@ -8,11 +8,51 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <optional>
 
 #include "platform/av/AudioFileReader.hpp"
+#include "platform/core/LateLibrary.hpp"
 
 namespace platform::speech {
 namespace {
+// Pocketsphinx is opened by the first recognition rather than at the
+// program's start: with sphinxbase and the linear-algebra and Fortran
+// run-time libraries it brings, it is six shared libraries that most runs
+// never use.
+#define QUORVO_POCKETSPHINX_FUNCTIONS(X) \
+    X(err_set_logfp) \
+    X(cmd_ln_init) \
+    X(cmd_ln_free_r) \
+    X(ps_args) \
+    X(ps_init) \
+    X(ps_start_utt) \
+    X(ps_process_raw) \
+    X(ps_end_utt) \
+    X(ps_seg_iter) \
+    X(ps_seg_next) \
+    X(ps_seg_word) \
+    X(ps_seg_frames)
+
+struct PocketSphinx {
+#define QUORVO_SPHINX_POINTER(name) decltype(&::name) name = nullptr;
+    QUORVO_POCKETSPHINX_FUNCTIONS(QUORVO_SPHINX_POINTER)
+#undef QUORVO_SPHINX_POINTER
+};
+
+/// The library, opened once (the calls are made under the recognizer's
+/// lock); null when it cannot be opened.
+const PocketSphinx* pocketSphinx() {
+    static const std::optional<PocketSphinx> library = []() -> std::optional<PocketSphinx> {
+        PocketSphinx l;
+#define QUORVO_SPHINX_SYMBOL(name) LateSymbol{#name, slot(l.name)},
+        const LateSymbol symbols[] = {QUORVO_POCKETSPHINX_FUNCTIONS(QUORVO_SPHINX_SYMBOL)};
+#undef QUORVO_SPHINX_SYMBOL
+        if (openLateLibrary("libpocketsphinx.so.3", symbols)) return std::nullopt;
+        return l;
+    }();
+    return library ? &*library : nullptr;
+}
+
 
 #ifndef QUORVO_POCKETSPHINX_MODEL
 #define QUORVO_POCKETSPHINX_MODEL "/usr/share/pocketsphinx/model/en-us"
@@ -32,16 +72,19 @@ struct Recognizer {
     ps_decoder_t* get() {
         if (tried) return decoder;
         tried = true;
-        err_set_logfp(nullptr);  // the library's chatter stays off the console
+        const auto* sphinx = pocketSphinx();
+        if (!sphinx) return nullptr;
+        sphinx->err_set_logfp(nullptr);  // the library's chatter stays off the console
         const std::string dir(modelDirectory);
         const std::string hmm = dir + "/en-us";
         const std::string lm = dir + "/en-us.lm.bin";
         const std::string dict = dir + "/cmudict-en-us.dict";
-        cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
-                                       dict.c_str(), "-remove_silence", "no", "-logfn", "/dev/null", nullptr);
+        cmd_ln_t* config =
+            sphinx->cmd_ln_init(nullptr, sphinx->ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
+                                dict.c_str(), "-remove_silence", "no", "-logfn", "/dev/null", nullptr);
         if (!config) return nullptr;
-        decoder = ps_init(config);
-        cmd_ln_free_r(config);  // the decoder keeps its own reference
+        decoder = sphinx->ps_init(config);
+        sphinx->cmd_ln_free_r(config);  // the decoder keeps its own reference
         return decoder;
     }
 };
@@ -87,6 +130,7 @@ std::vector<TranscriptionSegment> recognize(const av::PCMAudio& pcm, std::string
     std::lock_guard lock(shared.mutex);
     ps_decoder_t* ps = shared.get();
     if (!ps) throw SpeechError(SpeechError::recognizerCode, "The speech model could not be loaded");
+    const auto* sphinx = pocketSphinx();  // opened: the decoder was made with it
     // Silence detection is off so that frame numbers stay audio time; a
     // piece without any sound (peaks below about -50 dBFS) is not decoded,
     // as the model would find words in it.
@@ -99,19 +143,19 @@ std::vector<TranscriptionSegment> recognize(const av::PCMAudio& pcm, std::string
         const std::size_t n = std::min(piece, pcm.samples.size() - at);
         const auto [low, high] = std::minmax_element(pcm.samples.begin() + at, pcm.samples.begin() + at + n);
         if (std::max(-static_cast<int>(*low), static_cast<int>(*high)) < silencePeak) continue;
-        if (ps_start_utt(ps) < 0) throw SpeechError(SpeechError::recognizerCode, "The recognizer did not start");
-        if (ps_process_raw(ps, pcm.samples.data() + at, n, FALSE, TRUE) < 0) {
-            ps_end_utt(ps);
+        if (sphinx->ps_start_utt(ps) < 0) throw SpeechError(SpeechError::recognizerCode, "The recognizer did not start");
+        if (sphinx->ps_process_raw(ps, pcm.samples.data() + at, n, FALSE, TRUE) < 0) {
+            sphinx->ps_end_utt(ps);
             throw SpeechError(SpeechError::recognizerCode, "The recognizer failed");
         }
-        ps_end_utt(ps);
+        sphinx->ps_end_utt(ps);
         const double offset = static_cast<double>(at) / recognitionSampleRate;
         const double limit = static_cast<double>(at + n) / recognitionSampleRate;
-        for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
-            const char* word = ps_seg_word(seg);
+        for (ps_seg_t* seg = sphinx->ps_seg_iter(ps); seg; seg = sphinx->ps_seg_next(seg)) {
+            const char* word = sphinx->ps_seg_word(seg);
             if (!word || isFiller(word)) continue;
             int start = 0, end = 0;
-            ps_seg_frames(seg, &start, &end);
+            sphinx->ps_seg_frames(seg, &start, &end);
             const double from = offset + start * secondsPerFrame;
             const double to = std::min(limit, offset + (end + 1) * secondsPerFrame);
             if (to <= from) continue;

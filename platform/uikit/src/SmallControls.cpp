@@ -175,6 +175,7 @@ void SegmentedControl::setSelectedSegmentIndex(long index) {
 void SegmentedControl::setTitleTextAttributes(std::optional<TextAttributes> attributes, ControlState state) {
     if (attributes) attributes_[state] = *attributes;
     else attributes_.erase(state);
+    rebuild();
 }
 
 std::optional<TextAttributes> SegmentedControl::titleTextAttributes(ControlState state) const {
@@ -189,7 +190,17 @@ void SegmentedControl::rebuild() {
         auto& s = segments_[i];
         s.view = std::make_shared<Label>();
         s.view->setText(s.title ? s.title : (s.image ? std::optional<std::string>(s.image->name()) : std::nullopt));
-        s.view->setFont(Font::systemFont(13));
+        // A segment's title takes the normal state's attributes; the
+        // selected (or disabled) segment's own state's attributes win over them.
+        TextAttributes look;
+        if (auto it = attributes_.find(ControlStates::normal); it != attributes_.end()) look = it->second;
+        const ControlState state = !s.enabled ? ControlStates::disabled
+                                   : long(i) == selected_ ? ControlStates::selected
+                                                          : ControlStates::normal;
+        if (auto it = attributes_.find(state); state != ControlStates::normal && it != attributes_.end())
+            look.merge(it->second);
+        s.view->setFont(look.font.value_or(Font::systemFont(13)));
+        if (look.foregroundColor) s.view->setTextColor(*look.foregroundColor);
         s.view->textAlignment = TextAlignment::center;
         s.view->isEnabled = s.enabled;
         s.view->setAccessibilityTraits(AccessibilityTrait::button |

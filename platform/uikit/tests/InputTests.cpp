@@ -7,6 +7,7 @@
 #include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/ScrollView.hpp"
+#include "platform/uikit/Label.hpp"
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/TextField.hpp"
@@ -53,8 +54,18 @@ TEST_F(InputTest, ControlsTrackTouchesAndSendTheirEvents) {
 
     auto segments = add(std::make_shared<SegmentedControl>(std::vector<std::string>{"Day", "Week"}), "range");
     segments->setFrame({20, 400, 200, 32});
+    segments->setTitleTextAttributes(TextAttributes{.font = Font::systemFont(15), .foregroundColor = Color::white()},
+                                     ControlStates::normal);
+    segments->setTitleTextAttributes(TextAttributes{.foregroundColor = Color::black()}, ControlStates::selected);
     ui.tap(byText("Week"));  // the segment label is not interactive: the control takes the tap
     EXPECT_EQ(segments->selectedSegmentIndex(), 1);
+    // Titles take the normal attributes; the selected one's colour wins over them.
+    auto* day = dynamic_cast<Label*>(ui.find(byText("Day")));
+    auto* week = dynamic_cast<Label*>(ui.find(byText("Week")));
+    ASSERT_TRUE(day && week);
+    EXPECT_EQ(day->textColor(), Color::white());
+    EXPECT_EQ(week->textColor(), Color::black());
+    EXPECT_EQ(week->font(), Font::systemFont(15));
 }
 
 TEST_F(InputTest, TapLongPressPanAndSwipeRecognisers) {

@@ -17,10 +17,16 @@
 // fetch). Errors the manager makes are `ApiError` failures. Main thread
 // only; outcomes of requests hold the manager weakly.
 //
+// The calendar link is the signed-in user's: when the app's session ends
+// the shared manager forgets it as `logout` does and starts a fresh
+// `calendarEvents`, and the outcomes of requests begun before are dropped,
+// so nothing of one user's calendar reaches the next.
+//
 //   auto manager = CalendarManager::shared();
 //   manager->configureSignIn().subscribe([] { /* signed in */ }, [](auto e) { ... });
 //   manager->fetchEvents();
 //   manager->calendarEvents.asObservable().subscribe([](const auto& events) { ... });
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,9 +105,18 @@ public:
     void didDisconnect(std::shared_ptr<platform::services::GIDGoogleUser> user,
                        std::optional<platform::Error> error) override;
 
+    /// The end of the app's session: `logout`, a fresh `calendarEvents`,
+    /// and every outcome begun before dropped.
+    void forgetUser();
+
 private:
+    void observeSession();
+    /// Whether the manager is alive and no user left since `generation`.
+    static bool isCurrent(std::uint64_t generation, const std::weak_ptr<CalendarManager>& weak);
     void preparePresenter();
     void publish(std::vector<sdk::CalendarEvent> events);
+
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace quorvo::calendar

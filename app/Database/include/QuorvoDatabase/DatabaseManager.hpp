@@ -4,8 +4,11 @@
 // device ("recording") and the transcripts ("transcriptionObject").
 //
 // `setupDatabase()` opens the file and runs the migrations "recording_v1",
-// "recording_v2", "recording_v3" and "transcription_v1", in that order and
-// each once per file. The queue is published in `dbQueue()` only once every
+// "recording_v2", "recording_v3", "transcription_v1" and "recording_v4", in
+// that order and each once per file. "recording_v4" gives every recording
+// row an "owner" (the id of the account that made it on this device); rows
+// made before it have none until an account adopts them (the recordings
+// service's local owner). The queue is published in `dbQueue()` only once every
 // migration has succeeded: when opening or migrating fails the error is
 // thrown, `dbQueue()` stays absent, and the users of the database see it as
 // not open rather than working on a half-migrated schema. A file with the
@@ -42,7 +45,7 @@ public:
     /// or the database's error.
     static void setupDatabase();
 
-    /// The four migrations, in registration order.
+    /// The five migrations, in registration order.
     static const std::vector<NamedMigration>& migrations();
     /// A migrator holding them.
     static platform::db::DatabaseMigrator migrator();

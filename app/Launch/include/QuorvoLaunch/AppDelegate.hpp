@@ -44,6 +44,20 @@ platform::rx::Observable<platform::rx::Unit> willEnterForegroundSignal(const pla
 
 class SplashCoordinator;
 
+/// The localisation service's project (build settings, replaceable at run
+/// time; a reset restores the defaults). The token is a credential: it is
+/// never logged or shown.
+struct LokaliseSettings {
+    /// Project identifier: 22 hexadecimal digits, a point and 8 digits.
+    std::string projectID;
+    /// SDK token: 40 lower-case hexadecimal digits.
+    std::string token;
+
+    static LokaliseSettings defaults();
+    static LokaliseSettings current();
+    static void setCurrent(LokaliseSettings settings);
+};
+
 class AppDelegate : public platform::services::UserNotificationCenterDelegate,
                     public platform::services::AdjustDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
@@ -92,6 +106,10 @@ public:
     /// With "--uitesting" among the launch arguments, removes the whole
     /// user-defaults domain of the main bundle.
     static void resetForUITesting();
+    /// The localisation SDK: the project of `LokaliseSettings`, the main
+    /// bundle's lookups through it, pre-release texts for a sandbox receipt
+    /// and released texts otherwise.
+    static void setupLokalise();
     /// The two home-screen quick actions.
     static void setupShortcutItems();
     /// The support-chat and help-centre SDK from "ZendeskAppID",
@@ -103,7 +121,7 @@ public:
     static void setupGoogleSignIn();
     void handleShortcutItem(const platform::app::ShortcutItem& item);
 
-    /// Badge reset, developer label, `active`.
+    /// Badge reset, developer label, a check for updated texts, `active`.
     void didBecomeActive();
     /// Synchronises the keychain, reports it, emits `foreground`.
     void willEnterForeground();
@@ -154,6 +172,11 @@ public:
 
 private:
     bool openHost(const platform::URL& url);
+    /// The developer-mode manager, made on first use.
+    std::shared_ptr<DeveloperModeManager> developerModeManager();
+    /// Asks "Developer link" / `what` + " Continue?" in an alert of its own
+    /// window: "Cancel" does nothing, "Continue" runs `confirmed`.
+    static void confirmDeveloperLink(const std::string& what, std::function<void()> confirmed);
     std::shared_ptr<DeveloperModeManager> developerMode_;
 };
 

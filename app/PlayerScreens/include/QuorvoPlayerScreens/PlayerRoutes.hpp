@@ -20,6 +20,7 @@
 #include "QuorvoPlayerScreens/TranscriptionsViewController.hpp"
 #include "QuorvoSDK/Call.hpp"
 #include "QuorvoSDK/TranscriptionObject.hpp"
+#include "platform/uikit/NavigationController.hpp"
 
 namespace quorvo::player {
 
@@ -35,6 +36,18 @@ std::shared_ptr<AudioPlayerViewController> makeAudioPlayerScreen(
 /// The transcript screen from its storyboard with its view model set.
 std::shared_ptr<transcriptions::TranscriptionsViewController> makeTranscriptScreen(
     std::shared_ptr<sdk::TranscriptionObject> transcription, sdk::Call call);
+
+/// Whether `navigation`'s stack holds a transcript screen (there is one at
+/// a time).
+bool hasTranscriptScreen(const platform::ui::NavigationController& navigation);
+
+/// Pushes the transcript screen of `transcription` for the playback engine's
+/// call onto `navigation`, animated, unless its stack holds one already
+/// (prints "TranscriptionsViewController is already presented") or the
+/// engine holds no call (prints "No active call"). Answers whether it pushed;
+/// nothing without a navigation controller.
+bool pushTranscriptScreenForPlayingCall(platform::ui::NavigationController* navigation,
+                                        std::shared_ptr<sdk::TranscriptionObject> transcription);
 
 /// Registers the playback engine with the recordings store (once a process;
 /// again after a world reset): a deleted call that the engine plays stops it

@@ -3,7 +3,8 @@
 // mono into Documents/<UUID>.m4a, publishes the input level every 0.05 s
 // for the live meter, and on save stores the memo as a local recording row
 // (a voice recording in the local database, labelled with the given name or
-// "label.untitled"), from which the library lists it.
+// "label.untitled", owned by the signed-in account), from which the library
+// lists it.
 //
 // Inputs and outputs (publish subjects, no replay):
 //   onRecord         (elapsed seconds, name): the first starts, the next stops and saves

@@ -13,9 +13,14 @@
 //   manager->refresh(false);
 //   ... on "RecordingsManager.NotificationDidRefresh": draw(manager->calls());
 //
+// Voice memos are the signed-in account's only (the recordings service's
+// local owner); when that account becomes known or changes the store
+// refreshes, so its memos join the list.
+//
 // Session: a created session refreshes; a deleted one resets the store to
 // the signed-out state: every per-user field (calls, lists, cursors, page,
-// errors, flags, downloads and the audio cache) is cleared, and a reply or a
+// errors, flags, downloads, the audio cache and the stored list of calls
+// being transcribed) is cleared, the player lets go of its call, and a reply or a
 // delayed step that belongs to the ended session is dropped unseen, so
 // nothing of one user reaches the next.
 //

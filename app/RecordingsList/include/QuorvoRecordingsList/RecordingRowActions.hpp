@@ -25,13 +25,20 @@ void trackRecordingRowEvent(managers::AnalyticsEvent event);
 /// then "RecordingsTableViewFirstCell").
 bool isUITesting();
 
-/// Asks "label.delete_recording_title" in an alert of its own window:
-/// "label.cancel" does nothing, "label.ok" runs `confirmed`.
-void confirmRecordingDeletion(std::function<void()> confirmed);
+/// Asks `messageKey` (localised) in an alert of its own window:
+/// "label.cancel" does nothing, `confirmKey` (destructive) runs `confirmed`.
+void confirmRecordingDeletion(std::function<void()> confirmed,
+                              const std::string& messageKey = "label.delete_recording_title",
+                              const std::string& confirmKey = "label.ok");
 
 /// When the playback engine holds `call`: stops it, lets go of its player
 /// and call, and answers true.
 bool unloadPlayerIfPlaying(const sdk::Call& call);
+
+/// Deletes `call` through the recordings manager; first, when the playback
+/// engine holds it, unloads it and runs `playerUnloaded` (the screen hides
+/// its mini player).
+void deleteRecordingUnloadingPlayer(const sdk::Call& call, const std::function<void()>& playerUnloaded);
 
 /// The alert "LabelRecordingAlert" for relabelling `call`: one field with
 /// its label (placeholder "text.label_recording", the palette's keyboard);

@@ -83,15 +83,6 @@ public:
     static constexpr double keyboardOverlap = 117;
     static constexpr double announcementShownConstant = 176;
     static constexpr double announcementHiddenConstant = -50;
-    /// The transcript screen's class, looked for before pushing another.
-    static constexpr std::string_view transcriptionsScreenClass = "TranscriptionsViewController";
-
-    /// Makes the transcript screen for a transcript and the call it belongs
-    /// to; set by the module that owns that screen. Without it,
-    /// `showTranscriptions` pushes nothing.
-    static std::function<std::shared_ptr<platform::ui::ViewController>(const sdk::TranscriptionObject&,
-                                                                       const sdk::Call&)>
-        makeTranscriptionsScreen;
 
     RecordingsListViewController() = default;
     ~RecordingsListViewController() override;

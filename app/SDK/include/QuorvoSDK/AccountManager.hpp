@@ -6,6 +6,11 @@
 //
 // A refresh that was started for one session and answers after that session
 // ended (logout, or another user signed in) is not applied.
+//
+// It also tells the recordings service whose recordings on the device are
+// seen (`RecordingsService::setLocalOwner`): the record's id while a session
+// is current and its record known; none from a new session until its record
+// arrives, and none after the session ended.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +60,7 @@ public:
 private:
     void start();
     void handleRefreshFailure(const platform::Error& error);
+    void publishLocalOwner() const;
 
     std::weak_ptr<QuorvoSDK> root_;
 };

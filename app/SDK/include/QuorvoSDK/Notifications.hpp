@@ -9,5 +9,8 @@ inline constexpr std::string_view NotificationSessionCreated = "QuorvoSDK.Notifi
 inline constexpr std::string_view NotificationSessionDeleted = "QuorvoSDK.NotificationSessionDeleted";
 inline constexpr std::string_view NotificationConsentNeeded = "QuorvoSDK.NotificationConsentNeeded";
 inline constexpr std::string_view NotificationConfigUpdated = "QuorvoSDK.NotificationConfigUpdated";
+/// The account whose recordings on the device are seen changed (signed in
+/// and known, or gone).
+inline constexpr std::string_view NotificationLocalOwnerChanged = "QuorvoSDK.NotificationLocalOwnerChanged";
 
 }  // namespace quorvo::sdk

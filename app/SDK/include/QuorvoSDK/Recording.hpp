@@ -50,6 +50,9 @@ struct Recording {
     std::optional<std::vector<std::string>> memoCategories;
     std::optional<bool> isAudioProcessing;
     std::optional<bool> isTranscriptionProcessing;
+    /// The local table only (never in JSON): the id of the account that made
+    /// the row on this device; none for rows made before rows had owners.
+    std::optional<std::string> owner;
 
     /// Reads "id", "created", "service_id", "uri", "duration", "filetype",
     /// then the optional "recordingType", "dateCreated", "label",
@@ -64,19 +67,23 @@ struct Recording {
     // open handle inside the caller's transaction; database errors (and
     // ApiError failure "Can't find recording") are thrown.
 
-    /// Inserts the row; a row with the same "id" is replaced.
+    /// Inserts the row with its `owner`; a row with the same "id" is replaced.
     static void insert(platform::db::Database& db, const Recording& recording);
-    /// A row for a recording made on the device: `created`, `serviceID` and
-    /// `uri` empty, no lists.
+    /// A row for a recording made on the device by `owner` (none while the
+    /// signed-in account is not known yet): `created`, `serviceID` and `uri`
+    /// empty, no lists.
     static void insertLocal(platform::db::Database& db, const std::string& id, platform::Date dateCreated,
                             const std::optional<std::string>& label, double duration, FileType fileType,
-                            RecordingType recordingType);
-    /// The rows of `type`, newest "dateCreated" first.
-    static std::vector<Recording> fetchByType(platform::db::Database& db, RecordingType type);
+                            RecordingType recordingType, const std::optional<std::string>& owner);
+    /// The rows of `type` that belong to `owner`, newest "dateCreated" first.
+    static std::vector<Recording> fetchByType(platform::db::Database& db, RecordingType type, const std::string& owner);
+    /// Gives every row without an owner to `owner`; how many it took.
+    static int adoptUnowned(platform::db::Database& db, const std::string& owner);
     /// Whether a row was deleted.
     static bool deleteByID(platform::db::Database& db, const std::string& id);
     static void updateLabel(platform::db::Database& db, const std::string& id, const std::string& label);
-    /// The row with the same "id" ends up holding exactly these values.
+    /// The row with the same "id" ends up holding exactly these values (its
+    /// owner stays; a row inserted anew takes `recording.owner`).
     static void save(platform::db::Database& db, const Recording& recording);
     /// Appends `listID` (also when already present), saves, then calls back
     /// with the saved record inside the transaction.

@@ -32,6 +32,10 @@
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/URL.hpp"
 
+namespace platform::db {
+class DatabaseQueue;
+}
+
 namespace quorvo::sdk {
 
 class RecordingsService : public Service {
@@ -123,6 +127,13 @@ public:
 
     // ---- Local audio and recordings (no request is sent)
 
+    /// The account whose recordings on the device the local operations see
+    /// and make: the signed-in user's id, set by the account store once it
+    /// knows it and cleared when the session changes or ends. A change posts
+    /// "QuorvoSDK.NotificationLocalOwnerChanged".
+    void setLocalOwner(std::optional<std::string> owner);
+    const std::optional<std::string>& localOwner() const noexcept { return localOwner_; }
+
     /// The folder of downloaded audio: "Audio" in the caches directory, which
     /// holds nothing else (none without a caches directory).
     static std::optional<std::string> audioCacheDirectory();
@@ -135,7 +146,11 @@ public:
     /// Removes the audio file and the recording's row; throws ApiError or
     /// the database error.
     void deleteLocalAudio(const Call& call) const;
-    /// The stored voice recordings as calls, newest first.
+    /// The local owner's stored voice recordings as calls, newest first;
+    /// none while no owner is known. The first read for an owner (after it
+    /// was set, or after the database was opened anew) first gives it every
+    /// row without an owner: rows kept before rows had owners, or made
+    /// before the signed-in account was known.
     std::vector<Call> localCalls() const;
     /// Relabels the stored row of the call's audio recording; throws.
     void updateLocalLabel(const std::string& label, const Call& call) const;
@@ -153,7 +168,13 @@ private:
                    void (RecordingsCursorStore::*storeCursor)(std::string),
                    CallResponseCompletion completion) const;
 
+    /// Gives the owner the rows without one, once per owner and open queue.
+    void adoptUnownedRows(const std::shared_ptr<platform::db::DatabaseQueue>& queue, const std::string& owner) const;
+
     std::shared_ptr<RecordingsCursorStore> cursorStore_;
+    std::optional<std::string> localOwner_;
+    /// The queue in which `localOwner_` adopted the rows without owner.
+    mutable std::weak_ptr<platform::db::DatabaseQueue> adoptedIn_;
     SelectedAccessNumberProvider selectedAccessNumber_;
     RegionCodeProvider defaultRegionCode_;
 };

@@ -12,6 +12,7 @@
 //
 // Used on the main queue.
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -139,7 +140,8 @@ public:
 
     /// One outcome of on-device recognition: an error with the call posts
     /// the failure; a transcript with the call is received; anything else
-    /// is dropped.
+    /// is dropped, and so is the outcome of a recognition asked for before
+    /// the session ended (it belongs to the user who left).
     void receiveOnDeviceResult(const std::optional<sdk::Call>& call,
                                const std::shared_ptr<sdk::TranscriptionObject>& transcript,
                                const std::optional<platform::Error>& error);
@@ -161,6 +163,10 @@ public:
     bool hasInitialized = false;
 
 private:
+    /// Raised when the session ends: what was begun before is dropped.
+    std::uint64_t generation_ = 0;
+    /// On-device recognitions asked for, by call id, with their generation.
+    std::map<std::string, std::uint64_t> onDeviceRequests_;
     std::vector<TranscriptionLanguage> languages_;
     std::vector<platform::NotificationCenter::ObserverToken> observers_;
 };

@@ -1,12 +1,15 @@
 #pragma once
 // Layout and look shorthands on views, in place of repeated constraint and
 // layer code.
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/uikit/Color.hpp"
 #include "platform/uikit/GradientLayer.hpp"
 #include "platform/uikit/LayoutAnchor.hpp"
+#include "platform/uikit/SearchBar.hpp"
 #include "platform/uikit/View.hpp"
 
 namespace quorvo::ui {
@@ -60,5 +63,17 @@ std::shared_ptr<platform::ui::GradientLayer> addGradient(platform::ui::View& vie
 /// the radius is positive.
 double cornerRadius(const platform::ui::View& view);
 void setCornerRadius(platform::ui::View& view, double radius);
+
+/// The dark search bar of the library's list screens and the thin line above
+/// it, both added to `root`: the bar `paddingTop` below the safe area's top,
+/// 16 in from both sides, 40 high, with a cancel button and "done" as its
+/// return key; the line (white at 16 %) 6 above the bar, edge to edge, 1 high.
+struct DarkSearchBar {
+    std::shared_ptr<platform::ui::SearchBar> bar;
+    std::shared_ptr<platform::ui::View> separator;
+};
+DarkSearchBar addDarkSearchBar(platform::ui::View& root, double paddingTop, const std::string& placeholder,
+                               const std::string& identifier,
+                               std::weak_ptr<platform::ui::SearchBarDelegate> delegate);
 
 }  // namespace quorvo::ui

@@ -30,7 +30,7 @@ class DatabaseQueue {
 public:
     struct Configuration {
         std::chrono::milliseconds busyTimeout{5000};
-        /// "WAL" unless a test asks for another journal.
+        /// "WAL" (synchronous NORMAL) unless a test asks for another one.
         std::string journalMode = "WAL";
     };
 

@@ -1,10 +1,16 @@
 #pragma once
 // Atomic replacement of a file's contents: the bytes go to a temporary file
-// in the same directory, which is flushed to disk (fsync) and renamed over
-// the target, and the directory entry is flushed too. A reader sees either
-// the old contents or the new, never a mixture; a crash leaves at most a
-// stray temporary file. Files hold the user's state: they are created
-// readable and writable by the user only unless a mode says otherwise.
+// in the same directory, which is renamed over the target. A reader (this
+// process or another) sees either the old contents or the new, never a
+// mixture, from the moment the call returns; a crash of the process leaves
+// at most a stray temporary file. The flush to disk (fsync of the file, then
+// of its directory) follows on a thread of its own, so a writer does not wait
+// for the disk: a burst of changes to one directory (start-up writing its
+// defaults and keychain) costs one directory flush, and what was replaced is
+// on disk a moment later, and at the latest when the program ends normally
+// (flushReplacedFiles() waits for it earlier). Files hold the user's state:
+// they are created readable and writable by the user only unless a mode
+// says otherwise.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -19,6 +25,10 @@ std::error_code writeFileAtomically(const std::filesystem::path& path,
                                     std::span<const std::uint8_t> bytes, mode_t mode = 0600);
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view text,
                                     mode_t mode = 0600);
+
+/// Waits until every file replaced so far, and its directory, is flushed to
+/// disk.
+void flushReplacedFiles();
 
 /// The same replacement for a file guarded by an advisory lock (flock): the
 /// new file is locked exclusively before it takes the name, and on success

@@ -14,7 +14,12 @@
 // after the one where the entry began), reported on the console once, and
 // its key answers as a missing one; the other entries are kept. Nothing
 // here throws.
+//
+// A replacement of the main bundle's lookup (the localisation SDK installs
+// one) answers first for lookups in the main bundle object; when it answers
+// nothing, the bundle's own tables do.
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +42,14 @@ public:
 
     static std::string localizedString(const Bundle& bundle, std::string_view key,
                                        std::string_view value, std::string_view table = "Localizable");
+
+    /// A text for a key of a table ("Localizable" when none is named), or
+    /// nothing to let the bundle answer.
+    using MainBundleReplacement =
+        std::function<std::optional<std::string>(std::string_view key, std::string_view table)>;
+    /// Installs (or, with an empty function, removes) the replacement of the
+    /// main bundle's lookup; a reset removes it.
+    static void setMainBundleReplacement(MainBundleReplacement replacement);
 
     /// The bundle's localisations: the names of its ".lproj" folders, sorted.
     static std::vector<std::string> localizations(const Bundle& bundle);

@@ -19,6 +19,7 @@ inline constexpr long cannotConnectToHost = -1004;
 inline constexpr long networkConnectionLost = -1005;
 inline constexpr long badServerResponse = -1011;
 inline constexpr long notConnectedToInternet = -1009;
+inline constexpr long appTransportSecurityRequiresSecureConnection = -1022;
 inline constexpr long cannotCreateFile = -3000;
 inline constexpr long cannotWriteToFile = -3003;
 inline constexpr long secureConnectionFailed = -1200;

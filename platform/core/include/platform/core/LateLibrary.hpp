@@ -1,0 +1,34 @@
+#pragma once
+// A shared library opened the first time a feature needs it rather than when
+// the program starts: a library linked in the usual way is mapped, relocated
+// and initialised at every start, with every library it brings, whether or
+// not the run ever uses it. The caller lists the functions it calls; each is
+// resolved into a pointer of the function's own type.
+//
+//   struct Cairo { decltype(&::cairo_create) cairo_create = nullptr; };
+//   Cairo cairo;
+//   const platform::LateSymbol symbols[] = {{"cairo_create", platform::slot(cairo.cairo_create)}};
+//   if (auto error = platform::openLateLibrary("libcairo.so.2", symbols)) ...
+#include <optional>
+#include <span>
+#include <string>
+
+namespace platform {
+
+struct LateSymbol {
+    const char* name;
+    void** address;
+};
+
+/// Where a function pointer is filled in.
+template <class Function>
+void** slot(Function*& pointer) {
+    return reinterpret_cast<void**>(&pointer);
+}
+
+/// Opens `soname` for the rest of the process and fills in every symbol;
+/// answers why it could not (the library or a symbol missing), leaving the
+/// pointers it did not reach null.
+std::optional<std::string> openLateLibrary(const char* soname, std::span<const LateSymbol> symbols);
+
+}  // namespace platform

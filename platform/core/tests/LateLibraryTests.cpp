@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/core/LateLibrary.hpp"
+
+using namespace platform;
+
+namespace {
+
+struct MathFunctions {
+    double (*cos)(double) = nullptr;
+    double (*hypot)(double, double) = nullptr;
+};
+
+}  // namespace
+
+TEST(LateLibrary, ResolvesEveryListedFunctionIntoItsPointer) {
+    MathFunctions m;
+    const LateSymbol symbols[] = {{"cos", slot(m.cos)}, {"hypot", slot(m.hypot)}};
+    EXPECT_EQ(openLateLibrary("libm.so.6", symbols), std::nullopt);
+    ASSERT_TRUE(m.cos && m.hypot);
+    EXPECT_DOUBLE_EQ(m.cos(0), 1.0);
+    EXPECT_DOUBLE_EQ(m.hypot(3, 4), 5.0);
+}
+
+TEST(LateLibrary, AMissingLibraryOrFunctionIsNamed) {
+    MathFunctions m;
+    const LateSymbol missing[] = {{"cos", slot(m.cos)}};
+    const auto noLibrary = openLateLibrary("libquorvo-no-such-library.so.1", missing);
+    ASSERT_TRUE(noLibrary);
+    EXPECT_NE(noLibrary->find("libquorvo-no-such-library.so.1 cannot be loaded"), std::string::npos) << *noLibrary;
+    EXPECT_EQ(m.cos, nullptr);
+
+    const LateSymbol unknown[] = {{"cos", slot(m.cos)}, {"quorvo_no_such_function", slot(m.hypot)}};
+    EXPECT_EQ(openLateLibrary("libm.so.6", unknown), "libm.so.6 lacks quorvo_no_such_function");
+    EXPECT_NE(m.cos, nullptr) << "what was found before is filled in";
+}

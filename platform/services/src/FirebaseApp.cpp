@@ -1,0 +1,71 @@
+#include "platform/services/FirebaseApp.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <mutex>
+
+#include "platform/core/Console.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/services/SDKCallLog.hpp"
+
+namespace platform::services {
+namespace {
+
+struct AppState {
+    std::mutex lock;
+    std::optional<FirebaseApp::Options> options;
+};
+
+AppState& state() {
+    static AppState* made = [] {
+        auto* s = new AppState;
+        registerResetHook("platform.services.FirebaseApp", [s] {
+            std::lock_guard guard(s->lock);
+            s->options.reset();
+        });
+        return s;
+    }();
+    return *made;
+}
+
+void refuse(std::string_view reason) {
+    console::log(console::Level::error, std::string("[FirebaseCore] ") + std::string(reason), "Firebase", "FirebaseApp");
+}
+
+std::optional<std::string> text(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+void FirebaseApp::configure() {
+    SDKCallLog::record("Firebase", "configure");
+    auto& s = state();
+    {
+        std::lock_guard guard(s.lock);
+        if (s.options) return refuse("The default app has already been configured.");
+    }
+    const auto path = Bundle::main()->path(configurationResource, "json");
+    if (!path) return refuse("FirebaseApp.configure() could not find a valid GoogleService-Info file in the app.");
+    std::ifstream in(*path);
+    const auto info = nlohmann::json::parse(in, nullptr, false);
+    if (!info.is_object()) return refuse("The GoogleService-Info file does not read as a dictionary.");
+    const auto appID = text(info, "GOOGLE_APP_ID"), senderID = text(info, "GCM_SENDER_ID");
+    if (!appID || !senderID) {
+        return refuse("The GoogleService-Info file has no GOOGLE_APP_ID or GCM_SENDER_ID text.");
+    }
+    std::lock_guard guard(s.lock);
+    s.options = Options{*appID, *senderID, text(info, "API_KEY"), text(info, "PROJECT_ID"), text(info, "BUNDLE_ID")};
+}
+
+std::optional<FirebaseApp::Options> FirebaseApp::app() {
+    auto& s = state();
+    std::lock_guard guard(s.lock);
+    return s.options;
+}
+
+}  // namespace platform::services
