@@ -17,6 +17,7 @@ function(quorvo_module name)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+    quorvo_unity_library(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -33,6 +34,28 @@ function(quorvo_module name)
                             PlatformTestMain GTest::gmock)
       quorvo_add_gtest(${name}_tests SOURCES ${_tests})
     endif()
+  endif()
+endfunction()
+
+# quorvo_unity_library(<target>): compiles a library of two or more sources in
+# unity batches of QUORVO_UNITY_LIB_BATCH sources (QUORVO_UNITY_LIBS). Half of
+# a library source's compile was parsing the standard headers and the
+# foundation's coding templates, and instantiating the same templates again;
+# a batch does that once. The sources of one module keep their file-local
+# helpers (anonymous namespaces, static functions, macros) under distinct
+# names, since a batch shares one translation unit. A source that cannot
+# share a batch says why next to its SKIP_UNITY_BUILD_INCLUSION.
+function(quorvo_unity_library target)
+  get_target_property(_srcs ${target} SOURCES)
+  list(LENGTH _srcs _files)
+  if(QUORVO_UNITY_LIBS AND _files GREATER_EQUAL 2)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${QUORVO_UNITY_LIB_BATCH})
+    # g++ warns when a type declared in an included file has a member or base
+    # of a type in an anonymous namespace, meant for headers that several
+    # files include; in a batch each source is an "included file" of exactly
+    # one translation unit, so the warning says nothing there.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 

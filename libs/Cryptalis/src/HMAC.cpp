@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kDigestNames[] = {"SHA224", "SHA256", "SHA384", "SHA512"};
 
-std::span<const std::uint8_t> bytesOf(std::string_view text) noexcept {
+std::span<const std::uint8_t> textBytes(std::string_view text) noexcept {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -57,20 +57,20 @@ platform::Data HMAC::authenticate(std::span<const std::uint8_t> message,
 std::optional<platform::Data> HMAC::authenticate(std::span<const std::uint8_t> message,
                                                  std::string_view key, Algorithm algorithm) {
     if (!platform::isValidUTF8(key)) return std::nullopt;
-    return authenticate(message, bytesOf(key), algorithm);
+    return authenticate(message, textBytes(key), algorithm);
 }
 
 std::optional<platform::Data> HMAC::authenticate(std::string_view message,
                                                  std::span<const std::uint8_t> key,
                                                  Algorithm algorithm) {
     if (!platform::isValidUTF8(message)) return std::nullopt;
-    return authenticate(bytesOf(message), key, algorithm);
+    return authenticate(textBytes(message), key, algorithm);
 }
 
 std::optional<platform::Data> HMAC::authenticate(std::string_view message, std::string_view key,
                                                  Algorithm algorithm) {
     if (!platform::isValidUTF8(message) || !platform::isValidUTF8(key)) return std::nullopt;
-    return authenticate(bytesOf(message), bytesOf(key), algorithm);
+    return authenticate(textBytes(message), textBytes(key), algorithm);
 }
 
 }  // namespace cryptalis

@@ -16,16 +16,16 @@ struct ADClientState {
     int requests = 0;
 };
 
-std::mutex& stateMutex() {
+std::mutex& adClientMutex() {
     static std::mutex m;
     return m;
 }
 
-ADClientState& state() {
+ADClientState& adClientState() {
     static ADClientState s = [] {
         registerResetHook("platform.services.ADClient", [] {
-            std::lock_guard lock(stateMutex());
-            state() = ADClientState{};
+            std::lock_guard lock(adClientMutex());
+            adClientState() = ADClientState{};
         });
         return ADClientState{};
     }();
@@ -47,8 +47,8 @@ void ADClient::requestAttributionDetails(Handler handler) {
     SDKCallLog::record("ADClient", "requestAttributionDetails");
     Answer answer = Answer::details(organicDetails());
     {
-        std::lock_guard lock(stateMutex());
-        auto& s = state();
+        std::lock_guard lock(adClientMutex());
+        auto& s = adClientState();
         ++s.requests;
         if (!s.answers.empty()) {
             answer = s.answers.front();
@@ -66,13 +66,13 @@ void ADClient::requestAttributionDetails(Handler handler) {
 }
 
 void ADClient::scriptAnswers(std::vector<Answer> answers) {
-    std::lock_guard lock(stateMutex());
-    state().answers.assign(answers.begin(), answers.end());
+    std::lock_guard lock(adClientMutex());
+    adClientState().answers.assign(answers.begin(), answers.end());
 }
 
 int ADClient::requests() {
-    std::lock_guard lock(stateMutex());
-    return state().requests;
+    std::lock_guard lock(adClientMutex());
+    return adClientState().requests;
 }
 
 }  // namespace platform::services

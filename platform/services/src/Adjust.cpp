@@ -19,16 +19,16 @@ struct AdjustState {
     std::optional<Data> deviceToken;
 };
 
-std::mutex& stateMutex() {
+std::mutex& adjustMutex() {
     static std::mutex m;
     return m;
 }
 
-AdjustState& state() {
+AdjustState& adjustState() {
     static AdjustState s = [] {
         registerResetHook("platform.services.adjust", [] {
-            std::lock_guard lock(stateMutex());
-            state() = AdjustState{};
+            std::lock_guard lock(adjustMutex());
+            adjustState() = AdjustState{};
         });
         return AdjustState{};
     }();
@@ -38,20 +38,20 @@ AdjustState& state() {
 }  // namespace
 
 void Adjust::addSessionCallbackParameter(const std::string& key, const std::string& value) {
-    std::lock_guard lock(stateMutex());
-    auto& s = state();
+    std::lock_guard lock(adjustMutex());
+    auto& s = adjustState();
     s.calls.push_back({"addSessionCallbackParameter", {key, value}});
     s.sessionCallbackParameters.insert_or_assign(key, value);
 }
 
 std::map<std::string, std::string> Adjust::sessionCallbackParameters() {
-    std::lock_guard lock(stateMutex());
-    return state().sessionCallbackParameters;
+    std::lock_guard lock(adjustMutex());
+    return adjustState().sessionCallbackParameters;
 }
 
 std::vector<Adjust::Call> Adjust::calls() {
-    std::lock_guard lock(stateMutex());
-    return state().calls;
+    std::lock_guard lock(adjustMutex());
+    return adjustState().calls;
 }
 
 std::shared_ptr<ADJConfig> ADJConfig::configWithAppToken(const std::string& appToken, std::string_view environment) {
@@ -65,8 +65,8 @@ void Adjust::appDidLaunch(std::shared_ptr<ADJConfig> config) {
     const std::string environment = config ? config->environment : std::string();
     SDKCallLog::record("Adjust", "appDidLaunch",
                        {SDKCallLog::describe(PropertyList(token)), SDKCallLog::describe(PropertyList(environment))});
-    std::lock_guard lock(stateMutex());
-    auto& s = state();
+    std::lock_guard lock(adjustMutex());
+    auto& s = adjustState();
     s.calls.push_back({"appDidLaunch", {token, environment}});
     if (!config || s.instance) return;
     auto activity = std::make_shared<ADJActivityState>();
@@ -77,25 +77,25 @@ void Adjust::appDidLaunch(std::shared_ptr<ADJConfig> config) {
 
 void Adjust::setDeviceToken(const Data& deviceToken) {
     SDKCallLog::record("Adjust", "setDeviceToken", {SDKCallLog::describe(PropertyList(deviceToken.hexString()))});
-    std::lock_guard lock(stateMutex());
-    auto& s = state();
+    std::lock_guard lock(adjustMutex());
+    auto& s = adjustState();
     s.calls.push_back({"setDeviceToken", {deviceToken.hexString()}});
     s.deviceToken = deviceToken;
 }
 
 std::optional<Data> Adjust::deviceToken() {
-    std::lock_guard lock(stateMutex());
-    return state().deviceToken;
+    std::lock_guard lock(adjustMutex());
+    return adjustState().deviceToken;
 }
 
 std::optional<Adjust::Instance> Adjust::runningInstance() {
-    std::lock_guard lock(stateMutex());
-    return state().instance;
+    std::lock_guard lock(adjustMutex());
+    return adjustState().instance;
 }
 
 void Adjust::setActivityState(std::shared_ptr<const ADJActivityState> activityState) {
-    std::lock_guard lock(stateMutex());
-    if (auto& instance = state().instance) instance->activityState = std::move(activityState);
+    std::lock_guard lock(adjustMutex());
+    if (auto& instance = adjustState().instance) instance->activityState = std::move(activityState);
 }
 
 std::shared_ptr<ADJEvent> ADJEvent::eventWithEventToken(const std::string& eventToken) {
@@ -104,15 +104,15 @@ std::shared_ptr<ADJEvent> ADJEvent::eventWithEventToken(const std::string& event
 }
 
 std::shared_ptr<const ADJAttribution> Adjust::attribution() {
-    std::lock_guard lock(stateMutex());
-    return state().attribution;
+    std::lock_guard lock(adjustMutex());
+    return adjustState().attribution;
 }
 
 void Adjust::setAttribution(std::shared_ptr<const ADJAttribution> attribution) {
     std::weak_ptr<AdjustDelegate> delegate;
     {
-        std::lock_guard lock(stateMutex());
-        auto& s = state();
+        std::lock_guard lock(adjustMutex());
+        auto& s = adjustState();
         s.attribution = attribution;
         if (s.instance && s.instance->config) delegate = s.instance->config->delegate;
     }
@@ -127,15 +127,15 @@ void Adjust::trackEvent(const ADJEvent& event) {
     PropertyList::Dictionary parameters(event.callbackParameters().begin(), event.callbackParameters().end());
     SDKCallLog::record("Adjust", "trackEvent",
                        {SDKCallLog::describe(PropertyList(event.eventToken())), SDKCallLog::describe(parameters)});
-    std::lock_guard lock(stateMutex());
-    auto& s = state();
+    std::lock_guard lock(adjustMutex());
+    auto& s = adjustState();
     s.calls.push_back({"trackEvent", {event.eventToken()}});
     s.events.push_back(event);
 }
 
 std::vector<ADJEvent> Adjust::trackedEvents() {
-    std::lock_guard lock(stateMutex());
-    return state().events;
+    std::lock_guard lock(adjustMutex());
+    return adjustState().events;
 }
 
 }  // namespace platform::services

@@ -15,23 +15,23 @@ struct AppsFlyerState {
     std::vector<std::string> urls;
 };
 
-std::mutex& stateMutex() {
+std::mutex& appsFlyerMutex() {
     static std::mutex m;
     return m;
 }
 
-AppsFlyerState& state() {
+AppsFlyerState& appsFlyerState() {
     static AppsFlyerState s = [] {
         registerResetHook("platform.services.AppsFlyer", [] {
-            std::lock_guard lock(stateMutex());
-            state() = AppsFlyerState{};
+            std::lock_guard lock(appsFlyerMutex());
+            appsFlyerState() = AppsFlyerState{};
         });
         return AppsFlyerState{};
     }();
     return s;
 }
 
-void log(std::string method, std::vector<std::string> arguments = {}) {
+void appsFlyerLog(std::string method, std::vector<std::string> arguments = {}) {
     SDKCallLog::record("AppsFlyer", std::move(method), std::move(arguments));
 }
 
@@ -43,47 +43,47 @@ AppsFlyerLib& AppsFlyerLib::shared() {
 }
 
 void AppsFlyerLib::setAppsFlyerDevKey(const std::string& key) {
-    log("setAppsFlyerDevKey", {SDKCallLog::secret(key)});
-    std::lock_guard lock(stateMutex());
-    state().devKey = key;
+    appsFlyerLog("setAppsFlyerDevKey", {SDKCallLog::secret(key)});
+    std::lock_guard lock(appsFlyerMutex());
+    appsFlyerState().devKey = key;
 }
 
 void AppsFlyerLib::setAppleAppID(const std::string& appID) {
-    log("setAppleAppID", {SDKCallLog::describe(PropertyList(appID))});
-    std::lock_guard lock(stateMutex());
-    state().appID = appID;
+    appsFlyerLog("setAppleAppID", {SDKCallLog::describe(PropertyList(appID))});
+    std::lock_guard lock(appsFlyerMutex());
+    appsFlyerState().appID = appID;
 }
 
 void AppsFlyerLib::start() {
-    log("start");
-    std::lock_guard lock(stateMutex());
-    ++state().launches;
+    appsFlyerLog("start");
+    std::lock_guard lock(appsFlyerMutex());
+    ++appsFlyerState().launches;
 }
 
 void AppsFlyerLib::handleOpen(const std::string& url) {
-    log("handleOpen", {SDKCallLog::describe(PropertyList(url))});
-    std::lock_guard lock(stateMutex());
-    state().urls.push_back(url);
+    appsFlyerLog("handleOpen", {SDKCallLog::describe(PropertyList(url))});
+    std::lock_guard lock(appsFlyerMutex());
+    appsFlyerState().urls.push_back(url);
 }
 
 std::optional<std::string> AppsFlyerLib::appsFlyerDevKey() const {
-    std::lock_guard lock(stateMutex());
-    return state().devKey;
+    std::lock_guard lock(appsFlyerMutex());
+    return appsFlyerState().devKey;
 }
 
 std::optional<std::string> AppsFlyerLib::appleAppID() const {
-    std::lock_guard lock(stateMutex());
-    return state().appID;
+    std::lock_guard lock(appsFlyerMutex());
+    return appsFlyerState().appID;
 }
 
 int AppsFlyerLib::launches() const {
-    std::lock_guard lock(stateMutex());
-    return state().launches;
+    std::lock_guard lock(appsFlyerMutex());
+    return appsFlyerState().launches;
 }
 
 std::vector<std::string> AppsFlyerLib::openedURLs() const {
-    std::lock_guard lock(stateMutex());
-    return state().urls;
+    std::lock_guard lock(appsFlyerMutex());
+    return appsFlyerState().urls;
 }
 
 }  // namespace platform::services

@@ -13,16 +13,16 @@ struct FirebaseState {
     std::optional<std::string> appInstanceID;
 };
 
-std::mutex& stateMutex() {
+std::mutex& analyticsMutex() {
     static std::mutex m;
     return m;
 }
 
-FirebaseState& state() {
+FirebaseState& analyticsState() {
     static FirebaseState s = [] {
         registerResetHook("platform.services.FirebaseAnalytics", [] {
-            std::lock_guard lock(stateMutex());
-            state() = FirebaseState{};
+            std::lock_guard lock(analyticsMutex());
+            analyticsState() = FirebaseState{};
         });
         return FirebaseState{};
     }();
@@ -35,23 +35,23 @@ void FirebaseAnalytics::logEvent(const std::string& name, const std::optional<Pr
     std::vector<std::string> arguments{SDKCallLog::describe(PropertyList(name))};
     arguments.push_back(parameters ? SDKCallLog::describe(*parameters) : std::string("nil"));
     SDKCallLog::record("FirebaseAnalytics", "logEvent", std::move(arguments));
-    std::lock_guard lock(stateMutex());
-    state().events.push_back({name, parameters});
+    std::lock_guard lock(analyticsMutex());
+    analyticsState().events.push_back({name, parameters});
 }
 
 std::optional<std::string> FirebaseAnalytics::appInstanceID() {
-    std::lock_guard lock(stateMutex());
-    return state().appInstanceID;
+    std::lock_guard lock(analyticsMutex());
+    return analyticsState().appInstanceID;
 }
 
 std::vector<FirebaseAnalytics::Event> FirebaseAnalytics::loggedEvents() {
-    std::lock_guard lock(stateMutex());
-    return state().events;
+    std::lock_guard lock(analyticsMutex());
+    return analyticsState().events;
 }
 
 void FirebaseAnalytics::setAppInstanceID(std::optional<std::string> id) {
-    std::lock_guard lock(stateMutex());
-    state().appInstanceID = std::move(id);
+    std::lock_guard lock(analyticsMutex());
+    analyticsState().appInstanceID = std::move(id);
 }
 
 }  // namespace platform::services

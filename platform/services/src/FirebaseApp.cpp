@@ -18,7 +18,7 @@ struct AppState {
     std::optional<FirebaseApp::Options> options;
 };
 
-AppState& state() {
+AppState& firebaseAppState() {
     static AppState* made = [] {
         auto* s = new AppState;
         registerResetHook("platform.services.FirebaseApp", [s] {
@@ -34,7 +34,7 @@ void refuse(std::string_view reason) {
     console::log(console::Level::error, std::string("[FirebaseCore] ") + std::string(reason), "Firebase", "FirebaseApp");
 }
 
-std::optional<std::string> text(const nlohmann::json& object, const char* key) {
+std::optional<std::string> infoText(const nlohmann::json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
@@ -44,7 +44,7 @@ std::optional<std::string> text(const nlohmann::json& object, const char* key) {
 
 void FirebaseApp::configure() {
     SDKCallLog::record("Firebase", "configure");
-    auto& s = state();
+    auto& s = firebaseAppState();
     {
         std::lock_guard guard(s.lock);
         if (s.options) return refuse("The default app has already been configured.");
@@ -54,16 +54,16 @@ void FirebaseApp::configure() {
     std::ifstream in(*path);
     const auto info = nlohmann::json::parse(in, nullptr, false);
     if (!info.is_object()) return refuse("The GoogleService-Info file does not read as a dictionary.");
-    const auto appID = text(info, "GOOGLE_APP_ID"), senderID = text(info, "GCM_SENDER_ID");
+    const auto appID = infoText(info, "GOOGLE_APP_ID"), senderID = infoText(info, "GCM_SENDER_ID");
     if (!appID || !senderID) {
         return refuse("The GoogleService-Info file has no GOOGLE_APP_ID or GCM_SENDER_ID text.");
     }
     std::lock_guard guard(s.lock);
-    s.options = Options{*appID, *senderID, text(info, "API_KEY"), text(info, "PROJECT_ID"), text(info, "BUNDLE_ID")};
+    s.options = Options{*appID, *senderID, infoText(info, "API_KEY"), infoText(info, "PROJECT_ID"), infoText(info, "BUNDLE_ID")};
 }
 
 std::optional<FirebaseApp::Options> FirebaseApp::app() {
-    auto& s = state();
+    auto& s = firebaseAppState();
     std::lock_guard guard(s.lock);
     return s.options;
 }

@@ -119,7 +119,7 @@ void post(std::string_view path, const nlohmann::json& body, Reply reply) {
                            });
 }
 
-std::optional<std::string> text(const nlohmann::json& object, const char* key) {
+std::optional<std::string> authText(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
@@ -182,9 +182,9 @@ void Auth::signIn(const PhoneAuthCredential& credential, SignInCompletion comple
     const nlohmann::json body{{"sessionInfo", credential.verificationID}, {"code", credential.verificationCode}};
     post(kSignInPath, body, [this, completion = std::move(completion)](auto json, auto error) {
         if (error) return completion(std::nullopt, std::move(error));
-        auto token = text(*json, "idToken");
+        auto token = authText(*json, "idToken");
         if (!token) return completion(AuthDataResult{}, std::nullopt);
-        auto user = std::make_shared<User>(text(*json, "localId").value_or(""), text(*json, "phoneNumber").value_or(""),
+        auto user = std::make_shared<User>(authText(*json, "localId").value_or(""), authText(*json, "phoneNumber").value_or(""),
                                            std::move(*token));
         {
             std::lock_guard lock(mutex_);
@@ -211,7 +211,7 @@ void PhoneAuthProvider::verifyPhoneNumber(const std::string& phoneNumber, Verify
     const nlohmann::json body{{"phoneNumber", phoneNumber}};
     post(kSendPath, body, [completion = std::move(completion)](auto json, auto error) {
         if (error) return completion(std::nullopt, std::move(error));
-        completion(text(*json, "sessionInfo"), std::nullopt);
+        completion(authText(*json, "sessionInfo"), std::nullopt);
     });
 }
 

@@ -26,19 +26,19 @@ namespace {
 
 namespace sec = platform::security;
 
-constexpr const char* kSDK = "GoogleSignIn";
+constexpr const char* kSignInSDK = "GoogleSignIn";
 constexpr std::string_view kKeychainAccount = "GIDSignIn.previousSignIn";
 
-std::mutex& endpointMutex() {
+std::mutex& signInEndpointMutex() {
     static std::mutex mutex;
     return mutex;
 }
-std::string& endpointValue() {
+std::string& signInEndpointValue() {
     static std::string value;
     return value;
 }
 
-const char* describeCode(SignInErrorCode code) {
+const char* describeSignInCode(SignInErrorCode code) {
     switch (code) {
         case SignInErrorCode::keychain: return "A keychain error occurred.";
         case SignInErrorCode::hasNoAuthInKeychain: return "The user has not signed in before or they have since signed out.";
@@ -48,7 +48,7 @@ const char* describeCode(SignInErrorCode code) {
     return "An unknown error occurred.";
 }
 
-void onMain(std::function<void()> job) { DispatchQueue::main().async(std::move(job)); }
+void signInOnMain(std::function<void()> job) { DispatchQueue::main().async(std::move(job)); }
 
 std::string randomState() {
     unsigned char bytes[16];
@@ -73,11 +73,11 @@ std::string formBody(std::vector<URLQueryItem> items) {
     return out;
 }
 
-using Reply = std::function<void(std::optional<nlohmann::json>, std::optional<Error>)>;
+using FormReply = std::function<void(std::optional<nlohmann::json>, std::optional<Error>)>;
 
 /// One form POST of the provider's protocol; the reply's JSON object or an
 /// error (the protocol's error name as detail). Answers on the main queue.
-void postForm(std::string_view path, std::vector<URLQueryItem> fields, Reply reply) {
+void postForm(std::string_view path, std::vector<URLQueryItem> fields, FormReply reply) {
     const auto base = GIDSignIn::endpoint();
     auto url = base.empty() ? std::nullopt : URL::make(base + std::string(path));
     detail::postToProvider(url, "application/x-www-form-urlencoded", Data::fromString(formBody(std::move(fields))),
@@ -101,7 +101,7 @@ void postForm(std::string_view path, std::vector<URLQueryItem> fields, Reply rep
                            });
 }
 
-std::optional<std::string> text(const nlohmann::json& object, const char* key) {
+std::optional<std::string> signInText(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
@@ -215,7 +215,7 @@ private:
 }  // namespace
 
 Error makeSignInError(SignInErrorCode code, std::string detail) {
-    Error::UserInfo info{{std::string(NSLocalizedDescriptionKey), JSONNode(describeCode(code))}};
+    Error::UserInfo info{{std::string(NSLocalizedDescriptionKey), JSONNode(describeSignInCode(code))}};
     if (!detail.empty()) info.emplace("GIDSignInErrorDetail", JSONNode(std::move(detail)));
     return Error(std::string(SignInErrorDomain), static_cast<long>(code), std::move(info));
 }
@@ -229,23 +229,23 @@ GIDSignIn& GIDSignIn::sharedInstance() {
 }
 
 void GIDSignIn::setEndpoint(std::string baseURL) {
-    std::lock_guard lock(endpointMutex());
-    endpointValue() = std::move(baseURL);
+    std::lock_guard lock(signInEndpointMutex());
+    signInEndpointValue() = std::move(baseURL);
 }
 
 std::string GIDSignIn::endpoint() {
-    std::lock_guard lock(endpointMutex());
-    return endpointValue();
+    std::lock_guard lock(signInEndpointMutex());
+    return signInEndpointValue();
 }
 
 void GIDSignIn::tellSignIn(std::shared_ptr<GIDGoogleUser> user, std::optional<Error> error) {
-    onMain([user = std::move(user), error = std::move(error)] {
+    signInOnMain([user = std::move(user), error = std::move(error)] {
         if (auto target = sharedInstance().delegate.lock()) target->didSignIn(user, error);
     });
 }
 
 void GIDSignIn::signIn() {
-    SDKCallLog::record(kSDK, "signIn", scopes);
+    SDKCallLog::record(kSignInSDK, "signIn", scopes);
     auto presenter = presentingViewController.lock();
     const auto base = endpoint();
     auto components = base.empty() ? std::nullopt : URLComponents::make(base + std::string(authorizePath));
@@ -277,14 +277,14 @@ void GIDSignIn::finishAuthorization(std::optional<std::string> code, std::option
     if (!serverClientID.empty()) fields.push_back({"audience", serverClientID});
     postForm(tokenPath, std::move(fields), [](std::optional<nlohmann::json> reply, std::optional<Error> error) {
         auto& self = sharedInstance();
-        auto access = reply ? text(*reply, "access_token") : std::nullopt;
+        auto access = reply ? signInText(*reply, "access_token") : std::nullopt;
         if (error || !access) return self.tellSignIn(nullptr, error.value_or(makeSignInError(SignInErrorCode::unknown)));
         auto user = std::make_shared<GIDGoogleUser>();
         user->accessToken = *access;
-        user->refreshToken = text(*reply, "refresh_token").value_or("");
-        user->grantedScopes = splitScopes(text(*reply, "scope").value_or(""));
-        user->serverAuthCode = text(*reply, "server_code");
-        const auto idToken = text(*reply, "id_token").value_or("");
+        user->refreshToken = signInText(*reply, "refresh_token").value_or("");
+        user->grantedScopes = splitScopes(signInText(*reply, "scope").value_or(""));
+        user->serverAuthCode = signInText(*reply, "server_code");
+        const auto idToken = signInText(*reply, "id_token").value_or("");
         const auto lastDot = idToken.rfind('.');
         user->email = lastDot == std::string::npos ? std::string() : idToken.substr(lastDot + 1);
         self.store(*user);
@@ -305,13 +305,13 @@ void GIDSignIn::store(const GIDGoogleUser& user) {
 }
 
 void GIDSignIn::restorePreviousSignIn() {
-    SDKCallLog::record(kSDK, "restorePreviousSignIn");
+    SDKCallLog::record(kSignInSDK, "restorePreviousSignIn");
     auto grant = storedGrant();
     if (!grant) return tellSignIn(nullptr, makeSignInError(SignInErrorCode::hasNoAuthInKeychain));
     auto user = std::make_shared<GIDGoogleUser>();
-    user->email = text(*grant, "email").value_or("");
-    user->accessToken = text(*grant, "access_token").value_or("");
-    user->refreshToken = text(*grant, "refresh_token").value_or("");
+    user->email = signInText(*grant, "email").value_or("");
+    user->accessToken = signInText(*grant, "access_token").value_or("");
+    user->refreshToken = signInText(*grant, "refresh_token").value_or("");
     if (auto it = grant->find("scopes"); it != grant->end() && it->is_array()) {
         for (const auto& s : *it) {
             if (s.is_string()) user->grantedScopes.push_back(s.get<std::string>());
@@ -322,12 +322,12 @@ void GIDSignIn::restorePreviousSignIn() {
 }
 
 void GIDSignIn::disconnect() {
-    SDKCallLog::record(kSDK, "disconnect");
+    SDKCallLog::record(kSignInSDK, "disconnect");
     auto user = std::exchange(currentUser_, nullptr);
     forgetGrant();
     const auto revokeToken = user ? (user->refreshToken.empty() ? user->accessToken : user->refreshToken) : "";
     if (revokeToken.empty()) {
-        onMain([user] {
+        signInOnMain([user] {
             if (auto target = sharedInstance().delegate.lock()) target->didDisconnect(user, std::nullopt);
         });
         return;

@@ -21,64 +21,64 @@ struct LeanplumState {
     std::vector<Leanplum::Event> events, states;
 };
 
-std::mutex& stateMutex() {
+std::mutex& leanplumMutex() {
     static std::mutex m;
     return m;
 }
 
-LeanplumState& state() {
+LeanplumState& leanplumState() {
     static LeanplumState s = [] {
         registerResetHook("platform.services.Leanplum", [] {
-            std::lock_guard lock(stateMutex());
-            state() = LeanplumState{};
+            std::lock_guard lock(leanplumMutex());
+            leanplumState() = LeanplumState{};
         });
         return LeanplumState{};
     }();
     return s;
 }
 
-void log(std::string method, std::vector<std::string> arguments = {}) {
+void leanplumLog(std::string method, std::vector<std::string> arguments = {}) {
     SDKCallLog::record("Leanplum", std::move(method), std::move(arguments));
 }
 
-std::string text(const std::string& value) { return SDKCallLog::describe(PropertyList(value)); }
+std::string leanplumText(const std::string& value) { return SDKCallLog::describe(PropertyList(value)); }
 
 template <class T>
 T read(T LeanplumState::*member) {
-    std::lock_guard lock(stateMutex());
-    return state().*member;
+    std::lock_guard lock(leanplumMutex());
+    return leanplumState().*member;
 }
 
 }  // namespace
 
 void Leanplum::setDeviceId(const std::string& deviceId) {
-    log("setDeviceId", {text(deviceId)});
-    std::lock_guard lock(stateMutex());
-    state().deviceId = deviceId;
+    leanplumLog("setDeviceId", {leanplumText(deviceId)});
+    std::lock_guard lock(leanplumMutex());
+    leanplumState().deviceId = deviceId;
 }
 
 void Leanplum::setAppId(const std::string& appId, const std::string& productionKey) {
-    log("setAppId", {text(appId), SDKCallLog::secret(productionKey)});
-    std::lock_guard lock(stateMutex());
-    state().appId = appId;
-    state().productionKey = productionKey;
+    leanplumLog("setAppId", {leanplumText(appId), SDKCallLog::secret(productionKey)});
+    std::lock_guard lock(leanplumMutex());
+    leanplumState().appId = appId;
+    leanplumState().productionKey = productionKey;
 }
 
 void Leanplum::onStartResponse(std::function<void(bool)> handler) {
-    log("onStartResponse");
-    std::lock_guard lock(stateMutex());
-    state().startHandlers.push_back(std::move(handler));
+    leanplumLog("onStartResponse");
+    std::lock_guard lock(leanplumMutex());
+    leanplumState().startHandlers.push_back(std::move(handler));
 }
 
 void Leanplum::start(const std::optional<std::string>& userId, const Attributes& userAttributes) {
     if (userId) {
-        log("start", {text(*userId), SDKCallLog::describe(userAttributes)});
+        leanplumLog("start", {leanplumText(*userId), SDKCallLog::describe(userAttributes)});
     } else {
-        log("start", {SDKCallLog::describe(userAttributes)});
+        leanplumLog("start", {SDKCallLog::describe(userAttributes)});
     }
     {
-        std::lock_guard lock(stateMutex());
-        auto& s = state();
+        std::lock_guard lock(leanplumMutex());
+        auto& s = leanplumState();
         ++s.starts;
         if (userId) s.userId = userId;
         s.userAttributes = userAttributes;
@@ -88,8 +88,8 @@ void Leanplum::start(const std::optional<std::string>& userId, const Attributes&
         std::vector<std::function<void(bool)>> handlers;
         bool success = false;
         {
-            std::lock_guard lock(stateMutex());
-            auto& s = state();
+            std::lock_guard lock(leanplumMutex());
+            auto& s = leanplumState();
             success = s.startSucceeds && s.appId.has_value();
             if (success) s.started = true;
             handlers = s.startHandlers;
@@ -101,34 +101,34 @@ void Leanplum::start(const std::optional<std::string>& userId, const Attributes&
 bool Leanplum::hasStarted() { return read(&LeanplumState::started); }
 
 void Leanplum::setUserId(const std::string& userId) {
-    log("setUserId", {text(userId)});
-    std::lock_guard lock(stateMutex());
-    state().userId = userId;
+    leanplumLog("setUserId", {leanplumText(userId)});
+    std::lock_guard lock(leanplumMutex());
+    leanplumState().userId = userId;
 }
 
 void Leanplum::setUserAttributes(const Attributes& attributes) {
-    log("setUserAttributes", {SDKCallLog::describe(attributes)});
-    std::lock_guard lock(stateMutex());
-    state().userAttributes = attributes;
+    leanplumLog("setUserAttributes", {SDKCallLog::describe(attributes)});
+    std::lock_guard lock(leanplumMutex());
+    leanplumState().userAttributes = attributes;
 }
 
 void Leanplum::track(const std::string& event, const Attributes& parameters) {
-    log("track", {text(event), SDKCallLog::describe(parameters)});
-    std::lock_guard lock(stateMutex());
-    state().events.push_back({event, parameters});
+    leanplumLog("track", {leanplumText(event), SDKCallLog::describe(parameters)});
+    std::lock_guard lock(leanplumMutex());
+    leanplumState().events.push_back({event, parameters});
 }
 
 void Leanplum::advanceTo(const std::string& stateName, const Attributes& parameters) {
-    log("advanceTo", {text(stateName), SDKCallLog::describe(parameters)});
-    std::lock_guard lock(stateMutex());
-    state().states.push_back({stateName, parameters});
+    leanplumLog("advanceTo", {leanplumText(stateName), SDKCallLog::describe(parameters)});
+    std::lock_guard lock(leanplumMutex());
+    leanplumState().states.push_back({stateName, parameters});
 }
 
 void Leanplum::forceContentUpdate(std::function<void()> completion) {
-    log("forceContentUpdate");
+    leanplumLog("forceContentUpdate");
     {
-        std::lock_guard lock(stateMutex());
-        ++state().contentUpdates;
+        std::lock_guard lock(leanplumMutex());
+        ++leanplumState().contentUpdates;
     }
     DispatchQueue::global().async([completion = std::move(completion)] {
         if (completion) completion();
@@ -146,28 +146,28 @@ std::vector<Leanplum::Event> Leanplum::advancedStates() { return read(&LeanplumS
 int Leanplum::contentUpdateRequests() { return read(&LeanplumState::contentUpdates); }
 
 void Leanplum::setStartSucceeds(bool succeeds) {
-    std::lock_guard lock(stateMutex());
-    state().startSucceeds = succeeds;
+    std::lock_guard lock(leanplumMutex());
+    leanplumState().startSucceeds = succeeds;
 }
 
 void Leanplum::didRegisterForRemoteNotifications(const Data& deviceToken) {
-    log("didRegisterForRemoteNotificationsWithDeviceToken", {text(deviceToken.hexString())});
+    leanplumLog("didRegisterForRemoteNotificationsWithDeviceToken", {leanplumText(deviceToken.hexString())});
 }
 
 void Leanplum::didFailToRegisterForRemoteNotifications(const Error& error) {
-    log("didFailToRegisterForRemoteNotificationsWithError", {text(error.localizedDescription())});
+    leanplumLog("didFailToRegisterForRemoteNotificationsWithError", {leanplumText(error.localizedDescription())});
 }
 
 void Leanplum::didReceiveRemoteNotification(const JSONNode& userInfo,
                                             std::function<void(BackgroundFetchResult)> completion) {
-    log("didReceiveRemoteNotification", {JSONWriter::write(userInfo)});
+    leanplumLog("didReceiveRemoteNotification", {JSONWriter::write(userInfo)});
     if (completion) DispatchQueue::main().async([completion] { completion(BackgroundFetchResult::noData); });
 }
 
 void Leanplum::didReceiveNotificationResponse(const UserNotification& notification,
                                               const std::optional<std::string>& actionIdentifier,
                                               std::function<void()> completion) {
-    log("didReceiveNotificationResponse", {text(notification.identifier), text(actionIdentifier.value_or(""))});
+    leanplumLog("didReceiveNotificationResponse", {leanplumText(notification.identifier), leanplumText(actionIdentifier.value_or(""))});
     if (completion) completion();
 }
 

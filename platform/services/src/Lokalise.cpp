@@ -21,23 +21,23 @@ struct LokaliseState {
     std::map<Lokalise::LocalizationType, BundleStrings::Table> published;
 };
 
-std::mutex& stateMutex() {
+std::mutex& lokaliseMutex() {
     static std::mutex m;
     return m;
 }
 
-LokaliseState& state() {
+LokaliseState& lokaliseState() {
     static LokaliseState s = [] {
         registerResetHook("platform.services.Lokalise", [] {
-            std::lock_guard lock(stateMutex());
-            state() = LokaliseState{};
+            std::lock_guard lock(lokaliseMutex());
+            lokaliseState() = LokaliseState{};
         });
         return LokaliseState{};
     }();
     return s;
 }
 
-void log(std::string method, std::vector<std::string> arguments = {}) {
+void lokaliseLog(std::string method, std::vector<std::string> arguments = {}) {
     SDKCallLog::record("Lokalise", std::move(method), std::move(arguments));
 }
 
@@ -49,46 +49,46 @@ Lokalise& Lokalise::shared() {
 }
 
 void Lokalise::setProjectID(const std::string& projectID, const std::string& token) {
-    log("setProjectID", {SDKCallLog::describe(PropertyList(projectID)), SDKCallLog::secret(token)});
-    std::lock_guard lock(stateMutex());
-    state().projectID = projectID;
-    state().token = token;
+    lokaliseLog("setProjectID", {SDKCallLog::describe(PropertyList(projectID)), SDKCallLog::secret(token)});
+    std::lock_guard lock(lokaliseMutex());
+    lokaliseState().projectID = projectID;
+    lokaliseState().token = token;
 }
 
 void Lokalise::swizzleMainBundle() {
-    log("swizzleMainBundle");
+    lokaliseLog("swizzleMainBundle");
     {
-        std::lock_guard lock(stateMutex());
-        state().replaced = true;
+        std::lock_guard lock(lokaliseMutex());
+        lokaliseState().replaced = true;
     }
     BundleStrings::setMainBundleReplacement([](std::string_view key, std::string_view table) -> std::optional<std::string> {
         if (table != "Localizable") return std::nullopt;
-        std::lock_guard lock(stateMutex());
-        if (!state().replaced) return std::nullopt;
-        const auto& texts = state().current;
+        std::lock_guard lock(lokaliseMutex());
+        if (!lokaliseState().replaced) return std::nullopt;
+        const auto& texts = lokaliseState().current;
         if (auto it = texts.find(key); it != texts.end()) return it->second;
         return std::nullopt;
     });
 }
 
 void Lokalise::setLocalizationType(LocalizationType type) {
-    log("setLocalizationType", {std::to_string(static_cast<int>(type))});
-    std::lock_guard lock(stateMutex());
-    state().type = type;
+    lokaliseLog("setLocalizationType", {std::to_string(static_cast<int>(type))});
+    std::lock_guard lock(lokaliseMutex());
+    lokaliseState().type = type;
 }
 
 Lokalise::LocalizationType Lokalise::localizationType() const {
-    std::lock_guard lock(stateMutex());
-    return state().type;
+    std::lock_guard lock(lokaliseMutex());
+    return lokaliseState().type;
 }
 
 void Lokalise::checkForUpdates(std::function<void(bool, std::optional<Error>)> completion) {
-    log("checkForUpdates");
+    lokaliseLog("checkForUpdates");
     bool updated = false;
     std::optional<Error> error;
     {
-        std::lock_guard lock(stateMutex());
-        auto& s = state();
+        std::lock_guard lock(lokaliseMutex());
+        auto& s = lokaliseState();
         ++s.checks;
         if (!s.projectID || s.token.empty()) {
             error = Error(std::string(errorDomain), errorNotConfigured,
@@ -105,33 +105,33 @@ void Lokalise::checkForUpdates(std::function<void(bool, std::optional<Error>)> c
 }
 
 std::optional<std::string> Lokalise::projectID() const {
-    std::lock_guard lock(stateMutex());
-    return state().projectID;
+    std::lock_guard lock(lokaliseMutex());
+    return lokaliseState().projectID;
 }
 
 bool Lokalise::hasToken() const {
-    std::lock_guard lock(stateMutex());
-    return !state().token.empty();
+    std::lock_guard lock(lokaliseMutex());
+    return !lokaliseState().token.empty();
 }
 
 bool Lokalise::isMainBundleReplaced() const {
-    std::lock_guard lock(stateMutex());
-    return state().replaced;
+    std::lock_guard lock(lokaliseMutex());
+    return lokaliseState().replaced;
 }
 
 int Lokalise::updateChecks() const {
-    std::lock_guard lock(stateMutex());
-    return state().checks;
+    std::lock_guard lock(lokaliseMutex());
+    return lokaliseState().checks;
 }
 
 BundleStrings::Table Lokalise::currentTexts() const {
-    std::lock_guard lock(stateMutex());
-    return state().current;
+    std::lock_guard lock(lokaliseMutex());
+    return lokaliseState().current;
 }
 
 void Lokalise::publish(LocalizationType type, BundleStrings::Table texts) {
-    std::lock_guard lock(stateMutex());
-    state().published[type] = std::move(texts);
+    std::lock_guard lock(lokaliseMutex());
+    lokaliseState().published[type] = std::move(texts);
 }
 
 }  // namespace platform::services

@@ -31,7 +31,7 @@ struct State {
     int articleRequests = 0;
 };
 
-State& state() {
+State& zendeskState() {
     static State* s = [] {
         auto* made = new State;
         platform::registerResetHook("platform.services.Zendesk", [made] {
@@ -52,7 +52,7 @@ State& state() {
     return *s;
 }
 
-void log(std::string method, std::vector<std::string> arguments = {}) {
+void zendeskLog(std::string method, std::vector<std::string> arguments = {}) {
     SDKCallLog::record("Zendesk", std::move(method), std::move(arguments));
 }
 
@@ -95,72 +95,72 @@ std::optional<std::string> textMember(const nlohmann::json& object, const char* 
 }  // namespace
 
 void Zendesk::initialize(std::string appId, std::string clientId, std::string zendeskUrl) {
-    log("initialize", {inQuotes(appId), inQuotes(clientId), inQuotes(zendeskUrl)});
-    std::lock_guard lock(state().mutex);
-    state().instance = Instance{std::move(appId), std::move(clientId), std::move(zendeskUrl)};
+    zendeskLog("initialize", {inQuotes(appId), inQuotes(clientId), inQuotes(zendeskUrl)});
+    std::lock_guard lock(zendeskState().mutex);
+    zendeskState().instance = Instance{std::move(appId), std::move(clientId), std::move(zendeskUrl)};
 }
 
 std::optional<Zendesk::Instance> Zendesk::instance() {
-    std::lock_guard lock(state().mutex);
-    return state().instance;
+    std::lock_guard lock(zendeskState().mutex);
+    return zendeskState().instance;
 }
 
 void Zendesk::initializeSupport() {
-    log("Support.initialize");
-    std::lock_guard lock(state().mutex);
-    if (state().instance) state().support = true;
+    zendeskLog("Support.initialize");
+    std::lock_guard lock(zendeskState().mutex);
+    if (zendeskState().instance) zendeskState().support = true;
 }
 
 bool Zendesk::isSupportInitialized() {
-    std::lock_guard lock(state().mutex);
-    return state().support;
+    std::lock_guard lock(zendeskState().mutex);
+    return zendeskState().support;
 }
 
 void Zendesk::setAnonymousIdentity(std::optional<std::string> name, std::optional<std::string> email) {
-    log("setIdentity", {std::string("anonymous"), name ? "name: <redacted>" : "name: none",
+    zendeskLog("setIdentity", {std::string("anonymous"), name ? "name: <redacted>" : "name: none",
                         email ? "email: <redacted>" : "email: none"});
-    std::lock_guard lock(state().mutex);
-    state().anonymousIdentity = true;
+    std::lock_guard lock(zendeskState().mutex);
+    zendeskState().anonymousIdentity = true;
 }
 
 bool Zendesk::hasAnonymousIdentity() {
-    std::lock_guard lock(state().mutex);
-    return state().anonymousIdentity;
+    std::lock_guard lock(zendeskState().mutex);
+    return zendeskState().anonymousIdentity;
 }
 
 void Chat::initialize(std::string accountKey) {
-    log("Chat.initialize", {inQuotes(accountKey)});
-    std::lock_guard lock(state().mutex);
-    state().chatKey = std::move(accountKey);
+    zendeskLog("Chat.initialize", {inQuotes(accountKey)});
+    std::lock_guard lock(zendeskState().mutex);
+    zendeskState().chatKey = std::move(accountKey);
 }
 
 std::optional<std::string> Chat::accountKey() {
-    std::lock_guard lock(state().mutex);
-    return state().chatKey;
+    std::lock_guard lock(zendeskState().mutex);
+    return zendeskState().chatKey;
 }
 
 void Chat::setAppearance(const std::string& view, const std::string& setting, std::string value) {
-    std::lock_guard lock(state().mutex);
-    state().appearance[view + "." + setting] = std::move(value);
+    std::lock_guard lock(zendeskState().mutex);
+    zendeskState().appearance[view + "." + setting] = std::move(value);
 }
 
 std::map<std::string, std::string> Chat::appearance() {
-    std::lock_guard lock(state().mutex);
-    return state().appearance;
+    std::lock_guard lock(zendeskState().mutex);
+    return zendeskState().appearance;
 }
 
 void Chat::updateVisitor(const std::function<void(VisitorInfo&)>& update) {
     VisitorInfo visitor = Chat::visitor();
     if (update) update(visitor);
-    log("Chat.updateVisitor", {visitor.email ? "email: <redacted>" : "email: none",
+    zendeskLog("Chat.updateVisitor", {visitor.email ? "email: <redacted>" : "email: none",
                                visitor.phoneNumber ? "phone: <redacted>" : "phone: none"});
-    std::lock_guard lock(state().mutex);
-    state().visitor = std::move(visitor);
+    std::lock_guard lock(zendeskState().mutex);
+    zendeskState().visitor = std::move(visitor);
 }
 
 VisitorInfo Chat::visitor() {
-    std::lock_guard lock(state().mutex);
-    return state().visitor;
+    std::lock_guard lock(zendeskState().mutex);
+    return zendeskState().visitor;
 }
 
 void Chat::startChat(ui::NavigationController& navigation, const std::function<void(ChatConfiguration&)>& configure) {
@@ -168,51 +168,51 @@ void Chat::startChat(ui::NavigationController& navigation, const std::function<v
     if (configure) configure(configuration);
     std::string tags;
     for (const auto& tag : configuration.tags) tags += (tags.empty() ? "" : ", ") + inQuotes(tag);
-    log("Chat.startChat", {"[" + tags + "]", "phone: " + std::to_string(int(configuration.phoneField)),
+    zendeskLog("Chat.startChat", {"[" + tags + "]", "phone: " + std::to_string(int(configuration.phoneField)),
                            "name: " + std::to_string(int(configuration.nameField)),
                            "email: " + std::to_string(int(configuration.emailField)),
                            "transcript: " + std::to_string(int(configuration.emailTranscriptAction))});
     {
-        std::lock_guard lock(state().mutex);
-        state().chats.push_back(configuration);
+        std::lock_guard lock(zendeskState().mutex);
+        zendeskState().chats.push_back(configuration);
     }
     navigation.pushViewController(std::make_shared<StandInScreen>(chatScreenIdentifier, "Chat", "Chat with support"),
                                   false);
 }
 
 std::vector<ChatConfiguration> Chat::startedChats() {
-    std::lock_guard lock(state().mutex);
-    return state().chats;
+    std::lock_guard lock(zendeskState().mutex);
+    return zendeskState().chats;
 }
 
 void HelpCenter::setThemePrimaryColor(std::string colorDescription) {
-    log("HelpCenter.setThemePrimaryColor", {colorDescription});
-    std::lock_guard lock(state().mutex);
-    state().themeColor = std::move(colorDescription);
+    zendeskLog("HelpCenter.setThemePrimaryColor", {colorDescription});
+    std::lock_guard lock(zendeskState().mutex);
+    zendeskState().themeColor = std::move(colorDescription);
 }
 
 std::optional<std::string> HelpCenter::themePrimaryColor() {
-    std::lock_guard lock(state().mutex);
-    return state().themeColor;
+    std::lock_guard lock(zendeskState().mutex);
+    return zendeskState().themeColor;
 }
 
 std::shared_ptr<ui::ViewController> HelpCenter::buildHelpCenterOverview(std::vector<std::string> configurations) {
-    log("HelpCenter.buildHelpCenterOverview", {std::to_string(configurations.size())});
+    zendeskLog("HelpCenter.buildHelpCenterOverview", {std::to_string(configurations.size())});
     {
-        std::lock_guard lock(state().mutex);
-        ++state().overviews;
+        std::lock_guard lock(zendeskState().mutex);
+        ++zendeskState().overviews;
     }
     return std::make_shared<StandInScreen>(overviewScreenIdentifier, "Help Center", "Help Center");
 }
 
 int HelpCenter::overviewsBuilt() {
-    std::lock_guard lock(state().mutex);
-    return state().overviews;
+    std::lock_guard lock(zendeskState().mutex);
+    return zendeskState().overviews;
 }
 
 int HelpCenterProvider::requests() {
-    std::lock_guard lock(state().mutex);
-    return state().articleRequests;
+    std::lock_guard lock(zendeskState().mutex);
+    return zendeskState().articleRequests;
 }
 
 void HelpCenterProvider::getFlatArticles(Completion completion) const {
@@ -223,10 +223,10 @@ void HelpCenterProvider::getFlatArticles(Completion completion) const {
     };
     const auto instance = Zendesk::instance();
     {
-        std::lock_guard lock(state().mutex);
-        ++state().articleRequests;
+        std::lock_guard lock(zendeskState().mutex);
+        ++zendeskState().articleRequests;
     }
-    log("HelpCenterProvider.getFlatArticles");
+    zendeskLog("HelpCenterProvider.getFlatArticles");
     auto url = instance ? URL::make(instance->zendeskUrl + articlesPath) : std::nullopt;
     if (!url) {
         deliver(std::nullopt, helpCenterError(1, "The help centre is not set up."));

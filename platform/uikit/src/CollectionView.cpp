@@ -15,7 +15,7 @@ namespace platform::ui {
 
 namespace {
 constexpr double kItemAnimationDuration = 0.3;
-constexpr ListWording kWording{"collection view", "items", "item"};
+constexpr ListWording kCollectionWording{"collection view", "items", "item"};
 }  // namespace
 
 // --- Cells ----------------------------------------------------------------------
@@ -454,7 +454,7 @@ void CollectionView::applyBatch(Batch& batch) {
     std::vector<long> after;
     const long n = ds ? std::max(0L, ds->numberOfSections(*this)) : 0;
     for (long s = 0; s < n; ++s) after.push_back(std::max(0L, ds->numberOfItems(*this, s)));
-    const ListUpdate::Result result = batch.update.resolve(batch.before, after, kWording);
+    const ListUpdate::Result result = batch.update.resolve(batch.before, after, kCollectionWording);
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> moved;
     for (auto& [p, cell] : std::map<IndexPath, std::shared_ptr<CollectionViewCell>>(visible_)) {
         auto np = result.map(p);

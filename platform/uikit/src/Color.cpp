@@ -10,16 +10,16 @@
 
 namespace platform::ui {
 namespace {
-struct Registry {
+struct ColorRegistry {
     std::mutex mutex;
     std::map<std::string, Color, std::less<>> colors;
 };
-Registry& registry() {
-    static Registry r;
+ColorRegistry& colorRegistry() {
+    static ColorRegistry r;
     static bool hooked = [] {
         registerResetHook("platform.ui.namedColors", [] {
-            std::lock_guard lock(registry().mutex);
-            registry().colors.clear();
+            std::lock_guard lock(colorRegistry().mutex);
+            colorRegistry().colors.clear();
         });
         return true;
     }();
@@ -29,7 +29,7 @@ Registry& registry() {
 }  // namespace
 
 std::optional<Color> Color::named(std::string_view name) {
-    auto& r = registry();
+    auto& r = colorRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.colors.find(name);
     if (it == r.colors.end()) return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<Color> Color::named(std::string_view name) {
 }
 
 void Color::registerNamed(std::string name, Color color) {
-    auto& r = registry();
+    auto& r = colorRegistry();
     std::lock_guard lock(r.mutex);
     r.colors[std::move(name)] = color;
 }

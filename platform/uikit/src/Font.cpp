@@ -22,17 +22,17 @@ const std::set<std::string, std::less<>>& defaultFonts() {
     return fonts;
 }
 
-struct Registry {
+struct FontRegistry {
     std::mutex mutex;
     std::set<std::string, std::less<>> names = defaultFonts();
 };
 
-Registry& registry() {
-    static Registry r;
+FontRegistry& fontRegistry() {
+    static FontRegistry r;
     static bool hooked = [] {
         registerResetHook("platform.ui.fonts", [] {
-            std::lock_guard lock(registry().mutex);
-            registry().names = defaultFonts();
+            std::lock_guard lock(fontRegistry().mutex);
+            fontRegistry().names = defaultFonts();
         });
         return true;
     }();
@@ -121,19 +121,19 @@ std::optional<Font> Font::named(std::string_view name, double size) {
 }
 
 void Font::registerFontName(std::string name) {
-    auto& r = registry();
+    auto& r = fontRegistry();
     std::lock_guard lock(r.mutex);
     r.names.insert(std::move(name));
 }
 
 void Font::unregisterFontName(std::string_view name) {
-    auto& r = registry();
+    auto& r = fontRegistry();
     std::lock_guard lock(r.mutex);
     if (auto it = r.names.find(name); it != r.names.end()) r.names.erase(it);
 }
 
 bool Font::isRegistered(std::string_view name) {
-    auto& r = registry();
+    auto& r = fontRegistry();
     std::lock_guard lock(r.mutex);
     return r.names.find(name) != r.names.end();
 }

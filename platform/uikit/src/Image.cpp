@@ -12,16 +12,16 @@
 
 namespace platform::ui {
 namespace {
-struct Registry {
+struct ImageRegistry {
     std::mutex mutex;
     std::map<std::string, Image, std::less<>> images;
 };
-Registry& registry() {
-    static Registry r;
+ImageRegistry& imageRegistry() {
+    static ImageRegistry r;
     static bool hooked = [] {
         registerResetHook("platform.ui.namedImages", [] {
-            std::lock_guard lock(registry().mutex);
-            registry().images.clear();
+            std::lock_guard lock(imageRegistry().mutex);
+            imageRegistry().images.clear();
         });
         return true;
     }();
@@ -46,7 +46,7 @@ Image Image::fromBitmap(Bitmap bitmap, double scale, ImageOrientation orientatio
 }
 
 std::optional<Image> Image::named(std::string_view name) {
-    auto& r = registry();
+    auto& r = imageRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.images.find(name);
     if (it == r.images.end()) return std::nullopt;
@@ -55,7 +55,7 @@ std::optional<Image> Image::named(std::string_view name) {
 
 void Image::registerNamed(std::string name, Image image) {
     if (image.name_.empty()) image.name_ = name;
-    auto& r = registry();
+    auto& r = imageRegistry();
     std::lock_guard lock(r.mutex);
     r.images[std::move(name)] = std::move(image);
 }

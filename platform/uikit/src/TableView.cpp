@@ -17,7 +17,7 @@ namespace platform::ui {
 
 namespace {
 constexpr double kRowAnimationDuration = 0.3;
-constexpr ListWording kWording{"table view", "rows", "row"};
+constexpr ListWording kTableWording{"table view", "rows", "row"};
 }  // namespace
 
 struct TableView::Section {
@@ -523,7 +523,7 @@ void TableView::applyBatch(Batch& batch) {
     std::vector<long> after;
     const long n = ds ? std::max(0L, ds->numberOfSections(*this)) : 0;
     for (long s = 0; s < n; ++s) after.push_back(std::max(0L, ds->numberOfRows(*this, s)));
-    const ListUpdate::Result result = batch.update.resolve(batch.before, after, kWording);
+    const ListUpdate::Result result = batch.update.resolve(batch.before, after, kTableWording);
     if (batch.update.empty()) {
         // An empty batch (the counts checked) re-measures the rows.
         for (auto& s : sections_)

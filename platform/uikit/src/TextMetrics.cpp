@@ -149,8 +149,8 @@ struct Paragraph {
     double lineSpacing = 0, paragraphSpacing = 0, before = 0, multiple = 0, minLine = 0, maxLine = 0;
 };
 
-Measured run(std::string_view text, const AttributedString* attributed, const Font& font,
-             const TextLayoutRequest& request, std::vector<Cluster>& clusters, bool keepLines) {
+Measured layOutText(std::string_view text, const AttributedString* attributed, const Font& font,
+                     const TextLayoutRequest& request, std::vector<Cluster>& clusters, bool keepLines) {
     Measured m;
     if (text.empty()) return m;
     const double scale = Screen::scale();
@@ -288,25 +288,25 @@ TextLayout toLayout(std::string_view text, const Measured& m, const std::vector<
 
 Size TextMetrics::measure(std::string_view text, const Font& font, TextLayoutRequest request) {
     std::vector<Cluster> clusters;
-    Measured m = run(text, nullptr, font, request, clusters, false);
+    Measured m = layOutText(text, nullptr, font, request, clusters, false);
     return {m.width, m.height};
 }
 
 Size TextMetrics::measure(const AttributedString& text, const Font& defaultFont, TextLayoutRequest request) {
     std::vector<Cluster> clusters;
-    Measured m = run(text.string(), &text, defaultFont, request, clusters, false);
+    Measured m = layOutText(text.string(), &text, defaultFont, request, clusters, false);
     return {m.width, m.height};
 }
 
 TextLayout TextMetrics::layout(std::string_view text, const Font& font, TextLayoutRequest request) {
     std::vector<Cluster> clusters;
-    Measured m = run(text, nullptr, font, request, clusters, true);
+    Measured m = layOutText(text, nullptr, font, request, clusters, true);
     return toLayout(text, m, clusters);
 }
 
 TextLayout TextMetrics::layout(const AttributedString& text, const Font& defaultFont, TextLayoutRequest request) {
     std::vector<Cluster> clusters;
-    Measured m = run(text.string(), &text, defaultFont, request, clusters, true);
+    Measured m = layOutText(text.string(), &text, defaultFont, request, clusters, true);
     return toLayout(text.string(), m, clusters);
 }
 

@@ -6,12 +6,12 @@
 
 namespace platform::ui {
 namespace {
-struct Log {
+struct EffectLog {
     std::mutex mutex;
     std::vector<UIEffect> effects;
 };
-Log& log() {
-    static Log l;
+EffectLog& effectLog() {
+    static EffectLog l;
     static bool hooked = [] {
         registerResetHook("platform.ui.effects", [] { UIEffectLog::clear(); });
         return true;
@@ -22,19 +22,19 @@ Log& log() {
 }  // namespace
 
 void UIEffectLog::record(UIEffect effect) {
-    auto& l = log();
+    auto& l = effectLog();
     std::lock_guard lock(l.mutex);
     l.effects.push_back(std::move(effect));
 }
 
 std::vector<UIEffect> UIEffectLog::records() {
-    auto& l = log();
+    auto& l = effectLog();
     std::lock_guard lock(l.mutex);
     return l.effects;
 }
 
 std::vector<UIEffect> UIEffectLog::records(const std::string& name) {
-    auto& l = log();
+    auto& l = effectLog();
     std::lock_guard lock(l.mutex);
     std::vector<UIEffect> out;
     for (const auto& e : l.effects)
@@ -43,7 +43,7 @@ std::vector<UIEffect> UIEffectLog::records(const std::string& name) {
 }
 
 void UIEffectLog::clear() {
-    auto& l = log();
+    auto& l = effectLog();
     std::lock_guard lock(l.mutex);
     l.effects.clear();
 }

@@ -21,7 +21,7 @@
 namespace platform::ui {
 
 namespace {
-constexpr double kTransitionDuration = 0.3;
+constexpr double kChildTransitionDuration = 0.3;
 
 void warn(const std::string& text) { console::print(text); }
 
@@ -136,7 +136,7 @@ public:
         }
         if (!animator || !animated) {
             auto done = [finish] { finish(true); };
-            if (animated) detail::scheduleUIActivity(kTransitionDuration, done);
+            if (animated) detail::scheduleUIActivity(kChildTransitionDuration, done);
             else detail::postToMain(done);
             return;
         }

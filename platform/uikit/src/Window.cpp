@@ -9,21 +9,21 @@
 
 namespace platform::ui {
 namespace {
-struct Registry {
+struct WindowRegistry {
     std::vector<Window*> all;
     Window* key = nullptr;
     // The windows made key before the current one, oldest first.
     std::vector<Window*> previousKeys;
     std::uint64_t shown = 0;
 };
-Registry& registry();
+WindowRegistry& windowRegistry();
 
 /// The test world's reset: no window is shown or key any more, and each one
 /// lets go of its root controller, so a window kept alive only by what it
 /// shows (an alert that holds its own window) is released. A window that
 /// someone else holds stays, hidden and empty.
 void hideAndReleaseEveryWindow() {
-    auto& r = registry();
+    auto& r = windowRegistry();
     std::vector<std::shared_ptr<Window>> held;
     for (Window* window : r.all) {
         if (auto shared = std::static_pointer_cast<Window>(window->weak_from_this().lock())) held.push_back(shared);
@@ -36,9 +36,9 @@ void hideAndReleaseEveryWindow() {
     }
 }
 
-Registry& registry() {
-    static Registry* r = [] {
-        auto* made = new Registry();
+WindowRegistry& windowRegistry() {
+    static WindowRegistry* r = [] {
+        auto* made = new WindowRegistry();
         registerResetHook("platform.ui.windows", hideAndReleaseEveryWindow);
         return made;
     }();
@@ -50,11 +50,11 @@ Window::Window() : Window(Screen::bounds()) {}
 
 Window::Window(Rect frame) : View(frame) {
     setHidden(true);
-    registry().all.push_back(this);
+    windowRegistry().all.push_back(this);
 }
 
 Window::~Window() {
-    auto& r = registry();
+    auto& r = windowRegistry();
     r.all.erase(std::remove(r.all.begin(), r.all.end(), this), r.all.end());
     r.previousKeys.erase(std::remove(r.previousKeys.begin(), r.previousKeys.end(), this), r.previousKeys.end());
     if (r.key == this) {
@@ -66,7 +66,7 @@ Window::~Window() {
 void Window::restorePreviousKey() {
     // As the system does when the key window goes (an alert's own window
     // closing): the window key before it, still shown, is key again.
-    auto& r = registry();
+    auto& r = windowRegistry();
     while (!r.previousKeys.empty()) {
         Window* previous = r.previousKeys.back();
         r.previousKeys.pop_back();
@@ -119,7 +119,7 @@ void Window::showRoot(bool appearing) {
 }
 
 void Window::didChangeHidden() {
-    auto& r = registry();
+    auto& r = windowRegistry();
     if (!isHidden()) shownOrder_ = ++r.shown;
     if (isHidden() && r.key == this) {
         r.key = nullptr;
@@ -136,7 +136,7 @@ void Window::makeKeyAndVisible() {
 
 void Window::makeKey() {
     detail::checkMainThread("Window.makeKey");
-    auto& r = registry();
+    auto& r = windowRegistry();
     if (r.key == this) return;
     Window* old = r.key;
     r.key = this;
@@ -148,17 +148,17 @@ void Window::makeKey() {
     becomeKey();
 }
 
-bool Window::isKeyWindow() const { return registry().key == this; }
+bool Window::isKeyWindow() const { return windowRegistry().key == this; }
 
 ViewController* Window::topmostPresentedViewController() const {
     return root_ ? root_->topmostPresented() : nullptr;
 }
 
-Window* Window::keyWindow() { return registry().key; }
+Window* Window::keyWindow() { return windowRegistry().key; }
 
 std::vector<Window*> Window::visibleWindows() {
     std::vector<Window*> out;
-    for (Window* w : registry().all)
+    for (Window* w : windowRegistry().all)
         if (!w->isHidden()) out.push_back(w);
     std::stable_sort(out.begin(), out.end(), [](Window* a, Window* b) {
         if (a->level_ != b->level_) return a->level_ < b->level_;
@@ -167,7 +167,7 @@ std::vector<Window*> Window::visibleWindows() {
     return out;
 }
 
-std::vector<Window*> Window::allWindows() { return registry().all; }
+std::vector<Window*> Window::allWindows() { return windowRegistry().all; }
 
 void Window::layoutSubviews() {
     View::layoutSubviews();
