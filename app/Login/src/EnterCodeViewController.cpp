@@ -21,7 +21,7 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr double continueSide = 56;
+constexpr double codeContinueSide = 56;
 constexpr const char* promptKey = "label.enter six_digit_code";
 // The cells' reuse identifier: the class's full runtime name.
 constexpr const char* cellReuseIdentifier = "QuorvoLogin.EnterCodeCollectionViewCell";
@@ -49,7 +49,7 @@ void EnterCodeViewController::loadView() {
     contentView->addSubview(collectionView);
     errorLabel = detail::placeChild<Label>(*contentView, {24, 256, 327, 20}, "EnterCodeErrorLabel");
     notReceivedCodeButton = detail::placeChild<Button>(*contentView, {24, 290, 220, 36}, "NoCodeButton");
-    auto button = RoundedContinueButton::make({295, 0, continueSide, continueSide});
+    auto button = RoundedContinueButton::make({295, 0, codeContinueSide, codeContinueSide});
     button->setAccessibilityIdentifier("EnterCodeSubmitButton");
     root->addSubview(button);
     continueButtonView = button;

@@ -27,7 +27,7 @@ namespace {
 
 using Number = AccessNumbersManager::Number;
 
-platform::SharedInstance<AccessNumbersManager>& instance() {
+platform::SharedInstance<AccessNumbersManager>& accessNumbersInstance() {
     static platform::SharedInstance<AccessNumbersManager> shared("quorvo.AccessNumbersManager");
     return shared;
 }
@@ -62,7 +62,7 @@ bool dialURL(const std::string& number) {
 }  // namespace
 
 std::shared_ptr<AccessNumbersManager> AccessNumbersManager::shared() {
-    return instance().get([] { return std::make_shared<AccessNumbersManager>(); },
+    return accessNumbersInstance().get([] { return std::make_shared<AccessNumbersManager>(); },
                           [](AccessNumbersManager& manager) { manager.setup(); });
 }
 

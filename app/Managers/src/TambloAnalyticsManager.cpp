@@ -14,7 +14,7 @@ namespace {
 
 platform::SharedInstance<TambloAnalyticsManager> sharedBridge("quorvo.managers.TambloAnalyticsManager.shared");
 
-platform::ResettableSetting<AccountIdKeySettings>& keySetting() {
+platform::ResettableSetting<AccountIdKeySettings>& accountIdKeySetting() {
     static platform::ResettableSetting<AccountIdKeySettings> setting("quorvo.managers.AccountIdKeySettings",
                                                                      [] { return AccountIdKeySettings::defaults(); });
     return setting;
@@ -22,7 +22,7 @@ platform::ResettableSetting<AccountIdKeySettings>& keySetting() {
 
 // The default key, kept symbol-coded in the program's data.
 using S = cryptalis::ObfuscatedSymbol;
-constexpr std::array<S, 32> kDefaultKeySymbols{
+constexpr std::array<S, 32> kAccountIdKeySymbols{
     S::s66, S::s83, S::s35, S::s2,  S::s32, S::s27, S::s70, S::s23, S::s0,  S::s87, S::s31,
     S::s73, S::s67, S::s39, S::s34, S::s5,  S::s79, S::s26, S::s28, S::s43, S::s19, S::s88,
     S::s94, S::s68, S::s25, S::s8,  S::s54, S::s55, S::s18, S::s22, S::s33, S::s75,
@@ -38,10 +38,10 @@ std::span<const std::uint8_t> bytes(std::string_view text) {
 }  // namespace
 
 AccountIdKeySettings AccountIdKeySettings::defaults() {
-    return {cryptalis::stringFromObfuscatedSymbols(kDefaultKeySymbols)};
+    return {cryptalis::stringFromObfuscatedSymbols(kAccountIdKeySymbols)};
 }
-AccountIdKeySettings AccountIdKeySettings::current() { return keySetting().current(); }
-void AccountIdKeySettings::setCurrent(AccountIdKeySettings settings) { keySetting().set(std::move(settings)); }
+AccountIdKeySettings AccountIdKeySettings::current() { return accountIdKeySetting().current(); }
+void AccountIdKeySettings::setCurrent(AccountIdKeySettings settings) { accountIdKeySetting().set(std::move(settings)); }
 
 std::shared_ptr<TambloAnalyticsManager> TambloAnalyticsManager::shared() {
     return sharedBridge.get([] { return std::make_shared<TambloAnalyticsManager>(); });

@@ -19,7 +19,7 @@ namespace {
 
 using platform::ui::Rect;
 
-const ui::PaletteManager::Palette& palette() { return *ui::PaletteManager::shared().palette; }
+const ui::PaletteManager::Palette& consentPalette() { return *ui::PaletteManager::shared().palette; }
 
 template <class T>
 std::shared_ptr<T> place(platform::ui::View& parent, Rect frame, std::string_view identifier) {
@@ -78,7 +78,7 @@ void ConsentViewController::viewDidLayoutSubviews() {
 void ConsentViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     layOut();
-    const auto& colors = palette();
+    const auto& colors = consentPalette();
     auto application = platform::app::Application::shared();
     previousStatusBarStyle = application->statusBarStyle();
     application->setStatusBarStyle(static_cast<int>(colors.altStatusBarStyle));
@@ -126,7 +126,7 @@ void ConsentViewController::resetButton() {
 
 void ConsentViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    addNavigationBarDivider(*this, palette().navigationBarColor);
+    addNavigationBarDivider(*this, consentPalette().navigationBarColor);
     resetButton();
     fetchDocumentHashes();
 }

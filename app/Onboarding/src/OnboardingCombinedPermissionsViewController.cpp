@@ -28,7 +28,7 @@ namespace {
 
 using platform::hasLaunchArgument;
 
-void track(AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event); }
+void trackPermissions(AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event); }
 
 // A card: rounded box with an icon, a title, a reason, a switch and a mark.
 struct Card {
@@ -294,13 +294,13 @@ void OnboardingCombinedPermissionsViewController::switchChanged(const std::weak_
                                                                 std::array<AnalyticsEvent, 3> events,
                                                                 void (OnboardingCombinedPermissionsViewController::*request)(
                                                                     std::function<void()>)) {
-    track(events[0]);
+    trackPermissions(events[0]);
     auto on = toggle.lock();
     if (on && on->isOn()) {
-        track(events[1]);
+        trackPermissions(events[1]);
         (this->*request)({});
     } else {
-        track(events[2]);
+        trackPermissions(events[2]);
     }
 }
 

@@ -37,7 +37,7 @@ platform::ResettableSetting<rx::Observable<bool>>& installedSignal() {
     return setting;
 }
 
-const ui::PaletteManager::Palette& palette() { return *ui::PaletteManager::shared().palette; }
+const ui::PaletteManager::Palette& onboardingConsentPalette() { return *ui::PaletteManager::shared().palette; }
 
 void track(managers::AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event); }
 
@@ -141,7 +141,7 @@ ui::AnalyticsScreen OnboardingConsentViewController::analyticsScreen() const {
 }
 
 platform::ui::StatusBarStyle OnboardingConsentViewController::preferredStatusBarStyle() const {
-    return palette().statusBarStyle;
+    return onboardingConsentPalette().statusBarStyle;
 }
 
 void OnboardingConsentViewController::layOut() {
@@ -180,7 +180,7 @@ void OnboardingConsentViewController::viewDidLoad() {
     consentButton->setAccessibilityIdentifier(std::string(buttonIdentifier));
     linkLabel->setAccessibilityIdentifier(std::string(linkLabelIdentifier));
 
-    const auto& colors = palette();
+    const auto& colors = onboardingConsentPalette();
     applyLegalScreenColors(*this);
     setTitle("");
 
@@ -231,12 +231,12 @@ void OnboardingConsentViewController::viewWillAppear(bool animated) {
     ui::delay(1.0, [logo] {
         if (auto l = logo.lock()) l->startAnimating();
     });
-    addNavigationBarDivider(*this, palette().navigationBarColor);
+    addNavigationBarDivider(*this, onboardingConsentPalette().navigationBarColor);
 }
 
 void OnboardingConsentViewController::viewDidAppear(bool animated) {
     BaseViewController::viewDidAppear(animated);
-    addNavigationBarDivider(*this, palette().navigationBarColor);
+    addNavigationBarDivider(*this, onboardingConsentPalette().navigationBarColor);
 }
 
 void OnboardingConsentViewController::tappedDisclaimer() {

@@ -6,7 +6,7 @@
 
 namespace quorvo::onboarding::detail {
 
-const ui::PaletteManager::Palette& palette() {
+const ui::PaletteManager::Palette& screenPalette() {
     const auto& held = ui::PaletteManager::shared().palette;
     if (!held) platform::fatalError("The onboarding screens need the palette, and none is set");
     return *held;
@@ -16,10 +16,10 @@ void styleNavigationBar(platform::ui::ViewController& screen) {
     auto* navigation = screen.navigationController();
     if (!navigation) return;
     auto& bar = navigation->navigationBar();
-    bar.barTintColor = palette().navigationBarColor;
-    bar.setTintColor(palette().navigationBarTextColor);
+    bar.barTintColor = screenPalette().navigationBarColor;
+    bar.setTintColor(screenPalette().navigationBarTextColor);
     platform::ui::TextAttributes title;
-    title.foregroundColor = palette().navigationBarTextColor;
+    title.foregroundColor = screenPalette().navigationBarTextColor;
     bar.titleTextAttributes = title;
 }
 

@@ -37,7 +37,7 @@ namespace {
 constexpr double fadeDuration = 0.3;
 constexpr double rotationDuration = 2;
 
-void track(AnalyticsEvent event) { AnalyticsManager::shared()->trackEvent(event); }
+void trackPlayer(AnalyticsEvent event) { AnalyticsManager::shared()->trackEvent(event); }
 
 std::optional<Image> originalImage(const char* name) {
     auto image = Image::named(name);
@@ -325,7 +325,7 @@ void AudioPlayerViewController::resetAnimation() { addRotationAnimation(*transcr
 // --- Transcription -----------------------------------------------------------------
 
 void AudioPlayerViewController::transcribePressed() {
-    track(AnalyticsEvent::audioPlayerTranscribeCTA);
+    trackPlayer(AnalyticsEvent::audioPlayerTranscribeCTA);
     processTranscriptions();
 }
 
@@ -348,7 +348,7 @@ void AudioPlayerViewController::processTranscriptions() {
     if (fromAnalyticsScreen) engine->pause();
     auto self = sharedAs<AudioPlayerViewController>();
     dismiss(true, [self, transcript] {
-        track(AnalyticsEvent::audioPlayerViewTranscription);
+        trackPlayer(AnalyticsEvent::audioPlayerViewTranscription);
         if (self->onShowTranscription) self->onShowTranscription(transcript);
     });
 }
@@ -415,7 +415,7 @@ void AudioPlayerViewController::showSpeechPermissionAlert() {
 void AudioPlayerViewController::shareButtonTapped() {
     auto engine = AudioPlayerManager::shared();
     if (!engine->call) return;
-    track(AnalyticsEvent::audioPlayerShare);
+    trackPlayer(AnalyticsEvent::audioPlayerShare);
     RecordingsManager::shared()->shareRecording(*engine->call, sharedAs<ViewController>());
 }
 
@@ -501,7 +501,7 @@ void AudioPlayerViewController::handleGesture(GestureRecognizer& recognizer) {
             break;
         }
         case GestureRecognizerState::ended:
-            track(AnalyticsEvent::audioPlayerSwipeDown);
+            trackPlayer(AnalyticsEvent::audioPlayerSwipeDown);
             if (fromAnalyticsScreen && interactor->shouldFinish) endPlayback();
             interactor->hasStarted = false;
             if (interactor->shouldFinish) {

@@ -10,7 +10,7 @@ namespace {
 using namespace platform::ui;
 
 template <class V>
-std::shared_ptr<V> place(View& parent, Rect frame, const char* identifier) {
+std::shared_ptr<V> placeAccessView(View& parent, Rect frame, const char* identifier) {
     auto view = std::make_shared<V>();
     view->setFrame(frame);
     view->setAccessibilityIdentifier(identifier);
@@ -23,10 +23,10 @@ std::vector<std::shared_ptr<View>> accessNumberCell(Responder*) {
     auto cell = std::make_shared<AccessNumberTableViewCell>();
     cell->setFrame({0, 0, 375, 80});
     auto& content = cell->contentView();
-    cell->flag = place<ImageView>(content, {16, 25, AccessNumberTableViewCell::flagWidth, 30}, "AccessNumberFlag");
-    cell->countryLabel = place<Label>(content, {72, 8, 287, 24}, "AccessNumberCountryLabel");
-    cell->descriptionLabel = place<Label>(content, {72, 32, 287, 20}, "AccessNumberDescriptionLabel");
-    cell->phoneLabel = place<Label>(content, {72, 54, 287, 18}, "AccessNumberPhoneLabel");
+    cell->flag = placeAccessView<ImageView>(content, {16, 25, AccessNumberTableViewCell::flagWidth, 30}, "AccessNumberFlag");
+    cell->countryLabel = placeAccessView<Label>(content, {72, 8, 287, 24}, "AccessNumberCountryLabel");
+    cell->descriptionLabel = placeAccessView<Label>(content, {72, 32, 287, 20}, "AccessNumberDescriptionLabel");
+    cell->phoneLabel = placeAccessView<Label>(content, {72, 54, 287, 18}, "AccessNumberPhoneLabel");
     return {cell};
 }
 

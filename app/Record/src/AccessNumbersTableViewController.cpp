@@ -29,7 +29,7 @@ using managers::AccessNumbersManager;
 
 namespace {
 
-std::optional<std::string> lowered(std::optional<std::string> text) {
+std::optional<std::string> loweredText(std::optional<std::string> text) {
     if (text) std::transform(text->begin(), text->end(), text->begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
@@ -41,7 +41,7 @@ bool hasLaunchArgument(std::string_view argument) {
 }
 
 
-void track(managers::AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event); }
+void trackAccessNumbers(managers::AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event); }
 
 }  // namespace
 
@@ -49,9 +49,9 @@ bool AccessNumbersTableViewController::isForeign(const sdk::AccessNumberObject& 
     if (!number.countryCode) return false;
     const auto testRegion = hasLaunchArgument(foreignCountryCodeArgument)
                                 ? std::optional<std::string>("WrongCode")
-                                : lowered(platform::Locale::current().regionCode());
+                                : loweredText(platform::Locale::current().regionCode());
     if (testRegion && *testRegion != *number.countryCode) return true;
-    return *lowered(ui::currentRegionCode()) != *number.countryCode;
+    return *loweredText(ui::currentRegionCode()) != *number.countryCode;
 }
 
 void AccessNumbersTableViewController::loadView() {
@@ -127,7 +127,7 @@ void AccessNumbersTableViewController::viewWillAppear(bool animated) {
 
 void AccessNumbersTableViewController::viewWillDisappear(bool animated) {
     ui::BaseViewController::viewWillDisappear(animated);
-    if (isMovingFromParent()) track(managers::AnalyticsEvent::settingsAccessNumberBack);
+    if (isMovingFromParent()) trackAccessNumbers(managers::AnalyticsEvent::settingsAccessNumberBack);
 }
 
 long AccessNumbersTableViewController::numberOfRows(TableView&, long) {
@@ -142,7 +142,7 @@ std::shared_ptr<TableViewCell> AccessNumbersTableViewController::cellForRow(Tabl
     std::weak_ptr<AccessNumbersTableViewController> weak = weakAs<AccessNumbersTableViewController>();
     std::weak_ptr<AccessNumberTableViewCell> weakCell = cell;
     cell->onSelected = [weak, weakCell] {
-        track(managers::AnalyticsEvent::settingsSelectAccessNumber);
+        trackAccessNumbers(managers::AnalyticsEvent::settingsSelectAccessNumber);
         platform::DispatchQueue::main().asyncAfter(platform::DispatchTime::now() + selectionDelay, [weak, weakCell] {
             auto cell = weakCell.lock();
             auto self = weak.lock();

@@ -57,7 +57,7 @@ void stripPart(View& part, Rect frame, unsigned mask) {
     part.setFrame(frame);
 }
 
-void track(AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event); }
+void trackRecordingSettings(AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event); }
 
 }  // namespace
 
@@ -460,13 +460,13 @@ void AutomaticRecordingSettingsViewController::switchValueChanged(Switch& sender
     const bool on = sender.isOn();
     defaults->set(platform::PropertyList(on), SettingsManager::keyIsAutomaticCallRecordingOn);
     defaults->set(platform::PropertyList(true), SettingsManager::keyUserActivatedAutomaticCallRecording);
-    track(on ? AnalyticsEvent::acrToggleON : AnalyticsEvent::acrToggleOFF);
+    trackRecordingSettings(on ? AnalyticsEvent::acrToggleON : AnalyticsEvent::acrToggleOFF);
     applyPictures(on);
 }
 
 void AutomaticRecordingSettingsViewController::automaticInfoTapped() {
     selectedInfoType = SelectedInfoType::automatic;
-    track(AnalyticsEvent::acrInfo);
+    trackRecordingSettings(AnalyticsEvent::acrInfo);
     infoViewHeightConstraint()->setConstant(automaticInfoHeight);
     infoTableView()->reloadData();
     infoTitleLabel()->setText(ui::localized("label.acr_info_title"));
@@ -476,7 +476,7 @@ void AutomaticRecordingSettingsViewController::automaticInfoTapped() {
 
 void AutomaticRecordingSettingsViewController::mergeInfoTapped() {
     selectedInfoType = SelectedInfoType::merge;
-    track(AnalyticsEvent::acrMergeInfo);
+    trackRecordingSettings(AnalyticsEvent::acrMergeInfo);
     infoViewHeightConstraint()->setConstant(mergeInfoHeight);
     infoTableView()->reloadData();
     infoTitleLabel()->setText(ui::localized("label.merge_info_title"));

@@ -28,7 +28,7 @@ void report(managers::AnalyticsEvent event, managers::AnalyticsManager::Paramete
 }
 
 template <class V>
-std::shared_ptr<V> place(View& parent, Rect frame, const char* identifier) {
+std::shared_ptr<V> placeConferenceView(View& parent, Rect frame, const char* identifier) {
     auto view = std::make_shared<V>(frame);
     view->setAccessibilityIdentifier(identifier);
     parent.addSubview(view);
@@ -54,16 +54,16 @@ const std::array<ConferenceActivationViewController::Carrier, 3> ConferenceActiv
 void ConferenceActivationViewController::loadView() {
     ui::registerKitInterfaceFiles();
     auto root = std::make_shared<View>(Rect{0, 0, 375, 812});
-    popupView = place<View>(*root, {24, 176, 327, 460}, "ConferenceActivationPopup");
+    popupView = placeConferenceView<View>(*root, {24, 176, 327, 460}, "ConferenceActivationPopup");
     popupView->setBackgroundColor(Color{0.07, 0.1, 0.13, 1});
-    attentionLabel = place<Label>(*popupView, {24, 24, 279, 28}, "ConferenceActivationAttention");
-    detailsLabel = place<Label>(*popupView, {24, 60, 279, 100}, "ConferenceActivationDetails");
+    attentionLabel = placeConferenceView<Label>(*popupView, {24, 24, 279, 28}, "ConferenceActivationAttention");
+    detailsLabel = placeConferenceView<Label>(*popupView, {24, 60, 279, 100}, "ConferenceActivationDetails");
     detailsLabel->setNumberOfLines(0);
-    firstButton = place<ui::SelectableBlueButton>(*popupView, {24, 176, 279, 48}, "ConferenceActivationOption1");
-    secondButton = place<ui::SelectableBlueButton>(*popupView, {24, 236, 279, 48}, "ConferenceActivationOption2");
-    thirdButton = place<ui::SelectableBlueButton>(*popupView, {24, 296, 279, 48}, "ConferenceActivationOption3");
-    ctaButton = place<Button>(*popupView, {24, 372, 279, 48}, "ConferenceActivationContinue");
-    closeButton = place<Button>(*popupView, {287, 8, 32, 32}, "ConferenceActivationClose");
+    firstButton = placeConferenceView<ui::SelectableBlueButton>(*popupView, {24, 176, 279, 48}, "ConferenceActivationOption1");
+    secondButton = placeConferenceView<ui::SelectableBlueButton>(*popupView, {24, 236, 279, 48}, "ConferenceActivationOption2");
+    thirdButton = placeConferenceView<ui::SelectableBlueButton>(*popupView, {24, 296, 279, 48}, "ConferenceActivationOption3");
+    ctaButton = placeConferenceView<Button>(*popupView, {24, 372, 279, 48}, "ConferenceActivationContinue");
+    closeButton = placeConferenceView<Button>(*popupView, {287, 8, 32, 32}, "ConferenceActivationClose");
     closeButton->setTitle("×");
     std::weak_ptr<ConferenceActivationViewController> weak = weakAs<ConferenceActivationViewController>();
     ctaButton->addTarget([weak](Control&) { if (auto self = weak.lock()) self->callNowTapped(); },

@@ -14,7 +14,7 @@ using namespace platform::ui;
 namespace {
 
 template <class V>
-std::shared_ptr<V> place(View& parent, Rect frame, unsigned mask = AutoresizingMask::none) {
+std::shared_ptr<V> placeReminderView(View& parent, Rect frame, unsigned mask = AutoresizingMask::none) {
     auto view = std::make_shared<V>();
     view->setFrame(frame);
     view->autoresizingMask = mask;
@@ -48,17 +48,17 @@ void MergeReminderViewController::loadView() {
                                  AutoresizingMask::flexibleTopMargin | AutoresizingMask::flexibleBottomMargin;
     constexpr unsigned width = AutoresizingMask::flexibleWidth;
     auto root = std::make_shared<View>(Rect{0, 0, 375, 812});
-    auto card = place<Control>(*root, {32, 256, 311, 300}, centred);
+    auto card = placeReminderView<Control>(*root, {32, 256, 311, 300}, centred);
     card->setAccessibilityIdentifier(std::string(popupIdentifier));
-    auto title = place<Label>(*card, {20, 24, 271, 120}, width);
+    auto title = placeReminderView<Label>(*card, {20, 24, 271, 120}, width);
     title->setNumberOfLines(0);
     title->textAlignment = TextAlignment::center;
     title->setAccessibilityIdentifier("MergeReminderTitle");
-    auto merge = place<Label>(*card, {20, 156, 271, 40}, width);
+    auto merge = placeReminderView<Label>(*card, {20, 156, 271, 40}, width);
     merge->textAlignment = TextAlignment::center;
     merge->setAccessibilityIdentifier("MergeReminderMergeCalls");
-    auto bar = place<View>(*card, {0, 240, 311, 60}, width | AutoresizingMask::flexibleTopMargin);
-    auto label = place<Label>(*bar, {0, 0, 311, 60}, width | AutoresizingMask::flexibleHeight);
+    auto bar = placeReminderView<View>(*card, {0, 240, 311, 60}, width | AutoresizingMask::flexibleTopMargin);
+    auto label = placeReminderView<Label>(*bar, {0, 0, 311, 60}, width | AutoresizingMask::flexibleHeight);
     label->textAlignment = TextAlignment::center;
     label->setAccessibilityIdentifier("MergeReminderContinue");
     popupView = card;

@@ -34,7 +34,7 @@ bool isVoiceMemo(const Call& call) {
     return audio && audio->recordingType == sdk::RecordingType::voiceRecording;
 }
 
-std::string describe(const std::exception& error) {
+std::string describeEditError(const std::exception& error) {
     if (const auto* platformError = dynamic_cast<const platform::Error*>(&error)) {
         return platformError->localizedDescription();
     }
@@ -69,7 +69,7 @@ void RecordingsManager::updateRecording(const Call& call, const std::string& lab
         try {
             service_->updateLocalLabel(label, call);
         } catch (const std::exception& error) {
-            platform::console::print(std::string(updateVoiceFailedLine) + describe(error));
+            platform::console::print(std::string(updateVoiceFailedLine) + describeEditError(error));
             return;
         }
         platform::DispatchQueue::main().asyncAfter(platform::DispatchTime::now() + localEditDelay,
@@ -119,7 +119,7 @@ void RecordingsManager::deleteRecording(const Call& requested) {
         try {
             service_->deleteLocalAudio(call);
         } catch (const std::exception& error) {
-            platform::console::print(std::string(deleteVoiceFailedLine) + describe(error));
+            platform::console::print(std::string(deleteVoiceFailedLine) + describeEditError(error));
             return;
         }
         removeCall(call);

@@ -29,7 +29,7 @@ namespace {
 
 constexpr std::string_view addToListEvent = "Adding_recording_to_folder";
 
-std::optional<platform::URL> localFile(const sdk::Call& call) {
+std::optional<platform::URL> listCellLocalFile(const sdk::Call& call) {
     return sdk::QuorvoSDK::shared()->recordings->localAudioFileURL(call);
 }
 
@@ -168,7 +168,7 @@ void RecordingListTableViewCell::setSelected(bool selected, bool animated) {
 
 void RecordingListTableViewCell::handleSelection() {
     if (!recording) return;
-    if (const auto file = localFile(*recording)) {
+    if (const auto file = listCellLocalFile(*recording)) {
         const auto& playing = player::AudioPlayerManager::shared()->call;
         if (!playing || !(*playing == *recording)) {
             if (onShouldPlayRecording) onShouldPlayRecording(*file);
@@ -200,7 +200,7 @@ void RecordingListTableViewCell::startDownloadIndicator() {
 void RecordingListTableViewCell::waitForDownload() {
     if (!recording) return;
     auto self = sharedAs<RecordingListTableViewCell>();
-    if (const auto file = localFile(*recording)) {
+    if (const auto file = listCellLocalFile(*recording)) {
         platform::DispatchQueue::main().async([self, url = *file] { self->finishDownload(url); });
     } else {
         quorvo::ui::delay(downloadCheckInterval, [self] { self->waitForDownload(); });

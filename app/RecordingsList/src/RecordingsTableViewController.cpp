@@ -39,7 +39,7 @@ using quorvo::ui::localized;
 
 namespace {
 
-constexpr std::string_view firstCellIdentifier = "RecordingsTableViewFirstCell";
+constexpr std::string_view tableFirstCellIdentifier = "RecordingsTableViewFirstCell";
 
 const std::optional<quorvo::ui::PaletteManager::Palette>& palette() { return quorvo::ui::PaletteManager::shared().palette; }
 
@@ -318,7 +318,7 @@ std::shared_ptr<ui::TableViewCell> RecordingsTableViewController::cellForRow(ui:
         self->showWordSearch(call);
     };
     cell->setAccessibilityIdentifier(isUITesting() && path.row == 0
-                                         ? std::string(firstCellIdentifier)
+                                         ? std::string(tableFirstCellIdentifier)
                                          : std::string());
     return cell;
 }

@@ -33,7 +33,7 @@ platform::ArchiveValue archived(const std::optional<T>& value) {
     return value ? platform::ArchiveValue(*value) : platform::ArchiveValue();
 }
 
-const bool registeredAtLoad = (AccessNumberObject::registerArchiveClass(), true);
+const bool accessNumberRegisteredAtLoad = (AccessNumberObject::registerArchiveClass(), true);
 
 }  // namespace
 
@@ -64,7 +64,7 @@ std::string AccessNumberObject::description() const {
 }
 
 void AccessNumberObject::encode(platform::NSCoder& coder) const {
-    (void)registeredAtLoad;
+    (void)accessNumberRegisteredAtLoad;
     coder.encode(archived(phoneNumber), "phone_number");
     coder.encode(archived(countryCode), "country_code");
     coder.encode(archived(countryName()), "country_name");

@@ -14,7 +14,7 @@ std::string hidden(const std::optional<std::string>& value) {
     return value ? "Optional(\"" + std::string(redactedValue) + "\")" : "nil";
 }
 
-const bool registeredAtLoad = (AccountInfoObject::registerArchiveClass(), true);
+const bool accountInfoRegisteredAtLoad = (AccountInfoObject::registerArchiveClass(), true);
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 namespace quorvo::sdk {
 namespace {
 
-const bool registeredAtLoad = (ConfigObject::registerArchiveClass(), true);
+const bool configRegisteredAtLoad = (ConfigObject::registerArchiveClass(), true);
 
 }  // namespace
 

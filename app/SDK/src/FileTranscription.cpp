@@ -6,7 +6,7 @@
 namespace quorvo::sdk {
 namespace {
 
-constexpr enumtexts::Table<FileTranscriptionStatus, 6> statuses{{
+constexpr enumtexts::Table<FileTranscriptionStatus, 6> fileStatuses{{
     {FileTranscriptionStatus::pending, "pending"},
     {FileTranscriptionStatus::started, "started"},
     {FileTranscriptionStatus::completed, "completed"},
@@ -17,10 +17,10 @@ constexpr enumtexts::Table<FileTranscriptionStatus, 6> statuses{{
 
 }  // namespace
 
-std::string_view rawValue(FileTranscriptionStatus status) noexcept { return enumtexts::textOf(statuses, status); }
+std::string_view rawValue(FileTranscriptionStatus status) noexcept { return enumtexts::textOf(fileStatuses, status); }
 
 FileTranscriptionStatus fileTranscriptionStatusFromText(std::string_view text) noexcept {
-    return enumtexts::valueOf(statuses, text, FileTranscriptionStatus::unknown);
+    return enumtexts::valueOf(fileStatuses, text, FileTranscriptionStatus::unknown);
 }
 
 FileTranscription FileTranscription::decode(platform::Decoder& decoder) {

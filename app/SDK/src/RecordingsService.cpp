@@ -31,7 +31,7 @@ platform::Error error(std::string_view message, long code = 0) {
 }
 
 /// Calls `onFailure` (when set) with an error of this service.
-void fail(const Request::FailureCallback& onFailure, std::string_view message, long code = 0) {
+void failRecordings(const Request::FailureCallback& onFailure, std::string_view message, long code = 0) {
     if (onFailure) onFailure(error(message, code), false);
 }
 
@@ -163,54 +163,54 @@ void RecordingsService::fetchCall(const std::string& callID, CallCompletion comp
 void RecordingsService::deleteCall(const Call& call, std::function<void()> onSuccess,
                                    Request::CancelledCallback onCancelled, Request::FailureCallback onFailure) const {
     auto url = apiURL(std::string(callPathPrefix) + pathSegment(call.id));
-    if (!url) return fail(onFailure, unableToCreateURLMessage);
+    if (!url) return failRecordings(onFailure, unableToCreateURLMessage);
     auto request = sessionRequest(std::move(*url), Request::Method::Delete);
     request->onSuccess = [onSuccess = std::move(onSuccess), onFailure](int status, const platform::Data&) {
-        if (status != statusOK) return fail(onFailure, body::statusError(status));
+        if (status != statusOK) return failRecordings(onFailure, body::statusError(status));
         if (onSuccess) onSuccess();
     };
     request->onCancelled = std::move(onCancelled);
     request->onFailure = onFailure;
-    if (!send(request)) fail(onFailure, unableToCreateURLMessage);
+    if (!send(request)) failRecordings(onFailure, unableToCreateURLMessage);
 }
 
 void RecordingsService::updateLabel(const Call& call, const std::string& label, std::function<void(Call)> onSuccess,
                                     Request::CancelledCallback onCancelled,
                                     Request::FailureCallback onFailure) const {
     auto url = apiURL(std::string(callPathPrefix) + pathSegment(call.id) + "/label");
-    if (!url) return fail(onFailure, unableToCreateURLMessage);
+    if (!url) return failRecordings(onFailure, unableToCreateURLMessage);
     auto request = sessionRequest(std::move(*url), Request::Method::Put);
     request->body = body::jsonText({{"label", platform::JSONNode(label)}});
     Call relabelled = call;
     relabelled.label = label;
     request->onSuccess = [relabelled = std::move(relabelled), onSuccess = std::move(onSuccess), onFailure](
                              int status, const platform::Data&) {
-        if (status != statusOK) return fail(onFailure, body::statusError(status));
+        if (status != statusOK) return failRecordings(onFailure, body::statusError(status));
         if (onSuccess) onSuccess(relabelled);
     };
     request->onCancelled = std::move(onCancelled);
     request->onFailure = onFailure;
-    if (!send(request)) fail(onFailure, unableToCreateURLMessage);
+    if (!send(request)) failRecordings(onFailure, unableToCreateURLMessage);
 }
 
 void RecordingsService::fetchShareURL(const Call& call, std::function<void(platform::URL)> onSuccess,
                                       Request::CancelledCallback onCancelled,
                                       Request::FailureCallback onFailure) const {
     auto url = apiURL(std::string(callPathPrefix) + pathSegment(call.id) + "/share");
-    if (!url) return fail(onFailure, noShareURLMessage);
+    if (!url) return failRecordings(onFailure, noShareURLMessage);
     auto request = sessionRequest(std::move(*url), Request::Method::Get);
     request->onSuccess = [onSuccess = std::move(onSuccess), onFailure](int, const platform::Data& body) {
         std::optional<ShareUrlResponse> reply;
         try {
             reply = platform::JSONDecoder{}.decode<ShareUrlResponse>(body);
         } catch (const std::exception&) {
-            return fail(onFailure, undecodableMessage);
+            return failRecordings(onFailure, undecodableMessage);
         }
         if (onSuccess) onSuccess(std::move(reply->url));
     };
     request->onCancelled = std::move(onCancelled);
     request->onFailure = onFailure;
-    if (!send(request)) fail(onFailure, noShareURLMessage);
+    if (!send(request)) failRecordings(onFailure, noShareURLMessage);
 }
 
 // ---------------------------------------------------------------------------
@@ -234,7 +234,7 @@ void RecordingsService::requestDialInNumber(const std::string& destinationPhone,
                                             Request::CancelledCallback onCancelled, Request::FailureCallback onFailure,
                                             std::function<void()> onNotAcceptable) const {
     auto url = apiURL(dialInPath);
-    if (!url) return fail(onFailure, unableToCreateURLMessage);
+    if (!url) return failRecordings(onFailure, unableToCreateURLMessage);
     auto request = sessionRequest(std::move(*url), Request::Method::Put);
     request->body = dialInBody(destinationPhone);
     request->onSuccess = [onSuccess = std::move(onSuccess), onFailure, onNotAcceptable = std::move(onNotAcceptable),
@@ -244,18 +244,18 @@ void RecordingsService::requestDialInNumber(const std::string& destinationPhone,
             if (onNotAcceptable) onNotAcceptable();
             return;
         }
-        if (status != statusOK) return fail(onFailure, invalidNumber);
+        if (status != statusOK) return failRecordings(onFailure, invalidNumber);
         std::optional<DidResponse> reply;
         try {
             reply = platform::JSONDecoder{}.decode<DidResponse>(body);
         } catch (const std::exception&) {
-            return fail(onFailure, undecodableMessage);
+            return failRecordings(onFailure, undecodableMessage);
         }
         if (onSuccess) onSuccess(std::move(reply->did));
     };
     request->onCancelled = std::move(onCancelled);
     request->onFailure = onFailure;
-    if (!send(request)) fail(onFailure, unableToCreateURLMessage);
+    if (!send(request)) failRecordings(onFailure, unableToCreateURLMessage);
 }
 
 }  // namespace quorvo::sdk

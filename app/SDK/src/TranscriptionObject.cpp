@@ -19,7 +19,7 @@
 namespace quorvo::sdk {
 namespace {
 
-const bool registeredAtLoad = (TranscriptionObject::registerArchiveClass(), true);
+const bool transcriptionRegisteredAtLoad = (TranscriptionObject::registerArchiveClass(), true);
 
 /// The speaker counted from 1, also for the largest integer.
 std::string speakerNumber(std::int64_t speaker) {

@@ -41,8 +41,8 @@ namespace {
 
 constexpr const char* settingsStoryboard = "SettingsViewController";
 
-void track(AnalyticsEvent event) { AnalyticsManager::shared()->trackEvent(event); }
-void track(AnalyticsScreen screen) { AnalyticsManager::shared()->trackScreen(screen); }
+void trackSettings(AnalyticsEvent event) { AnalyticsManager::shared()->trackEvent(event); }
+void trackSettings(AnalyticsScreen screen) { AnalyticsManager::shared()->trackScreen(screen); }
 
 /// A text value of the main bundle's information dictionary.
 
@@ -258,17 +258,17 @@ void SettingsViewController::deselectSelectedRow() {
 void SettingsViewController::pressedClose() { close(); }
 
 void SettingsViewController::close() {
-    track(AnalyticsEvent::settingsClose);
+    trackSettings(AnalyticsEvent::settingsClose);
     dismiss(true);
 }
 
 void SettingsViewController::openAccount() {
-    track(AnalyticsScreen::settingsAccount);
+    trackSettings(AnalyticsScreen::settingsAccount);
     detail::push(*this, sceneOf(settingsStoryboard, "account"));
 }
 
 void SettingsViewController::openAccessNumbers() {
-    track(AnalyticsEvent::settingsAccessNumber);
+    trackSettings(AnalyticsEvent::settingsAccessNumber);
     detail::push(*this, sceneOf(settingsStoryboard, "access_numbers"));
 }
 
@@ -278,29 +278,29 @@ void SettingsViewController::openAutomaticRecording() {
 }
 
 void SettingsViewController::openTranscriptionLanguages() {
-    track(AnalyticsEvent::settingsSelectLanguage);
+    trackSettings(AnalyticsEvent::settingsSelectLanguage);
     const char* storyboard = "TranscribeLanguagesTableViewController";
     if (Storyboard::exists(storyboard)) detail::push(*this, Storyboard(storyboard).instantiateInitialViewController());
 }
 
 void SettingsViewController::openSupport() {
-    track(AnalyticsScreen::settingsSupport);
+    trackSettings(AnalyticsScreen::settingsSupport);
     detail::push(*this, sceneOf(settingsStoryboard, "support"));
 }
 
 void SettingsViewController::showPhoneRecordingLaws() {
-    track(AnalyticsEvent::settingsPhoneLaw);
-    track(AnalyticsScreen::screenPhoneRecordingDisclaimer);
+    trackSettings(AnalyticsEvent::settingsPhoneLaw);
+    trackSettings(AnalyticsScreen::screenPhoneRecordingDisclaimer);
     std::weak_ptr<SettingsViewController> weak = weakAs<SettingsViewController>();
     ui::AlertManager::shared().showConfirmation(
         ui::localized("label.disclaimer"), ui::localized("text.recording_law_disclaimer"), ui::localized("label.i_agree"),
         std::string("PhoneRecordingLawsDisclaimerAlert"),
         [weak] {
-            track(AnalyticsEvent::recordingDisclaimerCancel);
+            trackSettings(AnalyticsEvent::recordingDisclaimerCancel);
             if (auto self = weak.lock()) self->phoneRecordingLawsCancelled();
         },
         [weak] {
-            track(AnalyticsEvent::recordingDisclaimerAgree);
+            trackSettings(AnalyticsEvent::recordingDisclaimerAgree);
             if (auto self = weak.lock()) self->phoneRecordingLawsAgreed();
         });
 }
@@ -318,7 +318,7 @@ void SettingsViewController::phoneRecordingLawsAgreed() {
 void SettingsViewController::shareApp() {
     const auto address = detail::infoText("Share URL");
     if (!address) return;
-    track(AnalyticsEvent::settingsAppReferral);
+    trackSettings(AnalyticsEvent::settingsAppReferral);
     auto sheet = std::make_shared<ActivityViewController>(std::vector<std::string>{ui::localize("text.share_app", *address)});
     sheet->view()->setAccessibilityIdentifier("ShareActivityController");
     std::weak_ptr<SettingsViewController> weak = weakAs<SettingsViewController>();
@@ -328,7 +328,7 @@ void SettingsViewController::shareApp() {
 }
 
 void SettingsViewController::logout() {
-    track(AnalyticsEvent::settingsLogout);
+    trackSettings(AnalyticsEvent::settingsLogout);
     platform::RunLoop::current().wakeUp();
     sdk::QuorvoSDK::shared()->sessionService().deleteSession();
 }
@@ -337,7 +337,7 @@ void SettingsViewController::openPromotions() { detail::push(*this, std::make_sh
 
 void SettingsViewController::showTutorial() {
     if (auto selected = tableView->indexPathForSelectedRow()) tableView->deselectRow(*selected, false);
-    track(AnalyticsEvent::settingsCallTutorial);
+    trackSettings(AnalyticsEvent::settingsCallTutorial);
     platform::RunLoop::current().wakeUp();
     if (!Storyboard::hasController("Tutorial", "tutorial")) return;
     auto tutorial = Storyboard("Tutorial").instantiateViewController("tutorial");

@@ -13,14 +13,14 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr unsigned flexibleSize = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
+constexpr unsigned onboardingFlexibleSize = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
 
 }  // namespace
 
 void OnboardingTutorialViewController::loadView() {
     auto root = std::make_shared<View>(Rect{0, 0, 393, 852});
     containerView = std::make_shared<View>(root->bounds());
-    containerView->autoresizingMask = flexibleSize;
+    containerView->autoresizingMask = onboardingFlexibleSize;
     root->addSubview(containerView);
     setView(root);
 }
@@ -61,7 +61,7 @@ void OnboardingTutorialViewController::viewDidLoad() {
     auto content = tutorial->view();
     containerView->addSubview(content);
     content->setFrame(containerView->bounds());
-    content->autoresizingMask = flexibleSize;
+    content->autoresizingMask = onboardingFlexibleSize;
     tutorial->didMove(this);
     tutorial_ = tutorial;
 }

@@ -13,7 +13,7 @@ using Style = TutorialScene::PresentationStyle;
 
 namespace {
 
-Image asset(const char* name) { return Image::named(name).value_or(Image(name, {280, 510})); }
+Image sceneAsset(const char* name) { return Image::named(name).value_or(Image(name, {280, 510})); }
 
 }  // namespace
 
@@ -102,7 +102,7 @@ void Scene4_Outgoing::play() {
         {0.2, 0, [this] { showToolTip(localized("text.wait_until_enabled"), 0.225, 0.47); }},
         {2.0, 2.0,
          [this] {
-             imageView->setImage(asset("TutorialNew.AddCall"));
+             imageView->setImage(sceneAsset("TutorialNew.AddCall"));
              showToolTip(localized("label.tap_button", {localized("label.add_call")}), 0.225, 0.47);
          }},
         {0.5, 2.0, [this] { moveFinger(0.225, 0.555, 1.0); }},
@@ -125,7 +125,7 @@ void Scene5_Outgoing::setup() {
 void Scene5_Outgoing::play() {
     label->setText(std::nullopt);
     runSteps(diallerSteps(label, *pulsingView, [this] {
-        imageView->setImage(asset("TutorialNew.DiallerOverlay"));
+        imageView->setImage(sceneAsset("TutorialNew.DiallerOverlay"));
         showToolTip(localized("text.call_number_to_record"), 0.5, 0.72, ArrowDirection::down);
     }));
 }

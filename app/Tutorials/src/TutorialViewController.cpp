@@ -23,7 +23,7 @@ namespace {
 
 void track(AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEvent(event, {}, false); }
 
-constexpr unsigned flexibleSize = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
+constexpr unsigned tutorialFlexibleSize = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
 
 }  // namespace
 
@@ -39,7 +39,7 @@ bool playsAutomaticRecordingSequence() {
 
 void TutorialViewController::loadView() {
     auto root = std::make_shared<View>(Rect{0, 0, 393, 852});
-    root->autoresizingMask = flexibleSize;
+    root->autoresizingMask = tutorialFlexibleSize;
     auto phone = std::make_shared<PhoneSimulator>();
     phone->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(phone);
@@ -179,7 +179,7 @@ void TutorialViewController::present(std::shared_ptr<TutorialScene> scene) {
     scene->delegate = asDelegate();
     View& screen = *phoneSimulator->screen;
     scene->setFrame(screen.bounds());
-    scene->autoresizingMask = flexibleSize;
+    scene->autoresizingMask = tutorialFlexibleSize;
     std::weak_ptr<TutorialViewController> weak = weakAs<TutorialViewController>();
     const TutorialScene* kept = scene.get();
     auto removeOthers = [weak, kept](bool) {

@@ -17,7 +17,7 @@ std::string cachesRoot() {
     return urls.empty() ? std::string() : urls.front().path();
 }
 
-std::string joined(const std::string& directory, std::string_view name) {
+std::string cachePath(const std::string& directory, std::string_view name) {
     return (std::filesystem::path(directory) / std::string(name)).string();
 }
 
@@ -44,7 +44,7 @@ ARBCorvaneCache::ARBCorvaneCache(std::string_view directoryName)
     : ARBCorvaneCache(directoryName, kDefaultSizeLimit, kDefaultTimeLimit) {}
 
 ARBCorvaneCache::ARBCorvaneCache(std::string_view directoryName, std::uint64_t size, std::uint64_t time)
-    : ARBCorvaneCache(joined(cachesRoot(), checkedDirectoryName(directoryName)), size, time, 0) {}
+    : ARBCorvaneCache(cachePath(cachesRoot(), checkedDirectoryName(directoryName)), size, time, 0) {}
 
 ARBCorvaneCache ARBCorvaneCache::withDirectoryPath(std::string directoryPath, std::uint64_t size,
                                                    std::uint64_t time) {
@@ -74,7 +74,7 @@ std::string ARBCorvaneCache::cacheDirectory() const {
 }
 
 std::string ARBCorvaneCache::cachePathForURL(const platform::URL& url) const {
-    return joined(directory_, sha256HashFromString(url.absoluteString()));
+    return cachePath(directory_, sha256HashFromString(url.absoluteString()));
 }
 
 void ARBCorvaneCache::touchFileAtPath(const std::string& path) const {
@@ -157,7 +157,7 @@ void ARBCorvaneCache::cleanWaste() const {
     std::vector<Entry> entries;
     std::uint64_t total = 0;
     for (const auto& relative : cacheFileManager->enumerator(directory)) {
-        const auto path = joined(directory, relative);
+        const auto path = cachePath(directory, relative);
         try {
             const auto attributes = cacheFileManager->attributesOfItem(path);
             if (attributes.type != platform::FileAttributes::Type::regular) continue;
@@ -170,7 +170,7 @@ void ARBCorvaneCache::cleanWaste() const {
 
     const auto now = platform::Date::now();
     for (const auto& relative : cacheFileManager->enumerator(directory)) {
-        const auto path = joined(directory, relative);
+        const auto path = cachePath(directory, relative);
         platform::FileAttributes attributes;
         try {
             attributes = cacheFileManager->attributesOfItem(path);

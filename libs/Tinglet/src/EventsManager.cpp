@@ -19,7 +19,7 @@ namespace {
 using detail::log;
 using detail::LogLevel;
 
-std::string joined(const std::vector<std::string>& categories) {
+std::string joinedCategories(const std::vector<std::string>& categories) {
     std::string text;
     for (std::size_t i = 0; i < categories.size(); ++i) {
         if (i) text += '/';
@@ -46,7 +46,7 @@ ThrowingOperation::ErrorWrapper fileSystemWrapper(FileSystemLeaf leaf) {
 void addPendingEvent(const std::shared_ptr<State>& state, const DebugEventWithMetadata& event) {
     DebugEventWithMetadata copy = event;
     for (auto& [key, value] : evaluate(state->inputs.metaInfoProviders)) copy.info[key] = std::move(value);
-    const std::string categories = joined(copy.categories);
+    const std::string categories = joinedCategories(copy.categories);
     if (state->pending->push(std::move(copy))) {
         state->inputs.queue->add(std::make_shared<EventsManager::AddEvent>(
             state->pending, state->inputs.eventsStorage, state->inputs.maximumPendingEvents, state->environment));
@@ -231,7 +231,7 @@ void EventsManager::AddEvent::execute() {
     if (events.empty()) return;
     const std::size_t added = events.size();
     for (const auto& event : events) {
-        log(LogLevel::debug, "Starting AddEvent operation for category " + joined(event.categories));
+        log(LogLevel::debug, "Starting AddEvent operation for category " + joinedCategories(event.categories));
     }
     eventsStorage.withExclusiveAccess(true, [&](MutexFileHandler<std::vector<DebugEventWithMetadata>>& handler) {
         if (handler.file && appendInPlace(*handler.file, events)) return;

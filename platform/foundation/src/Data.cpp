@@ -17,7 +17,7 @@ constexpr std::array<int, 256> makeDecodeTable() {
 }
 constexpr auto kDecode = makeDecodeTable();
 
-int hexDigit(char c) {
+int dataHexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -110,8 +110,8 @@ std::optional<Data> Data::fromHexString(std::string_view text) {
     std::vector<std::uint8_t> out;
     out.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        int hi = hexDigit(text[i]);
-        int lo = hexDigit(text[i + 1]);
+        int hi = dataHexDigit(text[i]);
+        int lo = dataHexDigit(text[i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
     }

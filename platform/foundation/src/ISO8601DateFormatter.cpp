@@ -37,7 +37,7 @@ unsigned daysInMonth(std::int64_t y, unsigned m) {
     return m == 2 && isLeap(y) ? 29 : days[m - 1];
 }
 
-bool has(ISO8601DateFormatter::Options set, ISO8601DateFormatter::Options o) {
+bool hasOption(ISO8601DateFormatter::Options set, ISO8601DateFormatter::Options o) {
     return (static_cast<unsigned>(set) & static_cast<unsigned>(o)) != 0;
 }
 
@@ -73,7 +73,7 @@ struct Cursor {
 }  // namespace
 
 std::string ISO8601DateFormatter::string(Date date, const TimeZone& zone, Options options) {
-    bool fraction = has(options, Options::withFractionalSeconds);
+    bool fraction = hasOption(options, Options::withFractionalSeconds);
     int offset = offsetOf(zone, date);
     double seconds = date.timeIntervalSince1970() + offset;
     std::int64_t totalMillis = fraction ? std::llround(seconds * 1000.0)
@@ -112,7 +112,7 @@ std::optional<Date> ISO8601DateFormatter::date(std::string_view text) const {
         return std::nullopt;
     }
     double fraction = 0;
-    bool wantsFraction = has(formatOptions, Options::withFractionalSeconds);
+    bool wantsFraction = hasOption(formatOptions, Options::withFractionalSeconds);
     if (c.literal('.')) {
         if (!wantsFraction) return std::nullopt;
         double scale = 0.1;

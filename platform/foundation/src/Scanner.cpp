@@ -24,7 +24,7 @@ std::size_t Scanner::skipped() const {
 bool Scanner::isAtEnd() const { return skipped() >= text_.size(); }
 
 namespace {
-int hexValue(char c) {
+int scannerHexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -35,15 +35,15 @@ int hexValue(char c) {
 std::optional<std::uint64_t> Scanner::scanHexInt64() {
     std::size_t i = skipped();
     if (i + 2 < text_.size() && text_[i] == '0' && (text_[i + 1] == 'x' || text_[i + 1] == 'X') &&
-        hexValue(text_[i + 2]) >= 0) {
+        scannerHexValue(text_[i + 2]) >= 0) {
         i += 2;
     }
     std::size_t start = i;
     std::uint64_t value = 0;
     bool overflow = false;
-    while (i < text_.size() && hexValue(text_[i]) >= 0) {
+    while (i < text_.size() && scannerHexValue(text_[i]) >= 0) {
         if (value > (std::numeric_limits<std::uint64_t>::max() >> 4)) overflow = true;
-        value = (value << 4) | static_cast<std::uint64_t>(hexValue(text_[i]));
+        value = (value << 4) | static_cast<std::uint64_t>(scannerHexValue(text_[i]));
         ++i;
     }
     if (i == start) return std::nullopt;

@@ -133,7 +133,7 @@ Scalars scalarsOf(std::string_view text) {
 }
 
 char32_t fold(char32_t c) { return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)); }
-bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool isAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -144,10 +144,10 @@ ComparisonResult compareScalars(const Seq& x, const Seq& y, bool folding, bool n
     std::size_t i = 0, j = 0;
     auto at = [](const Seq& s, std::size_t k) { return static_cast<char32_t>(static_cast<std::make_unsigned_t<typename Seq::value_type>>(s[k])); };
     while (i < x.size() && j < y.size()) {
-        if (numeric && isDigit(at(x, i)) && isDigit(at(y, j))) {
+        if (numeric && isAsciiDigit(at(x, i)) && isAsciiDigit(at(y, j))) {
             std::size_t ie = i, je = j;
-            while (ie < x.size() && isDigit(at(x, ie))) ++ie;
-            while (je < y.size() && isDigit(at(y, je))) ++je;
+            while (ie < x.size() && isAsciiDigit(at(x, ie))) ++ie;
+            while (je < y.size() && isAsciiDigit(at(y, je))) ++je;
             std::size_t is = i, js = j;
             while (is + 1 < ie && at(x, is) == '0') ++is;
             while (js + 1 < je && at(y, js) == '0') ++js;

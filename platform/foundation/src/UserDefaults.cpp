@@ -214,14 +214,14 @@ private:
 
 namespace {
 
-struct Registry {
+struct DefaultsRegistry {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<UserDefaults::Domain>, std::less<>> domains;
     std::shared_ptr<UserDefaults> standard;
 };
 
-Registry& registry() {
-    static Registry r;
+DefaultsRegistry& defaultsRegistry() {
+    static DefaultsRegistry r;
     static const bool registered = [] {
         registerResetHook("platform.foundation.userDefaults", [] {
             std::map<std::string, std::shared_ptr<UserDefaults::Domain>, std::less<>> closing;
@@ -240,7 +240,7 @@ Registry& registry() {
     return r;
 }
 
-std::shared_ptr<UserDefaults::Domain> domainNamed(Registry& r, std::string_view name) {
+std::shared_ptr<UserDefaults::Domain> domainNamed(DefaultsRegistry& r, std::string_view name) {
     auto it = r.domains.find(name);
     if (it != r.domains.end()) return it->second;
     std::string n(name);
@@ -257,7 +257,7 @@ std::string standardName() {
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
     std::string name = standardName();
-    auto& r = registry();
+    auto& r = defaultsRegistry();
     std::lock_guard lock(r.mutex);
     if (!r.standard || r.standard->suiteName() != name) {
         r.standard = std::make_shared<UserDefaults>(domainNamed(r, name));
@@ -267,7 +267,7 @@ std::shared_ptr<UserDefaults> UserDefaults::standard() {
 
 std::shared_ptr<UserDefaults> UserDefaults::suite(std::string_view suiteName) {
     if (!isValidSuiteName(suiteName)) return nullptr;
-    auto& r = registry();
+    auto& r = defaultsRegistry();
     std::lock_guard lock(r.mutex);
     return std::make_shared<UserDefaults>(domainNamed(r, suiteName));
 }
@@ -378,7 +378,7 @@ void UserDefaults::registerDefaults(const PropertyList::Dictionary& defaults) {
 PropertyList::Dictionary UserDefaults::dictionaryRepresentation() const { return domain_->all(); }
 
 void UserDefaults::removePersistentDomain(std::string_view domainName) {
-    auto& r = registry();
+    auto& r = defaultsRegistry();
     std::shared_ptr<Domain> domain;
     {
         std::lock_guard lock(r.mutex);

@@ -39,7 +39,7 @@ std::atomic<bool>& setupFinishedFlag() {
     return *flag;
 }
 
-bool hasSession() { return sdk::QuorvoSDK::shared()->sessionService().current != nullptr; }
+bool splashHasSession() { return sdk::QuorvoSDK::shared()->sessionService().current != nullptr; }
 
 // The style of the legal-update screen; nothing when an asset colour is
 // missing from the catalogue (there is no fallback palette).
@@ -109,7 +109,7 @@ std::shared_ptr<InitialDataManager> InitialDataManager::shared() {
 }
 
 InitialDataManager::InitialDataManager() {
-    if (hasSession()) {
+    if (splashHasSession()) {
         hasInitialData.onNext(true);
         return;
     }
@@ -188,7 +188,7 @@ void SplashCoordinator::launch() {
             }
         }
         tamblo::TrackingParameters parameters;
-        parameters.emplace("is_logged_in", tamblo::TrackingValue(hasSession()));
+        parameters.emplace("is_logged_in", tamblo::TrackingValue(splashHasSession()));
         managers::TambloAnalyticsManager::shared()->trackEvent(std::string(launchEvent), parameters);
         if (auto self = weak.lock()) self->hasTambloFinishedStarting.onNext(true);
         setupFinishedFlag() = true;
@@ -196,7 +196,7 @@ void SplashCoordinator::launch() {
 }
 
 void SplashCoordinator::decide() {
-    if (hasSession()) {
+    if (splashHasSession()) {
         showMainScreen();
     } else {
         needOnboarding.onNext(true);

@@ -36,7 +36,7 @@ constexpr const char* dataSharingDescription =
 
 /// The requests of a kind, in order (terms first for `all`); the first
 /// failure ends the action with its alert.
-platform::Task<std::optional<Alert>> run(LegalBackend backend, DocumentKind kind, Request terms, Request privacy) {
+platform::Task<std::optional<Alert>> runLegalRequest(LegalBackend backend, DocumentKind kind, Request terms, Request privacy) {
     std::vector<Request> requests;
     if (kind != DocumentKind::privacyNotice) requests.push_back(terms);
     if (kind != DocumentKind::termsOfService) requests.push_back(privacy);
@@ -57,7 +57,7 @@ Items documentActions(const LegalBackend& backend, Request terms, Request privac
     Items items;
     for (DocumentKind kind : allDocumentKinds) {
         items.push_back(Item::action(Item::Content::make(title(kind)), true, [backend, kind, terms, privacy] {
-            return run(backend, kind, terms, privacy);
+            return runLegalRequest(backend, kind, terms, privacy);
         }));
     }
     return items;
