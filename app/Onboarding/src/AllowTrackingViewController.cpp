@@ -15,7 +15,7 @@
 
 namespace quorvo::onboarding {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using managers::AnalyticsEvent;
 using TrackingStatus = platform::system::TrackingAuthorizationStatus;
 
@@ -28,19 +28,19 @@ managers::AllowTrackingViewData content() {
 }  // namespace
 
 void AllowTrackingViewController::loadView() {
-    auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 812});
+    auto root = std::make_shared<pui::View>(pui::Rect{0, 0, 375, 812});
     // The variants differ in where the illustration sits.
     const double top = layout_ == managers::AllowTrackingVariant::v1 ? 80 : layout_ == managers::AllowTrackingVariant::v2 ? 380 : 120;
     const double texts = layout_ == managers::AllowTrackingVariant::v2 ? 100 : top + 240;
-    auto image = detail::place<ui::ImageView>(*root, {87, top, 200, 200}, "AllowTrackingImage");
-    image->setImage(ui::Image("allowTracking", {200, 200}));
-    auto title = detail::place<ui::Label>(*root, {24, texts, 327, 72}, "AllowTrackingTitle");
+    auto image = detail::place<pui::ImageView>(*root, {87, top, 200, 200}, "AllowTrackingImage");
+    image->setImage(pui::Image("allowTracking", {200, 200}));
+    auto title = detail::place<pui::Label>(*root, {24, texts, 327, 72}, "AllowTrackingTitle");
     title->setNumberOfLines(0);
-    auto details = detail::place<ui::Label>(*root, {24, texts + 84, 327, 140}, "AllowTrackingDetails");
+    auto details = detail::place<pui::Label>(*root, {24, texts + 84, 327, 140}, "AllowTrackingDetails");
     details->setNumberOfLines(0);
-    auto privacy = detail::place<ui::Button>(*root, {24, 660, 327, 32}, "PrivacyPolicy");
+    auto privacy = detail::place<pui::Button>(*root, {24, 660, 327, 32}, "PrivacyPolicy");
     privacy->setTitle(quorvo::ui::localized("label.privacy_policy"));
-    auto button = detail::place<ui::Button>(*root, {24, 704, 327, 56}, "AllowTrackingContinueButton");
+    auto button = detail::place<pui::Button>(*root, {24, 704, 327, 56}, "AllowTrackingContinueButton");
     titleTextLabel = title;
     detailsTextLabel = details;
     allowTrackingImageView = image;
@@ -48,21 +48,21 @@ void AllowTrackingViewController::loadView() {
     continueButton = button;
     std::weak_ptr<AllowTrackingViewController> weak = weakAs<AllowTrackingViewController>();
     button->addTarget(
-        [weak](ui::Control&) {
+        [weak](pui::Control&) {
             if (auto self = weak.lock()) self->confirm();
         },
-        ui::ControlEvent::touchUpInside);
+        pui::ControlEvent::touchUpInside);
     privacy->addTarget(
-        [weak](ui::Control&) {
+        [weak](pui::Control&) {
             if (auto self = weak.lock()) self->showPrivacyPolicy();
         },
-        ui::ControlEvent::touchUpInside);
+        pui::ControlEvent::touchUpInside);
     setView(root);
 }
 
 void AllowTrackingViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    overrideUserInterfaceStyle = content().darkMode ? ui::UserInterfaceStyle::dark : ui::UserInterfaceStyle::light;
+    overrideUserInterfaceStyle = content().darkMode ? pui::UserInterfaceStyle::dark : pui::UserInterfaceStyle::light;
     managers::AnalyticsManager::shared()->trackScreen(managers::AnalyticsScreen::screenAllowTracking, true);
     applyTexts();
 }
@@ -71,10 +71,10 @@ void AllowTrackingViewController::applyTexts() {
     const auto data = content();
     if (auto title = titleTextLabel.lock()) title->setText(quorvo::ui::localized(data.titleText));
     if (auto details = detailsTextLabel.lock()) {
-        const auto colour = ui::Color::named("Color.LegacyLabel").value_or(ui::Color::black());
+        const auto colour = pui::Color::named("Color.LegacyLabel").value_or(pui::Color::black());
         details->setAttributedText(quorvo::ui::bulletList(
             {quorvo::ui::localized(data.details1Text), quorvo::ui::localized(data.details2Text)},
-            ui::Font::systemFont(16), "\u2022", colour, colour, 10, 2, 12));
+            pui::Font::systemFont(16), "\u2022", colour, colour, 10, 2, 12));
     }
     if (auto button = continueButton.lock()) button->setTitle(quorvo::ui::localized("label.continue"));
 }

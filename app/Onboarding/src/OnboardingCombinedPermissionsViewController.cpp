@@ -20,7 +20,7 @@
 
 namespace quorvo::onboarding {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using managers::AnalyticsEvent;
 using quorvo::ui::localized;
 
@@ -32,29 +32,29 @@ void trackPermissions(AnalyticsEvent event) { managers::AnalyticsManager::shared
 
 // A card: rounded box with an icon, a title, a reason, a switch and a mark.
 struct Card {
-    std::shared_ptr<ui::View> view;
-    std::shared_ptr<ui::ImageView> icon;
-    std::shared_ptr<ui::Label> title;
-    std::shared_ptr<ui::Label> details;
-    std::shared_ptr<ui::Switch> toggle;
-    std::shared_ptr<ui::View> mark;
-    std::shared_ptr<ui::ImageView> circle;
-    std::shared_ptr<ui::ImageView> face;
+    std::shared_ptr<pui::View> view;
+    std::shared_ptr<pui::ImageView> icon;
+    std::shared_ptr<pui::Label> title;
+    std::shared_ptr<pui::Label> details;
+    std::shared_ptr<pui::Switch> toggle;
+    std::shared_ptr<pui::View> mark;
+    std::shared_ptr<pui::ImageView> circle;
+    std::shared_ptr<pui::ImageView> face;
 };
 
-Card makeCard(ui::View& root, double y, const std::string& prefix, const char* iconName) {
+Card makeCard(pui::View& root, double y, const std::string& prefix, const char* iconName) {
     Card card;
-    card.view = detail::place<ui::View>(root, {16, y, 343, 150}, prefix + "Card");
-    card.icon = detail::place<ui::ImageView>(*card.view, {16, 16, 32, 32});
-    card.icon->setImage(ui::Image(iconName, {32, 32}));
-    card.title = detail::place<ui::Label>(*card.view, {60, 16, 200, 24}, prefix + "Title");
-    card.details = detail::place<ui::Label>(*card.view, {16, 60, 311, 80}, prefix + "Details");
+    card.view = detail::place<pui::View>(root, {16, y, 343, 150}, prefix + "Card");
+    card.icon = detail::place<pui::ImageView>(*card.view, {16, 16, 32, 32});
+    card.icon->setImage(pui::Image(iconName, {32, 32}));
+    card.title = detail::place<pui::Label>(*card.view, {60, 16, 200, 24}, prefix + "Title");
+    card.details = detail::place<pui::Label>(*card.view, {16, 60, 311, 80}, prefix + "Details");
     card.details->setNumberOfLines(0);
-    card.toggle = detail::place<ui::Switch>(*card.view, {276, 16, 51, 31}, prefix + "Switch");
-    card.mark = detail::place<ui::View>(*card.view, {291, 16, 36, 36}, prefix + "Mark");
-    card.circle = detail::place<ui::ImageView>(*card.mark, {0, 0, 36, 36});
-    card.circle->setImage(ui::Image("Icon.Circle", {36, 36}));
-    card.face = detail::place<ui::ImageView>(*card.mark, {8, 8, 20, 20}, prefix + "MarkFace");
+    card.toggle = detail::place<pui::Switch>(*card.view, {276, 16, 51, 31}, prefix + "Switch");
+    card.mark = detail::place<pui::View>(*card.view, {291, 16, 36, 36}, prefix + "Mark");
+    card.circle = detail::place<pui::ImageView>(*card.mark, {0, 0, 36, 36});
+    card.circle->setImage(pui::Image("Icon.Circle", {36, 36}));
+    card.face = detail::place<pui::ImageView>(*card.mark, {8, 8, 20, 20}, prefix + "MarkFace");
     return card;
 }
 
@@ -66,7 +66,7 @@ bool OnboardingCombinedPermissionsViewController::forced() {
 }
 
 void OnboardingCombinedPermissionsViewController::loadView() {
-    auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 812});
+    auto root = std::make_shared<pui::View>(pui::Rect{0, 0, 375, 812});
     auto push = makeCard(*root, 110, "OnboardingCombinedPermissionsPush", "iconNotifications");
     auto contacts = makeCard(*root, 280, "OnboardingCombinedPermissionsContacts", "iconContacts");
     viewPushNotifications = push.view;
@@ -85,10 +85,10 @@ void OnboardingCombinedPermissionsViewController::loadView() {
     viewContactsCheckmark = contacts.mark;
     iconContactsCircle = contacts.circle;
     iconContactsFace = contacts.face;
-    auto info = detail::place<ui::Label>(*root, {16, 440, 300, 20}, "OnboardingCombinedPermissionsContactsInfoText");
-    auto arrow = detail::place<ui::ImageView>(*root, {320, 442, 16, 16});
-    arrow->setImage(ui::Image("iconArrowForward", {16, 16}));
-    auto infoButton = detail::place<ui::Button>(*root, {16, 434, 343, 32});
+    auto info = detail::place<pui::Label>(*root, {16, 440, 300, 20}, "OnboardingCombinedPermissionsContactsInfoText");
+    auto arrow = detail::place<pui::ImageView>(*root, {320, 442, 16, 16});
+    arrow->setImage(pui::Image("iconArrowForward", {16, 16}));
+    auto infoButton = detail::place<pui::Button>(*root, {16, 434, 343, 32});
     auto button = detail::place<quorvo::ui::ActionButton>(*root, {24, 700, 327, 56});
     labelContactsInfo = info;
     imageContactsInfoArrow = arrow;
@@ -97,20 +97,20 @@ void OnboardingCombinedPermissionsViewController::loadView() {
     std::weak_ptr<OnboardingCombinedPermissionsViewController> weak =
         weakAs<OnboardingCombinedPermissionsViewController>();
     infoButton->addTarget(
-        [weak](ui::Control&) {
+        [weak](pui::Control&) {
             if (auto self = weak.lock()) self->showContactsReason();
         },
-        ui::ControlEvent::touchUpInside);
+        pui::ControlEvent::touchUpInside);
     push.toggle->addTarget(
-        [weak](ui::Control&) {
+        [weak](pui::Control&) {
             if (auto self = weak.lock()) self->pushToggled();
         },
-        ui::ControlEvent::valueChanged);
+        pui::ControlEvent::valueChanged);
     contacts.toggle->addTarget(
-        [weak](ui::Control&) {
+        [weak](pui::Control&) {
             if (auto self = weak.lock()) self->contactsToggled();
         },
-        ui::ControlEvent::valueChanged);
+        pui::ControlEvent::valueChanged);
     setView(root);
 }
 
@@ -120,7 +120,7 @@ void OnboardingCombinedPermissionsViewController::viewDidLoad() {
     view()->setBackgroundColor(palette.backgroundColor);
     configureNavigationBar();
     const auto app = quorvo::ui::appShortName();
-    auto text = [](const std::weak_ptr<ui::Label>& weak, const std::string& value) {
+    auto text = [](const std::weak_ptr<pui::Label>& weak, const std::string& value) {
         if (auto l = weak.lock()) l->setText(value);
     };
     text(labelPushTitle, localized("label.allow_notifications"));
@@ -146,7 +146,7 @@ void OnboardingCombinedPermissionsViewController::viewDidLoad() {
     if (auto icon = iconContactsCircle.lock()) detail::tintTemplate(*icon, grantedColor());
     if (auto arrow = imageContactsInfoArrow.lock()) {
         detail::tintTemplate(*arrow, palette.textColor);
-        if (view()->effectiveUserInterfaceLayoutDirection() == ui::LayoutDirection::rightToLeft && arrow->image()) {
+        if (view()->effectiveUserInterfaceLayoutDirection() == pui::LayoutDirection::rightToLeft && arrow->image()) {
             arrow->setImage(arrow->image()->withHorizontallyFlippedOrientation());
         }
     }
@@ -185,13 +185,13 @@ quorvo::ui::AnalyticsScreen OnboardingCombinedPermissionsViewController::analyti
         managers::rawValue(managers::AnalyticsScreen::permissionScreen));
 }
 
-ui::StatusBarStyle OnboardingCombinedPermissionsViewController::preferredStatusBarStyle() const {
+pui::StatusBarStyle OnboardingCombinedPermissionsViewController::preferredStatusBarStyle() const {
     return detail::palette().altStatusBarStyle;
 }
 
 void OnboardingCombinedPermissionsViewController::configureNavigationBar() {
     detail::styleNavigationBar(*this);
-    navigationItem().setBackBarButtonItem(ui::BarButtonItem::withTitle("", ui::BarButtonItemStyle::plain, {}));
+    navigationItem().setBackBarButtonItem(pui::BarButtonItem::withTitle("", pui::BarButtonItemStyle::plain, {}));
     setTitle(localized("label.permission_request"));
 }
 
@@ -208,8 +208,8 @@ void OnboardingCombinedPermissionsViewController::showMark(bool push, bool grant
     auto face = (push ? iconPushFace : iconContactsFace).lock();
     auto mark = (push ? viewPushCheckmark : viewContactsCheckmark).lock();
     if (circle) circle->setTintColor(granted ? grantedColor() : refusedColor());
-    if (face) face->setImage(ui::Image::named(granted ? "Icon.CircleCheckmark" : "Icon.CircleX")
-                                 .value_or(ui::Image(granted ? "Icon.CircleCheckmark" : "Icon.CircleX", {20, 20})));
+    if (face) face->setImage(pui::Image::named(granted ? "Icon.CircleCheckmark" : "Icon.CircleX")
+                                 .value_or(pui::Image(granted ? "Icon.CircleCheckmark" : "Icon.CircleX", {20, 20})));
     if (mark) mark->setHidden(false);
 }
 
@@ -290,7 +290,7 @@ void OnboardingCombinedPermissionsViewController::requestContactsPermission(std:
 
 // A switch changed: the toggle event, then allow (and the request) when it
 // is on, deny (nothing asked) when it is off.
-void OnboardingCombinedPermissionsViewController::switchChanged(const std::weak_ptr<ui::Switch>& toggle,
+void OnboardingCombinedPermissionsViewController::switchChanged(const std::weak_ptr<pui::Switch>& toggle,
                                                                 std::array<AnalyticsEvent, 3> events,
                                                                 void (OnboardingCombinedPermissionsViewController::*request)(
                                                                     std::function<void()>)) {

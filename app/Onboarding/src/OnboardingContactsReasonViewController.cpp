@@ -7,20 +7,20 @@
 
 namespace quorvo::onboarding {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using quorvo::ui::localized;
 
 void OnboardingContactsReasonViewController::loadView() {
-    auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 812});
-    auto label = [&](ui::Rect frame, const char* id) {
-        auto l = detail::place<ui::Label>(*root, frame, id);
+    auto root = std::make_shared<pui::View>(pui::Rect{0, 0, 375, 812});
+    auto label = [&](pui::Rect frame, const char* id) {
+        auto l = detail::place<pui::Label>(*root, frame, id);
         l->setNumberOfLines(0);
         return l;
     };
     auto bullet = [&](double y) {
         // The scene draws every bullet with the same image.
-        auto image = detail::place<ui::ImageView>(*root, {24, y + 4, 12, 12});
-        image->setImage(ui::Image("iconBullet", {12, 12}));
+        auto image = detail::place<pui::ImageView>(*root, {24, y + 4, 12, 12});
+        image->setImage(pui::Image("iconBullet", {12, 12}));
         return image;
     };
     labelDoNotTitle = label({24, 110, 327, 48}, "OnboardingContactsReasonLabel");
@@ -30,7 +30,7 @@ void OnboardingContactsReasonViewController::loadView() {
     labelDoNotBullet2 = label({44, 220, 307, 40}, "OnboardingContactsReasonNot2");
     imageDoNotBullet3 = bullet(270);
     labelDoNotBullet3 = label({44, 270, 307, 40}, "OnboardingContactsReasonNot3");
-    viewDivider = detail::place<ui::View>(*root, {24, 330, 327, 1}, "OnboardingContactsReasonDivider");
+    viewDivider = detail::place<pui::View>(*root, {24, 330, 327, 1}, "OnboardingContactsReasonDivider");
     labelDoTitle = label({24, 350, 327, 30}, "OnboardingContactsReasonDoTitle");
     imageDoBullet1 = bullet(392);
     labelDoBullet1 = label({44, 392, 307, 40}, "OnboardingContactsReasonDo1");
@@ -44,7 +44,7 @@ void OnboardingContactsReasonViewController::viewDidLoad() {
     detail::styleNavigationBar(*this);
     setTitle(localized("label.contacts"));
     if (auto title = labelDoNotTitle.lock()) title->setAttributedText(quorvo::ui::localizedMarkdown("text.do_not_use_contacts_for"));
-    const std::pair<const std::weak_ptr<ui::Label>*, const char*> texts[] = {
+    const std::pair<const std::weak_ptr<pui::Label>*, const char*> texts[] = {
         {&labelDoNotBullet1, "text.contact_not_reason_1"}, {&labelDoNotBullet2, "text.contact_not_reason_2"},
         {&labelDoNotBullet3, "text.contact_not_reason_3"}, {&labelDoTitle, "text.contact_used_for"},
         {&labelDoBullet1, "text.contact_reason_1"}};
@@ -56,7 +56,7 @@ void OnboardingContactsReasonViewController::viewDidLoad() {
         if (auto l = weak->lock()) l->setTextColor(palette.textColor);
     }
     if (auto divider = viewDivider.lock()) divider->setBackgroundColor(palette.textColor.withAlphaComponent(0.3));
-    std::optional<ui::Image> bulletImage;
+    std::optional<pui::Image> bulletImage;
     if (auto first = imageDoNotBullet1.lock()) bulletImage = first->image();
     for (const auto* weak : {&imageDoBullet1, &imageDoNotBullet1, &imageDoNotBullet2, &imageDoNotBullet3}) {
         if (auto image = weak->lock()) {
@@ -67,7 +67,7 @@ void OnboardingContactsReasonViewController::viewDidLoad() {
     managers::AnalyticsManager::shared()->trackEvent(managers::AnalyticsEvent::contactsReason);
 }
 
-ui::StatusBarStyle OnboardingContactsReasonViewController::preferredStatusBarStyle() const {
+pui::StatusBarStyle OnboardingContactsReasonViewController::preferredStatusBarStyle() const {
     return detail::palette().altStatusBarStyle;
 }
 

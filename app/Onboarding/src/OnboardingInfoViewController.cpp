@@ -14,34 +14,34 @@
 
 namespace quorvo::onboarding {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 
 // --- Page ---------------------------------------------------------------------
 
-OnboardingInfoCollectionViewCell::OnboardingInfoCollectionViewCell(ui::Rect frame) : CollectionViewCell(frame) {
+OnboardingInfoCollectionViewCell::OnboardingInfoCollectionViewCell(pui::Rect frame) : CollectionViewCell(frame) {
     setUpConstraints();
 }
 
-ui::Label& OnboardingInfoCollectionViewCell::titleLabel() {
+pui::Label& OnboardingInfoCollectionViewCell::titleLabel() {
     if (!titleLabel_) {
-        titleLabel_ = std::make_shared<ui::Label>();
+        titleLabel_ = std::make_shared<pui::Label>();
         titleLabel_->setNumberOfLines(0);
-        titleLabel_->setTextColor(ui::Color::white());
-        titleLabel_->textAlignment = ui::TextAlignment::center;
-        titleLabel_->setFont(ui::Font::named("SFProDisplay-Bold", 30).value_or(ui::Font::boldSystemFont(30)));
+        titleLabel_->setTextColor(pui::Color::white());
+        titleLabel_->textAlignment = pui::TextAlignment::center;
+        titleLabel_->setFont(pui::Font::named("SFProDisplay-Bold", 30).value_or(pui::Font::boldSystemFont(30)));
         titleLabel_->setAccessibilityIdentifier("OnboardingInfoTitle");
         contentView().addSubview(titleLabel_);
     }
     return *titleLabel_;
 }
 
-ui::Label& OnboardingInfoCollectionViewCell::descriptionLabel() {
+pui::Label& OnboardingInfoCollectionViewCell::descriptionLabel() {
     if (!descriptionLabel_) {
-        descriptionLabel_ = std::make_shared<ui::Label>();
+        descriptionLabel_ = std::make_shared<pui::Label>();
         descriptionLabel_->setNumberOfLines(0);
-        descriptionLabel_->setTextColor(ui::Color::white());
-        descriptionLabel_->textAlignment = ui::TextAlignment::center;
-        descriptionLabel_->setFont(ui::Font::named("SFProDisplay-Regular", 18).value_or(ui::Font::systemFont(18)));
+        descriptionLabel_->setTextColor(pui::Color::white());
+        descriptionLabel_->textAlignment = pui::TextAlignment::center;
+        descriptionLabel_->setFont(pui::Font::named("SFProDisplay-Regular", 18).value_or(pui::Font::systemFont(18)));
         descriptionLabel_->setAccessibilityIdentifier("OnboardingInfoDescription");
         contentView().addSubview(descriptionLabel_);
     }
@@ -51,7 +51,7 @@ ui::Label& OnboardingInfoCollectionViewCell::descriptionLabel() {
 quorvo::ui::LottieAnimationView& OnboardingInfoCollectionViewCell::animationView() {
     if (!animationView_) {
         animationView_ = std::make_shared<quorvo::ui::LottieAnimationView>();
-        animationView_->contentMode = ui::ContentMode::scaleAspectFit;
+        animationView_->contentMode = pui::ContentMode::scaleAspectFit;
         animationView_->loopMode = quorvo::ui::LottieAnimationView::LoopMode::loop;
         animationView_->shouldRasterizeWhenIdle = true;
         animationView_->setAccessibilityIdentifier("OnboardingInfoAnimation");
@@ -60,10 +60,10 @@ quorvo::ui::LottieAnimationView& OnboardingInfoCollectionViewCell::animationView
     return *animationView_;
 }
 
-ui::View& OnboardingInfoCollectionViewCell::gradientView() {
+pui::View& OnboardingInfoCollectionViewCell::gradientView() {
     if (!gradientView_) {
-        gradientView_ = std::make_shared<ui::View>();
-        gradientView_->setBackgroundColor(ui::Color::clear());
+        gradientView_ = std::make_shared<pui::View>();
+        gradientView_->setBackgroundColor(pui::Color::clear());
         contentView().addSubview(gradientView_);
     }
     return *gradientView_;
@@ -96,9 +96,9 @@ void OnboardingInfoCollectionViewCell::layoutSubviews() {
     animationView().setFrame({0, 0, size.width, animationHeight});
     gradientView().setFrame({0, animationHeight - 150, size.width, 150});
     if (!didAddGRadient && !gradientView().bounds().isEmpty()) {
-        auto gradient = std::make_shared<ui::GradientLayer>();
+        auto gradient = std::make_shared<pui::GradientLayer>();
         gradient->setFrame(gradientView().bounds());
-        gradient->colors = {ui::Color::clear(), ui::Color::black().withAlphaComponent(0.5), ui::Color::black()};
+        gradient->colors = {pui::Color::clear(), pui::Color::black().withAlphaComponent(0.5), pui::Color::black()};
         gradient->locations = {0, 0.7, 1};
         gradientView().layer().insertSublayer(gradient, std::size_t{0});
         didAddGRadient = true;
@@ -122,45 +122,45 @@ void OnboardingInfoCollectionViewCell::setModel(OnboardingInfoModel model) {
 
 // --- Screen -------------------------------------------------------------------
 
-ui::ActivityIndicatorView& OnboardingInfoViewController::activityIndicator() {
+pui::ActivityIndicatorView& OnboardingInfoViewController::activityIndicator() {
     if (!activityIndicator_) {
-        activityIndicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::large);
-        activityIndicator_->setTintColor(ui::Color::white());
+        activityIndicator_ = std::make_shared<pui::ActivityIndicatorView>(pui::ActivityIndicatorViewStyle::large);
+        activityIndicator_->setTintColor(pui::Color::white());
         activityIndicator_->setHidesWhenStopped(true);
         activityIndicator_->setAccessibilityIdentifier("OnboardingInfoActivityIndicator");
     }
     return *activityIndicator_;
 }
 
-ui::View& OnboardingInfoViewController::bottomView() {
+pui::View& OnboardingInfoViewController::bottomView() {
     if (!bottomView_) {
-        bottomView_ = std::make_shared<ui::View>();
-        bottomView_->setBackgroundColor(ui::Color::clear());
+        bottomView_ = std::make_shared<pui::View>();
+        bottomView_->setBackgroundColor(pui::Color::clear());
     }
     return *bottomView_;
 }
 
-ui::CollectionView& OnboardingInfoViewController::collectionView() {
+pui::CollectionView& OnboardingInfoViewController::collectionView() {
     if (!collectionView_) {
-        auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
-        layout->scrollDirection = ui::CollectionViewScrollDirection::horizontal;
-        collectionView_ = std::make_shared<ui::CollectionView>(ui::Rect{}, layout);
+        auto layout = std::make_shared<pui::CollectionViewFlowLayout>();
+        layout->scrollDirection = pui::CollectionViewScrollDirection::horizontal;
+        collectionView_ = std::make_shared<pui::CollectionView>(pui::Rect{}, layout);
         collectionView_->setAccessibilityIdentifier("OnboardingInfoPages");
     }
     return *collectionView_;
 }
 
-ui::Button& OnboardingInfoViewController::nextButton() {
+pui::Button& OnboardingInfoViewController::nextButton() {
     if (!nextButton_) {
-        nextButton_ = std::make_shared<ui::Button>();
+        nextButton_ = std::make_shared<pui::Button>();
         nextButton_->setAccessibilityIdentifier("OnboardingInfoNextButton");
     }
     return *nextButton_;
 }
 
-ui::StackView& OnboardingInfoViewController::pageControlStackView() {
+pui::StackView& OnboardingInfoViewController::pageControlStackView() {
     if (!pageControlStackView_) {
-        pageControlStackView_ = std::make_shared<ui::StackView>();
+        pageControlStackView_ = std::make_shared<pui::StackView>();
         pageControlStackView_->setAccessibilityIdentifier("OnboardingInfoDots");
     }
     return *pageControlStackView_;
@@ -168,7 +168,7 @@ ui::StackView& OnboardingInfoViewController::pageControlStackView() {
 
 void OnboardingInfoViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    view()->setBackgroundColor(ui::Color::black());
+    view()->setBackgroundColor(pui::Color::black());
     setupLayout();
     activityIndicator().startAnimating();
 }
@@ -176,43 +176,43 @@ void OnboardingInfoViewController::viewDidLoad() {
 void OnboardingInfoViewController::setupLayout() {
     const long pages = viewModel ? static_cast<long>(viewModel->models.size()) : 0;
     auto& pagesView = collectionView();
-    pagesView.setBackgroundColor(ui::Color::clear());
+    pagesView.setBackgroundColor(pui::Color::clear());
     pagesView.isPagingEnabled = true;
     pagesView.showsHorizontalScrollIndicator = false;
     pagesView.bounces = false;
     pagesView.registerCell<OnboardingInfoCollectionViewCell>(OnboardingInfoCollectionViewCell::reuseIdentifier);
-    pagesView.setDelegate(sharedAs<ui::CollectionViewDelegate>());
-    pagesView.setDataSource(sharedAs<ui::CollectionViewDataSource>());
+    pagesView.setDelegate(sharedAs<pui::CollectionViewDelegate>());
+    pagesView.setDataSource(sharedAs<pui::CollectionViewDataSource>());
     view()->addSubview(collectionView_);
     bottomView();
     view()->addSubview(bottomView_);
     auto& dots = pageControlStackView();
-    dots.setAxis(ui::LayoutAxis::horizontal);
-    dots.setDistribution(ui::StackViewDistribution::fillEqually);
-    dots.setAlignment(ui::StackViewAlignment::fill);
+    dots.setAxis(pui::LayoutAxis::horizontal);
+    dots.setDistribution(pui::StackViewDistribution::fillEqually);
+    dots.setAlignment(pui::StackViewAlignment::fill);
     dots.setSpacing(10);
     bottomView().addSubview(pageControlStackView_);
     auto& next = nextButton();
-    next.setImage(ui::Image::named("iconArrowForward")
-                      .value_or(ui::Image("iconArrowForward", {30, 30}))
-                      .withRenderingMode(ui::ImageRenderingMode::alwaysOriginal));
+    next.setImage(pui::Image::named("iconArrowForward")
+                      .value_or(pui::Image("iconArrowForward", {30, 30}))
+                      .withRenderingMode(pui::ImageRenderingMode::alwaysOriginal));
     next.setImageEdgeInsets({5, 5, 5, 5});
     std::weak_ptr<OnboardingInfoViewController> weak = weakAs<OnboardingInfoViewController>();
     next.addTarget(
-        [weak](ui::Control&) {
+        [weak](pui::Control&) {
             if (auto self = weak.lock()) self->nextButtonTapped();
         },
-        ui::ControlEvent::touchUpInside);
+        pui::ControlEvent::touchUpInside);
     bottomView().addSubview(nextButton_);
     for (long i = 0; i < pages; ++i) {
-        auto dot = std::make_shared<ui::View>(ui::Rect{0, 0, 15, 15});
+        auto dot = std::make_shared<pui::View>(pui::Rect{0, 0, 15, 15});
         dot->layer().setCornerRadius(7.5);
         dot->setClipsToBounds(true);
         dot->setBackgroundColor(quorvo::ui::colorFromHex(i == 0 ? litDot : darkDot));
         dot->setAccessibilityIdentifier("OnboardingInfoDot" + std::to_string(i + 1));
         dots.addArrangedSubview(dot);
     }
-    auto skip = ui::BarButtonItem::withTitle(quorvo::ui::localized("label.skip"), ui::BarButtonItemStyle::plain, [weak] {
+    auto skip = pui::BarButtonItem::withTitle(quorvo::ui::localized("label.skip"), pui::BarButtonItemStyle::plain, [weak] {
         if (auto self = weak.lock()) self->skipTapped();
     });
     skip->setTintColor(quorvo::ui::colorFromHex(litDot));
@@ -245,21 +245,21 @@ void OnboardingInfoViewController::viewDidLayoutSubviews() {
     });
 }
 
-long OnboardingInfoViewController::numberOfItems(ui::CollectionView&, long) {
+long OnboardingInfoViewController::numberOfItems(pui::CollectionView&, long) {
     return viewModel ? static_cast<long>(viewModel->models.size()) : 0;
 }
 
-std::shared_ptr<ui::CollectionViewCell> OnboardingInfoViewController::cellForItem(ui::CollectionView& view,
-                                                                                   ui::IndexPath indexPath) {
+std::shared_ptr<pui::CollectionViewCell> OnboardingInfoViewController::cellForItem(pui::CollectionView& view,
+                                                                                   pui::IndexPath indexPath) {
     auto cell = view.dequeueReusableCell(OnboardingInfoCollectionViewCell::reuseIdentifier, indexPath);
     auto page = std::dynamic_pointer_cast<OnboardingInfoCollectionViewCell>(cell);
-    if (!page) return std::make_shared<ui::CollectionViewCell>();
+    if (!page) return std::make_shared<pui::CollectionViewCell>();
     page->setModel(viewModel->models.at(static_cast<std::size_t>(indexPath.row)));
     return page;
 }
 
-std::optional<ui::Size> OnboardingInfoViewController::sizeForItem(ui::CollectionView& view, ui::IndexPath) {
-    return ui::Size{this->view()->bounds().size.width, view.bounds().size.height};
+std::optional<pui::Size> OnboardingInfoViewController::sizeForItem(pui::CollectionView& view, pui::IndexPath) {
+    return pui::Size{this->view()->bounds().size.width, view.bounds().size.height};
 }
 
 void OnboardingInfoViewController::nextButtonTapped() {
@@ -271,7 +271,7 @@ void OnboardingInfoViewController::nextButtonTapped() {
         viewModel->onNextStep.onNext(platform::rx::Unit{});
         return;
     }
-    collectionView().scrollToItem({current.section, current.row + 1}, ui::CollectionViewScrollPosition::left, true);
+    collectionView().scrollToItem({current.section, current.row + 1}, pui::CollectionViewScrollPosition::left, true);
     colourDots(current.row + 1);
 }
 
@@ -279,7 +279,7 @@ void OnboardingInfoViewController::skipTapped() {
     if (viewModel) viewModel->onNextStep.onNext(platform::rx::Unit{});
 }
 
-void OnboardingInfoViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+void OnboardingInfoViewController::scrollViewDidEndDecelerating(pui::ScrollView& scrollView) {
     const double width = scrollView.bounds().size.width;
     if (width == 0) return;
     colourDots(static_cast<long>(scrollView.contentOffset().x / width));

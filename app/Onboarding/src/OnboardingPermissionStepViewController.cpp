@@ -7,15 +7,15 @@
 
 namespace quorvo::onboarding {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using quorvo::ui::localized;
 
 void OnboardingPermissionStepViewController::loadView() {
-    auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 812});
-    auto description = detail::place<ui::Label>(*root, {24, 120, 327, 120}, "OnboardingPermissionDescription");
+    auto root = std::make_shared<pui::View>(pui::Rect{0, 0, 375, 812});
+    auto description = detail::place<pui::Label>(*root, {24, 120, 327, 120}, "OnboardingPermissionDescription");
     description->setNumberOfLines(0);
     auto dialog = detail::place<PermissionDialogView>(*root, {52, 280, 270, 140}, "OnboardingPermissionDialog");
-    auto instructions = detail::place<ui::Label>(*root, {24, 440, 327, 60}, "OnboardingPermissionInstructions");
+    auto instructions = detail::place<pui::Label>(*root, {24, 440, 327, 60}, "OnboardingPermissionInstructions");
     instructions->setNumberOfLines(0);
     auto button = detail::place<quorvo::ui::ActionButton>(*root, {24, 700, 327, 56}, "OnboardingPermissionContinue");
     descriptionLabel = description;
@@ -34,12 +34,12 @@ void OnboardingPermissionStepViewController::viewDidLoad() {
     setTitle(localized(forContacts_ ? "label.contacts" : "label.push_notifications"));
     if (auto label = descriptionLabel.lock()) {
         label->setText(localized(forContacts_ ? "text.permission_contacts" : "text.permission_push", {app}));
-        label->setFont(ui::Font::preferredFont(ui::TextStyle::title3));
+        label->setFont(pui::Font::preferredFont(pui::TextStyle::title3));
         label->setTextColor(palette.textColor);
     }
     if (auto label = instructionsLabel.lock()) {
         label->setText(localized("text.permission_instructions", {localized(forContacts_ ? "label.ok" : "label.allow")}));
-        label->setFont(ui::Font::preferredFont(ui::TextStyle::callout));
+        label->setFont(pui::Font::preferredFont(pui::TextStyle::callout));
         label->setTextColor(palette.textColor);
     }
     std::weak_ptr<OnboardingPermissionStepViewController> weak = weakAs<OnboardingPermissionStepViewController>();
@@ -57,7 +57,7 @@ void OnboardingPermissionStepViewController::viewDidLoad() {
     }
 }
 
-ui::StatusBarStyle OnboardingPermissionStepViewController::preferredStatusBarStyle() const {
+pui::StatusBarStyle OnboardingPermissionStepViewController::preferredStatusBarStyle() const {
     return detail::palette().altStatusBarStyle;
 }
 

@@ -7,24 +7,24 @@
 
 namespace quorvo::onboarding {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 
 namespace {
 
 // The interface file: a 270 x 140 alert with a title, a message, a single
 // text (contacts), a hairline and two buttons side by side.
-std::vector<std::shared_ptr<ui::View>> dialogNib(ui::Responder* owner) {
-    auto content = std::make_shared<ui::View>(ui::Rect{0, 0, 270, 140});
+std::vector<std::shared_ptr<pui::View>> dialogNib(pui::Responder* owner) {
+    auto content = std::make_shared<pui::View>(pui::Rect{0, 0, 270, 140});
     auto* dialog = dynamic_cast<PermissionDialogView*>(owner);
-    auto title = detail::place<ui::Label>(*content, {16, 16, 238, 22}, "PermissionDialogTitle");
-    auto details = detail::place<ui::Label>(*content, {16, 40, 238, 44}, "PermissionDialogDetails");
-    auto full = detail::place<ui::Label>(*content, {16, 16, 238, 68}, "PermissionDialogText");
-    auto separator = detail::place<ui::View>(*content, {0, 95, 270, 1}, "PermissionDialogSeparator");
-    auto dontAllow = detail::place<ui::Button>(*content, {0, 96, 135, 44}, "PermissionDialogDontAllow");
-    auto allow = detail::place<ui::Button>(*content, {135, 96, 135, 44}, "PermissionDialogAllow");
+    auto title = detail::place<pui::Label>(*content, {16, 16, 238, 22}, "PermissionDialogTitle");
+    auto details = detail::place<pui::Label>(*content, {16, 40, 238, 44}, "PermissionDialogDetails");
+    auto full = detail::place<pui::Label>(*content, {16, 16, 238, 68}, "PermissionDialogText");
+    auto separator = detail::place<pui::View>(*content, {0, 95, 270, 1}, "PermissionDialogSeparator");
+    auto dontAllow = detail::place<pui::Button>(*content, {0, 96, 135, 44}, "PermissionDialogDontAllow");
+    auto allow = detail::place<pui::Button>(*content, {135, 96, 135, 44}, "PermissionDialogAllow");
     for (auto* l : {title.get(), details.get(), full.get()}) {
         l->setNumberOfLines(0);
-        l->textAlignment = ui::TextAlignment::center;
+        l->textAlignment = pui::TextAlignment::center;
     }
     if (dialog) {
         dialog->label = title;
@@ -35,10 +35,10 @@ std::vector<std::shared_ptr<ui::View>> dialogNib(ui::Responder* owner) {
         dialog->buttonAllow = allow;
         std::weak_ptr<PermissionDialogView> weak = dialog->weakAs<PermissionDialogView>();
         allow->addTarget(
-            [weak](ui::Control&) {
+            [weak](pui::Control&) {
                 if (auto self = weak.lock()) self->pressedAllow();
             },
-            ui::ControlEvent::touchUpInside);
+            pui::ControlEvent::touchUpInside);
     }
     return {content};
 }
@@ -46,12 +46,12 @@ std::vector<std::shared_ptr<ui::View>> dialogNib(ui::Responder* owner) {
 }  // namespace
 
 void registerPermissionDialogNib() {
-    if (!ui::Nib::exists(PermissionDialogView::nibName)) ui::Nib::registerNib(PermissionDialogView::nibName, dialogNib);
+    if (!pui::Nib::exists(PermissionDialogView::nibName)) pui::Nib::registerNib(PermissionDialogView::nibName, dialogNib);
 }
 
-PermissionDialogView::PermissionDialogView() : PermissionDialogView(ui::Rect{0, 0, 270, 140}) {}
+PermissionDialogView::PermissionDialogView() : PermissionDialogView(pui::Rect{0, 0, 270, 140}) {}
 
-PermissionDialogView::PermissionDialogView(ui::Rect frame) : View(frame) {}
+PermissionDialogView::PermissionDialogView(pui::Rect frame) : View(frame) {}
 
 // The outlets are wired to the dialog itself, which needs a shared owner:
 // the content is loaded once the dialog is in a view hierarchy.
@@ -60,11 +60,11 @@ void PermissionDialogView::didMoveToSuperview() {
     if (!initialised_ && superview()) commonInit();
 }
 
-std::shared_ptr<ui::View> PermissionDialogView::loadViewFromNib() {
+std::shared_ptr<pui::View> PermissionDialogView::loadViewFromNib() {
     registerPermissionDialogNib();
-    auto top = ui::Nib::load(nibName, this);
+    auto top = pui::Nib::load(nibName, this);
     if (!top.empty() && top.front()) return top.front();
-    return std::make_shared<ui::View>();
+    return std::make_shared<pui::View>();
 }
 
 void PermissionDialogView::commonInit() {
@@ -73,28 +73,28 @@ void PermissionDialogView::commonInit() {
     view = loadViewFromNib();
     view->setFrame(bounds());
     view->setClipsToBounds(true);
-    view->autoresizingMask = ui::AutoresizingMask::flexibleWidth | ui::AutoresizingMask::flexibleHeight;
+    view->autoresizingMask = pui::AutoresizingMask::flexibleWidth | pui::AutoresizingMask::flexibleHeight;
     addSubview(view);
-    const ui::Color border(0.42, 0.42, 0.42, 1);
+    const pui::Color border(0.42, 0.42, 0.42, 1);
     view->layer().setCornerRadius(15);
     view->layer().borderWidth = 1;
     view->layer().borderColor = border;
     if (auto line = separator.lock()) line->setBackgroundColor(border);
     const bool dark = quorvo::ui::PaletteManager::shared().style == quorvo::ui::PaletteManager::Style::dark;
-    const ui::Color grey(0.54, 0.54, 0.57, 1);
-    const ui::Color slate(0.27, 0.30, 0.33, 1);
-    view->setBackgroundColor(dark ? ui::Color::black() : ui::Color::white());
+    const pui::Color grey(0.54, 0.54, 0.57, 1);
+    const pui::Color slate(0.27, 0.30, 0.33, 1);
+    view->setBackgroundColor(dark ? pui::Color::black() : pui::Color::white());
     for (const auto& weak : {label, fullLabel}) {
-        if (auto l = weak.lock()) l->setTextColor(dark ? ui::Color::white() : ui::Color::black());
+        if (auto l = weak.lock()) l->setTextColor(dark ? pui::Color::white() : pui::Color::black());
     }
-    if (auto l = detailsLabel.lock()) l->setTextColor(dark ? ui::Color::white() : grey);
+    if (auto l = detailsLabel.lock()) l->setTextColor(dark ? pui::Color::white() : grey);
     if (auto b = buttonDontAllow.lock()) {
-        b->setBackgroundColor(dark ? ui::Color::black() : ui::Color::white());
-        b->setTitleColor(dark ? ui::Color::white() : grey);
+        b->setBackgroundColor(dark ? pui::Color::black() : pui::Color::white());
+        b->setTitleColor(dark ? pui::Color::white() : grey);
     }
     if (auto b = buttonAllow.lock()) {
-        b->setBackgroundColor(dark ? ui::Color::white() : slate);
-        b->setTitleColor(dark ? ui::Color::black() : ui::Color::white());
+        b->setBackgroundColor(dark ? pui::Color::white() : slate);
+        b->setTitleColor(dark ? pui::Color::black() : pui::Color::white());
     }
     for (const auto& weak : {label, fullLabel, detailsLabel}) {
         if (auto l = weak.lock()) l->setText(std::nullopt);
@@ -109,7 +109,7 @@ void PermissionDialogView::commonInit() {
 
 void PermissionDialogView::configure(bool forContacts) {
     commonInit();
-    auto set = [](const std::weak_ptr<ui::Label>& weak, std::optional<std::string> text) {
+    auto set = [](const std::weak_ptr<pui::Label>& weak, std::optional<std::string> text) {
         if (auto l = weak.lock()) l->setText(std::move(text));
     };
     if (forContacts) {

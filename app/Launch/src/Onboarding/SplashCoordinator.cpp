@@ -80,7 +80,7 @@ void SplashViewController::viewDidLoad() {
     animatedDotsLabel->setAccessibilityIdentifier("splash.dots");
     view()->addSubview(loadingLabel);
     view()->addSubview(animatedDotsLabel);
-    loadingLabel->setText(ui::localized("label.loading"));
+    loadingLabel->setText(quorvo::ui::localized("label.loading"));
 }
 
 void SplashViewController::viewDidAppear(bool animated) {
@@ -169,7 +169,7 @@ void SplashCoordinator::launch() {
         });
     }
     splash = std::make_shared<SplashViewController>();
-    ui::showAsRoot(splash);
+    quorvo::ui::showAsRoot(splash);
     platform::rx::combineLatest(managers::CorvaneManager::shared()->onStart, hasTambloFinishedStarting)
         .subscribe([weak](const auto&) {
             if (auto self = weak.lock()) self->decide();
@@ -208,7 +208,7 @@ void SplashCoordinator::decide() {
 }
 
 void SplashCoordinator::showMainScreen() {
-    if (auto screen = freemiumCoordinator->start()) ui::showAsRoot(screen);
+    if (auto screen = freemiumCoordinator->start()) quorvo::ui::showAsRoot(screen);
 }
 
 }  // namespace quorvo::app
