@@ -12,7 +12,7 @@
 
 namespace quorvo::player {
 
-using platform::av::AudioPlayer;
+using AVPlayer = platform::av::AudioPlayer;
 
 namespace {
 
@@ -37,10 +37,10 @@ std::shared_ptr<AudioPlayerManager> AudioPlayerManager::shared() {
 }
 
 void AudioPlayerManager::load(const std::optional<platform::URL>& url) {
-    std::shared_ptr<AudioPlayer> loaded;
+    std::shared_ptr<AVPlayer> loaded;
     if (url) {
         try {
-            loaded = AudioPlayer::make(*url);
+            loaded = AVPlayer::make(*url);
         } catch (const platform::Error&) {
             // An unplayable file is treated like no file: stopped and cleared quietly.
         }
@@ -97,11 +97,11 @@ void AudioPlayerManager::perform(Operation operation, AudioPlayerState state, st
 }
 
 void AudioPlayerManager::pause() {
-    perform([](AudioPlayer& p) { p.pause(); }, AudioPlayerState::paused, "PAUSE - There is no active player");
+    perform([](AVPlayer& p) { p.pause(); }, AudioPlayerState::paused, "PAUSE - There is no active player");
 }
 
 void AudioPlayerManager::stop() {
-    perform([](AudioPlayer& p) { p.stop(); }, AudioPlayerState::finishedPlaying, "STOP - There is no active player");
+    perform([](AVPlayer& p) { p.stop(); }, AudioPlayerState::finishedPlaying, "STOP - There is no active player");
 }
 
 void AudioPlayerManager::notifyStateChange(AudioPlayerState previous) {
@@ -111,9 +111,9 @@ void AudioPlayerManager::notifyStateChange(AudioPlayerState previous) {
         {{std::string(audioStateKey), std::string(rawValue(state_))}});
 }
 
-void AudioPlayerManager::audioPlayerDidFinishPlaying(AudioPlayer&, bool) { shared()->stop(); }
+void AudioPlayerManager::audioPlayerDidFinishPlaying(AVPlayer&, bool) { shared()->stop(); }
 
-void AudioPlayerManager::audioPlayerDecodeErrorDidOccur(AudioPlayer&, const std::optional<platform::Error>& error) {
+void AudioPlayerManager::audioPlayerDecodeErrorDidOccur(AVPlayer&, const std::optional<platform::Error>& error) {
     handleDecodeError(error);
 }
 

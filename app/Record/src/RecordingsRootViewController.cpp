@@ -16,7 +16,7 @@
 
 namespace quorvo::record {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 
 namespace {
 
@@ -29,26 +29,26 @@ RecordingsRootViewController::RecordingsRootViewController(std::unique_ptr<Volum
 
 RecordingsRootViewController::~RecordingsRootViewController() = default;
 
-ui::StatusBarStyle RecordingsRootViewController::preferredStatusBarStyle() const {
-    return palette() ? palette()->altStatusBarStyle : ui::StatusBarStyle::defaultStyle;
+pui::StatusBarStyle RecordingsRootViewController::preferredStatusBarStyle() const {
+    return palette() ? palette()->altStatusBarStyle : pui::StatusBarStyle::defaultStyle;
 }
 
 double RecordingsRootViewController::bottomSafeAreaInset() const {
-    auto* window = ui::Window::keyWindow();
+    auto* window = pui::Window::keyWindow();
     return window ? window->safeAreaInsets().bottom : 0;
 }
 
 void RecordingsRootViewController::loadView() {
     // The scene: the strip on top, the embedded navigation, the mini player
     // and the keyboard spacer at the bottom.
-    rootView = std::make_shared<ui::View>();
+    rootView = std::make_shared<pui::View>();
     setView(rootView);
     auto& root = *rootView;
     lowVolumeView = std::make_shared<player::LowVolumeView>();
     audioPlayer = std::make_shared<player::AudioPlayer>();
-    keyboardSpacerView = std::make_shared<ui::View>();
-    auto content = std::make_shared<ui::View>();
-    for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{content, lowVolumeView, audioPlayer, keyboardSpacerView}) {
+    keyboardSpacerView = std::make_shared<pui::View>();
+    auto content = std::make_shared<pui::View>();
+    for (const auto& v : std::initializer_list<std::shared_ptr<pui::View>>{content, lowVolumeView, audioPlayer, keyboardSpacerView}) {
         v->setTranslatesAutoresizingMaskIntoConstraints(false);
         root.addSubview(v);
     }
@@ -58,7 +58,7 @@ void RecordingsRootViewController::loadView() {
     constraintKeyboardSpacerViewHeight = keyboardSpacerView->heightAnchor().constraint(0.0);
     audioPlayerBottomConstraint = keyboardSpacerView->topAnchor().constraint(audioPlayer->bottomAnchor(),
                                                                               audioPlayerHiddenOffset);
-    ui::LayoutConstraint::activate({
+    pui::LayoutConstraint::activate({
         lowVolumeView->topAnchor().constraint(root.safeAreaLayoutGuide().topAnchor()),
         lowVolumeView->leadingAnchor().constraint(root.leadingAnchor()),
         lowVolumeView->trailingAnchor().constraint(root.trailingAnchor()),
@@ -82,7 +82,7 @@ void RecordingsRootViewController::loadView() {
     addChild(navigation);
     navigation->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
     content->addSubview(navigation->view());
-    ui::LayoutConstraint::activate({
+    pui::LayoutConstraint::activate({
         navigation->view()->topAnchor().constraint(content->topAnchor()),
         navigation->view()->bottomAnchor().constraint(content->bottomAnchor()),
         navigation->view()->leadingAnchor().constraint(content->leadingAnchor()),
@@ -91,7 +91,7 @@ void RecordingsRootViewController::loadView() {
     navigation->didMove(this);
 }
 
-void RecordingsRootViewController::prepareForEmbed(const std::shared_ptr<ui::ViewController>& destination) {
+void RecordingsRootViewController::prepareForEmbed(const std::shared_ptr<pui::ViewController>& destination) {
     auto navigation = std::dynamic_pointer_cast<recordings::RecordingsNavigationController>(destination);
     if (!navigation) return;
     navigation->audioPlayer = audioPlayer;
@@ -105,10 +105,10 @@ void RecordingsRootViewController::prepareForEmbed(const std::shared_ptr<ui::Vie
 void RecordingsRootViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     if (palette()) view()->setBackgroundColor(palette()->backgroundColor);
-    auto hairline = std::make_shared<ui::ShapeLayer>();
+    auto hairline = std::make_shared<pui::ShapeLayer>();
     if (palette()) hairline->strokeColor = palette()->cellDividerColor;
     hairline->lineWidth = 0.5;
-    ui::BezierPath path;
+    pui::BezierPath path;
     path.move({0, 0});
     path.addLine({view()->bounds().size.width, 0});
     hairline->path = path;
@@ -147,9 +147,9 @@ void RecordingsRootViewController::viewDidLoad() {
             if (auto self = weak.lock()) handler(*self, n);
         }));
     };
-    observe(ui::Keyboard::willShowNotification, [](auto& self, const auto& n) { self.keyboardWillShow(n); });
-    observe(ui::Keyboard::willHideNotification, [](auto& self, const auto&) { self.keyboardWillHide(); });
-    observe(ui::Keyboard::didHideNotification, [](auto& self, const auto&) { self.keyboardDidHide(); });
+    observe(pui::Keyboard::willShowNotification, [](auto& self, const auto& n) { self.keyboardWillShow(n); });
+    observe(pui::Keyboard::willHideNotification, [](auto& self, const auto&) { self.keyboardWillHide(); });
+    observe(pui::Keyboard::didHideNotification, [](auto& self, const auto&) { self.keyboardDidHide(); });
     observe(player::audioStateChangedNotification, [](auto& self, const auto&) { self.onDidReceiveState(); });
 }
 
@@ -186,7 +186,7 @@ void RecordingsRootViewController::showLowVolumeView(bool animated) {
         strip->setAlpha(1);
         root->layoutIfNeeded();
     };
-    if (animated) ui::View::animate(0.3, apply);
+    if (animated) pui::View::animate(0.3, apply);
     else apply();
 }
 
@@ -199,7 +199,7 @@ void RecordingsRootViewController::hideLowVolumeView(bool animated) {
         strip->setAlpha(0);
         root->layoutIfNeeded();
     };
-    if (animated) ui::View::animate(0.3, apply);
+    if (animated) pui::View::animate(0.3, apply);
     else apply();
 }
 
@@ -209,16 +209,16 @@ void RecordingsRootViewController::keyboardWillShow(const platform::Notification
         auto self = weak.lock();
         if (!self) return;
         double height = self->bottomSafeAreaInset();
-        if (const auto* frame = notification.userInfoValue<ui::Rect>(ui::Keyboard::frameEndKey)) height = frame->size.height;
+        if (const auto* frame = notification.userInfoValue<pui::Rect>(pui::Keyboard::frameEndKey)) height = frame->size.height;
         double duration = 0.3;
-        if (const auto* value = notification.userInfoValue<double>(ui::Keyboard::durationKey)) duration = *value;
-        ui::AnimationOptions options = ui::AnimationOption::curveEaseOut;
-        if (const auto* curve = notification.userInfoValue<int>(ui::Keyboard::curveKey))
-            options = ui::AnimationOptions(static_cast<unsigned>(*curve) << 16);
+        if (const auto* value = notification.userInfoValue<double>(pui::Keyboard::durationKey)) duration = *value;
+        pui::AnimationOptions options = pui::AnimationOption::curveEaseOut;
+        if (const auto* curve = notification.userInfoValue<int>(pui::Keyboard::curveKey))
+            options = pui::AnimationOptions(static_cast<unsigned>(*curve) << 16);
         self->constraintKeyboardSpacerViewHeight->setConstant(height);
         auto root = self->view();
         auto spacer = self->keyboardSpacerView;
-        ui::View::animate(duration, 0, options, [root, spacer] {
+        pui::View::animate(duration, 0, options, [root, spacer] {
             root->layoutIfNeeded();
             spacer->setAlpha(1);
         });
@@ -229,7 +229,7 @@ void RecordingsRootViewController::keyboardWillHide() {
     constraintKeyboardSpacerViewHeight->setConstant(bottomSafeAreaInset());
     auto root = view();
     auto spacer = keyboardSpacerView;
-    ui::View::animate(0.3, 0, ui::AnimationOption::curveEaseOut, [root, spacer] {
+    pui::View::animate(0.3, 0, pui::AnimationOption::curveEaseOut, [root, spacer] {
         root->layoutIfNeeded();
         spacer->setAlpha(0);
     });
@@ -243,7 +243,7 @@ void RecordingsRootViewController::keyboardDidHide() {
 
 void registerRecordingsStoryboard() {
     recordings::registerRecordingsScenes();
-    ui::Storyboard::setInitialController("Recordings", [] { return std::make_shared<RecordingsRootViewController>(); });
+    pui::Storyboard::setInitialController("Recordings", [] { return std::make_shared<RecordingsRootViewController>(); });
 }
 
 }  // namespace quorvo::record

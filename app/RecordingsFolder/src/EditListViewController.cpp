@@ -15,7 +15,7 @@
 
 namespace quorvo::recordings {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using platform::rx::Unit;
 using quorvo::ui::anchor;
 using quorvo::ui::localized;
@@ -27,62 +27,62 @@ std::shared_ptr<quorvo::ui::BaseNavigationController> makeEditListViewController
 }
 
 EditListViewController::EditListViewController()
-    : activityIndicator(std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::whiteLarge)),
-      dismissButton(std::make_shared<ui::Button>()),
-      textField(std::make_shared<ui::TextField>()),
-      separatorView(std::make_shared<ui::View>()),
-      editButton(std::make_shared<ui::Button>()) {}
+    : activityIndicator(std::make_shared<pui::ActivityIndicatorView>(pui::ActivityIndicatorViewStyle::whiteLarge)),
+      dismissButton(std::make_shared<pui::Button>()),
+      textField(std::make_shared<pui::TextField>()),
+      separatorView(std::make_shared<pui::View>()),
+      editButton(std::make_shared<pui::Button>()) {}
 
 void EditListViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     auto& root = *view();
     root.setBackgroundColor(quorvo::ui::colorFromHex("27272A"));
-    for (const auto& made : std::initializer_list<std::shared_ptr<ui::View>>{activityIndicator, dismissButton, textField,
+    for (const auto& made : std::initializer_list<std::shared_ptr<pui::View>>{activityIndicator, dismissButton, textField,
                                                                              separatorView, editButton})
         root.addSubview(made);
 
     activityIndicator->setHidesWhenStopped(true);
-    activityIndicator->color = ui::Color{60.0 / 255, 60.0 / 255, 67.0 / 255, 0.29};
+    activityIndicator->color = pui::Color{60.0 / 255, 60.0 / 255, 67.0 / 255, 0.29};
     activityIndicator->setAccessibilityIdentifier("EditListActivityIndicator");
 
-    dismissButton->setImage(ui::Image::named("Icon.Close").value_or(ui::Image("Icon.Close", {30, 30})));
+    dismissButton->setImage(pui::Image::named("Icon.Close").value_or(pui::Image("Icon.Close", {30, 30})));
     dismissButton->setImageEdgeInsets({5, 5, 5, 5});
     dismissButton->setAccessibilityIdentifier("EditListCloseButton");
     std::weak_ptr<EditListViewController> weak = weakAs<EditListViewController>();
     dismissButton->addTarget(
-        [weak](ui::Control&) {
+        [weak](pui::Control&) {
             if (auto self = weak.lock()) self->dismissTapped();
         },
-        ui::ControlEvent::touchUpInside);
+        pui::ControlEvent::touchUpInside);
 
-    textField->textColor = ui::Color::white();
-    textField->textAlignment = ui::TextAlignment::center;
-    textField->setBackgroundColor(ui::Color::clear());
-    textField->setTintColor(ui::Color::white());
+    textField->textColor = pui::Color::white();
+    textField->textAlignment = pui::TextAlignment::center;
+    textField->setBackgroundColor(pui::Color::clear());
+    textField->setTintColor(pui::Color::white());
     textField->setPlaceholder(localized("label.list_name_placeholder"));
-    textField->traits.autocapitalizationType = ui::AutocapitalizationType::sentences;
-    textField->traits.returnKeyType = ui::ReturnKeyType::done;
-    textField->delegate = weakAs<ui::TextFieldDelegate>();
-    textField->font = ui::Font::systemFont(24, ui::FontWeight::bold);
+    textField->traits.autocapitalizationType = pui::AutocapitalizationType::sentences;
+    textField->traits.returnKeyType = pui::ReturnKeyType::done;
+    textField->delegate = weakAs<pui::TextFieldDelegate>();
+    textField->font = pui::Font::systemFont(24, pui::FontWeight::bold);
     textField->setAccessibilityIdentifier("EditListTextField");
 
-    separatorView->setBackgroundColor(ui::Color::white());
+    separatorView->setBackgroundColor(pui::Color::white());
 
     editButton->setTitle(std::string());
-    editButton->titleLabel().setLineBreakMode(ui::LineBreakMode::byWordWrapping);
-    editButton->titleLabel().textAlignment = ui::TextAlignment::center;
-    editButton->setBackgroundColor(ui::Color::white());
+    editButton->titleLabel().setLineBreakMode(pui::LineBreakMode::byWordWrapping);
+    editButton->titleLabel().textAlignment = pui::TextAlignment::center;
+    editButton->setBackgroundColor(pui::Color::white());
     quorvo::ui::setCornerRadius(*editButton, 10);
-    ui::TextAttributes attributes;
-    attributes.font = ui::Font::systemFont(17, ui::FontWeight::semibold);
-    attributes.foregroundColor = ui::Color::black();
-    editButton->setAttributedTitle(ui::AttributedString(localized("label.save"), attributes));
+    pui::TextAttributes attributes;
+    attributes.font = pui::Font::systemFont(17, pui::FontWeight::semibold);
+    attributes.foregroundColor = pui::Color::black();
+    editButton->setAttributedTitle(pui::AttributedString(localized("label.save"), attributes));
     editButton->setAccessibilityIdentifier("EditListSaveButton");
     editButton->addTarget(
-        [weak](ui::Control&) {
+        [weak](pui::Control&) {
             if (auto self = weak.lock()) self->editTapped();
         },
-        ui::ControlEvent::touchUpInside);
+        pui::ControlEvent::touchUpInside);
 
     bindViewModel();
     setupLayout();
@@ -160,6 +160,6 @@ void EditListViewController::closeNavigation() {
     else dismiss(true);
 }
 
-bool EditListViewController::textFieldShouldReturn(ui::TextField& field) { return field.resignFirstResponder(); }
+bool EditListViewController::textFieldShouldReturn(pui::TextField& field) { return field.resignFirstResponder(); }
 
 }  // namespace quorvo::recordings

@@ -16,7 +16,7 @@
 
 namespace quorvo::recordings {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using managers::AnalyticsEvent;
 using quorvo::ui::localized;
 
@@ -26,26 +26,26 @@ constexpr std::string_view firstCellIdentifier = "RecordingsTableViewFirstCell";
 
 }  // namespace
 
-long RecordingsFolderViewController::numberOfSections(ui::TableView&) {
+long RecordingsFolderViewController::numberOfSections(pui::TableView&) {
     return RecordingsManager::shared()->hasNextPage && !recordings.empty() ? 2 : 1;
 }
 
-long RecordingsFolderViewController::numberOfRows(ui::TableView&, long section) {
+long RecordingsFolderViewController::numberOfRows(pui::TableView&, long section) {
     return section == 1 ? 1 : long(filteredRecordings.size());
 }
 
-std::optional<double> RecordingsFolderViewController::heightForRow(ui::TableView&, ui::IndexPath) { return rowHeight; }
+std::optional<double> RecordingsFolderViewController::heightForRow(pui::TableView&, pui::IndexPath) { return rowHeight; }
 
-std::shared_ptr<ui::TableViewCell> RecordingsFolderViewController::cellForRow(ui::TableView& table,
-                                                                              ui::IndexPath path) {
+std::shared_ptr<pui::TableViewCell> RecordingsFolderViewController::cellForRow(pui::TableView& table,
+                                                                              pui::IndexPath path) {
     if (path.section != 0) {
         auto cell = table.dequeueReusableCell(std::string(SyncTableViewCell::reuseIdentifier), path);
-        cell->separatorInset = ui::EdgeInsets{0, 0, 0, std::numeric_limits<double>::max()};
+        cell->separatorInset = pui::EdgeInsets{0, 0, 0, std::numeric_limits<double>::max()};
         return cell;
     }
     auto cell = std::dynamic_pointer_cast<RecordingListTableViewCell>(
         table.dequeueReusableCell(std::string(RecordingListTableViewCell::reuseIdentifier), path));
-    if (!cell) return std::make_shared<ui::TableViewCell>();
+    if (!cell) return std::make_shared<pui::TableViewCell>();
     std::optional<sdk::Call> call;
     if (path.row >= 0 && std::size_t(path.row) < filteredRecordings.size()) call = filteredRecordings[std::size_t(path.row)];
     cell->configure(call);
@@ -65,7 +65,7 @@ std::shared_ptr<ui::TableViewCell> RecordingsFolderViewController::cellForRow(ui
     return cell;
 }
 
-void RecordingsFolderViewController::willDisplay(ui::TableView&, ui::TableViewCell& cell, ui::IndexPath) {
+void RecordingsFolderViewController::willDisplay(pui::TableView&, pui::TableViewCell& cell, pui::IndexPath) {
     auto* sync = dynamic_cast<SyncTableViewCell*>(&cell);
     if (!sync || isSearchActive) return;
     // Held strongly: the request goes out even if the screen has gone.
@@ -74,42 +74,42 @@ void RecordingsFolderViewController::willDisplay(ui::TableView&, ui::TableViewCe
     sync->startAnimating();
 }
 
-void RecordingsFolderViewController::didEndDisplaying(ui::TableView&, ui::TableViewCell& cell, ui::IndexPath) {
+void RecordingsFolderViewController::didEndDisplaying(pui::TableView&, pui::TableViewCell& cell, pui::IndexPath) {
     if (auto* sync = dynamic_cast<SyncTableViewCell*>(&cell)) sync->stopAnimating();
 }
 
-std::shared_ptr<ui::SwipeActionsConfiguration> RecordingsFolderViewController::trailingSwipeActions(
-    ui::TableView&, ui::IndexPath path) {
+std::shared_ptr<pui::SwipeActionsConfiguration> RecordingsFolderViewController::trailingSwipeActions(
+    pui::TableView&, pui::IndexPath path) {
     if (path.row < 0 || std::size_t(path.row) >= filteredRecordings.size()) return nullptr;
     const sdk::Call call = filteredRecordings[std::size_t(path.row)];
     if (const auto audio = call.audioRecording(); audio && audio->isAudioProcessing.value_or(false)) return nullptr;
     trackRecordingRowEvent(AnalyticsEvent::swipeRecoding);
     std::weak_ptr<RecordingsFolderViewController> weak = weakAs<RecordingsFolderViewController>();
-    auto remove = ui::ContextualAction::make(
-        ui::ContextualActionStyle::destructive, localized("label.delete"),
-        [weak, call](ui::ContextualAction&, ui::View&, std::function<void(bool)>) {
+    auto remove = pui::ContextualAction::make(
+        pui::ContextualActionStyle::destructive, localized("label.delete"),
+        [weak, call](pui::ContextualAction&, pui::View&, std::function<void(bool)>) {
             auto self = weak.lock();
             if (!self) return;
             trackRecordingRowEvent(AnalyticsEvent::swipeDelete);
             self->deleteRecording(call, true);
         });
-    remove->image = ui::Image::named("iconSwipeDelete");
-    auto label = ui::ContextualAction::make(
-        ui::ContextualActionStyle::destructive, localized("label.label"),
-        [weak, call](ui::ContextualAction&, ui::View&, std::function<void(bool)>) {
+    remove->image = pui::Image::named("iconSwipeDelete");
+    auto label = pui::ContextualAction::make(
+        pui::ContextualActionStyle::destructive, localized("label.label"),
+        [weak, call](pui::ContextualAction&, pui::View&, std::function<void(bool)>) {
             auto self = weak.lock();
             if (!self) return;
             trackRecordingRowEvent(AnalyticsEvent::swipeLabel);
             self->labelRecording(call);
         });
-    label->backgroundColor = ui::Color::lightGray();
-    label->image = ui::Image::named("iconSwipeEdit");
-    return ui::SwipeActionsConfiguration::make({remove, label});
+    label->backgroundColor = pui::Color::lightGray();
+    label->image = pui::Image::named("iconSwipeEdit");
+    return pui::SwipeActionsConfiguration::make({remove, label});
 }
 
-void RecordingsFolderViewController::scrollViewWillBeginDragging(ui::ScrollView&) { didPullToRefresh = false; }
+void RecordingsFolderViewController::scrollViewWillBeginDragging(pui::ScrollView&) { didPullToRefresh = false; }
 
-void RecordingsFolderViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+void RecordingsFolderViewController::scrollViewDidScroll(pui::ScrollView& scrollView) {
     if (isSearchActive) return;
     auto store = RecordingsManager::shared();
     if (store->isRefreshingByCategories || didPullToRefresh) return;
@@ -120,11 +120,11 @@ void RecordingsFolderViewController::scrollViewDidScroll(ui::ScrollView& scrollV
     if (store->isRefreshingByCategories) activityIndicator->startAnimating();
 }
 
-void RecordingsFolderViewController::cancelButtonClicked(ui::SearchBar& bar) {
+void RecordingsFolderViewController::cancelButtonClicked(pui::SearchBar& bar) {
     bar.setText("");
     bar.resignFirstResponder();
 }
 
-void RecordingsFolderViewController::searchButtonClicked(ui::SearchBar& bar) { bar.resignFirstResponder(); }
+void RecordingsFolderViewController::searchButtonClicked(pui::SearchBar& bar) { bar.resignFirstResponder(); }
 
 }  // namespace quorvo::recordings

@@ -30,7 +30,7 @@
 
 namespace quorvo::recordings {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using managers::AnalyticsEvent;
 using managers::AnalyticsManager;
 using platform::rx::Unit;
@@ -78,7 +78,7 @@ void RecordingsFolderViewController::viewDidLoad() {
     observeNotifications();
     if (vm.category.name != favoritesName) {
         std::weak_ptr<RecordingsFolderViewController> weak = weakAs<RecordingsFolderViewController>();
-        auto edit = ui::BarButtonItem::withTitle(localized("label.edit"), ui::BarButtonItemStyle::plain, [weak] {
+        auto edit = pui::BarButtonItem::withTitle(localized("label.edit"), pui::BarButtonItemStyle::plain, [weak] {
             if (auto self = weak.lock()) self->editTapped();
         });
         edit->setAccessibilityIdentifier("RecordingsFolderEditButton");
@@ -141,22 +141,22 @@ void RecordingsFolderViewController::setupLayout() {
     auto& safe = root.safeAreaLayoutGuide();
 
     auto search = quorvo::ui::addDarkSearchBar(root, 25, localized("label.search_for_recordings"),
-                                   "RecordingsFolderSearchBar", weakAs<ui::SearchBarDelegate>());
+                                   "RecordingsFolderSearchBar", weakAs<pui::SearchBarDelegate>());
     searchBar = std::move(search.bar);
     topSeparatorView = std::move(search.separator);
 
-    tableView = add(std::make_shared<ui::TableView>());
+    tableView = add(std::make_shared<pui::TableView>());
     tableView->setAccessibilityIdentifier("RecordingsFolderTableView");
-    tableView->setBackgroundColor(ui::Color::clear());
-    tableView->setTableFooterView(std::make_shared<ui::View>());
+    tableView->setBackgroundColor(pui::Color::clear());
+    tableView->setTableFooterView(std::make_shared<pui::View>());
     tableView->separatorInset = {0, 20, 0, 20};
     tableView->separatorColor = colorFromHex("474747");
     tableView->setContentInset({0, 0, keyboardOverlap, 0});
     tableView->registerCell<RecordingListTableViewCell>(std::string(RecordingListTableViewCell::reuseIdentifier));
     registerRecordingsListInterfaceFiles();
     tableView->registerCellNib(std::string(SyncTableViewCell::nibName), std::string(SyncTableViewCell::reuseIdentifier));
-    tableView->setDataSource(weakAs<ui::TableViewDataSource>());
-    tableView->setDelegate(weakAs<ui::TableViewDelegate>());
+    tableView->setDataSource(weakAs<pui::TableViewDataSource>());
+    tableView->setDelegate(weakAs<pui::TableViewDelegate>());
     anchor(*tableView, {.top = searchBar->bottomAnchor(),
                         .paddingTop = 30,
                         .bottom = safe.bottomAnchor(),
@@ -168,40 +168,40 @@ void RecordingsFolderViewController::setupLayout() {
     audioPlayerBottomConstraint = audioPlayer->bottomAnchor().constraint(root.bottomAnchor(), audioPlayerHiddenConstant);
     audioPlayerBottomConstraint->setActive(true);
 
-    keyboardSpacerView = add(std::make_shared<ui::View>());
+    keyboardSpacerView = add(std::make_shared<pui::View>());
     anchor(*keyboardSpacerView,
            {.bottom = root.bottomAnchor(), .leading = root.leadingAnchor(), .trailing = root.trailingAnchor()});
     keyboardSpacerViewHeightConstraint = keyboardSpacerView->heightAnchor().constraint(16.0);
     keyboardSpacerViewHeightConstraint->setActive(true);
 
-    addRecordingView = add(std::make_shared<ui::View>());
-    addRecordingView->setBackgroundColor(ui::Color::black());
+    addRecordingView = add(std::make_shared<pui::View>());
+    addRecordingView->setBackgroundColor(pui::Color::black());
     addRecordingView->setAccessibilityIdentifier("RecordingsFolderAddView");
     anchor(*addRecordingView, {.leading = root.leadingAnchor(), .trailing = root.trailingAnchor(), .height = 153});
     addRecordingViewConstraint = addRecordingView->bottomAnchor().constraint(safe.bottomAnchor(), 0);
     addRecordingViewConstraint->setActive(true);
 
-    addRecordingButton = std::make_shared<ui::Button>();
+    addRecordingButton = std::make_shared<pui::Button>();
     addRecordingButton->setTranslatesAutoresizingMaskIntoConstraints(false);
     addRecordingView->addSubview(addRecordingButton);
     addRecordingButton->setTitle(std::string());
-    addRecordingButton->titleLabel().setLineBreakMode(ui::LineBreakMode::byWordWrapping);
-    addRecordingButton->titleLabel().textAlignment = ui::TextAlignment::center;
+    addRecordingButton->titleLabel().setLineBreakMode(pui::LineBreakMode::byWordWrapping);
+    addRecordingButton->titleLabel().textAlignment = pui::TextAlignment::center;
     addRecordingButton->setBackgroundColor(colorFromHex("38BC58"));
     quorvo::ui::setCornerRadius(*addRecordingButton, 10);
-    addRecordingButton->setImage(ui::Image::named("addLightIcon").value_or(ui::Image("addLightIcon", {24, 24})));
-    ui::TextAttributes attributes;
-    attributes.font = ui::Font::systemFont(18, ui::FontWeight::semibold);
-    attributes.foregroundColor = ui::Color::white();
-    addRecordingButton->setAttributedTitle(ui::AttributedString(localized("text.add_recordings_cta"), attributes));
+    addRecordingButton->setImage(pui::Image::named("addLightIcon").value_or(pui::Image("addLightIcon", {24, 24})));
+    pui::TextAttributes attributes;
+    attributes.font = pui::Font::systemFont(18, pui::FontWeight::semibold);
+    attributes.foregroundColor = pui::Color::white();
+    addRecordingButton->setAttributedTitle(pui::AttributedString(localized("text.add_recordings_cta"), attributes));
     addRecordingButton->setTitleEdgeInsets({0, 20, 0, 0});
     addRecordingButton->setAccessibilityIdentifier("RecordingsFolderAddButton");
     std::weak_ptr<RecordingsFolderViewController> weak = weakAs<RecordingsFolderViewController>();
     addRecordingButton->addTarget(
-        [weak](ui::Control&) {
+        [weak](pui::Control&) {
             if (auto self = weak.lock()) self->addRecordingsTapped();
         },
-        ui::ControlEvent::touchUpInside);
+        pui::ControlEvent::touchUpInside);
     anchor(*addRecordingButton, {.bottom = addRecordingView->bottomAnchor(),
                                  .paddingBottom = 26,
                                  .leading = addRecordingView->leadingAnchor(),
@@ -210,13 +210,13 @@ void RecordingsFolderViewController::setupLayout() {
                                  .paddingTrailing = 20,
                                  .height = 50});
 
-    addRecordingLabel = std::make_shared<ui::Label>();
+    addRecordingLabel = std::make_shared<pui::Label>();
     addRecordingLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
     addRecordingView->addSubview(addRecordingLabel);
-    addRecordingLabel->setFont(ui::Font::named("SFProDisplay-Regular", 18).value_or(ui::Font::systemFont(18)));
-    addRecordingLabel->setTextColor(ui::Color::white());
+    addRecordingLabel->setFont(pui::Font::named("SFProDisplay-Regular", 18).value_or(pui::Font::systemFont(18)));
+    addRecordingLabel->setTextColor(pui::Color::white());
     addRecordingLabel->setText(localized("label.add_more_recordings"));
-    addRecordingLabel->textAlignment = ui::TextAlignment::center;
+    addRecordingLabel->textAlignment = pui::TextAlignment::center;
     addRecordingLabel->setNumberOfLines(2);
     addRecordingLabel->setAccessibilityIdentifier("RecordingsFolderAddLabel");
     anchor(*addRecordingLabel, {.top = addRecordingView->topAnchor(),
@@ -226,9 +226,9 @@ void RecordingsFolderViewController::setupLayout() {
                                 .trailing = addRecordingView->trailingAnchor(),
                                 .paddingTrailing = 20});
 
-    activityIndicator = add(std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::whiteLarge));
+    activityIndicator = add(std::make_shared<pui::ActivityIndicatorView>(pui::ActivityIndicatorViewStyle::whiteLarge));
     activityIndicator->setHidesWhenStopped(true);
-    activityIndicator->color = ui::Color::white();
+    activityIndicator->color = pui::Color::white();
     activityIndicator->setAccessibilityIdentifier("RecordingsFolderActivityIndicator");
     quorvo::ui::centerInView(*activityIndicator, root);
 
@@ -248,7 +248,7 @@ void RecordingsFolderViewController::bindViewModel() {
     auto& vm = model();
     std::weak_ptr<RecordingsFolderViewController> weak = weakAs<RecordingsFolderViewController>();
     bindMiniPlayer(
-        *audioPlayer, [weak]() -> std::shared_ptr<ui::ViewController> { return weak.lock(); },
+        *audioPlayer, [weak]() -> std::shared_ptr<pui::ViewController> { return weak.lock(); },
         [weak] {
             auto self = weak.lock();
             if (self && self->currentlyPlayingRecording) self->model().onShowAudioPlayer.onNext(Unit{});
@@ -270,29 +270,29 @@ void RecordingsFolderViewController::bindViewModel() {
 }
 
 void RecordingsFolderViewController::editTapped() {
-    auto sheet = ui::AlertController::make(std::nullopt, std::nullopt, ui::AlertControllerStyle::actionSheet);
+    auto sheet = pui::AlertController::make(std::nullopt, std::nullopt, pui::AlertControllerStyle::actionSheet);
     std::weak_ptr<RecordingsFolderViewController> weak = weakAs<RecordingsFolderViewController>();
-    sheet->addAction(ui::AlertAction::make(localized("label.edit"), ui::AlertActionStyle::defaultStyle, [weak](auto&) {
+    sheet->addAction(pui::AlertAction::make(localized("label.edit"), pui::AlertActionStyle::defaultStyle, [weak](auto&) {
         if (auto self = weak.lock()) self->model().onShowEdit.onNext(self->model().category);
     }));
     sheet->addAction(
-        ui::AlertAction::make(localized("label.delete"), ui::AlertActionStyle::destructive, [weak](auto&) {
+        pui::AlertAction::make(localized("label.delete"), pui::AlertActionStyle::destructive, [weak](auto&) {
             if (auto self = weak.lock()) self->confirmDeleteList();
         }));
-    sheet->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel));
+    sheet->addAction(pui::AlertAction::make(localized("label.cancel"), pui::AlertActionStyle::cancel));
     present(sheet, true);
 }
 
 void RecordingsFolderViewController::addRecordingsTapped() { model().onShowAddRecordings.onNext(model().category); }
 
 void RecordingsFolderViewController::confirmDeleteList() {
-    auto alert = ui::AlertController::make(localized("alert.delete_category_title"),
+    auto alert = pui::AlertController::make(localized("alert.delete_category_title"),
                                            localized("alert.delete_category_description", {model().category.name}),
-                                           ui::AlertControllerStyle::alert);
-    alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel));
+                                           pui::AlertControllerStyle::alert);
+    alert->addAction(pui::AlertAction::make(localized("label.cancel"), pui::AlertActionStyle::cancel));
     std::weak_ptr<RecordingsFolderViewModel> weakModel = viewModel;
     alert->addAction(
-        ui::AlertAction::make(localized("label.delete"), ui::AlertActionStyle::destructive, [weakModel](auto&) {
+        pui::AlertAction::make(localized("label.delete"), pui::AlertActionStyle::destructive, [weakModel](auto&) {
             if (auto vm = weakModel.lock()) vm->deleteList();
         }));
     present(alert, true);
@@ -325,7 +325,7 @@ void RecordingsFolderViewController::reloadRecordings() {
                 return;
             }
             const auto difference = diff(shown, calls);
-            std::vector<ui::IndexPath> added, removed;
+            std::vector<pui::IndexPath> added, removed;
             for (auto row : difference.addedIndexes()) added.push_back({0, long(row)});
             for (auto row : difference.removedIndexes()) removed.push_back({0, long(row)});
             platform::DispatchQueue::main().async([self, calls = std::move(calls), added = std::move(added),
@@ -342,8 +342,8 @@ void RecordingsFolderViewController::reloadRecordings() {
                 }
                 if (table.contentOffset().y > 0) table.setContentOffset(table.contentOffset(), false);
                 table.performBatchUpdates([&] {
-                    table.deleteRows(removed, ui::TableViewRowAnimation::right);
-                    table.insertRows(added, ui::TableViewRowAnimation::fade);
+                    table.deleteRows(removed, pui::TableViewRowAnimation::right);
+                    table.insertRows(added, pui::TableViewRowAnimation::fade);
                 });
             });
         });
@@ -416,9 +416,9 @@ void RecordingsFolderViewController::observeNotifications() {
             [](auto& self, const platform::Notification& n) { self.notificationRecordingDeleted(n); });
     observe("TranscriptionsManager.NotificationTranscriptionDownloaded",
             [](auto& self, const auto&) { self.refreshCategory(); });
-    observe(ui::Keyboard::willShowNotification, [](auto& self, const auto& n) { self.keyboardWillShow(n); });
-    observe(ui::Keyboard::willHideNotification, [](auto& self, const auto& n) { self.keyboardWillHide(n); });
-    observe(ui::Keyboard::didHideNotification, [](auto& self, const auto& n) { self.keyboardDidHide(n); });
+    observe(pui::Keyboard::willShowNotification, [](auto& self, const auto& n) { self.keyboardWillShow(n); });
+    observe(pui::Keyboard::willHideNotification, [](auto& self, const auto& n) { self.keyboardWillHide(n); });
+    observe(pui::Keyboard::didHideNotification, [](auto& self, const auto& n) { self.keyboardDidHide(n); });
     observe(categoryEditedNotification, [](auto& self, const platform::Notification& n) { self.categoryEdited(n); });
 }
 
@@ -457,7 +457,7 @@ void RecordingsFolderViewController::animateBottom(double audioPlayerConstant, d
     auto root = view();
     auto bar = audioPlayerBottomConstraint;
     auto panel = addRecordingViewConstraint;
-    ui::View::animate(0.4, [root, bar, panel, audioPlayerConstant, addViewConstant] {
+    pui::View::animate(0.4, [root, bar, panel, audioPlayerConstant, addViewConstant] {
         bar->setConstant(audioPlayerConstant);
         panel->setConstant(addViewConstant);
         root->layoutIfNeeded();

@@ -8,7 +8,7 @@
 
 namespace quorvo::recordings {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using quorvo::ui::anchor;
 using quorvo::ui::colorFromHex;
 using quorvo::ui::localized;
@@ -17,31 +17,31 @@ namespace {
 
 constexpr std::string_view teal = "2B9D93";
 
-std::shared_ptr<ui::Button> makeButton(const std::string& title, ui::Color background, ui::Color text,
+std::shared_ptr<pui::Button> makeButton(const std::string& title, pui::Color background, pui::Color text,
                                        std::string identifier) {
-    auto button = std::make_shared<ui::Button>(ui::Rect{0, 0, 0, 40});
+    auto button = std::make_shared<pui::Button>(pui::Rect{0, 0, 0, 40});
     button->setBackgroundColor(background);
-    button->setAttributedTitle(ui::AttributedString(
-        title, ui::TextAttributes{.font = ui::Font::systemFont(15, ui::FontWeight::semibold), .foregroundColor = text}));
-    button->titleLabel().setLineBreakMode(ui::LineBreakMode::byWordWrapping);
-    button->titleLabel().textAlignment = ui::TextAlignment::center;
+    button->setAttributedTitle(pui::AttributedString(
+        title, pui::TextAttributes{.font = pui::Font::systemFont(15, pui::FontWeight::semibold), .foregroundColor = text}));
+    button->titleLabel().setLineBreakMode(pui::LineBreakMode::byWordWrapping);
+    button->titleLabel().textAlignment = pui::TextAlignment::center;
     button->setAccessibilityIdentifier(std::move(identifier));
     return button;
 }
 
 }  // namespace
 
-AnnouncementView::AnnouncementView(ui::Rect frame) : View(frame) {
+AnnouncementView::AnnouncementView(pui::Rect frame) : View(frame) {
     setAccessibilityIdentifier("AnnouncementView");
     setup();
 }
 
-AnnouncementView::AnnouncementView(FromArchive) : View(ui::Rect{}) {}
+AnnouncementView::AnnouncementView(FromArchive) : View(pui::Rect{}) {}
 
-ui::Label& AnnouncementView::titleLabel() {
+pui::Label& AnnouncementView::titleLabel() {
     if (!titleLabel_) {
-        titleLabel_ = std::make_shared<ui::Label>();
-        titleLabel_->setFont(ui::Font::systemFont(15, ui::FontWeight::regular));
+        titleLabel_ = std::make_shared<pui::Label>();
+        titleLabel_->setFont(pui::Font::systemFont(15, pui::FontWeight::regular));
         titleLabel_->setNumberOfLines(0);
         titleLabel_->setText(localized("announcement.alert_title"));
         titleLabel_->setAccessibilityIdentifier("AnnouncementTitle");
@@ -50,33 +50,33 @@ ui::Label& AnnouncementView::titleLabel() {
     return *titleLabel_;
 }
 
-ui::Button& AnnouncementView::dismissButton() {
+pui::Button& AnnouncementView::dismissButton() {
     if (!dismissButton_) {
-        dismissButton_ = makeButton(localized("label.dismiss"), colorFromHex(teal), ui::Color::white(),
+        dismissButton_ = makeButton(localized("label.dismiss"), colorFromHex(teal), pui::Color::white(),
                                     "AnnouncementDismissButton");
-        dismissButton_->addTarget([this](ui::Control&) { dismissTapped(); }, ui::ControlEvent::touchUpInside);
+        dismissButton_->addTarget([this](pui::Control&) { dismissTapped(); }, pui::ControlEvent::touchUpInside);
     }
     return *dismissButton_;
 }
 
-ui::Button& AnnouncementView::continueButton() {
+pui::Button& AnnouncementView::continueButton() {
     if (!continueButton_) {
-        continueButton_ = makeButton(localized("announcement.whats_new"), ui::Color::white(), colorFromHex(teal),
+        continueButton_ = makeButton(localized("announcement.whats_new"), pui::Color::white(), colorFromHex(teal),
                                      "AnnouncementContinueButton");
-        continueButton_->addTarget([this](ui::Control&) { continueTapped(); }, ui::ControlEvent::touchUpInside);
+        continueButton_->addTarget([this](pui::Control&) { continueTapped(); }, pui::ControlEvent::touchUpInside);
     }
     return *continueButton_;
 }
 
-ui::StackView& AnnouncementView::buttonsStackView() {
+pui::StackView& AnnouncementView::buttonsStackView() {
     if (!buttonsStackView_) {
         dismissButton();
         continueButton();
-        buttonsStackView_ = std::make_shared<ui::StackView>(
-            std::vector<std::shared_ptr<ui::View>>{dismissButton_, continueButton_});
-        buttonsStackView_->setAxis(ui::LayoutAxis::horizontal);
-        buttonsStackView_->setDistribution(ui::StackViewDistribution::fillEqually);
-        buttonsStackView_->setAlignment(ui::StackViewAlignment::fill);
+        buttonsStackView_ = std::make_shared<pui::StackView>(
+            std::vector<std::shared_ptr<pui::View>>{dismissButton_, continueButton_});
+        buttonsStackView_->setAxis(pui::LayoutAxis::horizontal);
+        buttonsStackView_->setDistribution(pui::StackViewDistribution::fillEqually);
+        buttonsStackView_->setAlignment(pui::StackViewAlignment::fill);
         buttonsStackView_->setSpacing(19);
         addSubview(buttonsStackView_);
     }
@@ -84,7 +84,7 @@ ui::StackView& AnnouncementView::buttonsStackView() {
 }
 
 void AnnouncementView::setup() {
-    setBackgroundColor(ui::Color::black());
+    setBackgroundColor(pui::Color::black());
     anchor(dismissButton(), {.height = 40});
     anchor(continueButton(), {.height = 40});
     for (auto* button : {&dismissButton(), &continueButton()})

@@ -20,7 +20,7 @@
 
 namespace quorvo::recordings {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using quorvo::ui::anchor;
 using quorvo::ui::colorFromHex;
 using quorvo::ui::localized;
@@ -35,37 +35,37 @@ std::optional<platform::URL> listCellLocalFile(const sdk::Call& call) {
 
 }  // namespace
 
-RecordingListTableViewCell::RecordingListTableViewCell(ui::TableViewCellStyle style, std::string identifier)
+RecordingListTableViewCell::RecordingListTableViewCell(pui::TableViewCellStyle style, std::string identifier)
     : TableViewCell(style, std::move(identifier)) {
     setupLayout();
 }
 
 void RecordingListTableViewCell::setupLayout() {
     auto& content = contentView();
-    selectionStyle = ui::TableViewCellSelectionStyle::none;
+    selectionStyle = pui::TableViewCellSelectionStyle::none;
     content.setBackgroundColor(colorFromHex("1C1C1E"));
 
-    typeImageView->contentMode = ui::ContentMode::scaleAspectFit;
-    typeLabel->setTextColor(ui::Color::white());
-    typeLabel->setFont(ui::Font::systemFont(9, ui::FontWeight::bold));
-    nameLabel->setTextColor(ui::Color::white());
+    typeImageView->contentMode = pui::ContentMode::scaleAspectFit;
+    typeLabel->setTextColor(pui::Color::white());
+    typeLabel->setFont(pui::Font::systemFont(9, pui::FontWeight::bold));
+    nameLabel->setTextColor(pui::Color::white());
     nameLabel->setNumberOfLines(3);
-    nameLabel->setFont(ui::Font::systemFont(19, ui::FontWeight::bold));
+    nameLabel->setFont(pui::Font::systemFont(19, pui::FontWeight::bold));
     dateLabel->setTextColor(colorFromHex("EBEBF5").withAlphaComponent(0.6));
-    dateLabel->setFont(ui::Font::systemFont(12, ui::FontWeight::regular));
+    dateLabel->setFont(pui::Font::systemFont(12, pui::FontWeight::regular));
     transcribedLabel->setTextColor(colorFromHex("6ED560"));
-    transcribedLabel->setFont(ui::Font::systemFont(8, ui::FontWeight::medium));
+    transcribedLabel->setFont(pui::Font::systemFont(8, pui::FontWeight::medium));
     transcribedLabel->setText(localized("label.transcribed_uppercased"));
     transcribedLabel->setHidden(true);
-    durationLabel->setTextColor(ui::Color::white());
-    durationLabel->setFont(ui::Font::systemFont(17, ui::FontWeight::regular));
+    durationLabel->setTextColor(pui::Color::white());
+    durationLabel->setFont(pui::Font::systemFont(17, pui::FontWeight::regular));
     unreadIcon->setFrame({0, 0, 9, 9});
     unreadIcon->setBackgroundColor(colorFromHex("0A84FF"));
     quorvo::ui::setCornerRadius(*unreadIcon, 4.5);
     activityIndicator->setHidesWhenStopped(true);
-    stackView->setAxis(ui::LayoutAxis::vertical);
-    stackView->setDistribution(ui::StackViewDistribution::fillProportionally);
-    stackView->setAlignment(ui::StackViewAlignment::fill);
+    stackView->setAxis(pui::LayoutAxis::vertical);
+    stackView->setDistribution(pui::StackViewDistribution::fillProportionally);
+    stackView->setAlignment(pui::StackViewAlignment::fill);
     stackView->setSpacing(6);
     stackView->addArrangedSubview(nameLabel);
     stackView->addArrangedSubview(dateLabel);
@@ -73,16 +73,16 @@ void RecordingListTableViewCell::setupLayout() {
     favoriteButton->setAccessibilityIdentifier(std::string(favoriteButtonIdentifier));
     // The recognisers live in the button, which lives in this row.
     auto* self = this;
-    favoriteButton->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-        [self](ui::GestureRecognizer&) { self->addToFavoritesTapped(); }));
-    favoriteButton->addGestureRecognizer(std::make_shared<ui::LongPressGestureRecognizer>(
-        [self](ui::GestureRecognizer& recognizer) { self->removeFromFavoritesTapped(recognizer); }));
+    favoriteButton->addGestureRecognizer(std::make_shared<pui::TapGestureRecognizer>(
+        [self](pui::GestureRecognizer&) { self->addToFavoritesTapped(); }));
+    favoriteButton->addGestureRecognizer(std::make_shared<pui::LongPressGestureRecognizer>(
+        [self](pui::GestureRecognizer& recognizer) { self->removeFromFavoritesTapped(recognizer); }));
 
-    for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
+    for (const auto& view : std::initializer_list<std::shared_ptr<pui::View>>{
              typeImageView, typeLabel, durationLabel, unreadIcon, activityIndicator, stackView, favoriteButton})
         content.addSubview(view);
 
-    ui::LayoutConstraint::activate({content.heightAnchor().constraintGreaterThanOrEqual(80)});
+    pui::LayoutConstraint::activate({content.heightAnchor().constraintGreaterThanOrEqual(80)});
     anchor(*typeImageView, {.leading = content.leadingAnchor(), .paddingLeading = 28, .width = 21, .height = 15});
     typeImageView->bottomAnchor().constraint(content.centerYAnchor())->setActive(true);
     anchor(*typeLabel, {.top = typeImageView->bottomAnchor(), .paddingTop = 4});
@@ -153,12 +153,12 @@ void RecordingListTableViewCell::configure(const std::optional<sdk::Call>& call)
     const bool isMemo = audio && audio->recordingType == sdk::RecordingType::voiceRecording;
     const char* image = isMemo ? "iconMemo" : isEvent ? "Icon.Calendar2Selected" : "iconCall";
     const char* caption = isMemo ? "label.memo_category" : isEvent ? "label.event_category" : "label.call_category";
-    typeImageView->setImage(ui::Image::named(image));
+    typeImageView->setImage(pui::Image::named(image));
     typeLabel->setText(localized(caption));
 }
 
 void RecordingListTableViewCell::updateFavoriteButton() {
-    favoriteButton->setImage(ui::Image::named(hasCategory ? "inFavoritesIcon" : "addToFavoritesIcon"));
+    favoriteButton->setImage(pui::Image::named(hasCategory ? "inFavoritesIcon" : "addToFavoritesIcon"));
 }
 
 void RecordingListTableViewCell::setSelected(bool selected, bool animated) {
@@ -218,10 +218,10 @@ void RecordingListTableViewCell::addToFavoritesTapped() {
     if (onAddToFavorites) onAddToFavorites();
 }
 
-void RecordingListTableViewCell::removeFromFavoritesTapped(ui::GestureRecognizer& recognizer) {
+void RecordingListTableViewCell::removeFromFavoritesTapped(pui::GestureRecognizer& recognizer) {
     // The recogniser reports a press when it begins and again when it ends;
     // one press asks once.
-    if (recognizer.state() != ui::GestureRecognizerState::began) return;
+    if (recognizer.state() != pui::GestureRecognizerState::began) return;
     if (onRemoveFromFavorites) onRemoveFromFavorites();
 }
 

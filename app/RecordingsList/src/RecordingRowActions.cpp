@@ -18,7 +18,7 @@
 
 namespace quorvo::recordings {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using quorvo::ui::localized;
 
 void trackRecordingRowEvent(managers::AnalyticsEvent event) {
@@ -31,9 +31,9 @@ bool isUITesting() { return platform::hasLaunchArgument("--uitesting"); }
 
 void confirmRecordingDeletion(std::function<void()> confirmed, const std::string& messageKey,
                               const std::string& confirmKey) {
-    auto alert = ui::AlertController::make(std::nullopt, localized(messageKey), ui::AlertControllerStyle::alert);
-    alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel, [](auto&) {}));
-    alert->addAction(ui::AlertAction::make(localized(confirmKey), ui::AlertActionStyle::destructive,
+    auto alert = pui::AlertController::make(std::nullopt, localized(messageKey), pui::AlertControllerStyle::alert);
+    alert->addAction(pui::AlertAction::make(localized("label.cancel"), pui::AlertActionStyle::cancel, [](auto&) {}));
+    alert->addAction(pui::AlertAction::make(localized(confirmKey), pui::AlertActionStyle::destructive,
                                            [confirmed = std::move(confirmed)](auto&) { confirmed(); }));
     quorvo::ui::presentInOwnWindow(alert, true);
 }
@@ -52,30 +52,30 @@ void deleteRecordingUnloadingPlayer(const sdk::Call& call, const std::function<v
     RecordingsManager::shared()->deleteRecording(call);
 }
 
-std::shared_ptr<ui::AlertController> makeLabelRecordingAlert(const sdk::Call& call,
+std::shared_ptr<pui::AlertController> makeLabelRecordingAlert(const sdk::Call& call,
                                                              std::function<void(const std::string&)> save) {
-    auto alert = ui::AlertController::make(localized("label.label_your_recording"), std::nullopt,
-                                           ui::AlertControllerStyle::alert);
+    auto alert = pui::AlertController::make(localized("label.label_your_recording"), std::nullopt,
+                                           pui::AlertControllerStyle::alert);
     const auto& palette = quorvo::ui::PaletteManager::shared().palette;
-    alert->addTextField([&](ui::TextField& field) {
-        field.traits.keyboardType = ui::KeyboardType::defaultType;
+    alert->addTextField([&](pui::TextField& field) {
+        field.traits.keyboardType = pui::KeyboardType::defaultType;
         if (palette) field.traits.keyboardAppearance = palette->keyboardAppearance;
         field.setText(call.label.value_or(""));
         field.setPlaceholder(localized("text.label_recording"));
     });
-    std::weak_ptr<ui::AlertController> weakAlert = alert;
-    alert->addAction(ui::AlertAction::make(localized("label.save"), ui::AlertActionStyle::defaultStyle,
+    std::weak_ptr<pui::AlertController> weakAlert = alert;
+    alert->addAction(pui::AlertAction::make(localized("label.save"), pui::AlertActionStyle::defaultStyle,
                                            [weakAlert, save = std::move(save)](auto&) {
                                                auto shown = weakAlert.lock();
                                                if (!shown || shown->textFields().empty()) return;
                                                save(shown->textFields().front()->text());
                                            }));
-    alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel));
+    alert->addAction(pui::AlertAction::make(localized("label.cancel"), pui::AlertActionStyle::cancel));
     alert->view()->setAccessibilityIdentifier("LabelRecordingAlert");
     return alert;
 }
 
-void bindMiniPlayer(player::AudioPlayer& bar, std::function<std::shared_ptr<ui::ViewController>()> presenter,
+void bindMiniPlayer(player::AudioPlayer& bar, std::function<std::shared_ptr<pui::ViewController>()> presenter,
                     std::function<void()> fullScreen, std::function<void()> dismissed) {
     bar.onShare = [presenter = std::move(presenter)] {
         auto screen = presenter();
@@ -92,11 +92,11 @@ void bindMiniPlayer(player::AudioPlayer& bar, std::function<std::shared_ptr<ui::
     };
 }
 
-void addTopHairline(ui::View& bar, double width) {
-    auto hairline = std::make_shared<ui::ShapeLayer>();
+void addTopHairline(pui::View& bar, double width) {
+    auto hairline = std::make_shared<pui::ShapeLayer>();
     if (const auto& palette = quorvo::ui::PaletteManager::shared().palette) hairline->strokeColor = palette->cellDividerColor;
     hairline->lineWidth = 0.5;
-    ui::BezierPath path;
+    pui::BezierPath path;
     path.move({0, 0});
     path.addLine({width, 0});
     hairline->path = path;
@@ -110,7 +110,7 @@ void KeyboardBand::prepare() const {
 }
 
 double KeyboardBand::bottomInset() {
-    auto* window = ui::Window::keyWindow();
+    auto* window = pui::Window::keyWindow();
     return window ? window->safeAreaInsets().bottom : 0;
 }
 
@@ -120,15 +120,15 @@ void KeyboardBand::willShow(const platform::Notification& notification) const {
 
 void KeyboardBand::show(const platform::Notification& notification) const {
     double keyboard = bottomInset();
-    if (const auto* frame = notification.userInfoValue<ui::Rect>(ui::Keyboard::frameEndKey))
+    if (const auto* frame = notification.userInfoValue<pui::Rect>(pui::Keyboard::frameEndKey))
         keyboard = frame->size.height;
     double duration = 0.3;
-    if (const auto* value = notification.userInfoValue<double>(ui::Keyboard::durationKey)) duration = *value;
-    ui::AnimationOptions options = ui::AnimationOption::curveEaseOut;
-    if (const auto* curve = notification.userInfoValue<int>(ui::Keyboard::curveKey))
-        options = ui::AnimationOptions(static_cast<unsigned>(*curve) << 16);
+    if (const auto* value = notification.userInfoValue<double>(pui::Keyboard::durationKey)) duration = *value;
+    pui::AnimationOptions options = pui::AnimationOption::curveEaseOut;
+    if (const auto* curve = notification.userInfoValue<int>(pui::Keyboard::curveKey))
+        options = pui::AnimationOptions(static_cast<unsigned>(*curve) << 16);
     height->setConstant(keyboard - overlap);
-    ui::View::animate(duration, 0, options, [root = root, view = band] {
+    pui::View::animate(duration, 0, options, [root = root, view = band] {
         root->layoutIfNeeded();
         view->setAlpha(1);
     });
@@ -136,7 +136,7 @@ void KeyboardBand::show(const platform::Notification& notification) const {
 
 void KeyboardBand::willHide() const {
     height->setConstant(bottomInset());
-    ui::View::animate(0.3, 0, ui::AnimationOption::curveEaseOut, [root = root, view = band] {
+    pui::View::animate(0.3, 0, pui::AnimationOption::curveEaseOut, [root = root, view = band] {
         root->layoutIfNeeded();
         view->setAlpha(0);
     });

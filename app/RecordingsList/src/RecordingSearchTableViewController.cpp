@@ -17,7 +17,7 @@
 
 namespace quorvo::recordings {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using quorvo::ui::localized;
 using transcriptions::TranscriptionsManager;
 
@@ -106,13 +106,13 @@ float seekFraction(double starts, double duration) {
 // ---- Rows
 
 TranscriptionSearchResultTableViewCell::TranscriptionSearchResultTableViewCell(std::string identifier)
-    : TableViewCell(ui::TableViewCellStyle::defaultStyle, std::move(identifier)) {
-    setBackgroundColor(ui::Color::clear());
+    : TableViewCell(pui::TableViewCellStyle::defaultStyle, std::move(identifier)) {
+    setBackgroundColor(pui::Color::clear());
     label->setNumberOfLines(0);
     label->setTranslatesAutoresizingMaskIntoConstraints(false);
     auto& content = contentView();
     content.addSubview(label);
-    ui::LayoutConstraint::activate({
+    pui::LayoutConstraint::activate({
         label->leadingAnchor().constraint(content.leadingAnchor(), 16.0),
         label->trailingAnchor().constraint(content.trailingAnchor(), -16.0),
         label->topAnchor().constraint(content.topAnchor(), 12.0),
@@ -127,13 +127,13 @@ void TranscriptionSearchResultTableViewCell::configure(const std::optional<std::
         return;
     }
     const auto& palette = quorvo::ui::PaletteManager::shared().palette;
-    const ui::Color color = palette ? palette->cellTitleColor : ui::Color::white();
-    ui::TextAttributes dim;
+    const pui::Color color = palette ? palette->cellTitleColor : pui::Color::white();
+    pui::TextAttributes dim;
     dim.foregroundColor = color.withAlphaComponent(0.6);
-    ui::AttributedString drawn(*text, dim);
+    pui::AttributedString drawn(*text, dim);
     if (highlight && !highlight->empty()) {
         if (const auto range = platform::rangeOf(*text, *highlight, platform::CompareOptions::caseInsensitive)) {
-            ui::TextAttributes full;
+            pui::TextAttributes full;
             full.foregroundColor = color;
             const std::string_view view(*text);
             drawn.addAttributes(full, {utf16Length(view.substr(0, range->location)),
@@ -144,24 +144,24 @@ void TranscriptionSearchResultTableViewCell::configure(const std::optional<std::
 }
 
 void registerWordSearchInterfaceFiles() {
-    if (ui::Nib::exists(TranscriptionSearchResultTableViewCell::nibName)) return;
-    ui::Nib::registerNib(std::string(TranscriptionSearchResultTableViewCell::nibName), [](ui::Responder*) {
+    if (pui::Nib::exists(TranscriptionSearchResultTableViewCell::nibName)) return;
+    pui::Nib::registerNib(std::string(TranscriptionSearchResultTableViewCell::nibName), [](pui::Responder*) {
         auto cell = std::make_shared<TranscriptionSearchResultTableViewCell>();
         cell->setFrame({0, 0, 375, 44});
-        return std::vector<std::shared_ptr<ui::View>>{cell};
+        return std::vector<std::shared_ptr<pui::View>>{cell};
     });
 }
 
 // ---- Shared screen set-up
 
 void WordSearchTableScreen::loadView() {
-    tableView = std::make_shared<ui::TableView>();
+    tableView = std::make_shared<pui::TableView>();
     setView(tableView);
 }
 
-ui::StatusBarStyle WordSearchTableScreen::preferredStatusBarStyle() const {
+pui::StatusBarStyle WordSearchTableScreen::preferredStatusBarStyle() const {
     const auto& palette = quorvo::ui::PaletteManager::shared().palette;
-    return palette ? palette->altStatusBarStyle : ui::StatusBarStyle::defaultStyle;
+    return palette ? palette->altStatusBarStyle : pui::StatusBarStyle::defaultStyle;
 }
 
 void WordSearchTableScreen::styleScreen() {
@@ -173,7 +173,7 @@ void WordSearchTableScreen::styleScreen() {
             auto& bar = navigation->navigationBar();
             bar.barTintColor = palette->navigationBarColor;
             bar.setTintColor(palette->navigationBarTextColor);
-            ui::TextAttributes title;
+            pui::TextAttributes title;
             title.foregroundColor = palette->navigationBarTextColor;
             bar.titleTextAttributes = title;
         }
@@ -181,12 +181,12 @@ void WordSearchTableScreen::styleScreen() {
     }
     tableView->registerCellNib(std::string(TranscriptionSearchResultTableViewCell::nibName),
                                std::string(TranscriptionSearchResultTableViewCell::reuseIdentifier));
-    tableView->setTableFooterView(std::make_shared<ui::View>());
-    tableView->setDataSource(weakAs<ui::TableViewDataSource>());
-    tableView->setDelegate(weakAs<ui::TableViewDelegate>());
+    tableView->setTableFooterView(std::make_shared<pui::View>());
+    tableView->setDataSource(weakAs<pui::TableViewDataSource>());
+    tableView->setDelegate(weakAs<pui::TableViewDelegate>());
 }
 
-std::shared_ptr<ui::TableViewCell> WordSearchTableScreen::resultCell(ui::IndexPath path) {
+std::shared_ptr<pui::TableViewCell> WordSearchTableScreen::resultCell(pui::IndexPath path) {
     return tableView->dequeueReusableCell(std::string(TranscriptionSearchResultTableViewCell::reuseIdentifier), path);
 }
 
@@ -290,11 +290,11 @@ void RecordingSearchTableViewController::search(const std::string& text) {
         tableView->setContentInset({0, 0, player->frame().size.height, 0});
 }
 
-long RecordingSearchTableViewController::numberOfRows(ui::TableView&, long) { return long(searchResults.size()); }
+long RecordingSearchTableViewController::numberOfRows(pui::TableView&, long) { return long(searchResults.size()); }
 
-std::shared_ptr<ui::TableViewCell> RecordingSearchTableViewController::cellForRow(ui::TableView&, ui::IndexPath path) {
+std::shared_ptr<pui::TableViewCell> RecordingSearchTableViewController::cellForRow(pui::TableView&, pui::IndexPath path) {
     auto cell = std::dynamic_pointer_cast<TranscriptionSearchResultTableViewCell>(resultCell(path));
-    if (!cell) return std::make_shared<ui::TableViewCell>();
+    if (!cell) return std::make_shared<pui::TableViewCell>();
     if (path.row >= 0 && std::size_t(path.row) < searchResults.size()) {
         const auto& word = searchResults[std::size_t(path.row)];
         cell->configure(platform::capitalized(word), word);
@@ -304,10 +304,10 @@ std::shared_ptr<ui::TableViewCell> RecordingSearchTableViewController::cellForRo
     return cell;
 }
 
-void RecordingSearchTableViewController::showOccurrences(ui::IndexPath path) {
+void RecordingSearchTableViewController::showOccurrences(pui::IndexPath path) {
     auto cell = std::dynamic_pointer_cast<TranscriptionSearchResultTableViewCell>(tableView->cellForRow(path));
     if (!cell) return;
-    auto results = ui::Storyboard(std::string(storyboardName))
+    auto results = pui::Storyboard(std::string(storyboardName))
                        .instantiateViewController<RecordingSearchResultTableViewController>("search_results");
     if (!results) return;
     results->recording = recording;
@@ -336,7 +336,7 @@ void RecordingSearchResultTableViewController::findOccurrences() {
     tableView->reloadData();
 }
 
-void RecordingSearchResultTableViewController::seekToOccurrence(ui::IndexPath path) {
+void RecordingSearchResultTableViewController::seekToOccurrence(pui::IndexPath path) {
     if (path.row < 0 || std::size_t(path.row) >= searchResults.size()) return;
     const auto& result = searchResults[std::size_t(path.row)];
     if (!result.word || !result.word->starts) return;
@@ -347,12 +347,12 @@ void RecordingSearchResultTableViewController::seekToOccurrence(ui::IndexPath pa
     player->seek(seekFraction(*result.word->starts, duration));
 }
 
-long RecordingSearchResultTableViewController::numberOfRows(ui::TableView&, long) { return long(searchResults.size()); }
+long RecordingSearchResultTableViewController::numberOfRows(pui::TableView&, long) { return long(searchResults.size()); }
 
-std::shared_ptr<ui::TableViewCell> RecordingSearchResultTableViewController::cellForRow(ui::TableView&,
-                                                                                        ui::IndexPath path) {
+std::shared_ptr<pui::TableViewCell> RecordingSearchResultTableViewController::cellForRow(pui::TableView&,
+                                                                                        pui::IndexPath path) {
     auto cell = std::dynamic_pointer_cast<TranscriptionSearchResultTableViewCell>(resultCell(path));
-    if (!cell) return std::make_shared<ui::TableViewCell>();
+    if (!cell) return std::make_shared<pui::TableViewCell>();
     if (path.row < 0 || std::size_t(path.row) >= searchResults.size()) {
         cell->label->setText(std::nullopt);
         return cell;
@@ -367,9 +367,9 @@ std::shared_ptr<ui::TableViewCell> RecordingSearchResultTableViewController::cel
 
 void registerRecordingsScenes() {
     registerWordSearchInterfaceFiles();
-    ui::Storyboard::registerController(std::string(storyboardName), "search",
+    pui::Storyboard::registerController(std::string(storyboardName), "search",
                                        [] { return std::make_shared<RecordingSearchTableViewController>(); });
-    ui::Storyboard::registerController(std::string(storyboardName), "search_results",
+    pui::Storyboard::registerController(std::string(storyboardName), "search_results",
                                        [] { return std::make_shared<RecordingSearchResultTableViewController>(); });
 }
 

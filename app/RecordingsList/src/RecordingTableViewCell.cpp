@@ -16,7 +16,7 @@
 
 namespace quorvo::recordings {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using quorvo::ui::localized;
 
 namespace {
@@ -33,28 +33,28 @@ constexpr double growBackDuration = 0.25;
 }  // namespace
 
 RecordingTableViewCell::RecordingTableViewCell(std::string identifier)
-    : TableViewCell(ui::TableViewCellStyle::defaultStyle, std::move(identifier)) {
+    : TableViewCell(pui::TableViewCellStyle::defaultStyle, std::move(identifier)) {
     // The interface file's layout: icon, the label and date stacked, the
     // duration (or the circle in its place) and the word-search button.
     auto& content = contentView();
-    for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
+    for (const auto& view : std::initializer_list<std::shared_ptr<pui::View>>{
              recordingImageView, stackView, durationLabel, progressCircle, wordSearchButton}) {
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
         content.addSubview(view);
     }
-    stackView->setAxis(ui::LayoutAxis::vertical);
+    stackView->setAxis(pui::LayoutAxis::vertical);
     stackView->setSpacing(4);
     stackView->addArrangedSubview(titleLabel);
     stackView->addArrangedSubview(descriptionLabel);
     titleLabel->setNumberOfLines(2);
-    wordSearchButton->setImage(ui::Image::named("Icon.Search"));
+    wordSearchButton->setImage(pui::Image::named("Icon.Search"));
     wordSearchButton->setAccessibilityIdentifier(std::string(wordSearchButtonIdentifier));
     wordSearchButton->setAccessibilityLabel(std::string("Word search"));
     auto* self = this;  // the button lives in this row
-    wordSearchButton->addTarget([self](ui::Control&) { self->pressedWordSearch(); }, ui::ControlEvent::touchUpInside);
+    wordSearchButton->addTarget([self](pui::Control&) { self->pressedWordSearch(); }, pui::ControlEvent::touchUpInside);
     stackLeadingConstraint = stackView->leadingAnchor().constraint(content.leadingAnchor(), 56.0);
     constraintDurationLabelWidth = durationLabel->widthAnchor().constraint(64.0);
-    ui::LayoutConstraint::activate({
+    pui::LayoutConstraint::activate({
         recordingImageView->leadingAnchor().constraint(content.leadingAnchor(), 16.0),
         recordingImageView->centerYAnchor().constraint(content.centerYAnchor()),
         recordingImageView->widthAnchor().constraint(28.0),
@@ -88,7 +88,7 @@ void RecordingTableViewCell::awakeFromNib() {
         contentView().setBackgroundColor(palette->backgroundColor);
         progressCircle->setTintColor(palette->cellTitleColor);
     }
-    setSelectedBackgroundView(std::make_shared<ui::View>());
+    setSelectedBackgroundView(std::make_shared<pui::View>());
     formatter.setDateStyle(platform::DateFormatter::Style::medium);
     formatter.setTimeStyle(platform::DateFormatter::Style::short_);
     progressCircle->setHidden(true);
@@ -127,7 +127,7 @@ void RecordingTableViewCell::configure(const std::optional<sdk::Call>& call) {
     durationLabel->setText(audio ? RecordingListTableViewCell::durationText(audio->duration) : "");
     descriptionLabel->setText(call ? std::optional<std::string>(formatter.string(call->created)) : std::nullopt);
     const bool memo = audio && audio->recordingType == sdk::RecordingType::voiceRecording;
-    recordingImageView->setImage(ui::Image::named(memo ? "Icon.MicCircle" : "Icon.PhoneCircle"));
+    recordingImageView->setImage(pui::Image::named(memo ? "Icon.MicCircle" : "Icon.PhoneCircle"));
     titleLabel->setText(call ? call->label : std::nullopt);
     wordSearchButton->setAccessibilityIdentifier(std::string(wordSearchButtonIdentifier) + (call ? "-" + call->id : ""));
     updateDownloadStatus();
@@ -184,20 +184,20 @@ void RecordingTableViewCell::showProgress(bool show, bool animated, std::functio
         return;
     }
     durationLabel->setAlpha(0);
-    durationLabel->setTransform(ui::AffineTransform::scale(0.01, 0.01));
+    durationLabel->setTransform(pui::AffineTransform::scale(0.01, 0.01));
     durationLabel->setHidden(false);
     auto label = durationLabel;
     auto circle = progressCircle;
-    ui::View::animate(
-        growBackDuration, 0, ui::AnimationOption::curveEaseOut,
+    pui::View::animate(
+        growBackDuration, 0, pui::AnimationOption::curveEaseOut,
         [label, circle] {
             label->setAlpha(1);
-            label->setTransform(ui::AffineTransform::identity());
-            circle->setTransform(ui::AffineTransform::scale(0.01, 0.01));
+            label->setTransform(pui::AffineTransform::identity());
+            circle->setTransform(pui::AffineTransform::scale(0.01, 0.01));
         },
         [circle, completion](bool) {
             circle->setHidden(true);
-            circle->setTransform(ui::AffineTransform::identity());
+            circle->setTransform(pui::AffineTransform::identity());
             if (completion) completion();
         });
 }
@@ -233,11 +233,11 @@ void RecordingTableViewCell::pressedWordSearch() {
 }
 
 void registerRecordingRowInterfaceFile() {
-    if (ui::Nib::exists(RecordingTableViewCell::nibName)) return;
-    ui::Nib::registerNib(std::string(RecordingTableViewCell::nibName), [](ui::Responder*) {
+    if (pui::Nib::exists(RecordingTableViewCell::nibName)) return;
+    pui::Nib::registerNib(std::string(RecordingTableViewCell::nibName), [](pui::Responder*) {
         auto cell = std::make_shared<RecordingTableViewCell>();
         cell->setFrame({0, 0, 375, 64});
-        return std::vector<std::shared_ptr<ui::View>>{cell};
+        return std::vector<std::shared_ptr<pui::View>>{cell};
     });
 }
 

@@ -46,7 +46,7 @@
 
 namespace quorvo::recordings {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using managers::AnalyticsEvent;
 using managers::AnalyticsManager;
 using platform::rx::Unit;
@@ -73,20 +73,20 @@ constexpr Segment segments[] = {
     {std::nullopt, sdk::RecordingType::event, "emptyStateEvent", "_events"},
 };
 
-std::shared_ptr<ui::Label> makeLabel(ui::Font font, ui::Color color) {
-    auto label = std::make_shared<ui::Label>();
+std::shared_ptr<pui::Label> makeLabel(pui::Font font, pui::Color color) {
+    auto label = std::make_shared<pui::Label>();
     label->setFont(font);
     label->setTextColor(color);
     return label;
 }
 
-ui::Font namedFont(std::string_view name, double size) {
-    return ui::Font::named(name, size).value_or(ui::Font::systemFont(size));
+pui::Font namedFont(std::string_view name, double size) {
+    return pui::Font::named(name, size).value_or(pui::Font::systemFont(size));
 }
 
-std::shared_ptr<ui::Button> makeHeaderButton(const char* image, std::string identifier) {
-    auto button = std::make_shared<ui::Button>();
-    button->setImage(ui::Image::named(image));
+std::shared_ptr<pui::Button> makeHeaderButton(const char* image, std::string identifier) {
+    auto button = std::make_shared<pui::Button>();
+    button->setImage(pui::Image::named(image));
     button->setImageEdgeInsets({10, 10, 10, 10});
     button->setAccessibilityIdentifier(std::move(identifier));
     return button;
@@ -206,7 +206,7 @@ void RecordingsListViewController::setupLayout() {
     };
     std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
 
-    titleLabel = add(makeLabel(namedFont("SFProDisplay-Bold", 34), ui::Color::white()));
+    titleLabel = add(makeLabel(namedFont("SFProDisplay-Bold", 34), pui::Color::white()));
     titleLabel->setText(localized("label.recordings"));
     titleLabel->setAccessibilityIdentifier("RecordingsTitle");
     anchor(*titleLabel, {.top = root.safeAreaLayoutGuide().topAnchor(),
@@ -231,10 +231,10 @@ void RecordingsListViewController::setupLayout() {
                               .height = 40});
     searchButton = add(makeHeaderButton("iconSearch", "RecordingsSearchButton"));
     searchButton->addTarget(
-        [weak](ui::Control&) {
+        [weak](pui::Control&) {
             if (auto self = weak.lock()) self->searchButtonTapped();
         },
-        ui::ControlEvent::touchUpInside);
+        pui::ControlEvent::touchUpInside);
     anchor(*searchButton, {.bottom = titleLabel->bottomAnchor(),
                            .trailing = analyticsButton->leadingAnchor(),
                            .paddingTrailing = 2,
@@ -248,7 +248,7 @@ void RecordingsListViewController::setupLayout() {
                              .width = 40,
                              .height = 40});
 
-    segmentedControl = add(std::make_shared<ui::SegmentedControl>());
+    segmentedControl = add(std::make_shared<pui::SegmentedControl>());
     for (const auto* title : {"label.all", "label.calls", "label.memos", "label.events"})
         segmentedControl->insertSegment(localized(title), segmentedControl->numberOfSegments(), false);
     segmentedControl->setSelectedSegmentIndex(0);
@@ -261,15 +261,15 @@ void RecordingsListViewController::setupLayout() {
                                .paddingTrailing = 18,
                                .height = 28});
 
-    tableView = add(std::make_shared<ui::TableView>());
+    tableView = add(std::make_shared<pui::TableView>());
     tableView->setAccessibilityIdentifier("RecordingsTableView");
-    tableView->setBackgroundColor(ui::Color::clear());
-    tableView->setTableFooterView(std::make_shared<ui::View>());
+    tableView->setBackgroundColor(pui::Color::clear());
+    tableView->setTableFooterView(std::make_shared<pui::View>());
     tableView->separatorInset = {0, 20, 0, 20};
     tableView->separatorColor = colorFromHex("474747");
     tableView->setContentInset({0, 0, 117, 0});
     tableView->setEstimatedRowHeight(80);
-    tableView->setRowHeight(ui::automaticDimension);
+    tableView->setRowHeight(pui::automaticDimension);
     tableView->registerCell<RecordingListTableViewCell>(std::string(RecordingListTableViewCell::reuseIdentifier));
     registerRecordingsListInterfaceFiles();
     tableView->registerCellNib(std::string(SyncTableViewCell::nibName), std::string(SyncTableViewCell::reuseIdentifier));
@@ -279,9 +279,9 @@ void RecordingsListViewController::setupLayout() {
                         .leading = root.leadingAnchor(),
                         .trailing = root.trailingAnchor()});
 
-    activityIndicator = add(std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::whiteLarge));
+    activityIndicator = add(std::make_shared<pui::ActivityIndicatorView>(pui::ActivityIndicatorViewStyle::whiteLarge));
     activityIndicator->setHidesWhenStopped(true);
-    activityIndicator->color = ui::Color::white();
+    activityIndicator->color = pui::Color::white();
     activityIndicator->setAccessibilityIdentifier("RecordingsActivityIndicator");
 
     audioPlayer = add(std::make_shared<player::AudioPlayer>());
@@ -289,13 +289,13 @@ void RecordingsListViewController::setupLayout() {
     audioPlayerBottomConstraint = audioPlayer->bottomAnchor().constraint(root.bottomAnchor(), audioPlayerHiddenConstant);
     audioPlayerBottomConstraint->setActive(true);
 
-    keyboardSpacerView = add(std::make_shared<ui::View>());
+    keyboardSpacerView = add(std::make_shared<pui::View>());
     anchor(*keyboardSpacerView, {.bottom = root.bottomAnchor(), .leading = root.leadingAnchor(), .trailing = root.trailingAnchor()});
     keyboardSpacerViewHeightConstraint = keyboardSpacerView->heightAnchor().constraint(16.0);
     keyboardSpacerViewHeightConstraint->setActive(true);
 
-    searchView = add(std::make_shared<ui::View>());
-    searchView->setBackgroundColor(ui::Color::black());
+    searchView = add(std::make_shared<pui::View>());
+    searchView->setBackgroundColor(pui::Color::black());
     searchView->setAccessibilityIdentifier("RecordingsSearchView");
     anchor(*searchView, {.leading = root.leadingAnchor(),
                          .trailing = root.trailingAnchor(),
@@ -303,14 +303,14 @@ void RecordingsListViewController::setupLayout() {
     searchViewBottomConstraint = searchView->bottomAnchor().constraint(root.topAnchor(), 0);
     searchViewBottomConstraint->setActive(true);
 
-    searchBar = std::make_shared<ui::SearchBar>();
+    searchBar = std::make_shared<pui::SearchBar>();
     searchView->addSubview(searchBar);
-    searchBar->barTintColor = ui::Color::black();
-    searchBar->delegate = weakAs<ui::SearchBarDelegate>();
+    searchBar->barTintColor = pui::Color::black();
+    searchBar->delegate = weakAs<pui::SearchBarDelegate>();
     searchBar->setPlaceholder(localized("label.search"));
     searchBar->setShowsCancelButton(true);
-    searchBar->setTintColor(ui::Color::white());
-    searchBar->searchTextField().traits.returnKeyType = ui::ReturnKeyType::done;
+    searchBar->setTintColor(pui::Color::white());
+    searchBar->searchTextField().traits.returnKeyType = pui::ReturnKeyType::done;
     searchBar->setAccessibilityIdentifier("RecordingsSearchBar");
     anchor(*searchBar, {.top = searchView->topAnchor(),
                         .paddingTop = 87,
@@ -321,7 +321,7 @@ void RecordingsListViewController::setupLayout() {
                         .height = 40});
 
     const auto separatorColor = colorFromHex("545458").withAlphaComponent(0.65);
-    topSeparatorView = std::make_shared<ui::View>();
+    topSeparatorView = std::make_shared<pui::View>();
     topSeparatorView->setBackgroundColor(separatorColor);
     searchView->addSubview(topSeparatorView);
     anchor(*topSeparatorView, {.bottom = searchBar->topAnchor(),
@@ -329,7 +329,7 @@ void RecordingsListViewController::setupLayout() {
                                .leading = searchView->leadingAnchor(),
                                .trailing = searchView->trailingAnchor(),
                                .height = 1});
-    bottomSeparatorView = std::make_shared<ui::View>();
+    bottomSeparatorView = std::make_shared<pui::View>();
     bottomSeparatorView->setBackgroundColor(separatorColor);
     searchView->addSubview(bottomSeparatorView);
     anchor(*bottomSeparatorView, {.bottom = searchView->bottomAnchor(),
@@ -337,7 +337,7 @@ void RecordingsListViewController::setupLayout() {
                                   .leading = searchView->leadingAnchor(),
                                   .trailing = searchView->trailingAnchor(),
                                   .height = 1});
-    searchResultLabel = makeLabel(ui::Font::systemFont(15), ui::Color::white());
+    searchResultLabel = makeLabel(pui::Font::systemFont(15), pui::Color::white());
     searchResultLabel->setAccessibilityIdentifier("RecordingsSearchResults");
     searchView->addSubview(searchResultLabel);
     anchor(*searchResultLabel, {.bottom = bottomSeparatorView->topAnchor(),
@@ -347,29 +347,29 @@ void RecordingsListViewController::setupLayout() {
 
     // Made after the separators: making it clears the top separator, so only
     // the bottom one shows.
-    emptyStateView = add(std::make_shared<ui::View>());
+    emptyStateView = add(std::make_shared<pui::View>());
     emptyStateView->setHidden(true);
     emptyStateView->setAccessibilityIdentifier("RecordingsEmptyState");
-    topSeparatorView->setBackgroundColor(ui::Color::clear());
+    topSeparatorView->setBackgroundColor(pui::Color::clear());
     anchor(*emptyStateView, {.top = segmentedControl->bottomAnchor(),
                              .paddingTop = 20,
                              .bottom = root.safeAreaLayoutGuide().bottomAnchor(),
                              .paddingBottom = 77,
                              .leading = root.leadingAnchor(),
                              .trailing = root.trailingAnchor()});
-    emptyStateImageView = std::make_shared<ui::ImageView>();
-    emptyStateImageView->contentMode = ui::ContentMode::scaleAspectFit;
-    emptyStateImageView->setImage(ui::Image::named("emptyStateAll"));
+    emptyStateImageView = std::make_shared<pui::ImageView>();
+    emptyStateImageView->contentMode = pui::ContentMode::scaleAspectFit;
+    emptyStateImageView->setImage(pui::Image::named("emptyStateAll"));
     emptyStateImageView->setAccessibilityIdentifier("RecordingsEmptyStateImage");
     emptyStateView->addSubview(emptyStateImageView);
     anchor(*emptyStateImageView, {.width = 201, .height = 201});
-    ui::LayoutConstraint::activate(
+    pui::LayoutConstraint::activate(
         {emptyStateImageView->centerXAnchor().constraint(emptyStateView->centerXAnchor()),
          emptyStateImageView->centerYAnchor().constraint(emptyStateView->centerYAnchor(), -10)});
     auto emptyLabel = [&](std::string_view font, double size, const char* color, const char* key, const char* id) {
         auto label = makeLabel(namedFont(font, size), colorFromHex(color));
         label->setText(localized(key));
-        label->textAlignment = ui::TextAlignment::center;
+        label->textAlignment = pui::TextAlignment::center;
         label->setNumberOfLines(0);
         label->setAccessibilityIdentifier(id);
         emptyStateView->addSubview(label);
@@ -484,7 +484,7 @@ void RecordingsListViewController::bindViewModel() {
             quorvo::ui::delay(1.5, [weak] {
                 if (auto screen = weak.lock()) {
                     auto toastView = screen->confirmationView;
-                    ui::View::animate(
+                    pui::View::animate(
                         0.5, [toastView] { toastView->setAlpha(0); toastView->layoutIfNeeded(); },
                         [toastView](bool) { toastView->setHidden(true); });
                 }
@@ -493,7 +493,7 @@ void RecordingsListViewController::bindViewModel() {
         .disposed(disposeBag);
 
     bindMiniPlayer(
-        *audioPlayer, [weak]() -> std::shared_ptr<ui::ViewController> { return weak.lock(); },
+        *audioPlayer, [weak]() -> std::shared_ptr<pui::ViewController> { return weak.lock(); },
         [weak] {
             auto self = weak.lock();
             if (self && self->currentlyPlayingRecording) self->model().onShowAudioPlayer.onNext(Unit{});
@@ -509,7 +509,7 @@ void RecordingsListViewController::tabChanged(long index) {
     const Segment& segment = segments[index >= 0 && index <= 3 ? index : 0];
     emptyStateView->setHidden(true);
     if (segment.event) AnalyticsManager::shared()->trackEvent(*segment.event);
-    emptyStateImageView->setImage(ui::Image::named(segment.image));
+    emptyStateImageView->setImage(pui::Image::named(segment.image));
     emptyStateSubtitleLabel->setText(localized(std::string("label.empty_state_subtitle") + segment.suffix));
     emptyStateTitleLabel->setText(localized(std::string("label.empty_state_title") + segment.suffix));
     emptyStateInfoLabel->setText(localized(std::string("label.empty_state_info") + segment.suffix));
@@ -531,22 +531,22 @@ void RecordingsListViewController::sectionsDidChange(const std::vector<Recording
 void RecordingsListViewController::searchButtonTapped() {
     const double shown = bottomSafeAreaInset() > 0 ? 220 : 200;
     auto root = view();
-    ui::View::animate(0.3, [this, shown, root] {
+    pui::View::animate(0.3, [this, shown, root] {
         searchViewBottomConstraint->setConstant(shown);
         root->layoutIfNeeded();
     });
 }
 
-void RecordingsListViewController::textDidChange(ui::SearchBar&, const std::string& text) {
+void RecordingsListViewController::textDidChange(pui::SearchBar&, const std::string& text) {
     isSearchActive = true;
     model().updateItems(text);
 }
 
-void RecordingsListViewController::searchButtonClicked(ui::SearchBar& bar) { bar.resignFirstResponder(); }
+void RecordingsListViewController::searchButtonClicked(pui::SearchBar& bar) { bar.resignFirstResponder(); }
 
-void RecordingsListViewController::cancelButtonClicked(ui::SearchBar& bar) {
+void RecordingsListViewController::cancelButtonClicked(pui::SearchBar& bar) {
     auto root = view();
-    ui::View::animate(0.3, [this, root] {
+    pui::View::animate(0.3, [this, root] {
         searchViewBottomConstraint->setConstant(0);
         root->layoutIfNeeded();
     });
@@ -575,10 +575,10 @@ void RecordingsListViewController::keyboardDidHide(const platform::Notification&
 // ---- Table
 
 void RecordingsListViewController::bindTable() {
-    tableView->setDelegate(weakAs<ui::TableViewDelegate>());
+    tableView->setDelegate(weakAs<pui::TableViewDelegate>());
     std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
     dataSource = std::make_shared<DataSource>(
-        [weak](DataSource& source, ui::TableView& table, ui::IndexPath path, const sdk::Call&) {
+        [weak](DataSource& source, pui::TableView& table, pui::IndexPath path, const sdk::Call&) {
             auto self = weak.lock();
             const auto& section = source[path.section];
             if (!self) {
@@ -589,8 +589,8 @@ void RecordingsListViewController::bindTable() {
             }
             return self->configureCell(table, path, section);
         },
-        platform::rx::TableAnimationConfiguration{ui::TableViewRowAnimation::fade, ui::TableViewRowAnimation::fade,
-                                                  ui::TableViewRowAnimation::fade});
+        platform::rx::TableAnimationConfiguration{pui::TableViewRowAnimation::fade, pui::TableViewRowAnimation::fade,
+                                                  pui::TableViewRowAnimation::fade});
     tableView->setDataSource(dataSource);
     model()
         .items.subscribe([weak](const std::vector<RecordingSection>& sections) {
@@ -602,17 +602,17 @@ void RecordingsListViewController::bindTable() {
         .disposed(disposeBag);
 }
 
-std::shared_ptr<ui::TableViewCell> RecordingsListViewController::configureCell(ui::TableView& table,
-                                                                               ui::IndexPath path,
+std::shared_ptr<pui::TableViewCell> RecordingsListViewController::configureCell(pui::TableView& table,
+                                                                               pui::IndexPath path,
                                                                                const RecordingSection& section) {
     if (section.kind() == RecordingSection::Kind::loading) {
         auto cell = table.dequeueReusableCell(std::string(SyncTableViewCell::reuseIdentifier), path);
-        cell->separatorInset = ui::EdgeInsets{0, 0, 0, std::numeric_limits<double>::max()};
+        cell->separatorInset = pui::EdgeInsets{0, 0, 0, std::numeric_limits<double>::max()};
         return cell;
     }
     auto dequeued = table.dequeueReusableCell(std::string(RecordingListTableViewCell::reuseIdentifier), path);
     auto cell = std::dynamic_pointer_cast<RecordingListTableViewCell>(dequeued);
-    if (!cell) return std::make_shared<ui::TableViewCell>();
+    if (!cell) return std::make_shared<pui::TableViewCell>();
     const sdk::Call call = section.items()[std::size_t(path.row)];
     cell->configure(call);
     std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
@@ -653,28 +653,28 @@ void RecordingsListViewController::showFullScreenPlayer() {
     model().onShowAudioPlayer.onNext(Unit{});
 }
 
-std::optional<double> RecordingsListViewController::estimatedHeightForRow(ui::TableView& table, ui::IndexPath) {
+std::optional<double> RecordingsListViewController::estimatedHeightForRow(pui::TableView& table, pui::IndexPath) {
     // The automatic dimension: the table's own estimate.
     return table.estimatedRowHeight();
 }
 
-void RecordingsListViewController::willDisplay(ui::TableView& table, ui::TableViewCell& cell, ui::IndexPath path) {
+void RecordingsListViewController::willDisplay(pui::TableView& table, pui::TableViewCell& cell, pui::IndexPath path) {
     if (auto* sync = dynamic_cast<SyncTableViewCell*>(&cell)) {
         if (isSearchActive) return;
         quorvo::ui::delay(0.35, [] { RecordingsManager::shared()->downloadNextPage(); });
         sync->startAnimating();
     } else if (auto* row = dynamic_cast<RecordingListTableViewCell*>(&cell)) {
         if (row->recording && currentlyPlayingRecording && *currentlyPlayingRecording == *row->recording)
-            table.selectRow(path, false, ui::TableViewScrollPosition::none);
+            table.selectRow(path, false, pui::TableViewScrollPosition::none);
     }
 }
 
-void RecordingsListViewController::didEndDisplaying(ui::TableView&, ui::TableViewCell& cell, ui::IndexPath) {
+void RecordingsListViewController::didEndDisplaying(pui::TableView&, pui::TableViewCell& cell, pui::IndexPath) {
     if (auto* sync = dynamic_cast<SyncTableViewCell*>(&cell)) sync->stopAnimating();
 }
 
-std::shared_ptr<ui::SwipeActionsConfiguration> RecordingsListViewController::trailingSwipeActions(ui::TableView&,
-                                                                                                  ui::IndexPath path) {
+std::shared_ptr<pui::SwipeActionsConfiguration> RecordingsListViewController::trailingSwipeActions(pui::TableView&,
+                                                                                                  pui::IndexPath path) {
     if (path.section != 0) return nullptr;
     const auto& calls = model().recordings();
     if (path.row < 0 || std::size_t(path.row) >= calls.size()) return nullptr;
@@ -682,28 +682,28 @@ std::shared_ptr<ui::SwipeActionsConfiguration> RecordingsListViewController::tra
     if (const auto audio = call.audioRecording(); audio && audio->isAudioProcessing.value_or(false)) return nullptr;
     trackRowEvent(AnalyticsEvent::swipeRecoding);
     std::weak_ptr<RecordingsListViewController> weak = weakAs<RecordingsListViewController>();
-    auto remove = ui::ContextualAction::make(
-        ui::ContextualActionStyle::destructive, localized("label.delete"),
-        [weak, call](ui::ContextualAction&, ui::View&, std::function<void(bool)> done) {
+    auto remove = pui::ContextualAction::make(
+        pui::ContextualActionStyle::destructive, localized("label.delete"),
+        [weak, call](pui::ContextualAction&, pui::View&, std::function<void(bool)> done) {
             if (auto self = weak.lock()) {
                 self->trackRowEvent(AnalyticsEvent::swipeDelete);
                 self->deleteRecording(call, true);
             }
             if (done) done(true);
         });
-    remove->image = ui::Image::named("iconSwipeDelete");
-    auto label = ui::ContextualAction::make(
-        ui::ContextualActionStyle::destructive, localized("label.label"),
-        [weak, call](ui::ContextualAction&, ui::View&, std::function<void(bool)> done) {
+    remove->image = pui::Image::named("iconSwipeDelete");
+    auto label = pui::ContextualAction::make(
+        pui::ContextualActionStyle::destructive, localized("label.label"),
+        [weak, call](pui::ContextualAction&, pui::View&, std::function<void(bool)> done) {
             if (auto self = weak.lock()) {
                 self->trackRowEvent(AnalyticsEvent::swipeLabel);
                 self->showLabelAlert(call);
             }
             if (done) done(true);
         });
-    label->image = ui::Image::named("iconSwipeEdit");
-    label->backgroundColor = ui::Color::lightGray();
-    return ui::SwipeActionsConfiguration::make({remove, label});
+    label->image = pui::Image::named("iconSwipeEdit");
+    label->backgroundColor = pui::Color::lightGray();
+    return pui::SwipeActionsConfiguration::make({remove, label});
 }
 
 // ---- Row actions
@@ -753,40 +753,40 @@ void RecordingsListViewController::showRemoveFromListSheet(const sdk::Call& call
         };
     };
     auto sheet = [] {
-        return ui::AlertController::make(std::nullopt, std::nullopt, ui::AlertControllerStyle::actionSheet);
+        return pui::AlertController::make(std::nullopt, std::nullopt, pui::AlertControllerStyle::actionSheet);
     };
-    std::shared_ptr<ui::AlertController> alert;
+    std::shared_ptr<pui::AlertController> alert;
     if (audio && audio->recordingType == sdk::RecordingType::voiceRecording && audio->memoCategories) {
         if (audio->memoCategories->empty()) return;
         alert = sheet();
         for (const auto& list : lists)
             for (const auto& memoList : *audio->memoCategories)
                 if (list.id == memoList)
-                    alert->addAction(ui::AlertAction::make("Remove from " + list.name,
-                                                           ui::AlertActionStyle::defaultStyle, removal(list)));
+                    alert->addAction(pui::AlertAction::make("Remove from " + list.name,
+                                                           pui::AlertActionStyle::defaultStyle, removal(list)));
     } else {
         if (call.categories.empty()) return;
         alert = sheet();
         for (const auto& list : lists)
             for (const auto& category : call.categories)
                 if (list.id == category.id)
-                    alert->addAction(ui::AlertAction::make(localized("alert.remove_from_category", {list.name}),
-                                                           ui::AlertActionStyle::defaultStyle, removal(list)));
+                    alert->addAction(pui::AlertAction::make(localized("alert.remove_from_category", {list.name}),
+                                                           pui::AlertActionStyle::defaultStyle, removal(list)));
     }
-    alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel));
+    alert->addAction(pui::AlertAction::make(localized("label.cancel"), pui::AlertActionStyle::cancel));
     present(alert, true);
 }
 
 // ---- Scrolling
 
-void RecordingsListViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
+void RecordingsListViewController::scrollViewWillBeginDragging(pui::ScrollView&) {
     isDragging = true;
     didPullToRefresh = false;
 }
 
-void RecordingsListViewController::scrollViewDidEndDragging(ui::ScrollView&, bool) { isDragging = false; }
+void RecordingsListViewController::scrollViewDidEndDragging(pui::ScrollView&, bool) { isDragging = false; }
 
-void RecordingsListViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+void RecordingsListViewController::scrollViewDidScroll(pui::ScrollView& scrollView) {
     if (isSearchActive || RecordingsManager::shared()->isRefreshing || didPullToRefresh) return;
     if (!(scrollView.contentOffset().y < pullToRefreshOffset)) return;
     didPullToRefresh = true;
@@ -827,9 +827,9 @@ void RecordingsListViewController::addObservers() {
             [](auto& self, const auto&) { self.reloadCurrentFilter(); });
     observe(callCategoriesChangedNotification,
             [](auto& self, const platform::Notification& n) { self.notificationCategoryChanged(n); });
-    observe(ui::Keyboard::willShowNotification, [](auto& self, const auto& n) { self.keyboardWillShow(n); });
-    observe(ui::Keyboard::willHideNotification, [](auto& self, const auto& n) { self.keyboardWillHide(n); });
-    observe(ui::Keyboard::didHideNotification, [](auto& self, const auto& n) { self.keyboardDidHide(n); });
+    observe(pui::Keyboard::willShowNotification, [](auto& self, const auto& n) { self.keyboardWillShow(n); });
+    observe(pui::Keyboard::willHideNotification, [](auto& self, const auto& n) { self.keyboardWillHide(n); });
+    observe(pui::Keyboard::didHideNotification, [](auto& self, const auto& n) { self.keyboardDidHide(n); });
 }
 
 void RecordingsListViewController::notificationDidFinishOnboarding() { reloadCurrentFilter(); }
@@ -906,7 +906,7 @@ void RecordingsListViewController::showAnnouncementIfNeeded() {
     announcementView->setHidden(false);
     auto root = view();
     auto constraint = announcementViewBottomConstraint;
-    ui::View::animate(0.3, [root, constraint] {
+    pui::View::animate(0.3, [root, constraint] {
         constraint->setConstant(announcementShownConstant);
         root->layoutIfNeeded();
     });
@@ -916,7 +916,7 @@ void RecordingsListViewController::hideAnnouncement() {
     auto root = view();
     auto constraint = announcementViewBottomConstraint;
     auto strip = announcementView;
-    ui::View::animate(
+    pui::View::animate(
         0.3,
         [root, constraint] {
             constraint->setConstant(announcementHiddenConstant);
@@ -941,7 +941,7 @@ void RecordingsListViewController::showConfirmation(const std::string& text) {
     toast->setAlpha(1);
     auto self = sharedAs<RecordingsListViewController>();
     quorvo::ui::delay(1.5, [self, toast] {
-        ui::View::animate(
+        pui::View::animate(
             0.5,
             [toast] {
                 toast->setAlpha(0);

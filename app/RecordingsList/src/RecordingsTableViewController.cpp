@@ -32,7 +32,7 @@
 
 namespace quorvo::recordings {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using managers::AnalyticsEvent;
 using managers::AnalyticsManager;
 using quorvo::ui::localized;
@@ -43,8 +43,8 @@ constexpr std::string_view tableFirstCellIdentifier = "RecordingsTableViewFirstC
 
 const std::optional<quorvo::ui::PaletteManager::Palette>& palette() { return quorvo::ui::PaletteManager::shared().palette; }
 
-std::vector<ui::IndexPath> rows(const std::vector<std::ptrdiff_t>& indexes) {
-    std::vector<ui::IndexPath> paths;
+std::vector<pui::IndexPath> rows(const std::vector<std::ptrdiff_t>& indexes) {
+    std::vector<pui::IndexPath> paths;
     paths.reserve(indexes.size());
     for (auto index : indexes) paths.push_back({0, long(index)});
     return paths;
@@ -63,19 +63,19 @@ void RecordingsTableViewController::trackRowEvent(int event) const {
 }
 
 void RecordingsTableViewController::loadView() {
-    tableView = std::make_shared<ui::TableView>();
+    tableView = std::make_shared<pui::TableView>();
     setView(tableView);
 }
 
-ui::StatusBarStyle RecordingsTableViewController::preferredStatusBarStyle() const {
-    return palette() ? palette()->altStatusBarStyle : ui::StatusBarStyle::defaultStyle;
+pui::StatusBarStyle RecordingsTableViewController::preferredStatusBarStyle() const {
+    return palette() ? palette()->altStatusBarStyle : pui::StatusBarStyle::defaultStyle;
 }
 
-ui::ActivityIndicatorView& RecordingsTableViewController::activityIndicator() {
+pui::ActivityIndicatorView& RecordingsTableViewController::activityIndicator() {
     if (!activityIndicator_) {
-        activityIndicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::whiteLarge);
+        activityIndicator_ = std::make_shared<pui::ActivityIndicatorView>(pui::ActivityIndicatorViewStyle::whiteLarge);
         activityIndicator_->setHidesWhenStopped(true);
-        activityIndicator_->color = ui::Color::white();
+        activityIndicator_->color = pui::Color::white();
         view()->addSubview(activityIndicator_);
         quorvo::ui::centerInView(*activityIndicator_, *view());
     }
@@ -93,7 +93,7 @@ void RecordingsTableViewController::viewDidLoad() {
     if (palette()) view()->setBackgroundColor(palette()->backgroundColor);
     styleNavigationBar();
     setUpTableView();
-    tableView->setTableFooterView(std::make_shared<ui::View>());
+    tableView->setTableFooterView(std::make_shared<pui::View>());
     const auto textColor = palette() ? std::optional(palette()->navigationBarTextColor) : std::nullopt;
     if (auto close = navigationItem().rightBarButtonItem()) {
         close->setTitle(localized("label.close"));
@@ -108,13 +108,13 @@ void RecordingsTableViewController::viewDidLoad() {
     }
     if (auto* navigation = navigationController()) {
         if (auto* top = navigation->navigationBar().topItem())
-            top->setBackBarButtonItem(ui::BarButtonItem::withTitle(localized("label.recordings"),
-                                                                   ui::BarButtonItemStyle::plain, {}));
+            top->setBackBarButtonItem(pui::BarButtonItem::withTitle(localized("label.recordings"),
+                                                                   pui::BarButtonItemStyle::plain, {}));
     }
     syncIndicator->setFrame({0, 0, 26, 26});
     if (textColor) syncIndicator->setTintColor(*textColor);
     auto left = navigationItem().leftBarButtonItems();
-    left.push_back(ui::BarButtonItem::withCustomView(syncIndicator));
+    left.push_back(pui::BarButtonItem::withCustomView(syncIndicator));
     navigationItem().setLeftBarButtonItems(left);
     activityIndicator();
 
@@ -152,7 +152,7 @@ void RecordingsTableViewController::viewWillAppear(bool animated) {
             if (auto self = weak.lock()) self->syncIndicator->startAnimating();
         });
     }
-    navigationItem().largeTitleDisplayMode = ui::LargeTitleDisplayMode::always;
+    navigationItem().largeTitleDisplayMode = pui::LargeTitleDisplayMode::always;
     if (auto* navigation = navigationController()) navigation->navigationBar().setPrefersLargeTitles(true);
 }
 
@@ -160,7 +160,7 @@ void RecordingsTableViewController::styleNavigationBar() {
     if (auto* navigation = navigationController(); navigation && palette()) {
         auto& bar = navigation->navigationBar();
         bar.barTintColor = palette()->navigationBarColor;
-        ui::TextAttributes text;
+        pui::TextAttributes text;
         text.foregroundColor = palette()->navigationBarTextColor;
         bar.largeTitleTextAttributes = text;
         bar.titleTextAttributes = text;
@@ -177,12 +177,12 @@ void RecordingsTableViewController::setUpTableView() {
                                std::string(RecordingTableViewCell::reuseIdentifier));
     tableView->registerCellNib(std::string(SyncTableViewCell::nibName), std::string(SyncTableViewCell::reuseIdentifier));
     if (palette()) tableView->separatorColor = palette()->cellDividerColor;
-    tableView->setRowHeight(ui::automaticDimension);
+    tableView->setRowHeight(pui::automaticDimension);
     tableView->setEstimatedRowHeight(40);
     tableView->showsVerticalScrollIndicator = false;
     tableView->showsHorizontalScrollIndicator = false;
-    tableView->setDataSource(weakAs<ui::TableViewDataSource>());
-    tableView->setDelegate(weakAs<ui::TableViewDelegate>());
+    tableView->setDataSource(weakAs<pui::TableViewDataSource>());
+    tableView->setDelegate(weakAs<pui::TableViewDelegate>());
 }
 
 // ---- Reloading
@@ -229,10 +229,10 @@ void RecordingsTableViewController::applyReload(std::vector<sdk::Call> calls,
             const bool before = showsSyncRow_;
             showsSyncRow_ = sync;
             tableView->performBatchUpdates([&] {
-                tableView->insertRows(rows(*added), ui::TableViewRowAnimation::fade);
-                tableView->deleteRows(rows(*removed), ui::TableViewRowAnimation::right);
-                if (before && !sync) tableView->deleteSections({1}, ui::TableViewRowAnimation::fade);
-                if (!before && sync) tableView->insertSections({1}, ui::TableViewRowAnimation::fade);
+                tableView->insertRows(rows(*added), pui::TableViewRowAnimation::fade);
+                tableView->deleteRows(rows(*removed), pui::TableViewRowAnimation::right);
+                if (before && !sync) tableView->deleteSections({1}, pui::TableViewRowAnimation::fade);
+                if (!before && sync) tableView->insertSections({1}, pui::TableViewRowAnimation::fade);
             });
         } else {
             showsSyncRow_ = sync;
@@ -285,21 +285,21 @@ void RecordingsTableViewController::close() {
 
 // ---- Table
 
-long RecordingsTableViewController::numberOfSections(ui::TableView&) { return showsSyncRow_ ? 2 : 1; }
+long RecordingsTableViewController::numberOfSections(pui::TableView&) { return showsSyncRow_ ? 2 : 1; }
 
-long RecordingsTableViewController::numberOfRows(ui::TableView&, long section) {
+long RecordingsTableViewController::numberOfRows(pui::TableView&, long section) {
     return section == 0 ? long(recordings.size()) : 1;
 }
 
-std::shared_ptr<ui::TableViewCell> RecordingsTableViewController::cellForRow(ui::TableView& table, ui::IndexPath path) {
+std::shared_ptr<pui::TableViewCell> RecordingsTableViewController::cellForRow(pui::TableView& table, pui::IndexPath path) {
     if (path.section != 0) {
         auto cell = table.dequeueReusableCell(std::string(SyncTableViewCell::reuseIdentifier), path);
-        cell->separatorInset = ui::EdgeInsets{0, 0, 0, std::numeric_limits<double>::max()};
+        cell->separatorInset = pui::EdgeInsets{0, 0, 0, std::numeric_limits<double>::max()};
         return cell;
     }
     auto cell = std::dynamic_pointer_cast<RecordingTableViewCell>(
         table.dequeueReusableCell(std::string(RecordingTableViewCell::reuseIdentifier), path));
-    if (!cell) return std::make_shared<ui::TableViewCell>();
+    if (!cell) return std::make_shared<pui::TableViewCell>();
     std::optional<sdk::Call> call;
     if (path.row >= 0 && std::size_t(path.row) < recordings.size()) call = recordings[std::size_t(path.row)];
     cell->configure(call);
@@ -314,7 +314,7 @@ std::shared_ptr<ui::TableViewCell> RecordingsTableViewController::cellForRow(ui:
     cell->onPressedWordSearch = [weak, call, path] {
         auto self = weak.lock();
         if (!self) return;
-        self->tableView->selectRow(path, true, ui::TableViewScrollPosition::none);
+        self->tableView->selectRow(path, true, pui::TableViewScrollPosition::none);
         self->showWordSearch(call);
     };
     cell->setAccessibilityIdentifier(isUITesting() && path.row == 0
@@ -323,23 +323,23 @@ std::shared_ptr<ui::TableViewCell> RecordingsTableViewController::cellForRow(ui:
     return cell;
 }
 
-void RecordingsTableViewController::willDisplay(ui::TableView& table, ui::TableViewCell& cell, ui::IndexPath path) {
+void RecordingsTableViewController::willDisplay(pui::TableView& table, pui::TableViewCell& cell, pui::IndexPath path) {
     if (auto* sync = dynamic_cast<SyncTableViewCell*>(&cell)) {
         quorvo::ui::delay(nextPageDelay, [] { RecordingsManager::shared()->downloadNextPage(); });
         sync->startAnimating();
     } else if (auto* row = dynamic_cast<RecordingTableViewCell*>(&cell)) {
         if (row->recording && currentlyPlayingRecording && *row->recording == *currentlyPlayingRecording)
-            table.selectRow(path, false, ui::TableViewScrollPosition::none);
+            table.selectRow(path, false, pui::TableViewScrollPosition::none);
     }
 }
 
-void RecordingsTableViewController::didEndDisplaying(ui::TableView&, ui::TableViewCell& cell, ui::IndexPath) {
+void RecordingsTableViewController::didEndDisplaying(pui::TableView&, pui::TableViewCell& cell, pui::IndexPath) {
     if (auto* sync = dynamic_cast<SyncTableViewCell*>(&cell)) sync->stopAnimating();
 }
 
-void RecordingsTableViewController::scrollViewWillBeginDragging(ui::ScrollView&) { didPullToRefresh = false; }
+void RecordingsTableViewController::scrollViewWillBeginDragging(pui::ScrollView&) { didPullToRefresh = false; }
 
-void RecordingsTableViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+void RecordingsTableViewController::scrollViewDidScroll(pui::ScrollView& scrollView) {
     auto store = RecordingsManager::shared();
     if (store->isRefreshing || didPullToRefresh) return;
     if (!(scrollView.contentOffset().y < pullToRefreshOffset)) return;
@@ -363,7 +363,7 @@ void RecordingsTableViewController::presentFullScreenPlayer() {
     if (!currentlyPlayingRecording) return;
     std::weak_ptr<RecordingsTableViewController> weak = weakAs<RecordingsTableViewController>();
     auto screen = player::makeAudioPlayerScreen();
-    screen->transitioningDelegate = weakAs<ui::ViewControllerTransitioningDelegate>();
+    screen->transitioningDelegate = weakAs<pui::ViewControllerTransitioningDelegate>();
     screen->interactor = interactor;
     screen->onShare = [weak] {
         auto self = weak.lock();
@@ -377,14 +377,14 @@ void RecordingsTableViewController::presentFullScreenPlayer() {
     presentOverFullScreen(screen, true);
 }
 
-void RecordingsTableViewController::presentOverFullScreen(std::shared_ptr<ui::ViewController> controller, bool animated,
+void RecordingsTableViewController::presentOverFullScreen(std::shared_ptr<pui::ViewController> controller, bool animated,
                                                           std::function<void()> completion) {
-    controller->modalPresentationStyle = ui::ModalPresentationStyle::overFullScreen;
+    controller->modalPresentationStyle = pui::ModalPresentationStyle::overFullScreen;
     present(std::move(controller), animated, std::move(completion));
 }
 
-std::shared_ptr<ui::ViewControllerAnimatedTransitioning> RecordingsTableViewController::animationControllerForDismissed(
-    ui::ViewController&) {
+std::shared_ptr<pui::ViewControllerAnimatedTransitioning> RecordingsTableViewController::animationControllerForDismissed(
+    pui::ViewController&) {
     if (auto player = audioPlayer.lock()) {
         if (player->skipForwardButton) player->skipForwardButton->restoreValue();
         if (player->skipBackButton) player->skipBackButton->restoreValue();
@@ -392,13 +392,13 @@ std::shared_ptr<ui::ViewControllerAnimatedTransitioning> RecordingsTableViewCont
     return std::make_shared<quorvo::ui::DismissAnimator>();
 }
 
-std::shared_ptr<ui::ViewControllerInteractiveTransitioning>
-RecordingsTableViewController::interactionControllerForDismissal(ui::ViewControllerAnimatedTransitioning&) {
+std::shared_ptr<pui::ViewControllerInteractiveTransitioning>
+RecordingsTableViewController::interactionControllerForDismissal(pui::ViewControllerAnimatedTransitioning&) {
     if (interactor->hasStarted) return interactor;
     return nullptr;
 }
 
-void RecordingsTableViewController::didSelectRow(ui::TableView&, ui::IndexPath path) {
+void RecordingsTableViewController::didSelectRow(pui::TableView&, pui::IndexPath path) {
     if (path.section != 0 || path.row < 0 || std::size_t(path.row) >= recordings.size()) return;
     const sdk::Call call = recordings[std::size_t(path.row)];
     if (const auto file = sdk::QuorvoSDK::shared()->recordings->localAudioFileURL(call)) {
@@ -409,16 +409,16 @@ void RecordingsTableViewController::didSelectRow(ui::TableView&, ui::IndexPath p
 
 // ---- Swipe actions
 
-std::vector<std::shared_ptr<ui::TableViewRowAction>> RecordingsTableViewController::editActions(ui::TableView&,
-                                                                                                ui::IndexPath path) {
+std::vector<std::shared_ptr<pui::TableViewRowAction>> RecordingsTableViewController::editActions(pui::TableView&,
+                                                                                                pui::IndexPath path) {
     if (path.section != 0 || path.row < 0 || std::size_t(path.row) >= recordings.size()) return {};
     const sdk::Call call = recordings[std::size_t(path.row)];
     if (const auto audio = call.audioRecording(); audio && audio->isAudioProcessing.value_or(false)) return {};
     trackRowEvent(int(AnalyticsEvent::swipeRecoding));
     std::weak_ptr<RecordingsTableViewController> weak = weakAs<RecordingsTableViewController>();
     auto action = [&](const char* title, AnalyticsEvent event, void (*run)(RecordingsTableViewController&, const sdk::Call&)) {
-        return ui::TableViewRowAction::make(ui::TableViewRowActionStyle::defaultStyle, localized(title),
-                                            [weak, call, event, run](ui::TableViewRowAction&, ui::IndexPath) {
+        return pui::TableViewRowAction::make(pui::TableViewRowActionStyle::defaultStyle, localized(title),
+                                            [weak, call, event, run](pui::TableViewRowAction&, pui::IndexPath) {
                                                 auto self = weak.lock();
                                                 if (!self) return;
                                                 self->trackRowEvent(int(event));
@@ -429,10 +429,10 @@ std::vector<std::shared_ptr<ui::TableViewRowAction>> RecordingsTableViewControll
                          [](RecordingsTableViewController& self, const sdk::Call& c) { self.deleteRecording(c, true); });
     auto share = action("label.share", AnalyticsEvent::swipeShare,
                         [](RecordingsTableViewController& self, const sdk::Call& c) { self.shareRecording(c); });
-    share->backgroundColor = ui::Color::darkGray();
+    share->backgroundColor = pui::Color::darkGray();
     auto label = action("label.label", AnalyticsEvent::swipeLabel,
                         [](RecordingsTableViewController& self, const sdk::Call& c) { self.showLabelAlert(c); });
-    label->backgroundColor = ui::Color::lightGray();
+    label->backgroundColor = pui::Color::lightGray();
     return {remove, share, label};
 }
 
@@ -462,22 +462,22 @@ void RecordingsTableViewController::showLabelAlert(const sdk::Call& call) {
     platform::DateFormatter formatter;
     formatter.setDateStyle(platform::DateFormatter::Style::medium);
     formatter.setTimeStyle(platform::DateFormatter::Style::short_);
-    auto alert = ui::AlertController::make(formatter.string(call.created), std::nullopt, ui::AlertControllerStyle::alert);
-    alert->addTextField([&](ui::TextField& field) {
-        field.traits.keyboardType = ui::KeyboardType::defaultType;
+    auto alert = pui::AlertController::make(formatter.string(call.created), std::nullopt, pui::AlertControllerStyle::alert);
+    alert->addTextField([&](pui::TextField& field) {
+        field.traits.keyboardType = pui::KeyboardType::defaultType;
         if (palette()) field.traits.keyboardAppearance = palette()->keyboardAppearance;
         field.setText(call.label.value_or(""));
         field.setPlaceholder(localized("text.label_recording"));
     });
-    std::weak_ptr<ui::AlertController> weakAlert = alert;
-    alert->addAction(ui::AlertAction::make(localized("label.save"), ui::AlertActionStyle::defaultStyle,
+    std::weak_ptr<pui::AlertController> weakAlert = alert;
+    alert->addAction(pui::AlertAction::make(localized("label.save"), pui::AlertActionStyle::defaultStyle,
                                            [weakAlert, call](auto&) {
                                                auto shown = weakAlert.lock();
                                                if (!shown || shown->textFields().empty()) return;
                                                RecordingsManager::shared()->updateRecording(
                                                    call, shown->textFields().front()->text());
                                            }));
-    alert->addAction(ui::AlertAction::make(localized("label.cancel"), ui::AlertActionStyle::cancel));
+    alert->addAction(pui::AlertAction::make(localized("label.cancel"), pui::AlertActionStyle::cancel));
     alert->view()->setAccessibilityIdentifier("LabelRecordingAlert");
     presentOverFullScreen(alert, true);
 }
@@ -486,7 +486,7 @@ void RecordingsTableViewController::showLabelAlert(const sdk::Call& call) {
 
 void RecordingsTableViewController::showWordSearch(const std::optional<sdk::Call>& call) {
     if (!call) return;
-    auto search = ui::Storyboard("Recordings").instantiateViewController<RecordingSearchTableViewController>("search");
+    auto search = pui::Storyboard("Recordings").instantiateViewController<RecordingSearchTableViewController>("search");
     if (!search) return;
     search->recording = call;
     search->audioPlayer = audioPlayer;
@@ -500,11 +500,11 @@ void RecordingsTableViewController::showTranscriptions(const sdk::TranscriptionO
 
 // ---- Mini player
 
-void slideAudioPlayer(const std::shared_ptr<ui::View>& root, const std::shared_ptr<ui::LayoutConstraint>& bottomConstraint,
+void slideAudioPlayer(const std::shared_ptr<pui::View>& root, const std::shared_ptr<pui::LayoutConstraint>& bottomConstraint,
                       bool shown, double hiddenConstant) {
     if ((bottomConstraint->constant() == 0) == shown) return;
     const double target = shown ? 0 : hiddenConstant;
-    ui::View::animate(0.4, 0, 0, [root, bottomConstraint, target] {
+    pui::View::animate(0.4, 0, 0, [root, bottomConstraint, target] {
         bottomConstraint->setConstant(target);
         root->layoutIfNeeded();
     });
@@ -528,7 +528,7 @@ std::shared_ptr<RecordingsNavigationController> makeRecordingsNavigation() {
     auto table = std::make_shared<RecordingsTableViewController>();
     std::weak_ptr<RecordingsTableViewController> weak = table;
     table->navigationItem().setRightBarButtonItem(
-        ui::BarButtonItem::withTitle(localized("label.close"), ui::BarButtonItemStyle::plain, [weak] {
+        pui::BarButtonItem::withTitle(localized("label.close"), pui::BarButtonItemStyle::plain, [weak] {
             if (auto self = weak.lock()) self->close();
         }));
     auto navigation = std::make_shared<RecordingsNavigationController>();

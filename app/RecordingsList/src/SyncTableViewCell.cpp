@@ -5,7 +5,7 @@
 
 namespace quorvo::recordings {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 
 void SyncTableViewCell::awakeFromNib() {
     TableViewCell::awakeFromNib();
@@ -14,7 +14,7 @@ void SyncTableViewCell::awakeFromNib() {
         indicator->setTintColor(quorvo::ui::PaletteManager::shared().palette->cellTitleColor);
         indicator->startAnimating();
     }
-    setBackgroundColor(ui::Color::clear());
+    setBackgroundColor(pui::Color::clear());
 }
 
 void SyncTableViewCell::startAnimating() {
@@ -26,17 +26,17 @@ void SyncTableViewCell::stopAnimating() {
 }
 
 void registerRecordingsListInterfaceFiles() {
-    if (ui::Nib::exists(SyncTableViewCell::nibName)) return;
+    if (pui::Nib::exists(SyncTableViewCell::nibName)) return;
     // The row: 44 points high, the indicator (24 x 24) in its middle.
-    ui::Nib::registerNib(std::string(SyncTableViewCell::nibName), [](ui::Responder*) {
-        auto cell = std::make_shared<SyncTableViewCell>(ui::TableViewCellStyle::defaultStyle,
+    pui::Nib::registerNib(std::string(SyncTableViewCell::nibName), [](pui::Responder*) {
+        auto cell = std::make_shared<SyncTableViewCell>(pui::TableViewCellStyle::defaultStyle,
                                                         std::string(SyncTableViewCell::reuseIdentifier));
         cell->setFrame({0, 0, 375, 44});
-        auto indicator = std::make_shared<quorvo::ui::SyncIndicatorView>(ui::Rect{0, 0, 24, 24});
+        auto indicator = std::make_shared<quorvo::ui::SyncIndicatorView>(pui::Rect{0, 0, 24, 24});
         indicator->setAccessibilityIdentifier("SyncIndicator");
         indicator->setTranslatesAutoresizingMaskIntoConstraints(false);
         cell->contentView().addSubview(indicator);
-        ui::LayoutConstraint::activate({
+        pui::LayoutConstraint::activate({
             indicator->centerXAnchor().constraint(cell->contentView().centerXAnchor()),
             indicator->centerYAnchor().constraint(cell->contentView().centerYAnchor()),
             indicator->widthAnchor().constraint(24.0),
@@ -44,7 +44,7 @@ void registerRecordingsListInterfaceFiles() {
             cell->contentView().heightAnchor().constraintGreaterThanOrEqual(44.0),
         });
         cell->syncIndicator = indicator;
-        return std::vector<std::shared_ptr<ui::View>>{cell};
+        return std::vector<std::shared_ptr<pui::View>>{cell};
     });
 }
 

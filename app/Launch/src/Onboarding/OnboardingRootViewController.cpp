@@ -8,10 +8,10 @@
 
 namespace quorvo::app {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using quorvo::ui::PaletteManager;
 
-bool OnboardingRootViewController::hidesNavigationBar(const ui::ViewController& controller) {
+bool OnboardingRootViewController::hidesNavigationBar(const pui::ViewController& controller) {
     const auto name = controller.className();
     return name == "OnboardingConsentViewController" || name == "OnboardingSessionViewController" ||
            name == "OnboardingTutorialViewController";
@@ -19,12 +19,12 @@ bool OnboardingRootViewController::hidesNavigationBar(const ui::ViewController& 
 
 void OnboardingRootViewController::viewDidLoad() {
     NavigationController::viewDidLoad();
-    delegate = sharedAs<ui::NavigationControllerDelegate>();
+    delegate = sharedAs<pui::NavigationControllerDelegate>();
     auto& bar = navigationBar();
-    bar.shadowImage = ui::Image();
-    bar.setBackgroundImage(ui::Image(), ui::BarMetrics::defaultMetrics);
+    bar.shadowImage = pui::Image();
+    bar.setBackgroundImage(pui::Image(), pui::BarMetrics::defaultMetrics);
     bar.isTranslucent = true;
-    view()->setBackgroundColor(ui::Color::black().withAlphaComponent(0.8));
+    view()->setBackgroundColor(pui::Color::black().withAlphaComponent(0.8));
     view()->setAlpha(0);
     view()->setClipsToBounds(false);
     view()->setAccessibilityIdentifier(std::string(viewIdentifier));
@@ -34,7 +34,7 @@ void OnboardingRootViewController::viewWillAppear(bool animated) {
     NavigationController::viewWillAppear(animated);
     if (view()->alpha() != 0) return;
     std::weak_ptr<OnboardingRootViewController> weak = sharedAs<OnboardingRootViewController>();
-    ui::View::animate(
+    pui::View::animate(
         fadeDuration,
         [weak] {
             if (auto self = weak.lock()) self->view()->setAlpha(1);
@@ -46,14 +46,14 @@ void OnboardingRootViewController::viewWillAppear(bool animated) {
         });
 }
 
-ui::StatusBarStyle OnboardingRootViewController::preferredStatusBarStyle() const {
+pui::StatusBarStyle OnboardingRootViewController::preferredStatusBarStyle() const {
     const auto& palette = PaletteManager::shared().palette;
-    return palette ? palette->altStatusBarStyle : ui::StatusBarStyle::defaultStyle;
+    return palette ? palette->altStatusBarStyle : pui::StatusBarStyle::defaultStyle;
 }
 
 void OnboardingRootViewController::dismissWithFade(std::function<void()> completion) {
     std::weak_ptr<OnboardingRootViewController> weak = sharedAs<OnboardingRootViewController>();
-    ui::View::animate(
+    pui::View::animate(
         fadeDuration,
         [weak] {
             if (auto self = weak.lock()) self->view()->setAlpha(0);
@@ -64,15 +64,15 @@ void OnboardingRootViewController::dismissWithFade(std::function<void()> complet
         });
 }
 
-void OnboardingRootViewController::willShow(ui::NavigationController&, ui::ViewController& controller, bool) {
+void OnboardingRootViewController::willShow(pui::NavigationController&, pui::ViewController& controller, bool) {
     if (hidesNavigationBar(controller)) {
         setNavigationBarHidden(true, false);
         return;
     }
     setNavigationBarHidden(false, false);
     auto& bar = navigationBar();
-    bar.shadowImage = ui::Image();
-    bar.setBackgroundImage(std::nullopt, ui::BarMetrics::defaultMetrics);
+    bar.shadowImage = pui::Image();
+    bar.setBackgroundImage(std::nullopt, pui::BarMetrics::defaultMetrics);
     bar.isTranslucent = false;
 }
 

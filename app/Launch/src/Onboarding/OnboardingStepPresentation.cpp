@@ -28,7 +28,7 @@
 
 namespace quorvo::app {
 
-namespace ui = platform::ui;
+namespace pui = platform::ui;
 using Step = OnboardingManager::Step;
 
 namespace {
@@ -46,7 +46,7 @@ std::function<std::optional<OnboardingManager::ConsentScreen>()>& OnboardingMana
     // The consent step's screen: the "Onboarding" storyboard's "consent".
     static std::function<std::optional<ConsentScreen>()> factory = []() -> std::optional<ConsentScreen> {
         onboarding::registerOnboardingConsentScreen();
-        auto screen = ui::Storyboard("Onboarding").instantiateViewController<onboarding::OnboardingConsentViewController>("consent");
+        auto screen = pui::Storyboard("Onboarding").instantiateViewController<onboarding::OnboardingConsentViewController>("consent");
         if (!screen) return std::nullopt;
         std::weak_ptr<onboarding::OnboardingConsentViewController> weak = screen;
         return ConsentScreen{screen,
@@ -117,7 +117,7 @@ void OnboardingManager::sendStepScreenEvent(std::string_view event) {
 }
 
 void OnboardingManager::pushStep(OnboardingRootViewController& container,
-                                 const std::shared_ptr<ui::ViewController>& screen, bool animated,
+                                 const std::shared_ptr<pui::ViewController>& screen, bool animated,
                                  std::string_view event) {
     screen->navigationItem().setHidesBackButton(true);
     container.pushViewController(screen, animated);
@@ -128,8 +128,8 @@ template <class Screen>
 void OnboardingManager::presentContinueStep(OnboardingRootViewController& container, const char* identifier,
                                             std::string_view event, std::string_view failure) {
     std::shared_ptr<Screen> screen;
-    if (ui::Storyboard::hasController("Onboarding", identifier)) {
-        screen = ui::Storyboard("Onboarding").instantiateViewController<Screen>(identifier);
+    if (pui::Storyboard::hasController("Onboarding", identifier)) {
+        screen = pui::Storyboard("Onboarding").instantiateViewController<Screen>(identifier);
     }
     if (!screen) {
         platform::console::print(nilScreenLine(failure));
@@ -143,14 +143,14 @@ void OnboardingManager::presentContinueStep(OnboardingRootViewController& contai
 }
 
 void OnboardingManager::addPushTransition(OnboardingRootViewController& container) {
-    ui::Window* window = container.window();
-    if (!window) window = ui::Window::keyWindow();
+    pui::Window* window = container.window();
+    if (!window) window = pui::Window::keyWindow();
     if (!window) return;
-    ui::Transition push;
+    pui::Transition push;
     push.type = "push";
     push.subtype = "fromRight";
     push.duration = pushTransitionDuration;
-    push.timingFunction = ui::MediaTimingFunction::named(ui::MediaTimingFunction::Name::easeInEaseOut);
+    push.timingFunction = pui::MediaTimingFunction::named(pui::MediaTimingFunction::Name::easeInEaseOut);
     window->layer().add(push, "transition");
 }
 
@@ -235,9 +235,9 @@ void OnboardingManager::presentSession(OnboardingRootViewController& container) 
 void OnboardingManager::presentAccessNumber(OnboardingRootViewController& container) {
     record::registerAccessNumbersInterfaceFiles();
     std::shared_ptr<record::AccessNumbersTableViewController> screen;
-    if (ui::Storyboard::hasController(record::AccessNumbersTableViewController::storyboardName,
+    if (pui::Storyboard::hasController(record::AccessNumbersTableViewController::storyboardName,
                                       record::AccessNumbersTableViewController::storyboardIdentifier)) {
-        screen = ui::Storyboard(record::AccessNumbersTableViewController::storyboardName)
+        screen = pui::Storyboard(record::AccessNumbersTableViewController::storyboardName)
                      .instantiateViewController<record::AccessNumbersTableViewController>(
                          record::AccessNumbersTableViewController::storyboardIdentifier);
     }
@@ -260,8 +260,8 @@ void OnboardingManager::presentAccessNumber(OnboardingRootViewController& contai
 void OnboardingManager::presentEmail(OnboardingRootViewController& container) {
     settings::registerSettingsInterfaceFiles();
     std::shared_ptr<settings::SettingsEmailViewController> screen;
-    if (ui::Storyboard::hasController("SettingsViewController", "email")) {
-        screen = ui::Storyboard("SettingsViewController").instantiateViewController<settings::SettingsEmailViewController>("email");
+    if (pui::Storyboard::hasController("SettingsViewController", "email")) {
+        screen = pui::Storyboard("SettingsViewController").instantiateViewController<settings::SettingsEmailViewController>("email");
     }
     if (!screen) {
         platform::console::print(nilScreenLine("email"));
@@ -329,7 +329,7 @@ void OnboardingManager::presentLogin() {
     screen->view()->layoutIfNeeded();
     auto& container = *onboardingRootViewController;
     addPushTransition(container);
-    screen->modalPresentationStyle = ui::ModalPresentationStyle::overFullScreen;
+    screen->modalPresentationStyle = pui::ModalPresentationStyle::overFullScreen;
     container.present(screen, false);
     sendStepScreenEvent("screen_enter_phone_number");
 }
