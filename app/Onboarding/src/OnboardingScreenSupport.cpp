@@ -6,7 +6,7 @@
 
 namespace quorvo::onboarding::detail {
 
-const ui::PaletteManager::Palette& screenPalette() {
+const ui::PaletteManager::Palette& palette() {
     const auto& held = ui::PaletteManager::shared().palette;
     if (!held) platform::fatalError("The onboarding screens need the palette, and none is set");
     return *held;
@@ -16,10 +16,10 @@ void styleNavigationBar(platform::ui::ViewController& screen) {
     auto* navigation = screen.navigationController();
     if (!navigation) return;
     auto& bar = navigation->navigationBar();
-    bar.barTintColor = screenPalette().navigationBarColor;
-    bar.setTintColor(screenPalette().navigationBarTextColor);
+    bar.barTintColor = palette().navigationBarColor;
+    bar.setTintColor(palette().navigationBarTextColor);
     platform::ui::TextAttributes title;
-    title.foregroundColor = screenPalette().navigationBarTextColor;
+    title.foregroundColor = palette().navigationBarTextColor;
     bar.titleTextAttributes = title;
 }
 
