@@ -41,10 +41,17 @@ endfunction()
 # unity batches of QUORVO_UNITY_LIB_BATCH sources (QUORVO_UNITY_LIBS). Half of
 # a library source's compile was parsing the standard headers and the
 # foundation's coding templates, and instantiating the same templates again;
-# a batch does that once. The sources of one module keep their file-local
-# helpers (anonymous namespaces, static functions, macros) under distinct
-# names, since a batch shares one translation unit. A source that cannot
-# share a batch says why next to its SKIP_UNITY_BUILD_INCLUSION.
+# a batch does that once. Measured one compile at a time, no compiler cache,
+# CPU seconds: Brasko's 19 sources, sanitizer build 47 one by one, 23 in
+# batches of 8; release build 45 and 14. The foundation's 56 sources,
+# sanitizer build: 265 one by one, 104 in batches of 8, 102 in batches of
+# 16, so 8 keeps nearly all the gain with twice the batches to spread over
+# the cores. The sources of one module keep their file-local helpers
+# (anonymous namespaces, static functions, namespace aliases, macros) under
+# distinct names, since a batch shares one translation unit: an alias such as
+# `namespace ui = platform::ui` in one file changes what `ui::` means in the
+# files and headers after it (app sources call that one `pui`). A source
+# that cannot share a batch says why next to its SKIP_UNITY_BUILD_INCLUSION.
 function(quorvo_unity_library target)
   get_target_property(_srcs ${target} SOURCES)
   list(LENGTH _srcs _files)
