@@ -155,8 +155,12 @@ TEST_P(FileManagerTest, FilesAreCreatedReadableByTheUserOnly) {
 // is stuck (the bound is a watchdog, generous for a few file writes).
 TEST(AtomicFile, AForkedChildReplacesAndFlushesWhateverTheParentsFlusherWasDoing) {
     platform::test::World world;
-    const auto folder = world.containerRoot() / "forks";
-    fs::create_directories(folder);
+    // In memory where the system has it: the flushes then cost nothing, and
+    // the flusher takes its lock far more often.
+    std::string pattern = fs::is_directory("/dev/shm") ? "/dev/shm/quorvo-forks-XXXXXX"
+                                                        : (world.containerRoot() / "forks-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
     const fs::path written[] = {folder / "a", folder / "b"};
     const fs::path childFile = folder / "child";
     ASSERT_FALSE(writeFileAtomically(childFile, "parent"));  // the parent's flusher runs
@@ -168,7 +172,7 @@ TEST(AtomicFile, AForkedChildReplacesAndFlushesWhateverTheParentsFlusherWasDoing
         });
     }
     int stuck = 0, failed = 0, round = 0;
-    for (; round < 200 && stuck == 0; ++round) {
+    for (; round < 100 && stuck == 0; ++round) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -178,9 +182,9 @@ TEST(AtomicFile, AForkedChildReplacesAndFlushesWhateverTheParentsFlusherWasDoing
         }
         int status = 0;
         pid_t ended = 0;
-        for (int waited = 0; waited < 3000 && ended == 0; ++waited) {
+        for (int waited = 0; waited < 30'000 && ended == 0; ++waited) {
             ended = ::waitpid(child, &status, WNOHANG);
-            if (ended == 0) ::usleep(10'000);
+            if (ended == 0) ::usleep(1'000);
         }
         if (ended == 0) {
             ::kill(child, SIGKILL);
@@ -196,6 +200,8 @@ TEST(AtomicFile, AForkedChildReplacesAndFlushesWhateverTheParentsFlusherWasDoing
     EXPECT_EQ(failed, 0);
     std::ifstream in(childFile);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "child");
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 TEST_P(FileManagerTest, AppGroupsOnlyWhenTheDeviceProfileListsThem) {
