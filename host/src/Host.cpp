@@ -233,8 +233,11 @@ int runHost(const HostOptions& options) {
     std::unique_ptr<quorvo::sandbox::Sandbox> sandbox;
     std::string backend = options.backend;
     if (backend.empty()) {
-        sandbox = std::make_unique<quorvo::sandbox::Sandbox>(
-            quorvo::sandbox::Options{options.dataRoot / "sandbox", 0, true});
+        quorvo::sandbox::Options sandboxOptions{options.dataRoot / "sandbox", 0, true};
+        // The sandbox's world keeps the app's time: a meeting "today" and a
+        // call just made fall on the app's day, whatever the real date.
+        sandboxOptions.clock = [clock = platform::Runtime::manualClock()] { return clock->wallNow(); };
+        sandbox = std::make_unique<quorvo::sandbox::Sandbox>(std::move(sandboxOptions));
         try {
             sandbox->start();
         } catch (const std::exception& e) {

@@ -489,6 +489,10 @@ void Sandbox::stop() {
 
 std::uint16_t Sandbox::port() const { return impl_->port; }
 
+std::chrono::system_clock::time_point Sandbox::now() const {
+    return options_.clock ? options_.clock() : std::chrono::system_clock::now();
+}
+
 std::string Sandbox::baseURL() const { return fmt::format("https://127.0.0.1:{}", impl_->port); }
 
 std::filesystem::path Sandbox::caFile() const { return impl_->certificates.caCertificate; }
