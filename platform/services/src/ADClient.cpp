@@ -1,11 +1,10 @@
 #include "platform/services/ADClient.hpp"
 
 #include <deque>
-#include <mutex>
 #include <string>
 
 #include "platform/concurrency/DispatchQueue.hpp"
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableState.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
 namespace platform::services {
@@ -16,19 +15,8 @@ struct ADClientState {
     int requests = 0;
 };
 
-std::mutex& stateMutex() {
-    static std::mutex m;
-    return m;
-}
-
-ADClientState& state() {
-    static ADClientState s = [] {
-        registerResetHook("platform.services.ADClient", [] {
-            std::lock_guard lock(stateMutex());
-            state() = ADClientState{};
-        });
-        return ADClientState{};
-    }();
+ResettableState<ADClientState>& state() {
+    static ResettableState<ADClientState> s("platform.services.ADClient");
     return s;
 }
 
@@ -46,15 +34,13 @@ PropertyList::Dictionary ADClient::organicDetails() {
 void ADClient::requestAttributionDetails(Handler handler) {
     SDKCallLog::record("ADClient", "requestAttributionDetails");
     Answer answer = Answer::details(organicDetails());
-    {
-        std::lock_guard lock(stateMutex());
-        auto& s = state();
+    state().with([&](ADClientState& s) {
         ++s.requests;
         if (!s.answers.empty()) {
             answer = s.answers.front();
             if (s.answers.size() > 1) s.answers.pop_front();
         }
-    }
+    });
     DispatchQueue::global().async([handler = std::move(handler), answer = std::move(answer)] {
         if (!handler) return;
         if (const auto* code = std::get_if<long>(&answer.value)) {
@@ -66,13 +52,11 @@ void ADClient::requestAttributionDetails(Handler handler) {
 }
 
 void ADClient::scriptAnswers(std::vector<Answer> answers) {
-    std::lock_guard lock(stateMutex());
-    state().answers.assign(answers.begin(), answers.end());
+    state().with([&](ADClientState& s) { s.answers.assign(answers.begin(), answers.end()); });
 }
 
 int ADClient::requests() {
-    std::lock_guard lock(stateMutex());
-    return state().requests;
+    return state().read(&ADClientState::requests);
 }
 
 }  // namespace platform::services

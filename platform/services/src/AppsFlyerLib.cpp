@@ -1,8 +1,6 @@
 #include "platform/services/AppsFlyerLib.hpp"
 
-#include <mutex>
-
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableState.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
@@ -15,19 +13,8 @@ struct AppsFlyerState {
     std::vector<std::string> urls;
 };
 
-std::mutex& stateMutex() {
-    static std::mutex m;
-    return m;
-}
-
-AppsFlyerState& state() {
-    static AppsFlyerState s = [] {
-        registerResetHook("platform.services.AppsFlyer", [] {
-            std::lock_guard lock(stateMutex());
-            state() = AppsFlyerState{};
-        });
-        return AppsFlyerState{};
-    }();
+ResettableState<AppsFlyerState>& state() {
+    static ResettableState<AppsFlyerState> s("platform.services.AppsFlyer");
     return s;
 }
 
@@ -44,46 +31,38 @@ AppsFlyerLib& AppsFlyerLib::shared() {
 
 void AppsFlyerLib::setAppsFlyerDevKey(const std::string& key) {
     log("setAppsFlyerDevKey", {SDKCallLog::secret(key)});
-    std::lock_guard lock(stateMutex());
-    state().devKey = key;
+    state().with([&](AppsFlyerState& s) { s.devKey = key; });
 }
 
 void AppsFlyerLib::setAppleAppID(const std::string& appID) {
     log("setAppleAppID", {SDKCallLog::describe(PropertyList(appID))});
-    std::lock_guard lock(stateMutex());
-    state().appID = appID;
+    state().with([&](AppsFlyerState& s) { s.appID = appID; });
 }
 
 void AppsFlyerLib::start() {
     log("start");
-    std::lock_guard lock(stateMutex());
-    ++state().launches;
+    state().with([](AppsFlyerState& s) { ++s.launches; });
 }
 
 void AppsFlyerLib::handleOpen(const std::string& url) {
     log("handleOpen", {SDKCallLog::describe(PropertyList(url))});
-    std::lock_guard lock(stateMutex());
-    state().urls.push_back(url);
+    state().with([&](AppsFlyerState& s) { s.urls.push_back(url); });
 }
 
 std::optional<std::string> AppsFlyerLib::appsFlyerDevKey() const {
-    std::lock_guard lock(stateMutex());
-    return state().devKey;
+    return state().read(&AppsFlyerState::devKey);
 }
 
 std::optional<std::string> AppsFlyerLib::appleAppID() const {
-    std::lock_guard lock(stateMutex());
-    return state().appID;
+    return state().read(&AppsFlyerState::appID);
 }
 
 int AppsFlyerLib::launches() const {
-    std::lock_guard lock(stateMutex());
-    return state().launches;
+    return state().read(&AppsFlyerState::launches);
 }
 
 std::vector<std::string> AppsFlyerLib::openedURLs() const {
-    std::lock_guard lock(stateMutex());
-    return state().urls;
+    return state().read(&AppsFlyerState::urls);
 }
 
 }  // namespace platform::services

@@ -1,8 +1,6 @@
 #include "platform/services/FirebaseAnalytics.hpp"
 
-#include <mutex>
-
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableState.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
 namespace platform::services {
@@ -13,19 +11,8 @@ struct FirebaseState {
     std::optional<std::string> appInstanceID;
 };
 
-std::mutex& stateMutex() {
-    static std::mutex m;
-    return m;
-}
-
-FirebaseState& state() {
-    static FirebaseState s = [] {
-        registerResetHook("platform.services.FirebaseAnalytics", [] {
-            std::lock_guard lock(stateMutex());
-            state() = FirebaseState{};
-        });
-        return FirebaseState{};
-    }();
+ResettableState<FirebaseState>& state() {
+    static ResettableState<FirebaseState> s("platform.services.FirebaseAnalytics");
     return s;
 }
 
@@ -35,23 +22,19 @@ void FirebaseAnalytics::logEvent(const std::string& name, const std::optional<Pr
     std::vector<std::string> arguments{SDKCallLog::describe(PropertyList(name))};
     arguments.push_back(parameters ? SDKCallLog::describe(*parameters) : std::string("nil"));
     SDKCallLog::record("FirebaseAnalytics", "logEvent", std::move(arguments));
-    std::lock_guard lock(stateMutex());
-    state().events.push_back({name, parameters});
+    state().with([&](FirebaseState& s) { s.events.push_back({name, parameters}); });
 }
 
 std::optional<std::string> FirebaseAnalytics::appInstanceID() {
-    std::lock_guard lock(stateMutex());
-    return state().appInstanceID;
+    return state().read(&FirebaseState::appInstanceID);
 }
 
 std::vector<FirebaseAnalytics::Event> FirebaseAnalytics::loggedEvents() {
-    std::lock_guard lock(stateMutex());
-    return state().events;
+    return state().read(&FirebaseState::events);
 }
 
 void FirebaseAnalytics::setAppInstanceID(std::optional<std::string> id) {
-    std::lock_guard lock(stateMutex());
-    state().appInstanceID = std::move(id);
+    state().with([&](FirebaseState& s) { s.appInstanceID = std::move(id); });
 }
 
 }  // namespace platform::services

@@ -1,9 +1,7 @@
 #include "platform/services/Leanplum.hpp"
 
-#include <mutex>
-
 #include "platform/concurrency/DispatchQueue.hpp"
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableState.hpp"
 #include "platform/foundation/JSONWriter.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
@@ -21,19 +19,8 @@ struct LeanplumState {
     std::vector<Leanplum::Event> events, states;
 };
 
-std::mutex& stateMutex() {
-    static std::mutex m;
-    return m;
-}
-
-LeanplumState& state() {
-    static LeanplumState s = [] {
-        registerResetHook("platform.services.Leanplum", [] {
-            std::lock_guard lock(stateMutex());
-            state() = LeanplumState{};
-        });
-        return LeanplumState{};
-    }();
+ResettableState<LeanplumState>& state() {
+    static ResettableState<LeanplumState> s("platform.services.Leanplum");
     return s;
 }
 
@@ -43,31 +30,24 @@ void log(std::string method, std::vector<std::string> arguments = {}) {
 
 std::string text(const std::string& value) { return SDKCallLog::describe(PropertyList(value)); }
 
-template <class T>
-T read(T LeanplumState::*member) {
-    std::lock_guard lock(stateMutex());
-    return state().*member;
-}
-
 }  // namespace
 
 void Leanplum::setDeviceId(const std::string& deviceId) {
     log("setDeviceId", {text(deviceId)});
-    std::lock_guard lock(stateMutex());
-    state().deviceId = deviceId;
+    state().with([&](LeanplumState& s) { s.deviceId = deviceId; });
 }
 
 void Leanplum::setAppId(const std::string& appId, const std::string& productionKey) {
     log("setAppId", {text(appId), SDKCallLog::secret(productionKey)});
-    std::lock_guard lock(stateMutex());
-    state().appId = appId;
-    state().productionKey = productionKey;
+    state().with([&](LeanplumState& s) {
+        s.appId = appId;
+        s.productionKey = productionKey;
+    });
 }
 
 void Leanplum::onStartResponse(std::function<void(bool)> handler) {
     log("onStartResponse");
-    std::lock_guard lock(stateMutex());
-    state().startHandlers.push_back(std::move(handler));
+    state().with([&](LeanplumState& s) { s.startHandlers.push_back(std::move(handler)); });
 }
 
 void Leanplum::start(const std::optional<std::string>& userId, const Attributes& userAttributes) {
@@ -76,78 +56,66 @@ void Leanplum::start(const std::optional<std::string>& userId, const Attributes&
     } else {
         log("start", {SDKCallLog::describe(userAttributes)});
     }
-    {
-        std::lock_guard lock(stateMutex());
-        auto& s = state();
+    state().with([&](LeanplumState& s) {
         ++s.starts;
         if (userId) s.userId = userId;
         s.userAttributes = userAttributes;
-    }
+    });
     // The SDK's reply arrives on one of its own threads.
     DispatchQueue::global().async([] {
         std::vector<std::function<void(bool)>> handlers;
         bool success = false;
-        {
-            std::lock_guard lock(stateMutex());
-            auto& s = state();
+        state().with([&](LeanplumState& s) {
             success = s.startSucceeds && s.appId.has_value();
             if (success) s.started = true;
             handlers = s.startHandlers;
-        }
+        });
         for (const auto& handler : handlers) handler(success);
     });
 }
 
-bool Leanplum::hasStarted() { return read(&LeanplumState::started); }
+bool Leanplum::hasStarted() { return state().read(&LeanplumState::started); }
 
 void Leanplum::setUserId(const std::string& userId) {
     log("setUserId", {text(userId)});
-    std::lock_guard lock(stateMutex());
-    state().userId = userId;
+    state().with([&](LeanplumState& s) { s.userId = userId; });
 }
 
 void Leanplum::setUserAttributes(const Attributes& attributes) {
     log("setUserAttributes", {SDKCallLog::describe(attributes)});
-    std::lock_guard lock(stateMutex());
-    state().userAttributes = attributes;
+    state().with([&](LeanplumState& s) { s.userAttributes = attributes; });
 }
 
 void Leanplum::track(const std::string& event, const Attributes& parameters) {
     log("track", {text(event), SDKCallLog::describe(parameters)});
-    std::lock_guard lock(stateMutex());
-    state().events.push_back({event, parameters});
+    state().with([&](LeanplumState& s) { s.events.push_back({event, parameters}); });
 }
 
 void Leanplum::advanceTo(const std::string& stateName, const Attributes& parameters) {
     log("advanceTo", {text(stateName), SDKCallLog::describe(parameters)});
-    std::lock_guard lock(stateMutex());
-    state().states.push_back({stateName, parameters});
+    state().with([&](LeanplumState& s) { s.states.push_back({stateName, parameters}); });
 }
 
 void Leanplum::forceContentUpdate(std::function<void()> completion) {
     log("forceContentUpdate");
-    {
-        std::lock_guard lock(stateMutex());
-        ++state().contentUpdates;
-    }
+    state().with([](LeanplumState& s) { ++s.contentUpdates; });
     DispatchQueue::global().async([completion = std::move(completion)] {
         if (completion) completion();
     });
 }
 
-std::optional<std::string> Leanplum::deviceId() { return read(&LeanplumState::deviceId); }
-std::optional<std::string> Leanplum::appId() { return read(&LeanplumState::appId); }
-std::optional<std::string> Leanplum::productionKey() { return read(&LeanplumState::productionKey); }
-std::optional<std::string> Leanplum::userId() { return read(&LeanplumState::userId); }
-Leanplum::Attributes Leanplum::userAttributes() { return read(&LeanplumState::userAttributes); }
-int Leanplum::startCount() { return read(&LeanplumState::starts); }
-std::vector<Leanplum::Event> Leanplum::trackedEvents() { return read(&LeanplumState::events); }
-std::vector<Leanplum::Event> Leanplum::advancedStates() { return read(&LeanplumState::states); }
-int Leanplum::contentUpdateRequests() { return read(&LeanplumState::contentUpdates); }
+std::optional<std::string> Leanplum::deviceId() { return state().read(&LeanplumState::deviceId); }
+std::optional<std::string> Leanplum::appId() { return state().read(&LeanplumState::appId); }
+std::optional<std::string> Leanplum::productionKey() { return state().read(&LeanplumState::productionKey); }
+std::optional<std::string> Leanplum::userId() { return state().read(&LeanplumState::userId); }
+Leanplum::Attributes Leanplum::userAttributes() { return state().read(&LeanplumState::userAttributes); }
+int Leanplum::startCount() { return state().read(&LeanplumState::starts); }
+std::vector<Leanplum::Event> Leanplum::trackedEvents() { return state().read(&LeanplumState::events); }
+std::vector<Leanplum::Event> Leanplum::advancedStates() { return state().read(&LeanplumState::states); }
+int Leanplum::contentUpdateRequests() { return state().read(&LeanplumState::contentUpdates); }
 
 void Leanplum::setStartSucceeds(bool succeeds) {
-    std::lock_guard lock(stateMutex());
-    state().startSucceeds = succeeds;
+    state().with([&](LeanplumState& s) { s.startSucceeds = succeeds; });
 }
 
 void Leanplum::didRegisterForRemoteNotifications(const Data& deviceToken) {

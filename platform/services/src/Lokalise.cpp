@@ -1,10 +1,9 @@
 #include "platform/services/Lokalise.hpp"
 
 #include <map>
-#include <mutex>
 
 #include "platform/concurrency/DispatchQueue.hpp"
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableState.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
@@ -21,19 +20,8 @@ struct LokaliseState {
     std::map<Lokalise::LocalizationType, BundleStrings::Table> published;
 };
 
-std::mutex& stateMutex() {
-    static std::mutex m;
-    return m;
-}
-
-LokaliseState& state() {
-    static LokaliseState s = [] {
-        registerResetHook("platform.services.Lokalise", [] {
-            std::lock_guard lock(stateMutex());
-            state() = LokaliseState{};
-        });
-        return LokaliseState{};
-    }();
+ResettableState<LokaliseState>& state() {
+    static ResettableState<LokaliseState> s("platform.services.Lokalise");
     return s;
 }
 
@@ -50,45 +38,39 @@ Lokalise& Lokalise::shared() {
 
 void Lokalise::setProjectID(const std::string& projectID, const std::string& token) {
     log("setProjectID", {SDKCallLog::describe(PropertyList(projectID)), SDKCallLog::secret(token)});
-    std::lock_guard lock(stateMutex());
-    state().projectID = projectID;
-    state().token = token;
+    state().with([&](LokaliseState& s) {
+        s.projectID = projectID;
+        s.token = token;
+    });
 }
 
 void Lokalise::swizzleMainBundle() {
     log("swizzleMainBundle");
-    {
-        std::lock_guard lock(stateMutex());
-        state().replaced = true;
-    }
+    state().with([](LokaliseState& s) { s.replaced = true; });
     BundleStrings::setMainBundleReplacement([](std::string_view key, std::string_view table) -> std::optional<std::string> {
         if (table != "Localizable") return std::nullopt;
-        std::lock_guard lock(stateMutex());
-        if (!state().replaced) return std::nullopt;
-        const auto& texts = state().current;
-        if (auto it = texts.find(key); it != texts.end()) return it->second;
-        return std::nullopt;
+        return state().with([&](const LokaliseState& s) -> std::optional<std::string> {
+            if (!s.replaced) return std::nullopt;
+            if (auto it = s.current.find(key); it != s.current.end()) return it->second;
+            return std::nullopt;
+        });
     });
 }
 
 void Lokalise::setLocalizationType(LocalizationType type) {
     log("setLocalizationType", {std::to_string(static_cast<int>(type))});
-    std::lock_guard lock(stateMutex());
-    state().type = type;
+    state().with([&](LokaliseState& s) { s.type = type; });
 }
 
 Lokalise::LocalizationType Lokalise::localizationType() const {
-    std::lock_guard lock(stateMutex());
-    return state().type;
+    return state().read(&LokaliseState::type);
 }
 
 void Lokalise::checkForUpdates(std::function<void(bool, std::optional<Error>)> completion) {
     log("checkForUpdates");
     bool updated = false;
     std::optional<Error> error;
-    {
-        std::lock_guard lock(stateMutex());
-        auto& s = state();
+    state().with([&](LokaliseState& s) {
         ++s.checks;
         if (!s.projectID || s.token.empty()) {
             error = Error(std::string(errorDomain), errorNotConfigured,
@@ -98,40 +80,34 @@ void Lokalise::checkForUpdates(std::function<void(bool, std::optional<Error>)> c
             s.current = it->second;
             updated = true;
         }
-    }
+    });
     if (!completion) return;
     DispatchQueue::global().async(
         [completion = std::move(completion), updated, error = std::move(error)] { completion(updated, error); });
 }
 
 std::optional<std::string> Lokalise::projectID() const {
-    std::lock_guard lock(stateMutex());
-    return state().projectID;
+    return state().read(&LokaliseState::projectID);
 }
 
 bool Lokalise::hasToken() const {
-    std::lock_guard lock(stateMutex());
-    return !state().token.empty();
+    return state().with([](const LokaliseState& s) { return !s.token.empty(); });
 }
 
 bool Lokalise::isMainBundleReplaced() const {
-    std::lock_guard lock(stateMutex());
-    return state().replaced;
+    return state().read(&LokaliseState::replaced);
 }
 
 int Lokalise::updateChecks() const {
-    std::lock_guard lock(stateMutex());
-    return state().checks;
+    return state().read(&LokaliseState::checks);
 }
 
 BundleStrings::Table Lokalise::currentTexts() const {
-    std::lock_guard lock(stateMutex());
-    return state().current;
+    return state().read(&LokaliseState::current);
 }
 
 void Lokalise::publish(LocalizationType type, BundleStrings::Table texts) {
-    std::lock_guard lock(stateMutex());
-    state().published[type] = std::move(texts);
+    state().with([&](LokaliseState& s) { s.published[type] = std::move(texts); });
 }
 
 }  // namespace platform::services
