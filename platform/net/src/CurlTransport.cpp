@@ -175,12 +175,14 @@ public:
     CurlTransportImpl() = default;
 
     ~CurlTransportImpl() override {
+        bool opened = false;
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            opened = wakeup_ >= 0;  // the network thread opens it, under the lock
         }
         reliefCalled_.notify_all();
-        if (wakeup_ >= 0) wake();
+        if (opened) wake();
         for (auto& thread : threads_) thread.join();
         if (multi_) {
             for (auto& [easy, t] : active_) {
