@@ -9,7 +9,9 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <expected>
 #include <utility>
 
@@ -147,22 +149,61 @@ int runCommands(const HostOptions& options, CommandInterpreter& commands) {
     return commands.runConsole(lines);
 }
 
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Makes `to` hold what `from` holds, but for the names in `skipped`: a file
+// already the same is left as it is (the start of an existing data root
+// rewrites nothing), another is replaced, and what `from` lacks goes.
+void mirrorFolder(const std::filesystem::path& from, const std::filesystem::path& to,
+                  const std::set<std::filesystem::path>& skipped) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    std::vector<fs::path> gone;
+    for (auto it = fs::recursive_directory_iterator(to, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const auto relative = it->path().lexically_relative(to);
+        if (skipped.contains(relative)) continue;
+        const auto source = fs::symlink_status(from / relative, ec);
+        if (source.type() != it->symlink_status(ec).type()) {
+            gone.push_back(it->path());
+            if (it->is_directory(ec)) it.disable_recursion_pending();
+        }
+    }
+    for (const auto& path : gone) fs::remove_all(path, ec);
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const auto relative = it->path().lexically_relative(from);
+        if (skipped.contains(relative)) continue;
+        const auto target = to / relative;
+        if (it->is_directory(ec)) {
+            fs::create_directories(target, ec);
+        } else if (!fs::exists(target, ec) || fs::file_size(target, ec) != it->file_size(ec) ||
+                   fileText(target) != fileText(it->path())) {
+            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+        }
+    }
+}
+
 // The app's bundle: the resources shipped beside the program, with the
-// backend as the app API's base URL in every developer mode. Written afresh
-// into the data root at each start.
+// backend as the app API's base URL in every developer mode. Made the same
+// as the shipped one in the data root at each start.
 bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& backend,
                       const std::vector<std::string>& infoSettings) {
     const auto bundle = dataRoot / "Quorvo.app";
     std::error_code ec;
-    std::filesystem::remove_all(bundle, ec);
-    std::filesystem::create_directories(bundle, ec);
     const auto shipped = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "Quorvo.app";
     if (!ec && std::filesystem::is_directory(shipped)) {
-        std::filesystem::copy(shipped, bundle, std::filesystem::copy_options::recursive |
-                                                   std::filesystem::copy_options::overwrite_existing, ec);
+        mirrorFolder(shipped, bundle, {"Info.json"});
+    } else {
+        std::filesystem::remove_all(bundle, ec);
+        std::filesystem::create_directories(bundle, ec);
     }
     auto info = nlohmann::json::object();
-    if (std::ifstream file(bundle / "Info.json"); file) {
+    if (std::ifstream file(shipped / "Info.json"); file) {
         auto read = nlohmann::json::parse(file, nullptr, false);
         if (read.is_object()) info = std::move(read);
     }
@@ -183,11 +224,14 @@ bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& 
     // The support site's legal pages, which the document viewer shows.
     info["Privacy Page URL"] = backend + "/privacy?app=app.quorvo.ios";
     info["Terms Page URL"] = backend + "/terms?app=app.quorvo.ios";
-    std::ofstream out(bundle / "Info.json", std::ios::trunc);
-    out << info.dump(2) << "\n";
-    if (!out) {
-        std::cerr << "quorvo: cannot write the app's bundle in " << bundle.string() << "\n";
-        return false;
+    const auto text = info.dump(2) + "\n";
+    if (fileText(bundle / "Info.json") != text) {
+        std::ofstream out(bundle / "Info.json", std::ios::trunc);
+        out << text;
+        if (!out) {
+            std::cerr << "quorvo: cannot write the app's bundle in " << bundle.string() << "\n";
+            return false;
+        }
     }
     platform::Bundle::setMainBundlePath(bundle);
     return true;
@@ -233,8 +277,11 @@ int runHost(const HostOptions& options) {
     std::unique_ptr<quorvo::sandbox::Sandbox> sandbox;
     std::string backend = options.backend;
     if (backend.empty()) {
-        sandbox = std::make_unique<quorvo::sandbox::Sandbox>(
-            quorvo::sandbox::Options{options.dataRoot / "sandbox", 0, true});
+        quorvo::sandbox::Options sandboxOptions{options.dataRoot / "sandbox", 0, true};
+        // The sandbox's world keeps the app's time: a meeting "today" and a
+        // call just made fall on the app's day, whatever the real date.
+        sandboxOptions.clock = [clock = platform::Runtime::manualClock()] { return clock->wallNow(); };
+        sandbox = std::make_unique<quorvo::sandbox::Sandbox>(std::move(sandboxOptions));
         try {
             sandbox->start();
         } catch (const std::exception& e) {

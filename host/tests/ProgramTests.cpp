@@ -182,6 +182,39 @@ TEST_F(QuorvoProgram, InfoFlagsGoIntoTheAppsBundleButNotOverTheBackend) {
     EXPECT_THAT(info.str(), Not(HasSubstr("elsewhere.example")));
 }
 
+// Each start leaves the shipped bundle in the data root: what was changed
+// there is the shipped file again, what was added goes, and the Info file
+// holds this start's flags and backend.
+TEST_F(QuorvoProgram, EachStartMakesTheAppsBundleTheShippedOneAgain) {
+    const auto bundle = dataRoot / "Quorvo.app";
+    const auto shipped = std::filesystem::path(QUORVO_PROGRAM).parent_path() / "Quorvo.app";
+    auto text = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    };
+    ASSERT_EQ(runQuorvo({"--data", dataRoot.string(), "--script", script("quit.txt", "quit\n")}).status, 0);
+    std::ofstream(bundle / "Countries.json") << "{}";
+    std::ofstream(bundle / "added.json") << "{}";
+    std::filesystem::create_directories(bundle / "added" / "inner");
+    std::filesystem::remove_all(bundle / "en.lproj");
+    const auto ran = runQuorvo({"--data", dataRoot.string(), "--info", "SettingsManager.useAdaBot=true", "--script",
+                                script("quit.txt", "quit\n")});
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    EXPECT_EQ(text(bundle / "Countries.json"), text(shipped / "Countries.json"));
+    EXPECT_FALSE(std::filesystem::exists(bundle / "added.json"));
+    EXPECT_FALSE(std::filesystem::exists(bundle / "added"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(shipped)) {
+        const auto relative = entry.path().lexically_relative(shipped);
+        EXPECT_TRUE(std::filesystem::exists(bundle / relative)) << relative;
+        if (entry.is_regular_file() && relative != "Info.json") {
+            EXPECT_EQ(text(bundle / relative), text(entry.path())) << relative;
+        }
+    }
+    EXPECT_THAT(text(bundle / "Info.json"), HasSubstr("\"SettingsManager.useAdaBot\": true"));
+}
+
 // `startup`: the phases of the start in the order they ran, the app's
 // start-up steps inside the launch, and a total that is their sum.
 TEST_F(QuorvoProgram, TheStartupCommandListsEachPhaseAndStepOfTheStart) {

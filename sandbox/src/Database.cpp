@@ -8,6 +8,8 @@ namespace quorvo::sandbox {
 
 struct Database::Impl {
     sqlite3* db = nullptr;
+    // A new file until its first transaction ends: commits do not wait for the disk.
+    bool filling = false;
 
     [[noreturn]] void fail(const char* what) const {
         throw std::runtime_error(std::string("sandbox database: ") + what + ": " + sqlite3_errmsg(db));
@@ -55,12 +57,15 @@ Database::Database(const std::filesystem::path& file) : impl_(std::make_unique<I
     // this each of the first start's few dozen commits (tables and demo data)
     // waits for its own fsync, most of the start-up time.
     //
-    // A new, empty file turns to write-ahead mode without syncing the three
-    // files of that one rollback-journal commit: until it is done the file
-    // holds nothing that could be lost.
+    // A new, empty file turns to write-ahead mode and takes its first
+    // transaction (the start's tables and demo data) without syncing: until
+    // that is done the file holds nothing that could be lost, and a first
+    // fill lost to a power cut is made again by the next start's migrations.
+    // Waiting for the disk there (the new log's header) was half the start.
+    impl_->filling = fresh;
     if (fresh) execute("PRAGMA synchronous=OFF");
     execute("PRAGMA journal_mode=WAL");
-    execute("PRAGMA synchronous=NORMAL");
+    if (!fresh) execute("PRAGMA synchronous=NORMAL");
     execute("PRAGMA foreign_keys=ON");
 }
 
@@ -127,10 +132,18 @@ void Database::transaction(const std::function<void()>& body) {
             execute("RELEASE nested");
         } else {
             execute("ROLLBACK");
+            endFirstFill();
         }
         throw;
     }
     execute(nested ? "RELEASE nested" : "COMMIT");
+    if (!nested) endFirstFill();
+}
+
+void Database::endFirstFill() {
+    if (!impl_->filling) return;
+    impl_->filling = false;
+    execute("PRAGMA synchronous=NORMAL");
 }
 
 std::string Database::text(const Value& v) {

@@ -416,6 +416,11 @@ struct Sandbox::Impl {
         acceptor->async_accept([this, &owner](beast::error_code ec, tcp::socket socket) {
             if (ec) return;  // closed
             ++accepted;
+            // A reply leaves as several TLS records (the head, then the
+            // body): with Nagle's algorithm the body would wait for the
+            // client's delayed acknowledgement of the head, some 40 ms.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             std::make_shared<Session>(std::move(socket), ssl, owner)->run();
             accept(owner);
         });
@@ -488,6 +493,10 @@ void Sandbox::stop() {
 }
 
 std::uint16_t Sandbox::port() const { return impl_->port; }
+
+std::chrono::system_clock::time_point Sandbox::now() const {
+    return options_.clock ? options_.clock() : std::chrono::system_clock::now();
+}
 
 std::string Sandbox::baseURL() const { return fmt::format("https://127.0.0.1:{}", impl_->port); }
 

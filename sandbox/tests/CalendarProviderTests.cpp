@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <regex>
 
 #include "Encoding.hpp"
@@ -199,3 +200,25 @@ TEST_F(CalendarProvider, AnEventIdWithSlashesOrDotsIsOneEscapedPathSegment) {
 }
 
 }  // namespace
+
+TEST_F(CalendarProvider, MeetingsFallOnTheDayOfTheSandboxsClock) {
+    // The host's sandbox keeps the app's virtual time, which may be days from
+    // the real date: a meeting "today" is on the app's today.
+    using namespace std::chrono;
+    const auto appTime = sys_days{2026y / March / 5} + 23h + 30min;
+    restartFreshWithClock([appTime] { return appTime; });
+    demoUser = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
+    token = appapi::createSession(*sandbox, demoUser);
+    auto linked = json::parse(link(appapi::issueCalendarServerCode(*sandbox, calendarScopes)).body);
+    const auto authId = linked["calendar_auth_id"].get<std::string>();
+    const auto calendarId = linked["calendars"][0]["id"].get<std::string>();
+    auto events = json::parse(send("GET", "/v3/calendar/" + percentEncodeComponent(authId) + "/" +
+                                              percentEncodeComponent(calendarId),
+                                   {{"token", token}})
+                                  .body)["meeting_events"];
+    std::vector<std::string> starts;
+    for (const auto& e : events) starts.push_back(e["start"].get<std::string>());
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<std::string>{"2026-03-05T09:30:00+0000", "2026-03-05T14:00:00+0000",
+                                                "2026-03-08T16:00:00+0000"}));
+}

@@ -146,3 +146,18 @@ TEST_F(SandboxPhoneLine, ADialInNumberConnectsOnlyTheSubscriberItWasGivenTo) {
     ASSERT_TRUE(stored) << stored.error();
     EXPECT_EQ(calls(demo)[0]["id"], stored->callID);
 }
+
+TEST_F(SandboxPhoneLine, ACallIsStampedWithTheSandboxsClock) {
+    using namespace std::chrono;
+    const auto appTime = sys_days{2027y / March / 5} + 23h + 30min + 7s;
+    restartFreshWithClock([appTime] { return appTime; });
+    const std::string demo(appapi::demoPhoneNumber);
+    auto id = placeCall(*sandbox, demo, "+18885550142");
+    ASSERT_TRUE(id);
+    auto stored = endCall(*sandbox, *id, 2);
+    ASSERT_TRUE(stored) << stored.error();
+    const auto list = calls(demo);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0]["id"], stored->callID);
+    EXPECT_EQ(list[0]["created"].get<std::string>().substr(0, 19), "2027-03-05T23:30:07");
+}

@@ -175,6 +175,41 @@ TEST(SandboxDatabase, ATransactionInsideAnotherIsUndoneAlone) {
     EXPECT_EQ(Database::integer(rows[1][0]), 3);
 }
 
+// A new file's first transaction (the start's tables and demo data) does not
+// wait for the disk; from its end on, commits are durable again (NORMAL),
+// and a file that already existed is durable from the start.
+TEST(SandboxDatabase, OnlyANewFilesFirstTransactionSkipsTheSync) {
+    const auto dir = test::freshTestDirectory("quorvo-sandbox-db-");
+    const auto file = dir / "state.sqlite";
+    constexpr std::int64_t off = 0, normal = 1;
+    auto synchronous = [](Database& db) { return Database::integer(db.query("PRAGMA synchronous")[0][0]); };
+    {
+        Database db(file);
+        EXPECT_EQ(synchronous(db), off);
+        db.transaction([&] {
+            db.execute("CREATE TABLE t (n INTEGER)");
+            db.transaction([&] { db.execute("INSERT INTO t VALUES (1)"); });
+            EXPECT_EQ(synchronous(db), off) << "a nested transaction does not end the first fill";
+        });
+        EXPECT_EQ(synchronous(db), normal);
+        db.transaction([&] { db.execute("INSERT INTO t VALUES (2)"); });
+        EXPECT_EQ(synchronous(db), normal);
+    }
+    {
+        Database db(file);
+        EXPECT_EQ(synchronous(db), normal);
+        EXPECT_EQ(db.query("SELECT n FROM t").size(), 2u);
+    }
+    {
+        // A first fill that fails ends it too.
+        std::filesystem::remove(file);
+        Database db(file);
+        EXPECT_THROW(db.transaction([] { throw std::runtime_error("abort"); }), std::runtime_error);
+        EXPECT_EQ(synchronous(db), normal);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(SandboxRequestLog, OneLinePerRequestWithoutTheQueryAndWithControlCharactersEscaped) {
     EXPECT_EQ(formatServedRequest({"GET", "/v3/calls?token=secret#x", 200, std::chrono::microseconds(1250)}),
               "GET /v3/calls 200 1.2 ms");

@@ -37,6 +37,16 @@ void ScratchSandboxTest::SetUp() {
     sandbox->start();
 }
 
+void ScratchSandboxTest::restartFreshWithClock(std::function<std::chrono::system_clock::time_point()> clock) {
+    sandbox.reset();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    Options options{dir, 0, seedDemoData_};
+    options.clock = std::move(clock);
+    sandbox = std::make_unique<Sandbox>(std::move(options));
+    sandbox->start();
+}
+
 void ScratchSandboxTest::TearDown() {
     sandbox.reset();
     std::error_code ignored;

@@ -7,7 +7,9 @@
 //   TEST_F(ThingService, ...) { sandbox->setSetting(...); httpsExchange(*sandbox, "GET", sandbox->baseURL() + "/x"); }
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -31,6 +33,9 @@ protected:
     explicit ScratchSandboxTest(bool seedDemoData = true) : seedDemoData_(seedDemoData) {}
     void SetUp() override;
     void TearDown() override;
+    /// Replaces the sandbox with a fresh one (its folder emptied) whose world
+    /// has `clock` as its time.
+    void restartFreshWithClock(std::function<std::chrono::system_clock::time_point()> clock);
 
     std::filesystem::path dir;
     std::unique_ptr<Sandbox> sandbox;

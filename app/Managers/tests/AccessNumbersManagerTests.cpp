@@ -291,3 +291,26 @@ TEST_F(AccessNumbersManagerTest, CallingDialsTheChoiceAndReportsItOnlyWhenSometh
 
 }  // namespace
 }  // namespace quorvo::managers
+
+namespace quorvo::managers {
+namespace {
+
+// What a host script that only shows the list leaves behind: the shared
+// manager's first refresh still out, its reply not delivered and its
+// time-out armed, when the app is torn down. Everything it made goes with
+// it (a sanitizer build's leak check at exit reports what does not).
+TEST(AccessNumbersManagerLifetime, ARefreshStillOutWhenTheWorldEndsLeavesNothingBehind) {
+    std::weak_ptr<AccessNumbersManager> made;
+    {
+        platform::test::World world;
+        test::writeMainBundle(world, R"({"App Name Short":"Quorvo","API URL":"https://api.test/fake"})");
+        world.updateProfile([](platform::DeviceProfile& p) { p.networkStatus = platform::NetworkPathStatus::unsatisfied; });
+        auto manager = AccessNumbersManager::shared();
+        ASSERT_TRUE(manager->isRefreshing) << "the failure waits to be delivered";
+        made = manager;
+    }
+    EXPECT_TRUE(made.expired());
+}
+
+}  // namespace
+}  // namespace quorvo::managers

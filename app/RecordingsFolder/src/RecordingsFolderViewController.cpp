@@ -133,8 +133,9 @@ void RecordingsFolderViewController::refreshCategory() {
 
 void RecordingsFolderViewController::setupLayout() {
     auto& root = *view();
+    // Every view added here is placed by `anchor` or `centerInView`, which
+    // turn its autoresizing constraints off.
     auto add = [&root](auto made) {
-        made->setTranslatesAutoresizingMaskIntoConstraints(false);
         root.addSubview(made);
         return made;
     };
@@ -182,7 +183,6 @@ void RecordingsFolderViewController::setupLayout() {
     addRecordingViewConstraint->setActive(true);
 
     addRecordingButton = std::make_shared<pui::Button>();
-    addRecordingButton->setTranslatesAutoresizingMaskIntoConstraints(false);
     addRecordingView->addSubview(addRecordingButton);
     addRecordingButton->setTitle(std::string());
     addRecordingButton->titleLabel().setLineBreakMode(pui::LineBreakMode::byWordWrapping);
@@ -211,7 +211,6 @@ void RecordingsFolderViewController::setupLayout() {
                                  .height = 50});
 
     addRecordingLabel = std::make_shared<pui::Label>();
-    addRecordingLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
     addRecordingView->addSubview(addRecordingLabel);
     addRecordingLabel->setFont(pui::Font::named("SFProDisplay-Regular", 18).value_or(pui::Font::systemFont(18)));
     addRecordingLabel->setTextColor(pui::Color::white());

@@ -1,7 +1,5 @@
 #include "QuorvoRecordingsList/RecordingRowActions.hpp"
 
-#include <algorithm>
-
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoPlayer/AudioPlayerManager.hpp"

@@ -53,7 +53,11 @@ void AccountManager::start() {
         auto self = weak.lock();
         if (!self) return;
         auto owner = self->root_.lock();
-        // Whose session this is stays unknown until its account arrives.
+        // Whose session this is stays unknown until its account arrives: a
+        // record kept from a session this one replaced is another user's, and
+        // the next launch would otherwise take it for this session's.
+        self->info.reset();
+        deleteStoredInfo();
         if (owner && owner->recordings) owner->recordings->setLocalOwner(std::nullopt);
         if (!owner || !owner->currentSession()) return;
         self->refresh(

@@ -121,11 +121,9 @@ void Request::startTimeoutTimer(std::function<void()> callback) {
 void Request::timerFired() {
     auto keepAlive = shared_from_this();
     wasCancelled = true;
-    if (task) {
-        auto running = std::move(task);
-        task.reset();
-        running->cancel();
-    }
+    auto running = task.lock();
+    task.reset();
+    if (running) running->cancel();
     if (auto callback = onTimeout) callback();
     disarmTimeout();
 }

@@ -52,7 +52,12 @@ std::shared_ptr<const SessionObject> RequestManager::currentSession() const {
 
 void RequestManager::send(const std::shared_ptr<Request>& request) {
     std::weak_ptr<RequestManager> weakSelf = weak_from_this();
-    request->startTimeoutTimer([weakSelf, request] {
+    // The request owns its time-out callback: the callback refers to it
+    // weakly (the timer keeps it alive while the callback runs).
+    std::weak_ptr<Request> weakRequest = request;
+    request->startTimeoutTimer([weakSelf, weakRequest] {
+        auto request = weakRequest.lock();
+        if (!request) return;
         if (auto self = weakSelf.lock()) self->dequeue(request);
         if (request->onFailure) request->onFailure(makeError(0, std::string(timedOutMessage)), true);
     });

@@ -72,7 +72,7 @@ TEST_F(RequestManagerTest, SendsMethodBodyAndHeadersAsTheRequestSays) {
     EXPECT_EQ(s.value("app_platform"), "ios");
     EXPECT_EQ(s.value("Can-Consent"), "1");
     EXPECT_FALSE(s.value("Content-Type")) << "no content type is ever added";
-    EXPECT_FALSE(r->task) << "the finished request lets its task go";
+    EXPECT_FALSE(r->task.lock()) << "the finished request lets its task go";
 }
 
 TEST_F(RequestManagerTest, TheTokenIsAttachedTheWayTheAPIVersionSays) {
@@ -216,7 +216,7 @@ TEST_F(RequestManagerTest, ARequestThatTimesOutFailsWithTheFlagAndIgnoresTheLate
     EXPECT_EQ(outcome.error->domain(), "QuorvoSDK.RequestManager");
     EXPECT_TRUE(outcome.timedOut);
     EXPECT_TRUE(r->wasCancelled);
-    EXPECT_FALSE(r->task);
+    EXPECT_FALSE(r->task.lock());
     world.advance(60s);
     EXPECT_EQ(outcome.calls(), 1) << "the late reply calls nothing";
     EXPECT_TRUE(root->session) << "and is not inspected";
@@ -407,3 +407,43 @@ TEST_F(RequestManagerTest, HeaderValuesWithLineBreaksOrNULStayOutOfTheRequest) {
     EXPECT_EQ(sent().value("X-Fine"), "1");
     EXPECT_TRUE(sent().hasValidHeaderFields());
 }
+
+namespace {
+
+// The app torn down (a test's world ending, the fuzz harness's script done)
+// while a request is out and its time-out armed: nothing refers to the
+// request any more, so it goes, with its task, its timer and its callbacks.
+TEST(RequestManagerLifetime, ARequestStillOutWhenItsWorldEndsIsFreedWithItsTaskAndTimer) {
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "no network: the failure waits on the delegate queue" : "the reply is 45 s away");
+        std::weak_ptr<Request> sent;
+        std::weak_ptr<platform::net::URLSessionDataTask> task;
+        std::weak_ptr<platform::Timer> timer;
+        int calls = 0;
+        {
+            platform::test::World world;
+            auto transport = std::make_shared<platform::net::InProcessTransport>();
+            platform::net::setTransport(transport);
+            transport->route("GET", "/v3/slow", StubResponse{200, {}, "{}", 45s});
+            if (offline) {
+                world.updateProfile([](platform::DeviceProfile& p) { p.networkStatus = platform::NetworkPathStatus::unsatisfied; });
+            }
+            auto root = TestRoot::make("https://api.test");
+            auto r = Request::make(*platform::URL::make("https://api.test/v3/slow"), Request::Method::Get);
+            r->onSuccess = [&calls](int, const platform::Data&) { ++calls; };
+            r->onFailure = [&calls](const platform::Error&, bool) { ++calls; };
+            root->manager->send(r);
+            sent = r;
+            task = r->task;
+            timer = r->timerTimeout;
+            ASSERT_FALSE(task.expired());
+            ASSERT_FALSE(timer.expired());
+        }
+        EXPECT_TRUE(sent.expired());
+        EXPECT_TRUE(task.expired());
+        EXPECT_TRUE(timer.expired());
+        EXPECT_EQ(calls, 0) << "a reply that was never delivered calls nothing";
+    }
+}
+
+}  // namespace

@@ -38,7 +38,7 @@ TEST_F(RequestTest, APlainRequestHasTheDefaultsAndOnlyTheCommonHeaders) {
     EXPECT_EQ(request->method, Request::Method::Get);
     EXPECT_EQ(request->url->absoluteString(), "https://api.test/v3/banner");
     EXPECT_EQ(request->headers, Request::defaultHeaders());
-    EXPECT_FALSE(request->task);
+    EXPECT_FALSE(request->task.lock());
     EXPECT_FALSE(request->timerTimeout);
 }
 

@@ -272,6 +272,31 @@ TEST_F(SessionAccountTest, TheAccountStoreTellsWhoseMemosAreSeen) {
     drain();  // the configuration refresh that logout starts
 }
 
+// A session adopted over another user's takes nothing of theirs: while its
+// own account cannot be read, the next launch sees nobody's memos rather
+// than the previous user's.
+TEST_F(SessionAccountTest, ASessionAdoptedOverAnotherDoesNotInheritItsStoredAccount) {
+    auto root = QuorvoSDK::make();
+    auto manager = AccountManager::make(root);
+    signIn(*root);
+    ASSERT_TRUE(pumpUntil([&] { return manager->info != nullptr; }));
+    ASSERT_TRUE(manager->info->id);
+    ASSERT_NE(AccountManager::loadStoredInfo(), nullptr);
+
+    stub("GET", "/v3/account", 500, "{}");
+    useFake(*root);
+    root->session->current = std::make_shared<SessionObject>("someone-else");
+    root->sessionDidCreate();
+    drain();
+    ASSERT_NE(root->currentSession(), nullptr);
+    EXPECT_EQ(root->recordings->localOwner(), std::nullopt);
+    EXPECT_EQ(AccountManager::loadStoredInfo(), nullptr);
+
+    manager = AccountManager::make(root);  // the next launch
+    EXPECT_EQ(root->recordings->localOwner(), std::nullopt);
+    drain();
+}
+
 TEST_F(SessionAccountTest, AnAccountRefusalSignsOutAndALateReplyIsNotApplied) {
     auto root = QuorvoSDK::make();
     signIn(*root);

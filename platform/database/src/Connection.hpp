@@ -15,6 +15,9 @@ struct Connection {
     sqlite3* handle = nullptr;
     std::string path;
     std::unordered_map<std::string, sqlite3_stmt*> statements;
+    /// A new write-ahead file whose first access has not ended: its commits
+    /// do not wait for the disk (synchronous OFF) until then.
+    bool fillingNewFile = false;
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -28,6 +31,9 @@ struct Connection {
     /// over its own rows).
     sqlite3_stmt* prepareUncached(std::string_view sql);
     DatabaseError error(int code, std::string_view sql) const;
+    /// Ends a new file's first fill: from now on commits are as durable as
+    /// write-ahead mode makes them (synchronous NORMAL).
+    void endFirstFill() noexcept;
 
 private:
     /// Prepares exactly one statement; trailing SQL is refused.

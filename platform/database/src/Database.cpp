@@ -14,6 +14,12 @@ Connection::~Connection() {
     if (handle) sqlite3_close_v2(handle);
 }
 
+void Connection::endFirstFill() noexcept {
+    if (!fillingNewFile) return;
+    fillingNewFile = false;
+    sqlite3_exec(handle, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+}
+
 DatabaseError Connection::error(int code, std::string_view sql) const {
     std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code);
     int extended = handle ? sqlite3_extended_errcode(handle) : code;

@@ -70,7 +70,15 @@ DatabaseQueue::DatabaseQueue(const std::filesystem::path& path, Configuration co
         // In write-ahead mode a commit is not flushed to disk by itself: the
         // log is, at each checkpoint. A crash of the program loses nothing;
         // a power loss may lose the last commits but never corrupts the file.
-        db.execute(chosen == std::string_view("WAL") ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
+        // A new file's first write (it starts the log) does not flush the new
+        // log and its folder either: nothing before it can be lost, and the
+        // log is flushed whole before its first checkpoint.
+        const bool wal = chosen == std::string_view("WAL");
+        if (wal && fresh) {
+            connection_->fillingNewFile = true;
+        } else {
+            db.execute(wal ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
+        }
     }
 }
 
@@ -85,6 +93,11 @@ void DatabaseQueue::perform(Access access, const std::function<void(Database&)>&
         fatalError("Database methods are not reentrant.");
     }
     Ownership ownership(mutex_, owner_);
+    // However a new file's first access ends, later commits are durable.
+    struct EndFill {
+        detail::Connection& connection;
+        ~EndFill() { connection.endFirstFill(); }
+    } endFill{*connection_};
     Database db(*connection_);
     switch (access) {
         case Access::plain: body(db); return;

@@ -49,6 +49,27 @@ TEST_F(DatabaseQueueTest, OpensInWalModeAndRoundTripsEveryStorageClass) {
     EXPECT_FALSE(rows[1].hasColumn("missing"));
 }
 
+// A new file's first access (the start's migration) does not wait for the
+// disk; every later one, and any on a file that existed, is durable as
+// write-ahead mode makes it (NORMAL), however that first access ended.
+TEST_F(DatabaseQueueTest, OnlyANewFilesFirstAccessSkipsTheSync) {
+    constexpr std::int64_t off = 0, normal = 1;
+    auto synchronous = [](Database& db) { return db.fetchOne("PRAGMA synchronous")->integer("synchronous"); };
+    {
+        DatabaseQueue q = open();
+        EXPECT_EQ(q.write([&](Database& db) {
+            createItems(db);
+            return synchronous(db);
+        }), off);
+        EXPECT_EQ(q.inDatabase(synchronous), normal);
+    }
+    EXPECT_EQ(open().inDatabase(synchronous), normal);
+
+    DatabaseQueue failed(file("failed.sqlite"));
+    EXPECT_THROW(failed.write([](Database& db) { db.execute("NOT SQL"); }), DatabaseError);
+    EXPECT_EQ(failed.inDatabase(synchronous), normal);
+}
+
 TEST_F(DatabaseQueueTest, TypedReadsRefuseNullWrongKindsAndMissingColumns) {
     DatabaseQueue q = open();
     auto row = q.inDatabase([](Database& db) { return *db.fetchOne("SELECT NULL AS a, 'x' AS b, 2.5 AS c"); });

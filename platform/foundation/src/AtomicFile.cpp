@@ -38,10 +38,14 @@ public:
         return *flusher;
     }
 
-    // Takes `fd` (closed once flushed) and the directory holding it.
+    // Takes `fd` (closed once flushed; none when negative) and the directory
+    // holding it.
     void add(int fd, std::string directory) {
+        // A forked child never takes the lock: another thread of the parent
+        // may have held it at the fork, and the child's copy stays held.
+        if (owner_ != ::getpid()) return flushNow(fd, directory);
         std::unique_lock lock(mutex_);
-        if (stopping_ || owner_ != ::getpid()) {
+        if (stopping_) {
             lock.unlock();
             flushNow(fd, directory);
             return;
@@ -50,6 +54,13 @@ public:
         // A backlog (a disk far slower than the writers) is not allowed to
         // grow: the writer then waits for the flushes as it always did.
         idle_.wait(lock, [&] { return files_.size() < kMaxQueued; });
+        if (stopping_) {
+            // The program began to end while this writer waited: the thread
+            // may already have flushed its last batch and stopped.
+            lock.unlock();
+            flushNow(fd, directory);
+            return;
+        }
         files_.push_back(fd);
         directories_.insert(std::move(directory));
         ++queued_;
@@ -57,8 +68,8 @@ public:
     }
 
     void flushAll() {
+        if (owner_ != ::getpid()) return;  // a child flushes as it writes
         std::unique_lock lock(mutex_);
-        if (owner_ != ::getpid()) return;
         const auto target = queued_;
         idle_.wait(lock, [&] { return flushed_ >= target; });
     }
@@ -80,9 +91,9 @@ private:
     }
 
     void stop() {
+        if (owner_ != ::getpid()) return;  // a child's copy has no thread
         {
             std::lock_guard lock(mutex_);
-            if (owner_ != ::getpid()) return;  // a child's copy has no thread
             stopping_ = true;
         }
         wake_.notify_one();
@@ -102,6 +113,7 @@ private:
             idle_.notify_all();
             lock.unlock();
             for (int fd : files) {
+                if (fd < 0) continue;  // a directory alone
                 ::fsync(fd);
                 ::close(fd);
             }
@@ -158,16 +170,31 @@ std::error_code replaceFile(const std::filesystem::path& path, std::span<const s
     // Nobody else knows the file yet: the lock is taken at once.
     if (locked && ::flock(fd, LOCK_EX) != 0) return fail(lastError());
     if (auto ec = writeAll(fd, bytes.data(), bytes.size())) return fail(ec);
+    // Contents that replace others reach the disk before they take the name:
+    // renamed first, a power loss before the flush could leave an empty file
+    // where the old contents were. A new file has nothing to lose, so its
+    // flush is the flusher's.
+    struct stat existing {};
+    const bool replacing = ::stat(path.c_str(), &existing) == 0 && existing.st_size > 0;
+    if (replacing && ::fdatasync(fd) != 0) return fail(lastError());
     if (::rename(pattern.c_str(), path.c_str()) != 0) return fail(lastError());
-    // The flush to disk is the flusher's. A locked file's flusher gets a
-    // descriptor of its own open file (a duplicate would share the lock and
-    // hold it until flushed), opened through this one.
-    const int flushFd =
-        locked ? ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC) : fd;
-    if (flushFd >= 0) {
+    // A locked file's flusher gets a descriptor of its own open file (a
+    // duplicate would share the lock and hold it until flushed), opened
+    // through this one.
+    const int flushFd = replacing ? -1
+                        : locked  ? ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC)
+                                  : fd;
+    if (replacing) {
+        // Only the new name in its directory is left to flush.
+        if (!locked) ::close(fd);
+        DiskFlusher::shared().add(-1, directory.string());
+    } else if (flushFd >= 0) {
         DiskFlusher::shared().add(flushFd, directory.string());
     } else {
+        // No descriptor of its own: the file is flushed here, the new name
+        // in its directory by the flusher as usual.
         ::fsync(fd);
+        DiskFlusher::shared().add(-1, directory.string());
     }
     if (locked) *locked = fd;
     return {};

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "FileAttributeStore.hpp"
 #include "platform/core/DeviceProfile.hpp"
@@ -140,6 +146,62 @@ TEST_P(FileManagerTest, FilesAreCreatedReadableByTheUserOnly) {
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
             << name;
     }
+}
+
+// A process forked without exec replaces files and flushes them itself,
+// whatever the parent's flusher was doing at the fork: its lock may have been
+// held then, and the child's copy of it is never let go. Writers keep the
+// parent's flusher busy while children are forked; a child that does not end
+// is stuck (the bound is a watchdog, generous for a few file writes).
+TEST(AtomicFile, AForkedChildReplacesAndFlushesWhateverTheParentsFlusherWasDoing) {
+    platform::test::World world;
+    // In memory where the system has it: the flushes then cost nothing, and
+    // the flusher takes its lock far more often.
+    std::string pattern = fs::is_directory("/dev/shm") ? "/dev/shm/quorvo-forks-XXXXXX"
+                                                        : (world.containerRoot() / "forks-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    const fs::path written[] = {folder / "a", folder / "b"};
+    const fs::path childFile = folder / "child";
+    ASSERT_FALSE(writeFileAtomically(childFile, "parent"));  // the parent's flusher runs
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (const auto& path : written) {
+        writers.emplace_back([&stop, &path] {
+            while (!stop.load()) (void)writeFileAtomically(path, "parent");
+        });
+    }
+    int stuck = 0, failed = 0, round = 0;
+    for (; round < 100 && stuck == 0; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool ok = !writeFileAtomically(childFile, "child");
+            flushReplacedFiles();
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        for (int waited = 0; waited < 30'000 && ended == 0; ++waited) {
+            ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == 0) ::usleep(1'000);
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ++stuck;
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++failed;
+        }
+    }
+    stop = true;
+    for (auto& writer : writers) writer.join();
+    EXPECT_EQ(stuck, 0) << "child " << round << " never ended";
+    EXPECT_EQ(failed, 0);
+    std::ifstream in(childFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "child");
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 TEST_P(FileManagerTest, AppGroupsOnlyWhenTheDeviceProfileListsThem) {

@@ -12,6 +12,10 @@
 // while the job runs, a relief thread (kept waiting for that) takes over the
 // epoll loop, and the first thread waits in its place once done.
 //
+// libcurl itself is opened by the network thread when the first transfer
+// starts: the transfers started meanwhile wait for it there, and their
+// callers do not wait for the loader.
+//
 // Connections stay open between requests, as the platform's session keeps
 // them: the multi handle's connection cache holds up to kMaxCachedConnections
 // idle connections (a few per host), and a finished transfer's easy handle is
@@ -171,12 +175,14 @@ public:
     CurlTransportImpl() = default;
 
     ~CurlTransportImpl() override {
+        bool opened = false;
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            opened = wakeup_ >= 0;  // the network thread opens it, under the lock
         }
         reliefCalled_.notify_all();
-        if (wakeup_ >= 0) wake();
+        if (opened) wake();
         for (auto& thread : threads_) thread.join();
         if (multi_) {
             for (auto& [easy, t] : active_) {
@@ -202,7 +208,19 @@ public:
         bool wakeNetwork = false;
         {
             std::lock_guard lock(mutex_);
-            std::optional<Error> failure = readyLocked();
+            std::optional<Error> failure = check(*transfer);
+            if (!failure && !multi_ && !loadFailure_) {
+                // The first transfers wait for libcurl, loaded by the network
+                // thread: the caller goes on meanwhile (its loader's work is
+                // tens of ms, some thirty libraries).
+                pending_.push_back(transfer);
+                if (!loading_) {
+                    loading_ = true;
+                    threads_.emplace_back([this] { loadThenLoop(); });
+                }
+                return std::make_shared<CurlCall>(weak_from_this(), transfer);
+            }
+            if (!failure) failure = loadFailure_;
             if (!failure) failure = setUp(*transfer);
             if (failure) {
                 finished.emplace_back(transfer, TransportResult::failure(std::move(*failure)));
@@ -229,6 +247,7 @@ public:
     void cancel(const std::shared_ptr<Transfer>& transfer) {
         transfer->cancelled = true;
         std::lock_guard lock(mutex_);
+        std::erase(pending_, transfer);
         if (transfer->easy && active_.erase(transfer->easy)) {
             curl_->curl_multi_remove_handle(multi_, transfer->easy);
             recycle(transfer->easy);
@@ -240,12 +259,41 @@ private:
     using Clock = std::chrono::steady_clock;
     using Finished = std::vector<std::pair<std::shared_ptr<Transfer>, TransportResult>>;
 
-    /// Loads libcurl and starts the network thread on first use.
-    std::optional<Error> readyLocked() {
-        if (multi_) return std::nullopt;
+    /// The network thread's start: loads libcurl (outside the lock), starts
+    /// the transfers that waited for it, then runs the epoll loop. When
+    /// libcurl cannot be used they fail, as does every later transfer.
+    void loadThenLoop() {
         const char* why = "libcurl cannot be loaded";
-        curl_ = detail::curlLibrary(&why);
-        if (!curl_) return makeURLError(URLErrorCode::unknown, "", why);
+        const auto* curl = detail::curlLibrary(&why);
+        Finished finished;
+        std::unique_lock lock(mutex_);
+        loading_ = false;
+        if (stopping_) return;
+        auto pending = std::move(pending_);
+        pending_.clear();
+        loadFailure_ = curl ? openLocked(curl) : makeURLError(URLErrorCode::unknown, "", why);
+        for (auto& transfer : pending) {
+            auto failure = loadFailure_ ? loadFailure_ : setUp(*transfer);
+            if (failure) {
+                finished.emplace_back(transfer, TransportResult::failure(std::move(*failure)));
+            } else {
+                active_[transfer->easy] = transfer;
+                curl_->curl_multi_add_handle(multi_, transfer->easy);
+            }
+        }
+        if (!loadFailure_) {
+            driveLocked(CURL_SOCKET_TIMEOUT, 0, finished);
+            releaseRetiredLocked();
+            owned_ = true;  // by this thread, from here on
+        }
+        lock.unlock();
+        for (auto& [t, result] : finished) report(*t, std::move(result));
+        if (!loadFailure_) loop(true);
+    }
+
+    /// Makes the multi handle and the descriptors the loop waits on.
+    std::optional<Error> openLocked(const detail::CurlLibrary* curl) {
+        curl_ = curl;
         epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
         wakeup_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (epoll_ < 0 || wakeup_ < 0) return makeURLError(URLErrorCode::unknown, "", "no event descriptors left");
@@ -261,8 +309,6 @@ private:
         curl_->curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, onTimer);
         curl_->curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
         multi_ = multi;
-        owned_ = true;  // by the thread started here
-        threads_.emplace_back([this] { loop(true); });
         return std::nullopt;
     }
 
@@ -440,7 +486,8 @@ private:
         }
     }
 
-    std::optional<Error> setUp(Transfer& t) {
+    /// What refuses a request before any byte leaves (libcurl not needed).
+    static std::optional<Error> check(const Transfer& t) {
         const URLRequest& r = t.request.request;
         if (!r.url()) return makeURLError(URLErrorCode::badURL);
         const auto scheme = r.url()->scheme().value_or("");
@@ -462,6 +509,12 @@ private:
         // and curl would cut a value at a NUL.
         if (!r.hasValidHeaderFields())
             return makeURLError(URLErrorCode::badURL, r.url()->absoluteString(), "invalid header field");
+        return std::nullopt;
+    }
+
+    /// Gives the checked transfer an easy handle set up for its request.
+    std::optional<Error> setUp(Transfer& t) {
+        const URLRequest& r = t.request.request;
         t.url = r.url()->absoluteString();
         if (t.request.downloadTo) {
             t.file = std::fopen(t.request.downloadTo->c_str(), "wb");
@@ -578,6 +631,10 @@ private:
     Clock::time_point waitingUntil_ = Clock::time_point::min();
     std::unordered_set<curl_socket_t> watched_;
     std::map<CURL*, std::shared_ptr<Transfer>> active_;
+    // Transfers started while libcurl loads, and why it cannot be used.
+    std::vector<std::shared_ptr<Transfer>> pending_;
+    bool loading_ = false;
+    std::optional<Error> loadFailure_;
     std::vector<CURL*> spare_;
     std::vector<CURL*> retired_;  // finished, still on the multi handle
 };

@@ -230,6 +230,49 @@ TEST_F(CurlAgainstSandbox, TransfersFromSeveralThreadsAndCancelledOnesEachEndOnc
     EXPECT_EQ(slowCalls, 0);
 }
 
+// A new transport opens libcurl on its network thread: transfers started
+// meanwhile wait there and each ends once, one cancelled while waiting never
+// does, a refused one is still refused on the caller's thread inside start(),
+// and a transport that goes while they wait takes them along.
+TEST_F(CurlAgainstSandbox, TransfersStartedBeforeLibcurlIsOpenEachEndOnce) {
+    setTrustedCAFile(sandbox->caFile());
+    auto request = [](const std::string& url) {
+        TransportRequest r;
+        r.request = URLRequest(URL::make(url));
+        return r;
+    };
+    auto transport = makeCurlTransport();
+    constexpr int kFirst = 6;
+    std::promise<void> allDone;
+    std::atomic<int> calls{0}, succeeded{0}, cancelledCalls{0};
+    for (int i = 0; i < kFirst; ++i) {
+        transport->start(request(sandbox->baseURL() + "/echo"), [&](TransportResult result) {
+            if (!result.error && result.response->statusCode() == 200) ++succeeded;
+            if (++calls == kFirst) allDone.set_value();
+        });
+        if (i == 1) {
+            transport->start(request(sandbox->baseURL() + "/echo"), [&](TransportResult) { ++cancelledCalls; })
+                ->cancel();
+        }
+    }
+    bool refusedInside = false;
+    transport->start(request("ftp://127.0.0.1/x"), [&](TransportResult result) {
+        refusedInside = result.error && result.error->code() == URLErrorCode::unsupportedURL;
+    });
+    EXPECT_TRUE(refusedInside);
+    ASSERT_EQ(allDone.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(succeeded, kFirst);
+    transport.reset();
+    EXPECT_EQ(calls, kFirst);
+    EXPECT_EQ(cancelledCalls, 0);
+
+    std::atomic<int> lateCalls{0};
+    auto going = makeCurlTransport();
+    going->start(request(sandbox->baseURL() + "/echo"), [&](TransportResult) { ++lateCalls; });
+    going.reset();
+    EXPECT_LE(lateCalls, 1);
+}
+
 // Back-to-back requests on loopback: a reply often arrives while curl is
 // still sending on the caller's thread. Wherever it was read, each
 // completion runs once, in the pool's context and off the caller's thread.

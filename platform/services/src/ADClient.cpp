@@ -1,11 +1,10 @@
 #include "platform/services/ADClient.hpp"
 
 #include <deque>
-#include <mutex>
 #include <string>
 
 #include "platform/concurrency/DispatchQueue.hpp"
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableState.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
 namespace platform::services {
@@ -16,19 +15,8 @@ struct ADClientState {
     int requests = 0;
 };
 
-std::mutex& adClientMutex() {
-    static std::mutex m;
-    return m;
-}
-
-ADClientState& adClientState() {
-    static ADClientState s = [] {
-        registerResetHook("platform.services.ADClient", [] {
-            std::lock_guard lock(adClientMutex());
-            adClientState() = ADClientState{};
-        });
-        return ADClientState{};
-    }();
+ResettableState<ADClientState>& adClientState() {
+    static ResettableState<ADClientState> s("platform.services.ADClient");
     return s;
 }
 
@@ -46,15 +34,13 @@ PropertyList::Dictionary ADClient::organicDetails() {
 void ADClient::requestAttributionDetails(Handler handler) {
     SDKCallLog::record("ADClient", "requestAttributionDetails");
     Answer answer = Answer::details(organicDetails());
-    {
-        std::lock_guard lock(adClientMutex());
-        auto& s = adClientState();
+    adClientState().with([&](ADClientState& s) {
         ++s.requests;
         if (!s.answers.empty()) {
             answer = s.answers.front();
             if (s.answers.size() > 1) s.answers.pop_front();
         }
-    }
+    });
     DispatchQueue::global().async([handler = std::move(handler), answer = std::move(answer)] {
         if (!handler) return;
         if (const auto* code = std::get_if<long>(&answer.value)) {
@@ -66,13 +52,11 @@ void ADClient::requestAttributionDetails(Handler handler) {
 }
 
 void ADClient::scriptAnswers(std::vector<Answer> answers) {
-    std::lock_guard lock(adClientMutex());
-    adClientState().answers.assign(answers.begin(), answers.end());
+    adClientState().with([&](ADClientState& s) { s.answers.assign(answers.begin(), answers.end()); });
 }
 
 int ADClient::requests() {
-    std::lock_guard lock(adClientMutex());
-    return adClientState().requests;
+    return adClientState().read(&ADClientState::requests);
 }
 
 }  // namespace platform::services

@@ -1,9 +1,7 @@
 #include "platform/services/Adjust.hpp"
 
-#include <mutex>
-
 #include "platform/concurrency/DispatchQueue.hpp"
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableState.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
@@ -19,39 +17,26 @@ struct AdjustState {
     std::optional<Data> deviceToken;
 };
 
-std::mutex& adjustMutex() {
-    static std::mutex m;
-    return m;
-}
-
-AdjustState& adjustState() {
-    static AdjustState s = [] {
-        registerResetHook("platform.services.adjust", [] {
-            std::lock_guard lock(adjustMutex());
-            adjustState() = AdjustState{};
-        });
-        return AdjustState{};
-    }();
+ResettableState<AdjustState>& adjustState() {
+    static ResettableState<AdjustState> s("platform.services.adjust");
     return s;
 }
 
 }  // namespace
 
 void Adjust::addSessionCallbackParameter(const std::string& key, const std::string& value) {
-    std::lock_guard lock(adjustMutex());
-    auto& s = adjustState();
-    s.calls.push_back({"addSessionCallbackParameter", {key, value}});
-    s.sessionCallbackParameters.insert_or_assign(key, value);
+    adjustState().with([&](AdjustState& s) {
+        s.calls.push_back({"addSessionCallbackParameter", {key, value}});
+        s.sessionCallbackParameters.insert_or_assign(key, value);
+    });
 }
 
 std::map<std::string, std::string> Adjust::sessionCallbackParameters() {
-    std::lock_guard lock(adjustMutex());
-    return adjustState().sessionCallbackParameters;
+    return adjustState().read(&AdjustState::sessionCallbackParameters);
 }
 
 std::vector<Adjust::Call> Adjust::calls() {
-    std::lock_guard lock(adjustMutex());
-    return adjustState().calls;
+    return adjustState().read(&AdjustState::calls);
 }
 
 std::shared_ptr<ADJConfig> ADJConfig::configWithAppToken(const std::string& appToken, std::string_view environment) {
@@ -65,37 +50,36 @@ void Adjust::appDidLaunch(std::shared_ptr<ADJConfig> config) {
     const std::string environment = config ? config->environment : std::string();
     SDKCallLog::record("Adjust", "appDidLaunch",
                        {SDKCallLog::describe(PropertyList(token)), SDKCallLog::describe(PropertyList(environment))});
-    std::lock_guard lock(adjustMutex());
-    auto& s = adjustState();
-    s.calls.push_back({"appDidLaunch", {token, environment}});
-    if (!config || s.instance) return;
-    auto activity = std::make_shared<ADJActivityState>();
-    activity->uuid = UUID().uuidString();
-    activity->sessionCount = 1;
-    s.instance = Instance{std::move(config), std::move(activity)};
+    adjustState().with([&](AdjustState& s) {
+        s.calls.push_back({"appDidLaunch", {token, environment}});
+        if (!config || s.instance) return;
+        auto activity = std::make_shared<ADJActivityState>();
+        activity->uuid = UUID().uuidString();
+        activity->sessionCount = 1;
+        s.instance = Instance{std::move(config), std::move(activity)};
+    });
 }
 
 void Adjust::setDeviceToken(const Data& deviceToken) {
     SDKCallLog::record("Adjust", "setDeviceToken", {SDKCallLog::describe(PropertyList(deviceToken.hexString()))});
-    std::lock_guard lock(adjustMutex());
-    auto& s = adjustState();
-    s.calls.push_back({"setDeviceToken", {deviceToken.hexString()}});
-    s.deviceToken = deviceToken;
+    adjustState().with([&](AdjustState& s) {
+        s.calls.push_back({"setDeviceToken", {deviceToken.hexString()}});
+        s.deviceToken = deviceToken;
+    });
 }
 
 std::optional<Data> Adjust::deviceToken() {
-    std::lock_guard lock(adjustMutex());
-    return adjustState().deviceToken;
+    return adjustState().read(&AdjustState::deviceToken);
 }
 
 std::optional<Adjust::Instance> Adjust::runningInstance() {
-    std::lock_guard lock(adjustMutex());
-    return adjustState().instance;
+    return adjustState().read(&AdjustState::instance);
 }
 
 void Adjust::setActivityState(std::shared_ptr<const ADJActivityState> activityState) {
-    std::lock_guard lock(adjustMutex());
-    if (auto& instance = adjustState().instance) instance->activityState = std::move(activityState);
+    adjustState().with([&](AdjustState& s) {
+        if (auto& instance = s.instance) instance->activityState = std::move(activityState);
+    });
 }
 
 std::shared_ptr<ADJEvent> ADJEvent::eventWithEventToken(const std::string& eventToken) {
@@ -104,18 +88,15 @@ std::shared_ptr<ADJEvent> ADJEvent::eventWithEventToken(const std::string& event
 }
 
 std::shared_ptr<const ADJAttribution> Adjust::attribution() {
-    std::lock_guard lock(adjustMutex());
-    return adjustState().attribution;
+    return adjustState().read(&AdjustState::attribution);
 }
 
 void Adjust::setAttribution(std::shared_ptr<const ADJAttribution> attribution) {
     std::weak_ptr<AdjustDelegate> delegate;
-    {
-        std::lock_guard lock(adjustMutex());
-        auto& s = adjustState();
+    adjustState().with([&](AdjustState& s) {
         s.attribution = attribution;
         if (s.instance && s.instance->config) delegate = s.instance->config->delegate;
-    }
+    });
     // The running SDK tells its delegate on the main queue.
     if (!attribution) return;
     DispatchQueue::main().async([delegate, attribution] {
@@ -127,15 +108,14 @@ void Adjust::trackEvent(const ADJEvent& event) {
     PropertyList::Dictionary parameters(event.callbackParameters().begin(), event.callbackParameters().end());
     SDKCallLog::record("Adjust", "trackEvent",
                        {SDKCallLog::describe(PropertyList(event.eventToken())), SDKCallLog::describe(parameters)});
-    std::lock_guard lock(adjustMutex());
-    auto& s = adjustState();
-    s.calls.push_back({"trackEvent", {event.eventToken()}});
-    s.events.push_back(event);
+    adjustState().with([&](AdjustState& s) {
+        s.calls.push_back({"trackEvent", {event.eventToken()}});
+        s.events.push_back(event);
+    });
 }
 
 std::vector<ADJEvent> Adjust::trackedEvents() {
-    std::lock_guard lock(adjustMutex());
-    return adjustState().events;
+    return adjustState().read(&AdjustState::events);
 }
 
 }  // namespace platform::services

@@ -1,8 +1,6 @@
 #include "platform/services/AppsFlyerLib.hpp"
 
-#include <mutex>
-
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableState.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
@@ -15,19 +13,8 @@ struct AppsFlyerState {
     std::vector<std::string> urls;
 };
 
-std::mutex& appsFlyerMutex() {
-    static std::mutex m;
-    return m;
-}
-
-AppsFlyerState& appsFlyerState() {
-    static AppsFlyerState s = [] {
-        registerResetHook("platform.services.AppsFlyer", [] {
-            std::lock_guard lock(appsFlyerMutex());
-            appsFlyerState() = AppsFlyerState{};
-        });
-        return AppsFlyerState{};
-    }();
+ResettableState<AppsFlyerState>& appsFlyerState() {
+    static ResettableState<AppsFlyerState> s("platform.services.AppsFlyer");
     return s;
 }
 
@@ -44,46 +31,38 @@ AppsFlyerLib& AppsFlyerLib::shared() {
 
 void AppsFlyerLib::setAppsFlyerDevKey(const std::string& key) {
     appsFlyerLog("setAppsFlyerDevKey", {SDKCallLog::secret(key)});
-    std::lock_guard lock(appsFlyerMutex());
-    appsFlyerState().devKey = key;
+    appsFlyerState().with([&](AppsFlyerState& s) { s.devKey = key; });
 }
 
 void AppsFlyerLib::setAppleAppID(const std::string& appID) {
     appsFlyerLog("setAppleAppID", {SDKCallLog::describe(PropertyList(appID))});
-    std::lock_guard lock(appsFlyerMutex());
-    appsFlyerState().appID = appID;
+    appsFlyerState().with([&](AppsFlyerState& s) { s.appID = appID; });
 }
 
 void AppsFlyerLib::start() {
     appsFlyerLog("start");
-    std::lock_guard lock(appsFlyerMutex());
-    ++appsFlyerState().launches;
+    appsFlyerState().with([](AppsFlyerState& s) { ++s.launches; });
 }
 
 void AppsFlyerLib::handleOpen(const std::string& url) {
     appsFlyerLog("handleOpen", {SDKCallLog::describe(PropertyList(url))});
-    std::lock_guard lock(appsFlyerMutex());
-    appsFlyerState().urls.push_back(url);
+    appsFlyerState().with([&](AppsFlyerState& s) { s.urls.push_back(url); });
 }
 
 std::optional<std::string> AppsFlyerLib::appsFlyerDevKey() const {
-    std::lock_guard lock(appsFlyerMutex());
-    return appsFlyerState().devKey;
+    return appsFlyerState().read(&AppsFlyerState::devKey);
 }
 
 std::optional<std::string> AppsFlyerLib::appleAppID() const {
-    std::lock_guard lock(appsFlyerMutex());
-    return appsFlyerState().appID;
+    return appsFlyerState().read(&AppsFlyerState::appID);
 }
 
 int AppsFlyerLib::launches() const {
-    std::lock_guard lock(appsFlyerMutex());
-    return appsFlyerState().launches;
+    return appsFlyerState().read(&AppsFlyerState::launches);
 }
 
 std::vector<std::string> AppsFlyerLib::openedURLs() const {
-    std::lock_guard lock(appsFlyerMutex());
-    return appsFlyerState().urls;
+    return appsFlyerState().read(&AppsFlyerState::urls);
 }
 
 }  // namespace platform::services

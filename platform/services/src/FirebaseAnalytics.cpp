@@ -1,8 +1,6 @@
 #include "platform/services/FirebaseAnalytics.hpp"
 
-#include <mutex>
-
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableState.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
 namespace platform::services {
@@ -13,19 +11,8 @@ struct FirebaseState {
     std::optional<std::string> appInstanceID;
 };
 
-std::mutex& analyticsMutex() {
-    static std::mutex m;
-    return m;
-}
-
-FirebaseState& analyticsState() {
-    static FirebaseState s = [] {
-        registerResetHook("platform.services.FirebaseAnalytics", [] {
-            std::lock_guard lock(analyticsMutex());
-            analyticsState() = FirebaseState{};
-        });
-        return FirebaseState{};
-    }();
+ResettableState<FirebaseState>& analyticsState() {
+    static ResettableState<FirebaseState> s("platform.services.FirebaseAnalytics");
     return s;
 }
 
@@ -35,23 +22,19 @@ void FirebaseAnalytics::logEvent(const std::string& name, const std::optional<Pr
     std::vector<std::string> arguments{SDKCallLog::describe(PropertyList(name))};
     arguments.push_back(parameters ? SDKCallLog::describe(*parameters) : std::string("nil"));
     SDKCallLog::record("FirebaseAnalytics", "logEvent", std::move(arguments));
-    std::lock_guard lock(analyticsMutex());
-    analyticsState().events.push_back({name, parameters});
+    analyticsState().with([&](FirebaseState& s) { s.events.push_back({name, parameters}); });
 }
 
 std::optional<std::string> FirebaseAnalytics::appInstanceID() {
-    std::lock_guard lock(analyticsMutex());
-    return analyticsState().appInstanceID;
+    return analyticsState().read(&FirebaseState::appInstanceID);
 }
 
 std::vector<FirebaseAnalytics::Event> FirebaseAnalytics::loggedEvents() {
-    std::lock_guard lock(analyticsMutex());
-    return analyticsState().events;
+    return analyticsState().read(&FirebaseState::events);
 }
 
 void FirebaseAnalytics::setAppInstanceID(std::optional<std::string> id) {
-    std::lock_guard lock(analyticsMutex());
-    analyticsState().appInstanceID = std::move(id);
+    analyticsState().with([&](FirebaseState& s) { s.appInstanceID = std::move(id); });
 }
 
 }  // namespace platform::services

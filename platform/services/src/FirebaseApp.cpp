@@ -3,10 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
-#include <mutex>
 
 #include "platform/core/Console.hpp"
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableState.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
@@ -14,20 +13,12 @@ namespace platform::services {
 namespace {
 
 struct AppState {
-    std::mutex lock;
     std::optional<FirebaseApp::Options> options;
 };
 
-AppState& firebaseAppState() {
-    static AppState* made = [] {
-        auto* s = new AppState;
-        registerResetHook("platform.services.FirebaseApp", [s] {
-            std::lock_guard guard(s->lock);
-            s->options.reset();
-        });
-        return s;
-    }();
-    return *made;
+ResettableState<AppState>& firebaseAppState() {
+    static ResettableState<AppState> s("platform.services.FirebaseApp");
+    return s;
 }
 
 void refuse(std::string_view reason) {
@@ -44,11 +35,7 @@ std::optional<std::string> infoText(const nlohmann::json& object, const char* ke
 
 void FirebaseApp::configure() {
     SDKCallLog::record("Firebase", "configure");
-    auto& s = firebaseAppState();
-    {
-        std::lock_guard guard(s.lock);
-        if (s.options) return refuse("The default app has already been configured.");
-    }
+    if (firebaseAppState().read(&AppState::options)) return refuse("The default app has already been configured.");
     const auto path = Bundle::main()->path(configurationResource, "json");
     if (!path) return refuse("FirebaseApp.configure() could not find a valid GoogleService-Info file in the app.");
     std::ifstream in(*path);
@@ -58,14 +45,12 @@ void FirebaseApp::configure() {
     if (!appID || !senderID) {
         return refuse("The GoogleService-Info file has no GOOGLE_APP_ID or GCM_SENDER_ID text.");
     }
-    std::lock_guard guard(s.lock);
-    s.options = Options{*appID, *senderID, infoText(info, "API_KEY"), infoText(info, "PROJECT_ID"), infoText(info, "BUNDLE_ID")};
+    Options options{*appID, *senderID, infoText(info, "API_KEY"), infoText(info, "PROJECT_ID"), infoText(info, "BUNDLE_ID")};
+    firebaseAppState().with([&](AppState& s) { s.options = std::move(options); });
 }
 
 std::optional<FirebaseApp::Options> FirebaseApp::app() {
-    auto& s = firebaseAppState();
-    std::lock_guard guard(s.lock);
-    return s.options;
+    return firebaseAppState().read(&AppState::options);
 }
 
 }  // namespace platform::services

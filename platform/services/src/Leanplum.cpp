@@ -1,9 +1,7 @@
 #include "platform/services/Leanplum.hpp"
 
-#include <mutex>
-
 #include "platform/concurrency/DispatchQueue.hpp"
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableState.hpp"
 #include "platform/foundation/JSONWriter.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
@@ -21,19 +19,8 @@ struct LeanplumState {
     std::vector<Leanplum::Event> events, states;
 };
 
-std::mutex& leanplumMutex() {
-    static std::mutex m;
-    return m;
-}
-
-LeanplumState& leanplumState() {
-    static LeanplumState s = [] {
-        registerResetHook("platform.services.Leanplum", [] {
-            std::lock_guard lock(leanplumMutex());
-            leanplumState() = LeanplumState{};
-        });
-        return LeanplumState{};
-    }();
+ResettableState<LeanplumState>& leanplumState() {
+    static ResettableState<LeanplumState> s("platform.services.Leanplum");
     return s;
 }
 
@@ -43,31 +30,24 @@ void leanplumLog(std::string method, std::vector<std::string> arguments = {}) {
 
 std::string leanplumText(const std::string& value) { return SDKCallLog::describe(PropertyList(value)); }
 
-template <class T>
-T read(T LeanplumState::*member) {
-    std::lock_guard lock(leanplumMutex());
-    return leanplumState().*member;
-}
-
 }  // namespace
 
 void Leanplum::setDeviceId(const std::string& deviceId) {
     leanplumLog("setDeviceId", {leanplumText(deviceId)});
-    std::lock_guard lock(leanplumMutex());
-    leanplumState().deviceId = deviceId;
+    leanplumState().with([&](LeanplumState& s) { s.deviceId = deviceId; });
 }
 
 void Leanplum::setAppId(const std::string& appId, const std::string& productionKey) {
     leanplumLog("setAppId", {leanplumText(appId), SDKCallLog::secret(productionKey)});
-    std::lock_guard lock(leanplumMutex());
-    leanplumState().appId = appId;
-    leanplumState().productionKey = productionKey;
+    leanplumState().with([&](LeanplumState& s) {
+        s.appId = appId;
+        s.productionKey = productionKey;
+    });
 }
 
 void Leanplum::onStartResponse(std::function<void(bool)> handler) {
     leanplumLog("onStartResponse");
-    std::lock_guard lock(leanplumMutex());
-    leanplumState().startHandlers.push_back(std::move(handler));
+    leanplumState().with([&](LeanplumState& s) { s.startHandlers.push_back(std::move(handler)); });
 }
 
 void Leanplum::start(const std::optional<std::string>& userId, const Attributes& userAttributes) {
@@ -76,78 +56,66 @@ void Leanplum::start(const std::optional<std::string>& userId, const Attributes&
     } else {
         leanplumLog("start", {SDKCallLog::describe(userAttributes)});
     }
-    {
-        std::lock_guard lock(leanplumMutex());
-        auto& s = leanplumState();
+    leanplumState().with([&](LeanplumState& s) {
         ++s.starts;
         if (userId) s.userId = userId;
         s.userAttributes = userAttributes;
-    }
+    });
     // The SDK's reply arrives on one of its own threads.
     DispatchQueue::global().async([] {
         std::vector<std::function<void(bool)>> handlers;
         bool success = false;
-        {
-            std::lock_guard lock(leanplumMutex());
-            auto& s = leanplumState();
+        leanplumState().with([&](LeanplumState& s) {
             success = s.startSucceeds && s.appId.has_value();
             if (success) s.started = true;
             handlers = s.startHandlers;
-        }
+        });
         for (const auto& handler : handlers) handler(success);
     });
 }
 
-bool Leanplum::hasStarted() { return read(&LeanplumState::started); }
+bool Leanplum::hasStarted() { return leanplumState().read(&LeanplumState::started); }
 
 void Leanplum::setUserId(const std::string& userId) {
     leanplumLog("setUserId", {leanplumText(userId)});
-    std::lock_guard lock(leanplumMutex());
-    leanplumState().userId = userId;
+    leanplumState().with([&](LeanplumState& s) { s.userId = userId; });
 }
 
 void Leanplum::setUserAttributes(const Attributes& attributes) {
     leanplumLog("setUserAttributes", {SDKCallLog::describe(attributes)});
-    std::lock_guard lock(leanplumMutex());
-    leanplumState().userAttributes = attributes;
+    leanplumState().with([&](LeanplumState& s) { s.userAttributes = attributes; });
 }
 
 void Leanplum::track(const std::string& event, const Attributes& parameters) {
     leanplumLog("track", {leanplumText(event), SDKCallLog::describe(parameters)});
-    std::lock_guard lock(leanplumMutex());
-    leanplumState().events.push_back({event, parameters});
+    leanplumState().with([&](LeanplumState& s) { s.events.push_back({event, parameters}); });
 }
 
 void Leanplum::advanceTo(const std::string& stateName, const Attributes& parameters) {
     leanplumLog("advanceTo", {leanplumText(stateName), SDKCallLog::describe(parameters)});
-    std::lock_guard lock(leanplumMutex());
-    leanplumState().states.push_back({stateName, parameters});
+    leanplumState().with([&](LeanplumState& s) { s.states.push_back({stateName, parameters}); });
 }
 
 void Leanplum::forceContentUpdate(std::function<void()> completion) {
     leanplumLog("forceContentUpdate");
-    {
-        std::lock_guard lock(leanplumMutex());
-        ++leanplumState().contentUpdates;
-    }
+    leanplumState().with([](LeanplumState& s) { ++s.contentUpdates; });
     DispatchQueue::global().async([completion = std::move(completion)] {
         if (completion) completion();
     });
 }
 
-std::optional<std::string> Leanplum::deviceId() { return read(&LeanplumState::deviceId); }
-std::optional<std::string> Leanplum::appId() { return read(&LeanplumState::appId); }
-std::optional<std::string> Leanplum::productionKey() { return read(&LeanplumState::productionKey); }
-std::optional<std::string> Leanplum::userId() { return read(&LeanplumState::userId); }
-Leanplum::Attributes Leanplum::userAttributes() { return read(&LeanplumState::userAttributes); }
-int Leanplum::startCount() { return read(&LeanplumState::starts); }
-std::vector<Leanplum::Event> Leanplum::trackedEvents() { return read(&LeanplumState::events); }
-std::vector<Leanplum::Event> Leanplum::advancedStates() { return read(&LeanplumState::states); }
-int Leanplum::contentUpdateRequests() { return read(&LeanplumState::contentUpdates); }
+std::optional<std::string> Leanplum::deviceId() { return leanplumState().read(&LeanplumState::deviceId); }
+std::optional<std::string> Leanplum::appId() { return leanplumState().read(&LeanplumState::appId); }
+std::optional<std::string> Leanplum::productionKey() { return leanplumState().read(&LeanplumState::productionKey); }
+std::optional<std::string> Leanplum::userId() { return leanplumState().read(&LeanplumState::userId); }
+Leanplum::Attributes Leanplum::userAttributes() { return leanplumState().read(&LeanplumState::userAttributes); }
+int Leanplum::startCount() { return leanplumState().read(&LeanplumState::starts); }
+std::vector<Leanplum::Event> Leanplum::trackedEvents() { return leanplumState().read(&LeanplumState::events); }
+std::vector<Leanplum::Event> Leanplum::advancedStates() { return leanplumState().read(&LeanplumState::states); }
+int Leanplum::contentUpdateRequests() { return leanplumState().read(&LeanplumState::contentUpdates); }
 
 void Leanplum::setStartSucceeds(bool succeeds) {
-    std::lock_guard lock(leanplumMutex());
-    leanplumState().startSucceeds = succeeds;
+    leanplumState().with([&](LeanplumState& s) { s.startSucceeds = succeeds; });
 }
 
 void Leanplum::didRegisterForRemoteNotifications(const Data& deviceToken) {

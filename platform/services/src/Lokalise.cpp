@@ -1,10 +1,9 @@
 #include "platform/services/Lokalise.hpp"
 
 #include <map>
-#include <mutex>
 
 #include "platform/concurrency/DispatchQueue.hpp"
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableState.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
@@ -21,19 +20,8 @@ struct LokaliseState {
     std::map<Lokalise::LocalizationType, BundleStrings::Table> published;
 };
 
-std::mutex& lokaliseMutex() {
-    static std::mutex m;
-    return m;
-}
-
-LokaliseState& lokaliseState() {
-    static LokaliseState s = [] {
-        registerResetHook("platform.services.Lokalise", [] {
-            std::lock_guard lock(lokaliseMutex());
-            lokaliseState() = LokaliseState{};
-        });
-        return LokaliseState{};
-    }();
+ResettableState<LokaliseState>& lokaliseState() {
+    static ResettableState<LokaliseState> s("platform.services.Lokalise");
     return s;
 }
 
@@ -50,45 +38,39 @@ Lokalise& Lokalise::shared() {
 
 void Lokalise::setProjectID(const std::string& projectID, const std::string& token) {
     lokaliseLog("setProjectID", {SDKCallLog::describe(PropertyList(projectID)), SDKCallLog::secret(token)});
-    std::lock_guard lock(lokaliseMutex());
-    lokaliseState().projectID = projectID;
-    lokaliseState().token = token;
+    lokaliseState().with([&](LokaliseState& s) {
+        s.projectID = projectID;
+        s.token = token;
+    });
 }
 
 void Lokalise::swizzleMainBundle() {
     lokaliseLog("swizzleMainBundle");
-    {
-        std::lock_guard lock(lokaliseMutex());
-        lokaliseState().replaced = true;
-    }
+    lokaliseState().with([](LokaliseState& s) { s.replaced = true; });
     BundleStrings::setMainBundleReplacement([](std::string_view key, std::string_view table) -> std::optional<std::string> {
         if (table != "Localizable") return std::nullopt;
-        std::lock_guard lock(lokaliseMutex());
-        if (!lokaliseState().replaced) return std::nullopt;
-        const auto& texts = lokaliseState().current;
-        if (auto it = texts.find(key); it != texts.end()) return it->second;
-        return std::nullopt;
+        return lokaliseState().with([&](const LokaliseState& s) -> std::optional<std::string> {
+            if (!s.replaced) return std::nullopt;
+            if (auto it = s.current.find(key); it != s.current.end()) return it->second;
+            return std::nullopt;
+        });
     });
 }
 
 void Lokalise::setLocalizationType(LocalizationType type) {
     lokaliseLog("setLocalizationType", {std::to_string(static_cast<int>(type))});
-    std::lock_guard lock(lokaliseMutex());
-    lokaliseState().type = type;
+    lokaliseState().with([&](LokaliseState& s) { s.type = type; });
 }
 
 Lokalise::LocalizationType Lokalise::localizationType() const {
-    std::lock_guard lock(lokaliseMutex());
-    return lokaliseState().type;
+    return lokaliseState().read(&LokaliseState::type);
 }
 
 void Lokalise::checkForUpdates(std::function<void(bool, std::optional<Error>)> completion) {
     lokaliseLog("checkForUpdates");
     bool updated = false;
     std::optional<Error> error;
-    {
-        std::lock_guard lock(lokaliseMutex());
-        auto& s = lokaliseState();
+    lokaliseState().with([&](LokaliseState& s) {
         ++s.checks;
         if (!s.projectID || s.token.empty()) {
             error = Error(std::string(errorDomain), errorNotConfigured,
@@ -98,40 +80,34 @@ void Lokalise::checkForUpdates(std::function<void(bool, std::optional<Error>)> c
             s.current = it->second;
             updated = true;
         }
-    }
+    });
     if (!completion) return;
     DispatchQueue::global().async(
         [completion = std::move(completion), updated, error = std::move(error)] { completion(updated, error); });
 }
 
 std::optional<std::string> Lokalise::projectID() const {
-    std::lock_guard lock(lokaliseMutex());
-    return lokaliseState().projectID;
+    return lokaliseState().read(&LokaliseState::projectID);
 }
 
 bool Lokalise::hasToken() const {
-    std::lock_guard lock(lokaliseMutex());
-    return !lokaliseState().token.empty();
+    return lokaliseState().with([](const LokaliseState& s) { return !s.token.empty(); });
 }
 
 bool Lokalise::isMainBundleReplaced() const {
-    std::lock_guard lock(lokaliseMutex());
-    return lokaliseState().replaced;
+    return lokaliseState().read(&LokaliseState::replaced);
 }
 
 int Lokalise::updateChecks() const {
-    std::lock_guard lock(lokaliseMutex());
-    return lokaliseState().checks;
+    return lokaliseState().read(&LokaliseState::checks);
 }
 
 BundleStrings::Table Lokalise::currentTexts() const {
-    std::lock_guard lock(lokaliseMutex());
-    return lokaliseState().current;
+    return lokaliseState().read(&LokaliseState::current);
 }
 
 void Lokalise::publish(LocalizationType type, BundleStrings::Table texts) {
-    std::lock_guard lock(lokaliseMutex());
-    lokaliseState().published[type] = std::move(texts);
+    lokaliseState().with([&](LokaliseState& s) { s.published[type] = std::move(texts); });
 }
 
 }  // namespace platform::services

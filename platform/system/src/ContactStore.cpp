@@ -7,13 +7,12 @@
 #include <deque>
 #include <fstream>
 #include <map>
-#include <mutex>
 
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/Console.hpp"
-#include "platform/core/ResetHooks.hpp"
+#include "platform/core/ResettableState.hpp"
 #include "platform/core/WorldPaths.hpp"
 #include "platform/foundation/AtomicFile.hpp"
 
@@ -33,19 +32,8 @@ struct ContactsState {
     std::map<std::string, Error, std::less<>> failures;
 };
 
-std::mutex& stateMutex() {
-    static std::mutex m;
-    return m;
-}
-
-ContactsState& rawState() {
-    static ContactsState state = [] {
-        registerResetHook("platform.system.contacts", [] {
-            std::lock_guard lock(stateMutex());
-            rawState() = ContactsState{};
-        });
-        return ContactsState{};
-    }();
+ResettableState<ContactsState>& rawState() {
+    static ResettableState<ContactsState> state("platform.system.contacts");
     return state;
 }
 
@@ -126,20 +114,20 @@ void persist(const ContactsState& s) {
 /// Runs `f` with the state of the current container, loaded on first use.
 template <class F>
 auto withState(F&& f) {
-    std::lock_guard lock(stateMutex());
-    auto& s = rawState();
     const auto file = worldPaths().containerRoot / "Library" / "Contacts" / "contacts.json";
-    if (!s.loaded || s.file != file) {
-        auto steering = std::move(s);
-        s = ContactsState{};
-        s.promptAnswers = std::move(steering.promptAnswers);
-        s.defaultPromptAnswer = steering.defaultPromptAnswer;
-        s.promptAnswerDelay = steering.promptAnswerDelay;
-        s.promptsShown = steering.promptsShown;
-        s.failures = std::move(steering.failures);
-        load(s, file);
-    }
-    return f(s);
+    return rawState().with([&](ContactsState& s) {
+        if (!s.loaded || s.file != file) {
+            auto steering = std::move(s);
+            s = ContactsState{};
+            s.promptAnswers = std::move(steering.promptAnswers);
+            s.defaultPromptAnswer = steering.defaultPromptAnswer;
+            s.promptAnswerDelay = steering.promptAnswerDelay;
+            s.promptsShown = steering.promptsShown;
+            s.failures = std::move(steering.failures);
+            load(s, file);
+        }
+        return f(s);
+    });
 }
 
 std::optional<Error> takeFailure(ContactsState& s, std::string_view operation) {

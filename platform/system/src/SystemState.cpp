@@ -4,23 +4,11 @@
 #include <string_view>
 
 #include "platform/core/DeviceProfile.hpp"
-#include "platform/core/ResetHooks.hpp"
 
 namespace platform::system::detail {
 
-std::mutex& systemStateMutex() {
-    static std::mutex m;
-    return m;
-}
-
-SystemState& systemStateUnlocked() {
-    static SystemState state = [] {
-        registerResetHook("platform.system", [] {
-            std::lock_guard lock(systemStateMutex());
-            systemStateUnlocked() = SystemState{};
-        });
-        return SystemState{};
-    }();
+ResettableState<SystemState>& systemState() {
+    static ResettableState<SystemState> state("platform.system");
     return state;
 }
 

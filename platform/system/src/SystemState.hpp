@@ -3,11 +3,11 @@
 // hold), with its reset hook. One lock guards it all.
 #include <deque>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/ResettableState.hpp"
 #include "platform/system/AdNetworkAttribution.hpp"
 #include "platform/system/TrackingAuthorizationStatus.hpp"
 
@@ -35,14 +35,12 @@ struct SystemState {
     std::string storefrontIdentifier = "143441";
 };
 
-std::mutex& systemStateMutex();
-SystemState& systemStateUnlocked();
+ResettableState<SystemState>& systemState();
 
 /// Runs `f` with the state under its lock.
 template <class F>
 auto withSystemState(F&& f) {
-    std::lock_guard lock(systemStateMutex());
-    return f(systemStateUnlocked());
+    return systemState().with(std::forward<F>(f));
 }
 
 /// Whether the profile's system version is at least major.minor.

@@ -30,7 +30,9 @@ public:
     std::optional<Row> queryOne(std::string_view sql, const std::vector<Value>& params = {});
     std::int64_t lastInsertRowId();
 
-    /// Runs `body` inside a transaction (rolled back when it throws).
+    /// Runs `body` inside a transaction (rolled back when it throws). On a
+    /// new file the first one (the start's tables and demo data) commits
+    /// without waiting for the disk; every later commit is durable as usual.
     void transaction(const std::function<void()>& body);
 
     static std::string text(const Value& v);        // "" for null
@@ -38,6 +40,8 @@ public:
     static bool isNull(const Value& v) { return std::holds_alternative<std::nullptr_t>(v); }
 
 private:
+    void endFirstFill();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::recursive_mutex mutex_;

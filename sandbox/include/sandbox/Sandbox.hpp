@@ -3,6 +3,7 @@
 // CA that it creates on first start (kept in its data directory, so clients
 // trust one CA file across runs), keeps its state in SQLite and speaks every
 // protocol the app speaks. Usable in-process (tests) and as quorvo-sandbox.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,11 @@ struct Options {
     /// How many of the most recent requests are kept for receivedRequests()
     /// (tests); 0 keeps none, as a long-running server should.
     std::size_t keptRequests = 64;
+    /// The time of the world the sandbox serves: when meetings fall and when
+    /// a call on the phone line is made. Real time unless set (the host sets
+    /// the app's virtual time, so a script sees the same day whenever it
+    /// runs). Called on the server thread.
+    std::function<std::chrono::system_clock::time_point()> clock;
 };
 
 class Sandbox {
@@ -50,6 +56,8 @@ public:
     /// The PEM file of the local CA that clients must trust.
     std::filesystem::path caFile() const;
     const Options& options() const { return options_; }
+    /// Now, by `Options::clock`.
+    std::chrono::system_clock::time_point now() const;
 
     Database& database();
     Router& router();

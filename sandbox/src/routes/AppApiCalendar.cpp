@@ -38,16 +38,17 @@ std::string isoText(std::chrono::system_clock::time_point instant) {
     return buf;
 }
 
-/// Now plus `offset`.
-std::string isoTime(std::chrono::system_clock::duration offset = {}) {
-    return isoText(std::chrono::system_clock::now() + offset);
+/// The sandbox's now plus `offset`.
+std::string isoTime(const Sandbox& sandbox, std::chrono::system_clock::duration offset = {}) {
+    return isoText(sandbox.now() + offset);
 }
 
-/// Now plus `days`, at `hour`:`minutes` UTC, as the calendar provider writes
-/// meeting times: "YYYY-MM-DDTHH:MM:00+0000" (the app reads a numeric zone).
-std::string meetingTime(int days, int hour, int minutes = 0) {
+/// The sandbox's today plus `days`, at `hour`:`minutes` UTC, as the calendar
+/// provider writes meeting times: "YYYY-MM-DDTHH:MM:00+0000" (the app reads a
+/// numeric zone).
+std::string meetingTime(const Sandbox& sandbox, int days, int hour, int minutes = 0) {
     using namespace std::chrono;
-    const auto today = floor<std::chrono::days>(system_clock::now());
+    const auto today = floor<std::chrono::days>(sandbox.now());
     const auto t = system_clock::to_time_t(today + std::chrono::days(days) + hours(hour) + std::chrono::minutes(minutes));
     std::tm tm{};
     gmtime_r(&t, &tm);
@@ -112,16 +113,16 @@ void syncLink(Sandbox& sandbox, const std::string& authId, std::int64_t userId) 
     db.transaction([&] {
         db.execute("DELETE FROM app_calendar_events WHERE calendar_auth_id = ?", {authId});
         for (const auto& e : templateEvents) {
-            const std::string start = meetingTime(e.day, e.hour, e.minutes);
-            const std::string end = meetingTime(e.day, e.hour, e.minutes + e.lengthMinutes);
+            const std::string start = meetingTime(sandbox, e.day, e.hour, e.minutes);
+            const std::string end = meetingTime(sandbox, e.day, e.hour, e.minutes + e.lengthMinutes);
             db.execute(std::string("INSERT INTO app_calendar_events (") + eventColumns +
                            ", calendar_auth_id, user_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       {"evt_" + randomHex(12), isoTime(-std::chrono::hours(24 * 7)), optionalText(e.summary),
+                       {"evt_" + randomHex(12), isoTime(sandbox, -std::chrono::hours(24 * 7)), optionalText(e.summary),
                         optionalText(e.description), start, end, optionalText(e.password), optionalText(e.meetingId),
                         optionalText(e.phoneNumber), std::string(e.service),
                         static_cast<std::int64_t>(e.record ? 1 : 0), optionalText(e.status), authId, userId});
         }
-        db.execute("UPDATE app_calendar_links SET last_synced = ? WHERE calendar_auth_id = ?", {isoTime(), authId});
+        db.execute("UPDATE app_calendar_links SET last_synced = ? WHERE calendar_auth_id = ?", {isoTime(sandbox), authId});
     });
 }
 

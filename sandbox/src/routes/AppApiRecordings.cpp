@@ -506,7 +506,7 @@ Response dialIn(const Request& request, Sandbox& sandbox) {
                                  ? did->get<std::string>()
                                  : sandbox.setting("recordings.dial_in_number", std::string(defaultDialInNumber));
         sandbox.database().execute("INSERT INTO app_dial_ins (user_id, did, dest_phone, created) VALUES (?, ?, ?, ?)",
-                                   {caller.userId, number, *digits, isoTime(std::time(nullptr))});
+                                   {caller.userId, number, *digits, isoTime(std::chrono::system_clock::to_time_t(sandbox.now()))});
         return Response::json(200, nlohmann::json{{"did", number}}.dump());
     });
 }
@@ -530,7 +530,7 @@ QUORVO_SANDBOX_ROUTES("appapi.recordings", migrate, install);
 StoredRecording insertPhoneRecording(Sandbox& sandbox, std::int64_t userId, const std::string& clip,
                                      const std::string& audioKey, const std::string& filetype, double duration,
                                      const std::string& created) {
-    const std::string when = created.empty() ? isoTime(std::time(nullptr)) : created;
+    const std::string when = created.empty() ? isoTime(std::chrono::system_clock::to_time_t(sandbox.now())) : created;
     StoredRecording stored{"call-" + randomHex(8), {}, audioKey};
     stored.recordingID = stored.callID + "-rec-1";
     auto& db = sandbox.database();

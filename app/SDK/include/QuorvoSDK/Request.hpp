@@ -73,8 +73,11 @@ public:
     /// requests of no user. A reply that arrives when another session (or
     /// none) is current is dropped: the request ends with `onCancelled`.
     std::shared_ptr<const SessionObject> sentUnder;
-    /// The data task that carries the request while it runs.
-    std::shared_ptr<platform::net::URLSessionDataTask> task;
+    /// The data task that carries the request while it runs. The transfer
+    /// owns the task and the task's completion owns the request, so the
+    /// request only refers to it: a transfer that never reports (its session
+    /// or run loop gone) frees both.
+    std::weak_ptr<platform::net::URLSessionDataTask> task;
     /// Seconds until the request's own timer fires.
     double timeout = defaultTimeout;
     std::optional<platform::URL> url;
@@ -95,7 +98,7 @@ public:
 
     /// Stores `callback` as `onTimeout` (replacing an earlier one) and arms a
     /// one-shot timer of `timeout` seconds on the main run loop; the timer
-    /// holds the request weakly. When it fires: `wasCancelled` is set, the
+    /// holds the request weakly, and so must `callback` (the request owns it). When it fires: `wasCancelled` is set, the
     /// running task is cancelled and cleared, `onTimeout` runs, and the timer
     /// is disarmed.
     void startTimeoutTimer(std::function<void()> callback);

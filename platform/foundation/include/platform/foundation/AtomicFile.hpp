@@ -3,10 +3,12 @@
 // in the same directory, which is renamed over the target. A reader (this
 // process or another) sees either the old contents or the new, never a
 // mixture, from the moment the call returns; a crash of the process leaves
-// at most a stray temporary file. The flush to disk (fsync of the file, then
-// of its directory) follows on a thread of its own, so a writer does not wait
-// for the disk: a burst of changes to one directory (start-up writing its
-// defaults and keychain) costs one directory flush, and what was replaced is
+// at most a stray temporary file. Contents that replace others are flushed
+// to disk before the rename (a power loss leaves the old contents or the new,
+// never an empty file); the rest of the flush (a new file, then the
+// directory) follows on a thread of its own, so a writer does not wait for
+// the disk: a burst of changes to one directory (start-up writing its
+// defaults and keychain) costs one directory flush, and what was written is
 // on disk a moment later, and at the latest when the program ends normally
 // (flushReplacedFiles() waits for it earlier). Files hold the user's state:
 // they are created readable and writable by the user only unless a mode
