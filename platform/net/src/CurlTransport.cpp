@@ -288,6 +288,11 @@ private:
         }
         lock.unlock();
         for (auto& [t, result] : finished) report(*t, std::move(result));
+        // This frame lasts as long as the loop: what it holds of the
+        // transfers goes now, or a cancelled one would outlive its cancel
+        // (and a test's settle would wait for it for ever).
+        finished.clear();
+        pending.clear();
         if (!loadFailure_) loop(true);
     }
 
