@@ -66,14 +66,16 @@ DatabaseQueue::DatabaseQueue(const std::filesystem::path& path, Configuration co
         // A new, empty file changes its journal without flushing the files
         // of that one commit: until it is done the file holds nothing to lose.
         if (fresh) db.execute("PRAGMA synchronous = OFF");
-        db.fetchOne(std::string("PRAGMA journal_mode = ") + chosen);
+        // SQLite answers with the mode it took, which may not be the one asked
+        // for (an in-memory database, a file system without shared memory).
+        const auto taken = db.fetchOne(std::string("PRAGMA journal_mode = ") + chosen);
         // In write-ahead mode a commit is not flushed to disk by itself: the
         // log is, at each checkpoint. A crash of the program loses nothing;
         // a power loss may lose the last commits but never corrupts the file.
         // A new file's first write (it starts the log) does not flush the new
         // log and its folder either: nothing before it can be lost, and the
         // log is flushed whole before its first checkpoint.
-        const bool wal = chosen == std::string_view("WAL");
+        const bool wal = taken && taken->text("journal_mode") == "wal";
         if (wal && fresh) {
             connection_->fillingNewFile = true;
         } else {

@@ -70,6 +70,17 @@ TEST_F(DatabaseQueueTest, OnlyANewFilesFirstAccessSkipsTheSync) {
     EXPECT_EQ(failed.inDatabase(synchronous), normal);
 }
 
+TEST_F(DatabaseQueueTest, WhereWriteAheadLoggingIsRefusedEveryCommitIsFlushed) {
+    // An in-memory database keeps its own journal whatever is asked: the
+    // flushing follows the mode SQLite took, not the one asked for.
+    constexpr std::int64_t full = 2;
+    DatabaseQueue q(":memory:");
+    q.write([](Database& db) { createItems(db); });
+    EXPECT_EQ(q.journalMode(), "memory");
+    EXPECT_EQ(q.inDatabase([](Database& db) { return db.fetchOne("PRAGMA synchronous")->integer("synchronous"); }),
+              full);
+}
+
 TEST_F(DatabaseQueueTest, TypedReadsRefuseNullWrongKindsAndMissingColumns) {
     DatabaseQueue q = open();
     auto row = q.inDatabase([](Database& db) { return *db.fetchOne("SELECT NULL AS a, 'x' AS b, 2.5 AS c"); });
