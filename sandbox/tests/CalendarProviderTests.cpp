@@ -89,6 +89,17 @@ protected:
                     json{{"auth_code", code}, {"service", "google"}}.dump());
     }
 
+    /// Links a calendar with a fresh server code and reads its meetings.
+    json linkedEvents() {
+        auto linked = json::parse(link(appapi::issueCalendarServerCode(*sandbox, calendarScopes)).body);
+        const auto auth = linked["calendar_auth_id"].get<std::string>();
+        const auto calendarId = linked["calendars"][0]["id"].get<std::string>();
+        return json::parse(send("GET", "/v3/calendar/" + percentEncodeComponent(auth) + "/" +
+                                           percentEncodeComponent(calendarId),
+                                {{"token", token}})
+                               .body)["meeting_events"];
+    }
+
     std::int64_t demoUser = 0;
     std::string token;
 };
@@ -178,13 +189,7 @@ TEST_F(CalendarProvider, AGrantWithoutTheCalendarScopesCannotLinkAndARevokedGran
 }
 
 TEST_F(CalendarProvider, AnEventIdWithSlashesOrDotsIsOneEscapedPathSegment) {
-    auto linked = json::parse(link(appapi::issueCalendarServerCode(*sandbox, calendarScopes)).body);
-    const auto authId = linked["calendar_auth_id"].get<std::string>();
-    const auto calendarId = linked["calendars"][0]["id"].get<std::string>();
-    auto events = json::parse(send("GET", "/v3/calendar/" + percentEncodeComponent(authId) + "/" +
-                                              percentEncodeComponent(calendarId),
-                                   {{"token", token}})
-                                  .body)["meeting_events"];
+    auto events = linkedEvents();
     ASSERT_FALSE(events.empty());
     const std::string odd = "../evt/..";
     sandbox->database().execute("UPDATE app_calendar_events SET event_id = ? WHERE event_id = ?",
@@ -209,13 +214,7 @@ TEST_F(CalendarProvider, MeetingsFallOnTheDayOfTheSandboxsClock) {
     restartFreshWithClock([appTime] { return appTime; });
     demoUser = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
     token = appapi::createSession(*sandbox, demoUser);
-    auto linked = json::parse(link(appapi::issueCalendarServerCode(*sandbox, calendarScopes)).body);
-    const auto authId = linked["calendar_auth_id"].get<std::string>();
-    const auto calendarId = linked["calendars"][0]["id"].get<std::string>();
-    auto events = json::parse(send("GET", "/v3/calendar/" + percentEncodeComponent(authId) + "/" +
-                                              percentEncodeComponent(calendarId),
-                                   {{"token", token}})
-                                  .body)["meeting_events"];
+    auto events = linkedEvents();
     std::vector<std::string> starts;
     for (const auto& e : events) starts.push_back(e["start"].get<std::string>());
     std::sort(starts.begin(), starts.end());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <type_traits>
 
 #include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
@@ -66,6 +67,9 @@ OnboardingManager::Environment environment(Device& d) {
 
 class OnboardingMachine : public ::testing::Test {
 protected:
+    // The consent step's screen maker is the process's: each test starts
+    // from the shipped one and leaves it as it found it.
+    ~OnboardingMachine() override { OnboardingManager::consentScreenFactory() = shippedConsentScreen_; }
     std::shared_ptr<OnboardingManager> machine() {
         if (!machine_) machine_ = OnboardingManager::make(environment(device));
         return machine_;
@@ -78,6 +82,8 @@ protected:
     platform::test::World world;
     Device device;
     std::shared_ptr<OnboardingManager> machine_;
+    std::remove_reference_t<decltype(OnboardingManager::consentScreenFactory())> shippedConsentScreen_ =
+        OnboardingManager::consentScreenFactory();
 };
 
 TEST_F(OnboardingMachine, TheQueueFollowsTheDeviceAndTheRemoteFlags) {
@@ -212,7 +218,8 @@ TEST_F(OnboardingMachine, StatesFromIdleThroughStepsToFinished) {
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(m->onboardingRootViewController);
     EXPECT_FALSE(m->isPresented);
-    EXPECT_EQ(device.screenEvents, std::vector<std::string>{"screen_main_screen_first_view"});
+    EXPECT_EQ(device.screenEvents,
+              (std::vector<std::string>{"screen_initial_consent", "screen_main_screen_first_view"}));
     center->removeObserver(token);
 }
 

@@ -110,6 +110,15 @@ protected:
     bool session = false;
     bool trackingUndetermined = true;
     int finished = 0;
+
+private:
+    // Tests that replace the consent step's screen maker get the shipped one
+    // back afterwards.
+    struct ConsentScreenRestorer {
+        std::remove_reference_t<decltype(OnboardingManager::consentScreenFactory())> shipped =
+            OnboardingManager::consentScreenFactory();
+        ~ConsentScreenRestorer() { OnboardingManager::consentScreenFactory() = shipped; }
+    } consentScreenRestorer_;
 };
 
 TEST_F(OnboardingPresentation, EachStepSendsItsScreenEventAndReportsBack) {
@@ -176,10 +185,10 @@ TEST_F(OnboardingPresentation, ConsentContinuesOnlyWithBothHashes) {
     ui.settle();
     EXPECT_EQ(platform::services::Leanplum::contentUpdateRequests(), 1);
     EXPECT_FALSE(platform::UserDefaults::standard()->boolValue("leanplum.needs_content_update"));
-    OnboardingManager::consentScreenFactory() = nullptr;
 }
 
 TEST_F(OnboardingPresentation, WithoutAConsentScreenTheStepStaysAndSaysSo) {
+    OnboardingManager::consentScreenFactory() = nullptr;
     platform::console::Capture console;
     start({PresentedStep::Consent, PresentedStep::Info});
     EXPECT_TRUE(console.contains("[OnboardingManager] Unable to display consent step because the view controller is nil"));

@@ -178,23 +178,24 @@ std::error_code replaceFile(const std::filesystem::path& path, std::span<const s
     const bool replacing = ::stat(path.c_str(), &existing) == 0 && existing.st_size > 0;
     if (replacing && ::fdatasync(fd) != 0) return fail(lastError());
     if (::rename(pattern.c_str(), path.c_str()) != 0) return fail(lastError());
-    // A locked file's flusher gets a descriptor of its own open file (a
-    // duplicate would share the lock and hold it until flushed), opened
-    // through this one.
-    const int flushFd = replacing ? -1
-                        : locked  ? ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC)
-                                  : fd;
     if (replacing) {
         // Only the new name in its directory is left to flush.
         if (!locked) ::close(fd);
         DiskFlusher::shared().add(-1, directory.string());
-    } else if (flushFd >= 0) {
-        DiskFlusher::shared().add(flushFd, directory.string());
     } else {
-        // No descriptor of its own: the file is flushed here, the new name
-        // in its directory by the flusher as usual.
-        ::fsync(fd);
-        DiskFlusher::shared().add(-1, directory.string());
+        // A locked file's flusher gets a descriptor of its own open file (a
+        // duplicate would share the lock and hold it until flushed), opened
+        // through this one.
+        const int flushFd =
+            locked ? ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC) : fd;
+        if (flushFd >= 0) {
+            DiskFlusher::shared().add(flushFd, directory.string());
+        } else {
+            // No descriptor of its own: the file is flushed here, the new
+            // name in its directory by the flusher as usual.
+            ::fsync(fd);
+            DiskFlusher::shared().add(-1, directory.string());
+        }
     }
     if (locked) *locked = fd;
     return {};
