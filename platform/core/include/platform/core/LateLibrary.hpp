@@ -9,6 +9,8 @@
 //   Cairo cairo;
 //   const platform::LateSymbol symbols[] = {{"cairo_create", platform::slot(cairo.cairo_create)}};
 //   if (auto error = platform::openLateLibrary("libcairo.so.2", symbols)) ...
+#include <expected>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,5 +32,19 @@ void** slot(Function*& pointer) {
 /// answers why it could not (the library or a symbol missing), leaving the
 /// pointers it did not reach null.
 std::optional<std::string> openLateLibrary(const char* soname, std::span<const LateSymbol> symbols);
+
+/// A loadable module of this build (a library of our own that wraps a heavy
+/// third-party one behind standard types), opened for the rest of the
+/// process. Each place is tried in turn (callers list the file beside the
+/// running program, then where the build put it; never a path from the
+/// environment); the first whose `entryPoint` function `accept` takes wins.
+/// `accept` is handed that function's address and answers whether it is a
+/// module of this build. Answers the address, or every place's reason.
+std::expected<void*, std::string> openLateModule(std::initializer_list<std::string> places, const char* entryPoint,
+                                                 bool (*accept)(void* entry));
+
+/// The file `fileName` in the running program's folder (empty when the
+/// program's path cannot be read): the first place to look for a module.
+std::string besideProgram(const char* fileName);
 
 }  // namespace platform
