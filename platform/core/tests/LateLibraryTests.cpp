@@ -61,3 +61,21 @@ TEST(LateModule, BesideProgramNamesAFileInTheRunningProgramsFolder) {
     ASSERT_FALSE(path.empty());
     EXPECT_TRUE(path.ends_with("/libquorvo-module.so")) << path;
 }
+
+TEST(LateFunctions, OpensOnceAndAnswersTheFunctionsOrTheReason) {
+    static int listed = 0;
+    LateFunctions<MathFunctions> math("libm.so.6", [](MathFunctions& m) {
+        ++listed;
+        return std::vector<LateSymbol>{{"cos", slot(m.cos)}, {"hypot", slot(m.hypot)}};
+    });
+    auto first = math.get();
+    ASSERT_TRUE(first.has_value()) << first.error();
+    EXPECT_DOUBLE_EQ((*first)->hypot(3, 4), 5.0);
+    EXPECT_EQ(math.get().value(), *first);
+    EXPECT_EQ(listed, 1) << "opened once";
+
+    LateFunctions<MathFunctions> missing("libquorvo-no-such-library.so.1",
+                                         [](MathFunctions& m) { return std::vector<LateSymbol>{{"cos", slot(m.cos)}}; });
+    ASSERT_FALSE(missing.get().has_value());
+    EXPECT_NE(missing.get().error().find("libquorvo-no-such-library.so.1 cannot be loaded"), std::string::npos);
+}

@@ -11,9 +11,11 @@
 //   if (auto error = platform::openLateLibrary("libcairo.so.2", symbols)) ...
 #include <expected>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -32,6 +34,36 @@ void** slot(Function*& pointer) {
 /// answers why it could not (the library or a symbol missing), leaving the
 /// pointers it did not reach null.
 std::optional<std::string> openLateLibrary(const char* soname, std::span<const LateSymbol> symbols);
+
+/// A late library's functions as a struct of pointers, opened on the first
+/// get() (from any thread) and kept for the process. One static instance per
+/// library; `list` names the struct's functions.
+///
+///   struct Cmark { decltype(&::cmark_iter_new) iter_new = nullptr; };
+///   platform::LateFunctions<Cmark> cmark("libcmark.so.0", [](Cmark& c) {
+///       return std::vector<platform::LateSymbol>{{"cmark_iter_new", platform::slot(c.iter_new)}};
+///   });
+///   if (auto functions = cmark.get()) (*functions)->iter_new(...); else print(functions.error());
+template <class Functions>
+class LateFunctions {
+public:
+    using List = std::vector<LateSymbol> (*)(Functions&);
+    LateFunctions(const char* soname, List list) : soname_(soname), list_(list) {}
+
+    /// The functions, or why they are missing (the library or one of them).
+    std::expected<const Functions*, std::string> get() {
+        std::call_once(once_, [this] { error_ = openLateLibrary(soname_, list_(functions_)); });
+        if (error_) return std::unexpected(*error_);
+        return &functions_;
+    }
+
+private:
+    const char* soname_;
+    List list_;
+    std::once_flag once_;
+    Functions functions_;
+    std::optional<std::string> error_;
+};
 
 /// A loadable module of this build (a library of our own that wraps a heavy
 /// third-party one behind standard types), opened for the rest of the
