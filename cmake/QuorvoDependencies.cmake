@@ -61,3 +61,18 @@ endif()
 if(QUORVO_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# quorvo_soname(<var> <library>): the soname of a Debian shared library that
+# the program opens when a feature first needs it (platform::LateFunctions)
+# instead of linking it, taken from the library the build finds.
+function(quorvo_soname var library)
+  find_library(QUORVO_LATE_${library} ${library} REQUIRED)
+  file(REAL_PATH ${QUORVO_LATE_${library}} _file)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${_file} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
+  string(REGEX MATCH "SONAME +([^\n]+)" _match "${_dump}")
+  if(NOT _rc EQUAL 0 OR NOT _match)
+    message(FATAL_ERROR "quorvo_soname: no soname in ${_file}")
+  endif()
+  string(STRIP "${CMAKE_MATCH_1}" _soname)
+  set(${var} "${_soname}" PARENT_SCOPE)
+endfunction()

@@ -30,6 +30,7 @@
 #include "platform/core/Console.hpp"
 #include "platform/core/WorldPaths.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/net/CurlOpening.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/system/SystemSettings.hpp"
 #include "platform/uikit/UIDriver.hpp"
@@ -240,6 +241,9 @@ bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& 
 }  // namespace
 
 int runHost(const HostOptions& options) {
+    // libcurl loads beside the sandbox's start and the launch rather than in
+    // front of the app's first request.
+    const auto curlOpening = platform::net::openCurlInBackground();
     for (const auto& setting : options.deviceSettings) {
         const auto equals = setting.find('=');
         std::string error = "expected KEY=VALUE";

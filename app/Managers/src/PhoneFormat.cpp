@@ -1,12 +1,9 @@
 #include "QuorvoManagers/PhoneFormat.hpp"
 
-#include <phonenumbers/asyoutypeformatter.h>
-#include <phonenumbers/logger.h>
-#include <phonenumbers/phonenumberutil.h>
-
 #include <algorithm>
 #include <cctype>
 
+#include "PhoneNumbersModule.hpp"
 #include "platform/core/SharedInstance.hpp"
 #include "platform/foundation/StringExtensions.hpp"
 #include "platform/system/TelephonyNetworkInfo.hpp"
@@ -14,55 +11,33 @@
 namespace quorvo::managers {
 namespace {
 
-using i18n::phonenumbers::PhoneNumber;
-using i18n::phonenumbers::PhoneNumberUtil;
-
 platform::SharedInstance<PhoneFormat> sharedFormat("quorvo.managers.PhoneFormat.shared");
-
-constexpr long kNoTextCode = 100;
-
-// The library's diagnostics would go to standard output; the app's console
-// has no use for them.
-const PhoneNumberUtil& util() {
-    static PhoneNumberUtil* instance = [] {
-        auto* made = PhoneNumberUtil::GetInstance();
-        made->SetLogger(new i18n::phonenumbers::NullLogger());
-        return made;
-    }();
-    return *instance;
-}
 
 platform::Error formatError(long code, std::string message) {
     return platform::Error(std::string(PhoneFormat::errorDomain), code,
                            {{std::string(platform::NSLocalizedDescriptionKey), platform::JSONNode(std::move(message))}});
 }
 
-const char* parseErrorText(PhoneNumberUtil::ErrorType error) {
-    switch (error) {
-        case PhoneNumberUtil::INVALID_COUNTRY_CODE_ERROR: return "Invalid country calling code";
-        case PhoneNumberUtil::NOT_A_NUMBER: return "The string supplied did not seem to be a phone number";
-        case PhoneNumberUtil::TOO_SHORT_AFTER_IDD: return "Phone number too short after IDD";
-        case PhoneNumberUtil::TOO_SHORT_NSN: return "The string supplied is too short to be a phone number";
-        case PhoneNumberUtil::TOO_LONG_NSN: return "The string supplied is too long to be a phone number";
-        case PhoneNumberUtil::NO_PARSING_ERROR: break;
-    }
-    return "The phone number could not be parsed";
+// The library's module, or the error that says why it is missing.
+std::expected<const phonenumbers::Module*, platform::Error> library() {
+    auto loaded = phonenumbers::module();
+    if (!loaded) return std::unexpected(formatError(PhoneFormat::unavailableCode, loaded.error()));
+    return *loaded;
 }
 
-std::expected<PhoneNumber, platform::Error> parse(const std::string& number, const std::string& region) {
-    PhoneNumber parsed;
-    const auto error = util().Parse(number, region, &parsed);
-    if (error != PhoneNumberUtil::NO_PARSING_ERROR) return std::unexpected(formatError(error, parseErrorText(error)));
-    return parsed;
+template <class T>
+std::expected<T, platform::Error> answer(std::expected<T, phonenumbers::Failure> result) {
+    if (!result) return std::unexpected(formatError(result.error().code, std::move(result.error().message)));
+    return std::move(*result);
 }
 
-PhoneNumberUtil::PhoneNumberFormat libraryFormat(PhoneNumberFormat format) {
+phonenumbers::Format moduleFormat(PhoneNumberFormat format) {
     switch (format) {
-        case PhoneNumberFormat::e164: return PhoneNumberUtil::E164;
-        case PhoneNumberFormat::international: return PhoneNumberUtil::INTERNATIONAL;
-        case PhoneNumberFormat::national: return PhoneNumberUtil::NATIONAL;
+        case PhoneNumberFormat::e164: return 0;
+        case PhoneNumberFormat::international: return 1;
+        case PhoneNumberFormat::national: return 2;
     }
-    return PhoneNumberUtil::E164;
+    return 0;
 }
 
 std::string upper(std::string text) {
@@ -72,13 +47,21 @@ std::string upper(std::string text) {
 
 }  // namespace
 
+// Without the library the typed text stays as it is.
 struct AsYouTypeFormatter::Impl {
-    std::unique_ptr<i18n::phonenumbers::AsYouTypeFormatter> formatter;
+    const phonenumbers::Module* module = nullptr;
+    void* formatter = nullptr;
+    ~Impl() {
+        if (formatter) module->freeTypingFormatter(formatter);
+    }
 };
 
 AsYouTypeFormatter::AsYouTypeFormatter(const std::string& region)
     : region_(region), impl_(std::make_unique<Impl>()) {
-    impl_->formatter.reset(util().GetAsYouTypeFormatter(upper(region)));
+    if (auto module = library()) {
+        impl_->module = *module;
+        impl_->formatter = (*module)->makeTypingFormatter(upper(region));
+    }
 }
 
 AsYouTypeFormatter::~AsYouTypeFormatter() = default;
@@ -98,27 +81,25 @@ char32_t asciiDigit(char32_t scalar) {
 }  // namespace
 
 std::string AsYouTypeFormatter::inputStringAndRememberPosition(std::string_view text) {
-    impl_->formatter->Clear();
-    std::string result;
-    for (char32_t scalar : platform::unicodeScalars(text)) {
-        impl_->formatter->InputDigitAndRememberPosition(static_cast<i18n::phonenumbers::char32>(asciiDigit(scalar)),
-                                                        &result);
-    }
-    return result;
+    if (!impl_->formatter) return std::string(text);
+    std::u32string digits;
+    for (char32_t scalar : platform::unicodeScalars(text)) digits.push_back(asciiDigit(scalar));
+    return impl_->module->typeDigits(impl_->formatter, digits);
 }
 
 std::shared_ptr<PhoneFormat> PhoneFormat::shared() {
     return sharedFormat.get([] { return std::make_shared<PhoneFormat>(); });
 }
 
-PhoneFormat::PhoneFormat() { (void)util(); }
+PhoneFormat::PhoneFormat() = default;
 
 std::string PhoneFormat::region(const std::optional<std::string>& region) const {
     return region ? *region : defaultRegionCode();
 }
 
 std::string PhoneFormat::countryCallingCode(const std::optional<std::string>& region) const {
-    const int code = util().GetCountryCodeForRegion(upper(this->region(region)));
+    auto module = library();
+    const int code = module ? (*module)->countryCodeForRegion(upper(this->region(region))) : 0;
     return code > 0 ? std::to_string(code) : "1";
 }
 
@@ -160,43 +141,46 @@ std::string PhoneFormat::formatInternational(const std::string& number,
 
 std::expected<std::string, platform::Error> PhoneFormat::formatForMobileDialing(
     const std::string& number, const std::optional<std::string>& region) const {
+    auto module = library();
+    if (!module) return std::unexpected(module.error());
     const auto from = this->region(region);
-    auto parsed = parse(number, from);
-    if (!parsed) return std::unexpected(parsed.error());
-    std::string text;
-    util().FormatNumberForMobileDialing(*parsed, upper(from), true, &text);
-    if (text.empty()) return std::unexpected(formatError(kNoTextCode, "The number cannot be dialled from the region"));
-    return text;
+    return answer((*module)->formatForMobileDialing(number, from, upper(from)));
 }
 
 std::string PhoneFormat::normalizeDigitsOnly(std::string_view number) const {
     std::string digits(number);
-    util().NormalizeDigitsOnly(&digits);
+    if (auto module = library()) {
+        (*module)->normalizeDigitsOnly(digits);
+        return digits;
+    }
+    // Without the library: the decimal digits it would keep, as ASCII.
+    digits.clear();
+    for (char32_t scalar : platform::unicodeScalars(number)) {
+        const char32_t digit = asciiDigit(scalar);
+        if (digit >= U'0' && digit <= U'9') digits.push_back(static_cast<char>(digit));
+    }
     return digits;
 }
 
 std::expected<bool, platform::Error> PhoneFormat::isPremiumRate(const std::string& number,
                                                                const std::string& region) const {
-    auto parsed = parse(number, upper(region));
-    if (!parsed) return std::unexpected(parsed.error());
-    return util().GetNumberType(*parsed) == PhoneNumberUtil::PREMIUM_RATE;
+    auto module = library();
+    if (!module) return std::unexpected(module.error());
+    return answer((*module)->isPremiumRate(number, upper(region)));
 }
 
 std::expected<bool, platform::Error> PhoneFormat::isValid(const std::string& number,
                                                           const std::optional<std::string>& region) const {
-    auto parsed = parse(number, this->region(region));
-    if (!parsed) return std::unexpected(parsed.error());
-    return util().IsValidNumber(*parsed);
+    auto module = library();
+    if (!module) return std::unexpected(module.error());
+    return answer((*module)->isValid(number, this->region(region)));
 }
 
 std::expected<std::string, platform::Error> PhoneFormat::format(const std::string& number, const std::string& region,
                                                                 PhoneNumberFormat format) const {
-    auto parsed = parse(number, upper(region));
-    if (!parsed) return std::unexpected(parsed.error());
-    std::string text;
-    util().Format(*parsed, libraryFormat(format), &text);
-    if (text.empty()) return std::unexpected(formatError(kNoTextCode, "The number has no text in this format"));
-    return text;
+    auto module = library();
+    if (!module) return std::unexpected(module.error());
+    return answer((*module)->format(number, upper(region), moduleFormat(format)));
 }
 
 std::string PhoneFormat::defaultRegionCode() {

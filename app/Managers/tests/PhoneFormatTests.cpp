@@ -3,6 +3,7 @@
 // device's default region.
 #include <gtest/gtest.h>
 
+#include "PhoneNumbersModule.hpp"
 #include "QuorvoManagers/PhoneFormat.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/testing/World.hpp"
@@ -92,6 +93,40 @@ TEST_F(PhoneFormatTest, TheAsYouTypeFormatterFormatsTheWholeTextAfresh) {
     EXPECT_EQ(typing.inputStringAndRememberPosition("\uFF12\uFF10\uFF11"), "201");
     const std::string ascii = typing.inputStringAndRememberPosition("+002");
     EXPECT_EQ(typing.inputStringAndRememberPosition("+\uFF1002"), ascii);
+}
+
+TEST_F(PhoneFormatTest, TheLibrarysModuleIsLoadedFromTheBuild) {
+    auto module = quorvo::managers::phonenumbers::module();
+    ASSERT_TRUE(module.has_value()) << module.error();
+    EXPECT_EQ((*module)->version, quorvo::managers::phonenumbers::interfaceVersion);
+}
+
+// A missing module (a broken install) costs the formatting, never the
+// process: every call that answers an error names the cause, the others
+// keep their fallbacks.
+TEST_F(PhoneFormatTest, WithoutTheLibrarysModuleCallsFailWithItsReasonOrFallBack) {
+    namespace numbers = quorvo::managers::phonenumbers;
+    numbers::replaceModuleForTesting(std::unexpected(std::string("The phone-number library could not be loaded (gone).")));
+    struct Restore {
+        ~Restore() { numbers::replaceModuleForTesting(std::nullopt); }
+    } restore;
+
+    const auto failed = format.format("+12015550123", "US", PhoneNumberFormat::e164);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().domain(), PhoneFormat::errorDomain);
+    EXPECT_EQ(failed.error().code(), PhoneFormat::unavailableCode);
+    EXPECT_EQ(failed.error().localizedDescription(), "The phone-number library could not be loaded (gone).");
+    EXPECT_EQ(format.isValid("2015550123", "US").error().code(), PhoneFormat::unavailableCode);
+    EXPECT_EQ(format.isPremiumRate("9005550123", "US").error().code(), PhoneFormat::unavailableCode);
+    EXPECT_EQ(format.formatForMobileDialing("2015550123", "US").error().code(), PhoneFormat::unavailableCode);
+
+    EXPECT_EQ(format.formatE164("(201) 555-0123", "US"), "(201) 555-0123");
+    EXPECT_EQ(format.formatNational("+12015550123"), "+12015550123");
+    EXPECT_EQ(format.countryCallingCode("GB"), "1");
+    EXPECT_EQ(format.digitMask("+12015550123"), "0000000000");
+    EXPECT_EQ(format.normalizeDigitsOnly("+1 (201) \uFF15\u0665\u0665-0123"), "12015550123");
+    AsYouTypeFormatter typing("US");
+    EXPECT_EQ(typing.inputStringAndRememberPosition("2015550123"), "2015550123");
 }
 
 }  // namespace

@@ -5,9 +5,38 @@
 #include <memory>
 
 #include "QuorvoLocalization/Localization.hpp"
+#include "platform/core/Console.hpp"
+#include "platform/core/LateLibrary.hpp"
+
+#ifndef QUORVO_CMARK_SONAME
+#error "QUORVO_CMARK_SONAME must name libcmark's soname"
+#endif
 
 namespace quorvo::ui {
 namespace {
+
+// libcmark, opened on the first Markdown text rather than at every start.
+struct Cmark {
+    decltype(&::cmark_parse_document) parse_document = nullptr;
+    decltype(&::cmark_node_free) node_free = nullptr;
+    decltype(&::cmark_iter_new) iter_new = nullptr;
+    decltype(&::cmark_iter_free) iter_free = nullptr;
+    decltype(&::cmark_iter_next) iter_next = nullptr;
+    decltype(&::cmark_iter_get_node) iter_get_node = nullptr;
+    decltype(&::cmark_node_get_type) node_get_type = nullptr;
+    decltype(&::cmark_node_get_literal) node_get_literal = nullptr;
+    decltype(&::cmark_node_get_url) node_get_url = nullptr;
+};
+
+platform::LateFunctions<Cmark> cmarkLibrary(QUORVO_CMARK_SONAME, [](Cmark& c) {
+    using platform::slot;
+    return std::vector<platform::LateSymbol>{
+        {"cmark_parse_document", slot(c.parse_document)}, {"cmark_node_free", slot(c.node_free)},
+        {"cmark_iter_new", slot(c.iter_new)},             {"cmark_iter_free", slot(c.iter_free)},
+        {"cmark_iter_next", slot(c.iter_next)},           {"cmark_iter_get_node", slot(c.iter_get_node)},
+        {"cmark_node_get_type", slot(c.node_get_type)},   {"cmark_node_get_literal", slot(c.node_get_literal)},
+        {"cmark_node_get_url", slot(c.node_get_url)}};
+});
 
 using platform::ui::AttributedString;
 using platform::ui::Font;
@@ -56,12 +85,21 @@ bool isBlock(cmark_node_type type) {
 }
 
 AttributedString render(std::string_view markdown, const MarkdownStyle& look) {
-    std::unique_ptr<cmark_node, decltype(&cmark_node_free)> document(
-        cmark_parse_document(markdown.data(), markdown.size(), CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8), &cmark_node_free);
+    Style style{look};
+    auto library = cmarkLibrary.get();
+    if (!library) {
+        // Without the library the text is shown as it was written.
+        static std::once_flag told;
+        std::call_once(told, [&] { platform::console::print("[Markdown] " + library.error()); });
+        return AttributedString(std::string(markdown), style.attributes(false));
+    }
+    const Cmark& cmark = **library;
+    std::unique_ptr<cmark_node, decltype(cmark.node_free)> document(
+        cmark.parse_document(markdown.data(), markdown.size(), CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8),
+        cmark.node_free);
     AttributedString out;
     if (!document) return out;
-    std::unique_ptr<cmark_iter, decltype(&cmark_iter_free)> iter(cmark_iter_new(document.get()), &cmark_iter_free);
-    Style style{look};
+    std::unique_ptr<cmark_iter, decltype(cmark.iter_free)> iter(cmark.iter_new(document.get()), cmark.iter_free);
     bool started = false;
     auto append = [&](std::string text, bool code = false) {
         if (text.empty()) return;
@@ -69,12 +107,12 @@ AttributedString render(std::string_view markdown, const MarkdownStyle& look) {
         started = true;
     };
     cmark_event_type event;
-    while ((event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE) {
-        cmark_node* node = cmark_iter_get_node(iter.get());
-        const cmark_node_type type = cmark_node_get_type(node);
+    while ((event = cmark.iter_next(iter.get())) != CMARK_EVENT_DONE) {
+        cmark_node* node = cmark.iter_get_node(iter.get());
+        const cmark_node_type type = cmark.node_get_type(node);
         const bool enter = event == CMARK_EVENT_ENTER;
         if (enter && isBlock(type) && started) append("\n");
-        const char* literal = cmark_node_get_literal(node);
+        const char* literal = cmark.node_get_literal(node);
         switch (type) {
             case CMARK_NODE_TEXT:
             case CMARK_NODE_HTML_INLINE:
@@ -104,7 +142,7 @@ AttributedString render(std::string_view markdown, const MarkdownStyle& look) {
                 break;
             case CMARK_NODE_LINK:
                 if (enter) {
-                    const char* url = cmark_node_get_url(node);
+                    const char* url = cmark.node_get_url(node);
                     style.links.emplace_back(url ? url : "");
                 } else if (!style.links.empty()) {
                     style.links.pop_back();

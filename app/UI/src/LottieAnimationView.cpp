@@ -1,6 +1,7 @@
 #include "QuorvoUI/LottieAnimationView.hpp"
 
 #include <rlottie.h>
+#include <rlottie_capi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,16 +11,68 @@
 
 #include "platform/concurrency/Timer.hpp"
 #include "platform/core/Console.hpp"
+#include "platform/core/LateLibrary.hpp"
 #include "platform/foundation/Bundle.hpp"
 
+#ifndef QUORVO_RLOTTIE_SONAME
+#error "QUORVO_RLOTTIE_SONAME must name librlottie's soname"
+#endif
+
 namespace quorvo::ui {
+namespace {
+
+// rlottie (its C interface), opened on the first animation rather than at
+// every start.
+struct Rlottie {
+    decltype(&::lottie_animation_from_data) from_data = nullptr;
+    decltype(&::lottie_animation_destroy) destroy = nullptr;
+    decltype(&::lottie_animation_get_size) get_size = nullptr;
+    decltype(&::lottie_animation_get_duration) get_duration = nullptr;
+    decltype(&::lottie_animation_get_totalframe) get_totalframe = nullptr;
+    decltype(&::lottie_animation_get_framerate) get_framerate = nullptr;
+    decltype(&::lottie_animation_render) render = nullptr;
+    decltype(&rlottie::configureModelCacheSize) configure_cache = nullptr;
+};
+
+platform::LateFunctions<Rlottie> rlottieLibrary(QUORVO_RLOTTIE_SONAME, [](Rlottie& r) {
+    using platform::slot;
+    return std::vector<platform::LateSymbol>{
+        {"lottie_animation_from_data", slot(r.from_data)},
+        {"lottie_animation_destroy", slot(r.destroy)},
+        {"lottie_animation_get_size", slot(r.get_size)},
+        {"lottie_animation_get_duration", slot(r.get_duration)},
+        {"lottie_animation_get_totalframe", slot(r.get_totalframe)},
+        {"lottie_animation_get_framerate", slot(r.get_framerate)},
+        {"lottie_animation_render", slot(r.render)},
+        // rlottie::configureModelCacheSize(size_t)
+        {"_ZN7rlottie23configureModelCacheSizeEm", slot(r.configure_cache)}};
+});
+
+// The library with its model cache off: a cached model would answer a later
+// load of the same name with the first file.
+std::expected<const Rlottie*, std::string> rlottie() {
+    auto library = rlottieLibrary.get();
+    if (library) {
+        static std::once_flag configured;
+        std::call_once(configured, [&] { (*library)->configure_cache(0); });
+    }
+    return library;
+}
+
+}  // namespace
 
 // The largest side a frame is drawn at: the view's size in points, capped so
 // a large view does not make every tick expensive.
 constexpr std::size_t kMaxSide = 256;
 
 struct LottieAnimationView::Animation {
-    std::unique_ptr<rlottie::Animation> lottie;
+    const Rlottie* library = nullptr;
+    Lottie_Animation* lottie = nullptr;
+    ~Animation() {
+        if (lottie) library->destroy(lottie);
+    }
+    std::size_t totalFrames() const { return library->get_totalframe(lottie); }
+    double frameRate() const { return library->get_framerate(lottie); }
 };
 
 LottieAnimationView::LottieAnimationView() = default;
@@ -52,27 +105,32 @@ bool LottieAnimationView::loadFromData(const std::string& json, std::string_view
     name_ = std::string(key);
     drawn_ = 0;
     image_.reset();
-    // A key per load: rlottie's cache would otherwise answer a later load of
-    // the same name with the first file.
-    auto lottie = rlottie::Animation::loadFromData(json, name_, "", false);
-    if (!lottie || lottie->totalFrame() == 0 || !(lottie->frameRate() > 0)) {
+    auto library = rlottie();
+    if (!library) {
+        animation_.reset();
+        platform::console::print("[LottieAnimationView] The animation " + name_ + " cannot be drawn: " + library.error());
+        return false;
+    }
+    auto loaded = std::make_unique<Animation>();
+    loaded->library = *library;
+    loaded->lottie = loaded->library->from_data(json.c_str(), name_.c_str(), "");
+    if (!loaded->lottie || loaded->totalFrames() == 0 || !(loaded->frameRate() > 0)) {
         animation_.reset();
         platform::console::print("[LottieAnimationView] The animation " + name_ + " does not parse");
         return false;
     }
-    animation_ = std::make_unique<Animation>();
-    animation_->lottie = std::move(lottie);
+    animation_ = std::move(loaded);
     if (shouldRasterizeWhenIdle) draw();
     return true;
 }
 
 bool LottieAnimationView::hasAnimation() const { return animation_ != nullptr; }
 
-std::size_t LottieAnimationView::totalFrames() const { return animation_ ? animation_->lottie->totalFrame() : 0; }
+std::size_t LottieAnimationView::totalFrames() const { return animation_ ? animation_->totalFrames() : 0; }
 
-double LottieAnimationView::frameRate() const { return animation_ ? animation_->lottie->frameRate() : 0; }
+double LottieAnimationView::frameRate() const { return animation_ ? animation_->frameRate() : 0; }
 
-double LottieAnimationView::duration() const { return animation_ ? animation_->lottie->duration() : 0; }
+double LottieAnimationView::duration() const { return animation_ ? animation_->library->get_duration(animation_->lottie) : 0; }
 
 bool LottieAnimationView::isAnimationPlaying() const { return timer_ != nullptr; }
 
@@ -112,7 +170,7 @@ void LottieAnimationView::tick() {
 
 void LottieAnimationView::draw() {
     std::size_t width = 0, height = 0;
-    animation_->lottie->size(width, height);
+    animation_->library->get_size(animation_->lottie, &width, &height);
     const auto box = bounds().size;
     if (box.width >= 1 && box.height >= 1) {
         width = static_cast<std::size_t>(box.width);
@@ -122,7 +180,7 @@ void LottieAnimationView::draw() {
     width = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(width * scale)));
     height = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(height * scale)));
     std::vector<std::uint32_t> pixels(width * height, 0);
-    animation_->lottie->renderSync(frame_, rlottie::Surface(pixels.data(), width, height, width * 4));
+    animation_->library->render(animation_->lottie, frame_, pixels.data(), width, height, width * 4);
     // rlottie draws premultiplied ARGB words; the image takes RGBA bytes.
     platform::ui::Bitmap bitmap;
     bitmap.width = static_cast<int>(width);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/LateLibrary.hpp"
+#include "platform/net/CurlOpening.hpp"
 
 namespace platform::net::detail {
 namespace {
@@ -44,3 +45,11 @@ const CurlLibrary* curlLibrary(const char** why) {
 }
 
 }  // namespace platform::net::detail
+
+namespace platform::net {
+
+std::jthread openCurlInBackground() {
+    return std::jthread([] { (void)detail::curlLibrary(); });
+}
+
+}  // namespace platform::net

@@ -10,14 +10,40 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/Console.hpp"
 #include "platform/core/Fatal.hpp"
+#include "platform/core/LateLibrary.hpp"
 #include "platform/uikit/TextMetrics.hpp"
 #include "TextEditing.hpp"
+
+#ifndef QUORVO_LIBXML2_SONAME
+#error "QUORVO_LIBXML2_SONAME must name libxml2's soname"
+#endif
 
 namespace platform::ui {
 namespace {
 
 using detail::utf16Length;
+
+// libxml2's HTML reader, opened on the first HTML text rather than at every
+// start.
+struct LibXml2 {
+    decltype(&::htmlNewParserCtxt) htmlNewParserCtxt = nullptr;
+    decltype(&::htmlCtxtReadMemory) htmlCtxtReadMemory = nullptr;
+    decltype(&::htmlFreeParserCtxt) htmlFreeParserCtxt = nullptr;
+    decltype(&::xmlCtxtGetLastError) xmlCtxtGetLastError = nullptr;
+    decltype(&::xmlFreeDoc) xmlFreeDoc = nullptr;
+    decltype(&::xmlDocGetRootElement) xmlDocGetRootElement = nullptr;
+};
+
+LateFunctions<LibXml2> libxml2(QUORVO_LIBXML2_SONAME, [](LibXml2& x) {
+    return std::vector<LateSymbol>{{"htmlNewParserCtxt", slot(x.htmlNewParserCtxt)},
+                                   {"htmlCtxtReadMemory", slot(x.htmlCtxtReadMemory)},
+                                   {"htmlFreeParserCtxt", slot(x.htmlFreeParserCtxt)},
+                                   {"xmlCtxtGetLastError", slot(x.xmlCtxtGetLastError)},
+                                   {"xmlFreeDoc", slot(x.xmlFreeDoc)},
+                                   {"xmlDocGetRootElement", slot(x.xmlDocGetRootElement)}};
+});
 
 std::size_t byteOffset(std::string_view s, long offset16) { return detail::byteOffsetOf(s, offset16); }
 
@@ -258,24 +284,32 @@ void collectText(xmlNode* node, std::string& out) {
 std::optional<AttributedString> AttributedString::fromHTML(std::string_view html) {
     if (html.empty()) return std::nullopt;
     if (html.size() > std::size_t(std::numeric_limits<int>::max())) return std::nullopt;
-    htmlParserCtxtPtr context = htmlNewParserCtxt();
+    auto library = libxml2.get();
+    if (!library) {
+        // Without the reader no HTML is readable (the reason is printed once).
+        static std::once_flag told;
+        std::call_once(told, [&] { console::print("[AttributedString] " + library.error()); });
+        return std::nullopt;
+    }
+    const LibXml2& xml = **library;
+    htmlParserCtxtPtr context = xml.htmlNewParserCtxt();
     if (!context) return std::nullopt;
-    htmlDocPtr doc = htmlCtxtReadMemory(context, html.data(), int(html.size()), nullptr, "UTF-8",
+    htmlDocPtr doc = xml.htmlCtxtReadMemory(context, html.data(), int(html.size()), nullptr, "UTF-8",
                                         HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                                             HTML_PARSE_RECOVER);
     // A parse the reader gave up on (nesting beyond its depth limit) keeps
     // only part of the text: the document is not readable as a whole.
-    const xmlError* last = xmlCtxtGetLastError(context);
+    const xmlError* last = xml.xmlCtxtGetLastError(context);
     const bool abandoned = last && last->level == XML_ERR_FATAL;
-    htmlFreeParserCtxt(context);
+    xml.htmlFreeParserCtxt(context);
     if (!doc) return std::nullopt;
     if (abandoned) {
-        xmlFreeDoc(doc);
+        xml.xmlFreeDoc(doc);
         return std::nullopt;
     }
     std::string text;
-    collectText(xmlDocGetRootElement(doc), text);
-    xmlFreeDoc(doc);
+    collectText(xml.xmlDocGetRootElement(doc), text);
+    xml.xmlFreeDoc(doc);
     while (!text.empty() && (text.back() == ' ')) text.pop_back();
     return AttributedString(std::move(text));
 }

@@ -8,10 +8,39 @@
 #include <map>
 #include <mutex>
 
+#include "platform/core/Console.hpp"
+#include "platform/core/LateLibrary.hpp"
 #include "platform/core/ResetHooks.hpp"
+
+#ifndef QUORVO_STB_SONAME
+#error "QUORVO_STB_SONAME must name libstb's soname"
+#endif
 
 namespace platform::ui {
 namespace {
+
+// stb, opened on the first image decoded or encoded rather than at every
+// start. Without it no image decodes or encodes (the reason is printed once).
+struct Stb {
+    decltype(&::stbi_load_from_memory) load_from_memory = nullptr;
+    decltype(&::stbi_image_free) image_free = nullptr;
+    decltype(&::stbi_write_png_to_func) write_png_to_func = nullptr;
+};
+
+LateFunctions<Stb> stbLibrary(QUORVO_STB_SONAME, [](Stb& s) {
+    return std::vector<LateSymbol>{{"stbi_load_from_memory", slot(s.load_from_memory)},
+                                   {"stbi_image_free", slot(s.image_free)},
+                                   {"stbi_write_png_to_func", slot(s.write_png_to_func)}};
+});
+
+const Stb* stb() {
+    auto library = stbLibrary.get();
+    if (library) return *library;
+    static std::once_flag told;
+    std::call_once(told, [&] { console::print("[Image] " + library.error()); });
+    return nullptr;
+}
+
 struct ImageRegistry {
     std::mutex mutex;
     std::map<std::string, Image, std::less<>> images;
@@ -70,22 +99,26 @@ Image Image::systemNamed(std::string_view symbol) {
 std::optional<Image> Image::fromData(const std::vector<std::uint8_t>& data, double scale) {
     if (data.empty() || data.size() > std::size_t(INT32_MAX)) return std::nullopt;
     int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &channels, 4);
+    const Stb* library = stb();
+    if (!library) return std::nullopt;
+    unsigned char* pixels = library->load_from_memory(data.data(), int(data.size()), &w, &h, &channels, 4);
     if (!pixels) return std::nullopt;
     Bitmap bitmap{w, h, std::vector<std::uint8_t>(pixels, pixels + std::size_t(w) * std::size_t(h) * 4)};
-    stbi_image_free(pixels);
+    library->image_free(pixels);
     return fromBitmap(std::move(bitmap), scale);
 }
 
 std::optional<std::vector<std::uint8_t>> Image::pngData() const {
     if (!bitmap_ || bitmap_->width <= 0 || bitmap_->height <= 0) return std::nullopt;
+    const Stb* library = stb();
+    if (!library) return std::nullopt;
     std::vector<std::uint8_t> out;
     auto write = [](void* context, void* data, int size) {
         auto* v = static_cast<std::vector<std::uint8_t>*>(context);
         const auto* b = static_cast<const std::uint8_t*>(data);
         v->insert(v->end(), b, b + size);
     };
-    if (!stbi_write_png_to_func(write, &out, bitmap_->width, bitmap_->height, 4, bitmap_->rgba.data(),
+    if (!library->write_png_to_func(write, &out, bitmap_->width, bitmap_->height, 4, bitmap_->rgba.data(),
                                 bitmap_->width * 4)) {
         return std::nullopt;
     }

@@ -7,12 +7,39 @@
 
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/Fatal.hpp"
+#include "platform/core/LateLibrary.hpp"
 #include "platform/net/URLSession.hpp"
 #include "platform/uikit/AttributedString.hpp"
+
+#ifndef QUORVO_LIBXML2_SONAME
+#error "QUORVO_LIBXML2_SONAME must name libxml2's soname"
+#endif
 
 namespace platform::web {
 namespace {
 
+// libxml2's HTML reader (for the page's title and links), opened on the
+// first page shown rather than at every start. Without it a page shows its
+// text but no title and no links.
+struct LibXml2 {
+    decltype(&::htmlReadMemory) htmlReadMemory = nullptr;
+    decltype(&::xmlFreeDoc) xmlFreeDoc = nullptr;
+    decltype(&::xmlDocGetRootElement) xmlDocGetRootElement = nullptr;
+    decltype(&::xmlNodeGetContent) xmlNodeGetContent = nullptr;
+    decltype(&::xmlGetProp) xmlGetProp = nullptr;
+    decltype(&::xmlBuildURI) xmlBuildURI = nullptr;
+    xmlFreeFunc* xmlFree = nullptr;  // a variable holding the library's free function
+};
+
+LateFunctions<LibXml2> libxml2(QUORVO_LIBXML2_SONAME, [](LibXml2& x) {
+    return std::vector<LateSymbol>{{"htmlReadMemory", slot(x.htmlReadMemory)},
+                                   {"xmlFreeDoc", slot(x.xmlFreeDoc)},
+                                   {"xmlDocGetRootElement", slot(x.xmlDocGetRootElement)},
+                                   {"xmlNodeGetContent", slot(x.xmlNodeGetContent)},
+                                   {"xmlGetProp", slot(x.xmlGetProp)},
+                                   {"xmlBuildURI", slot(x.xmlBuildURI)},
+                                   {"xmlFree", slot(x.xmlFree)}};
+});
 
 // The platform's NSURLErrorDomain codes the view reports for a page it
 // cannot show.
@@ -20,10 +47,10 @@ Error pageError(long code, std::string description) {
     return Error("NSURLErrorDomain", code, {{std::string(NSLocalizedDescriptionKey), JSONNode(std::move(description))}});
 }
 
-std::string nodeText(xmlNode* node) {
-    xmlChar* content = xmlNodeGetContent(node);
+std::string nodeText(const LibXml2& xml, xmlNode* node) {
+    xmlChar* content = xml.xmlNodeGetContent(node);
     std::string text = content ? reinterpret_cast<const char*>(content) : "";
-    if (content) xmlFree(content);
+    if (content) (*xml.xmlFree)(content);
     std::string collapsed;
     for (char c : text) {
         const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r';
@@ -39,20 +66,21 @@ std::string nodeText(xmlNode* node) {
 
 // Title and links in document order, walked without recursion so that a
 // deeply nested page cannot exhaust the stack.
-void scan(xmlDoc* doc, const std::string& base, std::string& title, std::vector<WebView::Link>& links) {
-    xmlNode* root = xmlDocGetRootElement(doc);
+void scan(const LibXml2& xml, xmlDoc* doc, const std::string& base, std::string& title,
+          std::vector<WebView::Link>& links) {
+    xmlNode* root = xml.xmlDocGetRootElement(doc);
     for (xmlNode* n = root; n;) {
         if (n->type == XML_ELEMENT_NODE) {
             const char* name = reinterpret_cast<const char*>(n->name);
             if (std::strcmp(name, "title") == 0 && title.empty()) {
-                title = nodeText(n);
+                title = nodeText(xml, n);
             } else if (std::strcmp(name, "a") == 0) {
-                if (xmlChar* href = xmlGetProp(n, reinterpret_cast<const xmlChar*>("href"))) {
-                    xmlChar* resolved = xmlBuildURI(href, reinterpret_cast<const xmlChar*>(base.c_str()));
+                if (xmlChar* href = xml.xmlGetProp(n, reinterpret_cast<const xmlChar*>("href"))) {
+                    xmlChar* resolved = xml.xmlBuildURI(href, reinterpret_cast<const xmlChar*>(base.c_str()));
                     links.push_back({resolved ? reinterpret_cast<const char*>(resolved) : reinterpret_cast<const char*>(href),
-                                     nodeText(n)});
-                    if (resolved) xmlFree(resolved);
-                    xmlFree(href);
+                                     nodeText(xml, n)});
+                    if (resolved) (*xml.xmlFree)(resolved);
+                    (*xml.xmlFree)(href);
                 }
             }
         }
@@ -137,13 +165,14 @@ void WebView::show(const URL& url, const std::string& html) {
     links_.clear();
     auto text = ui::AttributedString::fromHTML(html);
     text_ = text ? text->string() : html;
-    if (!html.empty()) {
-        htmlDocPtr doc = htmlReadMemory(html.data(), int(html.size()), url.absoluteString().c_str(), "UTF-8",
-                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                                            HTML_PARSE_RECOVER);
+    if (auto library = html.empty() ? nullptr : libxml2.get().value_or(nullptr)) {
+        const LibXml2& xml = *library;
+        htmlDocPtr doc = xml.htmlReadMemory(html.data(), int(html.size()), url.absoluteString().c_str(), "UTF-8",
+                                            HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                                                HTML_PARSE_RECOVER);
         if (doc) {
-            scan(doc, url.absoluteString(), title_, links_);
-            xmlFreeDoc(doc);
+            scan(xml, doc, url.absoluteString(), title_, links_);
+            xml.xmlFreeDoc(doc);
         }
     }
     if (auto delegate = navigationDelegate.lock()) delegate->didFinishNavigation(*this);

@@ -4,7 +4,10 @@
 // fallbacks the screens rely on), formatting for mobile dialling, validity,
 // digit normalisation, the calling code of a region and the device's default
 // region (the SIM carrier's, "US" without one). One shared instance; the
-// library stays behind this header. Thread-safe (the library's utility is).
+// library stays behind this header, in a module loaded on the first call
+// (when it cannot be loaded, the calls that answer an error answer
+// `unavailableCode`, and the others their fallback: the number unchanged,
+// calling code "1"). Thread-safe (the library's utility is).
 //
 //   auto national = PhoneFormat::shared()->format("+15555550100", "US", PhoneNumberFormat::national);
 //   auto digits = PhoneFormat::shared()->normalizeDigitsOnly("+1 (555) 555-0100");   // "15555550100"
@@ -44,8 +47,9 @@ public:
     /// The domain of parse and format errors; the code is the library's
     /// error type (1 invalid country code, 2 not a number, 3 too short after
     /// the international prefix, 4 too short, 5 too long; 100: the library
-    /// gave no text).
+    /// gave no text; 101: the library could not be loaded).
     static constexpr std::string_view errorDomain = "PhoneFormat";
+    static constexpr long unavailableCode = 101;
     static constexpr std::string_view defaultDigitMask = "000-000-0000";
 
     static std::shared_ptr<PhoneFormat> shared();

@@ -9,9 +9,13 @@
 //   Cairo cairo;
 //   const platform::LateSymbol symbols[] = {{"cairo_create", platform::slot(cairo.cairo_create)}};
 //   if (auto error = platform::openLateLibrary("libcairo.so.2", symbols)) ...
+#include <expected>
+#include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -30,5 +34,49 @@ void** slot(Function*& pointer) {
 /// answers why it could not (the library or a symbol missing), leaving the
 /// pointers it did not reach null.
 std::optional<std::string> openLateLibrary(const char* soname, std::span<const LateSymbol> symbols);
+
+/// A late library's functions as a struct of pointers, opened on the first
+/// get() (from any thread) and kept for the process. One static instance per
+/// library; `list` names the struct's functions.
+///
+///   struct Cmark { decltype(&::cmark_iter_new) iter_new = nullptr; };
+///   platform::LateFunctions<Cmark> cmark("libcmark.so.0", [](Cmark& c) {
+///       return std::vector<platform::LateSymbol>{{"cmark_iter_new", platform::slot(c.iter_new)}};
+///   });
+///   if (auto functions = cmark.get()) (*functions)->iter_new(...); else print(functions.error());
+template <class Functions>
+class LateFunctions {
+public:
+    using List = std::vector<LateSymbol> (*)(Functions&);
+    LateFunctions(const char* soname, List list) : soname_(soname), list_(list) {}
+
+    /// The functions, or why they are missing (the library or one of them).
+    std::expected<const Functions*, std::string> get() {
+        std::call_once(once_, [this] { error_ = openLateLibrary(soname_, list_(functions_)); });
+        if (error_) return std::unexpected(*error_);
+        return &functions_;
+    }
+
+private:
+    const char* soname_;
+    List list_;
+    std::once_flag once_;
+    Functions functions_;
+    std::optional<std::string> error_;
+};
+
+/// A loadable module of this build (a library of our own that wraps a heavy
+/// third-party one behind standard types), opened for the rest of the
+/// process. Each place is tried in turn (callers list the file beside the
+/// running program, then where the build put it; never a path from the
+/// environment); the first whose `entryPoint` function `accept` takes wins.
+/// `accept` is handed that function's address and answers whether it is a
+/// module of this build. Answers the address, or every place's reason.
+std::expected<void*, std::string> openLateModule(std::initializer_list<std::string> places, const char* entryPoint,
+                                                 bool (*accept)(void* entry));
+
+/// The file `fileName` in the running program's folder (empty when the
+/// program's path cannot be read): the first place to look for a module.
+std::string besideProgram(const char* fileName);
 
 }  // namespace platform

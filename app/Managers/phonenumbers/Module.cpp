@@ -1,0 +1,116 @@
+// The phone-number module: libphonenumber behind the standard types of
+// PhoneNumbersModule.hpp. Loaded by the phone-number formatter on first use.
+#include <phonenumbers/asyoutypeformatter.h>
+#include <phonenumbers/logger.h>
+#include <phonenumbers/phonenumberutil.h>
+
+#include <memory>
+
+#include "PhoneNumbersModule.hpp"
+
+namespace quorvo::managers::phonenumbers {
+namespace {
+
+using i18n::phonenumbers::PhoneNumber;
+using i18n::phonenumbers::PhoneNumberUtil;
+
+constexpr long kNoTextCode = 100;
+
+// The library's diagnostics would go to standard output; the app's console
+// has no use for them.
+const PhoneNumberUtil& util() {
+    static PhoneNumberUtil* instance = [] {
+        auto* made = PhoneNumberUtil::GetInstance();
+        made->SetLogger(new i18n::phonenumbers::NullLogger());
+        return made;
+    }();
+    return *instance;
+}
+
+const char* parseErrorText(PhoneNumberUtil::ErrorType error) {
+    switch (error) {
+        case PhoneNumberUtil::INVALID_COUNTRY_CODE_ERROR: return "Invalid country calling code";
+        case PhoneNumberUtil::NOT_A_NUMBER: return "The string supplied did not seem to be a phone number";
+        case PhoneNumberUtil::TOO_SHORT_AFTER_IDD: return "Phone number too short after IDD";
+        case PhoneNumberUtil::TOO_SHORT_NSN: return "The string supplied is too short to be a phone number";
+        case PhoneNumberUtil::TOO_LONG_NSN: return "The string supplied is too long to be a phone number";
+        case PhoneNumberUtil::NO_PARSING_ERROR: break;
+    }
+    return "The phone number could not be parsed";
+}
+
+std::expected<PhoneNumber, Failure> parse(const std::string& number, const std::string& region) {
+    PhoneNumber parsed;
+    const auto error = util().Parse(number, region, &parsed);
+    if (error != PhoneNumberUtil::NO_PARSING_ERROR) return std::unexpected(Failure{error, parseErrorText(error)});
+    return parsed;
+}
+
+PhoneNumberUtil::PhoneNumberFormat libraryFormat(Format format) {
+    switch (format) {
+        case 1: return PhoneNumberUtil::INTERNATIONAL;
+        case 2: return PhoneNumberUtil::NATIONAL;
+        default: return PhoneNumberUtil::E164;
+    }
+}
+
+std::expected<std::string, Failure> format(const std::string& number, const std::string& region, Format format) {
+    auto parsed = parse(number, region);
+    if (!parsed) return std::unexpected(parsed.error());
+    std::string text;
+    util().Format(*parsed, libraryFormat(format), &text);
+    if (text.empty()) return std::unexpected(Failure{kNoTextCode, "The number has no text in this format"});
+    return text;
+}
+
+std::expected<std::string, Failure> formatForMobileDialing(const std::string& number, const std::string& region,
+                                                           const std::string& callingFrom) {
+    auto parsed = parse(number, region);
+    if (!parsed) return std::unexpected(parsed.error());
+    std::string text;
+    util().FormatNumberForMobileDialing(*parsed, callingFrom, true, &text);
+    if (text.empty()) return std::unexpected(Failure{kNoTextCode, "The number cannot be dialled from the region"});
+    return text;
+}
+
+std::expected<bool, Failure> isValid(const std::string& number, const std::string& region) {
+    auto parsed = parse(number, region);
+    if (!parsed) return std::unexpected(parsed.error());
+    return util().IsValidNumber(*parsed);
+}
+
+std::expected<bool, Failure> isPremiumRate(const std::string& number, const std::string& region) {
+    auto parsed = parse(number, region);
+    if (!parsed) return std::unexpected(parsed.error());
+    return util().GetNumberType(*parsed) == PhoneNumberUtil::PREMIUM_RATE;
+}
+
+int countryCodeForRegion(const std::string& region) { return util().GetCountryCodeForRegion(region); }
+
+void normalizeDigitsOnly(std::string& number) { util().NormalizeDigitsOnly(&number); }
+
+void* makeTypingFormatter(const std::string& region) { return util().GetAsYouTypeFormatter(region); }
+
+std::string typeDigits(void* formatter, const std::u32string& text) {
+    auto* typing = static_cast<i18n::phonenumbers::AsYouTypeFormatter*>(formatter);
+    typing->Clear();
+    std::string result;
+    for (char32_t scalar : text) {
+        typing->InputDigitAndRememberPosition(static_cast<i18n::phonenumbers::char32>(scalar), &result);
+    }
+    return result;
+}
+
+void freeTypingFormatter(void* formatter) { delete static_cast<i18n::phonenumbers::AsYouTypeFormatter*>(formatter); }
+
+}  // namespace
+}  // namespace quorvo::managers::phonenumbers
+
+extern "C" __attribute__((visibility("default"))) const quorvo::managers::phonenumbers::Module*
+quorvo_phone_numbers_module() {
+    using namespace quorvo::managers::phonenumbers;
+    static const Module module{interfaceVersion, &format,        &formatForMobileDialing, &isValid,
+                               &isPremiumRate,   &countryCodeForRegion, &normalizeDigitsOnly, &makeTypingFormatter,
+                               &typeDigits,      &freeTypingFormatter};
+    return &module;
+}

@@ -1,0 +1,51 @@
+// Loads the phone-number module on first use. It is looked for beside the
+// running program first (an installed layout), then where the build put it;
+// only those two fixed places, never a path from the environment.
+#include <mutex>
+
+#include "PhoneNumbersModule.hpp"
+#include "platform/core/LateLibrary.hpp"
+
+#ifndef QUORVO_PHONE_NUMBERS_MODULE_NAME
+#error "QUORVO_PHONE_NUMBERS_MODULE_NAME must name the phone-number module's file"
+#endif
+#ifndef QUORVO_PHONE_NUMBERS_MODULE_PATH
+#define QUORVO_PHONE_NUMBERS_MODULE_PATH ""
+#endif
+
+namespace quorvo::managers::phonenumbers {
+namespace {
+
+using Loaded = std::expected<const Module*, std::string>;
+
+Loaded load() {
+    auto entry = platform::openLateModule(
+        {platform::besideProgram(QUORVO_PHONE_NUMBERS_MODULE_NAME), QUORVO_PHONE_NUMBERS_MODULE_PATH}, entryPoint,
+        [](void* address) {
+            const Module* module = reinterpret_cast<EntryPoint>(address)();
+            return module && module->version == interfaceVersion;
+        });
+    if (!entry) return std::unexpected("The phone-number library could not be loaded (" + entry.error() + ").");
+    return reinterpret_cast<EntryPoint>(*entry)();
+}
+
+std::mutex replacementLock;
+std::optional<Loaded> replacement;
+
+}  // namespace
+
+std::expected<const Module*, std::string> module() {
+    {
+        std::lock_guard lock(replacementLock);
+        if (replacement) return *replacement;
+    }
+    static const Loaded loaded = load();
+    return loaded;
+}
+
+void replaceModuleForTesting(std::optional<std::expected<const Module*, std::string>> with) {
+    std::lock_guard lock(replacementLock);
+    replacement = std::move(with);
+}
+
+}  // namespace quorvo::managers::phonenumbers

@@ -1,0 +1,57 @@
+#pragma once
+// The phone-number formatter's libphonenumber side, built as a loadable
+// module of its own (libQuorvoPhoneNumbers.so) and loaded the first time a
+// number is parsed or formatted: libphonenumber brings protobuf and a dozen
+// abseil libraries, and a start that shows no phone number should not map,
+// relocate and initialise them. Only standard types cross this boundary.
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace quorvo::managers::phonenumbers {
+
+/// Bumped whenever a declaration below changes.
+inline constexpr int interfaceVersion = 1;
+
+/// The library's parse error (1 invalid country code ... 5 too long) or 100
+/// (no text), with the message a user reads.
+struct Failure {
+    long code = 0;
+    std::string message;
+};
+
+/// 0 E.164, 1 international, 2 national.
+using Format = int;
+
+/// Regions are passed on as given (the library knows upper-case codes).
+struct Module {
+    int version = 0;
+    /// Parses with `region` (upper case) as the default region and formats.
+    std::expected<std::string, Failure> (*format)(const std::string& number, const std::string& region,
+                                                  Format format) = nullptr;
+    /// Parses with `region` and formats for dialling from `callingFrom`.
+    std::expected<std::string, Failure> (*formatForMobileDialing)(const std::string& number, const std::string& region,
+                                                                  const std::string& callingFrom) = nullptr;
+    std::expected<bool, Failure> (*isValid)(const std::string& number, const std::string& region) = nullptr;
+    std::expected<bool, Failure> (*isPremiumRate)(const std::string& number, const std::string& region) = nullptr;
+    /// 0 when the library knows no calling code for the region.
+    int (*countryCodeForRegion)(const std::string& region) = nullptr;
+    void (*normalizeDigitsOnly)(std::string& number) = nullptr;
+    /// The as-you-type formatter: made for a region, fed afresh, freed.
+    void* (*makeTypingFormatter)(const std::string& region) = nullptr;
+    std::string (*typeDigits)(void* formatter, const std::u32string& text) = nullptr;
+    void (*freeTypingFormatter)(void* formatter) = nullptr;
+};
+
+/// The name of the module's one exported function, which answers its Module.
+inline constexpr const char* entryPoint = "quorvo_phone_numbers_module";
+using EntryPoint = const Module* (*)();
+
+/// The loaded module, loaded on the first call (thread-safe); the reason when
+/// it cannot be loaded.
+std::expected<const Module*, std::string> module();
+
+/// Tests: answers `replacement` from module() until called with none.
+void replaceModuleForTesting(std::optional<std::expected<const Module*, std::string>> replacement);
+
+}  // namespace quorvo::managers::phonenumbers
