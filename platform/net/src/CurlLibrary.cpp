@@ -1,9 +1,12 @@
 #include "CurlLibrary.hpp"
 
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/core/LateLibrary.hpp"
+#include "platform/net/HttpTransport.hpp"
 
 namespace platform::net::detail {
 namespace {
@@ -44,3 +47,17 @@ const CurlLibrary* curlLibrary(const char** why) {
 }
 
 }  // namespace platform::net::detail
+
+namespace platform::net {
+
+struct CurlOpening::Thread {
+    std::jthread thread{[] { detail::curlLibrary(); }};
+};
+
+CurlOpening::CurlOpening(std::unique_ptr<Thread> thread) : thread_(std::move(thread)) {}
+CurlOpening::CurlOpening(CurlOpening&&) noexcept = default;
+CurlOpening::~CurlOpening() = default;
+
+CurlOpening openCurlInBackground() { return CurlOpening(std::make_unique<CurlOpening::Thread>()); }
+
+}  // namespace platform::net

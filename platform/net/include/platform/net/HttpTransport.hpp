@@ -71,6 +71,26 @@ std::vector<std::shared_ptr<Interceptor>> interceptors();
 /// replaces the system's CA bundle, which is how the sandbox's local CA is
 /// trusted.
 std::shared_ptr<HttpTransport> makeCurlTransport();
+/// Starts opening libcurl on a thread of its own and returns that thread: a
+/// program that goes on the network soon calls it early, so that loading
+/// libcurl's libraries overlaps its other work (the dynamic loader's lock,
+/// held meanwhile, would otherwise stop its main thread at the first
+/// thread-local object it makes while the first transfer waits for libcurl).
+/// The thread is joined when the result goes, which must happen before the
+/// program ends (libraries must not be torn down while they load).
+class CurlOpening {
+public:
+    CurlOpening(CurlOpening&&) noexcept;
+    CurlOpening& operator=(CurlOpening&&) = delete;
+    ~CurlOpening();
+
+private:
+    struct Thread;
+    explicit CurlOpening(std::unique_ptr<Thread> thread);
+    friend CurlOpening openCurlInBackground();
+    std::unique_ptr<Thread> thread_;
+};
+[[nodiscard]] CurlOpening openCurlInBackground();
 void setTrustedCAFile(std::optional<std::filesystem::path> caFile);
 std::optional<std::filesystem::path> trustedCAFile();
 
