@@ -11,6 +11,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <expected>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "platform/core/Console.hpp"
 #include "platform/core/WorldPaths.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/net/CurlOpening.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/system/SystemSettings.hpp"
@@ -286,8 +288,10 @@ int runHost(const HostOptions& options) {
         // call just made fall on the app's day, whatever the real date.
         sandboxOptions.clock = [clock = platform::Runtime::manualClock()] { return clock->wallNow(); };
         sandbox = std::make_unique<quorvo::sandbox::Sandbox>(std::move(sandboxOptions));
+        // It listens at once and makes its database on its own thread while
+        // the app launches: the launch's requests wait in its queue.
         try {
-            sandbox->start();
+            sandbox->startInBackground();
         } catch (const std::exception& e) {
             std::cerr << "quorvo: cannot start the sandbox backend: " << e.what() << "\n";
             return 1;
@@ -324,14 +328,27 @@ int runHost(const HostOptions& options) {
     // start-up sequence (the splash screen first) and the app becomes
     // active; what the console delivers reaches the running app.
     platform::ui::test::Driver ui;
+    // The launch changes many defaults one after another: each suite's file
+    // is written once the first screen shows, not once per change.
+    std::optional<platform::UserDefaults::DeferredWrites> launchWrites(std::in_place);
     const auto app = quorvo::app::AppDelegate::make();
     costs.phaseEnded("services");
     app->didFinishLaunching();
     auto& launch = costs.phaseEnded("didFinishLaunching");
     for (const auto& step : app->launchSteps) launch.steps.push_back({step.name, step.seconds, {}});
+    if (sandbox) {
+        try {
+            sandbox->waitUntilReady();
+        } catch (const std::exception& e) {
+            std::cerr << "quorvo: cannot start the sandbox backend: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    costs.phaseEnded("sandboxReady");
     app->didBecomeActive();
     costs.phaseEnded("didBecomeActive");
     ui.runUntilIdle();
+    launchWrites.reset();
     costs.phaseEnded("firstScreen");
 
     CommandInterpreter commands(ui, std::cout, std::cerr);

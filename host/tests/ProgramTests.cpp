@@ -240,7 +240,8 @@ TEST_F(QuorvoProgram, TheStartupCommandListsEachPhaseAndStepOfTheStart) {
         }
     }
     EXPECT_EQ(phases, (std::vector<std::string>{"initialisers", "options", "dataRoot", "sandbox", "bundle", "services",
-                                                "didFinishLaunching", "didBecomeActive", "firstScreen"}));
+                                                "didFinishLaunching", "sandboxReady", "didBecomeActive",
+                                                "firstScreen"}));
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.front(), "synchronizeKeychainSession");
     EXPECT_EQ(steps.back(), "recordingsScreen");

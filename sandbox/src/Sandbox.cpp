@@ -16,9 +16,11 @@
 #include <cctype>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "Certificates.hpp"
@@ -362,11 +364,18 @@ private:
 
 struct Sandbox::Impl {
     asio::io_context io{1};
-    asio::ssl::context ssl{asio::ssl::context::tls_server};
+    // Made with the database (the TLS library's set-up is not cheap).
+    std::optional<asio::ssl::context> ssl;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::thread thread;
     std::atomic<bool> running{false};
     std::atomic<std::size_t> accepted{0};
+    // The database and the routes, made on the server thread after start.
+    std::mutex readyMutex;
+    std::condition_variable readyChanged;
+    std::atomic<bool> ready{false};
+    bool initialised = false;
+    std::exception_ptr failure;
     std::uint16_t port = 0;
     CertificateFiles certificates;
     std::unique_ptr<Database> database;
@@ -421,7 +430,7 @@ struct Sandbox::Impl {
             // client's delayed acknowledgement of the head, some 40 ms.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Session>(std::move(socket), ssl, owner)->run();
+            std::make_shared<Session>(std::move(socket), *ssl, owner)->run();
             accept(owner);
         });
     }
@@ -447,10 +456,63 @@ void Sandbox::waitForBackgroundWork() {
     impl_->workChanged.wait(lock, [&] { return impl_->work.empty() && impl_->workRunning == 0; });
 }
 
+namespace {
+// Set on the server thread while it makes the database and the routes: the
+// route modules reach the database through the sandbox as they seed.
+thread_local const Sandbox* initialising = nullptr;
+}  // namespace
+
 void Sandbox::start() {
+    startInBackground();
+    waitUntilReady();
+}
+
+void Sandbox::startInBackground() {
     if (impl_->running) return;
     std::filesystem::create_directories(options_.dataDirectory);
     impl_->certificates = ensureCertificates(options_.dataDirectory / "tls");
+
+    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), options_.port);
+    impl_->acceptor = std::make_unique<tcp::acceptor>(impl_->io);
+    impl_->acceptor->open(endpoint.protocol());
+    impl_->acceptor->set_option(asio::socket_base::reuse_address(true));
+    impl_->acceptor->bind(endpoint);
+    impl_->acceptor->listen();
+    impl_->port = impl_->acceptor->local_endpoint().port();
+    {
+        std::lock_guard lock(impl_->readyMutex);
+        impl_->initialised = false;
+        impl_->failure = nullptr;
+    }
+    impl_->running = true;
+    impl_->thread = std::thread([this] {
+        std::exception_ptr failure;
+        initialising = this;
+        try {
+            initialise();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        initialising = nullptr;
+        if (failure) {
+            // Those waiting in the queue hear at once that nobody will answer.
+            beast::error_code ignored;
+            impl_->acceptor->close(ignored);
+        }
+        {
+            std::lock_guard lock(impl_->readyMutex);
+            impl_->initialised = true;
+            impl_->failure = failure;
+            impl_->ready = !failure;
+        }
+        impl_->readyChanged.notify_all();
+        if (failure) return;
+        impl_->accept(*this);
+        impl_->io.run();
+    });
+}
+
+void Sandbox::initialise() {
     impl_->database = std::make_unique<Database>(options_.dataDirectory / "sandbox.sqlite");
 
     // Every area's tables and demo data in one commit, not one per statement.
@@ -463,26 +525,23 @@ void Sandbox::start() {
         if (module.install) module.install(impl_->router);
     }
 
-    impl_->ssl.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                           asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
-                           asio::ssl::context::no_tlsv1_1);
-    impl_->ssl.use_certificate_chain_file(impl_->certificates.serverCertificate.string());
-    impl_->ssl.use_private_key_file(impl_->certificates.serverKey.string(), asio::ssl::context::pem);
+    auto& ssl = impl_->ssl.emplace(asio::ssl::context::tls_server);
+    ssl.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                    asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+    ssl.use_certificate_chain_file(impl_->certificates.serverCertificate.string());
+    ssl.use_private_key_file(impl_->certificates.serverKey.string(), asio::ssl::context::pem);
+}
 
-    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), options_.port);
-    impl_->acceptor = std::make_unique<tcp::acceptor>(impl_->io);
-    impl_->acceptor->open(endpoint.protocol());
-    impl_->acceptor->set_option(asio::socket_base::reuse_address(true));
-    impl_->acceptor->bind(endpoint);
-    impl_->acceptor->listen();
-    impl_->port = impl_->acceptor->local_endpoint().port();
-    impl_->accept(*this);
-    impl_->running = true;
-    impl_->thread = std::thread([this] { impl_->io.run(); });
+void Sandbox::waitUntilReady() {
+    if (impl_->ready.load(std::memory_order_acquire) || initialising == this) return;
+    std::unique_lock lock(impl_->readyMutex);
+    impl_->readyChanged.wait(lock, [&] { return impl_->initialised || !impl_->running; });
+    if (impl_->failure) std::rethrow_exception(impl_->failure);
 }
 
 void Sandbox::stop() {
     if (!impl_->running.exchange(false)) return;
+    impl_->readyChanged.notify_all();
     asio::post(impl_->io, [this] {
         beast::error_code ignored;
         impl_->acceptor->close(ignored);
@@ -502,9 +561,15 @@ std::string Sandbox::baseURL() const { return fmt::format("https://127.0.0.1:{}"
 
 std::filesystem::path Sandbox::caFile() const { return impl_->certificates.caCertificate; }
 
-Database& Sandbox::database() { return *impl_->database; }
+Database& Sandbox::database() {
+    waitUntilReady();
+    return *impl_->database;
+}
 
-Router& Sandbox::router() { return impl_->router; }
+Router& Sandbox::router() {
+    waitUntilReady();
+    return impl_->router;
+}
 
 std::size_t Sandbox::acceptedConnections() const { return impl_->accepted.load(); }
 
@@ -535,7 +600,7 @@ Response Sandbox::handle(Request request) {
         while (impl_->received.size() >= options_.keptRequests) impl_->received.pop_front();
         impl_->received.push_back(request);
     }
-    const Handler* handler = impl_->router.match(request);
+    const Handler* handler = router().match(request);
     if (!handler) {
         const auto allowed = impl_->router.methodsFor(request);
         if (allowed.empty()) return Response::json(404, R"({"error":"not_found"})");

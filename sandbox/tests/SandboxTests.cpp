@@ -95,6 +95,39 @@ TEST_F(SandboxServer, UntrustedClientsAreRefusedAndTheCaIsKeptAcrossRestarts) {
     EXPECT_EQ(call("GET", sandbox->baseURL() + "/health", sandbox->caFile()).status, 200);
 }
 
+// Started in the background, the sandbox listens before its database and
+// routes exist: a client that connects at once is answered once they are,
+// and a database that cannot be opened fails the readiness (and start())
+// and turns the waiting clients away instead of leaving them hanging.
+TEST(SandboxBackgroundStart, AnswersWhoConnectedEarlyAndReportsADatabaseThatCannotOpen) {
+    const auto dir = test::freshTestDirectory();
+    {
+        Sandbox sandbox(Options{dir / "good", 0, true});
+        sandbox.startInBackground();
+        ASSERT_NE(sandbox.port(), 0);
+        auto early = call("GET", sandbox.baseURL() + "/health", sandbox.caFile());
+        ASSERT_EQ(early.code, CURLE_OK) << curl_easy_strerror(early.code);
+        EXPECT_EQ(early.status, 200);
+        EXPECT_EQ(early.body, R"({"status":"ok"})");
+        EXPECT_NO_THROW(sandbox.waitUntilReady());
+        EXPECT_FALSE(test::handleInProcess(sandbox, "GET", "/health").body.empty());
+    }
+    // A folder where the database file should be.
+    std::filesystem::create_directories(dir / "bad" / "sandbox.sqlite");
+    {
+        Sandbox sandbox(Options{dir / "bad", 0, true});
+        sandbox.startInBackground();
+        ASSERT_NE(sandbox.port(), 0);
+        const auto turnedAway = call("GET", sandbox.baseURL() + "/health", sandbox.caFile());
+        EXPECT_NE(turnedAway.code, CURLE_OK);
+        EXPECT_THROW(sandbox.waitUntilReady(), std::runtime_error);
+        EXPECT_THROW(sandbox.database(), std::runtime_error);
+    }
+    Sandbox started(Options{dir / "bad", 0, true});
+    EXPECT_THROW(started.start(), std::runtime_error);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(SandboxRouter, MatchesMethodsAndCapturesSegments) {
     Router router;
     int hit = 0;

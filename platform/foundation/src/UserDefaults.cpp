@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -52,9 +53,29 @@ std::int64_t leadingInteger(const std::string& text) {
 
 double leadingDouble(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
+void writeDeferredSuites();
+
+// The suites changed while writes are deferred, written when the deferral
+// ends. Taken after a suite's own lock, never before it.
+struct Deferral {
+    std::mutex mutex;
+    int depth = 0;
+    std::vector<std::shared_ptr<UserDefaults::Domain>> changed;
+};
+
+Deferral& deferral() {
+    static auto* d = [] {
+        auto* made = new Deferral;
+        // Changes still held back at the program's normal end reach the file.
+        std::atexit([] { writeDeferredSuites(); });
+        return made;
+    }();
+    return *d;
+}
+
 }  // namespace
 
-class UserDefaults::Domain {
+class UserDefaults::Domain : public std::enable_shared_from_this<UserDefaults::Domain> {
 public:
     Domain(std::string name, std::filesystem::path file) : name_(std::move(name)), file_(std::move(file)) {
         load();
@@ -78,6 +99,13 @@ public:
         } else {
             return;
         }
+        if (!deferLocked()) saveLocked();
+    }
+
+    /// Writes the file when a change was held back.
+    void writeDeferred() {
+        std::lock_guard lock(mutex_);
+        if (!dirty_) return;
         saveLocked();
     }
 
@@ -96,6 +124,7 @@ public:
     void clear() {
         std::lock_guard lock(mutex_);
         values_.clear();
+        dirty_ = false;
         if (!file_.empty() && !closed_) {
             std::error_code ec;
             std::filesystem::remove(file_, ec);
@@ -104,7 +133,7 @@ public:
 
     bool save() {
         std::lock_guard lock(mutex_);
-        return saveLocked();
+        return deferLocked() || saveLocked();
     }
 
     /// Detaches the suite from its file for good (its world went away): a
@@ -112,6 +141,7 @@ public:
     /// memory and never reach the file, which may by then belong to no one.
     void close() {
         std::lock_guard lock(mutex_);
+        if (dirty_) saveLocked();
         closed_ = true;
     }
 
@@ -182,7 +212,21 @@ private:
                            file_.string(), what, aside.string()));
     }
 
+    // While writes are deferred, marks the suite changed (to be written
+    // when the deferral ends) and answers true; false when it is to be
+    // written now.
+    bool deferLocked() {
+        if (closed_ || keepFile_ || file_.empty()) return false;
+        auto& d = deferral();
+        std::lock_guard deferred(d.mutex);
+        if (d.depth == 0) return false;
+        if (!dirty_) d.changed.push_back(shared_from_this());
+        dirty_ = true;
+        return true;
+    }
+
     bool saveLocked() {
+        dirty_ = false;
         if (file_.empty()) return true;
         if (closed_) return false;
         if (keepFile_) {
@@ -210,6 +254,7 @@ private:
     PropertyList::Dictionary registered_;
     bool keepFile_ = false;
     bool closed_ = false;
+    bool dirty_ = false;  // changed since the file was written (writes deferred)
 };
 
 namespace {
@@ -389,5 +434,34 @@ void UserDefaults::removePersistentDomain(std::string_view domainName) {
 }
 
 bool UserDefaults::synchronize() { return domain_->save(); }
+
+UserDefaults::DeferredWrites::DeferredWrites() {
+    auto& d = deferral();
+    std::lock_guard lock(d.mutex);
+    ++d.depth;
+}
+
+UserDefaults::DeferredWrites::~DeferredWrites() {
+    auto& d = deferral();
+    {
+        std::lock_guard lock(d.mutex);
+        if (--d.depth > 0) return;
+    }
+    writeDeferredSuites();
+}
+
+namespace {
+
+void writeDeferredSuites() {
+    auto& d = deferral();
+    std::vector<std::shared_ptr<UserDefaults::Domain>> changed;
+    {
+        std::lock_guard lock(d.mutex);
+        changed.swap(d.changed);
+    }
+    for (const auto& domain : changed) domain->writeDeferred();
+}
+
+}  // namespace
 
 }  // namespace platform

@@ -254,3 +254,41 @@ TEST(UserDefaultsWithoutContainer, LiveInMemory) {
 }
 
 }  // namespace
+
+// While writes are deferred a change shows at once in the process but the
+// file waits for the last deferral to end (synchronize included); a removal
+// meanwhile is not undone by the deferred write, and a world reset writes
+// what was held back before it closes the suite.
+TEST_F(UserDefaultsTest, DeferredWritesShowAtOnceAndReachTheFileWhenTheLastDeferralEnds) {
+    auto s = UserDefaults::suite("s");
+    {
+        UserDefaults::DeferredWrites outer;
+        s->set(1, "a");
+        EXPECT_EQ(UserDefaults::suite("s")->integer("a"), 1);
+        {
+            UserDefaults::DeferredWrites inner;
+            s->set(2, "b");
+            EXPECT_TRUE(s->synchronize());
+        }
+        EXPECT_FALSE(fs::exists(preferences("s")));
+    }
+    ASSERT_TRUE(fs::exists(preferences("s")));
+    runResetHooks();
+    EXPECT_EQ(UserDefaults::suite("s")->integer("a"), 1);
+    EXPECT_EQ(UserDefaults::suite("s")->integer("b"), 2);
+
+    {
+        UserDefaults::DeferredWrites deferred;
+        UserDefaults::suite("gone")->set(1, "k");
+        UserDefaults::suite("gone")->removePersistentDomain("gone");
+    }
+    EXPECT_FALSE(fs::exists(preferences("gone")));
+
+    {
+        UserDefaults::DeferredWrites deferred;
+        UserDefaults::suite("kept")->set(3, "k");
+        runResetHooks();
+        EXPECT_TRUE(fs::exists(preferences("kept")));
+    }
+    EXPECT_EQ(UserDefaults::suite("kept")->integer("k"), 3);
+}

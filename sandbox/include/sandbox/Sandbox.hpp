@@ -48,6 +48,17 @@ public:
     /// Creates the CA and certificate when missing, opens the database, runs
     /// the route modules' migrations and seeds, and starts listening.
     void start();
+    /// The same start, with only the certificates and the listening socket
+    /// made before it returns (so the port, the URL and the CA file are
+    /// known): the database and the routes are made on the server thread,
+    /// and connections wait in the socket's queue until they are ready. What
+    /// needs them (database(), router(), handle()) waits for them too.
+    /// Throws what start() throws before the socket listens; a later failure
+    /// closes the socket and is thrown by waitUntilReady().
+    void startInBackground();
+    /// Returns once the database and the routes are ready; throws what
+    /// stopped the start made by startInBackground().
+    void waitUntilReady();
     void stop();
 
     std::uint16_t port() const;
@@ -87,6 +98,10 @@ public:
     Response handle(Request request);
 
 private:
+    // Opens the database, migrates and seeds it, installs the routes and
+    // loads the TLS material (on the server thread).
+    void initialise();
+
     struct Impl;
     Options options_;
     std::unique_ptr<Impl> impl_;

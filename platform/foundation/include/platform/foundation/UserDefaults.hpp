@@ -14,6 +14,12 @@
 // of the old world still held (a store's queued write) keep their values in
 // memory but never write the old world's files again.
 //
+// A launch changes many keys one after another: while a `DeferredWrites`
+// lives, a change shows at once to every reader in the process but its
+// suite's file is written once, when the last one ends (or by
+// synchronize(), a world reset, or the program's normal end), rather than
+// replaced on every change.
+//
 // Typed getters convert as the platform does: numbers and Booleans into
 // each other, numeric text into numbers, numbers into text.
 #include <filesystem>
@@ -67,10 +73,22 @@ public:
     PropertyList::Dictionary dictionaryRepresentation() const;
     /// Empties the suite of that name and removes its file.
     void removePersistentDomain(std::string_view domainName);
-    /// Writes the suite's file again; false when it could not be written.
+    /// Writes the suite's file again (while writes are deferred, with the
+    /// others when the deferral ends); false when it could not be written.
     bool synchronize();
 
     explicit UserDefaults(std::shared_ptr<Domain> domain);
+
+    /// Holds back the writing of changed suites' files while it lives (on
+    /// any thread; they nest); the last one to end writes each changed suite
+    /// once.
+    class DeferredWrites {
+    public:
+        DeferredWrites();
+        ~DeferredWrites();
+        DeferredWrites(const DeferredWrites&) = delete;
+        DeferredWrites& operator=(const DeferredWrites&) = delete;
+    };
 
 private:
     std::shared_ptr<Domain> domain_;
