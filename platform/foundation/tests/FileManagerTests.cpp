@@ -154,6 +154,13 @@ TEST_P(FileManagerTest, FilesAreCreatedReadableByTheUserOnly) {
 // parent's flusher busy while children are forked; a child that does not end
 // is stuck (the bound is a watchdog, generous for a few file writes).
 TEST(AtomicFile, AForkedChildReplacesAndFlushesWhateverTheParentsFlusherWasDoing) {
+#if defined(__SANITIZE_ADDRESS__)
+    // This compiler's AddressSanitizer allocator takes no care of fork: a
+    // child forked while another thread allocates can wait for ever on the
+    // allocator's lock before it reaches the file. The optimised build runs
+    // this test.
+    GTEST_SKIP() << "the address sanitizer's allocator is not safe across fork";
+#endif
     platform::test::World world;
     // In memory where the system has it: the flushes then cost nothing, and
     // the flusher takes its lock far more often.
