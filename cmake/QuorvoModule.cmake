@@ -76,10 +76,12 @@ endfunction()
 # and a failing shard's output names the failing tests.
 #
 # Unoptimised test binaries are compiled and linked without PIE: their
-# start-up in the dynamic loader is a third cheaper. A binary of four or more test sources is
+# start-up in the dynamic loader is a third cheaper. A binary of two or more test sources is
 # compiled in unity batches of QUORVO_UNITY_TEST_BATCH (8) sources
 # (QUORVO_UNITY_TESTS): the headers, GoogleTest machinery and inline code its
-# files share are parsed, instantiated and generated once a batch. At -O0 with
+# files share are parsed, instantiated and generated once a batch. Binaries
+# of two or three sources batch too: there are twenty of them, and a file of
+# theirs alone paid the same shared part as a whole batch. At -O0 with
 # the sanitizers that shared part is about 10 CPU-seconds a batch, 60 % of it
 # code generation of the same inline functions in every batch. Measured on
 # Brasko's 24 test files, CPU seconds, one compile at a time: sanitizer
@@ -104,7 +106,7 @@ function(quorvo_add_gtest target)
     set(_shards 8)
   endif()
   list(LENGTH G_SOURCES _files)
-  if(QUORVO_UNITY_TESTS AND NOT G_NO_UNITY AND _files GREATER_EQUAL 4)
+  if(QUORVO_UNITY_TESTS AND NOT G_NO_UNITY AND _files GREATER_EQUAL 2)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${QUORVO_UNITY_TEST_BATCH})
     # A fixture in an anonymous namespace of an included file is fine here.

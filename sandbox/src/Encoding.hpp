@@ -25,4 +25,8 @@ std::string escapeHTML(std::string_view text);
 /// "_", "~") as they are, every other byte as "%XX".
 std::string percentEncodeComponent(std::string_view text);
 
+/// Whether the text is a UUID in its 36-character form: five groups of
+/// 8-4-4-4-12 hexadecimal digits (either case) joined by "-".
+bool isUUID(std::string_view text);
+
 }  // namespace quorvo::sandbox

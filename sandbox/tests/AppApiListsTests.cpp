@@ -51,13 +51,13 @@ protected:
     std::string token;
 };
 
-struct Endpoint {
+struct ListsEndpoint {
     const char* method;
     const char* path;
     const char* body;
 };
 
-const std::vector<Endpoint> endpoints{
+const std::vector<ListsEndpoint> listsEndpoints{
     {"GET", "/v3/category/", ""},
     {"POST", "/v3/category", R"({"name":"x"})"},
     {"PUT", "/v3/category/list-work", R"({"name":"x"})"},
@@ -68,7 +68,7 @@ const std::vector<Endpoint> endpoints{
 };
 
 TEST_F(SandboxLists, EveryEndpointRefusesAMissingOrUnknownTokenAndChangesNothing) {
-    for (const auto& e : endpoints) {
+    for (const auto& e : listsEndpoints) {
         for (const std::string bad : {"", "unknown-token"}) {
             auto reply = send(e.method, e.path, e.body, bad);
             EXPECT_EQ(reply.status, 401) << e.method << " " << e.path;
@@ -136,7 +136,7 @@ TEST_F(SandboxLists, AnotherUsersListsAndCallsAreUnknownAndEscapedIdsStayOneSegm
     const auto otherToken = appapi::createSession(*sandbox, other);
     EXPECT_EQ(json::parse(send("GET", "/v3/category/", {}, otherToken).body), json::parse(R"({"categories":[]})"));
     auto mine = json::parse(send("POST", "/v3/category", R"({"name":"Mine"})", otherToken).body)["categories"][0]["id"];
-    for (const auto& e : std::vector<Endpoint>{{"PUT", "/v3/category/list-work", R"({"name":"x"})"},
+    for (const auto& e : std::vector<ListsEndpoint>{{"PUT", "/v3/category/list-work", R"({"name":"x"})"},
                                                {"DELETE", "/v3/category/list-work", ""},
                                                {"PUT", "/v3/call/demo-call-02/category/list-work", ""},
                                                {"DELETE", "/v3/call/demo-call-01/category/list-work", ""}}) {

@@ -35,13 +35,13 @@ protected:
     std::int64_t demoUser = 0;
 };
 
-struct Endpoint {
+struct RecordingsEndpoint {
     const char* method;
     const char* path;
     const char* body;
 };
 
-const std::vector<Endpoint> endpoints{
+const std::vector<RecordingsEndpoint> recordingsEndpoints{
     {"GET", "/v3/recording/", ""},
     {"GET", "/v3/recording/call", ""},
     {"GET", "/v3/recording/meeting", ""},
@@ -55,7 +55,7 @@ const std::vector<Endpoint> endpoints{
 }  // namespace
 
 TEST_F(SandboxRecordings, EveryEndpointRefusesAMissingOrUnknownToken) {
-    for (const auto& e : endpoints) {
+    for (const auto& e : recordingsEndpoints) {
         for (const std::string token : {"", "unknown-token"}) {
             auto reply = send(e.method, e.path, token, e.body);
             EXPECT_EQ(reply.status, 401) << e.method << " " << e.path;

@@ -32,7 +32,7 @@ std::string gzipped(const std::string& text) {
     return out;
 }
 
-json event(const std::string& id, double timestamp) {
+json analyticsEvent(const std::string& id, double timestamp) {
     return json{{"type", "UserAction"}, {"id", id},   {"timestamp", timestamp},     {"request_timestamp", 100.0},
                 {"app", "znt"},         {"user", {{"info", json::object()}, {"ids", json::object()}}},
                 {"data", {{"action_kind", "tap"}}}};
@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_F(EventsService, StoresASignedBatchOnceAndAnswersTheEchoValues) {
-    const std::string body = gzipped(json{{"events", json::array({event("E1", 10), event("E2", 30)})}}.dump());
+    const std::string body = gzipped(json{{"events", json::array({analyticsEvent("E1", 10), analyticsEvent("E2", 30)})}}.dump());
     const Response response = sandbox->handle(upload(body, id(1)));
     ASSERT_EQ(response.status, 200) << response.body;
     const json answer = json::parse(response.body);
@@ -104,12 +104,12 @@ TEST_F(EventsService, StoresASignedBatchOnceAndAnswersTheEchoValues) {
     EXPECT_EQ(sandbox->handle(upload(body, id(2))).status, 200);
     EXPECT_EQ(storedEvents(), 2);
     // Any lane path is the same service.
-    EXPECT_EQ(sandbox->handle(upload(gzipped(json{{"events", json::array({event("E3", 5)})}}.dump()), id(3), "/b/v4/events")).status, 200);
+    EXPECT_EQ(sandbox->handle(upload(gzipped(json{{"events", json::array({analyticsEvent("E3", 5)})}}.dump()), id(3), "/b/v4/events")).status, 200);
     EXPECT_EQ(storedEvents(), 3);
 }
 
 TEST_F(EventsService, RefusesWithTheServicesErrorCodes) {
-    const std::string good = gzipped(json{{"events", json::array({event("E1", 1)})}}.dump());
+    const std::string good = gzipped(json{{"events", json::array({analyticsEvent("E1", 1)})}}.dump());
     struct Case {
         const char* name;
         Request request;
@@ -119,11 +119,11 @@ TEST_F(EventsService, RefusesWithTheServicesErrorCodes) {
     Request wrongSignature = upload(good, id(11));
     wrongSignature.headers["Quillet-Signature"] = std::string(128, '0');
     Request tamperedBody = upload(good, id(13));
-    tamperedBody.body = gzipped(json{{"events", json::array({event("E9", 1)})}}.dump());
+    tamperedBody.body = gzipped(json{{"events", json::array({analyticsEvent("E9", 1)})}}.dump());
     Request sha256 = upload(good, id(14));
     sha256.headers["Quillet-Protocol"] = "Sha256";
     Request notGzip = upload(json{{"events", json::array()}}.dump(), id(15));
-    json untyped = event("E1", 1);
+    json untyped = analyticsEvent("E1", 1);
     untyped["type"] = "";
     Request noEncoding = upload(good, id(16));
     noEncoding.headers.erase("Content-Encoding");
@@ -148,7 +148,7 @@ TEST_F(EventsService, RefusesWithTheServicesErrorCodes) {
 }
 
 TEST_F(EventsService, ARequestIdIsAcceptedOnceAndItsReplayRefused) {
-    const Request request = upload(gzipped(json{{"events", json::array({event("E1", 1)})}}.dump()), id(30));
+    const Request request = upload(gzipped(json{{"events", json::array({analyticsEvent("E1", 1)})}}.dump()), id(30));
     EXPECT_EQ(sandbox->handle(request).status, 200);
     const Response replay = sandbox->handle(request);
     EXPECT_EQ(replay.status, 400);
@@ -157,7 +157,7 @@ TEST_F(EventsService, ARequestIdIsAcceptedOnceAndItsReplayRefused) {
 
 TEST_F(EventsService, AScriptedAnswerReplacesEveryCheckForItsPathOnly) {
     sandbox->setSetting("events.answer./v4/events", R"(503 {"message":"down"})");
-    const std::string body = gzipped(json{{"events", json::array({event("E1", 1)})}}.dump());
+    const std::string body = gzipped(json{{"events", json::array({analyticsEvent("E1", 1)})}}.dump());
     EXPECT_EQ(sandbox->handle(upload(body, id(40))).status, 503);
     EXPECT_EQ(sandbox->handle(upload(body, id(41), "/b/v4/events")).status, 200);
     EXPECT_EQ(storedEvents(), 1);

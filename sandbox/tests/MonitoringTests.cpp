@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* user = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
 
-json event(const std::string& id = "11111111-2222-3333-4444-555555555555") {
+json monitoringEvent(const std::string& id = "11111111-2222-3333-4444-555555555555") {
     return json{{"id", id},           {"severity", "error"}, {"categories", {"a", "b"}},
                 {"info", {{"k", 1}}}, {"created_at", 12.5},  {"error_code", "7"}};
 }
@@ -69,7 +69,7 @@ TEST_F(MonitoringService, SetupRefusesABadUserOrMissingVersion) {
 }
 
 TEST_F(MonitoringService, IngestionStoresAWholeBatchThatReadsBack) {
-    json body{{"user_id", user}, {"sent_at", 99.5}, {"payloads", {event(), event("21111111-2222-3333-4444-555555555555")}}};
+    json body{{"user_id", user}, {"sent_at", 99.5}, {"payloads", {monitoringEvent(), monitoringEvent("21111111-2222-3333-4444-555555555555")}}};
     auto reply = ingest(body, "true");
     ASSERT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.body.empty());
@@ -78,12 +78,12 @@ TEST_F(MonitoringService, IngestionStoresAWholeBatchThatReadsBack) {
     EXPECT_EQ(list[0]["user_id"], user);
     EXPECT_EQ(list[0]["sent_at"], 99.5);
     EXPECT_EQ(list[0]["should_sample"], true);
-    EXPECT_EQ(list[0]["event"], event());
+    EXPECT_EQ(list[0]["event"], monitoringEvent());
     EXPECT_TRUE(stored("other-app").empty());
 }
 
 TEST_F(MonitoringService, IngestionRefusesBadInputAndStoresNothing) {
-    auto good = [] { return json{{"user_id", user}, {"sent_at", 1}, {"payloads", {event()}}}; };
+    auto good = [] { return json{{"user_id", user}, {"sent_at", 1}, {"payloads", {monitoringEvent()}}}; };
     std::vector<std::pair<std::string, json>> cases;
     auto without = [&](const char* key) {
         json b = good();

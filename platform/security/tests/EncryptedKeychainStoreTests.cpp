@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-SecData bytes(std::string_view s) { return SecData::fromString(s); }
+SecData storeBytes(std::string_view s) { return SecData::fromString(s); }
 SecData filled(std::size_t n, std::uint8_t v) { return SecData(std::vector<std::uint8_t>(n, v)); }
 
 std::string fileText(const fs::path& path) {
@@ -53,7 +53,7 @@ TEST_F(EncryptedStoreTest, ItemsSurviveANewWorldWithTheSameKeychainRoot) {
     world.reinstall();  // a new container, the same keychain root
     SecValue result;
     EXPECT_EQ(SecItemCopyMatching(kQuery, &result), errSecSuccess);
-    EXPECT_EQ(result, SecValue(bytes("topsecret")));
+    EXPECT_EQ(result, SecValue(storeBytes("topsecret")));
 
     // The store and its key are private to the user, and the store holds no
     // plain text of the items.

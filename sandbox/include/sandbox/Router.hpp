@@ -52,5 +52,5 @@ const std::vector<RouteModule>& routeModules();
 #define QUORVO_SANDBOX_CONCAT2(a, b) a##b
 #define QUORVO_SANDBOX_CONCAT(a, b) QUORVO_SANDBOX_CONCAT2(a, b)
 #define QUORVO_SANDBOX_ROUTES(NAME, SEED, INSTALL)                                          \
-    static const bool QUORVO_SANDBOX_CONCAT(quorvoSandboxRoutes_, __LINE__) =               \
+    static const bool QUORVO_SANDBOX_CONCAT(quorvoSandboxRoutes_, __COUNTER__) =               \
         ::quorvo::sandbox::registerRouteModule(::quorvo::sandbox::RouteModule{NAME, SEED, INSTALL})

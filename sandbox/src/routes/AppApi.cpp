@@ -55,7 +55,7 @@ Response refused(TokenPlacement placement) {
     return errorReply(401, invalidSessionCode, "Session is not valid");
 }
 
-void migrate(Sandbox& sandbox) {
+void migrateAppApi(Sandbox& sandbox) {
     auto& db = sandbox.database();
     db.execute(
         "CREATE TABLE IF NOT EXISTS app_users ("
@@ -92,9 +92,9 @@ Response legacyEndpoint(const Request& request, Sandbox& sandbox) {
     return found->handle(request, sandbox, caller);
 }
 
-void install(Router& router) { router.add("*", "/api/", legacyEndpoint); }
+void installAppApi(Router& router) { router.add("*", "/api/", legacyEndpoint); }
 
-QUORVO_SANDBOX_ROUTES("appapi", migrate, install);
+QUORVO_SANDBOX_ROUTES("appapi", migrateAppApi, installAppApi);
 
 }  // namespace
 

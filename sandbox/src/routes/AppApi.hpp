@@ -70,6 +70,11 @@ struct LegacyCommand {
 /// Registers a command (route files call this at load time).
 bool registerLegacyCommand(std::string name, LegacyCommand command);
 
+/// The error codes of the app API's JSON routes: an unknown or foreign item,
+/// and a malformed request.
+inline constexpr int notFoundCode = 404;
+inline constexpr int invalidRequestCode = 400;
+
 /// The phone number of the seeded demo user.
 inline constexpr std::string_view demoPhoneNumber = "+15555550100";
 /// The phone number of the seeded user with a large library (200 calls).

@@ -26,7 +26,7 @@ constexpr SeedNumber seedNumbers[] = {
     {"+33155550147", "FR", "France", "Paris", 0, 0},
 };
 
-void migrate(Sandbox& sandbox) {
+void migrateAppApiAccessNumbers(Sandbox& sandbox) {
     auto& db = sandbox.database();
     db.execute(
         "CREATE TABLE IF NOT EXISTS app_access_numbers ("
@@ -67,9 +67,9 @@ Response accessNumbers(const Request&, Sandbox& sandbox, const std::optional<Cal
     return legacyPass({{"access_numbers", std::move(list)}});
 }
 
-const bool registered = registerLegacyCommand("get_access_numbers", LegacyCommand{false, accessNumbers});
+const bool registeredAppApiAccessNumbers = registerLegacyCommand("get_access_numbers", LegacyCommand{false, accessNumbers});
 
-QUORVO_SANDBOX_ROUTES("appapi.accessNumbers", migrate, nullptr);
+QUORVO_SANDBOX_ROUTES("appapi.accessNumbers", migrateAppApiAccessNumbers, nullptr);
 
 }  // namespace
 }  // namespace quorvo::sandbox::appapi

@@ -17,7 +17,7 @@
 namespace quorvo::sandbox::appapi {
 namespace {
 
-void migrate(Sandbox& sandbox) {
+void migrateAppApiAccount(Sandbox& sandbox) {
     auto& db = sandbox.database();
     db.execute("CREATE TABLE IF NOT EXISTS app_account_emails (user_id INTEGER PRIMARY KEY, email TEXT NOT NULL)");
     db.execute(
@@ -171,7 +171,7 @@ Response pushToken(const Request& request, Sandbox& sandbox) {
     });
 }
 
-void install(Router& router) {
+void installAppApiAccount(Router& router) {
     router.add("GET", "/v3/account", account);
     router.add("DELETE", "/v3/account", deleteAccount);
     router.add("PUT", "/v3/email", updateEmail);
@@ -181,7 +181,7 @@ void install(Router& router) {
     router.add("PUT", "/v3/fcm", pushToken);
 }
 
-QUORVO_SANDBOX_ROUTES("appapi.account", migrate, install);
+QUORVO_SANDBOX_ROUTES("appapi.account", migrateAppApiAccount, installAppApiAccount);
 
 }  // namespace
 }  // namespace quorvo::sandbox::appapi

@@ -49,14 +49,14 @@ std::string solidPNG(std::uint32_t width, std::uint32_t height, std::uint8_t r, 
     return png;
 }
 
-void install(Router& router) {
+void installAppApiBannerImage(Router& router) {
     router.add("GET", "/static/banner.png", [](const Request&, Sandbox&) {
         static const std::string image = solidPNG(64, 16, 0x2B, 0x9D, 0x93);
         return Response::bytes(200, "image/png", image);
     });
 }
 
-QUORVO_SANDBOX_ROUTES("appapi.banner_image", nullptr, install);
+QUORVO_SANDBOX_ROUTES("appapi.banner_image", nullptr, installAppApiBannerImage);
 
 }  // namespace
 }  // namespace quorvo::sandbox

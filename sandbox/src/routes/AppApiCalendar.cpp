@@ -39,7 +39,7 @@ std::string isoText(std::chrono::system_clock::time_point instant) {
 }
 
 /// The sandbox's now plus `offset`.
-std::string isoTime(const Sandbox& sandbox, std::chrono::system_clock::duration offset = {}) {
+std::string isoTimeAppApiCalendar(const Sandbox& sandbox, std::chrono::system_clock::duration offset = {}) {
     return isoText(sandbox.now() + offset);
 }
 
@@ -79,7 +79,7 @@ constexpr TemplateEvent templateEvents[] = {
     {"Quarterly review", "Numbers for Q4", 3, 16, 0, 60, nullptr, nullptr, nullptr, "google", false, "tentative"},
 };
 
-void migrate(Sandbox& sandbox) {
+void migrateAppApiCalendar(Sandbox& sandbox) {
     auto& db = sandbox.database();
     db.execute(
         "CREATE TABLE IF NOT EXISTS app_calendar_links ("
@@ -101,7 +101,7 @@ void migrate(Sandbox& sandbox) {
     db.execute("CREATE TABLE IF NOT EXISTS app_calendar_seeded (user_id INTEGER PRIMARY KEY)");
 }
 
-Database::Value optionalText(const char* text) {
+Database::Value optionalTextAppApiCalendar(const char* text) {
     if (!text) return nullptr;
     return std::string(text);
 }
@@ -117,12 +117,12 @@ void syncLink(Sandbox& sandbox, const std::string& authId, std::int64_t userId) 
             const std::string end = meetingTime(sandbox, e.day, e.hour, e.minutes + e.lengthMinutes);
             db.execute(std::string("INSERT INTO app_calendar_events (") + eventColumns +
                            ", calendar_auth_id, user_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       {"evt_" + randomHex(12), isoTime(sandbox, -std::chrono::hours(24 * 7)), optionalText(e.summary),
-                        optionalText(e.description), start, end, optionalText(e.password), optionalText(e.meetingId),
-                        optionalText(e.phoneNumber), std::string(e.service),
-                        static_cast<std::int64_t>(e.record ? 1 : 0), optionalText(e.status), authId, userId});
+                       {"evt_" + randomHex(12), isoTimeAppApiCalendar(sandbox, -std::chrono::hours(24 * 7)), optionalTextAppApiCalendar(e.summary),
+                        optionalTextAppApiCalendar(e.description), start, end, optionalTextAppApiCalendar(e.password), optionalTextAppApiCalendar(e.meetingId),
+                        optionalTextAppApiCalendar(e.phoneNumber), std::string(e.service),
+                        static_cast<std::int64_t>(e.record ? 1 : 0), optionalTextAppApiCalendar(e.status), authId, userId});
         }
-        db.execute("UPDATE app_calendar_links SET last_synced = ? WHERE calendar_auth_id = ?", {isoTime(sandbox), authId});
+        db.execute("UPDATE app_calendar_links SET last_synced = ? WHERE calendar_auth_id = ?", {isoTimeAppApiCalendar(sandbox), authId});
     });
 }
 
@@ -145,8 +145,8 @@ void seedDemoCalendar(Sandbox& sandbox) {
     syncLink(sandbox, createLink(sandbox, *demo), *demo);
 }
 
-void migrateAndSeed(Sandbox& sandbox) {
-    migrate(sandbox);
+void migrateAndSeedAppApiCalendar(Sandbox& sandbox) {
+    migrateAppApiCalendar(sandbox);
     seedDemoCalendar(sandbox);
 }
 
@@ -283,7 +283,7 @@ Response logout(const Request& request, Sandbox& sandbox) {
     });
 }
 
-void install(Router& router) {
+void installAppApiCalendar(Router& router) {
     router.add("POST", "/v3/calendar/oauth", link);
     router.add("POST", "/v3/calendar/google/logout", logout);
     router.add("PUT", "/v3/calendar/event/{eventId}", updateEvent);
@@ -291,7 +291,7 @@ void install(Router& router) {
     router.add("GET", "/v3/calendar/{authId}/{calendarId}", events);
 }
 
-QUORVO_SANDBOX_ROUTES("appapi.calendar", migrateAndSeed, install);
+QUORVO_SANDBOX_ROUTES("appapi.calendar", migrateAndSeedAppApiCalendar, installAppApiCalendar);
 
 }  // namespace
 }  // namespace quorvo::sandbox::appapi

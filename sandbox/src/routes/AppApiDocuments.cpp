@@ -42,7 +42,7 @@ constexpr std::string_view seedTermsOfService =
     "<p>Beep tones remind everyone on the call that it is being recorded.</p>\n"
     "<p>\u00a9 Quorvo</p></body></html>\n";
 
-void migrate(Sandbox& sandbox) {
+void migrateAppApiDocuments(Sandbox& sandbox) {
     auto& db = sandbox.database();
     db.execute("CREATE TABLE IF NOT EXISTS app_legal_documents (kind TEXT PRIMARY KEY, body TEXT NOT NULL)");
     // The documents are the service's own data, present whether or not the
@@ -67,12 +67,12 @@ Handler document(std::string_view kind) {
     };
 }
 
-void install(Router& router) {
+void installAppApiDocuments(Router& router) {
     router.add("GET", "/v3/privacy-policy", document(privacyPolicyKind));
     router.add("GET", "/v3/terms-of-service", document(termsOfServiceKind));
 }
 
-QUORVO_SANDBOX_ROUTES("appapi.documents", migrate, install);
+QUORVO_SANDBOX_ROUTES("appapi.documents", migrateAppApiDocuments, installAppApiDocuments);
 
 }  // namespace
 

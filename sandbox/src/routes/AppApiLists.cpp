@@ -25,12 +25,10 @@
 namespace quorvo::sandbox::appapi {
 namespace {
 
-constexpr int notFoundCode = 404;
-constexpr int invalidRequestCode = 400;
 constexpr std::size_t maxNameLength = 100;
 constexpr std::size_t maxListsPerCall = 100;
 
-void migrate(Sandbox& sandbox) {
+void migrateAppApiLists(Sandbox& sandbox) {
     auto& db = sandbox.database();
     db.execute(
         "CREATE TABLE IF NOT EXISTS app_categories ("
@@ -61,7 +59,7 @@ bool ownsList(Sandbox& sandbox, const Caller& caller, const std::string& listID)
         .has_value();
 }
 
-bool ownsCall(Sandbox& sandbox, const Caller& caller, const std::string& callID) {
+bool ownsCallAppApiLists(Sandbox& sandbox, const Caller& caller, const std::string& callID) {
     return sandbox.database()
         .queryOne("SELECT 1 FROM app_calls WHERE id = ? AND user_id = ?", {callID, caller.userId})
         .has_value();
@@ -156,7 +154,7 @@ Response withCallAndList(const Request& request, Sandbox& sandbox, F&& change) {
     return withCaller(request, sandbox, [&](const Caller& caller) {
         const auto& callID = request.pathParameters.at("id");
         const auto& listID = request.pathParameters.at("list");
-        if (!ownsCall(sandbox, caller, callID)) return errorReply(404, notFoundCode, "Call not found");
+        if (!ownsCallAppApiLists(sandbox, caller, callID)) return errorReply(404, notFoundCode, "Call not found");
         if (!ownsList(sandbox, caller, listID)) return errorReply(404, notFoundCode, "List not found");
         return change(callID, listID);
     });
@@ -184,7 +182,7 @@ Response removeFromList(const Request& request, Sandbox& sandbox) {
 Response setLists(const Request& request, Sandbox& sandbox) {
     return withCaller(request, sandbox, [&](const Caller& caller) {
         const auto& callID = request.pathParameters.at("id");
-        if (!ownsCall(sandbox, caller, callID)) return errorReply(404, notFoundCode, "Call not found");
+        if (!ownsCallAppApiLists(sandbox, caller, callID)) return errorReply(404, notFoundCode, "Call not found");
         auto body = jsonObject(request.body);
         if (!body || !body->contains("categories") || !(*body)["categories"].is_array() ||
             (*body)["categories"].size() > maxListsPerCall) {
@@ -203,7 +201,7 @@ Response setLists(const Request& request, Sandbox& sandbox) {
     });
 }
 
-void install(Router& router) {
+void installAppApiLists(Router& router) {
     router.add("GET", "/v3/category", readLists);
     router.add("POST", "/v3/category", createList);
     router.add("PUT", "/v3/category/{list}", renameList);
@@ -213,7 +211,7 @@ void install(Router& router) {
     router.add("DELETE", "/v3/call/{id}/category/{list}", removeFromList);
 }
 
-QUORVO_SANDBOX_ROUTES("appapi.lists", migrate, install);
+QUORVO_SANDBOX_ROUTES("appapi.lists", migrateAppApiLists, installAppApiLists);
 
 }  // namespace
 }  // namespace quorvo::sandbox::appapi

@@ -35,13 +35,11 @@
 namespace quorvo::sandbox::appapi {
 namespace {
 
-constexpr int notFoundCode = 404;
-constexpr int invalidRequestCode = 400;
 constexpr int defaultPageSize = 10;
 constexpr std::string_view defaultDialInNumber = "+15555550199";
 constexpr std::size_t maxLabelLength = 255;
 /// Rows of older data directories hold a length in MPEG frames.
-constexpr double secondsPerFrame = 1152.0 / 44100.0;
+constexpr double secondsPerFrameAppApiRecordings = 1152.0 / 44100.0;
 constexpr int defaultDelaySlices = 10;
 constexpr long maxDelayMilliseconds = 10 * 60 * 1000;
 
@@ -54,7 +52,7 @@ std::string randomKey() { return randomHex(16); }
 constexpr std::time_t demoNewest = 1796119200;
 
 /// "yyyy-MM-ddTHH:mm:ssZ".
-std::string isoTime(std::time_t time) {
+std::string isoTimeAppApiRecordings(std::time_t time) {
     std::tm parts{};
     gmtime_r(&time, &parts);
     char text[32];
@@ -103,7 +101,7 @@ void seedDemoCalls(Sandbox& sandbox, std::int64_t userId) {
     for (int i = 0; i < 24; ++i) {
         char id[16];
         std::snprintf(id, sizeof id, "demo-call-%02d", i + 1);
-        const std::string created = isoTime(demoNewest - 3600 * i);
+        const std::string created = isoTimeAppApiRecordings(demoNewest - 3600 * i);
         const std::string kind = i % 8 == 3 ? "event" : i % 8 == 6 ? "voiceRecording" : "phoneRecording";
         const bool hasMeeting = kind == "event";
         Database::Value meetingID = nullptr, meetingSummary = nullptr;
@@ -142,13 +140,13 @@ void seedLibraryCalls(Sandbox& sandbox, std::int64_t userId) {
     for (int i = 0; i < libraryCalls; ++i) {
         char id[24];
         std::snprintf(id, sizeof id, "library-call-%03d", i + 1);
-        insertCall(sandbox, userId, id, isoTime(demoNewest - 3600 * i), "phoneRecording",
+        insertCall(sandbox, userId, id, isoTimeAppApiRecordings(demoNewest - 3600 * i), "phoneRecording",
                    "Library call " + std::to_string(i + 1), nullptr, nullptr, false, nullptr, nullptr, {},
                    {{"mp3", speechClip}});
     }
 }
 
-void migrate(Sandbox& sandbox) {
+void migrateAppApiRecordings(Sandbox& sandbox) {
     auto& db = sandbox.database();
     // Every dial-in number given out, with whom it was given to and where it
     // leads: the phone line connects that user's call to it.
@@ -224,7 +222,7 @@ nlohmann::json callJSON(Sandbox& sandbox, const Request& request, const Database
              {id})) {
         const double duration = std::holds_alternative<double>(r[7])
                                     ? std::get<double>(r[7])
-                                    : static_cast<double>(Database::integer(r[5])) * secondsPerFrame;
+                                    : static_cast<double>(Database::integer(r[5])) * secondsPerFrameAppApiRecordings;
         nlohmann::json recording{{"id", Database::text(r[0])},
                                  {"created", Database::text(r[1])},
                                  {"service_id", Database::text(r[2])},
@@ -249,7 +247,7 @@ constexpr std::string_view callColumns =
     " c.transcription_status";
 
 /// A page of the rows `rows` (already newest first) as the cursor names it.
-Response page(Sandbox& sandbox, const Request& request, const std::vector<Database::Row>& rows) {
+Response pageAppApiRecordings(Sandbox& sandbox, const Request& request, const std::vector<Database::Row>& rows) {
     const auto cursor = request.queryValue("cursor");
     std::size_t begin = 0;
     if (cursor && !cursor->empty()) {
@@ -286,7 +284,7 @@ std::vector<Database::Row> callsOf(Sandbox& sandbox, std::int64_t userId, const 
 Handler listOfKind(const char* kind) {
     return [kind](const Request& request, Sandbox& sandbox) {
         return withCaller(request, sandbox, [&](const Caller& caller) {
-            return page(sandbox, request, callsOf(sandbox, caller.userId, kind));
+            return pageAppApiRecordings(sandbox, request, callsOf(sandbox, caller.userId, kind));
         });
     };
 }
@@ -299,7 +297,7 @@ Response categoryCalls(const Request& request, Sandbox& sandbox) {
                 " FROM app_calls c WHERE c.user_id = ? AND EXISTS (SELECT 1 FROM app_call_categories k"
                 " WHERE k.call_id = c.id AND k.category_id = ?) ORDER BY c.created DESC, c.id DESC",
             {caller.userId, category});
-        return page(sandbox, request, rows);
+        return pageAppApiRecordings(sandbox, request, rows);
     });
 }
 
@@ -506,12 +504,12 @@ Response dialIn(const Request& request, Sandbox& sandbox) {
                                  ? did->get<std::string>()
                                  : sandbox.setting("recordings.dial_in_number", std::string(defaultDialInNumber));
         sandbox.database().execute("INSERT INTO app_dial_ins (user_id, did, dest_phone, created) VALUES (?, ?, ?, ?)",
-                                   {caller.userId, number, *digits, isoTime(std::chrono::system_clock::to_time_t(sandbox.now()))});
+                                   {caller.userId, number, *digits, isoTimeAppApiRecordings(std::chrono::system_clock::to_time_t(sandbox.now()))});
         return Response::json(200, nlohmann::json{{"did", number}}.dump());
     });
 }
 
-void install(Router& router) {
+void installAppApiRecordings(Router& router) {
     router.add("GET", "/v3/recording/call", listOfKind("phoneRecording"));
     router.add("GET", "/v3/recording/meeting", listOfKind("event"));
     router.add("GET", "/v3/recording/category/{category}", categoryCalls);
@@ -524,13 +522,13 @@ void install(Router& router) {
     router.add("GET", "/audio/{file}", audio);
 }
 
-QUORVO_SANDBOX_ROUTES("appapi.recordings", migrate, install);
+QUORVO_SANDBOX_ROUTES("appapi.recordings", migrateAppApiRecordings, installAppApiRecordings);
 
 }  // namespace
 StoredRecording insertPhoneRecording(Sandbox& sandbox, std::int64_t userId, const std::string& clip,
                                      const std::string& audioKey, const std::string& filetype, double duration,
                                      const std::string& created) {
-    const std::string when = created.empty() ? isoTime(std::chrono::system_clock::to_time_t(sandbox.now())) : created;
+    const std::string when = created.empty() ? isoTimeAppApiRecordings(std::chrono::system_clock::to_time_t(sandbox.now())) : created;
     StoredRecording stored{"call-" + randomHex(8), {}, audioKey};
     stored.recordingID = stored.callID + "-rec-1";
     auto& db = sandbox.database();

@@ -15,14 +15,14 @@ namespace {
 
 constexpr const char* demoIdentityToken = "sandbox-demo-id-token";
 
-void migrate(Sandbox& sandbox) {
+void migrateAppApiSession(Sandbox& sandbox) {
     auto& db = sandbox.database();
     smscodes::migrate(db);
     db.execute("INSERT OR IGNORE INTO app_identity_tokens (id_token, phone_number) VALUES (?, ?)",
                {demoIdentityToken, std::string(demoPhoneNumber)});
 }
 
-std::optional<std::string> textField(const nlohmann::json& object, const char* key) {
+std::optional<std::string> textFieldAppApiSession(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
@@ -67,7 +67,7 @@ Response verifyCode(const Request& request, Sandbox& sandbox) {
     const auto phone =
         smscodes::canonicalPhoneNumber(request.pathParameters.at("phone")).value_or(request.pathParameters.at("phone"));
     auto body = jsonObject(request.body);
-    auto code = body ? textField(*body, "code") : std::nullopt;
+    auto code = body ? textFieldAppApiSession(*body, "code") : std::nullopt;
     if (!code) return errorReply(400, 400, "Missing code");
     auto& db = sandbox.database();
     if (smscodes::isLockedOut(db, phone)) {
@@ -88,7 +88,7 @@ Response verifyCode(const Request& request, Sandbox& sandbox) {
 // demo phone.
 Response login(const Request& request, Sandbox& sandbox) {
     auto body = jsonObject(request.body);
-    auto code = body ? textField(*body, "code") : std::nullopt;
+    auto code = body ? textFieldAppApiSession(*body, "code") : std::nullopt;
     if (!code) return errorReply(400, 400, "Missing code");
     auto& db = sandbox.database();
     auto rows = db.query("SELECT phone_number FROM app_activation_codes WHERE code = ?", {*code});
@@ -101,7 +101,7 @@ Response login(const Request& request, Sandbox& sandbox) {
 
 Response loginWithIdentityToken(const Request& request, Sandbox& sandbox) {
     auto body = jsonObject(request.body);
-    auto idToken = body ? textField(*body, "id_token") : std::nullopt;
+    auto idToken = body ? textFieldAppApiSession(*body, "id_token") : std::nullopt;
     if (!idToken) return errorReply(400, 400, "Missing id_token");
     auto row = sandbox.database().queryOne("SELECT phone_number FROM app_identity_tokens WHERE id_token = ?",
                                            {*idToken});
@@ -109,14 +109,14 @@ Response loginWithIdentityToken(const Request& request, Sandbox& sandbox) {
     return Response::json(200, nlohmann::json{{"token", sessionFor(sandbox, Database::text((*row)[0]))}}.dump());
 }
 
-void install(Router& router) {
+void installAppApiSession(Router& router) {
     router.add("GET", "/v3/activate/{phone}/{channel}", requestCode);
     router.add("POST", "/v3/activate/{phone}", verifyCode);
     router.add("POST", "/v3/login", login);
     router.add("POST", "/v3/login/firebase", loginWithIdentityToken);
 }
 
-QUORVO_SANDBOX_ROUTES("appapi.session", migrate, install);
+QUORVO_SANDBOX_ROUTES("appapi.session", migrateAppApiSession, installAppApiSession);
 
 }  // namespace
 }  // namespace quorvo::sandbox::appapi

@@ -23,7 +23,7 @@ constexpr std::string_view defaultWarningTone = "1";
 constexpr std::string_view warningToneItem = "settings[warning_tone]";
 constexpr int invalidSettingCode = 2;
 
-void migrate(Sandbox& sandbox) {
+void migrateAppApiSettings(Sandbox& sandbox) {
     auto& db = sandbox.database();
     db.execute(
         "CREATE TABLE IF NOT EXISTS app_account_settings ("
@@ -45,9 +45,9 @@ Response postAccountSettings(const Request& request, Sandbox& sandbox, const std
     return legacyPass({{"settings", accountSettingsValues(sandbox, caller->userId)["account_settings"]}});
 }
 
-const bool registered = registerLegacyCommand("post_account_settings", LegacyCommand{true, postAccountSettings});
+const bool registeredAppApiSettings = registerLegacyCommand("post_account_settings", LegacyCommand{true, postAccountSettings});
 
-QUORVO_SANDBOX_ROUTES("appapi.settings", migrate, nullptr);
+QUORVO_SANDBOX_ROUTES("appapi.settings", migrateAppApiSettings, nullptr);
 
 }  // namespace
 

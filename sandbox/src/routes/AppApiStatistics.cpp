@@ -21,7 +21,7 @@ namespace quorvo::sandbox::appapi {
 namespace {
 
 /// Rows of older data directories hold a length in MPEG frames.
-constexpr double secondsPerFrame = 1152.0 / 44100.0;
+constexpr double secondsPerFrameAppApiStatistics = 1152.0 / 44100.0;
 
 double number(const Database::Value& value) {
     if (const auto* d = std::get_if<double>(&value)) return *d;
@@ -38,7 +38,7 @@ Response callStatistics(const Request& request, Sandbox& sandbox) {
                  "  WHERE r.call_id = c.id)"
                  " FROM app_calls c LEFT JOIN app_transcriptions t ON t.call_id = c.id"
                  " WHERE c.user_id = ? ORDER BY c.created DESC, c.id DESC",
-                 {secondsPerFrame, caller.userId})) {
+                 {secondsPerFrameAppApiStatistics, caller.userId})) {
             const auto id = Database::text(row[0]);
             nlohmann::json call{{"id", id}, {"created", Database::text(row[1])}, {"duration", number(row[7])}};
             if (!Database::isNull(row[2])) call["meeting_id"] = Database::text(row[2]);
@@ -55,14 +55,14 @@ Response callStatistics(const Request& request, Sandbox& sandbox) {
     });
 }
 
-void migrate(Sandbox& sandbox) {
+void migrateAppApiStatistics(Sandbox& sandbox) {
     // Statistics were once a table of their own; they now come from the calls.
     sandbox.database().execute("DROP TABLE IF EXISTS app_stat_calls");
 }
 
-void install(Router& router) { router.add("GET", "/v3/stat/call/", callStatistics); }
+void installAppApiStatistics(Router& router) { router.add("GET", "/v3/stat/call/", callStatistics); }
 
-QUORVO_SANDBOX_ROUTES("appapi.statistics", migrate, install);
+QUORVO_SANDBOX_ROUTES("appapi.statistics", migrateAppApiStatistics, installAppApiStatistics);
 
 }  // namespace
 }  // namespace quorvo::sandbox::appapi

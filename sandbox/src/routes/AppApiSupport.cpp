@@ -37,7 +37,7 @@ constexpr SeedEntry seedEntries[] = {
      "Tippe auf Aufnehmen, rufe die Aufnahmenummer an und f\xC3\xBC" "hre die Gespr\xC3\xA4" "che zusammen."},
 };
 
-void migrate(Sandbox& sandbox) {
+void migrateAppApiSupport(Sandbox& sandbox) {
     auto& db = sandbox.database();
     db.execute(
         "CREATE TABLE IF NOT EXISTS app_faq ("
@@ -91,7 +91,7 @@ Response faq(const Request& request, Sandbox& sandbox, const std::optional<Calle
 }
 
 /// A text member that may be missing or null; false when it has another type.
-bool optionalText(const nlohmann::json& body, const char* key, Database::Value& out) {
+bool optionalTextAppApiSupport(const nlohmann::json& body, const char* key, Database::Value& out) {
     auto it = body.find(key);
     if (it == body.end() || it->is_null()) {
         out = nullptr;
@@ -117,7 +117,7 @@ Response feedback(const Request& request, Sandbox& sandbox) {
     auto source = body.find("source");
     if (source == body.end() || !source->is_string()) return Response::text(400, "Missing source");
     Database::Value title, text;
-    if (!optionalText(body, "title", title) || !optionalText(body, "body", text)) {
+    if (!optionalTextAppApiSupport(body, "title", title) || !optionalTextAppApiSupport(body, "body", text)) {
         return Response::text(400, "Invalid title or body");
     }
     sandbox.database().execute(
@@ -126,11 +126,11 @@ Response feedback(const Request& request, Sandbox& sandbox) {
     return Response::json(200, "{}");
 }
 
-const bool registered = registerLegacyCommand("get_faq", LegacyCommand{true, faq});
+const bool registeredAppApiSupport = registerLegacyCommand("get_faq", LegacyCommand{true, faq});
 
-void install(Router& router) { router.add("POST", "/v3/feedback", feedback); }
+void installAppApiSupport(Router& router) { router.add("POST", "/v3/feedback", feedback); }
 
-QUORVO_SANDBOX_ROUTES("appapi.support", migrate, install);
+QUORVO_SANDBOX_ROUTES("appapi.support", migrateAppApiSupport, installAppApiSupport);
 
 }  // namespace
 }  // namespace quorvo::sandbox::appapi

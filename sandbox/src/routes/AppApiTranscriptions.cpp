@@ -32,14 +32,12 @@
 namespace quorvo::sandbox::appapi {
 namespace {
 
-constexpr int notFoundCode = 404;
-constexpr int invalidRequestCode = 400;
 constexpr int conflictCode = 409;
 constexpr std::string_view formatHeader = "Transcription-Format";
 constexpr std::string_view formatValue = "aws-simplified";
 constexpr std::size_t maxLines = 200000;
 
-void migrate(Sandbox& sandbox) {
+void migrateAppApiTranscriptions(Sandbox& sandbox) {
     sandbox.database().execute(
         "CREATE TABLE IF NOT EXISTS app_transcriptions ("
         " call_id TEXT PRIMARY KEY, id TEXT NOT NULL, status TEXT NOT NULL, lang TEXT NOT NULL,"
@@ -49,7 +47,7 @@ void migrate(Sandbox& sandbox) {
                                " AND id LIKE 'made-%'");
 }
 
-bool ownsCall(Sandbox& sandbox, const Caller& caller, const std::string& callID) {
+bool ownsCallAppApiTranscriptions(Sandbox& sandbox, const Caller& caller, const std::string& callID) {
     return sandbox.database()
         .queryOne("SELECT 1 FROM app_calls WHERE id = ? AND user_id = ?", {callID, caller.userId})
         .has_value();
@@ -107,7 +105,7 @@ void makeTranscript(Sandbox& sandbox, const std::string& callID, const std::stri
 Response readTranscript(const Request& request, Sandbox& sandbox) {
     return withCaller(request, sandbox, [&](const Caller& caller) {
         const auto& callID = request.pathParameters.at("id");
-        if (!ownsCall(sandbox, caller, callID)) return errorReply(404, notFoundCode, "Call not found");
+        if (!ownsCallAppApiTranscriptions(sandbox, caller, callID)) return errorReply(404, notFoundCode, "Call not found");
         auto format = request.header(std::string(formatHeader));
         if (!format || *format != formatValue) {
             return errorReply(400, invalidRequestCode, "Unsupported transcription format");
@@ -156,7 +154,7 @@ bool validLine(const nlohmann::json& line) {
 Response updateTranscript(const Request& request, Sandbox& sandbox) {
     return withCaller(request, sandbox, [&](const Caller& caller) {
         const auto& callID = request.pathParameters.at("id");
-        if (!ownsCall(sandbox, caller, callID)) return errorReply(404, notFoundCode, "Call not found");
+        if (!ownsCallAppApiTranscriptions(sandbox, caller, callID)) return errorReply(404, notFoundCode, "Call not found");
         auto lines = nlohmann::json::parse(request.body, nullptr, false);
         if (lines.is_discarded() || !lines.is_array() || lines.size() > maxLines ||
             !std::all_of(lines.begin(), lines.end(), validLine)) {
@@ -172,12 +170,12 @@ Response updateTranscript(const Request& request, Sandbox& sandbox) {
     });
 }
 
-void install(Router& router) {
+void installAppApiTranscriptions(Router& router) {
     router.add("GET", "/v3/call/{id}/transcription", readTranscript);
     router.add("POST", "/v3/call/{id}/transcription", updateTranscript);
 }
 
-QUORVO_SANDBOX_ROUTES("appapi.transcriptions", migrate, install);
+QUORVO_SANDBOX_ROUTES("appapi.transcriptions", migrateAppApiTranscriptions, installAppApiTranscriptions);
 
 }  // namespace
 }  // namespace quorvo::sandbox::appapi

@@ -32,7 +32,7 @@ constexpr const char* providerAccount = "demo.user@calendar.invalid";
 
 namespace {
 
-void migrate(Sandbox& sandbox) {
+void migrateCalendarProvider(Sandbox& sandbox) {
     auto& db = sandbox.database();
     db.execute(
         "CREATE TABLE IF NOT EXISTS provider_codes ("
@@ -48,14 +48,14 @@ void migrate(Sandbox& sandbox) {
         " used INTEGER NOT NULL DEFAULT 0)");
 }
 
-Response page(int status, const std::string& title, const std::string& body) {
+Response pageCalendarProvider(int status, const std::string& title, const std::string& body) {
     return Response::bytes(status, "text/html; charset=utf-8",
                            "<!DOCTYPE html>\n<html><head><title>" + escapeHTML(title) + "</title></head><body>\n" +
                                body + "</body></html>\n");
 }
 
 Response pageError(const std::string& name, const std::string& detail) {
-    return page(400, "Error 400: " + name,
+    return pageCalendarProvider(400, "Error 400: " + name,
                 "<h1>Error 400: " + escapeHTML(name) + "</h1>\n<p>" + escapeHTML(detail) + "</p>\n");
 }
 
@@ -114,7 +114,7 @@ Response authorize(const Request& request, Sandbox& sandbox) {
     body += "</ul>\n<p><a href=\"" + escapeHTML(redirect(redirectUri, {{"code", code}, {"state", state}})) +
             "\">Allow</a></p>\n<p><a href=\"" +
             escapeHTML(redirect(redirectUri, {{"error", "access_denied"}, {"state", state}})) + "\">Cancel</a></p>\n";
-    return page(200, "Sign in", body);
+    return pageCalendarProvider(200, "Sign in", body);
 }
 
 nlohmann::json grantReply(Sandbox& sandbox, const std::string& grantId, const std::string& audience) {
@@ -187,13 +187,13 @@ Response revoke(const Request& request, Sandbox& sandbox) {
     return Response::json(200, "{}");
 }
 
-void install(Router& router) {
+void installCalendarProvider(Router& router) {
     router.add("GET", "/o/oauth2/v2/auth", authorize);
     router.add("POST", "/o/oauth2/token", token);
     router.add("POST", "/o/oauth2/revoke", revoke);
 }
 
-QUORVO_SANDBOX_ROUTES("calendar.provider", migrate, install);
+QUORVO_SANDBOX_ROUTES("calendar.provider", migrateCalendarProvider, installCalendarProvider);
 
 }  // namespace
 

@@ -67,7 +67,7 @@ std::string sha1Hex(const std::string& text) {
     return hexEncode(digest, length);
 }
 
-double nowSeconds() {
+double nowSecondsCorvaneConfig() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
@@ -112,7 +112,7 @@ std::optional<Response> signatureRefusal(const Request& request, Sandbox& sandbo
     const double sent = std::strtod(timestamp->c_str(), &end);
     if (end == timestamp->c_str() || *end != '\0' || !std::isfinite(sent)) return failure(401, "bad timestamp");
     const double skew = std::atof(sandbox.setting("corvane.max_skew", "300").c_str());
-    if (std::fabs(nowSeconds() - sent) > skew) return failure(401, "stale timestamp");
+    if (std::fabs(nowSecondsCorvaneConfig() - sent) > skew) return failure(401, "stale timestamp");
     const std::string expected =
         sha1Hex(apiKey + keyPath + sandbox.setting("corvane.api_secret", demoApiSecret) + *timestamp);
     if (expected.size() != auth->size() || CRYPTO_memcmp(expected.data(), auth->data(), expected.size()) != 0) {
@@ -128,7 +128,7 @@ std::optional<Response> formRefusal(const Request& request) {
     return std::nullopt;
 }
 
-std::optional<Response> refusal(const Request& request, Sandbox& sandbox, const std::string& keyPath) {
+std::optional<Response> refusalCorvaneConfig(const Request& request, Sandbox& sandbox, const std::string& keyPath) {
     if (auto answer = scripted(request, sandbox)) return answer;
     if (auto refused = formRefusal(request)) return refused;
     return signatureRefusal(request, sandbox, keyPath);
@@ -157,14 +157,14 @@ std::optional<std::string> assignedTrack(Sandbox& sandbox, const std::string& de
         track = Database::text((*row)[0]);
         db.execute("INSERT OR REPLACE INTO corvane_assignments (device_id, kind, track_id, assigned_at) "
                    "VALUES (?, ?, ?, ?)",
-                   {deviceId, kind, *track, nowSeconds()});
+                   {deviceId, kind, *track, nowSecondsCorvaneConfig()});
     });
     return track;
 }
 
 Response assign(const Request& request, Sandbox& sandbox, const std::string& keyPath, const std::string& kind) {
     Response response;
-    if (auto refused = refusal(request, sandbox, keyPath)) {
+    if (auto refused = refusalCorvaneConfig(request, sandbox, keyPath)) {
         response = std::move(*refused);
     } else if (const auto track = assignedTrack(sandbox, *request.formValue("device_id"), kind)) {
         const auto row =
@@ -180,7 +180,7 @@ Response assign(const Request& request, Sandbox& sandbox, const std::string& key
 }
 
 Response report(const Request& request, Sandbox& sandbox, const std::string& keyPath, const std::string& kind) {
-    if (auto refused = refusal(request, sandbox, keyPath)) return *refused;
+    if (auto refused = refusalCorvaneConfig(request, sandbox, keyPath)) return *refused;
     json fields = json::object();
     bool hasReason = false;
     for (const auto& [key, value] : request.formFields()) {
@@ -196,7 +196,7 @@ Response report(const Request& request, Sandbox& sandbox, const std::string& key
     sandbox.database().execute(
         "INSERT INTO corvane_reports (kind, device_id, track_id, fields, received_at) VALUES (?, ?, ?, ?, ?)",
         {kind, *request.formValue("device_id"), request.formValue("track_id").value_or(""), fields.dump(),
-         nowSeconds()});
+         nowSecondsCorvaneConfig()});
     return Response::json(200, json{{"recorded", true}}.dump());
 }
 
@@ -243,7 +243,7 @@ Response listReports(const Request&, Sandbox& sandbox) {
     return Response::json(200, reports.dump());
 }
 
-void migrateAndSeed(Sandbox& sandbox) {
+void migrateAndSeedCorvaneConfig(Sandbox& sandbox) {
     auto& db = sandbox.database();
     db.execute(
         "CREATE TABLE IF NOT EXISTS corvane_configs (track_id TEXT PRIMARY KEY, "
@@ -257,7 +257,7 @@ void migrateAndSeed(Sandbox& sandbox) {
         "device_id TEXT NOT NULL, track_id TEXT NOT NULL, fields TEXT NOT NULL, received_at REAL NOT NULL)");
     if (!sandbox.options().seedDemoData) return;
     if (Database::integer(db.queryOne("SELECT COUNT(*) FROM corvane_configs")->at(0)) > 0) return;
-    const auto now = static_cast<std::int64_t>(nowSeconds());
+    const auto now = static_cast<std::int64_t>(nowSecondsCorvaneConfig());
     const std::vector<std::tuple<std::string, std::string, json>> demo{
         {"DEFAULT", "default", json{{"paywall", "standard"}, {"onboarding_steps", 3}, {"rating_prompt", true}}},
         {"QV1001", "track",
@@ -283,7 +283,7 @@ void migrateAndSeed(Sandbox& sandbox) {
     }
 }
 
-void install(Router& router) {
+void installCorvaneConfig(Router& router) {
     router.add("POST", prefix, [](const Request& r, Sandbox& s) { return assign(r, s, "/", "track"); });
     router.add("POST", std::string(prefix) + "/redistribute",
                [](const Request& r, Sandbox& s) { return assign(r, s, "/redistribute", "sub"); });
@@ -296,7 +296,7 @@ void install(Router& router) {
     router.add("GET", "/sandbox/corvane/reports", listReports);
 }
 
-QUORVO_SANDBOX_ROUTES("corvane", migrateAndSeed, install);
+QUORVO_SANDBOX_ROUTES("corvane", migrateAndSeedCorvaneConfig, installCorvaneConfig);
 
 }  // namespace
 
@@ -304,7 +304,7 @@ std::expected<void, std::string> setRemoteValue(Database& db, const std::string&
     auto value = json::parse(jsonValue, nullptr, false);
     if (value.is_discarded()) return std::unexpected("not a JSON value: " + jsonValue);
     if (key.empty() || key.starts_with("__")) return std::unexpected("not a configuration key: " + key);
-    const auto now = static_cast<std::int64_t>(nowSeconds());
+    const auto now = static_cast<std::int64_t>(nowSecondsCorvaneConfig());
     db.transaction([&] {
         for (const auto& row : db.query("SELECT track_id, config, modified_at FROM corvane_configs")) {
             auto config = json::parse(Database::text(row[1]), nullptr, false);

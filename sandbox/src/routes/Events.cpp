@@ -35,7 +35,6 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <regex>
 #include <string>
 
 #include "Encoding.hpp"
@@ -47,14 +46,14 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* keySetting = "events.quillet_key";
+constexpr const char* keySettingEvents = "events.quillet_key";
 constexpr const char* answerPrefix = "events.answer.";
 
-Response refusal(int status, int code, const std::string& message) {
+Response refusalEvents(int status, int code, const std::string& message) {
     return Response::json(status, json{{"error_code", code}, {"message", message}}.dump());
 }
 
-std::string expectedSignature(const Request& request, const Sandbox& sandbox) {
+std::string expectedSignatureEvents(const Request& request, const Sandbox& sandbox) {
     const auto host = request.header("Host");
     std::string url = host && !host->empty() ? "http://" + *host + request.target : sandbox.baseURL() + request.target;
     if (url.starts_with("https://")) url.replace(0, 8, "http://");
@@ -62,7 +61,7 @@ std::string expectedSignature(const Request& request, const Sandbox& sandbox) {
                                 hexEncode(request.body.data(), request.body.size()) +
                                 ":" + request.header("Quillet-Timestamp").value_or("") + ":" +
                                 request.header("Quillet-Request-Id").value_or("");
-    const std::string key = sandbox.setting(keySetting);
+    const std::string key = sandbox.setting(keySettingEvents);
     std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
     unsigned int length = 0;
     HMAC(EVP_sha512(), key.data(), static_cast<int>(key.size()),
@@ -91,11 +90,6 @@ std::optional<std::string> gunzip(const std::string& compressed) {
     return out;
 }
 
-bool isUUID(const std::string& text) {
-    static const std::regex pattern("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$");
-    return std::regex_match(text, pattern);
-}
-
 bool isValidEvent(const json& event) {
     return event.is_object() && event.contains("type") && event["type"].is_string() &&
            !event["type"].get<std::string>().empty() && event.contains("id") && event["id"].is_string() &&
@@ -106,7 +100,7 @@ bool isValidEvent(const json& event) {
            (!event.contains("request_timestamp") || event["request_timestamp"].is_number());
 }
 
-double nowSeconds() {
+double nowSecondsEvents() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
@@ -119,16 +113,16 @@ Response receive(const Request& request, Sandbox& sandbox) {
     }
 
     const auto requestId = request.header("Quillet-Request-Id");
-    if (!requestId || !isUUID(*requestId)) return refusal(400, 604, "Malformed Id request");
+    if (!requestId || !isUUID(*requestId)) return refusalEvents(400, 604, "Malformed Id request");
     const auto signature = request.header("Quillet-Signature");
     if (request.header("Quillet-Protocol") != std::optional<std::string>("Sha512") || !signature ||
         !request.header("Quillet-Timestamp")) {
-        return refusal(400, 603, "Invalid Quillet signature");
+        return refusalEvents(400, 603, "Invalid Quillet signature");
     }
-    const std::string expected = expectedSignature(request, sandbox);
+    const std::string expected = expectedSignatureEvents(request, sandbox);
     if (expected.size() != signature->size() ||
         CRYPTO_memcmp(expected.data(), signature->data(), expected.size()) != 0) {
-        return refusal(400, 603, "Invalid Quillet signature");
+        return refusalEvents(400, 603, "Invalid Quillet signature");
     }
     bool replayed = false;
     sandbox.database().transaction([&] {
@@ -137,22 +131,22 @@ Response receive(const Request& request, Sandbox& sandbox) {
             return;
         }
         sandbox.database().execute("INSERT INTO nimbl_requests (request_id, received_at) VALUES (?, ?)",
-                                   {*requestId, nowSeconds()});
+                                   {*requestId, nowSecondsEvents()});
     });
-    if (replayed) return refusal(400, 601, "Replay detected");
+    if (replayed) return refusalEvents(400, 601, "Replay detected");
 
     if (request.header("Content-Encoding") != std::optional<std::string>("gzip")) {
-        return refusal(422, 102, "The body must be gzip-compressed JSON");
+        return refusalEvents(422, 102, "The body must be gzip-compressed JSON");
     }
     const auto inflated = gunzip(request.body);
     const json body = inflated ? json::parse(*inflated, nullptr, false) : json();
-    if (!body.is_object()) return refusal(422, 102, "The body must be gzip-compressed JSON");
-    if (!body.contains("events") || !body["events"].is_array()) return refusal(422, 100, "events");
+    if (!body.is_object()) return refusalEvents(422, 102, "The body must be gzip-compressed JSON");
+    if (!body.contains("events") || !body["events"].is_array()) return refusalEvents(422, 100, "events");
     for (const auto& event : body["events"]) {
-        if (!isValidEvent(event)) return refusal(422, 101, "Every event needs type, id, timestamp, app, user and data");
+        if (!isValidEvent(event)) return refusalEvents(422, 101, "Every event needs type, id, timestamp, app, user and data");
     }
 
-    const double received = nowSeconds();
+    const double received = nowSecondsEvents();
     const std::string clientId = request.header("Nimbl-Client-ID").value_or("");
     double requestTime = received;
     sandbox.database().transaction([&] {
@@ -179,7 +173,7 @@ Response receive(const Request& request, Sandbox& sandbox) {
     return Response::json(200, json{{"delta", received - requestTime}, {"last_event_timestamp", lastEventTimestamp}}.dump());
 }
 
-void migrate(Sandbox& sandbox) {
+void migrateEvents(Sandbox& sandbox) {
     sandbox.database().execute(
         "CREATE TABLE IF NOT EXISTS nimbl_events (id TEXT PRIMARY KEY, type TEXT NOT NULL, app TEXT NOT NULL, "
         "client_id TEXT NOT NULL, tester TEXT NOT NULL, timestamp REAL NOT NULL, request_timestamp REAL, "
@@ -188,12 +182,12 @@ void migrate(Sandbox& sandbox) {
         "CREATE TABLE IF NOT EXISTS nimbl_requests (request_id TEXT PRIMARY KEY, received_at REAL NOT NULL)");
 }
 
-void install(Router& router) {
+void installEvents(Router& router) {
     router.add("POST", "/v4/events", receive);
     router.add("POST", "/{lane}/v4/events", receive);
 }
 
-QUORVO_SANDBOX_ROUTES("events", migrate, install);
+QUORVO_SANDBOX_ROUTES("events", migrateEvents, installEvents);
 
 }  // namespace
 }  // namespace quorvo::sandbox

@@ -5,13 +5,13 @@
 namespace quorvo::sandbox {
 namespace {
 
-void install(Router& router) {
+void installHealth(Router& router) {
     router.add("*", "/health", [](const Request&, Sandbox&) {
         return Response::json(200, R"({"status":"ok"})");
     });
 }
 
-QUORVO_SANDBOX_ROUTES("health", nullptr, install);
+QUORVO_SANDBOX_ROUTES("health", nullptr, installHealth);
 
 }  // namespace
 }  // namespace quorvo::sandbox

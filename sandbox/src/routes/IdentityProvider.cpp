@@ -22,13 +22,13 @@
 namespace quorvo::sandbox::identity {
 namespace {
 
-void migrate(Sandbox& sandbox) { smscodes::migrate(sandbox.database()); }
+void migrateIdentityProvider(Sandbox& sandbox) { smscodes::migrate(sandbox.database()); }
 
 Response providerError(std::string_view name) {
     return Response::json(400, nlohmann::json{{"error", {{"code", 400}, {"message", name}}}}.dump());
 }
 
-std::optional<std::string> textField(const nlohmann::json& object, const char* key) {
+std::optional<std::string> textFieldIdentityProvider(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
     return it->get<std::string>();
@@ -36,7 +36,7 @@ std::optional<std::string> textField(const nlohmann::json& object, const char* k
 
 Response sendVerificationCode(const Request& request, Sandbox& sandbox) {
     auto body = appapi::jsonObject(request.body);
-    auto phone = body ? textField(*body, "phoneNumber") : std::nullopt;
+    auto phone = body ? textFieldIdentityProvider(*body, "phoneNumber") : std::nullopt;
     if (!phone) return providerError("MISSING_PHONE_NUMBER");
     // The provider takes a number with its spacing and punctuation.
     std::string compact;
@@ -57,9 +57,9 @@ Response sendVerificationCode(const Request& request, Sandbox& sandbox) {
 
 Response signInWithPhoneNumber(const Request& request, Sandbox& sandbox) {
     auto body = appapi::jsonObject(request.body);
-    auto sessionInfo = body ? textField(*body, "sessionInfo") : std::nullopt;
+    auto sessionInfo = body ? textFieldIdentityProvider(*body, "sessionInfo") : std::nullopt;
     if (!sessionInfo) return providerError("MISSING_SESSION_INFO");
-    auto code = textField(*body, "code");
+    auto code = textFieldIdentityProvider(*body, "code");
     if (!code) return providerError("MISSING_CODE");
     auto& db = sandbox.database();
     auto row = db.queryOne("SELECT phone_number, code FROM identity_verifications WHERE session_info = ?",
@@ -85,12 +85,12 @@ Response signInWithPhoneNumber(const Request& request, Sandbox& sandbox) {
                                    .dump());
 }
 
-void install(Router& router) {
+void installIdentityProvider(Router& router) {
     router.add("POST", "/identitytoolkit/v1/accounts:sendVerificationCode", sendVerificationCode);
     router.add("POST", "/identitytoolkit/v1/accounts:signInWithPhoneNumber", signInWithPhoneNumber);
 }
 
-QUORVO_SANDBOX_ROUTES("identity.phone", migrate, install);
+QUORVO_SANDBOX_ROUTES("identity.phone", migrateIdentityProvider, installIdentityProvider);
 
 }  // namespace
 }  // namespace quorvo::sandbox::identity

@@ -51,7 +51,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* keySetting = "makers.quillet_key";
+constexpr const char* keySettingMakersBackend = "makers.quillet_key";
 constexpr const char* modeSetting = "makers.setup_mode";
 constexpr const char* settingsSetting = "makers.settings";
 constexpr const char* documentPrefix = "makers.document.";
@@ -99,7 +99,7 @@ std::vector<std::string> addressedURLs(const Request& request, const Sandbox& sa
 
 /// The signature over `url` the client must have sent, or none for an
 /// unknown protocol.
-std::optional<std::string> expectedSignature(const Request& request, const Sandbox& sandbox,
+std::optional<std::string> expectedSignatureMakersBackend(const Request& request, const Sandbox& sandbox,
                                              const std::string& protocol, const std::string& url) {
     const EVP_MD* md = protocol == "Sha512" ? EVP_sha512() : protocol == "Sha256" ? EVP_sha256() : nullptr;
     if (md == nullptr) return std::nullopt;
@@ -107,7 +107,7 @@ std::optional<std::string> expectedSignature(const Request& request, const Sandb
         hexEncode(request.body.data(), request.body.size());
     const std::string message = url + ":" + body + ":" + request.header("Quillet-Timestamp").value_or("") + ":" +
                                 request.header("Quillet-Request-Id").value_or("");
-    const std::string key = sandbox.setting(keySetting);
+    const std::string key = sandbox.setting(keySettingMakersBackend);
     std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
     unsigned int length = 0;
     HMAC(md, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
@@ -123,7 +123,7 @@ std::optional<Response> refuseUnsigned(const Request& request, const Sandbox& sa
         return makers::errorBody(401, 401, "Missing request signature");
     }
     for (const auto& url : addressedURLs(request, sandbox)) {
-        const auto expected = expectedSignature(request, sandbox, *protocol, url);
+        const auto expected = expectedSignatureMakersBackend(request, sandbox, *protocol, url);
         if (expected && expected->size() == signature->size() &&
             CRYPTO_memcmp(expected->data(), signature->data(), expected->size()) == 0) {
             return std::nullopt;
@@ -194,7 +194,7 @@ Response signedSetupAnswer(const Request& request, Sandbox& sandbox) {
     return makers::setupReply(request, sandbox);
 }
 
-void seed(Sandbox& sandbox) {
+void seedMakersBackend(Sandbox& sandbox) {
     if (sandbox.setting(std::string(documentPrefix) + "default.json").empty()) {
         sandbox.setSetting(std::string(documentPrefix) + "default.json",
                            R"({"is_legal_update_screen_enabled":true,"banner":{"text":"default","color":"blue"}})");
@@ -204,7 +204,7 @@ void seed(Sandbox& sandbox) {
     }
 }
 
-void install(Router& router) {
+void installMakersBackend(Router& router) {
     router.add("get", "/v2/users/setup", signedSetupAnswer);
 
     // Settings documents are plain downloads: no identification, no signature.
@@ -216,7 +216,7 @@ void install(Router& router) {
     });
 }
 
-QUORVO_SANDBOX_ROUTES("makers", seed, install);
+QUORVO_SANDBOX_ROUTES("makers", seedMakersBackend, installMakersBackend);
 
 }  // namespace
 

@@ -122,7 +122,7 @@ constexpr const char* seededExperiments = R"([
      "state": "finished"}
 ])";
 
-void seed(Sandbox& sandbox) {
+void seedMakersExperiments(Sandbox& sandbox) {
     if (sandbox.setting(listSetting).empty()) sandbox.setSetting(listSetting, seededExperiments);
     if (sandbox.setting(secretSetting).empty()) sandbox.setSetting(secretSetting, seededSecret);
 }
@@ -134,7 +134,7 @@ Response forgetAssignment(const Request& request, Sandbox& sandbox) {
     return makers::setupReply(request, sandbox);
 }
 
-void install(Router& router) {
+void installMakersExperiments(Router& router) {
     router.add("get", "/v2/secret/experiments", [](const Request& request, Sandbox& sandbox) {
         if (auto refusal = makers::refuseNonStaff(request, sandbox)) return *refusal;
         json active = json::array();
@@ -167,7 +167,7 @@ void install(Router& router) {
     router.add("delete", "/v2/secret/users", forgetAssignment);
 }
 
-QUORVO_SANDBOX_ROUTES("makers_experiments", seed, install);
+QUORVO_SANDBOX_ROUTES("makers_experiments", seedMakersExperiments, installMakersExperiments);
 
 }  // namespace
 

@@ -123,7 +123,7 @@ Handler staffRecord(Document document, std::optional<std::string> version) {
     };
 }
 
-void migrateAndSeed(Sandbox& sandbox) {
+void migrateAndSeedMakersLegal(Sandbox& sandbox) {
     sandbox.database().execute(
         "CREATE TABLE IF NOT EXISTS makers_legal_users (user_id TEXT PRIMARY KEY, tos_version TEXT, pn_version TEXT)");
     for (const char* setting : {termsVersionSetting, privacyVersionSetting}) {
@@ -131,7 +131,7 @@ void migrateAndSeed(Sandbox& sandbox) {
     }
 }
 
-void install(Router& router) {
+void installMakersLegal(Router& router) {
     router.add("post", "/v2/users/legal", acceptBoth);
     router.add("post", "/v2/users/privacy_notice", acceptOne(Document::privacyNotice));
     router.add("post", "/v2/users/terms_of_service", acceptOne(Document::termsOfService));
@@ -141,7 +141,7 @@ void install(Router& router) {
     router.add("put", "/v2/secret/terms_of_service", staffRecord(Document::termsOfService, outdatedVersion));
 }
 
-QUORVO_SANDBOX_ROUTES("makers_legal", migrateAndSeed, install);
+QUORVO_SANDBOX_ROUTES("makers_legal", migrateAndSeedMakersLegal, installMakersLegal);
 
 }  // namespace
 

@@ -19,27 +19,27 @@ namespace {
 
 constexpr const char* answerSetting = "makers.skan.answer";
 
-Response refusal(int status, const std::string& message) {
+Response refusalMakersMarketing(int status, const std::string& message) {
     return Response::json(status, nlohmann::json{{"message", message}, {"error_code", status}}.dump());
 }
 
-void seed(Sandbox& sandbox) {
+void seedMakersMarketing(Sandbox& sandbox) {
     if (sandbox.setting(answerSetting).empty()) {
         sandbox.setSetting(answerSetting, R"({"conversion_value":0,"coarse_value":"low"})");
     }
 }
 
-void install(Router& router) {
+void installMakersMarketing(Router& router) {
     router.add("get", "/v2/marketing/skan", [](const Request& request, Sandbox& sandbox) {
         if (auto refused = makers::refuseUnsigned(request, sandbox)) return *refused;
         if (!request.query.empty() || !request.body.empty()) {
-            return refusal(400, "The conversion-value request takes no parameters");
+            return refusalMakersMarketing(400, "The conversion-value request takes no parameters");
         }
         return Response::json(200, sandbox.setting(answerSetting));
     });
 }
 
-QUORVO_SANDBOX_ROUTES("makers_marketing", seed, install);
+QUORVO_SANDBOX_ROUTES("makers_marketing", seedMakersMarketing, installMakersMarketing);
 
 }  // namespace
 }  // namespace quorvo::sandbox

@@ -24,10 +24,10 @@
 //                                         200 with an empty body), storing nothing
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <optional>
 #include <string>
 
+#include "Encoding.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
 
@@ -40,15 +40,6 @@ constexpr const char* intervalSetting = "monitoring.send_next_batch_interval";
 constexpr const char* rulesSetting = "monitoring.rules";
 constexpr const char* setupStatusSetting = "monitoring.setup_status";
 constexpr const char* ingestionStatusSetting = "monitoring.ingestion_status";
-
-bool isUUID(const std::string& text) {
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-}
 
 Response badRequest(const std::string& message) {
     return Response::json(400, json{{"error", message}}.dump());
@@ -65,7 +56,7 @@ std::optional<int> forcedStatus(Sandbox& sandbox, const char* setting) {
     return std::nullopt;
 }
 
-void migrate(Sandbox& sandbox) {
+void migrateMonitoring(Sandbox& sandbox) {
     sandbox.database().execute(
         "CREATE TABLE IF NOT EXISTS monitoring_events (seq INTEGER PRIMARY KEY AUTOINCREMENT,"
         " app_id TEXT NOT NULL, user_id TEXT NOT NULL, sent_at REAL NOT NULL, should_sample INTEGER NOT NULL,"
@@ -156,13 +147,13 @@ Response received(const Request& request, Sandbox& sandbox) {
     return Response::json(200, list.dump());
 }
 
-void install(Router& router) {
+void installMonitoring(Router& router) {
     router.add("GET", "/v1/public/setup/{app}", setup);
     router.add("POST", "/v2/public/apps/{app}/events", ingest);
     router.add("GET", "/sandbox/monitoring/apps/{app}/events", received);
 }
 
-QUORVO_SANDBOX_ROUTES("monitoring", migrate, install);
+QUORVO_SANDBOX_ROUTES("monitoring", migrateMonitoring, installMonitoring);
 
 }  // namespace
 }  // namespace quorvo::sandbox

@@ -83,14 +83,14 @@ platform::av::PCMAudio recordingAudio(double seconds, const std::optional<std::f
     return audio;
 }
 
-void migrate(Sandbox& sandbox) {
+void migratePhoneLine(Sandbox& sandbox) {
     sandbox.database().execute(
         "CREATE TABLE IF NOT EXISTS phone_line_calls ("
         " id TEXT PRIMARY KEY, user_id INTEGER NOT NULL, caller TEXT NOT NULL, access_number TEXT NOT NULL,"
         " state TEXT NOT NULL, call_id TEXT)");
 }
 
-QUORVO_SANDBOX_ROUTES("phoneLine", migrate, nullptr);
+QUORVO_SANDBOX_ROUTES("phoneLine", migratePhoneLine, nullptr);
 
 }  // namespace
 

@@ -36,7 +36,7 @@ constexpr const char* apiKeySetting = "subscription.api_key";
 constexpr const char* failStatusSetting = "subscription.fail_status";
 constexpr const char* defaultAPIKey = "sandbox-subscription-key";
 
-void migrate(Sandbox& sandbox) {
+void migrateSubscriptionAttribution(Sandbox& sandbox) {
     sandbox.database().execute(
         "CREATE TABLE IF NOT EXISTS subscription_events (id INTEGER PRIMARY KEY AUTOINCREMENT,"
         " receipt_data TEXT NOT NULL, adjust_data TEXT NOT NULL, app_token TEXT NOT NULL, ldtrackid TEXT,"
@@ -44,7 +44,7 @@ void migrate(Sandbox& sandbox) {
     if (sandbox.setting(apiKeySetting).empty()) sandbox.setSetting(apiKeySetting, defaultAPIKey);
 }
 
-Response refusal(int status, const std::string& message) {
+Response refusalSubscriptionAttribution(int status, const std::string& message) {
     return Response::json(status, nlohmann::json{{"status", "error"}, {"error", message}}.dump());
 }
 
@@ -67,34 +67,34 @@ std::optional<int> forcedFailure(Sandbox& sandbox) {
 }
 
 Response addEvent(const Request& request, Sandbox& sandbox) {
-    if (auto status = forcedFailure(sandbox)) return refusal(*status, "The service is unavailable");
+    if (auto status = forcedFailure(sandbox)) return refusalSubscriptionAttribution(*status, "The service is unavailable");
     const auto contentType = request.header("Content-Type").value_or("");
     if (!contentType.starts_with("application/x-www-form-urlencoded")) {
-        return refusal(415, "The body must be application/x-www-form-urlencoded");
+        return refusalSubscriptionAttribution(415, "The body must be application/x-www-form-urlencoded");
     }
     const auto apiKey = request.formValue("api_key");
     if (!apiKey || apiKey->empty() || *apiKey != sandbox.setting(apiKeySetting)) {
-        return refusal(401, "Invalid API key");
+        return refusalSubscriptionAttribution(401, "Invalid API key");
     }
     const auto receiptText = request.formValue("receipt_data");
-    if (!receiptText || !requiredBytes(*receiptText)) return refusal(400, "Invalid receipt_data");
+    if (!receiptText || !requiredBytes(*receiptText)) return refusalSubscriptionAttribution(400, "Invalid receipt_data");
 
     const auto adjustText = request.formValue("adjust_data");
     const auto adjustBytes = adjustText ? requiredBytes(*adjustText) : std::nullopt;
     const auto adjust = adjustBytes ? nlohmann::json::parse(*adjustBytes, nullptr, false) : nlohmann::json();
-    if (!adjust.is_object()) return refusal(400, "Invalid adjust_data");
+    if (!adjust.is_object()) return refusalSubscriptionAttribution(400, "Invalid adjust_data");
     for (const auto& [key, value] : adjust.items()) {
-        if (!value.is_string()) return refusal(400, "Invalid adjust_data: " + key + " is not a text");
+        if (!value.is_string()) return refusalSubscriptionAttribution(400, "Invalid adjust_data: " + key + " is not a text");
     }
     const auto appToken = adjust.find("app_token");
     if (appToken == adjust.end() || appToken->get<std::string>().empty()) {
-        return refusal(400, "Invalid adjust_data: no app_token");
+        return refusalSubscriptionAttribution(400, "Invalid adjust_data: no app_token");
     }
 
     const auto sdk = request.formValue("adjust_client_sdk");
-    if (!sdk || sdk->empty()) return refusal(400, "Missing adjust_client_sdk");
+    if (!sdk || sdk->empty()) return refusalSubscriptionAttribution(400, "Missing adjust_client_sdk");
     const auto version = request.formValue("adjust_subscription_version");
-    if (!version || version->empty()) return refusal(400, "Missing adjust_subscription_version");
+    if (!version || version->empty()) return refusalSubscriptionAttribution(400, "Missing adjust_subscription_version");
 
     Database::Value trackID = nullptr;
     if (auto it = adjust.find("ldtrackid"); it != adjust.end()) trackID = it->get<std::string>();
@@ -106,9 +106,9 @@ Response addEvent(const Request& request, Sandbox& sandbox) {
     return Response::json(200, nlohmann::json{{"status", "ok"}, {"event_id", db.lastInsertRowId()}}.dump());
 }
 
-void install(Router& router) { router.add("POST", "/adjust/event/add", addEvent); }
+void installSubscriptionAttribution(Router& router) { router.add("POST", "/adjust/event/add", addEvent); }
 
-QUORVO_SANDBOX_ROUTES("subscription_attribution", migrate, install);
+QUORVO_SANDBOX_ROUTES("subscription_attribution", migrateSubscriptionAttribution, installSubscriptionAttribution);
 
 }  // namespace
 }  // namespace quorvo::sandbox

@@ -41,7 +41,7 @@ constexpr SeedArticle seedArticles[] = {
      "<ul><li>Play</li><li>Share</li><li>Transcribe</li></ul>"},
 };
 
-void migrate(Sandbox& sandbox) {
+void migrateSupportPages(Sandbox& sandbox) {
     auto& db = sandbox.database();
     db.execute(
         "CREATE TABLE IF NOT EXISTS helpcenter_articles ("
@@ -132,7 +132,7 @@ Handler legalPage(std::string_view kind) {
     };
 }
 
-void install(Router& router) {
+void installSupportPages(Router& router) {
     router.add("GET", "/api/v2/help_center/articles.json", articles);
     router.add("GET", "/helpbot/", helpBot);
     router.add("GET", "/helpbot/answers", helpBotAnswers);
@@ -140,7 +140,7 @@ void install(Router& router) {
     router.add("GET", "/terms", legalPage(termsOfServiceDocument));
 }
 
-QUORVO_SANDBOX_ROUTES("support.pages", migrate, install);
+QUORVO_SANDBOX_ROUTES("support.pages", migrateSupportPages, installSupportPages);
 
 }  // namespace
 }  // namespace quorvo::sandbox
