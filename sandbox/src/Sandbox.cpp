@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <stdexcept>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -537,6 +538,8 @@ void Sandbox::waitUntilReady() {
     std::unique_lock lock(impl_->readyMutex);
     impl_->readyChanged.wait(lock, [&] { return impl_->initialised || !impl_->running; });
     if (impl_->failure) std::rethrow_exception(impl_->failure);
+    // Never started, or stopped before its database was made: nothing to use.
+    if (!impl_->initialised) throw std::runtime_error("the sandbox is not running");
 }
 
 void Sandbox::stop() {

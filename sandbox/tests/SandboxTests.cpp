@@ -125,6 +125,8 @@ TEST(SandboxBackgroundStart, AnswersWhoConnectedEarlyAndReportsADatabaseThatCann
     }
     Sandbox started(Options{dir / "bad", 0, true});
     EXPECT_THROW(started.start(), std::runtime_error);
+    Sandbox neverStarted(Options{dir / "unused", 0, true});
+    EXPECT_THROW(neverStarted.database(), std::runtime_error) << "not a null database";
     std::filesystem::remove_all(dir);
 }
 

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "QuorvoLocalization/Localization.hpp"
-#include "platform/core/Console.hpp"
 #include "platform/core/LateLibrary.hpp"
 
 #ifndef QUORVO_CMARK_SONAME
@@ -86,14 +85,10 @@ bool isBlock(cmark_node_type type) {
 
 AttributedString render(std::string_view markdown, const MarkdownStyle& look) {
     Style style{look};
-    auto library = cmarkLibrary.get();
-    if (!library) {
-        // Without the library the text is shown as it was written.
-        static std::once_flag told;
-        std::call_once(told, [&] { platform::console::print("[Markdown] " + library.error()); });
-        return AttributedString(std::string(markdown), style.attributes(false));
-    }
-    const Cmark& cmark = **library;
+    const Cmark* library = cmarkLibrary.getOrSayOnce("Markdown");
+    // Without the library the text is shown as it was written.
+    if (!library) return AttributedString(std::string(markdown), style.attributes(false));
+    const Cmark& cmark = *library;
     std::unique_ptr<cmark_node, decltype(cmark.node_free)> document(
         cmark.parse_document(markdown.data(), markdown.size(), CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8),
         cmark.node_free);

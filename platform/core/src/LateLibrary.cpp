@@ -1,11 +1,17 @@
 #include "platform/core/LateLibrary.hpp"
 
+#include "platform/core/Console.hpp"
+
 #include <dlfcn.h>
 
 #include <filesystem>
 #include <system_error>
 
 namespace platform {
+
+void sayLateLibraryMissing(const char* who, const std::string& reason) {
+    console::print(std::string("[") + who + "] " + reason);
+}
 
 std::optional<std::string> openLateLibrary(const char* soname, std::span<const LateSymbol> symbols) {
     // The handle stays open for the life of the process.

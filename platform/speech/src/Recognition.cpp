@@ -39,18 +39,17 @@ struct PocketSphinx {
 #undef QUORVO_SPHINX_POINTER
 };
 
+LateFunctions<PocketSphinx> pocketSphinxLibrary("libpocketsphinx.so.3", [](PocketSphinx& l) {
+#define QUORVO_SPHINX_SYMBOL(name) LateSymbol{#name, slot(l.name)},
+    return std::vector<LateSymbol>{QUORVO_POCKETSPHINX_FUNCTIONS(QUORVO_SPHINX_SYMBOL)};
+#undef QUORVO_SPHINX_SYMBOL
+});
+
 /// The library, opened once (the calls are made under the recognizer's
 /// lock); null when it cannot be opened.
 const PocketSphinx* pocketSphinx() {
-    static const std::optional<PocketSphinx> library = []() -> std::optional<PocketSphinx> {
-        PocketSphinx l;
-#define QUORVO_SPHINX_SYMBOL(name) LateSymbol{#name, slot(l.name)},
-        const LateSymbol symbols[] = {QUORVO_POCKETSPHINX_FUNCTIONS(QUORVO_SPHINX_SYMBOL)};
-#undef QUORVO_SPHINX_SYMBOL
-        if (openLateLibrary("libpocketsphinx.so.3", symbols)) return std::nullopt;
-        return l;
-    }();
-    return library ? &*library : nullptr;
+    auto library = pocketSphinxLibrary.get();
+    return library ? *library : nullptr;
 }
 
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/core/Console.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/core/LateLibrary.hpp"
 #include "platform/uikit/TextMetrics.hpp"
@@ -284,14 +283,10 @@ void collectText(xmlNode* node, std::string& out) {
 std::optional<AttributedString> AttributedString::fromHTML(std::string_view html) {
     if (html.empty()) return std::nullopt;
     if (html.size() > std::size_t(std::numeric_limits<int>::max())) return std::nullopt;
-    auto library = libxml2.get();
-    if (!library) {
-        // Without the reader no HTML is readable (the reason is printed once).
-        static std::once_flag told;
-        std::call_once(told, [&] { console::print("[AttributedString] " + library.error()); });
-        return std::nullopt;
-    }
-    const LibXml2& xml = **library;
+    // Without the reader no HTML is readable (the reason is printed once).
+    const LibXml2* library = libxml2.getOrSayOnce("AttributedString");
+    if (!library) return std::nullopt;
+    const LibXml2& xml = *library;
     htmlParserCtxtPtr context = xml.htmlNewParserCtxt();
     if (!context) return std::nullopt;
     htmlDocPtr doc = xml.htmlCtxtReadMemory(context, html.data(), int(html.size()), nullptr, "UTF-8",

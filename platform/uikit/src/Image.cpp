@@ -8,7 +8,6 @@
 #include <map>
 #include <mutex>
 
-#include "platform/core/Console.hpp"
 #include "platform/core/LateLibrary.hpp"
 #include "platform/core/ResetHooks.hpp"
 
@@ -33,13 +32,7 @@ LateFunctions<Stb> stbLibrary(QUORVO_STB_SONAME, [](Stb& s) {
                                    {"stbi_write_png_to_func", slot(s.write_png_to_func)}};
 });
 
-const Stb* stb() {
-    auto library = stbLibrary.get();
-    if (library) return *library;
-    static std::once_flag told;
-    std::call_once(told, [&] { console::print("[Image] " + library.error()); });
-    return nullptr;
-}
+const Stb* stb() { return stbLibrary.getOrSayOnce("Image"); }
 
 struct ImageRegistry {
     std::mutex mutex;

@@ -57,7 +57,8 @@ public:
     /// closes the socket and is thrown by waitUntilReady().
     void startInBackground();
     /// Returns once the database and the routes are ready; throws what
-    /// stopped the start made by startInBackground().
+    /// stopped the start made by startInBackground(), or std::runtime_error
+    /// when the sandbox was never started.
     void waitUntilReady();
     void stop();
 

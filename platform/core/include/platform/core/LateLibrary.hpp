@@ -19,6 +19,9 @@
 
 namespace platform {
 
+/// Prints `who`'s reason for a missing late library (the console's line).
+void sayLateLibraryMissing(const char* who, const std::string& reason);
+
 struct LateSymbol {
     const char* name;
     void** address;
@@ -57,10 +60,20 @@ public:
         return &functions_;
     }
 
+    /// The functions, or null: a feature that falls back without them. The
+    /// first miss prints why, as "[who] reason"; later ones print nothing.
+    const Functions* getOrSayOnce(const char* who) {
+        auto functions = get();
+        if (functions) return *functions;
+        std::call_once(told_, [&] { sayLateLibraryMissing(who, functions.error()); });
+        return nullptr;
+    }
+
 private:
     const char* soname_;
     List list_;
     std::once_flag once_;
+    std::once_flag told_;
     Functions functions_;
     std::optional<std::string> error_;
 };
