@@ -5,7 +5,8 @@
 //   BM_HostColdStartToPrompt    `quorvo` in a fresh data directory (no
 //                               container, no local CA yet) until it answers
 //                               its first command, which it reads once the
-//                               launched app shows its first screen (input
+//                               launch has settled: the first screen shown
+//                               and the launch's requests answered (input
 //                               from a pipe is a script: no prompt, so the
 //                               command is sent at once and read back). The
 //                               command is `startup`: its answer, the cost of
@@ -14,7 +15,12 @@
 //                               of medians over the runs ("loader" is spawn
 //                               to the program's first own initialiser: the
 //                               kernel, the dynamic loader and the shared
-//                               libraries' initialisers)
+//                               libraries' initialisers). "spawn to the
+//                               first screen" ends with the phase
+//                               "firstScreen", when the launched app's first
+//                               screen has appeared: what a person sees
+//                               first; "launchSettled" is the launch's work
+//                               that goes on behind it until the prompt
 //   BM_HostWarmStartToPrompt    the same with the directory of an earlier
 //                               run (container and CA exist)
 //   BM_SandboxColdStartToReady  `quorvo-sandbox` with a fresh data directory
@@ -174,6 +180,22 @@ public:
         return began;
     }
 
+    // Adds, as `name`, this run's time from the spawn to the end of `phase`:
+    // the loader's share and every phase up to and including it.
+    bool addSpawnToPhase(const std::string& name, const std::string& phase) {
+        double sum = 0;
+        for (const auto& row : order_) {
+            // Phases are one word; the steps are indented and the bench's own rows are phrases.
+            if (row.find(' ') != std::string::npos) continue;
+            sum += runs_.at(row).back();
+            if (row == phase) {
+                add(name, sum);
+                return true;
+            }
+        }
+        return false;
+    }
+
     static double median(std::vector<double> values) {
         if (values.empty()) return 0;
         std::ranges::sort(values);
@@ -219,6 +241,10 @@ bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, S
         state.SkipWithError("the host's startup command did not answer");
         return false;
     }
+    if (!costs.addSpawnToPhase("spawn to the first screen", "firstScreen")) {
+        state.SkipWithError("the host's startup answer names no first screen");
+        return false;
+    }
     host.send("quit\n");
     if (host.finish() != 0) {
         state.SkipWithError("the host did not quit cleanly");
@@ -230,6 +256,7 @@ bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, S
 // The medians as counters and as a table of every phase and step.
 void reportHostStart(benchmark::State& state, const StartCosts& costs, const std::string& title) {
     state.counters["median_ms"] = costs.median("spawn to answer (wall)");
+    state.counters["first_screen_ms"] = costs.median("spawn to the first screen");
     state.counters["cpu_ms"] = costs.median("CPU time at the answer");
     state.counters["loader_ms"] = costs.median("loader");
     state.counters["launch_ms"] = costs.median("didFinishLaunching");

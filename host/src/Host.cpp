@@ -36,6 +36,8 @@
 #include "platform/net/HttpTransport.hpp"
 #include "platform/system/SystemSettings.hpp"
 #include "platform/uikit/UIDriver.hpp"
+#include "platform/uikit/ViewController.hpp"
+#include "platform/uikit/Window.hpp"
 #include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/URL.hpp"
@@ -347,9 +349,19 @@ int runHost(const HostOptions& options) {
     costs.phaseEnded("sandboxReady");
     app->didBecomeActive();
     costs.phaseEnded("didBecomeActive");
+    // The first screen is on show once the key window's root has appeared;
+    // the launch's requests and uploads go on behind it until it settles.
+    const auto firstScreenShown = [] {
+        const auto* window = platform::ui::Window::keyWindow();
+        const auto root = window ? window->rootViewController() : nullptr;
+        return root && root->appearanceState() == platform::ui::AppearanceState::appeared;
+    };
+    while (!firstScreenShown() && platform::Runtime::runOneTurn() > 0) {
+    }
+    costs.phaseEnded("firstScreen");
     ui.runUntilIdle();
     launchWrites.reset();
-    costs.phaseEnded("firstScreen");
+    costs.phaseEnded("launchSettled");
 
     CommandInterpreter commands(ui, std::cout, std::cerr);
     commands.app.openURL = [app](std::string_view url) { return app->handleOpenURL(url); };
