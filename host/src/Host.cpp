@@ -358,6 +358,9 @@ int runHost(const HostOptions& options) {
     };
     while (!firstScreenShown() && platform::Runtime::runOneTurn() > 0) {
     }
+    // A screen that waits on something outside the main loop shows once the
+    // launch settles: the phase then ends late, never early.
+    if (!firstScreenShown()) ui.runUntilIdle();
     costs.phaseEnded("firstScreen");
     ui.runUntilIdle();
     launchWrites.reset();
