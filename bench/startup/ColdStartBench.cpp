@@ -52,6 +52,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -161,6 +162,7 @@ public:
         std::istringstream lines(answer);
         std::string line;
         bool began = false;
+        runPhases_.clear();
         while (std::getline(lines, line)) {
             constexpr std::string_view prefix = "startup: ";
             if (!line.starts_with(prefix)) continue;
@@ -169,13 +171,19 @@ public:
             if (std::sscanf(rest.c_str(), "began at %lf s", &seconds) == 1) {
                 const auto at = std::chrono::steady_clock::time_point(
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
-                add("loader", std::chrono::duration<double, std::milli>(at - spawned).count());
+                const double loader = std::chrono::duration<double, std::milli>(at - spawned).count();
+                add("loader", loader);
+                runPhases_.emplace_back("loader", loader);
                 began = true;
                 continue;
             }
             const auto cut = rest.rfind(' ', rest.size() - 4);
             if (!rest.ends_with(" ms") || cut == std::string::npos) continue;
-            add(rest.substr(0, cut), std::stod(rest.substr(cut + 1)));
+            const std::string name = rest.substr(0, cut);
+            const double ms = std::stod(rest.substr(cut + 1));
+            add(name, ms);
+            // A phase's line is not indented (its steps' lines are); "total" closes the list.
+            if (!name.starts_with(' ') && name != "total") runPhases_.emplace_back(name, ms);
         }
         return began;
     }
@@ -184,10 +192,8 @@ public:
     // the loader's share and every phase up to and including it.
     bool addSpawnToPhase(const std::string& name, const std::string& phase) {
         double sum = 0;
-        for (const auto& row : order_) {
-            // Phases are one word; the steps are indented and the bench's own rows are phrases.
-            if (row.find(' ') != std::string::npos) continue;
-            sum += runs_.at(row).back();
+        for (const auto& [row, ms] : runPhases_) {
+            sum += ms;
             if (row == phase) {
                 add(name, sum);
                 return true;
@@ -216,6 +222,8 @@ public:
 private:
     std::map<std::string, std::vector<double>> runs_;
     std::vector<std::string> order_;
+    // The last answer's loader and phases, in their order.
+    std::vector<std::pair<std::string, double>> runPhases_;
 };
 
 std::string hostPath() {
