@@ -37,6 +37,50 @@ function(quorvo_module name)
   endif()
 endfunction()
 
+# quorvo_unity_batches(<target> <size>): replaces the target's C++ sources by
+# batch files of <size> sources each, in the order the target lists them.
+# CMake's own UNITY_BUILD includes each source by its absolute path, so a
+# batch compiled in one checkout never served a clone in another folder from
+# the compiler cache (CI's clone is always in another folder). These batches
+# include their sources by a path relative to the batch file; the compiler
+# then sees only paths under the source root, which ccache's base directory
+# makes relative, and a batch of the same sources hits in any checkout. A
+# batch file is rewritten only when its text changes. A source marked
+# SKIP_UNITY_BUILD_INCLUSION compiles alone, as with CMake's batches.
+function(quorvo_unity_batches target size)
+  get_target_property(_srcs ${target} SOURCES)
+  get_target_property(_srcdir ${target} SOURCE_DIR)
+  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.batches)
+  set(_kept)
+  set(_batch)
+  set(_batches)
+  set(_n 0)
+  foreach(src IN LISTS _srcs)
+    get_source_file_property(_skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT src MATCHES "\\.(cpp|cc|cxx)$" OR _skip)
+      list(APPEND _kept ${src})
+      continue()
+    endif()
+    get_filename_component(_abs ${src} ABSOLUTE BASE_DIR ${_srcdir})
+    file(RELATIVE_PATH _rel ${_dir} ${_abs})
+    string(APPEND _batch "#include \"${_rel}\"\n")
+    math(EXPR _n "${_n} + 1")
+    list(LENGTH _batches _k)
+    if(_n EQUAL size)
+      file(CONFIGURE OUTPUT ${_dir}/batch_${_k}.cxx CONTENT "${_batch}")
+      list(APPEND _batches ${_dir}/batch_${_k}.cxx)
+      set(_batch)
+      set(_n 0)
+    endif()
+  endforeach()
+  if(_n GREATER 0)
+    list(LENGTH _batches _k)
+    file(CONFIGURE OUTPUT ${_dir}/batch_${_k}.cxx CONTENT "${_batch}")
+    list(APPEND _batches ${_dir}/batch_${_k}.cxx)
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${_kept} ${_batches})
+endfunction()
+
 # quorvo_unity_library(<target>): compiles a library of two or more sources in
 # unity batches of QUORVO_UNITY_LIB_BATCH sources (QUORVO_UNITY_LIBS). Half of
 # a library source's compile was parsing the standard headers and the
@@ -56,8 +100,7 @@ function(quorvo_unity_library target)
   get_target_property(_srcs ${target} SOURCES)
   list(LENGTH _srcs _files)
   if(QUORVO_UNITY_LIBS AND _files GREATER_EQUAL 2)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE ${QUORVO_UNITY_LIB_BATCH})
+    quorvo_unity_batches(${target} ${QUORVO_UNITY_LIB_BATCH})
     # g++ warns when a type declared in an included file has a member or base
     # of a type in an anonymous namespace, meant for headers that several
     # files include; in a batch each source is an "included file" of exactly
@@ -107,8 +150,7 @@ function(quorvo_add_gtest target)
   endif()
   list(LENGTH G_SOURCES _files)
   if(QUORVO_UNITY_TESTS AND NOT G_NO_UNITY AND _files GREATER_EQUAL 2)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE ${QUORVO_UNITY_TEST_BATCH})
+    quorvo_unity_batches(${target} ${QUORVO_UNITY_TEST_BATCH})
     # A fixture in an anonymous namespace of an included file is fine here.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
