@@ -9,6 +9,7 @@
 #include "QuorvoSDK/Call.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "AppDatabaseStores.hpp"
 #include "StoreWriters.hpp"
 #include "platform/core/WorldPaths.hpp"
 #include "platform/foundation/DataFile.hpp"
@@ -65,7 +66,7 @@ CrashStore audioCacheStore() {
 }  // namespace
 
 const std::vector<CrashStore>& crashStores() {
-    static const std::vector<CrashStore> stores{audioCacheStore()};
+    static const std::vector<CrashStore> stores{audioCacheStore(), appDatabaseStore()};
     return stores;
 }
 

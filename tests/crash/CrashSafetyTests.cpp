@@ -91,15 +91,11 @@ void waitForEnd(int fd, std::vector<std::uint64_t>& numbers, std::chrono::micros
     }
 }
 
-struct Round {
-    std::vector<std::uint64_t> committed;
-    std::string failure;
-};
+}  // namespace
 
-/// Starts a writer of `store` at record `first`, kills it `delay` after its
-/// first report and returns every number it reported.
 Round killWriterDuringWrites(const std::string& store, const platform::test::World& world, std::uint64_t first,
-                             std::chrono::microseconds delay, std::optional<std::uint64_t> sizeLimit) {
+                             std::chrono::microseconds delay, std::optional<std::uint64_t> sizeLimit,
+                             bool fromSpawn) {
     Round round;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -128,8 +124,9 @@ Round killWriterDuringWrites(const std::string& store, const platform::test::Wor
         return round;
     }
     writing.close();
-    // The size limit may end the writer before its first report.
-    const bool started = readNumbers(reading.fd, round.committed, 1) || sizeLimit;
+    // The size limit may end the writer before its first report, and a
+    // writer killed while it starts has reported nothing.
+    const bool started = fromSpawn || readNumbers(reading.fd, round.committed, 1) || sizeLimit;
     if (started) waitForEnd(reading.fd, round.committed, delay);
     ::kill(child, SIGKILL);
     int status = 0;
@@ -144,6 +141,8 @@ Round killWriterDuringWrites(const std::string& store, const platform::test::Wor
     }
     return round;
 }
+
+namespace {
 
 /// The size of the largest file the stores keep.
 std::uint64_t largestFile(const platform::test::World& world) {

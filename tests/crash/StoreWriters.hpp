@@ -4,9 +4,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace platform::test {
+class World;
+}
 
 namespace quorvo::crash {
 
@@ -41,5 +47,20 @@ std::string recordText(std::uint64_t n);
 /// bytes on descriptor 3, until it is killed; with LIMIT, it dies inside the
 /// first write that would take a file past LIMIT bytes (SIGXFSZ).
 int runCrashWriter(int argc, char** argv);
+
+/// What one writer reported before it died, or why the round went wrong.
+struct Round {
+    std::vector<std::uint64_t> committed;
+    std::string failure;
+};
+
+/// Starts a writer of `store` at record `first` in the world's container,
+/// kills it `delay` after its first report (after its start with
+/// `fromSpawn`, so that it may die while it starts) and returns every
+/// number it reported. With `sizeLimit`, it dies inside the first write that
+/// would take a file past that many bytes.
+Round killWriterDuringWrites(const std::string& store, const platform::test::World& world, std::uint64_t first,
+                             std::chrono::microseconds delay, std::optional<std::uint64_t> sizeLimit,
+                             bool fromSpawn = false);
 
 }  // namespace quorvo::crash

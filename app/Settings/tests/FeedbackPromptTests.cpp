@@ -7,6 +7,7 @@
 #include "QuorvoSettings/FeedbackPrompt.hpp"
 #include "QuorvoSettings/ReviewScreens.hpp"
 #include "platform/app/Application.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/services/Zendesk.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/SearchBar.hpp"
