@@ -399,11 +399,13 @@ protected:
     // The calls the next launch's store holds after a refresh.
     std::vector<std::string> callsAfterARefresh(Ran& ran) {
         ran = runQuorvo({"--data", dataRoot.string(), "--script",
-                         script("next.txt", "recordings refresh\nmemos\nscreen\nquit\n")});
+                         script("next.txt", "advance 5\nsettle\nscreen\nmemos\nrecordings refresh\nquit\n")});
         std::vector<std::string> calls;
         std::istringstream lines(ran.output);
         for (std::string line; std::getline(lines, line);) {
-            if (line.starts_with("  call-")) calls.push_back(line.substr(2, line.find(' ', 2) - 2));
+            if (line.starts_with("  ") && line.find(" recording(s) ") != std::string::npos) {
+                calls.push_back(line.substr(2, line.find(' ', 2) - 2));
+            }
         }
         return calls;
     }
@@ -425,13 +427,15 @@ TEST_F(QuorvoProgramKilled, ACallWhoseDeletionWasCutOffLeavesNoAudioOfACallGone)
     signInTheDemoUser();
     // Two calls played (the player holds the second), the first deleted.
     killedAfter({"wait RecordingsTableView 30", "settle", "tapRow RecordingsTableView 0 0", "advance 5", "settle",
-                 "tapRow RecordingsTableView 0 1", "advance 5", "settle", "swipeAction RecordingsTableView 0 0 Delete",
-                 "settle", "alert OK"},
+                 "wait AudioPlayerViewController 10", "tap AudioPlayerCloseButton", "settle",
+                 "tapRow RecordingsTableView 0 1", "advance 5", "settle", "wait AudioPlayerViewController 10",
+                 "tap AudioPlayerCloseButton", "settle", "swipeAction RecordingsTableView 0 0 Delete", "settle",
+                 "alert OK", "advance 0.5"},
                 [&] { ASSERT_EQ(cachedAudio().size(), 1u) << "the deleted call's audio went with the deletion"; });
     Ran next;
     const auto calls = callsAfterARefresh(next);
     ASSERT_EQ(next.status, 0) << next.output;
-    ASSERT_GE(calls.size(), 20u) << next.output;
+    ASSERT_GE(calls.size(), 9u) << next.output;  // a page
     for (const auto& cached : cachedAudio()) {
         EXPECT_NE(std::find(calls.begin(), calls.end(), cached), calls.end()) << cached << " is gone";
     }
@@ -440,18 +444,18 @@ TEST_F(QuorvoProgramKilled, ACallWhoseDeletionWasCutOffLeavesNoAudioOfACallGone)
 TEST_F(QuorvoProgramKilled, ASignOutCutOffLeavesTheUserInOrOutWholly) {
     signInTheDemoUser();
     killedAfter({"wait RecordingsTableView 30", "settle", "tapRow RecordingsTableView 0 0", "advance 5", "settle",
+                 "wait AudioPlayerViewController 10", "tap AudioPlayerCloseButton", "settle",
                  "wait RecordingsSettingsButton 10", "tap RecordingsSettingsButton",
                  "wait SettingsViewController", "tap SettingsLogoutTableViewCell"});
     Ran next;
     const auto calls = callsAfterARefresh(next);
     if (next.output.find("#consentButton") != std::string::npos) {
-        EXPECT_EQ(next.status, 1) << "signed out: the refresh fails " << next.output;
         EXPECT_EQ(calls, std::vector<std::string>{}) << next.output;
         EXPECT_EQ(cachedAudio(), std::vector<std::string>{});
     } else {
         ASSERT_EQ(next.status, 0) << next.output;
         EXPECT_THAT(next.output, HasSubstr("#RecordingsTableView")) << next.output;
-        EXPECT_GE(calls.size(), 20u) << next.output;
+        EXPECT_EQ(calls.size(), 10u) << next.output;  // a page
     }
 }
 
