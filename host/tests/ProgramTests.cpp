@@ -442,20 +442,26 @@ TEST_F(QuorvoProgramKilled, ACallWhoseDeletionWasCutOffLeavesNoAudioOfACallGone)
 }
 
 TEST_F(QuorvoProgramKilled, ASignOutCutOffLeavesTheUserInOrOutWholly) {
-    signInTheDemoUser();
-    killedAfter({"wait RecordingsTableView 30", "settle", "tapRow RecordingsTableView 0 0", "advance 5", "settle",
-                 "wait AudioPlayerViewController 10", "tap AudioPlayerCloseButton", "settle",
-                 "wait RecordingsSettingsButton 10", "tap RecordingsSettingsButton",
-                 "wait SettingsViewController", "tap SettingsLogoutTableViewCell"});
-    Ran next;
-    const auto calls = callsAfterARefresh(next);
-    if (next.output.find("#consentButton") != std::string::npos) {
-        EXPECT_EQ(calls, std::vector<std::string>{}) << next.output;
-        EXPECT_EQ(cachedAudio(), std::vector<std::string>{});
-    } else {
-        ASSERT_EQ(next.status, 0) << next.output;
-        EXPECT_THAT(next.output, HasSubstr("#RecordingsTableView")) << next.output;
-        EXPECT_EQ(calls.size(), 10u) << next.output;  // a page
+    // Killed as the logout is tapped, and once its work has begun.
+    const auto root = dataRoot;
+    for (const std::string& after : {"", "advance 0.5"}) {
+        SCOPED_TRACE(after);
+        dataRoot = root / (after.empty() ? "at the tap" : after);
+        signInTheDemoUser();
+        killedAfter({"wait RecordingsTableView 30", "settle", "tapRow RecordingsTableView 0 0", "advance 5", "settle",
+                     "wait AudioPlayerViewController 10", "tap AudioPlayerCloseButton", "settle",
+                     "wait RecordingsSettingsButton 10", "tap RecordingsSettingsButton", "wait SettingsViewController",
+                     "tap SettingsLogoutTableViewCell", after});
+        Ran next;
+        const auto calls = callsAfterARefresh(next);
+        if (next.output.find("#consentButton") != std::string::npos) {
+            EXPECT_EQ(calls, std::vector<std::string>{}) << next.output;
+            EXPECT_EQ(cachedAudio(), std::vector<std::string>{});
+        } else {
+            ASSERT_EQ(next.status, 0) << next.output;
+            EXPECT_THAT(next.output, HasSubstr("#RecordingsTableView")) << next.output;
+            EXPECT_EQ(calls.size(), 10u) << next.output;  // a page
+        }
     }
 }
 
