@@ -444,7 +444,7 @@ TEST_F(QuorvoProgramKilled, ACallWhoseDeletionWasCutOffLeavesNoAudioOfACallGone)
 TEST_F(QuorvoProgramKilled, ASignOutCutOffLeavesTheUserInOrOutWholly) {
     // Killed as the logout is tapped, and once its work has begun.
     const auto root = dataRoot;
-    for (const std::string& after : {"", "advance 0.5"}) {
+    for (const std::string after : {"", "advance 0.5"}) {
         SCOPED_TRACE(after);
         dataRoot = root / (after.empty() ? "at the tap" : after);
         signInTheDemoUser();
