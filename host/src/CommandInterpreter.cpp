@@ -89,6 +89,9 @@ constexpr CommandInfo kCommands[] = {
     {"settle", "", "run until nothing is pending, animations included (moves virtual time)"},
     {"wait", "ID [SECONDS]", "advance virtual time until ID is on screen (default 10 s)"},
     {"expect", "ID [TEXT]", "check that ID is on screen and, when given, that its text is TEXT"},
+    {"absent", "ID [SECONDS]",
+     "check that ID is not on screen (SECONDS: advance virtual time until it has gone, at most SECONDS)"},
+    {"count", "ID N", "check that the table or collection ID holds N rows (items), all its sections together"},
     {"sdk", "[NAME]", "print the calls the app made to the third-party SDKs (or to the one named)"},
     {"push", "PAYLOAD", "a remote notification reaches the app (a JSON object, or KEY=VALUE texts)"},
     {"pushTap", "[ID] [ACTION]", "open a delivered notification (the latest; ACTION open, dismiss or an id)"},
@@ -249,8 +252,95 @@ struct CommandInterpreter::Arguments {
     }
 };
 
+namespace {
+
+// Writes what it is given to another stream buffer, with the control
+// characters but the line feed and the tab escaped ("\x1b"), and the C1
+// controls that UTF-8 writes as 0xC2 0x80-0x9F too ("\u009b"): an escape
+// sequence in a user's text shows as text instead of moving the cursor,
+// clearing the screen or retitling the terminal.
+class ControlEscapingBuffer : public std::streambuf {
+public:
+    explicit ControlEscapingBuffer(std::streambuf* to) : to_(to) {}
+    ~ControlEscapingBuffer() override {
+        if (leadPending_) to_->sputc(kC1Lead);
+    }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        return put(static_cast<unsigned char>(traits_type::to_char_type(ch))) ? ch : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        for (std::streamsize i = 0; i < n; ++i) {
+            if (!put(static_cast<unsigned char>(s[i]))) return i;
+        }
+        return n;
+    }
+    int sync() override { return to_->pubsync(); }
+
+private:
+    static constexpr char kC1Lead = '\xc2';
+
+    bool write(std::string_view text) {
+        return to_->sputn(text.data(), static_cast<std::streamsize>(text.size())) ==
+               static_cast<std::streamsize>(text.size());
+    }
+    bool put(unsigned char c) {
+        if (leadPending_) {
+            leadPending_ = false;
+            if (c >= 0x80 && c <= 0x9f) return write(fmt::format("\\u{:04x}", c));
+            if (!write(std::string_view(&kC1Lead, 1))) return false;
+        }
+        if (c == static_cast<unsigned char>(kC1Lead)) {
+            leadPending_ = true;
+            return true;
+        }
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) return write(fmt::format("\\x{:02x}", c));
+        const char byte = static_cast<char>(c);
+        return write(std::string_view(&byte, 1));
+    }
+
+    std::streambuf* to_;
+    bool leadPending_ = false;
+};
+
+// A user's text on one line of the output: its line breaks and tabs as
+// escapes.
+std::string oneLine(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+struct EscapedStreams {
+    EscapedStreams(std::ostream& out, std::ostream& err) : outBuffer(out.rdbuf()), errBuffer(err.rdbuf()) {}
+    ControlEscapingBuffer outBuffer, errBuffer;
+    std::ostream out{&outBuffer};
+    std::ostream err{&errBuffer};
+};
+
 CommandInterpreter::CommandInterpreter(platform::ui::test::Driver& ui, std::ostream& out, std::ostream& err)
-    : ui_(ui), out_(out), err_(err) {}
+    : ui_(ui), escaped_(std::make_unique<EscapedStreams>(out, err)), out_(escaped_->out), err_(escaped_->err) {}
+
+CommandInterpreter::~CommandInterpreter() = default;
+
+bool CommandInterpreter::keptInHistory(std::string_view line) {
+    Arguments args{line, {}};
+    const auto name = args.word();
+    if (!name) return true;
+    if (*name == "keys") return args.text() == "sandbox-code";
+    if (*name == "login") return args.word() != "verify" || args.text() == "sandbox";
+    if (*name == "pushToken") return args.word() == "fail";
+    return true;
+}
 
 std::string CommandInterpreter::screenText() const {
     auto tree = verbs::screen(ui_);
@@ -473,6 +563,10 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         return wait(args);
     } else if (name == "expect") {
         return expect(args);
+    } else if (name == "absent") {
+        return absent(args);
+    } else if (name == "count") {
+        return count(args);
     } else if (name == "sdk") {
         auto sdk = args.word();
         if (!args.atEnd()) return Outcome::invalid;
@@ -1021,6 +1115,56 @@ CommandInterpreter::Outcome CommandInterpreter::expect(Arguments& args) {
     return Outcome::done;
 }
 
+CommandInterpreter::Outcome CommandInterpreter::absent(Arguments& args) {
+    auto id = args.word();
+    if (!id) return Outcome::invalid;
+    std::optional<Clock::duration> limit;
+    if (auto w = args.word()) {
+        limit = parseSeconds(*w, args.error);
+        if (!limit || !args.atEnd()) return Outcome::invalid;
+    }
+    verbs::runUntilIdle(ui_);
+    Clock::duration waited{};
+    for (auto shown = verbs::shownAs(ui_, *id); !shown.empty(); shown = verbs::shownAs(ui_, *id)) {
+        if (!limit || waited >= *limit) {
+            std::string lines;
+            for (auto* view : shown) lines += "  " + view->dumpLine() + "\n";
+            args.error = fmt::format("absent: {} is on screen{}:\n{}Screen:\n{}", *id,
+                                     limit ? fmt::format(" after {}", secondsText(*limit)) : std::string(), lines,
+                                     screenText());
+            return Outcome::failed;
+        }
+        const auto step = std::min<Clock::duration>(kWaitStep, *limit - waited);
+        letTheWorldCatchUp();
+        verbs::advance(ui_, step);
+        waited += step;
+        noteScreens();
+    }
+    return Outcome::done;
+}
+
+CommandInterpreter::Outcome CommandInterpreter::count(Arguments& args) {
+    auto id = args.word();
+    auto expected = id ? args.word() : std::nullopt;
+    if (!expected || !args.atEnd()) return Outcome::invalid;
+    const auto wanted = parseIndex(*expected);
+    if (!wanted) {
+        args.error = "N is a number from 0";
+        return Outcome::invalid;
+    }
+    verbs::runUntilIdle(ui_);
+    const auto held = verbs::rowCount(ui_, *id);
+    if (!held) {
+        args.error = fmt::format("count: {} is not a table or a collection. Screen:\n{}", *id, screenText());
+        return Outcome::failed;
+    }
+    if (*held != *wanted) {
+        args.error = fmt::format("count: {} holds {} rows, not {}. Screen:\n{}", *id, *held, *wanted, screenText());
+        return Outcome::failed;
+    }
+    return Outcome::done;
+}
+
 int CommandInterpreter::runScript(std::istream& in, std::string_view name) {
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -1153,7 +1297,7 @@ CommandInterpreter::Outcome CommandInterpreter::memos() {
     for (const auto& memo : memos) {
         if (!memo.recordings || memo.recordings->empty()) continue;
         const auto& row = memo.recordings->front();
-        out_ << fmt::format("memo {} \"{}\" {:.1f} s {}\n", row.id, row.label.value_or(""), row.duration,
+        out_ << fmt::format("memo {} \"{}\" {:.1f} s {}\n", row.id, oneLine(row.label.value_or("")), row.duration,
                             row.filetype == sdk::FileType::m4a ? "m4a" : "other");
     }
     out_ << std::flush;
@@ -1281,7 +1425,7 @@ CommandInterpreter::Outcome CommandInterpreter::phoneLine(std::string_view name,
                     return std::any_of(call.categories.begin(), call.categories.end(),
                                        [&](const auto& entry) { return entry.id == list.id; });
                 });
-                lists.push_back(fmt::format("{} {}", list.name, held));
+                lists.push_back(fmt::format("{} {}", oneLine(list.name), held));
             }
             out_ << "lists: " << fmt::format("{}", fmt::join(lists, ", ")) << '\n';
         }

@@ -1,13 +1,16 @@
 #pragma once
 // Every call the console's commands make on the UI test driver, in one
 // place, so that the commands keep the driver's vocabulary when it changes.
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/concurrency/Clock.hpp"
+#include "platform/uikit/CollectionView.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/TableView.hpp"
 #include "platform/uikit/UIDriver.hpp"
@@ -29,6 +32,29 @@ inline std::string screen(const Driver& ui) { return ui.screen(); }
 inline bool exists(const Driver& ui, std::string_view id) { return ui.exists(named(ui, id)); }
 inline platform::ui::View& element(const Driver& ui, std::string_view id) { return ui.element(named(ui, id)); }
 inline std::string text(const Driver& ui, std::string_view id) { return ui.text(named(ui, id)); }
+/// Every visible view `id` could name: those with that identifier and those
+/// showing that text (none: it is not on screen).
+inline std::vector<platform::ui::View*> shownAs(const Driver& ui, std::string_view id) {
+    auto views = ui.findAll(platform::ui::test::byId(id));
+    for (auto* view : ui.findAll(platform::ui::test::byText(id))) {
+        if (std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
+    }
+    return views;
+}
+/// The rows of the table `id`, or the items of the collection `id`, in all
+/// its sections; nothing when `id` names another kind of view.
+inline std::optional<long> rowCount(const Driver& ui, std::string_view id) {
+    auto& view = ui.element(named(ui, id));
+    long rows = 0;
+    if (auto* table = dynamic_cast<platform::ui::TableView*>(&view)) {
+        for (long s = 0; s < table->numberOfSections(); ++s) rows += table->numberOfRows(s);
+    } else if (auto* collection = dynamic_cast<platform::ui::CollectionView*>(&view)) {
+        for (long s = 0; s < collection->numberOfSections(); ++s) rows += collection->numberOfItems(s);
+    } else {
+        return std::nullopt;
+    }
+    return rows;
+}
 
 inline void tap(Driver& ui, std::string_view id) { ui.tap(named(ui, id)); }
 inline void longPress(Driver& ui, std::string_view id, platform::Clock::duration held) {

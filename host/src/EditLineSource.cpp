@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -146,6 +147,52 @@ private:
     struct sigaction previous_ {};
 };
 
+// A line of the history file as typed: the editor writes each with its
+// spaces, tabs and backslashes as octal escapes ("keys\040257670"); other
+// escapes are left as they are, which keeps a command's name readable.
+std::string historyLineText(std::string_view stored) {
+    std::string text;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const auto octal = [&](std::size_t at) { return at < stored.size() && stored[at] >= '0' && stored[at] <= '7'; };
+        if (stored[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            text += static_cast<char>((stored[i + 1] - '0') * 64 + (stored[i + 2] - '0') * 8 + (stored[i + 3] - '0'));
+            i += 3;
+        } else if (stored[i] == '\\' && i + 1 < stored.size() && stored[i + 1] == '\\') {
+            text += '\\';
+            ++i;
+        } else {
+            text += stored[i];
+        }
+    }
+    return text;
+}
+
+// Rewrites the history file without the lines that carry a code or a token
+// (kept by a host that wrote them all), before the editor reads it.
+void dropSecretLines(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return;
+    std::string kept, line;
+    bool dropped = false;
+    while (std::getline(in, line)) {
+        if (CommandInterpreter::keptInHistory(historyLineText(line))) {
+            kept += line + "\n";
+        } else {
+            dropped = true;
+        }
+    }
+    in.close();
+    if (!dropped) return;
+    const auto fresh = std::filesystem::path(file) += ".new";
+    {
+        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        out << kept;
+        if (!out.flush()) return;
+    }
+    std::error_code ec;
+    std::filesystem::rename(fresh, file, ec);
+}
+
 }  // namespace
 
 EditLineSource::EditLineSource(std::filesystem::path historyFile) : historyFile_(std::move(historyFile)) {
@@ -160,6 +207,7 @@ EditLineSource::EditLineSource(std::filesystem::path historyFile) : historyFile_
     *e->attemptedCompletionFunction = completeLine;
     e->usingHistory();
     e->stifleHistory(kHistoryLength);
+    dropSecretLines(historyFile_);
     e->readHistory(historyFile_.c_str());
 }
 
@@ -194,7 +242,7 @@ std::optional<std::string> EditLineSource::readLine(std::string_view prompt) {
             if (line->find_first_not_of(" \t") == std::string::npos) return std::nullopt;
             continue;
         }
-        if (e && line->find_first_not_of(" \t") != std::string::npos) {
+        if (e && line->find_first_not_of(" \t") != std::string::npos && CommandInterpreter::keptInHistory(*line)) {
             e->addHistory(line->c_str());
             e->writeHistory(historyFile_.c_str());
         }

@@ -20,6 +20,8 @@
 #include "QuorvoLaunch/AppDelegate.hpp"
 #include "QuorvoLaunch/AppSetup.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/SessionObject.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "Version.hpp"
@@ -70,10 +72,13 @@ bool makeDirectory(const std::filesystem::path& dir, std::string_view option) {
 // the sandbox's database and the container with the first and overwrite what
 // it writes. The lock is the kernel's advisory lock on DATA/lock, held while
 // the process lives (so a crash releases it too); the file names the holder.
-class DataRootLock {
+// The container is locked the same way, on its folder itself (the app's files
+// stay the app's alone): a second host given the same container through
+// another data root is refused too.
+class FolderLock {
 public:
-    /// The lock, or what keeps it (another process holds the data root).
-    static std::expected<DataRootLock, std::string> take(const std::filesystem::path& dataRoot) {
+    /// The lock of the data root, or what keeps it (another process holds it).
+    static std::expected<FolderLock, std::string> dataRoot(const std::filesystem::path& dataRoot) {
         const auto file = dataRoot / "lock";
         const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -96,26 +101,48 @@ public:
         const auto pid = fmt::format("{}\n", ::getpid());
         const bool noted = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) >= 0;
         (void)noted;  // the lock holds without the note of its holder
-        return DataRootLock(fd);
+        return FolderLock(fd);
     }
-    DataRootLock(DataRootLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    DataRootLock& operator=(DataRootLock&&) = delete;
-    ~DataRootLock() {
+    /// The lock of an app container (an existing folder), or what keeps it.
+    static std::expected<FolderLock, std::string> container(const std::filesystem::path& container) {
+        const int fd = ::open(container.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return std::unexpected(fmt::format("cannot open the container {}: {}", container.string(), std::strerror(errno)));
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int reason = errno;
+            ::close(fd);
+            return std::unexpected(
+                reason == EWOULDBLOCK
+                    ? fmt::format("the container {} is in use by another quorvo: leave it first, or give another "
+                                  "--container DIR",
+                                  container.string())
+                    : fmt::format("cannot lock the container {}: {}", container.string(), std::strerror(reason)));
+        }
+        return FolderLock(fd);
+    }
+    FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FolderLock& operator=(FolderLock&&) = delete;
+    ~FolderLock() {
         if (fd_ >= 0) ::close(fd_);
     }
 
 private:
-    explicit DataRootLock(int fd) : fd_(fd) {}
+    explicit FolderLock(int fd) : fd_(fd) {}
     int fd_;
 };
 
 // The built-in sandbox plays the phone network: the phone's calls to the
 // recording line connect there and become recordings when they end.
+// The phone's own number is the one --device phone_number= gave; without
+// it, the number of the user signed in on the phone (the user whose session
+// the app holds), and the demo user's while nobody is.
 class SandboxPhoneNetwork : public platform::system::PhoneNetwork {
 public:
-    explicit SandboxPhoneNetwork(quorvo::sandbox::Sandbox& sandbox) : sandbox_(sandbox) {}
+    SandboxPhoneNetwork(quorvo::sandbox::Sandbox& sandbox, bool numberGiven)
+        : sandbox_(sandbox), numberGiven_(numberGiven) {}
     std::expected<std::string, std::string> placeCall(const std::string& caller, const std::string& number) override {
-        return quorvo::sandbox::placeCall(sandbox_, caller, number);
+        return quorvo::sandbox::placeCall(sandbox_, numberGiven_ ? caller : signedInNumber().value_or(caller), number);
     }
     std::expected<void, std::string> endCall(const std::string& callID, double seconds,
                                              const std::optional<std::filesystem::path>& speech) override {
@@ -125,7 +152,14 @@ public:
     }
 
 private:
+    std::optional<std::string> signedInNumber() const {
+        const auto session = quorvo::sdk::QuorvoSDK::shared()->currentSession();
+        if (!session || !session->token) return std::nullopt;
+        return quorvo::sandbox::subscriberNumberOfSession(sandbox_, *session->token);
+    }
+
     quorvo::sandbox::Sandbox& sandbox_;
+    bool numberGiven_;
 };
 
 // The app runs on virtual time: the clock moves only when a command moves it
@@ -258,21 +292,34 @@ int runHost(const HostOptions& options) {
         }
     }
     if (!makeDirectory(options.dataRoot, "--data")) return 2;
-    const auto lock = DataRootLock::take(options.dataRoot);
+    const auto lock = FolderLock::dataRoot(options.dataRoot);
     if (!lock) {
         std::cerr << "quorvo: " << lock.error() << "\n";
         return 1;
     }
-    // Emptied only once this host holds the data root: never under another's feet.
+    if (!makeDirectory(options.container, "--container")) return 2;
+    const auto containerLock = FolderLock::container(options.container);
+    if (!containerLock) {
+        std::cerr << "quorvo: " << containerLock.error() << "\n";
+        return 1;
+    }
+    // Emptied only once this host holds the container: never under another's
+    // feet. The folder itself stays: its lock is this host's.
     if (options.fresh) {
         std::error_code ec;
-        std::filesystem::remove_all(options.container, ec);
+        std::vector<std::filesystem::path> entries;
+        for (auto it = std::filesystem::directory_iterator(options.container, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            entries.push_back(it->path());
+        }
+        for (const auto& entry : entries) {
+            if (!ec) std::filesystem::remove_all(entry, ec);
+        }
         if (ec) {
             std::cerr << fmt::format("quorvo: cannot empty the container {}: {}\n", options.container.string(), ec.message());
             return 1;
         }
     }
-    if (!makeDirectory(options.container, "--container")) return 2;
     bootVirtualTime(options.startTime);
     // The keychain lives outside the container: a new container (a reinstall)
     // keeps it, as on the device.
@@ -300,11 +347,10 @@ int runHost(const HostOptions& options) {
         }
         platform::net::setTrustedCAFile(sandbox->caFile());
         backend = sandbox->baseURL();
-        platform::system::Telephony::setNetwork(std::make_shared<SandboxPhoneNetwork>(*sandbox));
-        // The phone is the demo user's unless --device phone_number=... says otherwise.
-        if (platform::system::Telephony::ownNumber().empty()) {
-            platform::system::Telephony::setOwnNumber(quorvo::sandbox::demoSubscriberNumber());
-        }
+        // The phone is the signed-in user's unless --device phone_number=... says otherwise.
+        const bool numberGiven = !platform::system::Telephony::ownNumber().empty();
+        platform::system::Telephony::setNetwork(std::make_shared<SandboxPhoneNetwork>(*sandbox, numberGiven));
+        if (!numberGiven) platform::system::Telephony::setOwnNumber(quorvo::sandbox::demoSubscriberNumber());
     } else if (!options.caFile.empty()) {
         platform::net::setTrustedCAFile(options.caFile);
     }

@@ -320,6 +320,70 @@ TEST_F(CommandInterpreterTest, AFailedWaitStopsAfterExactlyItsVirtualTime) {
     EXPECT_THAT(err.str(), StartsWith("demo.txt:1: wait: nowhere did not appear within 2.5 s. Screen:\n"));
 }
 
+// `absent` fails while the view is on screen, by identifier or by text, and
+// with a time waits for it to go; `count` reads a table's rows.
+TEST_F(CommandInterpreterTest, AbsentAndCountCheckWhatIsOnScreen) {
+    EXPECT_EQ(script("absent greeting\nabsent nowhere 5\ntype nameField Ada\ntap greetButton\nadvance 2\n"), 0)
+        << err.str();
+    for (const char* line : {"absent greeting", "absent \"Hello, Ada\"", "absent Greet"}) {
+        err.str("");
+        EXPECT_EQ(commands.execute(line, "demo.txt:9"), Outcome::failed) << line;
+        EXPECT_THAT(err.str(), StartsWith("demo.txt:9: absent: ")) << line;
+        EXPECT_THAT(err.str(), HasSubstr(" is on screen:\n  ")) << line;
+    }
+    auto greeting = &ui.element(byId("greeting"));
+    platform::DispatchQueue::main().asyncAfter(platform::DispatchTime::now() + 1.5,
+                                               [greeting] { greeting->setHidden(true); });
+    const auto start = world.now();
+    err.str("");
+    EXPECT_EQ(commands.execute("absent greeting 1"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("absent: greeting is on screen after 1 s:\n"));
+    EXPECT_EQ(commands.execute("absent greeting 1"), Outcome::done) << err.str();
+    EXPECT_EQ(world.now() - start, 1500ms);
+
+    EXPECT_EQ(script("tap listButton\nsettle\ncount list 50\n"), 0) << err.str();
+    err.str("");
+    EXPECT_EQ(commands.execute("count list 49"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("count: list holds 50 rows, not 49. Screen:\n"));
+    err.str("");
+    EXPECT_EQ(commands.execute("count row-r1 1"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("count: row-r1 is not a table or a collection"));
+    err.str("");
+    EXPECT_EQ(commands.execute("count nowhere 0"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("count: No visible view with text \"nowhere\""));
+}
+
+TEST(CommandHistory, LinesThatCarryACodeOrATokenAreNotKept) {
+    const std::pair<const char*, bool> lines[] = {
+        {"keys 257670", false},           {"keys   257670  ", false},    {"keys sandbox-code", true},
+        {"login verify 123456", false},   {"login  verify '123456'", false}, {"login verify sandbox", true},
+        {"login code +1 555 555 0100", true}, {"login status", true},    {"pushToken 0a1b2c3d", false},
+        {"pushToken fail no network", true},  {"tap keysButton", true},  {"screen", true},
+        {"", true},
+    };
+    for (const auto& [line, kept] : lines) EXPECT_EQ(CommandInterpreter::keptInHistory(line), kept) << line;
+}
+
+// A user's text that holds escape sequences reaches the output as visible
+// escapes, in the screen's tree and in a failure's message alike; other
+// UTF-8 text is left as it is.
+TEST_F(CommandInterpreterTest, ControlCharactersInUsersTextsArePrintedEscaped) {
+    EXPECT_EQ(script("type nameField Zoë\ntap greetButton\nadvance 2\n"), 0) << err.str();
+    auto& greeting = dynamic_cast<Label&>(ui.element(byId("greeting")));
+    greeting.setText("Zoë\x1b]0;owned\x07\x1b[2J\xc2\x9b" "31m\x7f\xc2\xa0!");
+    EXPECT_EQ(commands.execute("screen"), Outcome::done);
+    EXPECT_EQ(commands.execute("expect greeting Hi"), Outcome::failed);
+    for (const auto& printed : {out.str(), err.str()}) {
+        EXPECT_THAT(printed, HasSubstr("Zoë\\x1b]0;owned\\x07\\x1b[2J\\u009b31m\\x7f\xc2\xa0!")) << printed;
+        for (std::size_t i = 0; i < printed.size(); ++i) {
+            const auto c = static_cast<unsigned char>(printed[i]);
+            EXPECT_TRUE(c >= 0x20 || c == '\n') << "control character " << int(c) << " at " << i;
+            EXPECT_FALSE(c == 0xc2 && i + 1 < printed.size() && static_cast<unsigned char>(printed[i + 1]) < 0xa0)
+                << "C1 control at " << i;
+        }
+    }
+}
+
 TEST_F(CommandInterpreterTest, DriverFailuresNameTheCommand) {
     EXPECT_EQ(script("tap nowhere\n"), CommandInterpreter::exitFailed);
     EXPECT_THAT(err.str(), StartsWith("demo.txt:1: tap: No visible view with text \"nowhere\""));
@@ -465,7 +529,13 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidLine{"login code", "login: wrong arguments"},
                       InvalidLine{"login verify", "login: wrong arguments"},
                       InvalidLine{"login verify 1 2", "login: wrong arguments"},
-                      InvalidLine{"login forget", "login: wrong arguments"}),
+                      InvalidLine{"login forget", "login: wrong arguments"},
+                      InvalidLine{"absent", "absent: wrong arguments\nusage: absent ID [SECONDS]"},
+                      InvalidLine{"absent greeting soon", "absent: soon is not a time"},
+                      InvalidLine{"absent greeting 1 2", "absent: wrong arguments"},
+                      InvalidLine{"count list", "count: wrong arguments\nusage: count ID N"},
+                      InvalidLine{"count list many", "count: N is a number from 0"},
+                      InvalidLine{"count list -1", "count: N is a number from 0"}),
     [](const auto& info) { return "Line" + std::to_string(info.index); });
 
 class ScriptedLines : public LineSource {

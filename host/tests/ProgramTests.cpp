@@ -10,10 +10,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -127,6 +129,21 @@ public:
         return -1;
     }
     const std::string& output() const { return output_; }
+    /// Types each line and waits for the prompt after it.
+    bool typeLines(const std::vector<std::string>& lines) {
+        for (const auto& line : lines) {
+            type(line + "\r");
+            if (!readPrompt()) return false;
+        }
+        return true;
+    }
+    /// Ends the program at once, as a kill -9 does: nothing of it runs.
+    void killHard() {
+        if (pid_ <= 0 || exited_) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        exited_ = true;
+    }
 
 private:
     // The bytes read within `milliseconds`; -1 at the end of the output (the
@@ -248,6 +265,23 @@ TEST_F(QuorvoProgram, TheStartupCommandListsEachPhaseAndStepOfTheStart) {
     EXPECT_NEAR(total, sum, 0.001 * double(phases.size()));
 }
 
+// The recording line credits a call to the phone's number: the signed-in
+// user's, unless the phone was given a number of its own.
+TEST_F(QuorvoProgram, ACallIsRecordedForTheUserSignedInOnThePhone) {
+    const std::string call =
+        "login code +1 201 555 0142\nlogin verify sandbox\naccessNumbers refresh\naccessNumbers pick 0\n"
+        "open quorvo://record\nadvance 30s\nphone end\nrecordings refresh\nquit\n";
+    const auto theirs = runQuorvo({"--data", (dataRoot / "newcomer").string(), "--script", script("call.txt", call)});
+    ASSERT_EQ(theirs.status, 0) << theirs.output;
+    EXPECT_THAT(theirs.output, HasSubstr(" ended after 30.0 s\nphone: ended "));
+    EXPECT_THAT(theirs.output, HasSubstr("recordings: 1 calls\n  call-"));
+    const auto given = runQuorvo({"--data", (dataRoot / "given").string(), "--device", "phone_number=+15555550100",
+                                  "--script", script("call.txt", call)});
+    ASSERT_EQ(given.status, 0) << given.output;
+    EXPECT_THAT(given.output, HasSubstr(" ended after 30.0 s\nphone: ended "));
+    EXPECT_THAT(given.output, HasSubstr("recordings: 0 calls\n"));
+}
+
 TEST_F(QuorvoProgram, AFolderThatCannotBeMadeIsABadValue) {
     const auto file = script("plain", "a file");
     const auto ran = runQuorvo({"--data", file + "/data", "--script", script("quit.txt", "quit\n")});
@@ -265,6 +299,18 @@ TEST_F(QuorvoProgram, TheConsoleDropsALineAtCtrlCAndLeavesOnANewLine) {
     EXPECT_EQ(second.status, 1) << second.output;
     EXPECT_THAT(second.output, HasSubstr("quorvo: the data root " + dataRoot.string() +
                                          " is in use by another quorvo (process "));
+
+    // Nor beside it on the same container through another data root; with
+    // a container of its own it runs.
+    const auto container = dataRoot / "container";
+    const auto beside = runQuorvo({"--data", (dataRoot.string() + " 2"), "--container", container.string(),
+                                   "--fresh", "--script", script("quit.txt", "quit\n")});
+    EXPECT_EQ(beside.status, 1) << beside.output;
+    EXPECT_THAT(beside.output, HasSubstr("quorvo: the container " + container.string() +
+                                         " is in use by another quorvo: leave it first, or give another --container DIR"));
+    EXPECT_TRUE(std::filesystem::exists(container / "Library")) << "refused, it emptied nothing";
+    const auto own = runQuorvo({"--data", (dataRoot.string() + " 2"), "--script", script("quit.txt", "quit\n")});
+    EXPECT_EQ(own.status, 0) << own.output;
 
     // Ctrl-C drops the line typed so far (the cursor in its middle) and asks
     // again; the next line is read on its own.
@@ -293,6 +339,131 @@ TEST_F(QuorvoProgram, TheConsoleDropsALineAtCtrlCAndLeavesOnANewLine) {
     EXPECT_THAT(again.output(), EndsWith("\r\n"));
 }
 
+// The console's history keeps what was typed but the codes and tokens: not
+// those typed now, and not those an earlier host wrote to the file.
+TEST_F(QuorvoProgram, TheConsolesHistoryKeepsNoCodeNorToken) {
+    std::filesystem::create_directories(dataRoot);
+    std::ofstream(dataRoot / "history") << "_HiStOrY_V2_\nkeys\\040111222\nscreens\nlogin\\040verify\\040333444\n";
+    Terminal console({"--data", dataRoot.string()});
+    ASSERT_TRUE(console.readPrompt("quit to leave.\r\n> ")) << console.output();
+    for (const char* line : {"keys 257670", "login verify 654321", "pushToken 0a0b0c0d", "help quit"}) {
+        console.type(std::string(line) + "\r");
+        ASSERT_TRUE(console.readPrompt()) << console.output();
+    }
+    console.type("\x04");
+    EXPECT_EQ(console.exitStatus(), 0) << console.output();
+    std::ifstream in(dataRoot / "history");
+    const std::string history((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* secret : {"111222", "333444", "257670", "654321", "0a0b0c0d"}) {
+        EXPECT_THAT(history, Not(HasSubstr(secret))) << history;
+    }
+    EXPECT_THAT(history, HasSubstr("screens"));
+    EXPECT_THAT(history, HasSubstr("help"));
+}
+
+// A kill -9 in the middle of what the user does, and the next launch finds
+// a consistent state: a memo cut off leaves no file no row names; a call
+// whose deletion was cut off leaves no downloaded audio of a call gone; a
+// sign-out cut off leaves the user either signed in with their library or
+// signed out with nothing of theirs on screen or in the cache.
+class QuorvoProgramKilled : public QuorvoProgram {
+protected:
+    std::filesystem::path container() const { return dataRoot / "container"; }
+    std::vector<std::string> filesIn(const std::filesystem::path& folder, std::string_view extension) const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+             it.increment(ec)) {
+            if (it->path().extension() == extension) names.push_back(it->path().stem().string());
+        }
+        return names;
+    }
+    std::vector<std::string> voiceFiles() const { return filesIn(container() / "Documents", ".m4a"); }
+    std::vector<std::string> cachedAudio() const { return filesIn(container() / "Library" / "Caches" / "Audio", ".mp3"); }
+    void signInTheDemoUser() {
+        const auto ran = runQuorvo({"--data", dataRoot.string(), "--script",
+                                    script("in.txt", "login code +1 (555) 555-0100\nlogin verify sandbox\nquit\n")});
+        ASSERT_EQ(ran.status, 0) << ran.output;
+    }
+    // Runs `lines` at a console on the data root, then kills it.
+    void killedAfter(const std::vector<std::string>& lines, const std::function<void()>& beforeTheKill = {}) {
+        Terminal console({"--data", dataRoot.string()});
+        ASSERT_TRUE(console.readPrompt("quit to leave.\r\n> ")) << console.output();
+        ASSERT_TRUE(console.typeLines(lines)) << console.output();
+        for (const char* failure : {"did not appear", "is not on screen", "No visible view", "refused", "unknown command"}) {
+            ASSERT_THAT(console.output(), Not(HasSubstr(failure))) << console.output();
+        }
+        if (beforeTheKill) beforeTheKill();
+        console.killHard();
+    }
+    // The calls the next launch's store holds after a refresh.
+    std::vector<std::string> callsAfterARefresh(Ran& ran) {
+        ran = runQuorvo({"--data", dataRoot.string(), "--script",
+                         script("next.txt", "advance 5\nsettle\nscreen\nmemos\nrecordings refresh\nquit\n")});
+        std::vector<std::string> calls;
+        std::istringstream lines(ran.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("  ") && line.find(" recording(s) ") != std::string::npos) {
+                calls.push_back(line.substr(2, line.find(' ', 2) - 2));
+            }
+        }
+        return calls;
+    }
+};
+
+TEST_F(QuorvoProgramKilled, AMemoCutOffLeavesNoFileBehind) {
+    signInTheDemoUser();
+    killedAfter({"microphone tone 440", "wait RecordTabBarItem 30", "tap RecordTabBarItem", "settle",
+                 "tap RecordChoiceVoiceButton", "wait SystemPermissionAlert.microphone 5",
+                 "permission microphone allow", "wait VoiceMemoStopButton 5", "advance 3"},
+                [&] { ASSERT_EQ(voiceFiles().size(), 1u) << "the memo being recorded"; });
+    const auto next = runQuorvo({"--data", dataRoot.string(), "--script", script("memos.txt", "memos\nquit\n")});
+    ASSERT_EQ(next.status, 0) << next.output;
+    EXPECT_THAT(next.output, HasSubstr("memos: 0\n"));
+    EXPECT_EQ(voiceFiles(), std::vector<std::string>{});
+}
+
+TEST_F(QuorvoProgramKilled, ACallWhoseDeletionWasCutOffLeavesNoAudioOfACallGone) {
+    signInTheDemoUser();
+    // Two calls played (the player holds the second), the first deleted.
+    killedAfter({"wait RecordingsTableView 30", "settle", "tapRow RecordingsTableView 0 0", "advance 5", "settle",
+                 "wait AudioPlayerViewController 10", "tap AudioPlayerCloseButton", "settle",
+                 "tapRow RecordingsTableView 0 1", "advance 5", "settle", "wait AudioPlayerViewController 10",
+                 "tap AudioPlayerCloseButton", "settle", "swipeAction RecordingsTableView 0 0 Delete", "settle",
+                 "alert OK", "advance 0.5"},
+                [&] { ASSERT_EQ(cachedAudio().size(), 1u) << "the deleted call's audio went with the deletion"; });
+    Ran next;
+    const auto calls = callsAfterARefresh(next);
+    ASSERT_EQ(next.status, 0) << next.output;
+    ASSERT_GE(calls.size(), 9u) << next.output;  // a page
+    for (const auto& cached : cachedAudio()) {
+        EXPECT_NE(std::find(calls.begin(), calls.end(), cached), calls.end()) << cached << " is gone";
+    }
+}
+
+TEST_F(QuorvoProgramKilled, ASignOutCutOffLeavesTheUserInOrOutWholly) {
+    // Killed as the logout is tapped, and once its work has begun.
+    const auto root = dataRoot;
+    for (const std::string after : {"", "advance 0.5"}) {
+        SCOPED_TRACE(after);
+        dataRoot = root / (after.empty() ? "at the tap" : after);
+        signInTheDemoUser();
+        killedAfter({"wait RecordingsTableView 30", "settle", "tapRow RecordingsTableView 0 0", "advance 5", "settle",
+                     "wait AudioPlayerViewController 10", "tap AudioPlayerCloseButton", "settle",
+                     "wait RecordingsSettingsButton 10", "tap RecordingsSettingsButton", "wait SettingsViewController",
+                     "tap SettingsLogoutTableViewCell", after});
+        Ran next;
+        const auto calls = callsAfterARefresh(next);
+        if (next.output.find("#consentButton") != std::string::npos) {
+            EXPECT_EQ(calls, std::vector<std::string>{}) << next.output;
+            EXPECT_EQ(cachedAudio(), std::vector<std::string>{});
+        } else {
+            ASSERT_EQ(next.status, 0) << next.output;
+            EXPECT_THAT(next.output, HasSubstr("#RecordingsTableView")) << next.output;
+            EXPECT_EQ(calls.size(), 10u) << next.output;  // a page
+        }
+    }
+}
 
 // What a signed-in user's session, SMS code and calendar grant rest on stays
 // out of everything the host prints (the state listings included) and out of

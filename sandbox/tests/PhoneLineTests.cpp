@@ -75,6 +75,19 @@ TEST_F(SandboxPhoneLine, OnlyASubscriberDiallingAnAccessNumberConnects) {
     }
 }
 
+TEST_F(SandboxPhoneLine, ASessionNamesTheNumberOfItsUserUntilItEnds) {
+    const std::string demo(appapi::demoPhoneNumber);
+    const auto newcomer = appapi::createUser(*sandbox, "+12015550142");
+    const auto theirs = appapi::createSession(*sandbox, newcomer);
+    const auto demos = appapi::createSession(*sandbox, *appapi::userWithPhoneNumber(*sandbox, demo));
+    EXPECT_EQ(subscriberNumberOfSession(*sandbox, theirs), "+12015550142");
+    EXPECT_EQ(subscriberNumberOfSession(*sandbox, demos), demo);
+    appapi::deleteSession(*sandbox, theirs);
+    for (const std::string& token : {theirs, std::string(), std::string("' OR 1=1 --")}) {
+        EXPECT_EQ(subscriberNumberOfSession(*sandbox, token), std::nullopt) << token;
+    }
+}
+
 TEST_F(SandboxPhoneLine, AnEndedCallBecomesTheCallersNewestRecordingWithTheSpokenAudio) {
     const std::string demo(appapi::demoPhoneNumber);
     const auto spoken = dir / "hello.wav";

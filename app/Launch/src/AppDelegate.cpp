@@ -12,6 +12,7 @@
 #include "QuorvoApp/Logging.hpp"
 #include "QuorvoApp/PushNotificationsManager.hpp"
 #include "QuorvoDatabase/DatabaseManager.hpp"
+#include "QuorvoSDK/RecordingsService.hpp"
 #include "QuorvoLaunch/Onboarding/SplashCoordinator.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AccessNumbersManager.hpp"
@@ -266,6 +267,13 @@ bool AppDelegate::didFinishLaunching() {
             db::DatabaseManager::setupDatabase();
         } catch (const std::exception& e) {
             std::cout << databaseErrorPrefix << e.what() << std::endl;
+            return;
+        }
+        // A memo cut off while it was recorded left its file without a row.
+        try {
+            sdk::RecordingsService::removeUnreferencedVoiceFiles();
+        } catch (const std::exception&) {
+            // The files stay for the next launch.
         }
     });
     step("launchReports", [] {

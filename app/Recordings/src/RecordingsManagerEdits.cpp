@@ -2,6 +2,8 @@
 // the backend), the loaded list kept in step, the list of recordings being
 // transcribed, and sharing.
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
@@ -112,6 +114,7 @@ void RecordingsManager::deleteRecording(const Call& requested) {
     const Ticket owner = ticket();
     auto postDeleted = [weak, id = call.id] {
         if (auto self = weak.lock()) self->unloadPlayerIfHolding(id);
+        removeCachedAudio(id);
         platform::NotificationCenter::defaultCenter()->post(std::string(notification::recordingDeleted), nullptr,
                                                             {{std::string(notification::idKey), id}});
     };
@@ -131,8 +134,11 @@ void RecordingsManager::deleteRecording(const Call& requested) {
                                                    });
         return;
     }
-    // Gone from the list at once; back when the backend keeps it.
+    // Gone from the list at once; back when the backend keeps it. Its
+    // downloaded audio goes with it: at once unless the player holds it (a
+    // deletion cut off still takes it), else with the backend's answer.
     removeCall(call);
+    if (!isLoadedInPlayer(call.id)) removeCachedAudio(call.id);
     auto putBack = [weak, owner, call] {
         auto self = weak.lock();
         if (!self || !self->isCurrent(owner)) return false;
@@ -149,6 +155,19 @@ void RecordingsManager::deleteRecording(const Call& requested) {
         [putBack](const platform::Error& error, bool timedOut) {
             if (putBack()) showFailure(error, timedOut);
         });
+}
+
+bool RecordingsManager::isLoadedInPlayer(const std::string& callID) const {
+    auto player = player_.lock();
+    const auto loaded = player ? player->loadedCall() : std::nullopt;
+    return loaded && loaded->id == callID;
+}
+
+void RecordingsManager::removeCachedAudio(const std::string& callID) {
+    const auto file = sdk::RecordingsService::audioCacheFile(callID);
+    if (!file) return;
+    std::error_code ignored;
+    std::filesystem::remove(*file, ignored);
 }
 
 void RecordingsManager::unloadPlayerIfHolding(const std::string& callID) {

@@ -211,6 +211,35 @@ TEST_F(RecordingsEditsTest, ADeletedCallThatThePlayerHoldsIsUnloadedOnceTheDelet
     EXPECT_EQ(player->unloads, 2);
 }
 
+// A deleted call's downloaded audio leaves the cache with it: at once, so a
+// deletion cut off takes it too; while the player holds the call, once the
+// backend has said yes (a refused deletion keeps it playing).
+TEST_F(RecordingsEditsTest, ADeletedCallsDownloadedAudioLeavesTheCache) {
+    const auto cached = [](const std::string& id) { return fs::path(*sdk::RecordingsService::audioCacheFile(id)); };
+    fs::create_directories(cached("c1").parent_path());
+    writeFile(cached("c1"), "c1 audio");
+    writeFile(cached("c2"), "c2 audio");
+    serve("DELETE", "/v3/call/c2", StubResponse{500, {}, "{}", 2s});
+    manager->deleteRecording(loaded("c2"));
+    EXPECT_FALSE(fs::exists(cached("c2"))) << "before the backend answers";
+    EXPECT_TRUE(fs::exists(cached("c1")));
+    advanceSeconds(3);
+
+    auto player = std::make_shared<Player>();
+    manager->setPlayer(player);
+    player->call = loaded("c1");
+    serve("DELETE", "/v3/call/c1", StubResponse{500, {}, "{}"});
+    manager->deleteRecording(loaded("c1"));
+    world.runUntilIdle();
+    EXPECT_TRUE(fs::exists(cached("c1"))) << "refused while playing";
+    serve("DELETE", "/v3/call/c1", StubResponse{200, {}, "{}"});
+    advanceSeconds(20);
+    manager->deleteRecording(loaded("c1"));
+    EXPECT_TRUE(fs::exists(cached("c1")));
+    world.runUntilIdle();
+    EXPECT_FALSE(fs::exists(cached("c1")));
+}
+
 TEST_F(RecordingsEditsTest, TheTranscribingListAppendsEveryIdAndStartsOverFromAnythingElse) {
     auto defaults = platform::UserDefaults::standard();
     defaults->set(platform::PropertyList("not a list"), RecordingsManager::currentlyTranscribingIDsKey);

@@ -1,6 +1,10 @@
 // The local side of the recordings service: audio files on the device and
 // the voice recordings of the local database. Nothing here sends a request.
+#include <filesystem>
+#include <set>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoSDK/ApiError.hpp"
@@ -79,6 +83,31 @@ void RecordingsService::deleteLocalAudio(const Call& call) const {
         }
     }
     openQueue()->write([&](platform::db::Database& db) { Recording::deleteByID(db, recording.id); });
+}
+
+int RecordingsService::removeUnreferencedVoiceFiles() {
+    const auto documents = firstPath(platform::SearchPathDirectory::documentDirectory);
+    if (!documents) return 0;
+    const auto ids = openQueue()->read([](platform::db::Database& db) {
+        std::set<std::string> out;
+        db.forEachRow("SELECT \"id\" FROM \"recording\"", {},
+                      [&](const platform::db::Row& row) { out.insert(row.text("id")); });
+        return out;
+    });
+    int removed = 0;
+    std::error_code ec;
+    std::vector<std::filesystem::path> unreferenced;
+    for (auto it = std::filesystem::directory_iterator(*documents, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        const auto& path = it->path();
+        if (path.extension() == ".m4a" && it->is_regular_file(ec) && !ids.contains(path.stem().string())) {
+            unreferenced.push_back(path);
+        }
+    }
+    for (const auto& path : unreferenced) {
+        if (std::filesystem::remove(path, ec)) ++removed;
+    }
+    return removed;
 }
 
 void RecordingsService::setLocalOwner(std::optional<std::string> owner) {

@@ -109,6 +109,33 @@ TEST_F(LocalRecordingsTest, DeleteLocalAudioRemovesTheFileAndTheRow) {
     EXPECT_EQ(rowCount(), 0u);
 }
 
+// What a memo cut off mid-recording leaves goes: a voice file no row names,
+// whoever's the rows are; nothing else in the documents directory.
+TEST_F(LocalRecordingsTest, VoiceFilesThatNoRowNamesAreRemoved) {
+    storeVoice("MINE");
+    queue->write([](Database& db) {
+        Recording::insertLocal(db, "THEIRS", Date::withTimeIntervalSinceReferenceDate(0), std::nullopt, 1,
+                               FileType::m4a, RecordingType::voiceRecording, std::string("account-2"));
+    });
+    for (const char* name : {"MINE.m4a", "THEIRS.m4a", "CUT-OFF.m4a", "NO-ROW.m4a", "notes.txt", "CUT-OFF.m4a.txt"}) {
+        touch(documents() / name);
+    }
+    fs::create_directories(documents() / "folder.m4a");
+    EXPECT_EQ(RecordingsService::removeUnreferencedVoiceFiles(), 2);
+    for (const char* kept : {"MINE.m4a", "THEIRS.m4a", "notes.txt", "CUT-OFF.m4a.txt", "folder.m4a", "db.sqlite"}) {
+        EXPECT_TRUE(fs::exists(documents() / kept)) << kept;
+    }
+    EXPECT_FALSE(fs::exists(documents() / "CUT-OFF.m4a"));
+    EXPECT_FALSE(fs::exists(documents() / "NO-ROW.m4a"));
+    EXPECT_EQ(rowCount(), 2u);
+    EXPECT_EQ(RecordingsService::removeUnreferencedVoiceFiles(), 0);
+
+    db::DatabaseManager::shared().setDbQueue(nullptr);
+    touch(documents() / "LATER.m4a");
+    EXPECT_THROW(RecordingsService::removeUnreferencedVoiceFiles(), ApiError) << "no database: nothing is known";
+    EXPECT_TRUE(fs::exists(documents() / "LATER.m4a"));
+}
+
 TEST_F(LocalRecordingsTest, DeleteAndRelabelNeedAnAudioRecordingAndAnOpenDatabase) {
     storeVoice("rec");
     touch(documents() / "c1.m4a");

@@ -22,6 +22,8 @@
 //   wait ID [SECONDS]          advances virtual time until ID is on screen
 //                              (default 10 s)
 //   expect ID [TEXT]           ID is on screen (and its text is TEXT)
+//   absent ID [SECONDS]        ID is not on screen (SECONDS: waits for it to go)
+//   count ID N                 the table or collection ID holds N rows
 //   sdk [NAME]                 the calls the app made to the third-party SDK
 //                              fakes, in order (Leanplum, FirebaseAnalytics,
 //                              AppsFlyer, ADClient, StoreReview, Adjust,
@@ -105,6 +107,7 @@ public:
     static constexpr int exitInvalid = 2;
 
     CommandInterpreter(platform::ui::test::Driver& ui, std::ostream& out, std::ostream& err);
+    ~CommandInterpreter();
 
     /// Runs one line; errors go to `err`, prefixed with `where` when given.
     Outcome execute(std::string_view line, std::string_view where = {});
@@ -119,6 +122,12 @@ public:
 
     /// The command names, for completion.
     static std::vector<std::string> commandNames();
+
+    /// Whether the console may keep `line` in its history: not a line that
+    /// carries a code or a token (`keys 257670`, `login verify 123456`,
+    /// `pushToken HEX`); `keys sandbox-code` and `login verify sandbox` name
+    /// none and are kept.
+    static bool keptInHistory(std::string_view line);
 
     /// The code the backend sent to a phone ("+" and digits) and not yet
     /// used; set by the host when it runs the built-in sandbox.
@@ -155,6 +164,8 @@ private:
     Outcome help(Arguments& args);
     Outcome wait(Arguments& args);
     Outcome expect(Arguments& args);
+    Outcome absent(Arguments& args);
+    Outcome count(Arguments& args);
     Outcome scroll(Arguments& args);
     Outcome drag(Arguments& args);
     Outcome shared(Arguments& args);
@@ -170,6 +181,10 @@ private:
     void letTheWorldCatchUp();
 
     platform::ui::test::Driver& ui_;
+    /// What the commands print goes through these to `out` and `err`, with
+    /// control characters escaped: the users' texts (labels, list names,
+    /// transcript lines) never reach a terminal as its commands.
+    std::unique_ptr<struct EscapedStreams> escaped_;
     std::ostream& out_;
     std::ostream& err_;
     int pushesSent_ = 0;

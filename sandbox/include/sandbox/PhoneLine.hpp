@@ -39,6 +39,11 @@ struct StoredPhoneCall {
 /// uses unless told otherwise.
 std::string demoSubscriberNumber();
 
+/// The phone number of the user a session `token` of the app API belongs
+/// to: the number of the user signed in on a phone that holds it; nothing
+/// for a token the sandbox does not know (signed out, or never issued).
+std::optional<std::string> subscriberNumberOfSession(Sandbox& sandbox, const std::string& token);
+
 /// Connects `caller` to `number`: the line's identifier of the call, or why
 /// it did not connect.
 std::expected<std::string, std::string> placeCall(Sandbox& sandbox, const std::string& caller,

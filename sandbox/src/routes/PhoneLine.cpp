@@ -96,6 +96,14 @@ QUORVO_SANDBOX_ROUTES("phoneLine", migratePhoneLine, nullptr);
 
 std::string demoSubscriberNumber() { return std::string(appapi::demoPhoneNumber); }
 
+std::optional<std::string> subscriberNumberOfSession(Sandbox& sandbox, const std::string& token) {
+    if (token.empty()) return std::nullopt;
+    const auto row = sandbox.database().queryOne(
+        "SELECT u.phone_number FROM app_sessions s JOIN app_users u ON u.id = s.user_id WHERE s.token = ?", {token});
+    if (!row) return std::nullopt;
+    return Database::text((*row)[0]);
+}
+
 std::expected<std::string, std::string> placeCall(Sandbox& sandbox, const std::string& caller,
                                                   const std::string& number) {
     const auto user = subscriber(sandbox, caller);

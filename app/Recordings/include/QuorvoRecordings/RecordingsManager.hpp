@@ -232,6 +232,10 @@ public:
     void setPlayer(std::weak_ptr<LoadedCallHolder> player) { player_ = std::move(player); }
     /// Stops the registered player when it holds the call `callID`.
     void unloadPlayerIfHolding(const std::string& callID);
+    /// Whether the registered player holds the call `callID`.
+    bool isLoadedInPlayer(const std::string& callID) const;
+    /// Removes the call's downloaded audio from the audio cache, if any.
+    static void removeCachedAudio(const std::string& callID);
 
     // ---- Sharing
 

@@ -146,6 +146,12 @@ public:
     /// Removes the audio file and the recording's row; throws ApiError or
     /// the database error.
     void deleteLocalAudio(const Call& call) const;
+    /// Removes the voice files of the documents directory ("<id>.m4a") that
+    /// no recording row of the local database names, whoever owns the rows:
+    /// a memo cut off while it was recorded (the app ended mid-recording),
+    /// or one whose row could not be stored. Answers how many went; throws
+    /// ApiError while the database is not open, or the database's error.
+    static int removeUnreferencedVoiceFiles();
     /// The local owner's stored voice recordings as calls, newest first;
     /// none while no owner is known. The first read for an owner (after it
     /// was set, or after the database was opened anew) first gives it every
