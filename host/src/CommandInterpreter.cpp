@@ -833,7 +833,11 @@ CommandInterpreter::Outcome CommandInterpreter::followLink(Arguments& args) {
         return shown && !shown->isLoading();
     };
     std::weak_ptr<platform::web::WebView> page;
-    if (!awaitPage(page)) {
+    const bool loaded = awaitPage(page);
+    // As a person does, the link is followed on a page at rest: one still
+    // being presented could not be dismissed by what the link leads to.
+    if (loaded) verbs::settle(ui_);
+    if (!loaded || page.expired()) {
         args.error = page.expired() ? fmt::format("link: no web page on screen. Screen:\n{}", screenText())
                                     : fmt::format("link: the page is still loading after {}", secondsText(kDefaultWait));
         return Outcome::failed;
@@ -845,11 +849,11 @@ CommandInterpreter::Outcome CommandInterpreter::followLink(Arguments& args) {
             shown.reset();
             // The page the link leads to (or the app's answer to it).
             std::weak_ptr<platform::web::WebView> next;
-            const bool loaded = awaitPage(next);
+            const bool nextLoaded = awaitPage(next);
             auto after = next.lock();
             out_ << "link: " << text
                  << (!after ? " (the page closed)"
-                     : loaded ? std::string(" (the page in front has loaded)")
+                     : nextLoaded ? std::string(" (the page in front has loaded)")
                               : std::string(" (the page in front is still loading)"))
                  << "\n"
                  << std::flush;
@@ -941,16 +945,16 @@ std::optional<std::string> inputText(platform::ui::View& view) {
 // and none is left.
 CommandInterpreter::Outcome CommandInterpreter::clear(Arguments& args, const std::string& id) {
     auto& view = verbs::element(ui_, id);
-    const auto before = inputText(view);
-    if (!before) {
+    if (!inputText(view)) {
         args.error = fmt::format("clear: {} is not a text field, text view or search bar: {}", id, view.dumpLine());
         return Outcome::failed;
     }
-    if (before->empty()) {
+    verbs::type(ui_, id, "");  // focuses the field (which may fill it in)
+    const auto before = inputText(verbs::element(ui_, id));
+    if (!before || before->empty()) {
         args.error = fmt::format("clear: {} is empty: nothing was cleared", id);
         return Outcome::failed;
     }
-    verbs::type(ui_, id, "");  // focuses the field
     verbs::deleteBackward(ui_, id, static_cast<int>(before->size()));
     const auto after = inputText(verbs::element(ui_, id));
     if (after && !after->empty()) {

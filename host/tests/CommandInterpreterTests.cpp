@@ -695,6 +695,17 @@ TEST_F(CommandInterpreterTest, ActionsAndSettleSayWhatWaitsForTime) {
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(commands.execute("settle"), Outcome::done);
     EXPECT_THAT(out.str(), ::testing::MatchesRegex("settle: the clock moved 0\\.[0-9]+ s\n"));
+
+    // A tap the driver can tell nothing answered says so.
+    auto off = std::make_shared<Button>(Rect{200, 120, 120, 44});
+    off->setAccessibilityIdentifier("offButton");
+    off->setTitle("Off");
+    off->setEnabled(false);
+    window->rootViewController()->view()->addSubview(off);  // over the pushed list
+    out.str("");
+    EXPECT_EQ(commands.execute("tap offButton"), Outcome::done) << err.str();
+    EXPECT_THAT(out.str(), StartsWith("tap: nothing answered the tap: Button #offButton \"Off\""));
+    EXPECT_THAT(out.str(), HasSubstr("is disabled\n"));
 }
 
 TEST_F(CommandInterpreterTest, LaunchSettingsAfterTheLaunchFailAndLogPrintsTheAppsLog) {
