@@ -2,6 +2,10 @@
 
 #include <fmt/core.h>
 
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
 #include "platform/concurrency/Clock.hpp"
 #include "platform/core/Console.hpp"
 
@@ -23,45 +27,57 @@ std::string logLine(const platform::console::Line& line, double seconds) {
 
 }  // namespace
 
-AppLog::AppLog(std::filesystem::path file, bool echo) : file_(std::move(file)), echo_(echo) {
-    out_ = std::fopen(file_.c_str(), "w");
+struct AppLog::Lines {
+    std::mutex mutex;
+    bool echo = false;
+    std::FILE* out = nullptr;
+    std::deque<std::string> kept;
+    std::size_t count = 0;
+
+    ~Lines() {
+        if (out) std::fclose(out);
+    }
+    void add(std::string line) {
+        std::lock_guard lock(mutex);
+        ++count;
+        if (out) {
+            std::fwrite(line.data(), 1, line.size(), out);
+            std::fputc('\n', out);
+            std::fflush(out);
+        }
+        if (echo) {
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fputc('\n', stderr);
+        }
+        kept.push_back(std::move(line));
+        if (kept.size() > kKeptLines) kept.pop_front();
+    }
+};
+
+AppLog::AppLog(std::filesystem::path file, bool echo) : file_(std::move(file)), lines_(std::make_shared<Lines>()) {
+    lines_->echo = echo;
+    lines_->out = std::fopen(file_.c_str(), "w");
     const double start = platform::Clock::toSeconds(platform::Clock::now().time_since_epoch());
-    auto previous = platform::console::setSink([this, start](const platform::console::Line& line) {
-        add(logLine(line, platform::Clock::toSeconds(platform::Clock::now().time_since_epoch()) - start));
+    auto previous = platform::console::setSink([lines = lines_, start](const platform::console::Line& line) {
+        lines->add(logLine(line, platform::Clock::toSeconds(platform::Clock::now().time_since_epoch()) - start));
     });
     restore_ = [previous = std::move(previous)]() mutable { platform::console::setSink(std::move(previous)); };
 }
 
-AppLog::~AppLog() {
-    restore_();
-    if (out_) std::fclose(out_);
-}
+AppLog::~AppLog() { restore_(); }
 
-void AppLog::add(std::string line) {
-    std::lock_guard lock(mutex_);
-    ++count_;
-    if (out_) {
-        std::fwrite(line.data(), 1, line.size(), out_);
-        std::fputc('\n', out_);
-        std::fflush(out_);
-    }
-    if (echo_) {
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fputc('\n', stderr);
-    }
-    kept_.push_back(std::move(line));
-    if (kept_.size() > kKeptLines) kept_.pop_front();
-}
+bool AppLog::opened() const { return lines_->out != nullptr; }
 
 std::size_t AppLog::lineCount() const {
-    std::lock_guard lock(mutex_);
-    return count_;
+    std::lock_guard lock(lines_->mutex);
+    return lines_->count;
 }
 
 std::vector<std::string> AppLog::lastLines(std::size_t count) const {
-    std::lock_guard lock(mutex_);
-    const auto from = kept_.size() > count ? kept_.size() - count : 0;
-    return {kept_.begin() + static_cast<std::ptrdiff_t>(from), kept_.end()};
+    std::lock_guard lock(lines_->mutex);
+    const auto& kept = lines_->kept;
+    const auto from = kept.size() > count ? kept.size() - count : 0;
+    return {kept.begin() + static_cast<std::ptrdiff_t>(from), kept.end()};
 }
 
 }  // namespace quorvo::host

@@ -10,12 +10,9 @@
 //   ...                         // the app runs and logs
 //   for (const auto& line : log.lastLines(20)) std::cout << line << "\n";
 #include <cstddef>
-#include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,7 +29,7 @@ public:
     AppLog& operator=(const AppLog&) = delete;
 
     const std::filesystem::path& file() const { return file_; }
-    bool opened() const { return out_ != nullptr; }
+    bool opened() const;
     /// How many lines were logged since the start.
     std::size_t lineCount() const;
     /// The latest `count` lines, oldest first (as many as are kept: the
@@ -40,14 +37,12 @@ public:
     std::vector<std::string> lastLines(std::size_t count) const;
 
 private:
-    void add(std::string line);
+    /// What the sink writes to; shared with the sink, so that a line logged
+    /// on another thread as the log ends finds it still there.
+    struct Lines;
 
     std::filesystem::path file_;
-    bool echo_;
-    std::FILE* out_ = nullptr;
-    mutable std::mutex mutex_;
-    std::deque<std::string> kept_;
-    std::size_t count_ = 0;
+    std::shared_ptr<Lines> lines_;
     std::function<void()> restore_;
 };
 
