@@ -337,7 +337,8 @@ int runHost(const HostOptions& given) {
     }
     costs.phaseEnded("sandbox");
     std::cerr << fmt::format("quorvo: backend {}\nquorvo: the app's log goes to {}\n", backend,
-                             appLog.file().string());
+                             appLog.opened() ? appLog.file().string()
+                                             : appLog.file().string() + " (which cannot be written: `log` shows it)");
     if (!prepareAppBundle(options.dataRoot, backend, options.infoSettings)) return 1;
     costs.phaseEnded("bundle");
     // The backend also plays the identity provider of the phone sign-in.
