@@ -1,4 +1,5 @@
-// The host's script lines: a script run against a small screen (a text
+// The host's script lines: a script's launch settings read as the host reads
+// them before a launch, then the rest run against a small screen (a text
 // field, a button, a label) in a test world with its virtual clock. Lines
 // whose command writes files are left out.
 #include <sstream>
@@ -6,6 +7,7 @@
 
 #include "FuzzSupport.hpp"
 #include "host/CommandInterpreter.hpp"
+#include "host/HostOptions.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/Label.hpp"
@@ -57,8 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream err;
     quorvo::host::CommandInterpreter commands(driver, out, err);
     std::istringstream in(script);
+    quorvo::host::HostOptions options;
+    const auto head = quorvo::host::readScriptHead(in, options);
+    if (!head.error.empty()) {
+        window->setHidden(true);
+        return 0;
+    }
     fuzz::refusable([&] {
-        const int status = commands.runScript(in, "fuzz.txt");
+        const int status = commands.runScript(in, "fuzz.txt", head.linesRead - 1, head.firstCommand);
         if (status < 0 || status > quorvo::host::CommandInterpreter::exitInvalid) __builtin_trap();
     });
     window->setHidden(true);

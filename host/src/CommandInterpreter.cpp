@@ -11,9 +11,12 @@
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 #include "Dependencies/DependencyValues.hpp"
 #include "DriverVerbs.hpp"
+#include "host/AppLog.hpp"
+#include "host/HostOptions.hpp"
 #include "host/StartupCosts.hpp"
 #include "QuorvoManagers/AccessNumbersManager.hpp"
 #include "QuorvoManagers/PhoneAuthManager.hpp"
@@ -45,6 +48,9 @@
 #include "platform/uikit/ActivityViewController.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/ScrollView.hpp"
+#include "platform/uikit/SearchBar.hpp"
+#include "platform/uikit/TextField.hpp"
+#include "platform/uikit/TextView.hpp"
 #include "platform/uikit/View.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/ViewController.hpp"
@@ -70,7 +76,7 @@ constexpr CommandInfo kCommands[] = {
     {"tap", "ID", "touch the view at its centre"},
     {"longPress", "ID [SECONDS]", "press the view for SECONDS (default 1)"},
     {"type", "ID TEXT", "focus the text field and type TEXT"},
-    {"clear", "ID", "focus the text field and delete its text"},
+    {"clear", "ID", "focus the text field (or search bar) and delete its text"},
     {"keys", "TEXT | sandbox-code",
      "press keys one at a time into the focused field (sandbox-code: the code the built-in sandbox last sent)"},
     {"swipe", "ID DIRECTION", "a quick drag on the view: up, down, left or right"},
@@ -82,11 +88,12 @@ constexpr CommandInfo kCommands[] = {
     {"alertType", "INDEX TEXT", "type TEXT into the text field INDEX (from 0) of the alert in front"},
     {"alert", "BUTTON", "tap the button of the alert in front"},
     {"drag", "ID DX DY", "a slow drag on the view by DX, DY points (a scrub)"},
-    {"shared", "", "print what the share sheet in front offers; a shared file's name and text"},
+    {"shared", "", "print what the share sheet in front offers; a shared file's name and text (or kind and size)"},
     {"back", "", "tap the navigation bar's back button"},
-    {"link", "TEXT", "follow the link showing TEXT on the web page on screen (a sign-in page, ...)"},
+    {"link", "TEXT", "follow the link showing TEXT on the web page on screen, once it has loaded (a sign-in page, ...)"},
     {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms; at most 366 days)"},
-    {"settle", "", "run until nothing is pending, animations included (moves virtual time)"},
+    {"settle", "",
+     "run ready work and let running animations and transitions end (moving the clock); other timed work waits"},
     {"wait", "ID [SECONDS]", "advance virtual time until ID is on screen (default 10 s)"},
     {"expect", "ID [TEXT]", "check that ID is on screen and, when given, that its text is TEXT"},
     {"absent", "ID [SECONDS]",
@@ -124,6 +131,11 @@ constexpr CommandInfo kCommands[] = {
      "the built-in sandbox's remote configuration sets KEY to the JSON value (the app sees it at its next launch)"},
     {"sandboxSetting", "KEY VALUE", "change a setting of the built-in sandbox (recordings.page_size 50, ...)"},
     {"startup", "", "print what the start cost: each phase of the host's start and each start-up step, in ms"},
+    {"log", "[N]", "print the latest N lines of the app's log (default 20; the whole log is in DATA/app.log)"},
+    {"device", "KEY=VALUE", "a fact of the device before the launch, as --device: only at the top of a script"},
+    {"info", "KEY=JSON", "a key of the app's Info.plist before the launch, as --info: only at the top of a script"},
+    {"time", "YYYY-MM-DDTHH:MM:SSZ",
+     "the UTC time the app's clock starts at, as --time: only at the top of a script"},
     {"help", "[COMMAND]", "list the commands, or show one"},
     {"quit", "", "leave (also: exit, end of input)"},
 };
@@ -219,8 +231,17 @@ struct CommandInterpreter::Arguments {
             return std::nullopt;
         }
         rest.remove_prefix(1);
+        // "text"#N: the N-th of the views showing the text.
+        if (!rest.empty() && rest.front() == '#') {
+            const auto end = std::min(rest.find_first_of(" \t"), rest.size());
+            const auto digits = rest.substr(1, end - 1);
+            if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+                out += rest.substr(0, end);
+                rest.remove_prefix(end);
+            }
+        }
         if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') {
-            error = "a quoted word must end at a space";
+            error = "a quoted word must end at a space (or #N to pick one of several views)";
             return std::nullopt;
         }
         return out;
@@ -371,8 +392,10 @@ CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view line, s
     const auto name = args.word().value_or("");
     const std::string prefix = where.empty() ? std::string() : fmt::format("{}: ", where);
     try {
+        const auto mark = ui_.timeMark();
         Outcome outcome = run(name, args);
         noteScreens();
+        if (outcome == Outcome::done) noteWhatWaits(name, mark);
         if (outcome == Outcome::invalid) {
             if (const auto* c = command(name)) {
                 err_ << fmt::format("{}{}: {}\nusage: {} {}\n", prefix, name,
@@ -389,6 +412,41 @@ CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view line, s
         err_ << prefix << name << ": " << message << (message.ends_with('\n') ? "" : "\n");
         return Outcome::failed;
     }
+}
+
+namespace {
+
+// The commands that act on the app as a person would: each says when what it
+// started waits for time.
+constexpr std::string_view kActingCommands[] = {
+    "tap",         "longPress", "type",      "clear",  "keys",     "swipe",      "scroll",
+    "tapRow",      "tapInRow",  "swipeAction", "alertType", "alert", "drag",     "back",
+    "link",        "open",      "push",      "pushTap", "permission", "background", "foreground",
+    "secretMenu",
+};
+
+// How far ahead a command looks for the timed work it started.
+constexpr auto kWaitHorizon = std::chrono::seconds(10);
+
+std::string secondsWord(Clock::duration d) { return fmt::format("{:g}", std::round(Clock::toSeconds(d) * 1000) / 1000); }
+
+}  // namespace
+
+void CommandInterpreter::noteWhatWaits(std::string_view name, const platform::ui::test::Driver::TimeMark& mark) {
+    if (name == "tap") {
+        if (const auto& ignored = ui_.lastTapIgnored()) out_ << fmt::format("tap: nothing answered the tap: {}\n", *ignored);
+    }
+    if (std::ranges::find(kActingCommands, name) == std::end(kActingCommands)) return;
+    const auto waiting = ui_.waitingSince(mark, kWaitHorizon);
+    if (waiting.timed == 0) return;
+    const auto until = secondsWord(waiting.timedUntil);
+    if (waiting.timed == 1) {
+        out_ << fmt::format("{}: 1 action waits for {} s (advance {} runs it)\n", name, until, until);
+    } else {
+        out_ << fmt::format("{}: {} actions wait, the last for {} s (advance {} runs them)\n", name, waiting.timed,
+                            until, until);
+    }
+    out_ << std::flush;
 }
 
 CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Arguments& args) {
@@ -470,9 +528,7 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         verbs::typeKeys(ui_, *text);
     } else if (name == "clear") {
         if (!words(id)) return Outcome::invalid;
-        verbs::type(ui_, id, "");  // focuses the field
-        const auto current = verbs::text(ui_, id);
-        if (!current.empty()) verbs::deleteBackward(ui_, id, static_cast<int>(current.size()));
+        return clear(args, id);
     } else if (name == "swipe") {
         if (!words(id, a)) return Outcome::invalid;
         auto direction = parseDirection(a);
@@ -558,7 +614,19 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
     } else if (name == "settle") {
         if (!args.atEnd()) return Outcome::invalid;
         letTheWorldCatchUp();
+        const auto started = Clock::now();
         verbs::settle(ui_);
+        // What settle leaves alone: timed work other than animations.
+        const auto waiting = ui_.waitingSince({}, kWaitHorizon);
+        std::string left;
+        if (waiting.timed == 1) {
+            left = fmt::format("; 1 timed action waits, due in {} s (advance or wait runs it)",
+                               secondsWord(waiting.timedNext));
+        } else if (waiting.timed > 1) {
+            left = fmt::format("; {} timed actions wait, due in {} to {} s (advance or wait runs them)", waiting.timed,
+                               secondsWord(waiting.timedNext), secondsWord(waiting.timedUntil));
+        }
+        out_ << fmt::format("settle: the clock moved {} s{}", secondsWord(Clock::now() - started), left) << std::endl;
     } else if (name == "wait") {
         return wait(args);
     } else if (name == "expect") {
@@ -654,8 +722,19 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             args.error = "sandboxSetting: only the built-in sandbox has settings";
             return Outcome::failed;
         }
-        sandboxSetting(*key, *value);
+        if (auto refused = sandboxSetting(*key, *value)) {
+            args.error = "sandboxSetting: " + *refused;
+            return Outcome::failed;
+        }
         out_ << "sandboxSetting: " << *key << " = " << *value << std::endl;
+    } else if (isLaunchSetting(name)) {
+        args.error = fmt::format(
+            "{}: the app has launched already: launch settings go at the top of a script, before any other "
+            "command (or --{} on the command line)",
+            name, name);
+        return Outcome::failed;
+    } else if (name == "log") {
+        return log(args);
     } else if (name == "startup") {
         if (!args.atEnd()) return Outcome::invalid;
         StartupCosts::process().print(out_);
@@ -741,6 +820,28 @@ CommandInterpreter::Outcome CommandInterpreter::secretMenu(Arguments& args) {
     return Outcome::done;
 }
 
+CommandInterpreter::Outcome CommandInterpreter::log(Arguments& args) {
+    std::size_t count = 20;
+    if (auto w = args.word()) {
+        const auto n = parseIndex(*w);
+        if (!n || *n == 0 || !args.atEnd()) {
+            args.error = fmt::format("{} is not a number of lines (1 or more)", *w);
+            return Outcome::invalid;
+        }
+        count = static_cast<std::size_t>(*n);
+    }
+    if (!appLog) {
+        args.error = "log: the app's log is not kept here";
+        return Outcome::failed;
+    }
+    const auto lines = appLog->lastLines(count);
+    out_ << fmt::format("log: the last {} of {} lines{}\n", lines.size(), appLog->lineCount(),
+                        appLog->opened() ? " of " + appLog->file().string() : std::string());
+    for (const auto& line : lines) out_ << line << "\n";
+    out_ << std::flush;
+    return Outcome::done;
+}
+
 CommandInterpreter::Outcome CommandInterpreter::help(Arguments& args) {
     auto name = args.word();
     if (!args.atEnd()) return Outcome::invalid;
@@ -753,7 +854,8 @@ CommandInterpreter::Outcome CommandInterpreter::help(Arguments& args) {
         out_ << fmt::format("{} {}\n  {}\n", c->name, c->arguments, c->summary);
         return Outcome::done;
     }
-    out_ << "Commands (ID: a view's accessibility identifier; quote text with spaces):\n";
+    out_ << "Commands (ID: a view's accessibility identifier or its text, quoted when it has spaces; ID#N: the N-th "
+            "of several):\n";
     for (const auto& c : kCommands) {
         out_ << fmt::format("  {:<24} {}\n", fmt::format("{} {}", c.name, c.arguments), c.summary);
     }
@@ -801,26 +903,97 @@ CommandInterpreter::Outcome CommandInterpreter::followLink(Arguments& args) {
     args.skipSpaces();
     const std::string text(args.rest);
     args.rest = {};
-    platform::web::WebView* page = nullptr;
-    for (auto* window : platform::ui::Window::visibleWindows()) {
-        if (auto* found = frontWebView(*window)) page = found;
-    }
-    if (!page) {
-        args.error = fmt::format("link: no web page on screen. Screen:\n{}", screenText());
+    // The page in front, once it has loaded: its links are those of the page
+    // the person sees, not of the one before it.
+    auto frontPage = [] {
+        platform::web::WebView* page = nullptr;
+        for (auto* window : platform::ui::Window::visibleWindows()) {
+            if (auto* found = frontWebView(*window)) page = found;
+        }
+        return page ? page->weakAs<platform::web::WebView>() : std::weak_ptr<platform::web::WebView>();
+    };
+    // Moves the clock in steps until the page in front has loaded; false
+    // when there is none or it is still loading after the default wait.
+    auto awaitPage = [&](std::weak_ptr<platform::web::WebView>& page) {
+        verbs::runUntilIdle(ui_);
+        page = frontPage();
+        for (Clock::duration waited{}; waited < kDefaultWait; waited += kWaitStep) {
+            if (auto shown = page.lock(); shown && !shown->isLoading()) return true;
+            letTheWorldCatchUp();
+            verbs::advance(ui_, kWaitStep);
+            page = frontPage();
+        }
+        auto shown = page.lock();
+        return shown && !shown->isLoading();
+    };
+    std::weak_ptr<platform::web::WebView> page;
+    const bool loaded = awaitPage(page);
+    // As a person does, the link is followed on a page at rest: one still
+    // being presented could not be dismissed by what the link leads to.
+    if (loaded) verbs::settle(ui_);
+    if (!loaded || page.expired()) {
+        args.error = page.expired() ? fmt::format("link: no web page on screen. Screen:\n{}", screenText())
+                                    : fmt::format("link: the page is still loading after {}", secondsText(kDefaultWait));
         return Outcome::failed;
     }
-    for (const auto& link : page->links()) {
+    auto shown = page.lock();
+    for (const auto& link : shown->links()) {
         if (link.text == text) {
-            page->followLink(link);
-            out_ << "link: " << text << "\n" << std::flush;
+            shown->followLink(link);
+            shown.reset();
+            // The page the link leads to (or the app's answer to it).
+            std::weak_ptr<platform::web::WebView> next;
+            const bool nextLoaded = awaitPage(next);
+            auto after = next.lock();
+            out_ << "link: " << text
+                 << (!after ? " (the page closed)"
+                     : nextLoaded ? std::string(" (the page in front has loaded)")
+                              : std::string(" (the page in front is still loading)"))
+                 << "\n"
+                 << std::flush;
             return Outcome::done;
         }
     }
     std::string offered;
-    for (const auto& link : page->links()) offered += " \"" + link.text + "\"";
-    args.error = fmt::format("link: the page has no link \"{}\"; it offers:{}", text, offered);
+    for (const auto& link : shown->links()) offered += " \"" + link.text + "\"";
+    args.error = fmt::format("link: the page has no link \"{}\"; it offers:{}", text,
+                             offered.empty() ? std::string(" nothing") : offered);
     return Outcome::failed;
 }
+
+namespace {
+
+// The kind of a file's bytes when they are not a text (UTF-8 with no control
+// characters but line ends and tabs): a sound or picture format by its
+// signature, else "binary data". Nothing for a text.
+std::optional<std::string> binaryKind(std::string_view bytes) {
+    const auto startsWith = [&](std::string_view magic, std::size_t at = 0) {
+        return bytes.size() >= at + magic.size() && bytes.substr(at, magic.size()) == magic;
+    };
+    if (startsWith("ID3") || (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                              (static_cast<unsigned char>(bytes[1]) & 0xE0) == 0xE0)) {
+        return "MP3 audio (audio/mpeg)";
+    }
+    if (startsWith("ftyp", 4)) return "MPEG-4 audio or video (audio/mp4)";
+    if (startsWith("RIFF") && startsWith("WAVE", 8)) return "WAV audio (audio/wav)";
+    if (startsWith("\x89PNG\r\n\x1a\n")) return "PNG image (image/png)";
+    if (startsWith("\xFF\xD8\xFF")) return "JPEG image (image/jpeg)";
+    if (startsWith("%PDF-")) return "PDF document (application/pdf)";
+    constexpr const char* binary = "binary data (application/octet-stream)";
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c == 0x7F) return binary;
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > bytes.size()) return binary;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return binary;
+        }
+        i += length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 CommandInterpreter::Outcome CommandInterpreter::shared(Arguments& args) {
     auto* sheet = dynamic_cast<platform::ui::ActivityViewController*>(verbs::topViewController(ui_));
@@ -839,9 +1012,49 @@ CommandInterpreter::Outcome CommandInterpreter::shared(Arguments& args) {
             continue;
         }
         const std::string text((std::istreambuf_iterator<char>(in)), {});
+        // A text is printed; anything else is named with its kind and size.
+        if (const auto kind = binaryKind(text)) {
+            out_ << fmt::format("shared file {}: {}, {} bytes\n", file.filename().string(), *kind, text.size());
+            continue;
+        }
         out_ << "shared file " << file.filename().string() << " (" << text.size() << " bytes):\n" << text << "\n";
     }
     out_ << std::flush;
+    return Outcome::done;
+}
+
+namespace {
+
+// The text a text field, text view or search bar holds; nothing for another view.
+std::optional<std::string> inputText(platform::ui::View& view) {
+    if (auto* bar = dynamic_cast<platform::ui::SearchBar*>(&view)) return bar->text();
+    if (auto* field = dynamic_cast<platform::ui::TextField*>(&view)) return field->text();
+    if (auto* text = dynamic_cast<platform::ui::TextView*>(&view)) return text->text();
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Focuses the text input and deletes its text; fails unless there was text
+// and none is left.
+CommandInterpreter::Outcome CommandInterpreter::clear(Arguments& args, const std::string& id) {
+    auto& view = verbs::element(ui_, id);
+    if (!inputText(view)) {
+        args.error = fmt::format("clear: {} is not a text field, text view or search bar: {}", id, view.dumpLine());
+        return Outcome::failed;
+    }
+    verbs::type(ui_, id, "");  // focuses the field (which may fill it in)
+    const auto before = inputText(verbs::element(ui_, id));
+    if (!before || before->empty()) {
+        args.error = fmt::format("clear: {} is empty: nothing was cleared", id);
+        return Outcome::failed;
+    }
+    verbs::deleteBackward(ui_, id, static_cast<int>(before->size()));
+    const auto after = inputText(verbs::element(ui_, id));
+    if (after && !after->empty()) {
+        args.error = fmt::format("clear: {} still reads \"{}\"", id, *after);
+        return Outcome::failed;
+    }
     return Outcome::done;
 }
 
@@ -1165,9 +1378,11 @@ CommandInterpreter::Outcome CommandInterpreter::count(Arguments& args) {
     return Outcome::done;
 }
 
-int CommandInterpreter::runScript(std::istream& in, std::string_view name) {
+int CommandInterpreter::runScript(std::istream& in, std::string_view name, int linesBefore,
+                                  std::optional<std::string> firstLine) {
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    for (int number = linesBefore + 1; firstLine || std::getline(in, line); ++number) {
+        if (firstLine) line = *std::exchange(firstLine, std::nullopt);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         switch (execute(line, fmt::format("{}:{}", name, number))) {
             case Outcome::done: break;
@@ -1211,7 +1426,15 @@ CommandInterpreter::Outcome CommandInterpreter::login(Arguments& args) {
             return Outcome::failed;
         }
         if (!answer->success) {
-            args.error = fmt::format("login: {} refused: {}", what, answer->text);
+            // One line: the app's message may span several (a code, then the error's text).
+            std::string reason;
+            for (std::size_t at = 0; at <= answer->text.size();) {
+                const auto end = std::min(answer->text.find('\n', at), answer->text.size());
+                auto part = answer->text.substr(at, end - at);
+                if (part.find_first_not_of(" \t\r") != std::string::npos) reason += (reason.empty() ? "" : "; ") + part;
+                at = end + 1;
+            }
+            args.error = fmt::format("login: {} refused: {}", what, reason.empty() ? "no reason given" : reason);
             return Outcome::failed;
         }
         return Outcome::done;

@@ -1,6 +1,8 @@
 #pragma once
 // Every call the console's commands make on the UI test driver, in one
 // place, so that the commands keep the driver's vocabulary when it changes.
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -14,18 +16,54 @@
 #include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/TableView.hpp"
 #include "platform/uikit/UIDriver.hpp"
+#include "platform/uikit/View.hpp"
 
 namespace quorvo::host::verbs {
 
 using platform::ui::test::Driver;
 using platform::ui::test::Finder;
 
+/// How the console writes a query: quoted when it holds spaces or quotes.
+inline std::string consoleWord(std::string_view query) {
+    if (!query.empty() && query.find_first_of(" \t\"'#") == std::string_view::npos) return std::string(query);
+    std::string out = "\"";
+    for (char c : query) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 /// What a console argument names: the view with that accessibility
-/// identifier, else the view showing that text. Either way the step fails
-/// unless exactly one view matches.
+/// identifier, else the view showing that text. Exactly one view must match:
+/// of several, `QUERY#N` picks the N-th, front to back from 1 (`"Cancel"#2`),
+/// when no view is named QUERY#N itself.
 inline Finder named(const Driver& ui, std::string_view query) {
-    return ui.findAll(platform::ui::test::byId(query)).empty() ? platform::ui::test::byText(query)
-                                                               : platform::ui::test::byId(query);
+    using platform::ui::test::byId;
+    using platform::ui::test::byText;
+    auto finderFor = [&ui](std::string_view q) { return ui.findAll(byId(q)).empty() ? byText(q) : byId(q); };
+    Finder finder = finderFor(query);
+    auto matches = ui.findAll(finder);
+    if (matches.empty()) {
+        const auto hash = query.rfind('#');
+        const auto digits = hash == std::string_view::npos ? std::string_view() : query.substr(hash + 1);
+        if (hash > 0 && !digits.empty() && digits.size() <= 4 &&
+            digits.find_first_not_of("0123456789") == std::string_view::npos && digits != "0" && digits.front() != '0') {
+            return finderFor(query.substr(0, hash)).nth(static_cast<std::size_t>(std::stoul(std::string(digits))));
+        }
+        return finder;
+    }
+    if (matches.size() > 1) {
+        const std::string word = consoleWord(query);
+        std::string lines;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            lines += fmt::format("  {}#{}  {}\n", word, i + 1, matches[i]->dumpLine());
+        }
+        throw platform::ui::test::DriverError(fmt::format(
+            "{} visible views match {}; pick one with {}#1 to {}#{} (front to back):\n{}", matches.size(), word, word,
+            word, matches.size(), lines));
+    }
+    return finder;
 }
 
 inline std::string screen(const Driver& ui) { return ui.screen(); }

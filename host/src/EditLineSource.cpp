@@ -1,6 +1,7 @@
 #include "EditLineSource.hpp"
 
 #include <dlfcn.h>
+#include <langinfo.h>
 #include <editline/readline.h>
 #include <poll.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -127,6 +129,35 @@ int readByte(std::FILE* in) {
     }
 }
 
+constexpr int kReplacementCharacter = 0xFFFD;
+
+// One character for the editor, which takes a character (not a byte) from
+// its reader: a UTF-8 sequence read whole and given as its code point; a
+// malformed one is the replacement character.
+int readCharacter(std::FILE* in) {
+    const int first = readByte(in);
+    if (first == EOF || first < 0x80) return first;
+    const int length = (first >> 5) == 0x6 ? 2 : (first >> 4) == 0xE ? 3 : (first >> 3) == 0x1E ? 4 : 0;
+    if (length == 0) return kReplacementCharacter;
+    int point = first & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        const int next = readByte(in);
+        if (next == EOF) return EOF;
+        if ((next & 0xC0) != 0x80) return kReplacementCharacter;
+        point = (point << 6) | (next & 0x3F);
+    }
+    return point;
+}
+
+// The editor reads and writes text in the character encoding of LC_CTYPE:
+// the terminal's when it is UTF-8, else UTF-8 all the same (the C locale
+// would take every byte above 127 for a character of its own).
+void useUTF8Characters() {
+    const char* set = std::setlocale(LC_CTYPE, "");
+    const std::string codeset = set ? ::nl_langinfo(CODESET) : "";
+    if (codeset != "UTF-8" && !std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+}
+
 // Ctrl-C is noted, not fatal, while a line is read; the previous handling
 // comes back afterwards, so a Ctrl-C during a command still stops the host.
 class InterruptsNoted {
@@ -196,6 +227,7 @@ void dropSecretLines(const std::filesystem::path& file) {
 }  // namespace
 
 EditLineSource::EditLineSource(std::filesystem::path historyFile) : historyFile_(std::move(historyFile)) {
+    useUTF8Characters();
     const EditLine* e = editLine();
     if (!e) {
         std::cerr << "quorvo: line editing is not available (" QUORVO_LIBEDIT_SONAME " cannot be loaded)\n";
@@ -203,7 +235,7 @@ EditLineSource::EditLineSource(std::filesystem::path historyFile) : historyFile_
     }
     *e->readlineName = "quorvo";
     *e->catchSignals = 0;  // Ctrl-C is ours (readByte), not the editor's
-    *e->getcFunction = readByte;
+    *e->getcFunction = readCharacter;
     *e->attemptedCompletionFunction = completeLine;
     e->usingHistory();
     e->stifleHistory(kHistoryLength);

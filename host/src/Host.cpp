@@ -25,6 +25,7 @@
 #include "platform/app/Application.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "Version.hpp"
+#include "host/AppLog.hpp"
 #include "host/CommandInterpreter.hpp"
 #include "host/HostOptions.hpp"
 #include "host/StartupCosts.hpp"
@@ -48,6 +49,7 @@
 #include "platform/system/Telephony.hpp"
 #include "sandbox/PhoneLine.hpp"
 #include "sandbox/Sandbox.hpp"
+#include "sandbox/SettingRanges.hpp"
 #include "sandbox/StateListing.hpp"
 #include "sandbox/LegalDocuments.hpp"
 #include "sandbox/RemoteConfiguration.hpp"
@@ -171,18 +173,17 @@ void bootVirtualTime(std::optional<std::chrono::system_clock::time_point> start)
         std::chrono::time_point_cast<std::chrono::system_clock::duration>(start.value_or(std::chrono::system_clock::now())));
 }
 
-int runCommands(const HostOptions& options, CommandInterpreter& commands) {
-    if (options.script == "-") return commands.runScript(std::cin, "<stdin>");
-    if (!options.script.empty()) {
-        std::ifstream file(options.script);
-        if (!file) {
-            std::cerr << "quorvo: cannot open the script " << options.script << "\n";
-            return 2;
-        }
-        return commands.runScript(file, options.script);
-    }
-    // Piped input is a script: no prompts, and it stops at the first failure.
-    if (!isatty(STDIN_FILENO)) return commands.runScript(std::cin, "<stdin>");
+// The script the host runs (a file, or standard input given as "-" or
+// piped), whose launch settings were read before the launch.
+struct Script {
+    std::ifstream file;
+    std::istream* in = nullptr;
+    std::string name;
+    ScriptHead head;
+};
+
+int runCommands(const HostOptions& options, CommandInterpreter& commands, Script& script) {
+    if (script.in) return commands.runScript(*script.in, script.name, script.head.linesRead - 1, script.head.firstCommand);
     std::cout << fmt::format("quorvo {}: type help for the commands, quit to leave.\n", kVersion);
     EditLineSource lines(options.dataRoot / "history");
     return commands.runConsole(lines);
@@ -278,10 +279,33 @@ bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& 
 
 }  // namespace
 
-int runHost(const HostOptions& options) {
+int runHost(const HostOptions& given) {
     // libcurl loads beside the sandbox's start and the launch rather than in
     // front of the app's first request.
     const auto curlOpening = platform::net::openCurlInBackground();
+    // A script's launch settings (device facts, Info.plist keys, the clock)
+    // are read before anything is set up; piped input is a script too.
+    HostOptions options = given;
+    Script script;
+    if (options.script == "-" || (options.script.empty() && !isatty(STDIN_FILENO))) {
+        script.in = &std::cin;
+        script.name = "<stdin>";
+    } else if (!options.script.empty()) {
+        script.file.open(options.script);
+        if (!script.file) {
+            std::cerr << "quorvo: cannot open the script " << options.script << "\n";
+            return 2;
+        }
+        script.in = &script.file;
+        script.name = options.script;
+    }
+    if (script.in) {
+        script.head = readScriptHead(*script.in, options);
+        if (!script.head.error.empty()) {
+            std::cerr << script.name << ":" << script.head.error << "\n";
+            return CommandInterpreter::exitInvalid;
+        }
+    }
     for (const auto& setting : options.deviceSettings) {
         const auto equals = setting.find('=');
         std::string error = "expected KEY=VALUE";
@@ -321,11 +345,14 @@ int runHost(const HostOptions& options) {
         }
     }
     bootVirtualTime(options.startTime);
+    // From here on what the app and its libraries log goes to its log file
+    // (and to standard error with --verbose); the host's own lines do not.
+    AppLog appLog(options.dataRoot / "app.log", options.verbose);
     // The keychain lives outside the container: a new container (a reinstall)
     // keeps it, as on the device.
     platform::setWorldPaths({options.container, options.dataRoot / "keychain"});
     platform::FileManager::prepareContainer();
-    platform::console::print(fmt::format("quorvo: container {}", options.container.string()));
+    std::cerr << fmt::format("quorvo: container {}\n", options.container.string());
     auto& costs = StartupCosts::process();
     costs.phaseEnded("dataRoot");
 
@@ -355,7 +382,9 @@ int runHost(const HostOptions& options) {
         platform::net::setTrustedCAFile(options.caFile);
     }
     costs.phaseEnded("sandbox");
-    platform::console::print(fmt::format("quorvo: backend {}", backend));
+    std::cerr << fmt::format("quorvo: backend {}\nquorvo: the app's log goes to {}\n", backend,
+                             appLog.opened() ? appLog.file().string()
+                                             : appLog.file().string() + " (which cannot be written: `log` shows it)");
     if (!prepareAppBundle(options.dataRoot, backend, options.infoSettings)) return 1;
     costs.phaseEnded("bundle");
     // The backend also plays the identity provider of the phone sign-in.
@@ -437,11 +466,15 @@ int runHost(const HostOptions& options) {
             if (!set) return set.error();
             return std::nullopt;
         };
-        commands.sandboxSetting = [&sandbox](const std::string& key, const std::string& value) {
+        commands.sandboxSetting = [&sandbox](const std::string& key,
+                                             const std::string& value) -> std::optional<std::string> {
+            if (auto refused = quorvo::sandbox::checkSetting(key, value)) return refused;
             sandbox->setSetting(key, value);
+            return std::nullopt;
         };
     }
-    const int status = runCommands(options, commands);
+    commands.appLog = &appLog;
+    const int status = runCommands(options, commands, script);
     platform::system::Telephony::setNetwork(nullptr);  // the sandbox goes before the phone's state
     return status;
 }

@@ -1,13 +1,16 @@
 #include "host/HostOptions.hpp"
 
 #include <CLI/CLI.hpp>
+#include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
+#include <istream>
 #include <ostream>
 
 #include "Version.hpp"
+#include "platform/system/SystemSettings.hpp"
 
 namespace quorvo::host {
 namespace {
@@ -123,6 +126,8 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
             },
             ""));
     app.add_flag("--fresh", options.fresh, "Start the app from an empty container (as after a reinstall)");
+    app.add_flag("--verbose", options.verbose,
+                 "Also print the app's log on standard error (it always goes to DATA/app.log; `log` shows it)");
     app.add_option("--script", options.script, "Run the commands of FILE (- for standard input), then exit")
         ->type_name("FILE")
         ->check(CLI::Validator(checkScript, ""));
@@ -165,6 +170,49 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
     options.container = container.empty() ? options.dataRoot / "container" : resolved(container);
     options.caFile = resolved(caFile);
     return options;
+}
+
+bool isLaunchSetting(std::string_view name) { return name == "device" || name == "info" || name == "time"; }
+
+ScriptHead readScriptHead(std::istream& in, HostOptions& options) {
+    ScriptHead head;
+    std::string line;
+    while (std::getline(in, line)) {
+        ++head.linesRead;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        const auto nameEnd = std::min(line.find_first_of(" \t", start), line.size());
+        const std::string name = line.substr(start, nameEnd - start);
+        if (!isLaunchSetting(name)) {
+            head.firstCommand = line;
+            return head;
+        }
+        std::string value = line.substr(nameEnd);
+        value.erase(0, std::min(value.find_first_not_of(" \t"), value.size()));
+        value.erase(value.find_last_not_of(" \t") + 1);
+        std::string problem;
+        if (name == "time") {
+            if (auto time = parseStartTime(value)) options.startTime = time;
+            else problem = "expected a UTC time such as 2026-12-17T12:00:00Z";
+        } else if (name == "info") {
+            problem = checkSetting(value, "KEY=JSON", true);
+            if (problem.empty()) options.infoSettings.push_back(value);
+        } else {
+            problem = checkSetting(value, "KEY=VALUE", false);
+            const auto equals = value.find('=');
+            if (problem.empty() &&
+                !platform::system::applySystemSetting(value.substr(0, equals), value.substr(equals + 1), problem)) {
+            } else if (problem.empty()) {
+                options.deviceSettings.push_back(value);
+            }
+        }
+        if (!problem.empty()) {
+            head.error = fmt::format("{}: {} {}: {}", head.linesRead, name, value, problem);
+            return head;
+        }
+    }
+    return head;
 }
 
 std::optional<std::chrono::system_clock::time_point> parseStartTime(const std::string& text) {

@@ -11,6 +11,7 @@
 
 #include "Dependencies/DependencyValues.hpp"
 #include "Tinglet/Tinglet.hpp"
+#include "host/AppLog.hpp"
 #include "host/CommandInterpreter.hpp"
 #include "platform/av/AudioSession.hpp"
 #include "platform/services/Leanplum.hpp"
@@ -22,6 +23,8 @@
 #include "platform/uikit/ActivityViewController.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Screen.hpp"
+#include "platform/uikit/SearchBar.hpp"
+#include "platform/core/Console.hpp"
 #include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
@@ -211,11 +214,13 @@ TEST_F(CommandInterpreterTest, SecretMenuOpensTheDeveloperMenuAtTheLevelAsked) {
     EXPECT_THAT(out.str(), Not(HasSubstr("📦 XBundle")));
     out.str("");
     // Closed and opened again at the staff level: the staff pages are there.
-    EXPECT_EQ(script("tap Cancel\n"
+    // The menu's close by its identifier, its rows by their titles without the emoji.
+    EXPECT_EQ(script("tap SecretMenuCloseButton\n"
                      "settle\n"
                      "secretMenu\n"
                      "expect \"📦 XBundle\"\n"
-                     "tap \"🆔 IDs\"\n"
+                     "expect XBundle\n"
+                     "tap IDs\n"
                      "settle\n"
                      "expect \"All IDs\"\n"),
               0)
@@ -290,9 +295,11 @@ TEST_F(CommandInterpreterTest, ScreensListsEveryScreenShownSinceTheStartOnceEach
     // the window, still counted.
     out.str("");
     EXPECT_EQ(script("tap listButton\nsettle\nback\nsettle\ntap askButton\nsettle\nalert Cancel\nsettle\n"
-                     "tap listButton\nsettle\nback\nsettle\nscreens\n"),
+                     "tap listButton\nsettle\nback\nsettle\n"),
               0)
         << err.str();
+    out.str("");
+    EXPECT_EQ(commands.execute("screens"), Outcome::done);
     EXPECT_EQ(out.str(),
               "screen seen: AlertController\nscreen seen: HomeScreen\nscreen seen: ListScreen\n"
               "screen seen: NavigationController\n");
@@ -579,10 +586,17 @@ TEST_F(CommandInterpreterTest, SdkPrintsTheRecordedCallsInOrderOrThoseOfOneSDK) 
 TEST_F(CommandInterpreterTest, SandboxSettingNeedsTheBuiltInSandboxAndAKeyAndValue) {
     EXPECT_EQ(commands.execute("sandboxSetting recordings.page_size 50"), Outcome::failed);
     std::vector<std::pair<std::string, std::string>> set;
-    commands.sandboxSetting = [&set](const std::string& key, const std::string& value) { set.emplace_back(key, value); };
+    commands.sandboxSetting = [&set](const std::string& key, const std::string& value) -> std::optional<std::string> {
+        if (value == "-5") return key + " takes a whole number from 1 to 1000, not -5";
+        set.emplace_back(key, value);
+        return std::nullopt;
+    };
     EXPECT_EQ(commands.execute("sandboxSetting recordings.page_size"), Outcome::invalid);
     EXPECT_EQ(commands.execute("sandboxSetting a b c"), Outcome::invalid);
     EXPECT_EQ(commands.execute("sandboxSetting recordings.page_size 50"), Outcome::done);
+    err.str("");
+    EXPECT_EQ(commands.execute("sandboxSetting recordings.page_size -5"), Outcome::failed);
+    EXPECT_EQ(err.str(), "sandboxSetting: recordings.page_size takes a whole number from 1 to 1000, not -5\n");
     EXPECT_EQ(set, (std::vector<std::pair<std::string, std::string>>{{"recordings.page_size", "50"}}));
 }
 
@@ -648,6 +662,151 @@ TEST_F(CommandInterpreterTest, DragMovesAFingerAcrossTheViewAndSharedPrintsTheSh
     EXPECT_EQ(commands.execute("shared"), Outcome::done) << err.str();
     EXPECT_THAT(out.str(), ::testing::HasSubstr("shared: https://share.example/c1\n"));
     EXPECT_THAT(out.str(), ::testing::HasSubstr("shared file Notes - today.txt (22 bytes):\nfirst line\nsecond line\n"));
+
+    // A sound or any other binary file is named, with its kind and size, not printed.
+    ui.topViewController()->dismiss(false);
+    ui.settle();
+    const auto mp3 = world.containerRoot() / "Call with Dana.mp3";
+    std::ofstream(mp3, std::ios::binary) << std::string("ID3\x04\0\0\0\0\0\x0f", 10) << std::string(90, '\xAA');
+    const auto blob = world.containerRoot() / "blob.bin";
+    std::ofstream(blob, std::ios::binary) << std::string("ab\0cd", 5);
+    window->rootViewController()->present(
+        std::make_shared<ActivityViewController>(std::vector<std::string>{
+            platform::URL::fileURL(mp3.string()).absoluteString(), platform::URL::fileURL(blob.string()).absoluteString()}),
+        false);
+    ui.settle();
+    out.str("");
+    EXPECT_EQ(commands.execute("shared"), Outcome::done) << err.str();
+    EXPECT_THAT(out.str(), ::testing::HasSubstr("shared file Call with Dana.mp3: MP3 audio (audio/mpeg), 100 bytes\n"));
+    EXPECT_THAT(out.str(), ::testing::HasSubstr("shared file blob.bin: binary data (application/octet-stream), 5 bytes\n"));
+    EXPECT_THAT(out.str(), ::testing::Not(::testing::HasSubstr("\xAA")));
+}
+
+}  // namespace
+}  // namespace quorvo::host
+
+namespace quorvo::host {
+namespace {
+
+using namespace platform::ui;
+
+// Two buttons showing the same text: each is reached by its place.
+TEST_F(CommandInterpreterTest, OneOfSeveralMatchingViewsIsNamedByItsPlace) {
+    std::vector<int> tapped;
+    auto add = [&](const std::string& title, double y, int number) {
+        auto b = std::make_shared<Button>(Rect{200, y, 120, 44});
+        b->setTitle(title);
+        b->addTarget([&tapped, number](Control&) { tapped.push_back(number); }, ControlEvent::touchUpInside);
+        window->rootViewController()->view()->addSubview(b);
+    };
+    add("Cancel", 120, 1);
+    add("Cancel", 170, 2);
+    add("Close menu", 230, 3);
+    add("Close menu", 280, 4);
+
+    EXPECT_EQ(commands.execute("tap Cancel"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("tap: 2 visible views match Cancel; pick one with Cancel#1 to Cancel#2 "
+                                      "(front to back):\n  Cancel#1  Button"));
+    EXPECT_THAT(err.str(), HasSubstr("\n  Cancel#2  Button"));
+    err.str("");
+    EXPECT_EQ(commands.execute("tap \"Close menu\""), Outcome::failed);
+    EXPECT_THAT(err.str(), HasSubstr("pick one with \"Close menu\"#1 to \"Close menu\"#2"));
+    EXPECT_TRUE(tapped.empty());
+
+    EXPECT_EQ(script("tap \"Cancel\"#2\n"
+                     "tap Cancel#1\n"
+                     "tap \"Close menu\"#2\n"
+                     "expect \"Close menu\"#1 \"Close menu\"\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(tapped, (std::vector<int>{2, 1, 4}));
+    err.str("");
+    EXPECT_EQ(commands.execute("tap Cancel#3"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("tap: No visible view with text \"Cancel\" (number 3)"));
+    EXPECT_EQ(commands.execute("tap \"Cancel\"x"), Outcome::invalid);
+}
+
+TEST_F(CommandInterpreterTest, ClearEmptiesAFieldOrASearchBarAndFailsWhenNothingWasCleared) {
+    auto bar = std::make_shared<SearchBar>();
+    bar->setFrame(Rect{16, 600, 300, 44});
+    bar->setAccessibilityIdentifier("searchBar");
+    window->rootViewController()->view()->addSubview(bar);
+    EXPECT_EQ(script("type searchBar Dana\n"
+                     "expect searchBar\n"
+                     "clear searchBar\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(bar->text(), "");
+    EXPECT_EQ(commands.execute("clear searchBar"), Outcome::failed);
+    EXPECT_EQ(err.str(), "clear: searchBar is empty: nothing was cleared\n");
+    err.str("");
+    EXPECT_EQ(commands.execute("clear greetButton"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("clear: greetButton is not a text field, text view or search bar"));
+}
+
+// The greeting comes two seconds after the tap: the tap says that its work
+// waits, and settle, which runs animations only, says what still waits.
+TEST_F(CommandInterpreterTest, ActionsAndSettleSayWhatWaitsForTime) {
+    EXPECT_EQ(commands.execute("tap greetButton"), Outcome::done) << err.str();
+    EXPECT_EQ(out.str(), "tap: 1 action waits for 2 s (advance 2 runs it)\n");
+    out.str("");
+    EXPECT_EQ(commands.execute("settle"), Outcome::done);
+    EXPECT_EQ(out.str(), "settle: the clock moved 0 s; 1 timed action waits, due in 2 s (advance or wait runs it)\n");
+    EXPECT_FALSE(ui.exists(byId("greeting")));
+    out.str("");
+    EXPECT_EQ(commands.execute("advance 2"), Outcome::done);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_TRUE(ui.exists(byId("greeting")));
+
+    // A push's transition is an animation: settle runs it and says how far
+    // the clock moved; the tap itself says nothing of it.
+    out.str("");
+    EXPECT_EQ(commands.execute("tap listButton"), Outcome::done);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(commands.execute("settle"), Outcome::done);
+    EXPECT_THAT(out.str(), ::testing::MatchesRegex("settle: the clock moved 0\\.[0-9]+ s\n"));
+
+    // A tap the driver can tell nothing answered says so.
+    auto off = std::make_shared<Button>(Rect{200, 120, 120, 44});
+    off->setAccessibilityIdentifier("offButton");
+    off->setTitle("Off");
+    off->setEnabled(false);
+    window->rootViewController()->view()->addSubview(off);  // over the pushed list
+    out.str("");
+    EXPECT_EQ(commands.execute("tap offButton"), Outcome::done) << err.str();
+    EXPECT_THAT(out.str(), StartsWith("tap: nothing answered the tap: Button #offButton \"Off\""));
+    EXPECT_THAT(out.str(), HasSubstr("is disabled\n"));
+}
+
+TEST_F(CommandInterpreterTest, LaunchSettingsAfterTheLaunchFailAndLogPrintsTheAppsLog) {
+    EXPECT_EQ(commands.execute("time 2026-12-17T12:00:00Z", "s.txt:3"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("s.txt:3: time: the app has launched already: launch settings go at the top of "
+                                      "a script, before any other command (or --time on the command line)"));
+    EXPECT_EQ(commands.execute("device time_zone=UTC"), Outcome::failed);
+
+    EXPECT_EQ(commands.execute("log"), Outcome::failed);
+    const auto file = world.containerRoot() / "app.log";
+    {
+        AppLog log(file, false);
+        commands.appLog = &log;
+        for (int i = 1; i <= 25; ++i) platform::console::log(platform::console::Level::error, fmt::format("line {}", i), "Sub");
+        world.advance(1500ms);
+        platform::console::print("last");
+        out.str("");
+        EXPECT_EQ(commands.execute("log 2"), Outcome::done);
+        EXPECT_EQ(out.str(), fmt::format("log: the last 2 of 26 lines of {}\n[0.000 s] [error] [Sub] line 25\n"
+                                         "[1.500 s] last\n",
+                                         file.string()));
+        out.str("");
+        EXPECT_EQ(commands.execute("log"), Outcome::done);
+        EXPECT_THAT(out.str(), StartsWith("log: the last 20 of 26 lines"));
+        EXPECT_EQ(commands.execute("log 0"), Outcome::invalid);
+        commands.appLog = nullptr;
+    }
+    std::ifstream in(file);
+    const std::string written{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_THAT(written, StartsWith("[0.000 s] [error] [Sub] line 1\n"));
+    EXPECT_THAT(written, ::testing::EndsWith("line 25\n[1.500 s] last\n"));
 }
 
 }  // namespace

@@ -65,6 +65,56 @@ TEST(HostOptions, AStartTimeInUTC) {
     EXPECT_FALSE(parse({"--data", "/q"}).options().startTime);
 }
 
+TEST(HostOptions, AScriptsLaunchSettingsJoinTheCommandLinesUntilItsFirstCommand) {
+    platform::test::World world;  // the device profile the settings change is the world's
+    auto p = parse({"--data", "/srv/q", "--device", "system_version=16.1", "--time", "2026-01-01T00:00:00Z",
+                    "--verbose"});
+    ASSERT_EQ(p.status(), -1) << p.err;
+    EXPECT_TRUE(p.options().verbose);
+    HostOptions options = p.options();
+    std::istringstream script("# a journey in Berlin\n"
+                              "time 2026-12-17T12:00:00Z\n"
+                              "\n"
+                              "  device   time_zone=Europe/Berlin  \r\n"
+                              "info SettingsManager.useAdaBot={\"on\": true}\n"
+                              "wait consentButton 30\n"
+                              "time 2027-01-01T00:00:00Z\n");
+    const auto head = readScriptHead(script, options);
+    EXPECT_EQ(head.error, "");
+    EXPECT_EQ(head.linesRead, 6);
+    EXPECT_EQ(head.firstCommand, "wait consentButton 30");
+    EXPECT_EQ(options.startTime, parseStartTime("2026-12-17T12:00:00Z"));
+    EXPECT_THAT(options.deviceSettings, ElementsAre("system_version=16.1", "time_zone=Europe/Berlin"));
+    EXPECT_THAT(options.infoSettings, ElementsAre("SettingsManager.useAdaBot={\"on\": true}"));
+    std::string rest;
+    std::getline(script, rest);
+    EXPECT_EQ(rest, "time 2027-01-01T00:00:00Z") << "what follows the first command stays for the script";
+
+    std::istringstream settingsOnly("device time_zone=UTC\n");
+    const auto whole = readScriptHead(settingsOnly, options);
+    EXPECT_EQ(whole.firstCommand, std::nullopt);
+    EXPECT_EQ(whole.linesRead, 1);
+}
+
+TEST(HostOptions, ABadLaunchSettingInAScriptNamesItsLine) {
+    platform::test::World world;
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"time tomorrow\n", "1: time tomorrow: expected a UTC time such as 2026-12-17T12:00:00Z"},
+        {"\ninfo useAdaBot=yes please\n", "2: info useAdaBot=yes please: not a JSON value: yes please"},
+        {"device time_zone\n", "1: device time_zone: expected KEY=VALUE"},
+        {"device warp_drive=on\n", "1: device warp_drive=on: "},
+    };
+    for (const auto& c : cases) {
+        HostOptions options;
+        std::istringstream in(c.script);
+        EXPECT_THAT(readScriptHead(in, options).error, ::testing::StartsWith(c.error)) << c.script;
+    }
+}
+
 TEST(HostOptions, LaunchArgumentsFollowTheSeparator) {
     auto p = parse({"--data", "/q", "--", "--uitesting", "--backend"});
     ASSERT_EQ(p.status(), -1) << p.err;

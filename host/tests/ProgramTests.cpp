@@ -465,6 +465,105 @@ TEST_F(QuorvoProgramKilled, ASignOutCutOffLeavesTheUserInOrOutWholly) {
     }
 }
 
+// UTF-8 typed at the prompt is one character each (the cursor moves over it
+// whole), comes back in the error that names it, is kept in the history and
+// completes after a completed command name.
+TEST_F(QuorvoProgram, TheConsoleTakesUTF8AtThePromptInItsHistoryAndInCompletion) {
+    {
+        Terminal console({"--data", dataRoot.string()});
+        ASSERT_TRUE(console.readPrompt("quit to leave.\r\n> ")) << console.output();
+        console.type("longPr\t");  // the editor writes the completed rest
+        ASSERT_TRUE(console.readUntil("ess ")) << console.output();
+        // "Caé", one character left (over the é whole), "f": "Café".
+        console.type("Ca\xc3\xa9\x1b[Df\r");
+        ASSERT_TRUE(console.readUntil("longPress: No visible view with text \"Café\"")) << console.output();
+        ASSERT_TRUE(console.readPrompt()) << console.output();
+        console.type("longPress \"Réglages 🔧\"\r");
+        ASSERT_TRUE(console.readUntil("longPress: No visible view with text \"Réglages 🔧\"")) << console.output();
+        ASSERT_TRUE(console.readPrompt()) << console.output();
+        console.type("\x04");
+        EXPECT_EQ(console.exitStatus(), 0) << console.output();
+    }
+    // The next console recalls the line from its history, whole.
+    Terminal again({"--data", dataRoot.string()});
+    ASSERT_TRUE(again.readPrompt("quit to leave.\r\n> ")) << again.output();
+    again.type("\x1b[A");
+    ASSERT_TRUE(again.readUntil("Réglages 🔧")) << again.output();
+    again.type("\r");
+    ASSERT_TRUE(again.readUntil("longPress: No visible view with text \"Réglages 🔧\"")) << again.output();
+    ASSERT_TRUE(again.readPrompt()) << again.output();
+    again.type("\x04");
+    EXPECT_EQ(again.exitStatus(), 0) << again.output();
+}
+
+// A script's own launch settings apply before the launch (its Info.plist key
+// is in the app's bundle); after its first command they fail, and a bad one
+// stops the script before anything runs, naming its line.
+TEST_F(QuorvoProgram, AScriptsLaunchSettingsApplyBeforeTheLaunchOnly) {
+    const auto ran = runQuorvo({"--data", dataRoot.string(), "--script",
+                                script("settings.txt", "# the help bot's build, in Berlin\n"
+                                                       "info SettingsManager.useAdaBot=true\n"
+                                                       "device time_zone=Europe/Berlin\n"
+                                                       "time 2026-12-17T12:00:00Z\n"
+                                                       "login status\n"
+                                                       "time 2026-12-18T12:00:00Z\n")});
+    EXPECT_EQ(ran.status, 1) << ran.output;
+    EXPECT_THAT(ran.output, HasSubstr("settings.txt:5: login: signed out"));
+    std::ifstream file(dataRoot / "Quorvo.app" / "Info.json");
+    std::stringstream info;
+    info << file.rdbuf();
+    EXPECT_THAT(info.str(), HasSubstr("\"SettingsManager.useAdaBot\": true"));
+
+    const auto late = runQuorvo({"--data", dataRoot.string(), "--script",
+                                 script("late.txt", "screens\ntime 2026-12-18T12:00:00Z\n")});
+    EXPECT_EQ(late.status, 1) << late.output;
+    EXPECT_THAT(late.output, HasSubstr("late.txt:2: time: the app has launched already"));
+
+    const auto bad = runQuorvo({"--data", dataRoot.string(), "--script",
+                                script("bad.txt", "\ndevice warp_drive=on\nscreens\n")});
+    EXPECT_EQ(bad.status, 2) << bad.output;
+    EXPECT_THAT(bad.output, HasSubstr("bad.txt:2: device warp_drive=on: "));
+    EXPECT_THAT(bad.output, Not(HasSubstr("quorvo: container")));
+}
+
+// What the app logs goes to DATA/app.log: the terminal shows the host's own
+// lines and what the commands print; `log` shows the log's end and
+// --verbose prints it as it comes.
+TEST_F(QuorvoProgram, TheAppsLogGoesToItsFileAndTheTerminalShowsWhatWasAskedFor) {
+    const auto quiet = runQuorvo({"--data", dataRoot.string(), "--script", script("log.txt", "log 3\nquit\n")});
+    ASSERT_EQ(quiet.status, 0) << quiet.output;
+    const auto logged = quiet.output.find("log: the last 3 of ");
+    ASSERT_NE(logged, std::string::npos) << quiet.output;
+    std::istringstream before(quiet.output.substr(0, logged));
+    for (std::string line; std::getline(before, line);) EXPECT_THAT(line, ::testing::StartsWith("quorvo: ")) << line;
+    std::ifstream file(dataRoot / "app.log");
+    const std::string log{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_THAT(log, ::testing::StartsWith("[0.000 s] "));
+    std::istringstream shown(quiet.output.substr(logged));
+    std::string line;
+    std::getline(shown, line);
+    for (int i = 0; i < 3 && std::getline(shown, line); ++i) EXPECT_THAT(log, HasSubstr(line + "\n"));
+
+    const auto verbose = runQuorvo({"--data", dataRoot.string(), "--verbose", "--script", script("quit.txt", "quit\n")});
+    ASSERT_EQ(verbose.status, 0) << verbose.output;
+    EXPECT_THAT(verbose.output, HasSubstr("\n[0.000 s] "));
+}
+
+// A wrong login code is one line, with the service's reason.
+TEST_F(QuorvoProgram, AWrongLoginCodeIsOneClearLine) {
+    const auto ran = runQuorvo({"--data", dataRoot.string(), "--script",
+                                script("wrong.txt", "login code +1 (555) 555-0142\nlogin verify 000000\n")});
+    EXPECT_EQ(ran.status, 1) << ran.output;
+    std::vector<std::string> lines;
+    std::istringstream in(ran.output);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("quorvo: ")) lines.push_back(line);
+    }
+    EXPECT_THAT(lines, ::testing::UnorderedElementsAre(
+                           "login: code sent to +1 (555) 555-0142",
+                           EndsWith("/wrong.txt:2: login: code refused: Invalid verification code")));
+}
+
 // What a signed-in user's session, SMS code and calendar grant rest on stays
 // out of everything the host prints (the state listings included) and out of
 // every file the app writes in the clear: the sandbox's own database is the

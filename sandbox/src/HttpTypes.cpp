@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 
 namespace quorvo::sandbox {
@@ -46,6 +48,13 @@ std::optional<std::string> Request::formValue(const std::string& name) const {
 
 Response Response::json(int status, std::string body) {
     return Response{status, {{"Content-Type", "application/json"}}, std::move(body)};
+}
+
+Response Response::error(int status, std::string_view message) {
+    // A message naming what the request sent (its path, its method) may hold
+    // bytes that are not UTF-8: they are replaced rather than refused.
+    return json(status, nlohmann::json{{"code", status}, {"message", message}}.dump(
+                            -1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 Response Response::text(int status, std::string body) {

@@ -141,7 +141,7 @@ private:
         try {
             out = owner_.handle(toRequest(req));
         } catch (const std::exception& e) {
-            out = Response::json(500, fmt::format(R"({{"error":"internal","message":"{}"}})", "server error"));
+            out = Response::error(500, "Server error");
             platform::console::log(platform::console::Level::error, e.what(), "Sandbox");
         }
         served(req.method_string(), req.target(), out.status, started);
@@ -299,6 +299,10 @@ private:
         res->version(11);
         res->result(static_cast<unsigned>(status));
         res->keep_alive(keepAlive);
+        const auto reason = res->reason();
+        const auto answer = Response::error(status, std::string_view(reason.data(), reason.size()));
+        for (const auto& [name, value] : answer.headers) res->set(name, value);
+        res->body() = answer.body;
         res->prepare_payload();
         http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code, std::size_t) {
             self->close();
@@ -606,13 +610,13 @@ Response Sandbox::handle(Request request) {
     const Handler* handler = router().match(request);
     if (!handler) {
         const auto allowed = impl_->router.methodsFor(request);
-        if (allowed.empty()) return Response::json(404, R"({"error":"not_found"})");
+        if (allowed.empty()) return Response::error(404, "No such path: " + request.path);
         std::string allow;
         for (const auto& method : allowed) {
             if (!allow.empty()) allow += ", ";
             for (char c : method) allow.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
         }
-        auto refused = Response::json(405, R"({"error":"method_not_allowed"})");
+        auto refused = Response::error(405, "Method not allowed (allowed: " + allow + ")");
         refused.headers.emplace_back("Allow", std::move(allow));
         return refused;
     }

@@ -151,6 +151,7 @@ TEST_F(MakersRoutes, AKnownPathWithAnotherMethodIsRefusedWith405) {
     bool allowNamesGet = false;
     for (const auto& [name, value] : reply.headers) allowNamesGet |= name == "Allow" && value == "GET";
     EXPECT_TRUE(allowNamesGet);
+    EXPECT_EQ(reply.body, R"x({"code":405,"message":"Method not allowed (allowed: GET)"})x");
     EXPECT_EQ(send("get", base() + "/v2/no-such-path").status, 404);
 }
 

@@ -45,8 +45,10 @@ std::string rawExchange(std::uint16_t port, const std::string& bytes) {
     SSL_free(ssl);
     SSL_CTX_free(context);
     ::close(fd);
-    return answer.substr(0, answer.find("\r\n"));
+    return answer;
 }
+
+std::string statusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
 
 class SandboxHardening : public ::testing::Test {
 protected:
@@ -91,8 +93,15 @@ TEST_F(SandboxHardening, RequestsItCannotReadGetAnAnswerBeforeTheConnectionClose
          "HTTP/1.1 413 Payload Too Large"},
         {"a bad method token", "G(T /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
     };
-    for (const auto& c : cases) EXPECT_EQ(rawExchange(sandbox->port(), c.bytes), c.status) << c.name;
-    EXPECT_EQ(rawExchange(sandbox->port(), "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"),
+    for (const auto& c : cases) {
+        const auto answer = rawExchange(sandbox->port(), c.bytes);
+        EXPECT_EQ(statusLine(answer), c.status) << c.name;
+        // The body in the sandbox's one error shape, its reason the message.
+        const auto body = answer.substr(std::min(answer.size(), answer.find("\r\n\r\n") + 4));
+        EXPECT_EQ(body, "{\"code\":" + c.status.substr(9, 3) + ",\"message\":\"" + c.status.substr(13) + "\"}")
+            << c.name;
+    }
+    EXPECT_EQ(statusLine(rawExchange(sandbox->port(), "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")),
               "HTTP/1.1 200 OK")
         << "and the server goes on";
 }

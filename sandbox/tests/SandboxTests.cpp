@@ -55,6 +55,8 @@ TEST_F(SandboxServer, ServesHttpsTrustedThroughItsOwnCaAndAcceptsAnyMethodToken)
 
     auto missing = call("post", sandbox->baseURL() + "/nothing/here?x=1", sandbox->caFile(), "a=b");
     EXPECT_EQ(missing.status, 404);
+    // The sandbox's own refusals come in the app API's error shape.
+    EXPECT_EQ(missing.body, R"({"code":404,"message":"No such path: /nothing/here"})");
 
     auto requests = sandbox->receivedRequests();
     ASSERT_EQ(requests.size(), 2u);

@@ -177,6 +177,9 @@ TEST_F(RequestManagerTest, RepliesAreCheckedForConsentAndSessionBeforeTheService
         {200, R"({"error":"106"})", Expect::success, false, 0},
         {500, R"({"code":7})", Expect::success, false, 0},
         {404, R"([1000])", Expect::success, false, 0},
+        // The sandbox's own refusals: the service's shape, no code of its own.
+        {404, R"({"code":404,"message":"No such path: /v3/account"})", Expect::success, false, 0},
+        {405, R"x({"code":405,"message":"Method not allowed (allowed: PUT)"})x", Expect::success, false, 0},
         {200, "<html>oops</html>", Expect::success, false, 0},
         {200, "", Expect::success, false, 0},
     };

@@ -3,7 +3,9 @@
 // at the console and in a script. One command per line; blank lines and
 // lines starting with '#' are skipped. Words are separated by spaces; a word
 // with spaces is quoted ("..." with \" and \\ escapes, or '...'). The last
-// argument of `type`, `expect` and `alert` takes the rest of the line.
+// argument of `type`, `expect` and `alert` takes the rest of the line. An ID
+// is an accessibility identifier or a text (without its surrounding spaces
+// and leading emoji); of several matching views, ID#N names the N-th.
 //
 //   screen                     the visible windows as an indented tree
 //   tap ID                     a touch at the centre of the view
@@ -17,8 +19,9 @@
 //   back                       taps the navigation bar's back button
 //   advance SECONDS            moves virtual time ("2", "0.5", "2s", "250ms"; at
 //                              most 366 days)
-//   settle                     runs until nothing is pending, animations and
-//                              transitions included (moving virtual time)
+//   settle                     runs ready work and lets running animations
+//                              and transitions end (moving virtual time);
+//                              other timed work waits for advance or wait
 //   wait ID [SECONDS]          advances virtual time until ID is on screen
 //                              (default 10 s)
 //   expect ID [TEXT]           ID is on screen (and its text is TEXT)
@@ -61,7 +64,7 @@
 //   help [COMMAND], quit
 //
 // Actions run the work they start but do not move time: `advance`, `settle`
-// and `wait` do. Output goes to `out`, errors to `err`. A script stops at the
+// and `wait` do; an action whose work waits for time says so. Output goes to `out`, errors to `err`. A script stops at the
 // first failure with "NAME:LINE: message"; the console reports and goes on.
 //
 //   platform::ui::test::Driver ui;
@@ -77,11 +80,12 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::ui::test {
-class Driver;
-}
+#include "platform/uikit/UIDriver.hpp"
+
 
 namespace quorvo::host {
+
+class AppLog;
 
 /// Reads the console's lines (with line editing at a terminal).
 class LineSource {
@@ -113,8 +117,11 @@ public:
     Outcome execute(std::string_view line, std::string_view where = {});
 
     /// Runs the lines of `in` until the end, `quit` or the first failure;
-    /// returns 0, exitFailed or exitInvalid.
-    int runScript(std::istream& in, std::string_view name);
+    /// returns 0, exitFailed or exitInvalid. When the host read the first
+    /// lines already (a script's launch settings), `firstLine` is the next
+    /// one and `linesBefore` how many came before it.
+    int runScript(std::istream& in, std::string_view name, int linesBefore = 0,
+                  std::optional<std::string> firstLine = std::nullopt);
 
     /// Runs the console: reports errors and goes on; returns 0 at `quit` or
     /// the end of input.
@@ -146,8 +153,12 @@ public:
     /// when it runs the built-in sandbox.
     std::function<std::optional<std::string>(const std::string& key, const std::string& json)> setRemoteValue;
     /// Changes a setting of the backend (for example "recordings.page_size");
-    /// set by the host when it runs the built-in sandbox.
-    std::function<void(const std::string& key, const std::string& value)> sandboxSetting;
+    /// answers why it was refused (no such setting, a value out of its
+    /// range). Set by the host when it runs the built-in sandbox.
+    std::function<std::optional<std::string>(const std::string& key, const std::string& value)> sandboxSetting;
+
+    /// The app's log, which `log` prints from; set by the host.
+    const AppLog* appLog = nullptr;
 
     /// The launched application's system entry points; set by the host.
     struct App {
@@ -162,6 +173,8 @@ private:
     struct Arguments;
     Outcome run(std::string_view name, Arguments& args);
     Outcome help(Arguments& args);
+    Outcome log(Arguments& args);
+    Outcome clear(Arguments& args, const std::string& id);
     Outcome wait(Arguments& args);
     Outcome expect(Arguments& args);
     Outcome absent(Arguments& args);
@@ -179,6 +192,9 @@ private:
     Outcome phoneLine(std::string_view name, Arguments& args);
     std::string screenText() const;
     void letTheWorldCatchUp();
+    /// After a command that acts on the app: what it started that waits for
+    /// time, and a tap that nothing answered.
+    void noteWhatWaits(std::string_view name, const platform::ui::test::Driver::TimeMark& mark);
 
     platform::ui::test::Driver& ui_;
     /// What the commands print goes through these to `out` and `err`, with

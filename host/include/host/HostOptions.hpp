@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <iosfwd>
 #include <string>
 #include <variant>
@@ -42,7 +43,32 @@ struct HostOptions {
     /// The wall time the app's dates start at ("2026-12-17T12:00:00Z");
     /// empty: the real time of the start.
     std::optional<std::chrono::system_clock::time_point> startTime;
+    /// Also print the app's log on standard error as it comes (it always
+    /// goes to DATA/app.log).
+    bool verbose = false;
 };
+
+/// The head of a script: the launch settings it starts with, read before the
+/// app launches (blank lines and comments between them skipped), and the
+/// first line after them.
+struct ScriptHead {
+    /// The lines read, the first command's included.
+    int linesRead = 0;
+    /// The first line that is not a launch setting; nothing at the end.
+    std::optional<std::string> firstCommand;
+    /// What is wrong with a launch setting ("LINE: message"); empty when
+    /// nothing is.
+    std::string error;
+};
+
+/// Reads a script's launch settings into `options`: `device KEY=VALUE`,
+/// `info KEY=JSON` and `time YYYY-MM-DDTHH:MM:SSZ`, as --device, --info and
+/// --time (after those of the command line, so a script's own win), until
+/// the first other command.
+ScriptHead readScriptHead(std::istream& in, HostOptions& options);
+
+/// Whether `name` is a launch setting's command (device, info, time).
+bool isLaunchSetting(std::string_view name);
 
 /// "YYYY-MM-DDTHH:MM:SSZ" as a time point; nothing for any other text.
 std::optional<std::chrono::system_clock::time_point> parseStartTime(const std::string& text);

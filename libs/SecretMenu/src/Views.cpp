@@ -403,7 +403,9 @@ AnyView SecretMenuView::body(Context& ctx) const {
     if (pinItem) entries.push_back(ItemView{rootSection((*ids)[0], "", Items{*pinItem})});
     entries.push_back(ItemView{rootSection((*ids)[1], "Universal", universalItems)});
     if (!wrenletItems.empty()) entries.push_back(ItemView{rootSection((*ids)[2], "Wrenlet", wrenletItems)});
-    AnyView page = sw::NavigationBar{sw::List{std::move(entries)}, title, std::string("Cancel"), dismiss};
+    sw::NavigationBar bar{sw::List{std::move(entries)}, title, std::string("Cancel"), dismiss};
+    bar.trailingIdentifier = std::string(closeButtonIdentifier);
+    AnyView page = std::move(bar);
     return sw::NavigationStack{page, platform::system::isOperatingSystemAtLeast(16)};
 }
 

@@ -132,7 +132,9 @@ TEST_F(MenuScreen, CancelDismissesOncePerTap) {
     showUniversal({});
     tapAndSettle("Cancel");
     EXPECT_EQ(dismissals, 1);
-    tapAndSettle("Cancel");
+    // The same button by its identifier.
+    ui.tap(byId(SecretMenuView::closeButtonIdentifier));
+    ui.settle();
     EXPECT_EQ(dismissals, 2);
 }
 

@@ -63,6 +63,23 @@ std::size_t ManualClock::pendingCount() const {
     }));
 }
 
+std::uint64_t ManualClock::scheduledCount() const {
+    std::lock_guard lock(mutex_);
+    return sequence_;
+}
+
+std::vector<Clock::time_point> ManualClock::pendingDeadlinesSince(std::uint64_t mark) const {
+    std::vector<Clock::time_point> deadlines;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& e : heap_) {
+            if (e->sequence > mark && e->state.load() == TimerEntry::pending) deadlines.push_back(e->deadline);
+        }
+    }
+    std::sort(deadlines.begin(), deadlines.end());
+    return deadlines;
+}
+
 std::shared_ptr<TimerEntry> ManualClock::popDue(Clock::time_point limit) {
     std::lock_guard lock(mutex_);
     while (!heap_.empty()) {

@@ -57,6 +57,21 @@ TEST(ManualClock, CancelledCallbackNeverRunsAndIsReleased) {
     EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
+TEST(ManualClock, PendingDeadlinesSinceAMarkLeaveOutEarlierFiredAndCancelledOnes) {
+    ManualClock clock;
+    clock.schedule(clock.now() + 5s, [] {});
+    const auto mark = clock.scheduledCount();
+    auto cancelled = clock.schedule(clock.now() + 1s, [] {});
+    clock.schedule(clock.now() + 3s, [] {});
+    clock.schedule(clock.now() + 2s, [] {});
+    clock.schedule(clock.now() + 500ms, [] {});
+    cancelled.cancel();
+    clock.advance(1s);  // fires the 500 ms one
+    EXPECT_EQ(clock.pendingDeadlinesSince(mark), (std::vector<Clock::time_point>{clock.now() + 1s, clock.now() + 2s}));
+    EXPECT_EQ(clock.scheduledCount(), mark + 4);
+    EXPECT_TRUE(clock.pendingDeadlinesSince(clock.scheduledCount()).empty());
+}
+
 TEST(ManualClock, WallTimeMovesWithManualTime) {
     ManualClock clock;
     auto wall = clock.wallNow();

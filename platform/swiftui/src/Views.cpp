@@ -368,6 +368,7 @@ std::shared_ptr<ui::View> NavigationBar::render(Context& ctx) const {
         if (item.title() != title) item.setTitle(title);
         if (trailingTitle) {
             auto button = barButton(ctx, "trailing", *trailingTitle, trailingAction);
+            if (trailingIdentifier) button->setAccessibilityIdentifier(*trailingIdentifier);
             if (item.rightBarButtonItem() != button) item.setRightBarButtonItem(button);
         }
         if (leadingTitle) {

@@ -145,6 +145,22 @@ std::size_t pendingUIActivityCount() {
     return a.deadlines.size();
 }
 
+std::uint64_t uiActivityMark() {
+    auto& a = activity();
+    std::lock_guard lock(a.mutex);
+    return a.next - 1;
+}
+
+std::vector<double> pendingUIActivityDeadlinesSince(std::uint64_t mark) {
+    auto& a = activity();
+    std::lock_guard lock(a.mutex);
+    std::vector<double> deadlines;
+    for (const auto& [deadline, id] : a.deadlines) {
+        if (id > mark) deadlines.push_back(deadline);
+    }
+    return deadlines;
+}
+
 double now() { return Clock::toSeconds(Clock::now().time_since_epoch()); }
 
 }  // namespace platform::ui::detail

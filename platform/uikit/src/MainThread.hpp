@@ -33,6 +33,7 @@ double now();
 }  // namespace platform::ui::detail
 
 #include <optional>
+#include <vector>
 
 namespace platform::ui::detail {
 
@@ -43,5 +44,10 @@ std::shared_ptr<ScheduledCall> scheduleUIActivity(double seconds, std::function<
 /// The absolute time (now() scale) of the earliest pending UI activity.
 std::optional<double> nextUIActivityDeadline();
 std::size_t pendingUIActivityCount();
+/// How many UI activities were ever scheduled: a mark to look back to.
+std::uint64_t uiActivityMark();
+/// The deadlines (now() scale) of the UI activities scheduled after `mark`
+/// that are still pending.
+std::vector<double> pendingUIActivityDeadlinesSince(std::uint64_t mark);
 
 }  // namespace platform::ui::detail

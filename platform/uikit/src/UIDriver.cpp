@@ -8,9 +8,11 @@
 
 #include "MainThread.hpp"
 #include "TextEditing.hpp"
+#include "platform/concurrency/ManualClock.hpp"
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Button.hpp"
+#include "platform/uikit/Control.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/SearchBar.hpp"
@@ -52,10 +54,56 @@ void walk(View* v, F&& visit) {
     for (auto& s : v->subviews()) walk(s.get(), visit);
 }
 
+// The code point at the front of `text` (UTF-8) and its length in bytes;
+// a byte that starts no valid sequence counts as itself.
+std::pair<char32_t, std::size_t> frontCodePoint(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length <= 1 || length > text.size()) return {lead, 1};
+    char32_t point = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return {lead, 1};
+        point = (point << 6) | (byte(i) & 0x3F);
+    }
+    return {point, length};
+}
+
+// Code points that draw as (or join, vary or tint) an emoji.
+bool isEmojiPart(char32_t c) {
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2300 && c <= 0x23FF) ||
+           (c >= 0x2B00 && c <= 0x2BFF) || (c >= 0x2190 && c <= 0x21FF) || (c >= 0x25A0 && c <= 0x25FF) ||
+           (c >= 0xE0020 && c <= 0xE007F) || c == 0xFE0F || c == 0xFE0E || c == 0x200D || c == 0x20E3 ||
+           c == 0x00A9 || c == 0x00AE || c == 0x203C || c == 0x2049 || c == 0x2122 || c == 0x2139 ||
+           c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A text as a finder compares it: without the spaces around it, nor an
+// emoji in front and the spaces after that.
+std::string_view comparedText(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    std::string_view rest = text;
+    bool emoji = false;
+    while (!rest.empty()) {
+        const auto [point, length] = frontCodePoint(rest);
+        if (!isEmojiPart(point)) break;
+        emoji = true;
+        rest.remove_prefix(length);
+    }
+    if (!emoji) return text;
+    while (!rest.empty() && isSpace(rest.front())) rest.remove_prefix(1);
+    return rest.empty() ? text : rest;  // an emoji alone is its own text
+}
+
 bool textMatches(const View& v, std::string_view q) {
-    if (v.displayText() == q) return true;
+    const std::string_view query = comparedText(q);
+    const std::string shown = v.displayText();
+    if (comparedText(shown) == query) return true;
     const std::string label = v.accessibilityLabel();
-    return !label.empty() && label == q;
+    return !label.empty() && comparedText(label) == query;
 }
 
 }  // namespace
@@ -66,7 +114,7 @@ bool Finder::matches(const View& view) const {
 
 std::string Finder::description() const {
     return fmt::format("{} \"{}\"{}", kind_ == Kind::identifier ? "identifier" : "text", value_,
-                       first_ ? " (first)" : "");
+                       first_ ? " (first)" : nth_ > 0 ? fmt::format(" (number {})", nth_) : std::string());
 }
 
 namespace {
@@ -92,6 +140,7 @@ std::string Driver::screen() const {
 
 View* Driver::find(const Finder& finder) const {
     auto all = findAll(finder);
+    if (finder.position() > 0) return finder.position() <= all.size() ? all[finder.position() - 1] : nullptr;
     if (all.empty()) return nullptr;
     if (all.size() > 1 && !finder.takesFirst()) {
         std::string lines;
@@ -218,11 +267,39 @@ void Driver::awaitModalTransitions() {
     for (Clock::duration waited{}; waited < limit && modalTransitionRunning(); waited += step) advance(step);
 }
 
+namespace {
+
+// Why a tap on `target` at the screen point does nothing the driver can
+// tell of: the control it lands on is disabled, or the target is a control
+// the touch does not reach (a view around it takes the touch, nothing there
+// answers a tap). Nothing when a control or recognizer takes the touch, or
+// when the driver cannot tell.
+std::optional<std::string> ignoredTap(View& target, Point point) {
+    View* hit = TouchInjector::hitTest(point);
+    if (!hit) return std::nullopt;
+    for (View* v = hit; v; v = v->superview()) {
+        if (auto* control = dynamic_cast<Control*>(v)) {
+            if (!control->isEnabled()) return fmt::format("{} is disabled", control->dumpLine());
+            return std::nullopt;
+        }
+        for (const auto& recognizer : v->gestureRecognizers()) {
+            if (recognizer->isEnabled()) return std::nullopt;
+        }
+    }
+    if (dynamic_cast<Control*>(&target) && hit != &target && !hit->isDescendant(&target)) {
+        return fmt::format("the touch went to {} around it, and nothing there answers a tap", hit->dumpLine());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void Driver::tap(const Finder& q) {
     awaitModalTransitions();
     View& v = element(q);
     const Point p = screenCenter(v);
     checkHittable(v, p);
+    lastTapIgnored_ = ignoredTap(v, p);
     TouchInjector::begin(p);
     TouchInjector::end(p);
     runUntilIdle();
@@ -563,6 +640,40 @@ void Driver::settle(Clock::duration limit) {
         advance(Clock::fromSeconds(std::max(0.0, *next - detail::now())));
     }
     throw DriverError("The screen did not come to rest");
+}
+
+Driver::TimeMark Driver::timeMark() const {
+    const auto* clock = Runtime::manualClock();
+    return {clock ? clock->scheduledCount() : 0, detail::uiActivityMark()};
+}
+
+Driver::Waiting Driver::waitingSince(const TimeMark& mark, Clock::duration horizon) const {
+    Waiting waiting;
+    const auto* clock = Runtime::manualClock();
+    if (!clock) return waiting;
+    const double now = detail::now();
+    const double last = now + Clock::toSeconds(horizon);
+    // Every animation is one clock deadline too: the others are what is left
+    // once each animation's deadline is taken out.
+    std::vector<double> timers;
+    for (const auto deadline : clock->pendingDeadlinesSince(mark.timers)) {
+        const double at = Clock::toSeconds(deadline.time_since_epoch());
+        if (at <= last) timers.push_back(at);
+    }
+    for (const double at : detail::pendingUIActivityDeadlinesSince(mark.animations)) {
+        if (at > last) continue;
+        ++waiting.animations;
+        waiting.animationsUntil = std::max(waiting.animationsUntil, Clock::fromSeconds(std::max(0.0, at - now)));
+        const auto same = std::find_if(timers.begin(), timers.end(), [at](double t) { return std::abs(t - at) < 1e-6; });
+        if (same != timers.end()) timers.erase(same);
+    }
+    waiting.timed = timers.size();
+    if (!timers.empty()) {
+        const auto [first, last] = std::minmax_element(timers.begin(), timers.end());
+        waiting.timedNext = Clock::fromSeconds(std::max(0.0, *first - now));
+        waiting.timedUntil = Clock::fromSeconds(std::max(0.0, *last - now));
+    }
+    return waiting;
 }
 
 }  // namespace platform::ui::test

@@ -229,6 +229,79 @@ TEST_F(DriverTest, SeveralMatchesFailUnlessTheFirstIsAskedFor) {
     EXPECT_EQ(ui.findAll(byText("OK")).size(), 2u);
     ui.tap(byText("OK").first());
     EXPECT_EQ(tapped, 1);
+    // One of several by its place, front to back from 1.
+    ui.tap(byText("OK").nth(2));
+    EXPECT_EQ(tapped, 2);
+    EXPECT_EQ(ui.find(byText("OK").nth(3)), nullptr);
+    try {
+        ui.tap(byText("OK").nth(3));
+        FAIL();
+    } catch (const test::DriverError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("text \"OK\" (number 3)"));
+    }
+}
+
+TEST_F(DriverTest, ATapThatNothingAnswersSaysWhy) {
+    auto root = std::make_shared<ViewController>();
+    auto window = show(root);
+    int tapped = 0;
+    auto button = [&](const char* id, double y) {
+        auto b = std::make_shared<Button>(Rect{0, y, 80, 44});
+        b->setAccessibilityIdentifier(id);
+        b->setTitle(id);
+        b->addTarget([&tapped](Control&) { ++tapped; }, ControlEvent::touchUpInside);
+        root->view()->addSubview(b);
+        return b;
+    };
+    button("live", 0);
+    button("off", 60)->setEnabled(false);
+    button("numb", 120)->setUserInteractionEnabled(false);
+
+    ui.tap(byId("live"));
+    EXPECT_EQ(tapped, 1);
+    EXPECT_EQ(ui.lastTapIgnored(), std::nullopt);
+    ui.tap(byId("off"));
+    ASSERT_TRUE(ui.lastTapIgnored());
+    EXPECT_THAT(*ui.lastTapIgnored(), HasSubstr("#off \"off\""));
+    EXPECT_THAT(*ui.lastTapIgnored(), HasSubstr("is disabled"));
+    ui.tap(byId("numb"));
+    ASSERT_TRUE(ui.lastTapIgnored());
+    EXPECT_THAT(*ui.lastTapIgnored(), HasSubstr("the touch went to"));
+    EXPECT_EQ(tapped, 1);
+    // The label inside a live button is tapped through the button.
+    ui.tap(byText("live"));
+    EXPECT_EQ(tapped, 2);
+    EXPECT_EQ(ui.lastTapIgnored(), std::nullopt);
+}
+
+TEST_F(DriverTest, TextIsFoundWithoutItsSurroundingSpacesAndLeadingEmoji) {
+    auto root = std::make_shared<ViewController>();
+    auto window = show(root);
+    const std::vector<std::string> shown{"🔎 State Explorer", "  Padded  ", "🕵️ Network Inspector", "👩‍💻  Staff",
+                                         "⭐", "Plain 🔎"};
+    std::vector<std::shared_ptr<Label>> labels;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        labels.push_back(std::make_shared<Label>(Rect{0, 30.0 * double(i), 200, 20}));
+        labels.back()->setText(shown[i]);
+        root->view()->addSubview(labels.back());
+    }
+    struct Case {
+        std::string query;
+        Label* found;
+    };
+    const Case cases[] = {
+        {"State Explorer", labels[0].get()},
+        {"🔎 State Explorer", labels[0].get()},
+        {" State Explorer ", labels[0].get()},
+        {"Padded", labels[1].get()},
+        {"Network Inspector", labels[2].get()},  // an emoji with its variation selector
+        {"Staff", labels[3].get()},              // joined emoji, two spaces
+        {"⭐", labels[4].get()},                 // an emoji alone is its own text
+        {"Plain 🔎", labels[5].get()},
+        {"Plain", nullptr},  // only a leading emoji goes
+        {"Explorer", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui.find(byText(c.query)), c.found) << c.query;
 }
 
 TEST_F(DriverTest, NavigationBarButtonsAreTappableByIdentifierAndBackTitle) {

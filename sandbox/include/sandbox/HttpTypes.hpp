@@ -60,6 +60,9 @@ struct Response {
     static Response text(int status, std::string body);
     static Response bytes(int status, std::string contentType, std::string body);
     static Response fromFile(int status, std::string contentType, FileBody file);
+    /// The sandbox's own error answer, in the app API's shape:
+    /// {"code": STATUS, "message": MESSAGE}.
+    static Response error(int status, std::string_view message);
 };
 
 /// Percent-decoding of URL components ('+' is a space only in form bodies).

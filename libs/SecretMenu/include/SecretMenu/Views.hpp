@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SecretMenu/SecretMenu.hpp"
@@ -125,6 +126,9 @@ struct ItemView {
 /// The root page: the pinned row, "Universal" and "Wrenlet" sections under
 /// the title, with "Cancel".
 struct SecretMenuView {
+    /// The accessibility identifier of the "Cancel" button that closes the menu.
+    static constexpr std::string_view closeButtonIdentifier = "SecretMenuCloseButton";
+
     std::function<void()> dismiss;
     std::optional<Item> pinItem;
     Items universalItems;

@@ -39,6 +39,11 @@ public:
     std::optional<Clock::time_point> nextDeadline() const;
     /// Pending (not fired, not cancelled) callbacks.
     std::size_t pendingCount() const;
+    /// How many callbacks were ever scheduled: a mark to look back to.
+    std::uint64_t scheduledCount() const;
+    /// The deadlines of the pending callbacks scheduled after the mark
+    /// `scheduledCount()` gave, earliest first.
+    std::vector<Clock::time_point> pendingDeadlinesSince(std::uint64_t mark) const;
 
     /// Fires the earliest pending callback whose deadline is <= `limit`,
     /// first moving now() to its deadline when that is later. Returns false

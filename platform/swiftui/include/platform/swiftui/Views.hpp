@@ -202,6 +202,8 @@ struct NavigationBar {
     std::optional<std::string> leadingTitle = std::nullopt;
     std::function<void()> leadingAction = {};
     bool hidesBackButton = false;
+    /// The accessibility identifier of the trailing button, when it has one.
+    std::optional<std::string> trailingIdentifier = std::nullopt;
     std::shared_ptr<ui::View> render(Context& ctx) const;
 };
 

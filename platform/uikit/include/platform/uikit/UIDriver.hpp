@@ -28,6 +28,8 @@
 //   EXPECT_EQ(ui.text(byId("greeting")), "Hello");
 //   std::cout << ui.screen();
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -71,9 +73,19 @@ public:
         return f;
     }
 
+    /// The same finder, taking the n-th (from 1, front to back) of the
+    /// views that match; none matches when fewer do.
+    Finder nth(std::size_t n) const {
+        Finder f = *this;
+        f.nth_ = n;
+        return f;
+    }
+
     Kind kind() const noexcept { return kind_; }
     const std::string& value() const noexcept { return value_; }
     bool takesFirst() const noexcept { return first_; }
+    /// The position nth() asked for; 0 when none was.
+    std::size_t position() const noexcept { return nth_; }
     bool matches(const View& view) const;
     /// `identifier "x"` or `text "x"`, for messages.
     std::string description() const;
@@ -82,12 +94,14 @@ private:
     Kind kind_;
     std::string value_;
     bool first_ = false;
+    std::size_t nth_ = 0;
 };
 
 /// The view whose accessibility identifier is `identifier`.
 inline Finder byId(std::string_view identifier) { return Finder(Finder::Kind::identifier, std::string(identifier)); }
 /// The view showing `text` (label text, button title, field text) or whose
-/// accessibility label is `text`.
+/// accessibility label is `text`, either compared without the spaces around
+/// it and without a leading emoji and the spaces after it.
 inline Finder byText(std::string_view text) { return Finder(Finder::Kind::text, std::string(text)); }
 
 /// How the driver runs work and moves time.
@@ -133,7 +147,12 @@ public:
     std::vector<View*> accessibilityElements() const;
 
     // --- Acting -----------------------------------------------------------------
+    /// A touch at the element's centre. When the driver can tell that the
+    /// tap did nothing (the control there is disabled, or a control's touch
+    /// went to a view around it that answers no tap), lastTapIgnored() says
+    /// why until the next tap.
     void tap(const Finder& finder);
+    const std::optional<std::string>& lastTapIgnored() const { return lastTapIgnored_; }
     void tapAt(Point screenPoint);
     void doubleTap(const Finder& finder);
     /// Holds `touches` fingers on the element for `hold`, then lifts them:
@@ -191,6 +210,29 @@ public:
     /// one is still running after `limit` of platform time.
     void settle(Clock::duration limit = std::chrono::seconds(60));
 
+    // --- What waits for time ----------------------------------------------------
+    /// A point in the clock's schedule to look back to.
+    struct TimeMark {
+        std::uint64_t timers = 0;
+        std::uint64_t animations = 0;
+    };
+    /// Timed work that is still pending: animations and transitions apart
+    /// from other timed work (timers, delayed calls).
+    struct Waiting {
+        std::size_t timed = 0;
+        /// From now to when the first and the last of the other timed work
+        /// fall due.
+        Clock::duration timedNext{};
+        Clock::duration timedUntil{};
+        std::size_t animations = 0;
+        Clock::duration animationsUntil{};
+        bool empty() const { return timed == 0 && animations == 0; }
+    };
+    TimeMark timeMark() const;
+    /// What was scheduled since `mark` and still waits for time, due within
+    /// `horizon` from now (an empty answer without a manual clock).
+    Waiting waitingSince(const TimeMark& mark, Clock::duration horizon) const;
+
 private:
     void layoutAll() const;
     Point screenCenter(View& view) const;
@@ -201,6 +243,7 @@ private:
     TableView& tableNamed(const std::optional<Finder>& table) const;
     ScrollView& scrollViewFor(View& view) const;
     std::shared_ptr<DriverClock> clock_;
+    std::optional<std::string> lastTapIgnored_;
 };
 
 }  // namespace platform::ui::test
