@@ -4,6 +4,7 @@
 
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/ResetHooks.hpp"
+#include "platform/core/WorldPaths.hpp"
 #include "platform/services/FacebookSettings.hpp"
 #include "platform/services/FirebaseApp.hpp"
 #include "platform/services/Lokalise.hpp"
@@ -154,6 +155,38 @@ TEST(SDKFakes, AnInteractiveNotificationPromptWaitsForTheUsersAnswer) {
     world.runUntilIdle();
     EXPECT_EQ(granted, (std::vector<bool>{false, false}));
     EXPECT_TRUE(PermissionPrompts::waiting().empty());
+}
+
+// The answer is the installation's: a later launch on the same container
+// (the in-memory centre reset) reads it back without a prompt; another
+// container starts not determined; a damaged file asks again.
+TEST(SDKFakes, TheNotificationAuthorisationOutlivesALaunchOfTheSameContainerOnly) {
+    test::World world;
+    auto& center = UserNotificationCenter::current();
+    center.scriptAuthorizationAnswer(true);
+    center.requestAuthorization(NotificationOptions::alert, [](bool, std::optional<Error>) {});
+    world.runUntilIdle();
+    ASSERT_EQ(center.authorizationStatus(), AuthorizationStatus::authorized);
+
+    const auto first = worldPaths();
+    center.reset();  // the next launch
+    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::authorized);
+    center.requestAuthorization(NotificationOptions::alert, [](bool, std::optional<Error>) {});
+    world.runUntilIdle();
+    EXPECT_EQ(center.promptsShown(), 0) << "no prompt once decided";
+
+    auto other = first;
+    other.containerRoot = first.containerRoot.parent_path() / "another-container";
+    setWorldPaths(other);
+    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::notDetermined);
+    center.setAuthorizationStatus(AuthorizationStatus::denied);
+    setWorldPaths(first);
+    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::authorized);
+
+    std::ofstream(first.containerRoot / "Library" / "UserNotifications" / "authorization.json", std::ios::trunc)
+        << "{\"authorization\": 3";
+    center.reset();
+    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::notDetermined);
 }
 
 TEST(SDKFakes, TheSocialSDKKeepsTheAdvertiserTrackingFlagTheAppSets) {
