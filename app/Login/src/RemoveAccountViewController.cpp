@@ -100,36 +100,39 @@ Label& RemoveAccountViewController::descriptionLabel() {
     return label;
 }
 
-Button& RemoveAccountViewController::deleteAccountButton() {
-    const bool first = !delete_;
-    auto& button = made(delete_, "RemoveAccountDeleteButton");
+Button& RemoveAccountViewController::madeButton(std::shared_ptr<Button>& slot, const char* identifier,
+                                                const char* titleKey, const Font& font,
+                                                void (RemoveAccountViewController::*action)()) {
+    const bool first = !slot;
+    auto& button = made(slot, identifier);
     if (first) {
-        styleRemovalButton(button, ui::localized("cta.remove_account"), Font::systemFont(17, FontWeight::semibold));
-        button.setBackgroundColor(ui::colorFromHex(removalRed));
-        button.layer().setCornerRadius(10);
+        styleRemovalButton(button, ui::localized(titleKey), font);
         std::weak_ptr<RemoveAccountViewController> weak = weakAs<RemoveAccountViewController>();
         button.addTarget(
-            [weak](Control&) {
-                if (auto self = weak.lock()) self->removeTapped();
+            [weak, action](Control&) {
+                if (auto self = weak.lock()) ((*self).*action)();
             },
             ControlEvent::touchUpInside);
     }
     return button;
 }
 
+Button& RemoveAccountViewController::deleteAccountButton() {
+    const bool first = !delete_;
+    auto& button = madeButton(delete_, "RemoveAccountDeleteButton", "cta.remove_account",
+                              Font::systemFont(17, FontWeight::semibold), &RemoveAccountViewController::removeTapped);
+    if (first) {
+        button.setBackgroundColor(ui::colorFromHex(removalRed));
+        button.layer().setCornerRadius(10);
+    }
+    return button;
+}
+
 Button& RemoveAccountViewController::keepAccountButton() {
     const bool first = !keep_;
-    auto& button = made(keep_, "RemoveAccountKeepButton");
-    if (first) {
-        styleRemovalButton(button, ui::localized("cta.keep_the_account"), Font::systemFont(16, FontWeight::semibold));
-        button.setBackgroundColor(Color::clear());
-        std::weak_ptr<RemoveAccountViewController> weak = weakAs<RemoveAccountViewController>();
-        button.addTarget(
-            [weak](Control&) {
-                if (auto self = weak.lock()) self->keepTapped();
-            },
-            ControlEvent::touchUpInside);
-    }
+    auto& button = madeButton(keep_, "RemoveAccountKeepButton", "cta.keep_the_account",
+                              Font::systemFont(16, FontWeight::semibold), &RemoveAccountViewController::keepTapped);
+    if (first) button.setBackgroundColor(Color::clear());
     return button;
 }
 

@@ -198,7 +198,11 @@ void UserNotificationCenter::tap(const UserNotification& notification, std::opti
 
 void UserNotificationCenter::reset() {
     std::lock_guard guard(lock_);
-    // The stored answer is read again from the container in use next.
+    // A reset is a device erased: the stored answer goes too.
+    if (const auto file = notificationAuthorizationFile(); !file.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+    }
     status_ = AuthorizationStatus::notDetermined;
     statusFile_.clear();
     answerGranted_ = true;

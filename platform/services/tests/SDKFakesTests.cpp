@@ -157,34 +157,38 @@ TEST(SDKFakes, AnInteractiveNotificationPromptWaitsForTheUsersAnswer) {
     EXPECT_TRUE(PermissionPrompts::waiting().empty());
 }
 
-// The answer is the installation's: a later launch on the same container
-// (the in-memory centre reset) reads it back without a prompt; another
-// container starts not determined; a damaged file asks again.
-TEST(SDKFakes, TheNotificationAuthorisationOutlivesALaunchOfTheSameContainerOnly) {
+// The answer is the installation's: kept in the app container, read back
+// when that container is used again (a later launch), while another
+// container starts not determined; a damaged file asks again, and a reset
+// (an erased device) forgets it.
+TEST(SDKFakes, TheNotificationAuthorisationIsKeptPerContainer) {
     test::World world;
     auto& center = UserNotificationCenter::current();
     center.scriptAuthorizationAnswer(true);
     center.requestAuthorization(NotificationOptions::alert, [](bool, std::optional<Error>) {});
     world.runUntilIdle();
     ASSERT_EQ(center.authorizationStatus(), AuthorizationStatus::authorized);
+    ASSERT_EQ(center.promptsShown(), 1);
 
     const auto first = worldPaths();
-    center.reset();  // the next launch
-    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::authorized);
-    center.requestAuthorization(NotificationOptions::alert, [](bool, std::optional<Error>) {});
-    world.runUntilIdle();
-    EXPECT_EQ(center.promptsShown(), 0) << "no prompt once decided";
-
     auto other = first;
     other.containerRoot = first.containerRoot.parent_path() / "another-container";
     setWorldPaths(other);
     EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::notDetermined);
     center.setAuthorizationStatus(AuthorizationStatus::denied);
     setWorldPaths(first);
-    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::authorized);
+    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::authorized) << "read back from the container";
+    center.requestAuthorization(NotificationOptions::alert, [](bool, std::optional<Error>) {});
+    world.runUntilIdle();
+    EXPECT_EQ(center.promptsShown(), 1) << "no prompt once decided";
+    setWorldPaths(other);
+    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::denied);
 
     std::ofstream(first.containerRoot / "Library" / "UserNotifications" / "authorization.json", std::ios::trunc)
         << "{\"authorization\": 3";
+    setWorldPaths(first);
+    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::notDetermined);
+    center.setAuthorizationStatus(AuthorizationStatus::authorized);
     center.reset();
     EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::notDetermined);
 }

@@ -53,6 +53,9 @@ private:
     void bindViewModel();
     template <class V>
     V& made(std::shared_ptr<V>& slot, const char* identifier);
+    platform::ui::Button& madeButton(std::shared_ptr<platform::ui::Button>& slot, const char* identifier,
+                                     const char* titleKey, const platform::ui::Font& font,
+                                     void (RemoveAccountViewController::*action)());
 
     std::shared_ptr<platform::ui::Label> title_;
     std::shared_ptr<platform::ui::ImageView> icon_;

@@ -11,7 +11,8 @@
 // The authorisation is kept per installation, as the system keeps it: in
 // the app container (Library/UserNotifications/authorization.json, read on
 // first use in each container), so a later launch on the same container
-// finds the user's answer; another container starts not determined.
+// finds the user's answer; another container starts not determined. A
+// reset forgets it, as an erased device would.
 #include <functional>
 #include <memory>
 #include <mutex>
