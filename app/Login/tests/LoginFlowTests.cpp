@@ -332,6 +332,21 @@ TEST_F(LoginFlowTest, AWrongCodeEmptiesTheBoxesShowsTheHintAndLeavesTheButtonEna
     EXPECT_EQ(completions, 0);
 }
 
+// A code typed more than ten minutes after it was sent (by the sandbox's
+// clock) says so on the code screen, not that it is wrong.
+TEST_F(LoginFlowTest, AnExpiredCodeSaysItExpired) {
+    open();
+    requestCode("2015550126");
+    const auto code = sentCode("+12015550126");
+    ASSERT_EQ(code.size(), 6u);
+    sandbox->database().execute("UPDATE identity_verifications SET sent_at = sent_at - 600");
+    ui.typeKeys(code);
+    ASSERT_TRUE(waitFor([&] { return errorLine("EnterCodeErrorLabel") != "(hidden)"; })) << ui.screen();
+    ui.settle();
+    EXPECT_EQ(errorLine("EnterCodeErrorLabel"), "The code has expired. Please request a new code");
+    EXPECT_EQ(completions, 0);
+}
+
 TEST_F(LoginFlowTest, BoxesTakeOneDigitEachRefusePastesAndMoveBackOnDelete) {
     open();
     requestCode("2015550125");
