@@ -163,3 +163,75 @@ TEST_F(IdentityProvider, TheAppApiTakesTheNumbersDigitsWithOrWithoutThePlus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sandbox on a clock the test moves, as the host moves the app's time.
+class IdentityProviderOnTheSandboxClock : public IdentityProvider {
+protected:
+    void SetUp() override {
+        IdentityProvider::SetUp();
+        restartFreshWithClock([this] { return clock; });
+    }
+    std::chrono::system_clock::time_point clock = std::chrono::sys_days{std::chrono::December / 17 / 2026};
+};
+
+}  // namespace
+
+// Ten minutes of the sandbox's time, not of the wall clock: a code checked
+// at 9:59 signs in, one checked at 10:00 is expired, is not counted as a
+// wrong code and is gone (asking again sends a new one). A code is used up
+// by its sign-in, and another number's code is a wrong code.
+TEST_F(IdentityProviderOnTheSandboxClock, ACodeExpiresAfterTenMinutesAndIsUsedOnce) {
+    auto sent = sendCode(other);
+    const auto code = sentCode(other);
+    clock += std::chrono::seconds(599);
+    auto signedIn = signIn(sessionInfo(sent), code);
+    EXPECT_EQ(signedIn.status, 200) << signedIn.body;
+    EXPECT_EQ(errorName(signIn(sessionInfo(sent), code)), "INVALID_SESSION_INFO") << "used once";
+
+    sent = sendCode(other);
+    const auto late = sentCode(other);
+    clock += std::chrono::minutes(10);
+    EXPECT_EQ(errorName(signIn(sessionInfo(sent), late)), "SESSION_EXPIRED");
+    EXPECT_EQ(errorName(signIn(sessionInfo(sent), late)), "INVALID_SESSION_INFO") << "forgotten";
+    EXPECT_EQ(listUsers(sandbox->database()).find("failed_attempts"), std::string::npos)
+        << "an expired code is not a wrong one";
+
+    auto mine = sendCode(other);
+    sendCode(demo);
+    EXPECT_EQ(errorName(signIn(sessionInfo(mine), sentCode(demo))), "INVALID_CODE") << "another number's code";
+    EXPECT_EQ(signIn(sessionInfo(mine), sentCode(other)).status, 200);
+}
+
+TEST_F(IdentityProviderOnTheSandboxClock, TheLockoutEndsAnHourAfterTheLastFailureOnTheSandboxClock) {
+    auto sent = sendCode(other);
+    const auto code = sentCode(other);
+    const std::string wrong = code == "000000" ? "000001" : "000000";
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(errorName(signIn(sessionInfo(sent), wrong)), "INVALID_CODE");
+    clock += std::chrono::minutes(59);
+    EXPECT_EQ(errorName(sendCode(other)), "TOO_MANY_ATTEMPTS_TRY_LATER");
+    clock += std::chrono::minutes(1);
+    sent = sendCode(other);
+    EXPECT_EQ(sent.status, 200) << "an hour of the sandbox's time has passed";
+    EXPECT_EQ(signIn(sessionInfo(sent), sentCode(other)).status, 200);
+}
+
+TEST_F(IdentityProviderOnTheSandboxClock, TheAppApiCodeExpiresWithItsOwnAnswer) {
+    const std::string path = "/v3/activate/" + percentEncode(other);
+    const auto issued = [&] {
+        auto row = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {other});
+        return row ? Database::text((*row)[0]) : std::string();
+    };
+    ASSERT_EQ(request("GET", path + "/sms").status, 200);
+    auto code = issued();
+    clock += std::chrono::minutes(10);
+    auto expired = request("POST", path, R"({"code":")" + code + R"("})");
+    EXPECT_EQ(expired.status, 410);
+    EXPECT_NE(expired.body.find("expired"), std::string::npos) << expired.body;
+    ASSERT_EQ(request("GET", path + "/sms").status, 200);
+    code = issued();
+    clock += std::chrono::minutes(10);
+    EXPECT_EQ(request("POST", "/v3/login", R"({"code":")" + code + R"("})").status, 410);
+    EXPECT_EQ(issued(), "") << "an expired code is forgotten";
+}

@@ -140,6 +140,10 @@ void CalendarManager::logout() {
     lastEvents.reset();
     sdk::KeychainWrapper::remove(calendarAuthIdKey);
     sdk::KeychainWrapper::remove(calendarNameKey);
+    // The provider's grant is a keychain item of the app like the others:
+    // its copy leaves the keychain mirror too, or the next launch would
+    // restore the sign-in.
+    sdk::KeychainWrapper::remove(svc::GIDSignIn::keychainItem);
     svc::GIDSignIn::sharedInstance().disconnect();
 }
 

@@ -4,9 +4,11 @@
 // change, and updates and deletions.
 #include <gtest/gtest.h>
 
+#include "Brasko/KeychainToUserDefaultsSynchronizer.hpp"
 #include "CalendarTestSupport.hpp"
 #include "QuorvoSDK/CalendarService.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/rx/ErrorDescription.hpp"
 #include "platform/uikit/Window.hpp"
 #include "QuorvoUI/ErrorCode.hpp"
@@ -276,9 +278,15 @@ TEST_F(CalendarManagerTest, AnEarlierSignInComesBackFromTheKeychainUntilTheLogou
     ASSERT_TRUE(client.currentUser());
     EXPECT_FALSE(client.currentUser()->serverAuthCode);
     EXPECT_TRUE(manager->isSignedIn());
+    // The launch's keychain mirror copies every item of the app, the
+    // provider's grant included; after the logout the next launch's mirror
+    // run must not bring the grant back.
+    brasko::KeychainToUserDefaultsSynchronizer mirror(std::string(32, 'k'), platform::UserDefaults::standard(), {});
+    mirror.synchronize();
 
     manager->logout();
     ASSERT_TRUE(settleUntil([&] { return !client.currentUser(); }));
+    mirror.synchronize();
     world.console().clear();
     client.restorePreviousSignIn();
     world.runUntilIdle();

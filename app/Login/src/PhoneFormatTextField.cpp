@@ -34,6 +34,14 @@ void PhoneFormatTextField::startObserving() {
 
 void PhoneFormatTextField::reformat() {
     if (text().empty() || countryCode != "US") return;
+    // A number typed with its own country code stays international: its
+    // national form would drop that code (and the picked country's would
+    // then be put in front of it). "00" numbers stay as typed.
+    if (text().starts_with("00")) return;
+    if (text().starts_with('+')) {
+        if (phoneNumberFormatter) setText(phoneNumberFormatter->inputStringAndRememberPosition(text()));
+        return;
+    }
     const auto& format = *PhoneFormat::shared();
     std::string number = text();
     if (auto national = format.format(number, "US", PhoneNumberFormat::national)) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "QuorvoLogin/AccountDeletionCoordinator.hpp"
+#include "QuorvoLogin/EnterPhoneNumberViewModel.hpp"
 #include "QuorvoLogin/EnterCodeViewController.hpp"
 #include "QuorvoLogin/EnterPhoneNumberViewController.hpp"
 #include "QuorvoLogin/LoginCoordinator.hpp"
@@ -154,6 +155,68 @@ TEST_F(LoginFlowTest, ContinueNamesAnEmptyNumberAndAMissingCountry) {
     EXPECT_TRUE(sandbox->receivedRequests().empty()) << "nothing was sent";
 }
 
+// A leading "+" or "00" makes the typed number international; the picked
+// country's code goes only before a national number. The code goes to the
+// number the user meant.
+TEST_F(LoginFlowTest, ANumberTypedWithItsCountryCodeGoesToThatCountry) {
+    struct Case {
+        const char* locale;
+        const char* typed;
+        const char* sentTo;
+    };
+    const Case cases[] = {
+        {"en_US", "+44 20 7946 0958", "+442079460958"},  {"en_US", "0044 20 7946 0958", "+442079460958"},
+        {"en_GB", "+1 415 555 0100", "+14155550100"},    {"en_US", "415 555 0100", "+14155550100"},
+        {"en_GB", "415 555 0100", "+444155550100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+        setLocale(c.locale);
+        open();
+        requestCode(c.typed);
+        auto row = sandbox->database().queryOne("SELECT phone_number FROM identity_verifications ORDER BY rowid DESC");
+        ASSERT_TRUE(row);
+        EXPECT_EQ(quorvo::sandbox::Database::text((*row)[0]), c.sentTo);
+        sandbox->database().execute("DELETE FROM identity_verifications");
+        login->navigationController->dismiss(false);
+        ui.settle();
+    }
+}
+
+// What no phone number can be is refused with its reason before anything is
+// sent; the field stays usable.
+TEST_F(LoginFlowTest, ANumberNoPhoneCanHaveIsRefusedWithItsReason) {
+    struct Case {
+        std::string typed;
+        const char* error;
+    };
+    const std::string characters = "A phone number has only digits, spaces and a leading +.";
+    const std::string empty = "Enter your phone number.";
+    const std::string tooLong = "A phone number has at most 15 digits with its country code.";
+    const std::string unknown = "No country has this country code. Check the digits after +.";
+    const Case cases[] = {
+        {"415 CALL NOW", characters.c_str()}, {"415 555 0100 \xF0\x9F\x93\x9E", characters.c_str()},
+        {"+44+20 7946", characters.c_str()},  {std::string(200, '5'), tooLong.c_str()},
+        {"+" + std::string(16, '4'), tooLong.c_str()}, {"+", empty.c_str()},
+        {"00", empty.c_str()},                {" ( ) ", empty.c_str()},
+        {"+999 123", unknown.c_str()},
+    };
+    for (const auto& c : cases) {
+        auto composed = EnterPhoneNumberViewModel::composedNumber(c.typed, "+1");
+        ASSERT_FALSE(composed) << c.typed << " -> " << composed.value_or("");
+        EXPECT_EQ(composed.error(), c.error) << c.typed;
+    }
+    // On the screen: the reason shows, nothing is sent, the field is usable.
+    open();
+    ui.type(byId("enterPhoneNumberTextField"), "+999 123");
+    ui.tap(byId("enterPhoneNumberContinueButton"));
+    ui.settle();
+    EXPECT_EQ(errorLine("enterPhoneNumberErrorLabel"), unknown);
+    EXPECT_TRUE(sandbox->receivedRequests().empty());
+    EXPECT_TRUE(ui.element(byId("enterPhoneNumberTextField")).isUserInteractionEnabled());
+    EXPECT_FALSE(ui.exists(byId("RoundedContinueButtonSpinner")));
+}
+
 TEST_F(LoginFlowTest, TheNumberFieldRefusesTheTwentyFirstCharacter) {
     setLocale("fr_FR");
     open();
@@ -266,6 +329,21 @@ TEST_F(LoginFlowTest, AWrongCodeEmptiesTheBoxesShowsTheHintAndLeavesTheButtonEna
     auto* screen = dynamic_cast<EnterCodeViewController*>(login->navigationController->topViewController());
     ASSERT_TRUE(screen);
     EXPECT_TRUE(screen->continueButtonView.lock()->isEnabled);
+    EXPECT_EQ(completions, 0);
+}
+
+// A code typed more than ten minutes after it was sent (by the sandbox's
+// clock) says so on the code screen, not that it is wrong.
+TEST_F(LoginFlowTest, AnExpiredCodeSaysItExpired) {
+    open();
+    requestCode("2015550126");
+    const auto code = sentCode("+12015550126");
+    ASSERT_EQ(code.size(), 6u);
+    sandbox->database().execute("UPDATE identity_verifications SET sent_at = sent_at - 600");
+    ui.typeKeys(code);
+    ASSERT_TRUE(waitFor([&] { return errorLine("EnterCodeErrorLabel") != "(hidden)"; })) << ui.screen();
+    ui.settle();
+    EXPECT_EQ(errorLine("EnterCodeErrorLabel"), "The code has expired. Please request a new code");
     EXPECT_EQ(completions, 0);
 }
 

@@ -47,6 +47,16 @@ TEST_F(PhoneFieldTest, AUSNumberIsInNationalFormAfterEveryKeystroke) {
     EXPECT_EQ(typeOneByOne("550123"), "(201) 555-0123");
 }
 
+// Typed with its country code, a number keeps it under the US formatting:
+// its national form would lose "+44".
+TEST_F(PhoneFieldTest, ANumberWithItsCountryCodeKeepsIt) {
+    const auto typed = typeOneByOne("+442079460958");
+    EXPECT_TRUE(typed.starts_with("+44 ")) << typed;
+    EXPECT_EQ(quorvo::managers::PhoneFormat::shared()->normalizeDigitsOnly(typed), "442079460958");
+    field->setText("");
+    EXPECT_EQ(typeOneByOne("00442079460958"), "00442079460958");
+}
+
 TEST_F(PhoneFieldTest, OtherCountriesStayAsTyped) {
     field->countryCode = "GB";
     field->phoneNumberFormatter = std::make_shared<quorvo::managers::AsYouTypeFormatter>("GB");

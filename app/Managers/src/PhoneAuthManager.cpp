@@ -37,6 +37,7 @@ std::optional<std::string_view> messageForCode(long code) {
         case 17044: return "Invalid verification code";
         case 17045:
         case 17046: return "Invalid verificationID";
+        case 17051: return "The code has expired. Please request a new code";
         default: return std::nullopt;
     }
 }

@@ -120,6 +120,26 @@ TEST_F(PhoneAuthAgainstSandbox, WrongCodesAreRefusedAndTheFifthLocksTheNumber) {
     EXPECT_FALSE(svc::Crashlytics::crashlytics().recordedErrors().empty()) << "provider errors are reported";
 }
 
+// A code sent more than ten minutes ago (by the sandbox's clock) is
+// refused with its own text, not as a wrong code; a used code does not sign
+// in again.
+TEST_F(PhoneAuthAgainstSandbox, AnExpiredOrUsedCodeIsRefusedWithItsOwnText) {
+    ASSERT_TRUE(send(number).success);
+    const auto code = providerCode(phone);
+    sandbox->database().execute("UPDATE identity_verifications SET sent_at = sent_at - 600 WHERE phone_number = ?",
+                                {phone});
+    auto expired = verify(code);
+    EXPECT_FALSE(expired.success);
+    EXPECT_EQ(expired.text(), "The code has expired. Please request a new code");
+    EXPECT_FALSE(signedIn());
+
+    ASSERT_TRUE(send(number).success);
+    ASSERT_TRUE(verify(providerCode(phone)).success);
+    sdk::QuorvoSDK::shared()->sessionService().deleteSession();
+    EXPECT_EQ(verify(code).text(), "Invalid verificationID") << "the verification was used";
+    EXPECT_FALSE(signedIn());
+}
+
 TEST_F(PhoneAuthAgainstSandbox, AFailedSendClearsTheEarlierVerificationId) {
     ASSERT_TRUE(send(number).success);
     auto refused = send("+1 555 abc");
@@ -206,6 +226,7 @@ TEST(PhoneAuthErrors, EachProviderCodeHasItsTextAndOthersTheGenericOne) {
         {17044, "Invalid verification code"},
         {17045, "Invalid verificationID"},
         {17046, "Invalid verificationID"},
+        {17051, "The code has expired. Please request a new code"},
     };
     for (const auto& c : cases) {
         auto error = std::make_shared<platform::Error>("FIRAuthErrorDomain", c.code);

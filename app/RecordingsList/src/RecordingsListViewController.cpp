@@ -263,6 +263,7 @@ void RecordingsListViewController::setupLayout() {
 
     tableView = add(std::make_shared<pui::TableView>());
     tableView->setAccessibilityIdentifier("RecordingsTableView");
+    tableView->alwaysBounceVertical = true;  // an empty table can be pulled
     tableView->setBackgroundColor(pui::Color::clear());
     tableView->setTableFooterView(std::make_shared<pui::View>());
     tableView->separatorInset = {0, 20, 0, 20};
@@ -350,6 +351,9 @@ void RecordingsListViewController::setupLayout() {
     emptyStateView = add(std::make_shared<pui::View>());
     emptyStateView->setHidden(true);
     emptyStateView->setAccessibilityIdentifier("RecordingsEmptyState");
+    // It lies over the table and only shows texts: touches pass through to
+    // the table, so pulling to refresh works on an empty library too.
+    emptyStateView->setUserInteractionEnabled(false);
     topSeparatorView->setBackgroundColor(pui::Color::clear());
     anchor(*emptyStateView, {.top = segmentedControl->bottomAnchor(),
                              .paddingTop = 20,

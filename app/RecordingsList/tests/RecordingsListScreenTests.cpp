@@ -15,6 +15,7 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/system/TrackingManager.hpp"
+#include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/NavigationController.hpp"
@@ -389,6 +390,17 @@ TEST_F(ListScreenTest, APullBeyondSeventyPointsRefreshesOncePerDrag) {
     screen->isSearchActive = true;
     pull({-100});
     EXPECT_EQ(started.values.size(), 1u) << "not while searching";
+}
+
+// A new user's library is empty: the empty state lies over the table, and a
+// pull on it still refreshes, so a first call shows without a relaunch.
+TEST_F(ListScreenTest, PullingTheEmptyLibraryRefreshesIt) {
+    open({});
+    ASSERT_FALSE(screen->emptyStateView->isHidden());
+    StreamLog<Unit> started(screen->viewModel->onStartedActivity);
+    ui.swipe(byId("RecordingsTableView"), ui::SwipeDirection::down);  // on the empty state
+    ui.settle();
+    EXPECT_EQ(started.values.size(), 1u) << "the pull reached the table";
 }
 
 TEST_F(ListScreenTest, TheWhatsNewStripShowsOncePerNewVersionButNeverTheFirstOneMet) {

@@ -3,6 +3,9 @@
 // account removal, the promotions switch and the beep tones.
 #include "SettingsTestSupport.hpp"
 
+#include <array>
+#include <cmath>
+
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoSDK/AccountInfoObject.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
@@ -10,11 +13,15 @@
 #include "QuorvoSDK/SettingsService.hpp"
 #include "QuorvoSDK/SupportService.hpp"
 #include "QuorvoSettings/SettingsBeepTonesTableViewController.hpp"
+#include "QuorvoLogin/RemoveAccountViewController.hpp"
 #include "QuorvoSettings/SettingsEmailViewController.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/services/Leanplum.hpp"
+#include "platform/uikit/ActivityIndicatorView.hpp"
+#include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Switch.hpp"
@@ -250,6 +257,133 @@ TEST_F(AccountScreens, RemovalDeletesTheSessionOnlyAfterTheAlert) {
     ui.alertAction("OK");
     ui.settle();
     EXPECT_EQ(root->currentSession(), nullptr);
+}
+
+// The removal screen as the account row presents it: black, the texts of
+// the app's tables, the picture, the red remove button and the keep button
+// above the safe area's bottom, laid out as designed on the window.
+TEST_F(AccountScreens, TheRemovalScreenShowsItsTextsPictureAndButtonsInTheirPlaces) {
+    useRemoteConfiguration({{"show_account_deletion", PropertyList(true)}});
+    openAccount();
+    ui.tap(byId("SettingsAccountDeleteTableViewCell"));
+    ui.settle();
+    // The front-most presentation: the removal flow's navigation controller.
+    auto front = base->presentedViewController();
+    while (front && front->presentedViewController()) front = front->presentedViewController();
+    auto* flowNavigation = dynamic_cast<ui::NavigationController*>(front.get());
+    ASSERT_NE(flowNavigation, nullptr) << ui.screen();
+    auto* screen = dynamic_cast<login::RemoveAccountViewController*>(flowNavigation->topViewController());
+    ASSERT_NE(screen, nullptr) << ui.screen();
+    EXPECT_TRUE(screen->navigationController()->isNavigationBarHidden());
+    EXPECT_EQ(screen->view()->backgroundColor(), ui::Color::black());
+
+    // Frames in the screen's view, whose safe area the layout follows.
+    auto& root = *screen->view();
+    const auto onWindow = [&](const char* id) {
+        auto& view = ui.element(byId(id));
+        return view.convert(view.bounds(), &root);
+    };
+    const auto size = root.bounds().size;
+    const auto safe = root.safeAreaInsets();
+    // x, y, width, height (NaN: not checked), to the hundredth of a point.
+    const auto expectFrame = [](const ui::Rect& frame, std::array<double, 4> wanted, const char* what) {
+        const std::array<double, 4> got{frame.origin.x, frame.origin.y, frame.size.width, frame.size.height};
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!std::isnan(wanted[i])) {
+                EXPECT_NEAR(got[i], wanted[i], 0.01) << what << " [" << i << "]";
+            }
+        }
+    };
+    const double any = std::nan("");
+    const auto title = onWindow("RemoveAccountTitleLabel");
+    expectFrame(title, {60, safe.top + 90, size.width - 120, any}, "title");
+    const auto icon = onWindow("RemoveAccountIcon");
+    expectFrame(icon, {(size.width - 80) / 2, title.maxY() + 53, 80, 80}, "picture");
+    const auto confirmation = onWindow("RemoveAccountConfirmationLabel");
+    expectFrame(confirmation, {30, icon.maxY() + 42, size.width - 60, any}, "confirmation");
+    const auto description = onWindow("RemoveAccountDescriptionLabel");
+    expectFrame(description, {30, confirmation.maxY() + 32, size.width - 60, any}, "description");
+    const auto keep = onWindow("RemoveAccountKeepButton");
+    expectFrame(keep, {24, size.height - safe.bottom - 43 - 50, size.width - 48, 50}, "keep");
+    const auto remove = onWindow("RemoveAccountDeleteButton");
+    expectFrame(remove, {24, keep.origin.y - 15 - 50, size.width - 48, 50}, "remove");
+    auto& indicator = screen->activityIndicator();
+    const auto spinner = indicator.convert(indicator.bounds(), &root);
+    EXPECT_NEAR(spinner.midX(), size.width / 2, 0.01);
+    EXPECT_NEAR(spinner.midY(), size.height / 2, 0.01);
+    EXPECT_LT(description.maxY(), remove.origin.y) << "the texts end above the buttons";
+
+    const auto red = quorvo::ui::colorFromHex("D32E20");
+    auto& titleLabel = dynamic_cast<ui::Label&>(ui.element(byId("RemoveAccountTitleLabel")));
+    EXPECT_EQ(titleLabel.text(), "Remove my account");
+    EXPECT_EQ(titleLabel.font(), ui::Font::systemFont(27, ui::FontWeight::medium));
+    EXPECT_EQ(titleLabel.textColor(), ui::Color::white());
+    EXPECT_EQ(titleLabel.textAlignment, ui::TextAlignment::center);
+    auto& image = dynamic_cast<ui::ImageView&>(ui.element(byId("RemoveAccountIcon")));
+    ASSERT_TRUE(image.image());
+    EXPECT_EQ(image.image()->name(), "removeAccount");
+    EXPECT_EQ(image.contentMode, ui::ContentMode::scaleAspectFit);
+    // Only the first "remove" of the confirmation is red; the rest is white
+    // in the 17-point regular font.
+    auto& confirmationLabel = dynamic_cast<ui::Label&>(ui.element(byId("RemoveAccountConfirmationLabel")));
+    const auto text = *confirmationLabel.attributedText();
+    EXPECT_EQ(text.string(), "Are you sure you want to remove your account?");
+    const auto word = text.range("remove");
+    ASSERT_TRUE(word.found());
+    ui::TextRange run;
+    EXPECT_EQ(text.attributes(word.location, &run).foregroundColor, red);
+    EXPECT_EQ(run, word);
+    EXPECT_EQ(text.attributes(0).foregroundColor, ui::Color::white());
+    EXPECT_EQ(text.attributes(word.end()).foregroundColor, ui::Color::white());
+    EXPECT_EQ(text.attributes(0).font, ui::Font::systemFont(17));
+    EXPECT_EQ(ui.text(byId("RemoveAccountDescriptionLabel")),
+              "Your recordings, transcripts, lists and calendar link are deleted for good. This cannot be undone.");
+    auto& removeButton = dynamic_cast<ui::Button&>(ui.element(byId("RemoveAccountDeleteButton")));
+    EXPECT_EQ(removeButton.title(ui::ControlStates::normal), "Remove account");
+    EXPECT_EQ(removeButton.backgroundColor(), red);
+    EXPECT_EQ(removeButton.layer().cornerRadius(), 10);
+    EXPECT_EQ(removeButton.titleLabel().font(), ui::Font::systemFont(17, ui::FontWeight::semibold));
+    auto& keepButton = dynamic_cast<ui::Button&>(ui.element(byId("RemoveAccountKeepButton")));
+    EXPECT_EQ(keepButton.title(ui::ControlStates::normal), "Keep the account");
+    EXPECT_EQ(keepButton.titleLabel().font(), ui::Font::systemFont(16, ui::FontWeight::semibold));
+    EXPECT_EQ(keepButton.currentTitleColor(), ui::Color::white());
+    EXPECT_FALSE(ui.exists(byId("RemoveAccountSpinner"))) << "hidden while stopped";
+}
+
+// A removal whose reply never comes: the request's time-out stops the
+// spinner and says so; the account and the session stay, and the user can
+// try again.
+TEST_F(AccountScreens, ARemovalWithoutAReplyTimesOutAndCanBeTriedAgain) {
+    useRemoteConfiguration({{"show_account_deletion", PropertyList(true)}});
+    auto transport = std::make_shared<platform::net::InProcessTransport>();
+    int deletions = 0;
+    transport->route("DELETE", "/v3/account", [&](const platform::URLRequest&) {
+        ++deletions;
+        return platform::net::StubResponse{200, {}, "{}", std::chrono::hours(24)};
+    });
+    transport->route("GET", "/v3/account", platform::net::StubResponse{500, {}, "{}"});
+    openAccount();
+    platform::net::setTransport(transport);
+    ui.tap(byId("SettingsAccountDeleteTableViewCell"));
+    ui.settle();
+    ui.tap(byId("RemoveAccountDeleteButton"));
+    ui.runUntilIdle();
+    auto& spinner = dynamic_cast<ui::ActivityIndicatorView&>(ui.element(byId("RemoveAccountSpinner")));
+    EXPECT_TRUE(spinner.isAnimating());
+    ui.advance(29s);
+    EXPECT_TRUE(spinner.isAnimating()) << "still waiting";
+    EXPECT_EQ(banner(), "");
+    ui.advance(1s);
+    ui.runUntilIdle();
+    EXPECT_FALSE(spinner.isAnimating());
+    EXPECT_EQ(banner(), "Request timed out");
+    EXPECT_EQ(ui.visibleAlert(), nullptr);
+    EXPECT_NE(root->currentSession(), nullptr);
+    clearBanner();
+    ui.tap(byId("RemoveAccountDeleteButton"));
+    ui.runUntilIdle();
+    EXPECT_EQ(deletions, 2) << "a second tap sends again";
+    EXPECT_TRUE(spinner.isAnimating());
 }
 
 TEST_F(AccountScreens, ThePromotionsSwitchStoresABooleanAndSendsTheAttributes) {

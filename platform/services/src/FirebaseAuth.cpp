@@ -56,6 +56,8 @@ std::string describeCode(AuthErrorCode code) {
             return "The phone auth credential was created with an empty verification ID.";
         case AuthErrorCode::invalidVerificationID:
             return "The verification ID used to create the phone auth credential is invalid.";
+        case AuthErrorCode::sessionExpired:
+            return "The SMS code has expired. Please re-send the verification code to try again.";
         case AuthErrorCode::internalError: break;
     }
     return "An internal error has occurred, print and inspect the error details for more information.";
@@ -74,6 +76,7 @@ AuthErrorCode codeForMessage(std::string_view message) {
         {"INVALID_CODE", AuthErrorCode::invalidVerificationCode},
         {"MISSING_SESSION_INFO", AuthErrorCode::missingVerificationID},
         {"INVALID_SESSION_INFO", AuthErrorCode::invalidVerificationID},
+        {"SESSION_EXPIRED", AuthErrorCode::sessionExpired},
     };
     for (const auto& [text, code] : table) {
         if (name == text) return code;

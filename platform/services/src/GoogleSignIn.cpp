@@ -27,7 +27,7 @@ namespace {
 namespace sec = platform::security;
 
 constexpr const char* kSignInSDK = "GoogleSignIn";
-constexpr std::string_view kKeychainAccount = "GIDSignIn.previousSignIn";
+constexpr std::string_view kKeychainAccount = GIDSignIn::keychainItem;
 
 std::mutex& signInEndpointMutex() {
     static std::mutex mutex;

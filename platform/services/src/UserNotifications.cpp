@@ -1,12 +1,52 @@
 #include "platform/services/UserNotifications.hpp"
 
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
 #include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/core/Console.hpp"
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/ResetHooks.hpp"
+#include "platform/core/WorldPaths.hpp"
+#include "platform/foundation/AtomicFile.hpp"
 #include "platform/foundation/Bundle.hpp"
 
 namespace platform::services {
 namespace {
+
+constexpr std::array<std::pair<AuthorizationStatus, std::string_view>, 5> statusNames{{
+    {AuthorizationStatus::notDetermined, "notDetermined"},
+    {AuthorizationStatus::denied, "denied"},
+    {AuthorizationStatus::authorized, "authorized"},
+    {AuthorizationStatus::provisional, "provisional"},
+    {AuthorizationStatus::ephemeral, "ephemeral"},
+}};
+
+std::filesystem::path notificationAuthorizationFile() {
+    const auto root = worldPaths().containerRoot;
+    if (root.empty()) return {};
+    return root / "Library" / "UserNotifications" / "authorization.json";
+}
+
+// A missing file, or one that does not read as the stored status, is not
+// determined: the user is asked again rather than assumed to have agreed.
+AuthorizationStatus readNotificationAuthorization(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) return AuthorizationStatus::notDetermined;
+    const auto root = nlohmann::json::parse(in, nullptr, false);
+    const auto it = root.is_object() ? root.find("authorization") : root.end();
+    if (root.is_object() && it != root.end() && it->is_string()) {
+        for (const auto& [status, name] : statusNames) {
+            if (*it == name) return status;
+        }
+    }
+    console::log(console::Level::error, "the notification authorisation file is unreadable; not determined",
+                 "UserNotifications");
+    return AuthorizationStatus::notDetermined;
+}
 
 // The system's notification alert, titled with the application's name.
 PermissionPrompt notificationsPrompt() {
@@ -30,6 +70,30 @@ UserNotificationCenter& UserNotificationCenter::current() {
     return *made;
 }
 
+void UserNotificationCenter::loadStatusLocked() const {
+    const auto file = notificationAuthorizationFile().string();
+    if (file == statusFile_) return;
+    statusFile_ = file;
+    status_ = file.empty() ? AuthorizationStatus::notDetermined : readNotificationAuthorization(file);
+}
+
+void UserNotificationCenter::storeStatusLocked(AuthorizationStatus status) {
+    loadStatusLocked();
+    status_ = status;
+    if (statusFile_.empty()) return;
+    std::string_view name;
+    for (const auto& [known, text] : statusNames) {
+        if (known == status) name = text;
+    }
+    const std::filesystem::path file(statusFile_);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (auto error = writeFileAtomically(file, nlohmann::json{{"authorization", name}}.dump()); error) {
+        console::log(console::Level::error, "cannot keep the notification authorisation: " + error.message(),
+                     "UserNotifications");
+    }
+}
+
 void UserNotificationCenter::getNotificationSettings(std::function<void(NotificationSettings)> completion) {
     const NotificationSettings settings{authorizationStatus()};
     DispatchQueue::global().async([completion = std::move(completion), settings] { completion(settings); });
@@ -42,6 +106,7 @@ void UserNotificationCenter::requestAuthorization(unsigned options,
     {
         std::lock_guard guard(lock_);
         requests_.push_back(options);
+        loadStatusLocked();
         if (status_ == AuthorizationStatus::notDetermined) {
             ++prompts_;
             prompting = true;
@@ -54,8 +119,8 @@ void UserNotificationCenter::requestAuthorization(unsigned options,
         PermissionPrompts::ask(notificationsPrompt(), [this, completion](PermissionAnswer answer) {
             {
                 std::lock_guard guard(lock_);
-                status_ = answer == PermissionAnswer::allow ? AuthorizationStatus::authorized
-                                                            : AuthorizationStatus::denied;
+                storeStatusLocked(answer == PermissionAnswer::allow ? AuthorizationStatus::authorized
+                                                                    : AuthorizationStatus::denied);
             }
             DispatchQueue::global().async([completion, answer] { completion(answer == PermissionAnswer::allow, std::nullopt); });
         })) {
@@ -69,7 +134,7 @@ void UserNotificationCenter::requestAuthorization(unsigned options,
             if (answerError_) {
                 error = answerError_;
             } else {
-                status_ = answerGranted_ ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
+                storeStatusLocked(answerGranted_ ? AuthorizationStatus::authorized : AuthorizationStatus::denied);
             }
         }
         granted = !error && (status_ == AuthorizationStatus::authorized || status_ == AuthorizationStatus::ephemeral ||
@@ -80,11 +145,12 @@ void UserNotificationCenter::requestAuthorization(unsigned options,
 
 void UserNotificationCenter::setAuthorizationStatus(AuthorizationStatus status) {
     std::lock_guard guard(lock_);
-    status_ = status;
+    storeStatusLocked(status);
 }
 
 AuthorizationStatus UserNotificationCenter::authorizationStatus() const {
     std::lock_guard guard(lock_);
+    loadStatusLocked();
     return status_;
 }
 
@@ -132,7 +198,13 @@ void UserNotificationCenter::tap(const UserNotification& notification, std::opti
 
 void UserNotificationCenter::reset() {
     std::lock_guard guard(lock_);
+    // A reset is a device erased: the stored answer goes too.
+    if (const auto file = notificationAuthorizationFile(); !file.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+    }
     status_ = AuthorizationStatus::notDetermined;
+    statusFile_.clear();
     answerGranted_ = true;
     answerError_.reset();
     answerScripted_ = false;

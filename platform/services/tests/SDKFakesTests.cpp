@@ -4,6 +4,7 @@
 
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/ResetHooks.hpp"
+#include "platform/core/WorldPaths.hpp"
 #include "platform/services/FacebookSettings.hpp"
 #include "platform/services/FirebaseApp.hpp"
 #include "platform/services/Lokalise.hpp"
@@ -154,6 +155,42 @@ TEST(SDKFakes, AnInteractiveNotificationPromptWaitsForTheUsersAnswer) {
     world.runUntilIdle();
     EXPECT_EQ(granted, (std::vector<bool>{false, false}));
     EXPECT_TRUE(PermissionPrompts::waiting().empty());
+}
+
+// The answer is the installation's: kept in the app container, read back
+// when that container is used again (a later launch), while another
+// container starts not determined; a damaged file asks again, and a reset
+// (an erased device) forgets it.
+TEST(SDKFakes, TheNotificationAuthorisationIsKeptPerContainer) {
+    test::World world;
+    auto& center = UserNotificationCenter::current();
+    center.scriptAuthorizationAnswer(true);
+    center.requestAuthorization(NotificationOptions::alert, [](bool, std::optional<Error>) {});
+    world.runUntilIdle();
+    ASSERT_EQ(center.authorizationStatus(), AuthorizationStatus::authorized);
+    ASSERT_EQ(center.promptsShown(), 1);
+
+    const auto first = worldPaths();
+    auto other = first;
+    other.containerRoot = first.containerRoot.parent_path() / "another-container";
+    setWorldPaths(other);
+    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::notDetermined);
+    center.setAuthorizationStatus(AuthorizationStatus::denied);
+    setWorldPaths(first);
+    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::authorized) << "read back from the container";
+    center.requestAuthorization(NotificationOptions::alert, [](bool, std::optional<Error>) {});
+    world.runUntilIdle();
+    EXPECT_EQ(center.promptsShown(), 1) << "no prompt once decided";
+    setWorldPaths(other);
+    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::denied);
+
+    std::ofstream(first.containerRoot / "Library" / "UserNotifications" / "authorization.json", std::ios::trunc)
+        << "{\"authorization\": 3";
+    setWorldPaths(first);
+    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::notDetermined);
+    center.setAuthorizationStatus(AuthorizationStatus::authorized);
+    center.reset();
+    EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::notDetermined);
 }
 
 TEST(SDKFakes, TheSocialSDKKeepsTheAdvertiserTrackingFlagTheAppSets) {

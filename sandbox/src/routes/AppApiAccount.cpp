@@ -8,9 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <filesystem>
 #include <regex>
+#include <vector>
 
 #include "routes/AppApi.hpp"
+#include "routes/RecordingAudio.hpp"
 #include "routes/SmsCodes.hpp"
 #include "sandbox/Router.hpp"
 
@@ -54,15 +57,66 @@ Response account(const Request& request, Sandbox& sandbox) {
     });
 }
 
+// Everything the service keeps of a user goes with the account: its calls
+// with their recordings, lists and transcripts, the audio the phone line
+// recorded for it, its dial-ins and line calls, its calendar link with the
+// meetings, its e-mail, settings, push token, feedback, legal acceptance and
+// sessions, and what is kept under its phone number (codes, sign-in tokens,
+// consent, failed code attempts). The service's own data (the access
+// numbers, the lockdown list, the generated clips) stays.
 Response deleteAccount(const Request& request, Sandbox& sandbox) {
     return withCaller(request, sandbox, [&](const Caller& caller) {
         auto& db = sandbox.database();
+        const auto phone = phoneOf(sandbox, caller.userId);
+        std::vector<std::string> recordedClips;
         db.transaction([&] {
-            db.execute("DELETE FROM app_account_emails WHERE user_id = ?", {caller.userId});
-            db.execute("DELETE FROM app_push_tokens WHERE user_id = ?", {caller.userId});
-            db.execute("DELETE FROM app_sessions WHERE user_id = ?", {caller.userId});
-            db.execute("DELETE FROM app_users WHERE id = ?", {caller.userId});
+            for (const auto& row : db.query("SELECT r.clip FROM app_call_recordings r JOIN app_calls c ON c.id = r.call_id"
+                                            " WHERE c.user_id = ? AND r.clip LIKE 'line-%'",
+                                            {caller.userId})) {
+                recordedClips.push_back(Database::text(row[0]));
+            }
+            const std::vector<Database::Value> user{caller.userId};
+            for (const char* statement : {
+                     "DELETE FROM app_transcriptions WHERE call_id IN (SELECT id FROM app_calls WHERE user_id = ?)",
+                     "DELETE FROM app_call_categories WHERE call_id IN (SELECT id FROM app_calls WHERE user_id = ?)",
+                     "DELETE FROM app_call_recordings WHERE call_id IN (SELECT id FROM app_calls WHERE user_id = ?)",
+                     "DELETE FROM app_calls WHERE user_id = ?",
+                     "DELETE FROM app_categories WHERE user_id = ?",
+                     "DELETE FROM app_dial_ins WHERE user_id = ?",
+                     "DELETE FROM phone_line_calls WHERE user_id = ?",
+                     "DELETE FROM app_calendar_events WHERE user_id = ?",
+                     "DELETE FROM app_calendar_links WHERE user_id = ?",
+                     "DELETE FROM app_calendar_seeded WHERE user_id = ?",
+                     "DELETE FROM app_account_emails WHERE user_id = ?",
+                     "DELETE FROM app_account_settings WHERE user_id = ?",
+                     "DELETE FROM app_push_tokens WHERE user_id = ?",
+                     "DELETE FROM app_feedback WHERE user_id = ?",
+                     "DELETE FROM app_legal_acceptances WHERE user_id = ?",
+                     "DELETE FROM app_sessions WHERE user_id = ?",
+                     "DELETE FROM app_users WHERE id = ?",
+                 }) {
+                db.execute(statement, user);
+            }
+            const std::vector<Database::Value> number{phone};
+            for (const char* statement : {
+                     "DELETE FROM app_activation_codes WHERE phone_number = ?",
+                     "DELETE FROM identity_verifications WHERE phone_number = ?",
+                     "DELETE FROM app_identity_tokens WHERE phone_number = ?",
+                     "DELETE FROM sms_code_failures WHERE phone_number = ?",
+                     "DELETE FROM app_consents WHERE phone_number = ?",
+                 }) {
+                db.execute(statement, number);
+            }
         });
+        // The line's recordings are files of their own; the clips the seeded
+        // calls share stay.
+        for (const auto& clip : recordedClips) {
+            if (clip.find('/') != std::string::npos || clip.starts_with('.')) continue;
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(audioDirectory(sandbox), error)) {
+                if (entry.path().stem() == clip) std::filesystem::remove(entry.path(), error);
+            }
+        }
         return Response::json(200, "{}");
     });
 }

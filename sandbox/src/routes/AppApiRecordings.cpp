@@ -314,6 +314,7 @@ Response deleteCall(const Request& request, Sandbox& sandbox) {
         if (!owns(sandbox, caller, id)) return errorReply(404, notFoundCode, "Call not found");
         auto& db = sandbox.database();
         db.transaction([&] {
+            db.execute("DELETE FROM app_transcriptions WHERE call_id = ?", {id});
             db.execute("DELETE FROM app_call_categories WHERE call_id = ?", {id});
             db.execute("DELETE FROM app_call_recordings WHERE call_id = ?", {id});
             db.execute("DELETE FROM app_calls WHERE id = ?", {id});

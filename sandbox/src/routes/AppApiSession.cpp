@@ -1,7 +1,8 @@
 // Sessions of the app API: activation codes by voice call or SMS (the demo
 // phone is "sent" the demo code kept in app_demo_codes, any other phone a
 // random code of its own, kept in app_activation_codes and printed; see
-// SmsCodes.hpp), their verification (wrong codes counted per number),
+// SmsCodes.hpp), their verification (wrong codes counted per number; a code
+// older than ten minutes of the sandbox's clock answered 410 and forgotten),
 // the login with a code and the identity-token login. Replies follow the real
 // service: a login answers the bare token text, the other two {"token"}.
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@ namespace quorvo::sandbox::appapi {
 namespace {
 
 constexpr const char* demoIdentityToken = "sandbox-demo-id-token";
+constexpr std::string_view expiredCodeMessage = "The code has expired, ask for a new one";
 
 void migrateAppApiSession(Sandbox& sandbox) {
     auto& db = sandbox.database();
@@ -57,8 +59,9 @@ Response requestCode(const Request& request, Sandbox& sandbox) {
     auto last = db.queryOne("SELECT COALESCE(MAX(issued), 0) FROM app_activation_codes");
     const std::int64_t issued = (last ? Database::integer((*last)[0]) : 0) + 1;
     db.execute(
-        "INSERT OR REPLACE INTO app_activation_codes (phone_number, code, channel, issued) VALUES (?, ?, ?, ?)",
-        {phone, code, channel, issued});
+        "INSERT OR REPLACE INTO app_activation_codes (phone_number, code, channel, issued, sent_at)"
+        " VALUES (?, ?, ?, ?, ?)",
+        {phone, code, channel, issued, smscodes::nowSeconds(sandbox)});
     smscodes::announce(channel == "sms" ? "the app API (SMS)" : "the app API (call)", phone, code);
     return Response::text(200, "");
 }
@@ -70,13 +73,18 @@ Response verifyCode(const Request& request, Sandbox& sandbox) {
     auto code = body ? textFieldAppApiSession(*body, "code") : std::nullopt;
     if (!code) return errorReply(400, 400, "Missing code");
     auto& db = sandbox.database();
-    if (smscodes::isLockedOut(db, phone)) {
-        smscodes::countFailure(db, phone);
+    const auto now = smscodes::nowSeconds(sandbox);
+    if (smscodes::isLockedOut(db, phone, now)) {
+        smscodes::countFailure(db, phone, now);
         return errorReply(429, 429, "Too many attempts, try again later");
     }
-    auto row = db.queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {phone});
+    auto row = db.queryOne("SELECT code, sent_at FROM app_activation_codes WHERE phone_number = ?", {phone});
+    if (row && smscodes::isExpired(Database::integer((*row)[1]), now)) {
+        db.execute("DELETE FROM app_activation_codes WHERE phone_number = ?", {phone});
+        return errorReply(410, 410, std::string(expiredCodeMessage));
+    }
     if (!row || Database::text((*row)[0]) != *code) {
-        smscodes::countFailure(db, phone);
+        smscodes::countFailure(db, phone, now);
         return errorReply(401, 401, "Invalid activation code");
     }
     db.execute("DELETE FROM app_activation_codes WHERE phone_number = ?", {phone});
@@ -91,10 +99,14 @@ Response login(const Request& request, Sandbox& sandbox) {
     auto code = body ? textFieldAppApiSession(*body, "code") : std::nullopt;
     if (!code) return errorReply(400, 400, "Missing code");
     auto& db = sandbox.database();
-    auto rows = db.query("SELECT phone_number FROM app_activation_codes WHERE code = ?", {*code});
+    auto rows = db.query("SELECT phone_number, sent_at FROM app_activation_codes WHERE code = ?", {*code});
     if (rows.size() != 1) return errorReply(401, 401, "Invalid code");
     const auto phone = Database::text(rows.front()[0]);
     if (*code == smscodes::demoCode(db) && phone != demoPhoneNumber) return errorReply(401, 401, "Invalid code");
+    if (smscodes::isExpired(Database::integer(rows.front()[1]), smscodes::nowSeconds(sandbox))) {
+        db.execute("DELETE FROM app_activation_codes WHERE phone_number = ?", {phone});
+        return errorReply(410, 410, std::string(expiredCodeMessage));
+    }
     db.execute("DELETE FROM app_activation_codes WHERE phone_number = ?", {phone});
     return Response::text(200, sessionFor(sandbox, phone));
 }

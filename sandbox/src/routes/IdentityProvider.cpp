@@ -9,9 +9,11 @@
 //    {"sessionInfo", "code"} signs in the phone the code was sent to, once,
 //    and answers {"idToken", "refreshToken", "localId", "phoneNumber"}; the
 //    identity token is what "/v3/login/firebase" exchanges for a session.
+//    A code is good for ten minutes of the sandbox's clock; later it is
+//    answered SESSION_EXPIRED and forgotten (a new one must be sent).
 // Errors are {"error": {"code": 400, "message": NAME}} with the provider's
 // names: MISSING_PHONE_NUMBER, INVALID_PHONE_NUMBER, MISSING_SESSION_INFO,
-// INVALID_SESSION_INFO, MISSING_CODE, INVALID_CODE and
+// INVALID_SESSION_INFO, MISSING_CODE, INVALID_CODE, SESSION_EXPIRED and
 // TOO_MANY_ATTEMPTS_TRY_LATER (wrong codes per phone are limited).
 #include <nlohmann/json.hpp>
 
@@ -46,11 +48,13 @@ Response sendVerificationCode(const Request& request, Sandbox& sandbox) {
     if (!smscodes::isPhoneNumber(compact)) return providerError("INVALID_PHONE_NUMBER");
     phone = compact;
     auto& db = sandbox.database();
-    if (smscodes::isLockedOut(db, *phone)) return providerError("TOO_MANY_ATTEMPTS_TRY_LATER");
+    const auto now = smscodes::nowSeconds(sandbox);
+    if (smscodes::isLockedOut(db, *phone, now)) return providerError("TOO_MANY_ATTEMPTS_TRY_LATER");
     const auto code = smscodes::codeFor(db, *phone);
     const auto sessionInfo = appapi::randomHex(24);
-    db.execute("INSERT OR REPLACE INTO identity_verifications (session_info, phone_number, code) VALUES (?, ?, ?)",
-               {sessionInfo, *phone, code});
+    db.execute(
+        "INSERT OR REPLACE INTO identity_verifications (session_info, phone_number, code, sent_at) VALUES (?, ?, ?, ?)",
+        {sessionInfo, *phone, code, now});
     smscodes::announce("the identity provider", *phone, code);
     return Response::json(200, nlohmann::json{{"sessionInfo", sessionInfo}}.dump());
 }
@@ -62,16 +66,21 @@ Response signInWithPhoneNumber(const Request& request, Sandbox& sandbox) {
     auto code = textFieldIdentityProvider(*body, "code");
     if (!code) return providerError("MISSING_CODE");
     auto& db = sandbox.database();
-    auto row = db.queryOne("SELECT phone_number, code FROM identity_verifications WHERE session_info = ?",
+    auto row = db.queryOne("SELECT phone_number, code, sent_at FROM identity_verifications WHERE session_info = ?",
                            {*sessionInfo});
     if (!row) return providerError("INVALID_SESSION_INFO");
     const auto phone = Database::text((*row)[0]);
-    if (smscodes::isLockedOut(db, phone)) {
-        smscodes::countFailure(db, phone);
+    const auto now = smscodes::nowSeconds(sandbox);
+    if (smscodes::isLockedOut(db, phone, now)) {
+        smscodes::countFailure(db, phone, now);
         return providerError("TOO_MANY_ATTEMPTS_TRY_LATER");
     }
+    if (smscodes::isExpired(Database::integer((*row)[2]), now)) {
+        db.execute("DELETE FROM identity_verifications WHERE session_info = ?", {*sessionInfo});
+        return providerError("SESSION_EXPIRED");
+    }
     if (Database::text((*row)[1]) != *code) {
-        smscodes::countFailure(db, phone);
+        smscodes::countFailure(db, phone, now);
         return providerError("INVALID_CODE");
     }
     db.execute("DELETE FROM identity_verifications WHERE session_info = ?", {*sessionInfo});

@@ -13,9 +13,13 @@ namespace {
 
 constexpr const char* defaultDemoCode = "123456";
 
-std::int64_t now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+/// Data folders made before codes expired lack the send time; their
+/// outstanding codes count as sent long ago.
+void addSentAt(Database& db, const char* table) {
+    for (const auto& column : db.query("SELECT name FROM pragma_table_info(?)", {std::string(table)})) {
+        if (Database::text(column[0]) == "sent_at") return;
+    }
+    db.execute(std::string("ALTER TABLE ") + table + " ADD COLUMN sent_at INTEGER NOT NULL DEFAULT 0");
 }
 
 bool isOutstanding(Database& db, const std::string& code) {
@@ -31,10 +35,13 @@ void migrate(Database& db) {
     db.execute(
         "CREATE TABLE IF NOT EXISTS app_activation_codes ("
         " phone_number TEXT PRIMARY KEY, code TEXT NOT NULL, channel TEXT NOT NULL,"
-        " issued INTEGER NOT NULL)");
+        " issued INTEGER NOT NULL, sent_at INTEGER NOT NULL DEFAULT 0)");
     db.execute(
         "CREATE TABLE IF NOT EXISTS identity_verifications ("
-        " session_info TEXT PRIMARY KEY, phone_number TEXT NOT NULL UNIQUE, code TEXT NOT NULL)");
+        " session_info TEXT PRIMARY KEY, phone_number TEXT NOT NULL UNIQUE, code TEXT NOT NULL,"
+        " sent_at INTEGER NOT NULL DEFAULT 0)");
+    addSentAt(db, "app_activation_codes");
+    addSentAt(db, "identity_verifications");
     db.execute(
         "CREATE TABLE IF NOT EXISTS sms_code_failures ("
         " phone_number TEXT PRIMARY KEY, failures INTEGER NOT NULL, last_failure INTEGER NOT NULL)");
@@ -77,21 +84,27 @@ void announce(const std::string& sender, const std::string& phone, const std::st
                            fmt::format("sandbox: {} sent the code {} to {}", sender, code, phone), "Sandbox");
 }
 
-bool isLockedOut(Database& db, const std::string& phone) {
+std::int64_t nowSeconds(const Sandbox& sandbox) {
+    return std::chrono::duration_cast<std::chrono::seconds>(sandbox.now().time_since_epoch()).count();
+}
+
+bool isExpired(std::int64_t sentAt, std::int64_t now) { return now - sentAt >= codeLifetimeSeconds; }
+
+bool isLockedOut(Database& db, const std::string& phone, std::int64_t now) {
     auto row = db.queryOne("SELECT failures, last_failure FROM sms_code_failures WHERE phone_number = ?", {phone});
     if (!row) return false;
-    if (now() - Database::integer((*row)[1]) >= lockoutSeconds) {
+    if (now - Database::integer((*row)[1]) >= lockoutSeconds) {
         forgetFailures(db, phone);
         return false;
     }
     return Database::integer((*row)[0]) >= maxFailedAttempts;
 }
 
-void countFailure(Database& db, const std::string& phone) {
+void countFailure(Database& db, const std::string& phone, std::int64_t now) {
     db.execute(
         "INSERT INTO sms_code_failures (phone_number, failures, last_failure) VALUES (?, 1, ?)"
         " ON CONFLICT(phone_number) DO UPDATE SET failures = failures + 1, last_failure = excluded.last_failure",
-        {phone, now()});
+        {phone, now});
 }
 
 void forgetFailures(Database& db, const std::string& phone) {

@@ -1,8 +1,11 @@
 #pragma once
 // The phone-number screen's model: the country catalogue (loaded at
 // creation; empty when "Countries.json" is missing or unreadable), the
-// chosen country, and the code request. `sendCode` composes the number as
-// the dial code followed by the typed text exactly as shown, asks the phone
+// chosen country, and the code request. `sendCode` composes the number
+// (`composedNumber`: a text typed with a leading "+" or "00" is already
+// international; any other is national and follows the chosen country's
+// dial code), refuses what no phone number can be with a clear message on
+// `onError` (nothing is sent), asks the phone
 // authentication manager to send the code to it and, once sent, stores the
 // promotional-SMS opt-in ("SettingsManager.SMSOptIn"), pushes the user's
 // attributes to the engagement service and hands the number on in E.164
@@ -12,6 +15,7 @@
 //   auto model = std::make_shared<EnterPhoneNumberViewModel>();
 //   model->onContinue = [](const std::string& formatted) { showEnterCode(formatted); };
 //   model->sendCode("(201) 555-0123", false);
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +51,13 @@ public:
     /// The number in E.164 form for the default region, else international,
     /// else unchanged.
     static std::string formattedNumber(const std::string& number);
+    /// The number to send for the typed text: "+44 20 7946 0958" and "0044 20
+    /// 7946 0958" as "+44 20 7946 0958" whatever the country, "415 555 0100"
+    /// after `dialCode`. The localised error when the text holds anything but
+    /// digits, spaces, "-", ".", "(", ")" and a leading "+", has no digits,
+    /// more than 15 with its country code, or a country code no country has.
+    static std::expected<std::string, std::string> composedNumber(const std::string& typed,
+                                                                  const std::string& dialCode);
 };
 
 }  // namespace quorvo::login

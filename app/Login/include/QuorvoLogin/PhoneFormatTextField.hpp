@@ -2,7 +2,10 @@
 // The phone-number screen's text field: with the country "US" every change
 // of its text reformats the whole number (national format, else
 // international for the default region, else as typed) through the
-// as-you-type formatter; numbers of other countries stay as typed. Deleting
+// as-you-type formatter; a number typed with its country code ("+44 ...")
+// only goes through the as-you-type formatter and keeps that code, one
+// typed with "00" stays as typed; numbers of other countries stay as typed.
+// Deleting
 // when the text ends in a space removes only that space (without a change
 // notification). The owner replaces `countryCode` and the formatter together
 // when another country is chosen.

@@ -39,6 +39,7 @@ enum class AuthErrorCode : long {
     invalidVerificationCode = 17044,
     missingVerificationID = 17045,
     invalidVerificationID = 17046,
+    sessionExpired = 17051,
     internalError = 17999,
 };
 

@@ -84,6 +84,8 @@ public:
     static constexpr std::string_view sheetIdentifier = "GIDSignInSheet";
     static constexpr std::string_view webViewIdentifier = "GIDSignInWebView";
     static constexpr std::string_view cancelIdentifier = "GIDSignInCancel";
+    /// The account attribute of the keychain item that keeps the grant.
+    static constexpr std::string_view keychainItem = "GIDSignIn.previousSignIn";
 
     /// The client of the current world (a world reset makes a new one).
     static GIDSignIn& sharedInstance();

@@ -7,6 +7,12 @@
 // presented; a tap hands the delivered notification to the delegate's
 // response callback. Settings and authorisation answers arrive on a
 // background queue, registration results on the main queue.
+//
+// The authorisation is kept per installation, as the system keeps it: in
+// the app container (Library/UserNotifications/authorization.json, read on
+// first use in each container), so a later launch on the same container
+// finds the user's answer; another container starts not determined. A
+// reset forgets it, as an erased device would.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -90,8 +96,14 @@ public:
     void reset();
 
 private:
+    /// The container's stored status, read when the container changed.
+    void loadStatusLocked() const;
+    void storeStatusLocked(AuthorizationStatus status);
+
     mutable std::mutex lock_;
-    AuthorizationStatus status_ = AuthorizationStatus::notDetermined;
+    mutable AuthorizationStatus status_ = AuthorizationStatus::notDetermined;
+    /// The file the status was read from ("" before the first read).
+    mutable std::string statusFile_;
     bool answerGranted_ = true;
     std::optional<Error> answerError_;
     /// An answer was scripted: prompts take it even when interactive.
