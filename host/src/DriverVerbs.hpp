@@ -17,10 +17,29 @@ namespace quorvo::host::verbs {
 using platform::ui::test::Driver;
 using platform::ui::test::Finder;
 
+/// The one identifier on screen that begins with `prefix`, else `prefix`
+/// itself (which then matches nothing, or several).
+inline std::string identifierStartingWith(const Driver& ui, std::string_view prefix) {
+    const std::string tree = ui.screen();
+    const std::string marker = " #" + std::string(prefix);
+    std::string found;
+    for (auto at = tree.find(marker); at != std::string::npos; at = tree.find(marker, at + 1)) {
+        const auto end = tree.find_first_of(" \n", at + 2);
+        const std::string identifier = tree.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+        if (!found.empty() && found != identifier) return std::string(prefix);
+        found = identifier;
+    }
+    return found.empty() ? std::string(prefix) : found;
+}
+
 /// What a console argument names: the view with that accessibility
-/// identifier, else the view showing that text. Either way the step fails
-/// unless exactly one view matches.
+/// identifier (or, for an argument ending in "*", the one identifier that
+/// begins with the rest), else the view showing that text. Either way the
+/// step fails unless exactly one view matches.
 inline Finder named(const Driver& ui, std::string_view query) {
+    if (query.size() > 1 && query.ends_with('*')) {
+        return platform::ui::test::byId(identifierStartingWith(ui, query.substr(0, query.size() - 1)));
+    }
     return ui.findAll(platform::ui::test::byId(query)).empty() ? platform::ui::test::byText(query)
                                                                : platform::ui::test::byId(query);
 }
