@@ -29,6 +29,10 @@ public:
     std::shared_ptr<platform::ui::View> separatorView;
 
     void awakeFromNib() override;
+    /// The row is as tall as its title, date and separator (80 points),
+    /// whatever width the table gives it.
+    platform::ui::Size sizeThatFits(platform::ui::Size size) const override;
+    void layoutSubviews() override;
 
 protected:
     virtual void setupAppearance();
