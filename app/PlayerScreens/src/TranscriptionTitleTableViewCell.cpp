@@ -33,6 +33,8 @@ constexpr double titleLineHeight = 24;
 constexpr double dateTop = 40;
 constexpr double dateLineHeight = 20;
 constexpr double ruleTop = 72;
+// The search row's text, inset from the row's top and bottom.
+constexpr double searchRowInset = 8;
 }  // namespace
 
 Size TranscriptionTitleTableViewCell::sizeThatFits(Size size) const {
@@ -65,6 +67,13 @@ void TranscriptionSearchResultTableViewCell::awakeFromNib() {
     label->setText(std::string());
     label->setFont(Font::preferredFont(TextStyle::title3));
     label->setTextColor(palette().cellTitleColor);
+}
+
+void TranscriptionSearchResultTableViewCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    const Rect area = contentView().bounds();
+    label->setFrame({titleMargin, searchRowInset, std::max(0.0, area.width() - 2 * titleMargin),
+                     std::max(0.0, area.height() - 2 * searchRowInset)});
 }
 
 void TranscriptionSearchResultTableViewCell::setSelected(bool selected, bool animated) {

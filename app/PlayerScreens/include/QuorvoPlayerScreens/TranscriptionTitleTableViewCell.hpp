@@ -47,6 +47,9 @@ public:
     virtual void configure(const std::optional<std::string>& text, const std::optional<std::string>& highlight);
 
     void awakeFromNib() override;
+    /// The text fills the row inside its margins, whatever width the table
+    /// gives it.
+    void layoutSubviews() override;
     void setSelected(bool selected, bool animated) override;
 };
 
