@@ -210,6 +210,21 @@ TEST_F(SandboxTranscripts, SilenceGivesNoLinesUnreadableAudioFailsAndAnotherLang
     EXPECT_EQ(Database::text((*asked)[0]), "en-US");
 }
 
+TEST_F(SandboxTranscripts, TranscriptsKeptBeforeTheWordsWereKeptAreReadWithNone) {
+    // A data directory whose transcripts table has no words column yet.
+    test::setTranscript(*sandbox, "demo-call-02", "completed", "[]");
+    auto& db = sandbox->database();
+    db.execute("CREATE TABLE old_transcriptions AS SELECT call_id, id, status, lang, created, lines FROM app_transcriptions");
+    db.execute("DROP TABLE app_transcriptions");
+    db.execute("ALTER TABLE old_transcriptions RENAME TO app_transcriptions");
+    sandbox.reset();
+    sandbox = std::make_unique<Sandbox>(Options{dir, 0, true});
+    sandbox->start();
+    const auto reply = fetch("demo-call-02");
+    EXPECT_EQ(reply["status"], "completed");
+    EXPECT_EQ(reply["words"], json::array());
+}
+
 TEST_F(SandboxTranscripts, UpdateTakesAWellTypedLineArrayOfAMadeTranscript) {
     EXPECT_EQ(send("POST", "demo-call-03", "[]").status, 409);  // nothing made yet
     test::setTranscript(*sandbox, "demo-call-03", "completed", "[]");
