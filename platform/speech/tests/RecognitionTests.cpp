@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "platform/av/AudioFileReader.hpp"
@@ -36,19 +37,16 @@ const std::vector<RecordedUtterance>& cards() {
     return clips;
 }
 
-/// The bare decoder's score on the LibriVox clips, run once for the binary;
+/// The bare decoder's score on a LibriVox clip, run once for the binary;
 /// nothing when pocketsphinx_continuous is missing.
-const std::optional<WordAlignment>& bareScore() {
-    static const auto score = []() -> std::optional<WordAlignment> {
-        WordAlignment total;
-        for (const auto& clip : librivox()) {
-            auto heard = bareDecoderHypothesis(clip.file);
-            if (!heard) return std::nullopt;
-            total += alignWords(clip.reference, *heard);
-        }
-        return total;
-    }();
-    return score;
+std::optional<WordAlignment> bareScore(std::size_t index) {
+    static std::map<std::size_t, std::optional<WordAlignment>> scores;
+    auto [at, added] = scores.try_emplace(index);
+    if (added) {
+        const auto& clip = librivox()[index];
+        if (auto heard = bareDecoderHypothesis(clip.file)) at->second = alignWords(clip.reference, *heard);
+    }
+    return at->second;
 }
 
 int speechErrorCode(const std::function<void()>& run) {
@@ -94,8 +92,7 @@ protected:
 };
 
 TEST_F(RecognitionTest, RecordedSpeechIsHeardThroughEveryPathAtLeastAsWellAsTheBareDecoder) {
-    const auto& bare = bareScore();
-    if (!bare) GTEST_SKIP() << "pocketsphinx_continuous is not installed (scripts/setup installs it)";
+    if (!bareScore(0)) GTEST_SKIP() << "pocketsphinx_continuous is not installed (scripts/setup installs it)";
     struct Path {
         const char* name;
         std::function<std::filesystem::path(const RecordedUtterance&)> make;
@@ -105,11 +102,15 @@ TEST_F(RecognitionTest, RecordedSpeechIsHeardThroughEveryPathAtLeastAsWellAsTheB
         {"the memo's M4A", [this](const RecordedUtterance& clip) { return recordedAsMemo(clip); }},
         {"the phone line's MP3", [this](const RecordedUtterance& clip) { return storedAsPhoneCall(clip); }},
     };
+    // The three longest clips (18 s, 55 words), which keeps the test
+    // affordable under the sanitizers; the benchmark scores all five.
+    const std::vector<std::size_t> clips{0, 2, 3};
     for (const auto& path : paths) {
         SCOPED_TRACE(path.name);
-        WordAlignment total;
+        WordAlignment total, baseline;
         std::string heard;
-        for (const auto& clip : librivox()) {
+        for (const auto index : clips) {
+            const auto& clip = librivox()[index];
             const auto audio = path.make(clip);
             const double length = av::decodeAudioFile(audio).duration();
             const auto words = recognizeFile(audio, "en-US");
@@ -122,10 +123,13 @@ TEST_F(RecognitionTest, RecordedSpeechIsHeardThroughEveryPathAtLeastAsWellAsTheB
                 previous = w.timestamp + w.duration;
             }
             total += alignWords(clip.reference, joinedWords(words));
+            baseline += *bareScore(index);
             heard += joinedWords(words) + " | ";
         }
-        EXPECT_EQ(total.referenceWords, 71u);
-        EXPECT_LE(total.errors(), bare->errors()) << "heard: " << heard;
+        RecordProperty(std::string(path.name) + " errors", std::to_string(total.errors()) + " of " +
+                                                              std::to_string(total.referenceWords) + ", bare " +
+                                                              std::to_string(baseline.errors()));
+        EXPECT_LE(total.errors(), baseline.errors()) << "heard: " << heard;
         EXPECT_LT(total.rate(), 0.35) << "heard: " << heard;
     }
 }
