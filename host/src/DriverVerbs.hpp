@@ -23,6 +23,21 @@ namespace quorvo::host::verbs {
 using platform::ui::test::Driver;
 using platform::ui::test::Finder;
 
+/// The one identifier on screen that begins with `prefix`, else `prefix`
+/// itself (which then matches nothing, or several).
+inline std::string identifierStartingWith(const Driver& ui, std::string_view prefix) {
+    const std::string tree = ui.screen();
+    const std::string marker = " #" + std::string(prefix);
+    std::string found;
+    for (auto at = tree.find(marker); at != std::string::npos; at = tree.find(marker, at + 1)) {
+        const auto end = tree.find_first_of(" \n", at + 2);
+        const std::string identifier = tree.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+        if (!found.empty() && found != identifier) return std::string(prefix);
+        found = identifier;
+    }
+    return found.empty() ? std::string(prefix) : found;
+}
+
 /// How the console writes a query: quoted when it holds spaces or quotes.
 inline std::string consoleWord(std::string_view query) {
     if (!query.empty() && query.find_first_of(" \t\"'#") == std::string_view::npos) return std::string(query);
@@ -35,12 +50,16 @@ inline std::string consoleWord(std::string_view query) {
 }
 
 /// What a console argument names: the view with that accessibility
-/// identifier, else the view showing that text. Exactly one view must match:
-/// of several, `QUERY#N` picks the N-th, front to back from 1 (`"Cancel"#2`),
-/// when no view is named QUERY#N itself.
+/// identifier (or, for an argument ending in "*", the one identifier that
+/// begins with the rest), else the view showing that text. Exactly one view
+/// must match: of several, `QUERY#N` picks the N-th, front to back from 1
+/// (`"Cancel"#2`), when no view is named QUERY#N itself.
 inline Finder named(const Driver& ui, std::string_view query) {
     using platform::ui::test::byId;
     using platform::ui::test::byText;
+    if (query.size() > 1 && query.ends_with('*')) {
+        return byId(identifierStartingWith(ui, query.substr(0, query.size() - 1)));
+    }
     auto finderFor = [&ui](std::string_view q) { return ui.findAll(byId(q)).empty() ? byText(q) : byId(q); };
     Finder finder = finderFor(query);
     auto matches = ui.findAll(finder);

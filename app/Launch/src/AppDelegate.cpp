@@ -219,6 +219,10 @@ bool AppDelegate::didFinishLaunching() {
         PushNotificationsManager::shared()->actions.fetchCalendarEvents = [] {
             calendar::CalendarManager::shared()->fetchEvents();
         };
+        // A tapped "new_transcription" opens the call's transcript.
+        PushNotificationsManager::shared()->actions.openTranscription = [](const std::string& callID) {
+            transcriptions::TranscriptionsManager::shared()->handleTranscriptionNotification(callID);
+        };
     });
     step("recordingsManager", [] {
         // Made now: a stored session gets its first refresh.
@@ -228,7 +232,21 @@ bool AppDelegate::didFinishLaunching() {
     });
     // Made now, so that it follows the session and the on-device results
     // from the start rather than from the first transcript asked for.
-    step("transcriptionsManager", [] { transcriptions::TranscriptionsManager::shared(); });
+    step("transcriptionsManager", [this] {
+        auto manager = transcriptions::TranscriptionsManager::shared();
+        // A save the backend refused reaches the user; the edit stays.
+        manager->showBanner = [](const std::string& text) { ui::AlertManager::shared().showBanner(text); };
+        // A tapped transcription notification is followed only in this
+        // application, outside the onboarding; what the window presents is
+        // put away before the transcript opens.
+        manager->push.canHandle = [] { return AppDelegate::current() && !OnboardingManager::shared()->isPresented; };
+        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        manager->push.dismissPresented = [weak] {
+            auto self = weak.lock();
+            auto root = self && self->window ? self->window->rootViewController() : nullptr;
+            if (root && root->presentedViewController()) root->dismiss(false);
+        };
+    });
     step("initialDataManager", [] { InitialDataManager::shared(); });
     step("onboardingConsentReadiness", [] {
         onboarding::OnboardingConsentViewModel::setInitialDataSignal(InitialDataManager::shared()->hasInitialData);

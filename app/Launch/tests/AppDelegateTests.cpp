@@ -13,6 +13,9 @@
 #include "QuorvoSDK/AccountService.hpp"
 #include "QuorvoSDK/PushService.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
+#include "QuorvoTranscriptions/TranscriptionsManager.hpp"
+#include "QuorvoUI/AlertManager.hpp"
 #include "platform/services/Adjust.hpp"
 #include "platform/services/SDKCallLog.hpp"
 #include "platform/services/UserNotifications.hpp"
@@ -153,6 +156,25 @@ TEST_F(AppDelegateTest, ATapGoesToTheEngagementSDKAndTheManagerAndEndsOnce) {
     center.tap(notificationWith("t2", payload));
     world.advance(500ms);
     EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(AppDelegateTest, LaunchConnectsTranscriptNotificationsAndRefusedSavesToTheUser) {
+    ASSERT_TRUE(delegate->didFinishLaunching());
+    world.runUntilIdle();
+    // A tapped "new_transcription" reaches the transcriptions manager.
+    EXPECT_TRUE(PushNotificationsManager::shared()->actions.openTranscription);
+    auto transcripts = quorvo::transcriptions::TranscriptionsManager::shared();
+    ASSERT_TRUE(transcripts->push.canHandle);
+    ASSERT_TRUE(transcripts->push.dismissPresented);
+    EXPECT_TRUE(transcripts->push.canHandle());
+    OnboardingManager::shared()->isPresented = true;
+    EXPECT_FALSE(transcripts->push.canHandle()) << "not while the onboarding is on screen";
+    OnboardingManager::shared()->isPresented = false;
+    // A save the backend refused shows its message in the app's banner.
+    ASSERT_TRUE(transcripts->showBanner);
+    transcripts->showBanner("Unhandled code 409: the call has no transcript");
+    world.runUntilIdle();
+    EXPECT_EQ(quorvo::ui::AlertManager::shared().currentBannerText(), "Unhandled code 409: the call has no transcript");
 }
 
 TEST_F(AppDelegateTest, AKeychainSynchronisationPushIsOnlyRecordedAsTheLaunchSource) {

@@ -101,6 +101,14 @@ AttributedString TranscriptionTableViewCell::plainText() const {
 void TranscriptionTableViewCell::showPlainText() {
     if (!model) return;
     transcriptTextView->setAttributedText(plainText());
+    followTextColour();
+}
+
+void TranscriptionTableViewCell::followTextColour() {
+    // The text view's own colour is its text's (black, or the user's colour
+    // on the blue bubble), not the white it was set up with, so that the
+    // line is drawn where it shows.
+    transcriptTextView->textColor = model->isMine ? palette().transcriptionTextColor : Color::black();
 }
 
 void TranscriptionTableViewCell::highlight(const std::string& searchText) {
@@ -111,6 +119,7 @@ void TranscriptionTableViewCell::highlight(const std::string& searchText) {
     marked.foregroundColor = palette().transcriptionSearchTextFieldTextColor;
     for (const auto& range : searchOccurrences(text.string(), searchText)) text.addAttributes(marked, range);
     transcriptTextView->setAttributedText(std::move(text));
+    followTextColour();
 }
 
 void TranscriptionTableViewCell::applySpeakerLayout() {

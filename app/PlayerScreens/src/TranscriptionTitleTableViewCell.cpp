@@ -7,6 +7,8 @@
 #include "platform/uikit/AttributedString.hpp"
 #include "platform/uikit/Font.hpp"
 
+#include <algorithm>
+
 namespace quorvo::transcriptions {
 
 using namespace platform::ui;
@@ -20,6 +22,31 @@ void TranscriptionTitleTableViewCell::awakeFromNib() {
     const auto& call = engine->call;
     titleLabel->setText(call && call->label && !call->label->empty() ? *call->label
                                                                      : ui::localized("label.untitled_recording"));
+}
+
+namespace {
+// The title row's layout, points: margins, the two text lines and the rule.
+constexpr double titleRowHeight = 80;
+constexpr double titleMargin = 16;
+constexpr double titleTop = 12;
+constexpr double titleLineHeight = 24;
+constexpr double dateTop = 40;
+constexpr double dateLineHeight = 20;
+constexpr double ruleTop = 72;
+// The search row's text, inset from the row's top and bottom.
+constexpr double searchRowInset = 8;
+}  // namespace
+
+Size TranscriptionTitleTableViewCell::sizeThatFits(Size size) const {
+    return {size.width > 0 ? size.width : bounds().width(), titleRowHeight};
+}
+
+void TranscriptionTitleTableViewCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    const double width = std::max(0.0, contentView().bounds().width() - 2 * titleMargin);
+    titleLabel->setFrame({titleMargin, titleTop, width, titleLineHeight});
+    dateLabel->setFrame({titleMargin, dateTop, width, dateLineHeight});
+    separatorView->setFrame({titleMargin, ruleTop, width, 1});
 }
 
 void TranscriptionTitleTableViewCell::setupAppearance() {
@@ -40,6 +67,13 @@ void TranscriptionSearchResultTableViewCell::awakeFromNib() {
     label->setText(std::string());
     label->setFont(Font::preferredFont(TextStyle::title3));
     label->setTextColor(palette().cellTitleColor);
+}
+
+void TranscriptionSearchResultTableViewCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    const Rect area = contentView().bounds();
+    label->setFrame({titleMargin, searchRowInset, std::max(0.0, area.width() - 2 * titleMargin),
+                     std::max(0.0, area.height() - 2 * searchRowInset)});
 }
 
 void TranscriptionSearchResultTableViewCell::setSelected(bool selected, bool animated) {

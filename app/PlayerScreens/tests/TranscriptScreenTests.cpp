@@ -1,7 +1,7 @@
 // The transcript screen and its cells in a window: lines by the stop rules,
 // search marks, the edit, save and cancel cycle on the shared transcript
 // object, sharing as a file or a copy, and the keyboard's inset; the cells'
-// time stamps, marks and speaker layout.
+// time stamps, marks and speaker layout, and the lines drawn where they show.
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +17,10 @@
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/Pasteboard.hpp"
 #include "platform/uikit/TextView.hpp"
+#include "QuorvoUI/PaletteManager.hpp"
+#include "platform/screenshot/Screenshot.hpp"
+
+#include <algorithm>
 
 namespace quorvo::screens::test {
 namespace {
@@ -131,6 +135,35 @@ TEST_F(TranscriptScreenTest, TheTableShowsTheTitleRowThenOneBubblePerLine) {
     EXPECT_EQ(s->heightForFooter(*s->tableView, 0), 80);
     EXPECT_TRUE(ui.exists(byText("Edit")));
     EXPECT_FALSE(navigation->isNavigationBarHidden());
+}
+
+TEST_F(TranscriptScreenTest, TheLinesAreDrawnWhereTheScreenShowsThem) {
+    auto s = open(transcript("c1", threeLines()), call("c1", "Standup"));
+    // The title row holds its title, date and rule within its own bounds.
+    auto title = std::dynamic_pointer_cast<transcriptions::TranscriptionTitleTableViewCell>(s->tableView->cellForRow({0, 0}));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->frame().height(), 80);
+    const std::vector<const View*> parts{title->titleLabel.get(), title->dateLabel.get(), title->separatorView.get()};
+    for (const View* part : parts) {
+        EXPECT_LE(part->frame().maxX(), title->contentView().bounds().width());
+        EXPECT_LE(part->frame().maxY(), title->frame().height());
+    }
+    // Each line's text is drawn in its look's colour, inside its bubble: dark
+    // pixels where the other speaker's line shows on its white bubble.
+    auto& theirs = row(*s, 2);
+    EXPECT_EQ(theirs.transcriptTextView->textColor, Color::black());
+    EXPECT_EQ(row(*s, 1).transcriptTextView->textColor, ui::PaletteManager::current().transcriptionTextColor);
+    const auto picture = platform::screenshot::drawScreen();
+    EXPECT_NE(std::find(picture.texts.begin(), picture.texts.end(), "General Kenobi"), picture.texts.end());
+    const Rect area = theirs.transcriptTextView->convert(theirs.transcriptTextView->bounds(), nullptr);
+    int dark = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()) && y < picture.bitmap.height; ++y) {
+        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()) && x < picture.bitmap.width; ++x) {
+            const auto* px = &picture.bitmap.rgba[(static_cast<std::size_t>(y) * picture.bitmap.width + x) * 4];
+            if (px[0] < 100 && px[1] < 100 && px[2] < 100) ++dark;
+        }
+    }
+    EXPECT_GT(dark, 50) << "the line's text is not drawn";
 }
 
 TEST_F(TranscriptScreenTest, TheSearchMarksEveryVisibleLineAndClearingItRestoresThePlainLook) {

@@ -19,10 +19,12 @@
 #include "QuorvoPlayerScreens/PlayerRoutes.hpp"
 #include "QuorvoPlayerScreens/TranscriptionsViewController.hpp"
 #include "QuorvoStatistics/AnalyticsUsageCoordinator.hpp"
+#include "QuorvoTranscriptions/TranscriptionsManager.hpp"
 #include "QuorvoApp/AnnouncementViewController.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
 #include "QuorvoUI/Delay.hpp"
+#include "platform/core/Console.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/system/OperatingSystemVersion.hpp"
@@ -99,6 +101,16 @@ void FreemiumCoordinator::installAppearance(const TabBarItemLayout& layout) {
 }
 
 std::shared_ptr<ViewController> FreemiumCoordinator::start() {
+    // A tapped transcription notification opens its transcript on the
+    // library tab; each start registers again (once for the coordinator).
+    auto center = platform::NotificationCenter::defaultCenter();
+    const std::string tapped(transcriptions::TranscriptionsManager::notificationTappedNotification);
+    center->removeObserver(this, tapped);
+    std::weak_ptr<FreemiumCoordinator> weakSelf = weak_from_this();
+    center->addObserver(shared_from_this(), tapped, nullptr, [weakSelf](const platform::Notification& notification) {
+        if (auto self = weakSelf.lock()) self->showTranscriptionsFromNotification(notification);
+    });
+
     auto tabs = std::make_shared<ui::QVOTabController>();
     const auto* window = Window::keyWindow();
     const auto layout = TabBarItemLayout::forBottomInset(window ? window->safeAreaInsets().bottom : 0);
@@ -225,9 +237,22 @@ void FreemiumCoordinator::showAudioPlayer() {
 
 void FreemiumCoordinator::showTranscriptions(std::shared_ptr<sdk::TranscriptionObject> transcript, sdk::Call call) {
     if (!transcript) return;
-    if (player::hasTranscriptScreen(*navigationController)) return;
+    if (player::hasTranscriptScreen(*navigationController)) {
+        platform::console::print("TranscriptionsViewController is already presented");
+        return;
+    }
     navigationController->pushViewController(player::makeTranscriptScreen(std::move(transcript), std::move(call)),
                                               true);
+}
+
+void FreemiumCoordinator::showTranscriptionsFromNotification(const platform::Notification& notification) {
+    using Manager = transcriptions::TranscriptionsManager;
+    const auto* transcript = notification.userInfoValue<std::shared_ptr<sdk::TranscriptionObject>>(Manager::transcriptionKey);
+    const auto* call = notification.userInfoValue<sdk::Call>(Manager::recordingKey);
+    if (!transcript || !*transcript || !call) return;
+    // The transcript opens over the library, whichever tab was showing.
+    if (auto tabs = recordCoordinator->tabBarController) tabs->setSelectedIndex(0);
+    showTranscriptions(*transcript, *call);
 }
 
 void FreemiumCoordinator::presentRecordFlow(TabBarController& tabs) {

@@ -17,6 +17,7 @@
 #include "QuorvoRecordings/Category.hpp"
 #include "QuorvoRecordingsList/RecordingsListViewController.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
+#include "QuorvoTranscriptions/TranscriptionsManager.hpp"
 #include "RecordTestSupport.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -184,6 +185,42 @@ TEST_F(MainTabsTest, ADeletedListIsPoppedAndAnnouncedHalfASecondLater) {
     EXPECT_EQ(tabs->navigationController->viewControllers().size(), 1u);
     ui.advance(1ms);
     EXPECT_EQ(names, std::vector<std::string>{"Work"});
+}
+
+TEST_F(MainTabsTest, ATappedTranscriptionOpensItsTranscriptOnTheLibraryTabOnce) {
+    launchTabs();
+    // A second start (a new sign-in) registers again; the transcript still
+    // opens once, on the tab screen it made.
+    auto again = tabs->start();
+    tabController = std::dynamic_pointer_cast<ui::TabBarController>(again);
+    window->setRootViewController(again);
+    ui.settle();
+    tabController->setSelectedIndex(2);
+    ui.settle();
+    auto post = [](platform::Notification::UserInfo info) {
+        platform::NotificationCenter::defaultCenter()->post(
+            std::string(quorvo::transcriptions::TranscriptionsManager::notificationTappedNotification), nullptr,
+            std::move(info));
+    };
+    auto transcript = std::make_shared<quorvo::sdk::TranscriptionObject>();
+    transcript->uuid = "c-7";
+    quorvo::sdk::Call call;
+    call.id = "c-7";
+    // Without both the call and its transcript nothing opens.
+    post({{"recording", call}});
+    post({{"transcription", transcript}, {"recording", std::string("c-7")}});
+    ui.settle();
+    EXPECT_EQ(tabs->navigationController->viewControllers().size(), 1u);
+    EXPECT_EQ(tabController->selectedIndex(), 2u);
+
+    post({{"recording", call}, {"transcription", transcript}});
+    ui.settle();
+    EXPECT_EQ(tabController->selectedIndex(), 0u);
+    ASSERT_EQ(tabs->navigationController->viewControllers().size(), 2u);
+    EXPECT_TRUE(ui.exists(byId("TranscriptionsViewController")));
+    post({{"recording", call}, {"transcription", transcript}});
+    ui.settle();
+    EXPECT_EQ(tabs->navigationController->viewControllers().size(), 2u) << "the transcript is already presented";
 }
 
 TEST_F(MainTabsTest, AListChosenInTheOverviewOpensItsScreenWhoseRequestsEndHere) {

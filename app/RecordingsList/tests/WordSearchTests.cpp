@@ -47,6 +47,11 @@ TEST(WordSearchRules, MatchingWordsAreDistinctAndOrdered) {
     EXPECT_TRUE(matchingWords(words, "ca ll").empty()) << "a space only matches a word that has one";
     EXPECT_EQ(matchingWords(transcript({"new york", "york"}), "w y"), (Strings{"new york"}));
     EXPECT_EQ(matchingWords(transcript({"b", "ab", "a", "ba", "aa"}), "a"), (Strings{"a", "aa", "ab", "ba"}));
+    // Accents are kept: "É" lowers to "é", and "cafe" is another word.
+    const auto accented = transcript({"Café", "cafe", "CAFÉS"});
+    EXPECT_EQ(matchingWords(accented, "CAFÉ"), (Strings{"café", "cafés"}));
+    EXPECT_EQ(matchingWords(accented, "cafe"), (Strings{"cafe"}));
+    EXPECT_TRUE(matchingWords(accented, " ").empty());
 }
 
 TEST(WordSearchRules, AHundredThousandWordTranscriptListsEachWordOnce) {

@@ -117,6 +117,16 @@ void AppleTranscriptionService::publish(const sdk::Call& call, std::shared_ptr<s
     if (onTranscription) onTranscription(call, transcript, error);
 }
 
+std::vector<sdk::TranscriptionObject::Word> AppleTranscriptionService::timedWords(
+    const std::vector<platform::speech::TranscriptionSegment>& segments) {
+    std::vector<sdk::TranscriptionObject::Word> words;
+    words.reserve(segments.size());
+    for (const auto& segment : segments) {
+        words.push_back({segment.timestamp, segment.timestamp + segment.duration, segment.duration, segment.substring});
+    }
+    return words;
+}
+
 std::shared_ptr<sdk::TranscriptionObject> AppleTranscriptionService::makeTranscription(
     const sdk::Call& call, const std::vector<platform::speech::TranscriptionSegment>& segments) {
     std::vector<sdk::TranscriptionResult> lines;
@@ -136,6 +146,7 @@ std::shared_ptr<sdk::TranscriptionObject> AppleTranscriptionService::makeTranscr
     data.dateCreated = std::string();
     data.transcriptions = std::move(lines);
     transcript->transcriptionData = std::move(data);
+    transcript->words = timedWords(segments);
     return transcript;
 }
 

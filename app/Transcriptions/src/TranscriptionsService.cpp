@@ -1,6 +1,7 @@
 #include "QuorvoTranscriptions/TranscriptionsService.hpp"
 
 #include "platform/core/Console.hpp"
+#include "platform/foundation/DecodingError.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
 #include "platform/foundation/JSONNode.hpp"
@@ -19,18 +20,32 @@ struct TranscriptionResponse {
 
     sdk::TranscriptionStatus status = sdk::TranscriptionStatus::unknown;
     sdk::TranscriptionData data;
+    /// The timed words of the recording beside the lines ("words": a list of
+    /// {"word", "starts", "ends", "duration"}); a reply without them, or with
+    /// them of the wrong JSON type anywhere, gives none and is still a
+    /// transcript.
+    std::vector<sdk::TranscriptionObject::Word> words;
+    bool wordsUnreadable = false;
 
     static TranscriptionResponse decode(platform::Decoder& decoder) {
         auto c = decoder.container();
         TranscriptionResponse r;
         r.status = c.decode<sdk::TranscriptionStatus>("status");
         r.data = c.decode<sdk::TranscriptionData>("data");
+        try {
+            r.words = c.decodeIfPresent<std::vector<sdk::TranscriptionObject::Word>>("words").value_or(
+                std::vector<sdk::TranscriptionObject::Word>{});
+        } catch (const platform::DecodingError& error) {
+            if (error.kind() != platform::DecodingError::Kind::typeMismatch) throw;
+            r.wordsUnreadable = true;
+        }
         return r;
     }
     void encode(platform::Encoder& encoder) const {
         auto c = encoder.container();
         c.encode("status", status);
         c.encode("data", data);
+        c.encode("words", words);
     }
 };
 
@@ -124,6 +139,8 @@ void TranscriptionsService::handleTranscriptionResponse(int status, std::string_
     record->transcriptionData = reply.data;
     record->tempTranscriptionData = reply.data;
     record->status = reply.status;
+    if (reply.wordsUnreadable) platform::console::print("[TranscriptionsService] The transcript's words could not be read");
+    record->words = std::move(reply.words);
     if (success) success(std::move(record));
 }
 

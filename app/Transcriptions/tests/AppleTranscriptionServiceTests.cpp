@@ -1,5 +1,5 @@
-// On-device transcription with the real recogniser: a spoken fixture gives a
-// completed transcript of timed lines; the queue is first in, first out,
+// On-device transcription with the real recogniser: recorded speech gives a
+// completed transcript of timed lines and words; the queue is first in, first out,
 // ignores duplicates and waits 0.2 s between calls; permission, missing
 // audio, a language without a recogniser, silence and a file that is not
 // audio each end as described, and none leaves the queue busy.
@@ -10,7 +10,9 @@
 
 #include "TestCalls.hpp"
 #include "QuorvoTranscriptions/AppleTranscriptionService.hpp"
+#include "platform/av/AudioFileReader.hpp"
 #include "platform/av/AudioFileWriter.hpp"
+#include "platform/speech/RecordedSpeech.hpp"
 #include "platform/speech/SpeechRecognizer.hpp"
 #include "platform/testing/World.hpp"
 
@@ -65,12 +67,13 @@ protected:
     const TranscriptionLanguage english{"English (United States)", "en-US"};
 };
 
-TEST_F(AppleTranscriptionServiceTest, ASpokenRecordingBecomesACompletedTranscriptOfTimedLines) {
-    auto speech = platform::av::PCMAudio::speech("hello world");
-    if (!speech) GTEST_SKIP() << "espeak-ng is not installed";
-    auto pcm = *speech;
-    pcm.append(platform::av::PCMAudio::silence(2.0, speech->sampleRate));
-    pcm.append(*speech);
+TEST_F(AppleTranscriptionServiceTest, ASpokenRecordingBecomesACompletedTranscriptOfTimedLinesAndWords) {
+    const auto cards = platform::speech::recordedSpeech(platform::speech::SpeechCorpus::cards);
+    if (cards.size() != 5) GTEST_SKIP() << "pocketsphinx-testdata is not installed";
+    // Recorded speech: "ten of clubs", two seconds of silence, "seven of clubs".
+    auto pcm = platform::av::decodeAudioFile(cards[0].file, 16000);
+    pcm.append(platform::av::PCMAudio::silence(2.0, 16000));
+    pcm.append(platform::av::decodeAudioFile(cards[2].file, 16000));
     files["c1"] = dir / "c1.m4a";
     platform::av::writeAudioFile(pcm, files["c1"], platform::av::AudioFileFormat::m4a);
 
@@ -88,7 +91,17 @@ TEST_F(AppleTranscriptionServiceTest, ASpokenRecordingBecomesACompletedTranscrip
     const auto& lines = *t.transcriptionData->transcriptions;
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_LT(*lines[0].endTime + 1.0, *lines[1].startTime + 1e-9);
-    EXPECT_FALSE(lines[0].transcript->empty());
+    EXPECT_EQ(lines[0].transcript, "ten of clubs");
+    EXPECT_EQ(lines[1].transcript, "seven of clubs");
+    // Each word heard, with its times inside its line's.
+    ASSERT_EQ(t.words.size(), 6u);
+    EXPECT_EQ(t.words[3].word, "seven");
+    for (std::size_t i = 0; i < t.words.size(); ++i) {
+        const auto& line = lines[i < 3 ? 0 : 1];
+        EXPECT_GE(*t.words[i].starts, *line.startTime - 1e-9);
+        EXPECT_LE(*t.words[i].ends, *line.endTime + 1e-9);
+        EXPECT_NEAR(*t.words[i].ends - *t.words[i].starts, *t.words[i].duration, 1e-9);
+    }
     for (const auto& line : lines) {
         EXPECT_FALSE(line.speaker);
         EXPECT_FALSE(line.speakerLabel);
@@ -189,7 +202,11 @@ TEST_F(AppleTranscriptionServiceTest, WordsGroupIntoLinesAtPausesOfOneSecond) {
     EXPECT_EQ(lines[1].transcript, "Again");
     EXPECT_DOUBLE_EQ(*lines[1].startTime, 3.0);
     EXPECT_DOUBLE_EQ(*lines[1].endTime, 3.5);
-    EXPECT_TRUE(AppleTranscriptionService::makeTranscription(call("c"), {})->transcriptionData->transcriptions->empty());
+    using Word = sdk::TranscriptionObject::Word;
+    EXPECT_EQ(t->words, (std::vector<Word>{{0.0, 0.5, 0.5, "Hello"}, {0.8, 0.8 + 0.4, 0.4, "world"}, {3.0, 3.5, 0.5, "Again"}}));
+    const auto none = AppleTranscriptionService::makeTranscription(call("c"), {});
+    EXPECT_TRUE(none->transcriptionData->transcriptions->empty());
+    EXPECT_TRUE(none->words.empty());
 }
 
 }  // namespace

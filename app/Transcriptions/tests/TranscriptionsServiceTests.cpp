@@ -106,6 +106,13 @@ TEST_F(TranscriptionsServiceTest, FetchSendsLanguageTokenAndFormatAndReadsTheRec
     EXPECT_EQ(r.record->tempTranscriptionData, r.record->transcriptionData);
     EXPECT_TRUE(r.record->words.empty());
 
+    // The words the sandbox heard come with the lines.
+    accounts::setTranscript(*sandbox, "demo-call-01", "completed", "[]", "tr-1",
+                            R"([{"word":"hello","starts":1.25,"ends":1.5,"duration":0.25}])");
+    auto timed = fetch("demo-call-01");
+    ASSERT_TRUE(timed.record) << timed.message();
+    EXPECT_EQ(timed.record->words, (std::vector<TranscriptionObject::Word>{{1.25, 1.5, 0.25, "hello"}}));
+
     // The language is read at each fetch.
     language = "en-US";
     fetch("demo-call-01");
@@ -122,6 +129,7 @@ TEST_F(TranscriptionsServiceTest, EveryKindOfReplyHasOneOutcome) {
         std::string message;
         TranscriptionStatus recordStatus = TranscriptionStatus::completed;
         bool hasLines = true;
+        std::size_t words = 0;
     };
     const std::vector<Case> cases{
         {"pending with data", 200, R"({"status":"pending","data":)" + data + "}", Case::pending, ""},
@@ -146,6 +154,17 @@ TEST_F(TranscriptionsServiceTest, EveryKindOfReplyHasOneOutcome) {
         {"no transcription id", 200,
          R"({"status":"completed","data":{"call_id":"c","date_created":"d","transcription":[]}})", Case::failure,
          "The response from the API could not be JSON decoded"},
+        {"timed words", 200,
+         R"({"status":"completed","data":)" + data +
+             R"(,"words":[{"word":"hi","starts":0.5,"ends":0.9,"duration":0.4},{"word":"there","starts":1.0}]})",
+         Case::success, "", TranscriptionStatus::completed, true, 2},
+        {"words a text", 200, R"({"status":"completed","data":)" + data + R"(,"words":"hi there"})", Case::success, "",
+         TranscriptionStatus::completed, true, 0},
+        {"a word's time a text", 200,
+         R"({"status":"completed","data":)" + data + R"(,"words":[{"word":"hi","starts":"0.5"}]})", Case::success, "",
+         TranscriptionStatus::completed, true, 0},
+        {"a word a number", 200, R"({"status":"completed","data":)" + data + R"(,"words":[{"word":7}]})",
+         Case::success, "", TranscriptionStatus::completed, true, 0},
         {"not JSON", 200, "<html>", Case::failure, "The response from the API could not be JSON decoded"},
         {"status not a text", 200, R"({"status":3})", Case::failure,
          "The response from the API could not be JSON decoded"},
@@ -170,6 +189,7 @@ TEST_F(TranscriptionsServiceTest, EveryKindOfReplyHasOneOutcome) {
             EXPECT_EQ(r.record->uuid, "other-call");  // the reply's call, not the one asked for
             EXPECT_EQ(r.record->status, c.recordStatus);
             EXPECT_EQ(r.record->transcriptionData->transcriptions.has_value(), c.hasLines);
+            EXPECT_EQ(r.record->words.size(), c.words);
         }
     }
 }

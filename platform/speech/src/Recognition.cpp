@@ -58,8 +58,8 @@ const PocketSphinx* pocketSphinx() {
 #endif
 
 constexpr std::string_view modelDirectory = QUORVO_POCKETSPHINX_MODEL;
-constexpr double secondsPerFrame = 0.01;
-constexpr int silencePeak = 100;  // of 32767  // pocketsphinx's default frame rate, 100 per second
+constexpr double secondsPerFrame = 0.01;  // pocketsphinx's default frame rate, 100 per second
+constexpr int silencePeak = 100;          // of 32767
 
 /// One decoder for the process, loaded on first use; pocketsphinx decoders
 /// are not thread-safe, so each recognition holds the lock.
@@ -78,9 +78,13 @@ struct Recognizer {
         const std::string hmm = dir + "/en-us";
         const std::string lm = dir + "/en-us.lm.bin";
         const std::string dict = dir + "/cmudict-en-us.dict";
-        cmd_ln_t* config =
-            sphinx->cmd_ln_init(nullptr, sphinx->ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
-                                dict.c_str(), "-remove_silence", "no", "-logfn", "/dev/null", nullptr);
+        // The search: the lexicon tree pass alone (no second, flat-lexicon
+        // pass), with at most 3,000 active HMMs a frame. On recorded speech
+        // this hears as many words right as the library's defaults, in about
+        // half the time (bench/transcripts measures both).
+        cmd_ln_t* config = sphinx->cmd_ln_init(nullptr, sphinx->ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm",
+                                               lm.c_str(), "-dict", dict.c_str(), "-remove_silence", "no",
+                                               "-fwdflat", "no", "-maxhmmpf", "3000", "-logfn", "/dev/null", nullptr);
         if (!config) return nullptr;
         decoder = sphinx->ps_init(config);
         sphinx->cmd_ln_free_r(config);  // the decoder keeps its own reference

@@ -1,73 +1,238 @@
-// Recognition of a spoken fixture (espeak-ng through FFmpeg files), the
-// grouping of words into phrases, and the failures: no speech, not audio,
-// an empty file, and a locale without a recogniser. Words and times are
-// checked loosely, never an exact transcript.
+// Recognition of recorded human speech (Debian's pocketsphinx-testdata, with
+// the words said in each clip): through every form a recording takes (the
+// WAV itself, the voice memo's AAC at 12 kHz as the recorder writes it, the
+// phone line's MP3 at 16 kHz) the words heard are scored against the
+// references and held to the bare pocketsphinx_continuous on the same clips.
+// Then the words' times, the grouping of words into phrases, audio that is
+// silent, noisy, cut short, at other rates or lying about its rate, and the
+// failures with their codes. The model is loaded once for the binary.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
+#include <cmath>
 #include <fstream>
+#include <map>
+#include <random>
 
 #include "platform/av/AudioFileReader.hpp"
 #include "platform/av/AudioFileWriter.hpp"
+#include "platform/av/AudioRecorder.hpp"
+#include "platform/av/Microphone.hpp"
+#include "platform/speech/RecordedSpeech.hpp"
 #include "platform/speech/Recognition.hpp"
+#include "platform/speech/WordErrorRate.hpp"
 #include "platform/testing/World.hpp"
 
 namespace platform::speech {
 namespace {
 
+using namespace std::chrono_literals;
+
+const std::vector<RecordedUtterance>& librivox() {
+    static const auto clips = recordedSpeech(SpeechCorpus::librivox);
+    return clips;
+}
+
+const std::vector<RecordedUtterance>& cards() {
+    static const auto clips = recordedSpeech(SpeechCorpus::cards);
+    return clips;
+}
+
+/// The bare decoder's score on a LibriVox clip, run once for the binary;
+/// nothing when pocketsphinx_continuous is missing.
+std::optional<WordAlignment> bareScore(std::size_t index) {
+    static std::map<std::size_t, std::optional<WordAlignment>> scores;
+    auto [at, added] = scores.try_emplace(index);
+    if (added) {
+        const auto& clip = librivox()[index];
+        if (auto heard = bareDecoderHypothesis(clip.file)) at->second = alignWords(clip.reference, *heard);
+    }
+    return at->second;
+}
+
+int speechErrorCode(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const SpeechError& e) {
+        return e.code();
+    }
+    return 0;
+}
+
 class RecognitionTest : public ::testing::Test {
 protected:
-    std::filesystem::path file(const std::string& name) { return dir / name; }
+    void SetUp() override {
+        if (librivox().size() != 5 || cards().size() != 5) {
+            GTEST_SKIP() << "pocketsphinx-testdata is not installed (scripts/setup installs it)";
+        }
+    }
+    std::filesystem::path file(const std::string& name) const { return world.containerRoot() / name; }
+
+    /// The clip as the voice-memo recorder writes what the microphone hears
+    /// (AAC in M4A at 12 kHz, the app's memo settings), on virtual time.
+    std::filesystem::path recordedAsMemo(const RecordedUtterance& clip) {
+        const auto path = file(clip.id + ".m4a");
+        av::Microphone::useFile(clip.file);
+        av::AudioRecorder recorder(path, {av::AudioRecorderSettings::formatMPEG4AAC, 12000, 1, 96});
+        recorder.record();
+        world.advance(std::chrono::milliseconds(
+            static_cast<long>(std::ceil(av::decodeAudioFile(clip.file).duration() * 1000)) + 300));
+        EXPECT_TRUE(recorder.stop());
+        av::Microphone::useSilence();
+        return path;
+    }
+
+    /// The clip as the sandbox's phone line stores a call: MP3 at 16 kHz mono.
+    std::filesystem::path storedAsPhoneCall(const RecordedUtterance& clip) {
+        const auto path = file(clip.id + ".mp3");
+        av::writeAudioFile(av::decodeAudioFile(clip.file, 16000), path, av::AudioFileFormat::mp3);
+        return path;
+    }
 
     platform::test::World world;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("quorvo-speech-" + std::to_string(::getpid()) + "-" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
-TEST_F(RecognitionTest, SpeechInACompressedFileGivesTimedWordsGroupedAtPauses) {
-    auto speech = av::PCMAudio::speech("hello world");
-    if (!speech) GTEST_SKIP() << "espeak-ng is not installed";
-    auto pcm = av::PCMAudio::silence(0.5, speech->sampleRate);
-    pcm.append(*speech);
-    pcm.append(av::PCMAudio::silence(2.0, speech->sampleRate));
-    pcm.append(*speech);
-    av::writeAudioFile(pcm, file("speech.m4a"), av::AudioFileFormat::m4a);
-
-    const auto decoded = av::decodeAudioFile(file("speech.m4a"));
-    EXPECT_EQ(decoded.sampleRate, 16000);
-    EXPECT_EQ(decoded.channels, 1);
-    EXPECT_NEAR(decoded.duration(), pcm.duration(), 0.1);
-
-    const auto words = recognizeFile(file("speech.m4a"), "en_US");
-    ASSERT_GE(words.size(), 2u);
-    double previous = 0;
-    std::string all;
-    for (const auto& w : words) {
-        EXPECT_FALSE(w.substring.empty());
-        EXPECT_GE(w.timestamp, previous);
-        EXPECT_GT(w.duration, 0);
-        EXPECT_LE(w.timestamp + w.duration, pcm.duration() + 0.05);
-        previous = w.timestamp + w.duration;
-        all += w.substring + " ";
+TEST_F(RecognitionTest, RecordedSpeechIsHeardThroughEveryPathAtLeastAsWellAsTheBareDecoder) {
+    if (!bareScore(0)) GTEST_SKIP() << "pocketsphinx_continuous is not installed (scripts/setup installs it)";
+    struct Path {
+        const char* name;
+        std::function<std::filesystem::path(const RecordedUtterance&)> make;
+    };
+    const std::vector<Path> paths{
+        {"the WAV file", [](const RecordedUtterance& clip) { return clip.file; }},
+        {"the memo's M4A", [this](const RecordedUtterance& clip) { return recordedAsMemo(clip); }},
+        {"the phone line's MP3", [this](const RecordedUtterance& clip) { return storedAsPhoneCall(clip); }},
+    };
+    // The three longest clips (18 s, 55 words), which keeps the test
+    // affordable under the sanitizers; the benchmark scores all five.
+    const std::vector<std::size_t> clips{0, 2, 3};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        WordAlignment total, baseline;
+        std::string heard;
+        for (const auto index : clips) {
+            const auto& clip = librivox()[index];
+            const auto audio = path.make(clip);
+            const double length = av::decodeAudioFile(audio).duration();
+            const auto words = recognizeFile(audio, "en-US");
+            double previous = 0;
+            for (const auto& w : words) {
+                EXPECT_FALSE(w.substring.empty());
+                EXPECT_GE(w.timestamp, previous) << w.substring;
+                EXPECT_GT(w.duration, 0) << w.substring;
+                EXPECT_LE(w.timestamp + w.duration, length + 0.01) << w.substring;
+                previous = w.timestamp + w.duration;
+            }
+            total += alignWords(clip.reference, joinedWords(words));
+            baseline += *bareScore(index);
+            heard += joinedWords(words) + " | ";
+        }
+        RecordProperty(std::string(path.name) + " errors", std::to_string(total.errors()) + " of " +
+                                                              std::to_string(total.referenceWords) + ", bare " +
+                                                              std::to_string(baseline.errors()));
+        EXPECT_LE(total.errors(), baseline.errors()) << "heard: " << heard;
+        EXPECT_LT(total.rate(), 0.35) << "heard: " << heard;
     }
-    EXPECT_GE(words.front().timestamp, 0.3);  // after the leading silence
-    // Words of the model's dictionary (not the exact text: the synthetic
-    // voice is recognised loosely).
-    for (const auto& w : words) {
-        EXPECT_TRUE(std::all_of(w.substring.begin(), w.substring.end(),
-                                [](unsigned char c) { return std::islower(c) || c == '\''; }))
-            << w.substring;
-    }
+}
+
+TEST_F(RecognitionTest, WordsCarryTheirTimesAndAPauseStartsANewPhrase) {
+    // "ten of clubs", two seconds of silence, "seven of clubs", after half a
+    // second of silence.
+    auto first = av::decodeAudioFile(cards()[0].file, recognitionSampleRate);
+    auto second = av::decodeAudioFile(cards()[2].file, recognitionSampleRate);
+    auto pcm = av::PCMAudio::silence(0.5, recognitionSampleRate);
+    pcm.append(first);
+    pcm.append(av::PCMAudio::silence(2.0, recognitionSampleRate));
+    const double secondStarts = pcm.duration();
+    pcm.append(second);
+    av::writeAudioFile(pcm, file("cards.m4a"), av::AudioFileFormat::m4a);
+
+    const auto words = recognizeFile(file("cards.m4a"), "en_US");
     const auto phrases = groupIntoPhrases(words);
-    ASSERT_EQ(phrases.size(), 2u) << all;
+    ASSERT_EQ(phrases.size(), 2u) << joinedWords(words);
+    EXPECT_EQ(phrases[0].text, cards()[0].reference);
+    EXPECT_EQ(phrases[1].text, cards()[2].reference);
+    EXPECT_GE(words.front().timestamp, 0.5);
+    EXPECT_LE(phrases[0].end, 0.5 + first.duration() + 0.05);
+    EXPECT_GE(phrases[1].start, secondStarts - 0.05);
     EXPECT_GE(phrases[1].start - phrases[0].end, 1.0);
 }
 
-TEST_F(RecognitionTest, PhrasesSplitAtAPauseOfOneSecondMeasuredFromTheLastWord) {
+TEST_F(RecognitionTest, AudioThatIsSilentNoisyShortOrAtAnotherRateNeverCrashes) {
+    const auto clip = librivox()[1];  // "he was not an ill disposed young man", 3 s
+    const auto speech = av::decodeAudioFile(clip.file, recognitionSampleRate);
+
+    // Silence, and noise without speech: nothing, or next to nothing.
+    av::writeAudioFile(av::PCMAudio::silence(1.5, 16000), file("silence.flac"), av::AudioFileFormat::flac);
+    EXPECT_EQ(speechErrorCode([&] { recognizeFile(file("silence.flac"), "en-US"); }), SpeechError::noSpeechCode);
+    av::PCMAudio noise{recognitionSampleRate, 1, {}};
+    std::mt19937 random(78);
+    std::normal_distribution<double> hiss(0, 1500);
+    for (int i = 0; i < 3 * recognitionSampleRate; ++i) {
+        noise.samples.push_back(static_cast<std::int16_t>(std::clamp(hiss(random), -32767.0, 32767.0)));
+    }
+    av::writeAudioFile(noise, file("noise.wav"), av::AudioFileFormat::wav);
+    std::vector<TranscriptionSegment> heard;
+    const int noiseCode = speechErrorCode([&] { heard = recognizeFile(file("noise.wav"), "en-US"); });
+    EXPECT_TRUE(noiseCode == 0 || noiseCode == SpeechError::noSpeechCode);
+    EXPECT_LE(heard.size(), 3u) << joinedWords(heard);
+
+    // The clip cut to 0.2 s: at most a word.
+    auto cut = speech;
+    cut.resize(0.2);
+    av::writeAudioFile(cut, file("cut.wav"), av::AudioFileFormat::wav);
+    heard.clear();
+    const int cutCode = speechErrorCode([&] { heard = recognizeFile(file("cut.wav"), "en-US"); });
+    EXPECT_TRUE(cutCode == 0 || cutCode == SpeechError::noSpeechCode);
+    EXPECT_LE(heard.size(), 2u) << joinedWords(heard);
+
+    // At 48 kHz in stereo the clip is heard as well as at 16 kHz; at 8 kHz
+    // (a telephone's band) most of its words still come through.
+    const auto wide = av::decodeAudioFile(clip.file, 48000);
+    std::vector<float> left = wide.plane(0);
+    av::writeAudioFile(av::PCMAudio::fromPlanes(48000, {left, left}), file("stereo.flac"), av::AudioFileFormat::flac);
+    av::writeAudioFile(av::decodeAudioFile(clip.file, 8000), file("narrow.wav"), av::AudioFileFormat::wav);
+    const auto atSixteen = alignWords(clip.reference, joinedWords(recognizeFile(clip.file, "en-US")));
+    const auto stereo = alignWords(clip.reference, joinedWords(recognizeFile(file("stereo.flac"), "en-US")));
+    EXPECT_LE(stereo.errors(), atSixteen.errors() + 1);
+    const auto narrow = alignWords(clip.reference, joinedWords(recognizeFile(file("narrow.wav"), "en-US")));
+    EXPECT_LE(narrow.rate(), 0.75);
+
+    // A WAV header that says 8 kHz over 16 kHz samples plays at half speed:
+    // words or no speech, never a crash; one that says 1 GHz is not audio.
+    std::ifstream in(clip.file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    auto lying = [&](std::uint32_t rate) {
+        std::string patched = bytes;
+        for (int i = 0; i < 4; ++i) {
+            patched[24 + i] = static_cast<char>((rate >> (8 * i)) & 0xff);
+            patched[28 + i] = static_cast<char>(((rate * 2) >> (8 * i)) & 0xff);
+        }
+        const auto path = file("lying-" + std::to_string(rate) + ".wav");
+        std::ofstream(path, std::ios::binary) << patched;
+        return path;
+    };
+    const int slowCode = speechErrorCode([&] { recognizeFile(lying(8000), "en-US"); });
+    EXPECT_TRUE(slowCode == 0 || slowCode == SpeechError::noSpeechCode);
+    EXPECT_EQ(speechErrorCode([&] { recognizeFile(lying(1'000'000'000), "en-US"); }), SpeechError::audioCode);
+}
+
+TEST_F(RecognitionTest, FailuresCarryTheirCodes) {
+    std::ofstream(file("text.mp3")) << "not audio at all";
+    std::ofstream(file("empty.mp3"));
+    EXPECT_EQ(speechErrorCode([&] { recognizeFile(file("text.mp3"), "en-US"); }), SpeechError::audioCode);
+    EXPECT_EQ(speechErrorCode([&] { recognizeFile(file("empty.mp3"), "en-US"); }), SpeechError::audioCode);
+    EXPECT_EQ(speechErrorCode([&] { recognizeFile(file("missing.mp3"), "en-US"); }), SpeechError::audioCode);
+    av::PCMAudio empty;
+    empty.sampleRate = recognitionSampleRate;
+    EXPECT_EQ(speechErrorCode([&] { recognize(empty, "en-US"); }), SpeechError::noSpeechCode);
+    EXPECT_EQ(speechErrorCode([&] { recognize(av::PCMAudio::silence(1, 44100), "en-US"); }), SpeechError::audioCode);
+    EXPECT_EQ(speechErrorCode([&] { recognizeFile(cards()[0].file, "de-DE"); }), SpeechError::recognizerCode);
+    EXPECT_TRUE(supportsLocale("en-US"));
+    EXPECT_TRUE(supportsLocale("en_us"));
+    EXPECT_FALSE(supportsLocale("en-GB"));
+}
+
+TEST(PhraseGrouping, APauseOfOneSecondMeasuredFromTheLastWordStartsANewPhrase) {
     const std::vector<TranscriptionSegment> words{
         {"Hello", 0.0, 0.5}, {"world", 0.8, 0.4}, {"Again", 3.0, 0.5}, {"near", 4.49, 0.51},
         {"far", 6.0, 0.25},  {"on", 6.25, 0.25}};
@@ -88,30 +253,52 @@ TEST_F(RecognitionTest, PhrasesSplitAtAPauseOfOneSecondMeasuredFromTheLastWord) 
     EXPECT_EQ(groupIntoPhrases(run).size(), 1u);
 }
 
-TEST_F(RecognitionTest, FailuresCarryTheirCodes) {
-    auto code = [](auto&& run) {
-        try {
-            run();
-        } catch (const SpeechError& e) {
-            return e.code();
-        }
-        return 0;
+TEST(WordErrorRate, AlignsWordsWithTheFewestEdits) {
+    struct Case {
+        const char* reference;
+        const char* hypothesis;
+        std::size_t substitutions, deletions, insertions;
     };
-    av::writeAudioFile(av::PCMAudio::silence(1.5, 16000), file("silence.flac"), av::AudioFileFormat::flac);
-    EXPECT_EQ(code([&] { recognizeFile(file("silence.flac"), "en-US"); }), SpeechError::noSpeechCode);
-    std::ofstream(file("text.mp3")) << "not audio at all";
-    std::ofstream(file("empty.mp3"));
-    EXPECT_EQ(code([&] { recognizeFile(file("text.mp3"), "en-US"); }), SpeechError::audioCode);
-    EXPECT_EQ(code([&] { recognizeFile(file("empty.mp3"), "en-US"); }), SpeechError::audioCode);
-    EXPECT_EQ(code([&] { recognizeFile(file("missing.mp3"), "en-US"); }), SpeechError::audioCode);
-    av::PCMAudio empty;
-    empty.sampleRate = recognitionSampleRate;
-    EXPECT_EQ(code([&] { recognize(empty, "en-US"); }), SpeechError::noSpeechCode);
-    EXPECT_EQ(code([&] { recognize(av::PCMAudio::silence(1, 44100), "en-US"); }), SpeechError::audioCode);
-    EXPECT_EQ(code([&] { recognizeFile(file("silence.flac"), "de-DE"); }), SpeechError::recognizerCode);
-    EXPECT_TRUE(supportsLocale("en-US"));
-    EXPECT_TRUE(supportsLocale("en_us"));
-    EXPECT_FALSE(supportsLocale("en-GB"));
+    const Case cases[] = {
+        {"he was not an ill disposed young man", "he was not an illness those young man", 2, 0, 0},
+        {"he was not an ill disposed young man", "he was not an illness young man", 1, 1, 0},
+        {"<s> ten of clubs </s>", "Ten of clubs.", 0, 0, 0},
+        {"five five", "five five five", 0, 0, 1},
+        {"eight of spades four of clubs", "eight spades four of clubs", 0, 1, 0},
+        {"don't stop", "dont stop", 1, 0, 0},
+        {"", "", 0, 0, 0},
+        {"", "noise", 0, 0, 1},
+        {"seven of hearts", "", 0, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.reference) + " / " + c.hypothesis);
+        const auto a = alignWords(c.reference, c.hypothesis);
+        EXPECT_EQ(a.substitutions, c.substitutions);
+        EXPECT_EQ(a.deletions, c.deletions);
+        EXPECT_EQ(a.insertions, c.insertions);
+    }
+    EXPECT_DOUBLE_EQ(alignWords("a b c d", "a x c").rate(), 0.5);
+    EXPECT_EQ(comparableWords("  Hello, World! <s> 'quoted' "), (std::vector<std::string>{"hello", "world", "quoted"}));
+}
+
+TEST(RecordedSpeechReferences, ReadsTheLinesWhoseClipsExist) {
+    platform::test::World world;
+    const auto dir = world.containerRoot() / "corpus";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "a.wav") << "x";
+    std::ofstream(dir / "b.wav") << "x";
+    std::ofstream(dir / "refs") << "<s> ten of clubs </s> (a)\n"
+                                   "no identifier here\n"
+                                   "<s> missing clip </s> (c)\n"
+                                   "<s> path </s> (../a)\n"
+                                   "five five (b)\r\n";
+    const auto read = readSpeechReferences(dir / "refs", dir);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].id, "a");
+    EXPECT_EQ(read[0].reference, "ten of clubs");
+    EXPECT_EQ(read[0].file, dir / "a.wav");
+    EXPECT_EQ(read[1].reference, "five five");
+    EXPECT_TRUE(recordedSpeech(SpeechCorpus::cards, dir).empty());
 }
 
 }  // namespace

@@ -5,15 +5,21 @@
 //        {"status": "failed"}                           when it could not be made
 //        {"status": .., "data": {"transcription_id", "call_id", "date_created",
 //                                "transcription": [{"start_time", "end_time", "speaker",
-//                                                   "speaker_label", "transcript"}, ...]}}
+//                                                   "speaker_label", "transcript"}, ...]},
+//         "words": [{"word", "starts", "ends", "duration"}, ...]}
 //   POST /v3/call/<call>/transcription   body: the bare JSON array of lines   {}
 //
 // The first GET for a call without a transcript starts making one: the
 // speech recogniser runs on the call's first recording on the sandbox's
 // worker thread (never on the request's), and the status stays "pending"
-// until it is done. A recording without speech gives a completed transcript
-// without lines; audio that cannot be read, or a language without a
-// recogniser, gives "failed". The call's "transcription" status follows.
+// until it is done. The lines are the words grouped at pauses of a second;
+// "words" (beside "data", which keeps its form) holds every word heard with
+// its start and end in seconds, and an edit of the lines leaves them. A
+// recording without speech gives a completed transcript without lines;
+// audio that cannot be read, or a language without a recogniser, gives
+// "failed". A transcript that failed for want of a recogniser is made anew
+// when a GET asks for a language that has one. The call's "transcription"
+// status follows.
 //
 // Checks: the session token ("token"); a call of another user is 404 like
 // an unknown one; a missing "lang" or another format is 400; a POST body
@@ -41,7 +47,11 @@ void migrateAppApiTranscriptions(Sandbox& sandbox) {
     sandbox.database().execute(
         "CREATE TABLE IF NOT EXISTS app_transcriptions ("
         " call_id TEXT PRIMARY KEY, id TEXT NOT NULL, status TEXT NOT NULL, lang TEXT NOT NULL,"
-        " created TEXT NOT NULL, lines TEXT NOT NULL DEFAULT '[]')");
+        " created TEXT NOT NULL, lines TEXT NOT NULL DEFAULT '[]', words TEXT NOT NULL DEFAULT '[]')");
+    // A data directory from before the words were kept gets their column.
+    if (!sandbox.database().queryOne("SELECT 1 FROM pragma_table_info('app_transcriptions') WHERE name = 'words'")) {
+        sandbox.database().execute("ALTER TABLE app_transcriptions ADD COLUMN words TEXT NOT NULL DEFAULT '[]'");
+    }
     // A transcript left half-made by a sandbox that stopped is made again.
     sandbox.database().execute("DELETE FROM app_transcriptions WHERE status = 'pending' AND lines = '[]'"
                                " AND id LIKE 'made-%'");
@@ -72,11 +82,12 @@ std::optional<std::filesystem::path> recordingFile(Sandbox& sandbox, const std::
     return audioFile(sandbox, clip, Database::text((*row)[1]));
 }
 
-void finish(Sandbox& sandbox, const std::string& callID, std::string_view status, const nlohmann::json& lines) {
+void finish(Sandbox& sandbox, const std::string& callID, std::string_view status, const nlohmann::json& lines,
+            const nlohmann::json& words = nlohmann::json::array()) {
     auto& db = sandbox.database();
     db.transaction([&] {
-        db.execute("UPDATE app_transcriptions SET status = ?, lines = ? WHERE call_id = ?",
-                   {std::string(status), lines.dump(), callID});
+        db.execute("UPDATE app_transcriptions SET status = ?, lines = ?, words = ? WHERE call_id = ?",
+                   {std::string(status), lines.dump(), words.dump(), callID});
         db.execute("UPDATE app_calls SET transcription_status = ? WHERE id = ?", {std::string(status), callID});
     });
 }
@@ -86,20 +97,28 @@ void makeTranscript(Sandbox& sandbox, const std::string& callID, const std::stri
     auto file = recordingFile(sandbox, callID);
     if (!file) return finish(sandbox, callID, "failed", nlohmann::json::array());
     nlohmann::json lines = nlohmann::json::array();
+    nlohmann::json words = nlohmann::json::array();
     try {
-        for (const auto& phrase : platform::speech::groupIntoPhrases(platform::speech::recognizeFile(*file, lang))) {
+        const auto heard = platform::speech::recognizeFile(*file, lang);
+        for (const auto& phrase : platform::speech::groupIntoPhrases(heard)) {
             lines.push_back({{"start_time", phrase.start},
                              {"end_time", phrase.end},
                              {"speaker", 0},
                              {"speaker_label", "spk_0"},
                              {"transcript", phrase.text}});
         }
+        for (const auto& word : heard) {
+            words.push_back({{"word", word.substring},
+                             {"starts", word.timestamp},
+                             {"ends", word.timestamp + word.duration},
+                             {"duration", word.duration}});
+        }
     } catch (const platform::speech::SpeechError& error) {
         if (error.code() != platform::speech::SpeechError::noSpeechCode) {
             return finish(sandbox, callID, "failed", nlohmann::json::array());
         }
     }
-    finish(sandbox, callID, "completed", lines);
+    finish(sandbox, callID, "completed", lines, words);
 }
 
 Response readTranscript(const Request& request, Sandbox& sandbox) {
@@ -114,26 +133,41 @@ Response readTranscript(const Request& request, Sandbox& sandbox) {
         if (!lang || lang->empty()) return errorReply(400, invalidRequestCode, "A language is required");
 
         auto& db = sandbox.database();
-        auto row = db.queryOne("SELECT id, status, created, lines FROM app_transcriptions WHERE call_id = ?", {callID});
+        auto row = db.queryOne("SELECT id, status, created, lines, words, lang FROM app_transcriptions WHERE call_id = ?",
+                               {callID});
+        auto start = [&] {
+            db.execute("UPDATE app_calls SET transcription_status = 'pending' WHERE id = ?", {callID});
+            sandbox.runInBackground([&sandbox, callID, lang = *lang] { makeTranscript(sandbox, callID, lang); });
+            return Response::json(200, R"({"status":"pending"})");
+        };
         if (!row) {
             const std::string id = "made-" + randomHex(8);
             db.execute("INSERT INTO app_transcriptions (call_id, id, status, lang, created) VALUES (?, ?, 'pending', ?, ?)",
                        {callID, id, *lang, nowText()});
-            db.execute("UPDATE app_calls SET transcription_status = 'pending' WHERE id = ?", {callID});
-            sandbox.runInBackground([&sandbox, callID, lang = *lang] { makeTranscript(sandbox, callID, lang); });
-            return Response::json(200, R"({"status":"pending"})");
+            return start();
         }
         const std::string status = Database::text((*row)[1]);
+        if (status == "failed" && platform::speech::supportsLocale(*lang) &&
+            !platform::speech::supportsLocale(Database::text((*row)[5]))) {
+            // Asked for in a language without a recogniser before: made anew.
+            db.execute("UPDATE app_transcriptions SET status = 'pending', lang = ?, lines = '[]', words = '[]'"
+                       " WHERE call_id = ?",
+                       {*lang, callID});
+            return start();
+        }
         if (status == "pending" || status == "failed") {
             return Response::json(200, nlohmann::json{{"status", status}}.dump());
         }
-        nlohmann::json lines = nlohmann::json::parse(Database::text((*row)[3]), nullptr, false);
-        if (lines.is_discarded()) lines = nlohmann::json::array();
+        auto stored = [&](int column) {
+            nlohmann::json value = nlohmann::json::parse(Database::text((*row)[column]), nullptr, false);
+            return value.is_array() ? value : nlohmann::json::array();
+        };
         nlohmann::json data{{"transcription_id", Database::text((*row)[0])},
                             {"call_id", callID},
                             {"date_created", Database::text((*row)[2])},
-                            {"transcription", std::move(lines)}};
-        return Response::json(200, nlohmann::json{{"status", status}, {"data", std::move(data)}}.dump());
+                            {"transcription", stored(3)}};
+        return Response::json(
+            200, nlohmann::json{{"status", status}, {"data", std::move(data)}, {"words", stored(4)}}.dump());
     });
 }
 

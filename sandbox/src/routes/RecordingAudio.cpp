@@ -6,9 +6,11 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/av/AudioFileReader.hpp"
 #include "platform/av/AudioFileWriter.hpp"
 #include "platform/av/PCMAudio.hpp"
 #include "platform/core/Console.hpp"
+#include "platform/speech/RecordedSpeech.hpp"
 
 namespace quorvo::sandbox::appapi {
 namespace {
@@ -34,8 +36,30 @@ std::optional<AudioClip> generatedClip(std::string_view name) {
     return std::nullopt;
 }
 
+/// A sentence of recorded human speech ("and mister john dashwood had then
+/// leisure to consider how much there might be prudently in his power to do
+/// for them", 7.1 s) after 0.4 s of silence, `seconds` long; nothing when
+/// the recordings are not installed.
+std::optional<PCMAudio> recordedSentence(double seconds) {
+    for (const auto& utterance : platform::speech::recordedSpeech(platform::speech::SpeechCorpus::librivox)) {
+        if (!utterance.id.ends_with("-0870")) continue;
+        try {
+            auto audio = PCMAudio::silence(0.4, 16000);
+            audio.append(platform::av::decodeAudioFile(utterance.file, 16000));
+            audio.resize(seconds);
+            return audio;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 PCMAudio makeClip(const AudioClip& clip) {
     if (clip.name == speechClip.name) {
+        if (auto recorded = recordedSentence(clip.duration)) return *recorded;
+        platform::console::log(platform::console::Level::info,
+                               "pocketsphinx-testdata is not installed; the speech clip is synthetic", "Sandbox");
         if (auto speech = PCMAudio::speech(spokenText)) {
             speech->resize(clip.duration);
             return *speech;

@@ -1,9 +1,11 @@
 #pragma once
 // The audio files of the recordings: real MP3, M4A and FLAC files in the
 // folder "audio" of the sandbox's data directory. The seeded recordings play
-// generated clips (speech from espeak-ng, or a tone pattern where it is not
-// installed; a tone), made on first use or, for the program, at its first
-// start, and kept for later runs. Tests add recordings of their own files.
+// generated clips (a sentence of recorded human speech from Debian's
+// pocketsphinx-testdata, so that a transcript holds the words said; without
+// it speech from espeak-ng, or a tone pattern; a tone), made on first use
+// or, for the program, at its first start, and kept for later runs. Tests
+// add recordings of their own files.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -31,11 +31,11 @@ void setAudioDelay(Sandbox& sandbox, std::chrono::milliseconds total, int slices
 void setAudioChunked(Sandbox& sandbox, bool chunked) { sandbox.setSetting("audio.chunked", chunked ? "1" : "0"); }
 
 void setTranscript(Sandbox& sandbox, const std::string& callID, const std::string& status,
-                   const std::string& linesJSON, const std::string& transcriptionID) {
+                   const std::string& linesJSON, const std::string& transcriptionID, const std::string& wordsJSON) {
     sandbox.database().execute(
-        "INSERT OR REPLACE INTO app_transcriptions (call_id, id, status, lang, created, lines)"
-        " VALUES (?, ?, ?, 'en-US', '2026-12-02T10:00:00Z', ?)",
-        {callID, transcriptionID, status, linesJSON});
+        "INSERT OR REPLACE INTO app_transcriptions (call_id, id, status, lang, created, lines, words)"
+        " VALUES (?, ?, ?, 'en-US', '2026-12-02T10:00:00Z', ?, ?)",
+        {callID, transcriptionID, status, linesJSON, wordsJSON});
 }
 
 }  // namespace quorvo::sandbox::test

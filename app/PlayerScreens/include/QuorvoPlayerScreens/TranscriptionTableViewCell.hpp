@@ -59,6 +59,7 @@ public:
 private:
     void setupViews();
     platform::ui::AttributedString plainText() const;
+    void followTextColour();
 };
 
 }  // namespace quorvo::transcriptions

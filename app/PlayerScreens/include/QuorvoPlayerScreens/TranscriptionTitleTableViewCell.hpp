@@ -29,6 +29,10 @@ public:
     std::shared_ptr<platform::ui::View> separatorView;
 
     void awakeFromNib() override;
+    /// The row is as tall as its title, date and separator (80 points),
+    /// whatever width the table gives it.
+    platform::ui::Size sizeThatFits(platform::ui::Size size) const override;
+    void layoutSubviews() override;
 
 protected:
     virtual void setupAppearance();
@@ -43,6 +47,9 @@ public:
     virtual void configure(const std::optional<std::string>& text, const std::optional<std::string>& highlight);
 
     void awakeFromNib() override;
+    /// The text fills the row inside its margins, whatever width the table
+    /// gives it.
+    void layoutSubviews() override;
     void setSelected(bool selected, bool animated) override;
 };
 

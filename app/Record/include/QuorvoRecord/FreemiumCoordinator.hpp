@@ -23,6 +23,7 @@
 #include "QuorvoUI/BaseNavigationController.hpp"
 #include "QuorvoUI/Coordinator.hpp"
 #include "QuorvoUI/QVOTabController.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
 #include "platform/rx/DisposeBag.hpp"
 #include "platform/uikit/EdgeInsets.hpp"
 #include "platform/uikit/TabBarController.hpp"
@@ -103,8 +104,14 @@ public:
     std::shared_ptr<platform::ui::ViewController> makeRecordingsNavigation();
     /// The full-screen player over the library, for the engine's call.
     void showAudioPlayer();
-    /// Pushes the transcript screen of `call`, unless one is shown already.
+    /// Pushes the transcript screen of `call`, unless one is shown already
+    /// (prints "TranscriptionsViewController is already presented").
     void showTranscriptions(std::shared_ptr<sdk::TranscriptionObject> transcript, sdk::Call call);
+    /// "TranscriptionsManager.TranscriptionNotificationTapped" (observed from
+    /// `start` on): selects the library tab and pushes the transcript of the
+    /// user info's "transcription" for its "recording"; a notification
+    /// without both is ignored.
+    void showTranscriptionsFromNotification(const platform::Notification& notification);
     /// Presents the record coordinator's sheet over the tab screen.
     void presentRecordFlow(platform::ui::TabBarController& tabs);
     /// The "SettingsViewController" storyboard's initial screen, over full

@@ -2,7 +2,7 @@
 // On-device transcription: a call's local audio file through the platform's
 // speech recogniser, one call at a time from a first-in first-out queue.
 // Words spoken without a pause of 1 s or more form one line of a completed
-// transcript. Every outcome is reported once through `onTranscription`,
+// transcript, which also keeps every word with its times. Every outcome is reported once through `onTranscription`,
 // with the call: a transcript, or an error.
 //
 //  - permission refused: error "Speech permission error", nothing queued;
@@ -41,9 +41,13 @@ public:
     /// which also becomes the language of calls still waiting.
     void transcribe(const sdk::Call& call, const TranscriptionLanguage& language);
 
-    /// The completed transcript of the call made of the words.
+    /// The completed transcript of the call made of the words: its lines,
+    /// and every word with its start and end in `words` (the word search's).
     static std::shared_ptr<sdk::TranscriptionObject> makeTranscription(
         const sdk::Call& call, const std::vector<platform::speech::TranscriptionSegment>& segments);
+    /// The recogniser's words as the transcript keeps them.
+    static std::vector<sdk::TranscriptionObject::Word> timedWords(
+        const std::vector<platform::speech::TranscriptionSegment>& segments);
 
     Outcome onTranscription;
     std::optional<TranscriptionLanguage> language;

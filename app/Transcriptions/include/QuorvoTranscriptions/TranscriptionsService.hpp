@@ -16,7 +16,10 @@
 // is pending, "failed" fails ("Failed to transcribe your recording");
 // anything else must decode as {"status", "data"} ("The response from the
 // API could not be JSON decoded") and succeeds with a record whose `uuid`
-// is the reply's call id, both data copies set and the reply's status.
+// is the reply's call id, both data copies set and the reply's status. The
+// reply may carry the recording's timed words beside "data" ("words": a list
+// of {"word", "starts", "ends", "duration"}); they fill the record's
+// `words`, and words of the wrong JSON type are left out (the lines stay).
 #include <functional>
 #include <memory>
 #include <string>

@@ -38,8 +38,10 @@ void setAudioChunked(Sandbox& sandbox, bool chunked);
 
 /// Gives the call a transcript the sandbox did not make: `status` as the
 /// fetch reports it ("pending", "failed", "completed", "started" or any
-/// other text) and `linesJSON`, the JSON array of its lines.
+/// other text), `linesJSON`, the JSON array of its lines, and `wordsJSON`,
+/// the array of its timed words; asked for in US English.
 void setTranscript(Sandbox& sandbox, const std::string& callID, const std::string& status,
-                   const std::string& linesJSON = "[]", const std::string& transcriptionID = "tr-1");
+                   const std::string& linesJSON = "[]", const std::string& transcriptionID = "tr-1",
+                   const std::string& wordsJSON = "[]");
 
 }  // namespace quorvo::sandbox::test
