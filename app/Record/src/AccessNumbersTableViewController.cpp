@@ -166,7 +166,9 @@ std::vector<std::shared_ptr<TableViewRowAction>> AccessNumbersTableViewControlle
 
 void AccessNumbersTableViewController::scrollViewDidScroll(ScrollView& scrollView) {
     auto manager = AccessNumbersManager::shared();
-    if (manager->isRefreshing || didPullToRefresh || scrollView.contentOffset().y >= pullToRefreshOffset) return;
+    // A pull is measured from the resting top: scrolling back to it is none.
+    const double pulled = scrollView.contentOffset().y + scrollView.adjustedContentInset().top;
+    if (manager->isRefreshing || didPullToRefresh || pulled >= pullToRefreshOffset) return;
     didPullToRefresh = true;
     impact.impactOccurred();
     manager->refresh();

@@ -1,5 +1,7 @@
 #include "QuorvoRecordingsList/RecordingSearchTableViewController.hpp"
 
+#include "QuorvoPlayerScreens/PlayerRoutes.hpp"
+
 #include <algorithm>
 #include <set>
 
@@ -33,16 +35,6 @@ constexpr double seekLead = 0.5;
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-/// UTF-16 code units of a UTF-8 text.
-long utf16Length(std::string_view text) {
-    long units = 0;
-    for (unsigned char byte : text) {
-        if ((byte & 0xC0) == 0x80) continue;
-        units += byte >= 0xF0 ? 2 : 1;
-    }
-    return units;
 }
 
 }  // namespace
@@ -105,52 +97,7 @@ float seekFraction(double starts, double duration) {
 
 // ---- Rows
 
-TranscriptionSearchResultTableViewCell::TranscriptionSearchResultTableViewCell(std::string identifier)
-    : TableViewCell(pui::TableViewCellStyle::defaultStyle, std::move(identifier)) {
-    setBackgroundColor(pui::Color::clear());
-    label->setNumberOfLines(0);
-    label->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto& content = contentView();
-    content.addSubview(label);
-    pui::LayoutConstraint::activate({
-        label->leadingAnchor().constraint(content.leadingAnchor(), 16.0),
-        label->trailingAnchor().constraint(content.trailingAnchor(), -16.0),
-        label->topAnchor().constraint(content.topAnchor(), 12.0),
-        label->bottomAnchor().constraint(content.bottomAnchor(), -12.0),
-    });
-}
-
-void TranscriptionSearchResultTableViewCell::configure(const std::optional<std::string>& text,
-                                                       const std::optional<std::string>& highlight) {
-    if (!text) {
-        label->setText(std::nullopt);
-        return;
-    }
-    const auto& palette = quorvo::ui::PaletteManager::shared().palette;
-    const pui::Color color = palette ? palette->cellTitleColor : pui::Color::white();
-    pui::TextAttributes dim;
-    dim.foregroundColor = color.withAlphaComponent(0.6);
-    pui::AttributedString drawn(*text, dim);
-    if (highlight && !highlight->empty()) {
-        if (const auto range = platform::rangeOf(*text, *highlight, platform::CompareOptions::caseInsensitive)) {
-            pui::TextAttributes full;
-            full.foregroundColor = color;
-            const std::string_view view(*text);
-            drawn.addAttributes(full, {utf16Length(view.substr(0, range->location)),
-                                       utf16Length(view.substr(range->location, range->length))});
-        }
-    }
-    label->setAttributedText(drawn);
-}
-
-void registerWordSearchInterfaceFiles() {
-    if (pui::Nib::exists(TranscriptionSearchResultTableViewCell::nibName)) return;
-    pui::Nib::registerNib(std::string(TranscriptionSearchResultTableViewCell::nibName), [](pui::Responder*) {
-        auto cell = std::make_shared<TranscriptionSearchResultTableViewCell>();
-        cell->setFrame({0, 0, 375, 44});
-        return std::vector<std::shared_ptr<pui::View>>{cell};
-    });
-}
+void registerWordSearchInterfaceFiles() { player::registerPlayerScreens(); }
 
 // ---- Shared screen set-up
 
@@ -179,15 +126,14 @@ void WordSearchTableScreen::styleScreen() {
         }
         tableView->separatorColor = palette->cellDividerColor;
     }
-    tableView->registerCellNib(std::string(TranscriptionSearchResultTableViewCell::nibName),
-                               std::string(TranscriptionSearchResultTableViewCell::reuseIdentifier));
+    tableView->registerCellNib(TranscriptionSearchResultTableViewCell::nibName, std::string(searchResultReuseIdentifier));
     tableView->setTableFooterView(std::make_shared<pui::View>());
     tableView->setDataSource(weakAs<pui::TableViewDataSource>());
     tableView->setDelegate(weakAs<pui::TableViewDelegate>());
 }
 
 std::shared_ptr<pui::TableViewCell> WordSearchTableScreen::resultCell(pui::IndexPath path) {
-    return tableView->dequeueReusableCell(std::string(TranscriptionSearchResultTableViewCell::reuseIdentifier), path);
+    return tableView->dequeueReusableCell(std::string(searchResultReuseIdentifier), path);
 }
 
 // ---- Search

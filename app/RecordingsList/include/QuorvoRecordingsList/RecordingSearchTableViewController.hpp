@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "QuorvoPlayer/AudioPlayer.hpp"
+#include "QuorvoPlayerScreens/TranscriptionTitleTableViewCell.hpp"
 #include "QuorvoSDK/Call.hpp"
 #include "QuorvoSDK/TranscriptionObject.hpp"
 #include "QuorvoUI/BaseViewController.hpp"
@@ -77,24 +78,14 @@ float seekFraction(double starts, double duration);
 
 // ---- Rows
 
-/// A word-search row (interface file and reuse identifier "search_result"):
-/// its text at 60 % of the title colour with the highlight in full colour.
-class TranscriptionSearchResultTableViewCell : public platform::ui::TableViewCell {
-public:
-    static constexpr std::string_view reuseIdentifier = "search_result";
-    static constexpr std::string_view nibName = "TranscriptionSearchResultTableViewCell";
+/// A word-search row: the transcript screens' search-result cell (its text
+/// at 60 % of the title colour with the highlight in full colour), from the
+/// one interface file "TranscriptionSearchResultTableViewCell" that both
+/// kinds of screen use, dequeued as "search_result".
+using TranscriptionSearchResultTableViewCell = transcriptions::TranscriptionSearchResultTableViewCell;
+inline constexpr std::string_view searchResultReuseIdentifier = "search_result";
 
-    explicit TranscriptionSearchResultTableViewCell(
-        std::string identifier = std::string(TranscriptionSearchResultTableViewCell::reuseIdentifier));
-
-    const std::shared_ptr<platform::ui::Label> label = std::make_shared<platform::ui::Label>();
-
-    /// Draws `text` with the first case-insensitive occurrence of
-    /// `highlight` in full colour; no text clears the label.
-    void configure(const std::optional<std::string>& text, const std::optional<std::string>& highlight);
-};
-
-/// Registers "TranscriptionSearchResultTableViewCell" unless it is.
+/// Registers the search-result cell's interface file unless it is.
 void registerWordSearchInterfaceFiles();
 
 // ---- Screens
