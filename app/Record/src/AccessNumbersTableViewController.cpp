@@ -166,9 +166,7 @@ std::vector<std::shared_ptr<TableViewRowAction>> AccessNumbersTableViewControlle
 
 void AccessNumbersTableViewController::scrollViewDidScroll(ScrollView& scrollView) {
     auto manager = AccessNumbersManager::shared();
-    // A pull is measured from the resting top: scrolling back to it is none.
-    const double pulled = scrollView.contentOffset().y + scrollView.adjustedContentInset().top;
-    if (manager->isRefreshing || didPullToRefresh || pulled >= pullToRefreshOffset) return;
+    if (manager->isRefreshing || didPullToRefresh || scrollView.contentOffset().y >= pullToRefreshOffset) return;
     didPullToRefresh = true;
     impact.impactOccurred();
     manager->refresh();

@@ -452,7 +452,9 @@ TEST_F(ListScreenTest, AListChangeOfAListedCallShowsItsToastAndUpdatesTheRow) {
         call.label = label;
         // What the list service posts; the store takes it on the next turn.
         post(callCategoriesChangedNotification, {{std::string(updatedCallUserInfoKey), call}});
-        return screen->confirmationView->messageLabel().text();
+        const auto toast = screen->confirmationView->messageLabel().text();
+        ui.settle();
+        return toast;
     };
     EXPECT_EQ(changed({"l1", "l2"}, "Budget"), "Budget was added to a list");
     EXPECT_EQ(screen->viewModel->recordings()[0].categories.size(), 2u) << "the row is updated in place";
