@@ -123,6 +123,11 @@ TEST_F(SandboxLists, BadBodiesAreRefusedAndChangeNothing) {
     }
     EXPECT_EQ(send("POST", "/v3/category", json{{"name", std::string(101, 'n')}}.dump()).status, 400);
     EXPECT_EQ(send("POST", "/v3/category", json{{"name", std::string(100, 'n')}}.dump()).status, 200);
+    // Characters are counted, not bytes: 100 four-byte emoji pass, one more character does not.
+    std::string emoji;
+    for (int i = 0; i < 100; ++i) emoji += "\U0001F600";
+    EXPECT_EQ(send("POST", "/v3/category", json{{"name", emoji}}.dump()).status, 200);
+    EXPECT_EQ(send("POST", "/v3/category", json{{"name", emoji + "\u00e9"}}.dump()).status, 400);
     for (const char* body : {"", R"({"categories":"list-work"})", R"({"categories":[1]})", R"({"lists":[]})"}) {
         EXPECT_EQ(send("PUT", "/v3/call/demo-call-01/category/", body).status, 400) << body;
     }

@@ -212,7 +212,7 @@ TEST(SandboxRecordingAudioUpgrade, ADataDirectoryFromBeforeRealAudioKeepsItsCall
     const auto token = appapi::createSession(again, user);
     auto page = nlohmann::json::parse(
         test::httpsExchange(again, "GET", again.baseURL() + "/v3/recording/?token=" + token).body);
-    ASSERT_EQ(page["calls"].size(), 10u);
+    ASSERT_EQ(page["calls"].size(), 24u);  // the whole demo library: a page holds fifty
     const auto& recording = page["calls"][0]["recordings"][0];
     EXPECT_NEAR(recording["duration"].get<double>(), 200 * 1152.0 / 44100.0, 1e-9);
     const std::string uri = recording["uri"];

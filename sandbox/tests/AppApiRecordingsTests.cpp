@@ -135,7 +135,9 @@ TEST_F(SandboxRecordings, TheLibraryUserPagesThroughTwoHundredCallsNewestFirst) 
         cursor = page["next_cursor"];
         ASSERT_LT(pages, 100);
     }
-    EXPECT_EQ(pages, 20);
+    // Fifty to a page by default: the app asks for a next page only after a
+    // full page of fifty.
+    EXPECT_EQ(pages, 4);
     ASSERT_EQ(ids.size(), 200u);
     EXPECT_EQ(ids.front(), "library-call-001");
     EXPECT_EQ(ids.back(), "library-call-200");

@@ -1,5 +1,7 @@
 #include "QuorvoCalendar/CalendarEventViewController.hpp"
 
+#include <algorithm>
+
 #include "Placement.hpp"
 #include "QuorvoCalendar/EventDetailTableViewCell.hpp"
 #include "QuorvoCalendar/EventTitleTableViewCell.hpp"
@@ -31,18 +33,31 @@ void CalendarEventViewController::loadView() {
     setView(root);
 }
 
+void CalendarEventViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    showDateOnBackButton();
+}
+
+void CalendarEventViewController::showDateOnBackButton() {
+    // The back button is the item of the screen below this one (the
+    // calendar); the view may load before this screen joins the stack.
+    const auto title = viewModel ? viewModel->backButtonTitle() : std::nullopt;
+    auto* navigation = navigationController();
+    if (!title || !navigation) return;
+    const auto stack = navigation->viewControllers();
+    const auto self = std::find_if(stack.begin(), stack.end(), [this](const auto& c) { return c.get() == this; });
+    if (self == stack.end() || self == stack.begin()) return;
+    auto& below = (*std::prev(self))->navigationItem();
+    if (auto current = below.backBarButtonItem(); current && current->title() == title) return;
+    below.setBackBarButtonItem(BarButtonItem::withTitle(*title, BarButtonItemStyle::plain, nullptr));
+}
+
 void CalendarEventViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     if (!viewModel) platform::fatalError("CalendarEventViewController: the view model is not set");
     navigationItem().setTitle(ui::localized("label.event_details"));
     if (viewModel->isMissingData()) enableEditing();
-    if (auto title = viewModel->backButtonTitle()) {
-        if (auto* navigation = navigationController()) {
-            if (auto* top = navigation->navigationBar().topItem()) {
-                top->setBackBarButtonItem(BarButtonItem::withTitle(*title, BarButtonItemStyle::plain, nullptr));
-            }
-        }
-    }
+    showDateOnBackButton();
     if (auto button = deleteButton.lock()) {
         button->setBackgroundColor(ui::colorFromHex("2A2A2D"));
         button->layer().setCornerRadius(5);

@@ -162,6 +162,10 @@ TEST_F(CalendarScreensTest, TodaysMeetingsWithTheirSummarySwitchesAndMissingDeta
 TEST_F(CalendarScreensTest, AMeetingMissingADetailOpensForEditingAndSavesTheTrimmedValue) {
     auto event = openMeeting("Customer interview");
     ASSERT_TRUE(event) << ui.screen();
+    // The back button reads the meeting's day ("MMM d"; the app's day is fixed
+    // by the test), not "Back".
+    EXPECT_TRUE(ui.exists(byText("Dec 16"))) << ui.screen();
+    EXPECT_FALSE(ui.exists(byText("Back")));
     ASSERT_TRUE(event->rightBarButton);
     EXPECT_FALSE(event->rightBarButton->isEnabled());
     EXPECT_TRUE(ui.exists(byText("Password:")));

@@ -35,9 +35,9 @@ class CalendarTest : public platform::ui::test::ScreenTest {
 protected:
     void SetUp() override {
         platform::runResetHooks();
-        // The sandbox dates the meetings by the real day.
-        world.setWallTime(std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-            std::chrono::system_clock::now()));
+        // A fixed app day (mid-month, mid-day): the sandbox dates its
+        // meetings by the world's clock, so no run depends on the real date.
+        world.setWallTime(std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + std::chrono::hours(12));
         sandbox.start(world);
         const auto bundle = world.containerRoot().parent_path() / "bundle";
         std::filesystem::create_directories(bundle);

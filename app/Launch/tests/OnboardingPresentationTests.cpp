@@ -278,6 +278,17 @@ TEST_F(OnboardingPresentation, TheTrackingPrePromptNeedsItsContentAndAnUndecided
 
 namespace {
 
+TEST_F(OnboardingPresentation, ATutorialStepWithoutItsScreenStaysAndPrintsItsLine) {
+    OnboardingManager::registerStepPresenter(PresentedStep::Tutorial,
+                                             [](OnboardingManager&, OnboardingRootViewController&) { return false; });
+    platform::console::Capture console;
+    start({PresentedStep::Tutorial});
+    registerTutorialStep();
+    EXPECT_TRUE(console.contains(OnboardingManager::tutorialUnavailableLine));
+    EXPECT_FALSE(console.contains("Unable to display the Tutorial step"));
+    EXPECT_EQ(machine->currentStep, PresentedStep::Tutorial);
+}
+
 TEST_F(OnboardingPresentation, TheTutorialStepEmbedsTheTutorialAndClosingItEndsTheStep) {
     registerTutorialStep();
     start({PresentedStep::Tutorial});

@@ -275,7 +275,8 @@ void AddRecordingsToListViewController::addObservers() {
         self.updateList();
     });
     observe(note::nextPageFailed, [](auto& self, const auto&) {
-        if (const auto& error = RecordingsManager::shared()->errorNextPage)
+        auto store = RecordingsManager::shared();
+        if (const auto& error = store->errorNextPage; error && store->isFirstNextPageFailure())
             ui::AlertManager::shared().showBanner(error->localizedDescription());
         self.updateList();
     });
@@ -417,11 +418,16 @@ void AddRecordingsToListViewController::willDisplay(pui::TableView&, pui::TableV
     ui::delay(nextPageDelay, [] { RecordingsManager::shared()->downloadNextPage(); });
 }
 
-void AddRecordingsToListViewController::scrollViewWillBeginDragging(pui::ScrollView&) { didPullToRefresh = false; }
+void AddRecordingsToListViewController::scrollViewWillBeginDragging(pui::ScrollView&) {
+    didPullToRefresh = false;
+    RecordingsManager::shared()->allowNextPageRetry();
+}
 
 void AddRecordingsToListViewController::scrollViewDidScroll(pui::ScrollView& scrollView) {
     auto store = RecordingsManager::shared();
-    if (store->isRefreshing || didPullToRefresh || scrollView.contentOffset().y >= pullToRefreshOffset) return;
+    // A pull is measured from the resting top: scrolling back to it is none.
+    const double pulled = scrollView.contentOffset().y + scrollView.adjustedContentInset().top;
+    if (store->isRefreshing || didPullToRefresh || pulled >= pullToRefreshOffset) return;
     didPullToRefresh = true;
     impact.impactOccurred();
     store->refresh(false);

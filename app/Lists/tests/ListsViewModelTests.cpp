@@ -162,6 +162,33 @@ TEST_F(ListsModelTest, TicksComeFromTheMemosOwnListsOrElseTheCallsLists) {
     }
 }
 
+TEST_F(ListsModelTest, AddedRecordingsStayInTheirListAcrossTheNextPageAndTheSheetTicksFollow) {
+    storeMemo("m1", 100);
+    makeStore(recordings::test::manyCalls(50, "c"), "next");
+    world.runUntilIdle();
+    auto model = std::make_shared<AddRecordingsToListViewModel>(list("l9", "Trip"), folders);
+    // The memo through the device, the call as the list service announces it.
+    model->addRecording(memoCall("m1"));
+    manager->recordingType = sdk::RecordingType::all;
+    auto added = manager->loadedCalls()[4];
+    added.categories = {sdk::CallCategory{"l9"}};
+    platform::NotificationCenter::defaultCenter()->post(
+        std::string(recordings::callCategoriesChangedNotification), nullptr,
+        {{std::string(recordings::updatedCallUserInfoKey), added}});
+
+    servePage("/v3/recording", {callJSON("older", 1)});
+    manager->downloadNextPage();
+    world.runUntilIdle();
+    for (const auto& call : manager->calls()) {
+        const bool inList = call.id == "m1" || call.id == added.id;
+        EXPECT_EQ(model->holds(call), inList) << call.id << ": offered again after the next page";
+        if (!inList) continue;
+        auto sheet = std::make_shared<AddToFavoritesViewModel>(folders, call);
+        sheet->categories = {list("a", "A"), list("l9", "Trip")};
+        EXPECT_EQ(sheet->selectedIndexes(), std::vector<int>{1}) << call.id;
+    }
+}
+
 TEST_F(ListsModelTest, SavingACallSendsTheWholeSetInListOrder) {
     sdk::Call call;
     call.id = "call-1";

@@ -225,7 +225,12 @@ void AnalyticsManager::notificationSessionCreated() {
     });
 }
 
-void AnalyticsManager::notificationSessionDeleted() {}
+void AnalyticsManager::notificationSessionDeleted() {
+    // The promotions opt-in is the consent of the account that signed out:
+    // the next account on the device is asked again, and until then reports
+    // none. (The other device-level settings stay.)
+    platform::UserDefaults::standard()->removeObject(SettingsManager::keySMSOptIn);
+}
 
 void AnalyticsManager::addTrackId(Parameters& parameters) const {
     const auto client = CorvaneManager::shared()->cvConfigs;

@@ -173,7 +173,8 @@ std::expected<bool, platform::Error> PhoneFormat::isValid(const std::string& num
                                                           const std::optional<std::string>& region) const {
     auto module = library();
     if (!module) return std::unexpected(module.error());
-    return answer((*module)->isValid(number, this->region(region)));
+    // The region in upper case, as `format` gives it.
+    return answer((*module)->isValid(number, upper(this->region(region))));
 }
 
 std::expected<std::string, platform::Error> PhoneFormat::format(const std::string& number, const std::string& region,

@@ -91,9 +91,13 @@ TEST_F(AnalyticsManagerTest, RepeatedStartsStartTheServicesAndObserveSessionsOnc
     world.advance(1ms);
     EXPECT_EQ(calls("Leanplum", "setUserId"), 2);
     EXPECT_EQ(calls("Leanplum", "setUserAttributes"), 1);  // attributes only from the start response
+    platform::UserDefaults::standard()->set(PropertyList(true), SettingsManager::keySMSOptIn);
     platform::NotificationCenter::defaultCenter()->post(std::string(sdk::NotificationSessionDeleted));
     world.advance(1s);
     EXPECT_EQ(calls("Leanplum", "setUserId"), 2);
+    // The account that consented to promotions has gone: the next one
+    // reports no consent until it is asked.
+    EXPECT_EQ(manager->userAttributes().at("promotional_notifications"), PropertyList(false));
 }
 
 TEST_F(AnalyticsManagerTest, WithoutAdTrackingTheDeviceIdIsFreshEachLaunchAndNoAdvertisingIdGoesOut) {

@@ -69,6 +69,8 @@ TEST_F(PhoneFormatTest, FormatsFallBackAndNeverFailForUnparsableText) {
 TEST_F(PhoneFormatTest, ValidityAndMobileDialling) {
     EXPECT_EQ(format.isValid("2015550123", "US"), true);
     EXPECT_EQ(format.isValid("2005550123", "US"), false);
+    EXPECT_EQ(format.isValid("2015550123", "us"), true) << "the region is upper-cased, as format does";
+    EXPECT_EQ(format.format("2015550123", "us", PhoneNumberFormat::e164).value(), "+12015550123");
     EXPECT_EQ(format.formatForMobileDialing("+442079460000", "US").value(), "+44 20 7946 0000");
     EXPECT_EQ(format.formatForMobileDialing("2015550123", "US").value(), "+1 201-555-0123");
     EXPECT_FALSE(format.formatForMobileDialing("x", "US").has_value());

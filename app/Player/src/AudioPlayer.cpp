@@ -199,8 +199,13 @@ void AudioPlayer::onDidReceiveState(const platform::Notification& notification) 
     } else if (*state == rawValue(AudioPlayerState::playing)) {
         refreshForLoadedPlayer();
         if (onPlaying) onPlaying();
-    } else if (*state == rawValue(AudioPlayerState::paused) || *state == rawValue(AudioPlayerState::finishedPlaying)) {
+    } else if (*state == rawValue(AudioPlayerState::paused)) {
         pause();
+    } else if (*state == rawValue(AudioPlayerState::finishedPlaying)) {
+        pause();
+        // The last tick fell short of the end; a finished player is back at
+        // its start, and so is the bar (the large player's waveform too).
+        updateProgress();
     }
 }
 

@@ -161,7 +161,14 @@ void AudioScrubber::layoutSubviews() {
     const Rect row{0, 0, bounds().size.width, elapsedView->superview() ? elapsedView->superview()->bounds().size.height : 0};
     elapsedView->setFrame(row);
     remainingView->setFrame(row);
-    drawPlaceholder();
+    // A layout pass redraws what the row shows: the loaded bars once they
+    // came, else the placeholder. Progress ticks, pauses and seeks lay out
+    // the player, and must not take the waveform away.
+    if (loadedBuckets_.empty()) {
+        drawPlaceholder();
+    } else {
+        drawBuckets(loadedBuckets_);
+    }
 }
 
 void AudioScrubber::drawBuckets(const std::vector<float>& buckets) {
@@ -185,19 +192,25 @@ void AudioScrubber::drawBuckets(const std::vector<float>& buckets) {
 }
 
 void AudioScrubber::load(const std::optional<platform::URL>& url) {
+    loadedBuckets_.clear();
+    const std::uint64_t generation = ++loadGeneration_;
     drawPlaceholder();
     if (!url) return;
     const int count = numberOfBuckets();
     std::weak_ptr<AudioScrubber> weak = std::static_pointer_cast<AudioScrubber>(shared_from_this());
-    platform::DispatchQueue::global(platform::DispatchQoS::userInitiated).async([weak, url = *url, count] {
+    platform::DispatchQueue::global(platform::DispatchQoS::userInitiated).async([weak, url = *url, count, generation] {
         if (weak.expired()) return;
         auto buckets = generateWaveformSamples(url, count);
         if (buckets.empty()) {
             platform::console::print("[AudioScrubber] Failed to draw buckets because no buckets were generated");
             return;
         }
-        platform::DispatchQueue::main().async([weak, buckets = std::move(buckets)] {
-            if (auto scrubber = weak.lock()) scrubber->drawBuckets(buckets);
+        platform::DispatchQueue::main().async([weak, buckets = std::move(buckets), generation] {
+            auto scrubber = weak.lock();
+            // The bars of an earlier file never cover the file loaded since.
+            if (!scrubber || scrubber->loadGeneration_ != generation) return;
+            scrubber->loadedBuckets_ = buckets;
+            scrubber->drawBuckets(buckets);
         });
     });
 }

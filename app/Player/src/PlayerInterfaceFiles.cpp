@@ -146,12 +146,22 @@ std::vector<std::shared_ptr<View>> miniPlayer(Responder* owner) {
     forward->setAccessibilityIdentifier("AudioPlayerSkipForward");
     auto indicator = ui::addChild<PlayingIndicatorView>(*content, {156, 22, 20, 20});
     indicator->setAccessibilityIdentifier("PlayingIndicatorView");
-    auto title = ui::addChild<Label>(*content, {184, 10, 95, 22}, AutoresizingMask::flexibleWidth);
+    auto title = ui::addChild<Label>(*content, {184, 10, 95, 22});
     title->setAccessibilityIdentifier("AudioPlayerTitle");
-    auto duration = ui::addChild<Label>(*content, {184, 32, 95, 22}, AutoresizingMask::flexibleWidth);
+    auto duration = ui::addChild<Label>(*content, {184, 32, 95, 22});
     duration->setAccessibilityIdentifier("AudioPlayerDuration");
     auto share = ui::addChild<Button>(*content, {283, 10, 40, 44}, AutoresizingMask::flexibleLeftMargin);
     share->setAccessibilityIdentifier("AudioPlayerShare");
+    // The texts span from the indicator to the share button by constraints:
+    // a bar made without a size squeezes autoresized labels to nothing, and
+    // they never find their place again.
+    for (auto [label, top] : {std::pair{title, 10.0}, {duration, 32.0}}) {
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        LayoutConstraint::activate({label->leadingAnchor().constraint(indicator->trailingAnchor(), 8),
+                                    label->trailingAnchor().constraint(share->leadingAnchor(), -4),
+                                    label->topAnchor().constraint(content->topAnchor(), top),
+                                    label->heightAnchor().constraint(22.0)});
+    }
     share->setImage(Image::named("iconRecordingShare"), ControlStates::normal);
     auto fullScreen = ui::addChild<Button>(*content, {327, 10, 40, 44}, AutoresizingMask::flexibleLeftMargin);
     fullScreen->setAccessibilityIdentifier("AudioPlayerFullScreen");

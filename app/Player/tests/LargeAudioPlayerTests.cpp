@@ -214,5 +214,28 @@ TEST_F(LargeAudioPlayerTest, TheWaveformIsHandedOverOnTheNextTurnOnlyWithALoaded
     EXPECT_NE(p->scrubber->elapsedShape->path, before);
 }
 
+TEST_F(LargeAudioPlayerTest, TheWaveformStaysDrawnWhilePlaybackMovesPausesAndSeeks) {
+    load(4);
+    auto p = panel();
+    const auto placeholder = p->scrubber->elapsedShape->path;
+    p->loadWaveform();
+    ui.settle();
+    const auto bars = p->scrubber->elapsedShape->path;
+    ASSERT_NE(bars, placeholder);
+    ui.advance(500ms);
+    EXPECT_EQ(p->scrubber->elapsedShape->path, bars) << "while playing";
+    ui.tap(byId("LargeAudioPlayerPlay"));
+    ui.advance(200ms);
+    EXPECT_EQ(engine()->state(), AudioPlayerState::paused);
+    EXPECT_EQ(p->scrubber->elapsedShape->path, bars) << "paused";
+    p->seek(0.75F);
+    ui.advance(200ms);
+    EXPECT_EQ(p->scrubber->elapsedShape->path, bars) << "after a seek";
+    EXPECT_EQ(p->scrubber->remainingShape->path, bars);
+    // A new file starts from the placeholder again.
+    p->scrubber->load(std::nullopt);
+    EXPECT_EQ(p->scrubber->elapsedShape->path, placeholder);
+}
+
 }  // namespace
 }  // namespace quorvo::player::test

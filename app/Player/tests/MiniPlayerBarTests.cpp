@@ -92,6 +92,28 @@ TEST_F(MiniPlayerBarTest, TheLooksFollowTheEngineThroughPlayPauseAndTheEnd) {
     EXPECT_EQ(playImage(*b), "bigIconPlay");
     EXPECT_TRUE(b->playButton->isEnabled());
     EXPECT_DOUBLE_EQ(b->skipForwardButton->label->alpha(), 1.0);
+    // The progress does not stay at the last tick's 99 %: the finished
+    // player is back at its start.
+    EXPECT_EQ(b->progressView->progress(), 0.0F);
+}
+
+TEST_F(MiniPlayerBarTest, TheTitleAndDurationStayBetweenTheIndicatorAndTheShareButtonAtEveryWidth) {
+    // Made without a size (as the screens make it) and sized by its host.
+    for (const double width : {375.0, 393.0, 430.0}) {
+        SCOPED_TRACE(width);
+        auto b = place(std::make_shared<AudioPlayer>(), {0, 600, width, 85});
+        play(*b, 4, "Call 1 with Dana");
+        b->layoutIfNeeded();
+        const View& share = ui.element(byId("AudioPlayerShare"));
+        for (auto* label : {b->titleLabel.get(), b->durationLabel.get()}) {
+            EXPECT_GE(label->frame().minX(), b->playingIndicatorView->frame().maxX());
+            EXPECT_LE(label->frame().maxX(), share.frame().minX());
+        }
+        const auto lines = b->titleLabel->visibleLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines.front().starts_with("Call 1")) << lines.front();
+        b->removeFromSuperview();
+    }
 }
 
 TEST_F(MiniPlayerBarTest, SkipsLandWithinTheRecording) {

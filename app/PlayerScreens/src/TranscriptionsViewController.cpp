@@ -329,6 +329,8 @@ std::string TranscriptionsViewController::transcriptFileName() const {
         if (c == '/' || c == '\\' || c == '\0') c = '-';
     }
     for (auto at = name.find(".."); at != std::string::npos; at = name.find("..")) name.erase(at, 1);
+    // A leading dot would make the shared file a hidden one.
+    name.erase(0, name.find_first_not_of('.'));
     return name;
 }
 

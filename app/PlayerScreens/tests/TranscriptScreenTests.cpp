@@ -252,7 +252,8 @@ TEST_F(TranscriptScreenTest, SharingSavesFirstThenWritesTheFileWithoutALinkWhenT
     const auto documents = platform::FileManager::defaultManager()->urls(platform::SearchPathDirectory::documentDirectory);
     const std::string date = platform::DateFormatter::localizedString(c.created, platform::DateFormatter::Style::long_,
                                                                       platform::DateFormatter::Style::short_);
-    const auto file = std::filesystem::path(documents.front().path()) / (".-.-Team-sync. - " + date + ".txt");
+    // Separators and doubled dots go, and so does the leading dot (a hidden file).
+    const auto file = std::filesystem::path(documents.front().path()) / ("-.-Team-sync. - " + date + ".txt");
     ASSERT_TRUE(std::filesystem::exists(file)) << shared->activityItems().front();
     EXPECT_EQ(shared->activityItems(), std::vector<std::string>{platform::URL::fileURL(file.string()).absoluteString()});
     std::ifstream in(file);
@@ -267,7 +268,7 @@ TEST_F(TranscriptScreenTest, SharingSavesFirstThenWritesTheFileWithoutALinkWhenT
     ui.alertAction("Copy Transcription");
     ui.settle();
     EXPECT_EQ(Pasteboard::general().string(), t->plainText());
-    EXPECT_EQ(s->transcriptFileName(), ".-.-Team-sync. - " + date + ".txt");
+    EXPECT_EQ(s->transcriptFileName(), "-.-Team-sync. - " + date + ".txt");
 }
 
 TEST_F(TranscriptScreenTest, TheKeyboardInsetsTheTableByItsHeightAndHidingClearsAllInsets) {

@@ -138,7 +138,7 @@ std::shared_ptr<ViewController> FreemiumCoordinator::start() {
     auto& calendarItem = calendar->tabBarItem();
     calendarItem.setTitle(ui::localized("label.calendar"));
     calendarItem.setImage(imageNamed("Icon.Calendar2", ImageRenderingMode::automatic));
-    calendarItem.setSelectedImage(imageNamed("Icon.Calendar2", ImageRenderingMode::alwaysOriginal));
+    calendarItem.setSelectedImage(imageNamed("Icon.Calendar2Selected", ImageRenderingMode::alwaysOriginal));
     calendarItem.setAccessibilityIdentifier(std::string(calendarTabIdentifier));
     calendarItem.imageInsets = layout.imageInsets;
     if (remoteFlag(showCalendarFeatureKey) == std::optional<bool>(false)) calendarItem.setEnabled(false);

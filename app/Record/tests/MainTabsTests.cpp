@@ -90,6 +90,9 @@ TEST_F(MainTabsTest, TheTabScreenHasTheLibraryTheRecordAndTheCalendarTabOnABlack
     auto& library = tabs->navigationController->tabBarItem();
     EXPECT_EQ(library.title(), "label.recordings");
     EXPECT_EQ(library.selectedImage()->renderingMode(), ui::ImageRenderingMode::alwaysOriginal);
+    auto& calendar = tabs->calendarCoordinator->navigationController->tabBarItem();
+    EXPECT_EQ(calendar.image()->name(), "Icon.Calendar2");
+    EXPECT_EQ(calendar.selectedImage()->name(), "Icon.Calendar2Selected");
     const auto normal = library.titleTextAttributes(ui::ControlStates::normal);
     ASSERT_TRUE(normal && normal->foregroundColor);
     EXPECT_EQ(*normal->foregroundColor, (ui::Color{117.0 / 255, 117.0 / 255, 117.0 / 255, 1}));

@@ -3,9 +3,13 @@
 #include "QuorvoRecordings/RecordingsManager.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <unordered_set>
+#include <utility>
 
 #include "QuorvoManagers/AnalyticsManager.hpp"
+#include "QuorvoRecordings/ListNotifications.hpp"
 #include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/RecordingsCursorStore.hpp"
@@ -40,6 +44,13 @@ void post(std::string_view name) { platform::NotificationCenter::defaultCenter()
 bool isFullPage(const std::vector<Call>& page) {
     return page.size() > static_cast<std::size_t>(RecordingsManager::callsPerPage - 1);
 }
+
+bool isLocalMemo(const Call& call) {
+    const auto audio = call.audioRecording();
+    return audio && audio->recordingType == RecordingType::voiceRecording;
+}
+
+constexpr double longestNextPageBackoff = 60;
 
 }  // namespace
 
@@ -91,6 +102,17 @@ void RecordingsManager::observeSession() {
                         [weak](const platform::Notification&) {
                             if (auto self = weak.lock()) self->refresh(false);
                         });
+    // Applied on the next turn: the screens that observe the change first
+    // compare it with the lists they showed, which they rebuild from here.
+    center->addObserver(shared_from_this(), std::string(callCategoriesChangedNotification), nullptr,
+                        [weak](const platform::Notification& n) {
+                            auto self = weak.lock();
+                            if (!self) return;
+                            platform::DispatchQueue::main().async([weak, owner = self->ticket(), n] {
+                                auto store = weak.lock();
+                                if (store && store->isCurrent(owner)) store->applyListsChange(n);
+                            });
+                        });
 }
 
 std::string RecordingsManager::nextCursorID() const { return cursors_->nextCursorID(); }
@@ -135,10 +157,15 @@ void RecordingsManager::refresh(bool resetFilter) {
     }
 
     post(notification::willRefresh);
+    // The fetched first page writes its own cursor; paging goes on from the
+    // deepest page loaded when the refresh merges into them.
     PagingRun run{&RecordingsManager::isRefreshing, &RecordingsManager::errorRefresh, notification::didRefresh,
                   notification::refreshFailed, refreshFailedLine,
-                  [resetFilter](RecordingsManager& self, std::vector<Call> page) {
+                  [resetFilter, deepest = cursors_->nextCursorID()](RecordingsManager& self, std::vector<Call> page) {
+                      const auto pages = self.currentPage;
                       self.applyPage(std::move(page), 0);
+                      if (self.currentPage != std::optional<int>(0) && self.currentPage == pages)
+                          self.cursors_->setNextCursorID(deepest);
                       if (!resetFilter) return;
                       const auto count = static_cast<std::int64_t>(self.calls().size());
                       managers::AnalyticsManager::shared()->trackEvent(
@@ -164,6 +191,11 @@ std::optional<int> RecordingsManager::beginNextPage(std::string_view willNotific
 }
 
 void RecordingsManager::downloadNextPage() {
+    std::weak_ptr<RecordingsManager> weak = weak_from_this();
+    if (deferNextPage([weak] {
+            if (auto self = weak.lock()) self->downloadNextPage();
+        }))
+        return;
     const std::string cursor = cursors_->nextCursorID();
     const auto page = beginNextPage(notification::willDownloadNextPage, cursor);
     if (!page) return;
@@ -192,6 +224,11 @@ void RecordingsManager::refreshByCategory(const std::string& listID) {
 }
 
 void RecordingsManager::downloadNextPageByCategory(const std::string& listID) {
+    std::weak_ptr<RecordingsManager> weak = weak_from_this();
+    if (deferNextPage([weak, listID] {
+            if (auto self = weak.lock()) self->downloadNextPageByCategory(listID);
+        }))
+        return;
     const std::string cursor = cursors_->nextCursorIDByCategory();
     const auto page = beginNextPage(notification::willDownloadNextPageByCategory, cursor);
     if (!page) return;
@@ -213,6 +250,8 @@ void RecordingsManager::runPaging(PagingRun run, const PageRequest& request) {
         // A reply for a user who has signed out is never applied.
         if (!self || !self->isCurrent(owner)) return;
         (*self).*run.busy = false;
+        const bool nextPage = run.busy == &RecordingsManager::isDownloadingNextPage;
+        if (nextPage && (result.value() || result.error())) self->recordNextPageOutcome(result.error() != nullptr);
         if (const auto* page = result.value()) {
             run.apply(*self, page->calls);
             post(run.did);
@@ -233,16 +272,102 @@ void RecordingsManager::applyPage(std::vector<Call> page, int index) {
         currentPage = 0;
         return;
     }
-    hasNextPage = isFullPage(page);
-    currentPage = index;
     if (index != 0) {
+        hasNextPage = isFullPage(page);
+        currentPage = index;
         calls_.insert(calls_.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
         return;
     }
+    auto memos = recordingType == RecordingType::all ? service_->localCalls() : std::vector<Call>{};
+    const bool keepPages = pagesType_ == recordingType && currentPage.value_or(0) > 0 && isFullPage(page);
+    pagesType_ = recordingType;
+    if (keepPages) {
+        mergeFirstPage(std::move(page), std::move(memos));
+        return;
+    }
+    hasNextPage = isFullPage(page);
+    currentPage = index;
     calls_ = std::move(page);
-    if (recordingType == RecordingType::all) {
-        auto memos = service_->localCalls();
-        calls_.insert(calls_.end(), std::make_move_iterator(memos.begin()), std::make_move_iterator(memos.end()));
+    calls_.insert(calls_.end(), std::make_move_iterator(memos.begin()), std::make_move_iterator(memos.end()));
+}
+
+void RecordingsManager::mergeFirstPage(std::vector<Call> page, std::vector<Call> memos) {
+    // The fresh page covers the list down to its oldest call: a loaded call
+    // in that range that it no longer holds has gone. Older loaded calls
+    // stay, and so do the page index, the next-page flag and the cursor of
+    // the deepest page. The memos are read again from the device.
+    const auto oldest = std::min_element(page.begin(), page.end(),
+                                         [](const Call& a, const Call& b) { return a.created < b.created; })->created;
+    std::unordered_set<std::string> fresh;
+    for (const auto& call : page) fresh.insert(call.id);
+    std::vector<Call> merged = std::move(page);
+    for (auto& call : calls_) {
+        if (!fresh.contains(call.id) && !isLocalMemo(call) && call.created < oldest) merged.push_back(std::move(call));
+    }
+    merged.insert(merged.end(), std::make_move_iterator(memos.begin()), std::make_move_iterator(memos.end()));
+    calls_ = std::move(merged);
+}
+
+double RecordingsManager::nextPageBackoff(int failures) {
+    if (failures <= 0) return 0;
+    return std::min(longestNextPageBackoff, std::ldexp(1.0, std::min(failures - 1, 6)));
+}
+
+bool RecordingsManager::deferNextPage(std::function<void()> retry) {
+    if (nextPageFailureStreak == 0 || !(platform::DispatchTime::now() < nextPageRetryAt_)) return false;
+    // One retry at the back-off's end, however often the sync row asks.
+    const auto token = ++nextPageRetryToken_;
+    pendingNextPageRetry_ = std::move(retry);
+    std::weak_ptr<RecordingsManager> weak = weak_from_this();
+    platform::DispatchQueue::main().asyncAfter(nextPageRetryAt_, [weak, owner = ticket(), token] {
+        auto self = weak.lock();
+        if (!self || !self->isCurrent(owner) || token != self->nextPageRetryToken_) return;
+        auto pending = std::exchange(self->pendingNextPageRetry_, nullptr);
+        if (pending) pending();
+    });
+    return true;
+}
+
+void RecordingsManager::recordNextPageOutcome(bool failed) {
+    if (!failed) {
+        nextPageFailureStreak = 0;
+        return;
+    }
+    ++nextPageFailureStreak;
+    nextPageRetryAt_ = platform::DispatchTime::now() + nextPageBackoff(nextPageFailureStreak);
+}
+
+void RecordingsManager::allowNextPageRetry() {
+    nextPageRetryAt_ = platform::DispatchTime{};
+    ++nextPageRetryToken_;
+    // A next page waiting for the back-off's end is asked for now.
+    auto pending = std::exchange(pendingNextPageRetry_, nullptr);
+    if (!pending) return;
+    std::weak_ptr<RecordingsManager> weak = weak_from_this();
+    platform::DispatchQueue::main().async([weak, owner = ticket(), pending = std::move(pending)] {
+        auto self = weak.lock();
+        if (self && self->isCurrent(owner)) pending();
+    });
+}
+
+void RecordingsManager::applyListsChange(const platform::Notification& notification) {
+    if (const auto updated = updatedCall(notification)) {
+        for (auto* held : {&calls_, &_categoryCalls}) {
+            for (auto& call : *held) {
+                if (call.id == updated->id) call = *updated;
+            }
+        }
+        return;
+    }
+    const auto memo = memoCall(notification);
+    if (!memo) return;
+    for (auto* held : {&calls_, &_categoryCalls}) {
+        for (auto& call : *held) {
+            if (!call.recordings) continue;
+            for (auto& recording : *call.recordings) {
+                if (recording.id == memo->id) recording = *memo;
+            }
+        }
     }
 }
 
@@ -310,6 +435,11 @@ void RecordingsManager::reset() {
     isRefreshing = false;
     isRefreshingByCategories = false;
     isDownloadingNextPage = false;
+    nextPageFailureStreak = 0;
+    nextPageRetryAt_ = platform::DispatchTime{};
+    ++nextPageRetryToken_;
+    pendingNextPageRetry_ = nullptr;
+    pagesType_.reset();
     errorRefresh.reset();
     errorNextPage.reset();
     errorAudioDownload.reset();

@@ -3,6 +3,8 @@
 // paging, cancelled and undecodable replies, and the session's end.
 #include "RecordingsTestSupport.hpp"
 
+#include "QuorvoRecordings/ListNotifications.hpp"
+
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/uikit/Storyboard.hpp"
@@ -132,6 +134,8 @@ TEST_F(RecordingsPagingTest, NextPagesFollowTheCursorAndAnEmptyCursorEndsPaging)
     servePage(allPath, {callJSON("p1-last", 1)});
     manager->downloadNextPage();
     world.runUntilIdle();
+    EXPECT_EQ(manager->currentPage, 0) << "asked again only after the back-off";
+    advanceSeconds(1);
     EXPECT_EQ(lastQuery(allPath, "cursor"), "cursor-1");
     EXPECT_EQ(manager->currentPage, 1);
     EXPECT_EQ(manager->loadedCalls().size(), 51u);
@@ -145,6 +149,113 @@ TEST_F(RecordingsPagingTest, NextPagesFollowTheCursorAndAnEmptyCursorEndsPaging)
     EXPECT_EQ(posts.names, (std::vector<std::string>{"WillDownloadNextPage", "WillDownloadNextPage"}));
     EXPECT_FALSE(manager->isDownloadingNextPage);
     EXPECT_EQ(requestsTo(allPath), before);
+}
+
+TEST_F(RecordingsPagingTest, AFailingNextPageIsAskedAgainAfterADoublingBackOffOrADrag) {
+    servePage(allPath, manyCalls(50, "p0-"), "cursor-1");
+    makeManager();
+    world.runUntilIdle();
+    serve("GET", allPath, StubResponse{0, {}, {}, {}, -1009});
+    const int before = requestsTo(allPath);
+    std::vector<bool> bannerShown;
+    auto center = platform::NotificationCenter::defaultCenter();
+    const auto token = center->addObserver(std::string(notification::nextPageFailed), nullptr,
+                                           [this, &bannerShown](const platform::Notification&) {
+                                               bannerShown.push_back(manager->isFirstNextPageFailure());
+                                           });
+    // The sync row asks every 0.36 s while it shows, for ten seconds.
+    for (int tick = 0; tick < 28; ++tick) {
+        manager->downloadNextPage();
+        advanceSeconds(0.36);
+    }
+    // Sent at 0, 1, 3 and 7 s: waits of 1, 2 and 4 s.
+    EXPECT_EQ(requestsTo(allPath) - before, 4);
+    EXPECT_EQ(bannerShown, (std::vector<bool>{true, false, false, false})) << "one banner per streak";
+    EXPECT_EQ(manager->nextPageFailureStreak, 4);
+    center->removeObserver(token);
+
+    // A drag sends the deferred ask at once.
+    manager->allowNextPageRetry();
+    world.runUntilIdle();
+    EXPECT_EQ(requestsTo(allPath) - before, 5);
+
+    // The back-off stops doubling at a minute; a page that comes ends the streak.
+    for (auto [failures, wait] : {std::pair{1, 1.0}, {2, 2.0}, {6, 32.0}, {7, 60.0}, {30, 60.0}})
+        EXPECT_EQ(RecordingsManager::nextPageBackoff(failures), wait) << failures;
+    servePage(allPath, {callJSON("p1-last", 1)});
+    advanceSeconds(60);
+    manager->downloadNextPage();
+    world.runUntilIdle();
+    EXPECT_EQ(manager->currentPage, 1);
+    EXPECT_EQ(manager->nextPageFailureStreak, 0);
+}
+
+TEST_F(RecordingsPagingTest, ARefreshKeepsThePagesLoadedAndMergesTheFreshFirstPage) {
+    servePage(allPath, manyCalls(50, "a"), "cursor-1");
+    makeManager();
+    world.runUntilIdle();
+    std::vector<Json> older;
+    for (int i = 0; i < 50; ++i) older.push_back(callJSON("b" + std::to_string(i), 30000 - i));
+    servePage(allPath, older, "cursor-2");
+    manager->downloadNextPage();
+    world.runUntilIdle();
+    ASSERT_EQ(manager->loadedCalls().size(), 100u);
+
+    // The fresh first page: one new call, "a0" deleted elsewhere, "a1" relabelled.
+    auto fresh = manyCalls(50, "a");
+    fresh.erase(fresh.begin());
+    fresh[0]["user_label"] = "Renamed";
+    fresh.insert(fresh.begin(), callJSON("new", 45000));
+    servePage(allPath, fresh, "cursor-1b");
+    manager->refresh(false);
+    world.runUntilIdle();
+    const auto calls = manager->calls();
+    ASSERT_EQ(calls.size(), 100u);
+    EXPECT_EQ(calls.front().id, "new");
+    EXPECT_EQ(calls[1].label, "Renamed");
+    EXPECT_EQ(calls.back().id, "b49");
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const auto& c) { return c.id == "a0"; }), 0);
+    EXPECT_EQ(manager->currentPage, 1);
+    EXPECT_TRUE(manager->hasNextPage);
+    EXPECT_EQ(manager->nextCursorID(), "cursor-2") << "paging goes on from the deepest page";
+
+    // Another filter replaces the pages.
+    manager->recordingType = RecordingType::event;
+    servePage("/v3/recording/meeting", {callJSON("meeting", 5)});
+    manager->refresh(false);
+    world.runUntilIdle();
+    EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"meeting"});
+    EXPECT_EQ(manager->currentPage, 0);
+}
+
+TEST_F(RecordingsPagingTest, ListChangesReachTheHeldCallsAndOutliveTheNextPage) {
+    servePage(allPath, manyCalls(50, "a"), "cursor-1");
+    storeMemo("memo-1", 100);
+    makeManager();
+    world.runUntilIdle();
+    auto changed = manager->loadedCalls()[3];
+    changed.categories = {sdk::CallCategory{"list-work"}};
+    auto center = platform::NotificationCenter::defaultCenter();
+    center->post(std::string(callCategoriesChangedNotification), nullptr, {{std::string(updatedCallUserInfoKey), changed}});
+    auto memo = std::find_if(manager->loadedCalls().begin(), manager->loadedCalls().end(),
+                             [](const sdk::Call& c) { return c.id == "memo-1"; });
+    ASSERT_NE(memo, manager->loadedCalls().end());
+    auto recording = *memo->audioRecording();
+    recording.memoCategories = std::vector<std::string>{"list-family"};
+    center->post(std::string(callCategoriesChangedNotification), nullptr, {{std::string(memoCallUserInfoKey), recording}});
+    // Values of other types change nothing.
+    center->post(std::string(callCategoriesChangedNotification), nullptr, {{std::string(updatedCallUserInfoKey), 5}});
+
+    servePage(allPath, {callJSON("last", 1)});
+    manager->downloadNextPage();
+    world.runUntilIdle();
+    const auto calls = manager->calls();
+    auto find = [&](const std::string& id) {
+        return *std::find_if(calls.begin(), calls.end(), [&](const sdk::Call& c) { return c.id == id; });
+    };
+    EXPECT_EQ(find(changed.id).categories, changed.categories);
+    EXPECT_EQ(find("memo-1").audioRecording()->memoCategories, std::vector<std::string>{"list-family"});
+    EXPECT_TRUE(find("a4").categories.empty());
 }
 
 TEST_F(RecordingsPagingTest, ACancelledRefreshEndsInDidRefreshAndKeepsTheCalls) {

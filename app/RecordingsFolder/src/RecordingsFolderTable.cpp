@@ -107,13 +107,18 @@ std::shared_ptr<pui::SwipeActionsConfiguration> RecordingsFolderViewController::
     return pui::SwipeActionsConfiguration::make({remove, label});
 }
 
-void RecordingsFolderViewController::scrollViewWillBeginDragging(pui::ScrollView&) { didPullToRefresh = false; }
+void RecordingsFolderViewController::scrollViewWillBeginDragging(pui::ScrollView&) {
+    didPullToRefresh = false;
+    RecordingsManager::shared()->allowNextPageRetry();
+}
 
 void RecordingsFolderViewController::scrollViewDidScroll(pui::ScrollView& scrollView) {
     if (isSearchActive) return;
     auto store = RecordingsManager::shared();
     if (store->isRefreshingByCategories || didPullToRefresh) return;
-    if (!(scrollView.contentOffset().y < pullToRefreshOffset)) return;
+    // A pull is measured from the resting top (large titles and bars included):
+    // scrolling back to the top is not one.
+    if (!(scrollView.contentOffset().y + scrollView.adjustedContentInset().top < pullToRefreshOffset)) return;
     didPullToRefresh = true;
     impact.impactOccurred();
     store->refreshByCategory(listID());

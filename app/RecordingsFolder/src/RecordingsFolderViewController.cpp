@@ -404,7 +404,13 @@ void RecordingsFolderViewController::observeNotifications() {
     observe(notification::willRefreshByCategory,
             [](auto& self, const auto&) { self.activityIndicator->startAnimating(); });
     observe(notification::categoryRefreshFailed, bannerThenReload(&RecordingsManager::errorRefresh));
-    observe(notification::categoryNextPageFailed, bannerThenReload(&RecordingsManager::errorNextPage));
+    observe(notification::categoryNextPageFailed, [](auto& self, const auto&) {
+        // One banner per failure streak: the sync row asks again after a back-off.
+        auto store = RecordingsManager::shared();
+        if (const auto& error = store->errorNextPage; error && store->isFirstNextPageFailure())
+            quorvo::ui::AlertManager::shared().showBanner(error->localizedDescription());
+        self.reloadRecordings();
+    });
     observe(notification::audioDownloadFailed, [](auto&, const auto&) {
         if (const auto& error = RecordingsManager::shared()->errorAudioDownload)
             quorvo::ui::AlertManager::shared().showBanner(error->localizedDescription());

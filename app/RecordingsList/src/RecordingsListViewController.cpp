@@ -786,13 +786,16 @@ void RecordingsListViewController::showRemoveFromListSheet(const sdk::Call& call
 void RecordingsListViewController::scrollViewWillBeginDragging(pui::ScrollView&) {
     isDragging = true;
     didPullToRefresh = false;
+    RecordingsManager::shared()->allowNextPageRetry();
 }
 
 void RecordingsListViewController::scrollViewDidEndDragging(pui::ScrollView&, bool) { isDragging = false; }
 
 void RecordingsListViewController::scrollViewDidScroll(pui::ScrollView& scrollView) {
     if (isSearchActive || RecordingsManager::shared()->isRefreshing || didPullToRefresh) return;
-    if (!(scrollView.contentOffset().y < pullToRefreshOffset)) return;
+    // A pull is measured from the resting top (large titles and bars included):
+    // scrolling back to the top is not one.
+    if (!(scrollView.contentOffset().y + scrollView.adjustedContentInset().top < pullToRefreshOffset)) return;
     didPullToRefresh = true;
     impact.impactOccurred();
     reloadCurrentFilter();
@@ -820,7 +823,8 @@ void RecordingsListViewController::addObservers() {
         self.endActivity();
     });
     observe(notification::nextPageFailed, [banner](auto& self, const auto&) {
-        banner(RecordingsManager::shared()->errorNextPage);
+        // One banner per failure streak: the sync row asks again after a back-off.
+        if (RecordingsManager::shared()->isFirstNextPageFailure()) banner(RecordingsManager::shared()->errorNextPage);
         self.endActivity();
     });
     observe(notification::audioDownloadFailed,

@@ -267,7 +267,9 @@ void RecordingsTableViewController::notificationRefreshFailed() {
 }
 
 void RecordingsTableViewController::notificationNextPageFailed() {
-    if (const auto& error = RecordingsManager::shared()->errorNextPage)
+    // One banner per failure streak: the sync row asks again after a back-off.
+    auto store = RecordingsManager::shared();
+    if (const auto& error = store->errorNextPage; error && store->isFirstNextPageFailure())
         quorvo::ui::AlertManager::shared().showBanner(error->localizedDescription());
     reloadRecordings();
 }
@@ -337,12 +339,17 @@ void RecordingsTableViewController::didEndDisplaying(pui::TableView&, pui::Table
     if (auto* sync = dynamic_cast<SyncTableViewCell*>(&cell)) sync->stopAnimating();
 }
 
-void RecordingsTableViewController::scrollViewWillBeginDragging(pui::ScrollView&) { didPullToRefresh = false; }
+void RecordingsTableViewController::scrollViewWillBeginDragging(pui::ScrollView&) {
+    didPullToRefresh = false;
+    RecordingsManager::shared()->allowNextPageRetry();
+}
 
 void RecordingsTableViewController::scrollViewDidScroll(pui::ScrollView& scrollView) {
     auto store = RecordingsManager::shared();
     if (store->isRefreshing || didPullToRefresh) return;
-    if (!(scrollView.contentOffset().y < pullToRefreshOffset)) return;
+    // A pull is measured from the resting top (large titles and bars included):
+    // scrolling back to the top is not one.
+    if (!(scrollView.contentOffset().y + scrollView.adjustedContentInset().top < pullToRefreshOffset)) return;
     didPullToRefresh = true;
     impact.impactOccurred();
     store->refresh(false);
@@ -401,10 +408,21 @@ RecordingsTableViewController::interactionControllerForDismissal(pui::ViewContro
 void RecordingsTableViewController::didSelectRow(pui::TableView&, pui::IndexPath path) {
     if (path.section != 0 || path.row < 0 || std::size_t(path.row) >= recordings.size()) return;
     const sdk::Call call = recordings[std::size_t(path.row)];
+    // A row with its file at hand plays and presents the player itself as it
+    // becomes selected (its play handler, just before this): loading and
+    // presenting it again would be refused with a warning.
+    if (playerIsPresented()) return;
     if (const auto file = sdk::QuorvoSDK::shared()->recordings->localAudioFileURL(call)) {
         play(*file, call);
         presentFullScreenPlayer();
     }
+}
+
+bool RecordingsTableViewController::playerIsPresented() {
+    // The controller that presents for this screen (as `present` finds it).
+    pui::ViewController* presenter = this;
+    while (presenter->parent() && !presenter->definesPresentationContext) presenter = presenter->parent();
+    return presenter->presentedViewController() != nullptr;
 }
 
 // ---- Swipe actions

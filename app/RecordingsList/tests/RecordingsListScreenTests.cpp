@@ -390,6 +390,15 @@ TEST_F(ListScreenTest, APullBeyondSeventyPointsRefreshesOncePerDrag) {
     screen->isSearchActive = true;
     pull({-100});
     EXPECT_EQ(started.values.size(), 1u) << "not while searching";
+    screen->isSearchActive = false;
+    // Measured from the resting top: back at the top under a large title
+    // (scroll … top) is no pull.
+    table.setContentInset({100, 0, 117, 0});
+    const double top = -table.adjustedContentInset().top;
+    pull({top, top - 70});
+    EXPECT_EQ(started.values.size(), 1u) << "back at the top is no pull";
+    pull({top - 71});
+    EXPECT_EQ(started.values.size(), 2u);
 }
 
 // A new user's library is empty: the empty state lies over the table, and a
@@ -453,15 +462,19 @@ TEST_F(ListScreenTest, AListChangeOfAListedCallShowsItsToastAndUpdatesTheRow) {
         call.categories.clear();
         for (auto& id : lists) call.categories.push_back(sdk::CallCategory{.id = id});
         call.label = label;
-        // What the list service posts; the store itself still holds the old lists.
+        // What the list service posts; the store takes it on the next turn.
         post(callCategoriesChangedNotification, {{std::string(updatedCallUserInfoKey), call}});
-        return screen->confirmationView->messageLabel().text();
+        const auto toast = screen->confirmationView->messageLabel().text();
+        ui.settle();
+        return toast;
     };
     EXPECT_EQ(changed({"l1", "l2"}, "Budget"), "Budget was added to a list");
     EXPECT_EQ(screen->viewModel->recordings()[0].categories.size(), 2u) << "the row is updated in place";
-    // Each change is measured against the list rebuilt from the store, which holds one list.
+    // Each change is measured against the list rebuilt from the store, which
+    // has taken the change before.
     EXPECT_EQ(changed({}, "Budget"), "Budget was removed from a list");
-    EXPECT_EQ(changed({"l3"}, std::nullopt), "The lists of Recording changed");
+    EXPECT_EQ(changed({"l3"}, std::nullopt), "Recording was added to a list");
+    EXPECT_EQ(changed({"l4"}, std::nullopt), "The lists of Recording changed");
 
     // Without a usable item: the list is refreshed.
     StreamLog<Unit> started(screen->viewModel->onStartedActivity);

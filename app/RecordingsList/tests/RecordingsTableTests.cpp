@@ -3,6 +3,8 @@
 // actions, and the recording row's icon, duration and download states.
 #include "ListTestSupport.hpp"
 
+#include <set>
+
 #include "QuorvoPlayer/AudioPlayerManager.hpp"
 #include "QuorvoRecordingsList/RecordingSearchTableViewController.hpp"
 #include "QuorvoRecordingsList/RecordingTableViewCell.hpp"
@@ -140,6 +142,32 @@ TEST_F(PagedTableTest, LaterPagesInsertOnlyTheirRowsAndTheLastPageReloads) {
     EXPECT_EQ(table->tableView->numberOfSections(), 1);
 }
 
+TEST_F(PagedTableTest, AFailingNextPageBacksOffWithOneBannerPerStreakAndADragRetriesAtOnce) {
+    open(slice(0, 50, "p"), "p50");
+    serve("GET", "/v3/recording", StubResponse{0, {}, {}, {}, -1009});
+    table->tableView->scrollToRow({1, 0}, ui::TableViewScrollPosition::bottom, false);
+    table->tableView->layoutIfNeeded();
+    const int before = requestsTo("/v3/recording");
+    std::set<const void*> banners;
+    for (int tick = 0; tick < 100; ++tick) {
+        advanceSeconds(0.1);
+        ui.settle();
+        if (auto banner = quorvo::ui::AlertManager::shared().lastBanner()) banners.insert(banner.get());
+    }
+    // Ten seconds with the sync row on screen: asked at 0.35 s, then after
+    // waits of 1, 2 and 4 s, not every time the failure reloads the table.
+    EXPECT_EQ(requestsTo("/v3/recording") - before, 4);
+    EXPECT_EQ(banners.size(), 1u) << "one banner for the streak";
+    // A drag asks again as soon as the sync row shows.
+    servePage("/v3/recording", slice(50, 100, "p"), "p100");
+    table->scrollViewWillBeginDragging(*table->tableView);
+    table->tableView->scrollToRow({1, 0}, ui::TableViewScrollPosition::bottom, false);
+    table->tableView->layoutIfNeeded();
+    advanceSeconds(0.4);
+    ui.settle();
+    EXPECT_EQ(table->recordings.size(), 100u);
+}
+
 TEST_F(PagedTableTest, OverlappingReloadsNeverBatchAgainstStaleRows) {
     // A later page is current and more remain, so every reload diffs away
     // from the main queue. The second reload is asked for while the first
@@ -179,15 +207,37 @@ TEST_F(PagedTableTest, APullPastSeventyPointsRefreshesOncePerDrag) {
     open({callJSON("a", 30)});
     ui::ScrollView& scroll = *table->tableView;
     const int before = requestsTo("/v3/recording");
+    // Measured from the resting top (under the navigation bar).
+    const double top = -scroll.adjustedContentInset().top;
     table->scrollViewWillBeginDragging(scroll);
-    scroll.setContentOffset({0, -70});
+    scroll.setContentOffset({0, top - 70});
     table->scrollViewDidScroll(scroll);
-    EXPECT_FALSE(table->didPullToRefresh) << "-70 itself does nothing";
-    scroll.setContentOffset({0, -71});
+    EXPECT_FALSE(table->didPullToRefresh) << "70 points itself does nothing";
+    scroll.setContentOffset({0, top - 71});
     table->scrollViewDidScroll(scroll);
     EXPECT_TRUE(table->didPullToRefresh);
     ui.settle();
     table->scrollViewDidScroll(scroll);
+    ui.settle();
+    EXPECT_EQ(requestsTo("/v3/recording"), before + 1);
+}
+
+TEST_F(PagedTableTest, APullIsMeasuredFromTheRestingTopSoScrollingBackThereIsNone) {
+    open({callJSON("a", 30)});
+    ui::ScrollView& scroll = *table->tableView;
+    scroll.setContentInset({100, 0, 117, 0});  // a large title's worth above the rows
+    const double top = -scroll.adjustedContentInset().top;
+    ASSERT_LT(top, table->pullToRefreshOffset);
+    const int before = requestsTo("/v3/recording");
+    table->scrollViewWillBeginDragging(scroll);
+    scroll.setContentOffset({0, top});
+    table->scrollViewDidScroll(scroll);
+    scroll.setContentOffset({0, top - 70});
+    table->scrollViewDidScroll(scroll);
+    EXPECT_FALSE(table->didPullToRefresh);
+    scroll.setContentOffset({0, top - 71});
+    table->scrollViewDidScroll(scroll);
+    EXPECT_TRUE(table->didPullToRefresh);
     ui.settle();
     EXPECT_EQ(requestsTo("/v3/recording"), before + 1);
 }
@@ -345,6 +395,22 @@ TEST_F(PagedTableTest, SelectingARowThePlayerHoldsDoesNotRestartIt) {
     player::AudioPlayerManager::shared()->call = std::nullopt;
     row->setSelected(true, false);
     EXPECT_EQ(plays, 1);
+}
+
+TEST_F(PagedTableTest, TappingARowWithItsFileAtHandPresentsThePlayerOnce) {
+    open({callJSON("a", 30), callJSON("b", 20)});
+    cacheAudio("a");
+    world.console().clear();
+    ui.tapRow({0, 0});
+    ui.settle();
+    EXPECT_FALSE(world.console().contains("Warning: Attempt to present"));
+    ASSERT_TRUE(presenter->presentedViewController());
+    auto* top = ui.topViewController();
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->className(), "AudioPlayerViewController");
+    EXPECT_EQ(count("select_recording"), 1);
+    ASSERT_TRUE(table->currentlyPlayingRecording);
+    EXPECT_EQ(table->currentlyPlayingRecording->id, "a");
 }
 
 TEST_F(PagedTableTest, AProcessingRecordingShowsTheProcessingBannerWithTheSupportAddress) {

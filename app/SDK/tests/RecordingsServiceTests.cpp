@@ -130,6 +130,7 @@ std::vector<std::string> idsOf(const CallResponse& page) {
 }  // namespace
 
 TEST_F(RecordingsServiceTest, PagesFollowTheCursorToTheEndAndStoreEachCursor) {
+    sandbox->setSetting("recordings.page_size", "10");  // three pages of the 24 demo calls
     auto first = fetch(RecordingType::all, std::nullopt);
     ASSERT_TRUE(first.result->isSuccess()) << first.message();
     EXPECT_EQ(first.calls, 1);

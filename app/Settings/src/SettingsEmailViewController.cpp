@@ -164,6 +164,8 @@ void SettingsEmailViewController::saveEmail() {
 void SettingsEmailViewController::enableEditing() {
     syncIndicator->stopAnimating();
     textfield->setEnabled(true);
+    // The keyboard comes back for the user to correct the address.
+    textfield->becomeFirstResponder();
     saveButton->setEnabled(true);
 }
 

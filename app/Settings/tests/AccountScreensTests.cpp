@@ -211,6 +211,7 @@ TEST_F(AccountScreens, FailedSavesLeaveTheFieldEditableAndSayWhyExceptOnCancel) 
             EXPECT_EQ(banner(), c.banner) << c.reply.body;
         }
         EXPECT_TRUE(field().isEnabled());
+        EXPECT_TRUE(field().isFirstResponder()) << "the keyboard comes back: " << c.reply.body;
         EXPECT_TRUE(ui.exists(byId("SettingsEmailViewController")));
         clearBanner();
     }

@@ -116,6 +116,16 @@ TEST_F(ExperimentsScreenTest, ListsFavouritesFirstThenByCodePointAndFiltersBySwi
     EXPECT_TRUE(ui.exists(byId("Show active experiments only"))) << "the search field and the switch stay";
 }
 
+TEST_F(ExperimentsScreenTest, NamesSortAfterCanonicalNormalisation) {
+    // "É" typed as E and a combining acute accent sorts as the precomposed
+    // letter, after "Zulu"; the name is shown as it came.
+    const std::string decomposed = "E\u0301clat";
+    backend->experiments = {named(decomposed, {{"A", 1}}), named("Zulu", {{"A", 1}}), alpha};
+    backend->assigned = {{decomposed, 0}, {"Zulu", 0}, {"Alpha", 0}};
+    open();
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"Alpha", "Zulu", decomposed})) << ui.screen();
+}
+
 TEST_F(ExperimentsScreenTest, RowsShowTheCurrentSegmentStateAndCompatibility) {
     backend->experiments = {alpha, beta, gamma};
     backend->assigned = {{"Alpha", 1}, {"beta", 0}};

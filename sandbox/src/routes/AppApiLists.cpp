@@ -12,11 +12,13 @@
 //
 // Every endpoint checks the session token ("token"). A list or call of
 // another user is answered 404 like an unknown one; a body that is not the
-// object described, a name that is empty, longer than 100 characters or
+// object described, a name that is empty, longer than 100 characters (code
+// points) or
 // not text, or list ids that are not texts are answered 400.
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 
 #include "routes/AppApi.hpp"
@@ -75,7 +77,13 @@ std::variant<std::string, Response> nameIn(const Request& request) {
     if (name.find_first_not_of(" \t\r\n") == std::string::npos) {
         return errorReply(400, invalidRequestCode, "A name is required");
     }
-    if (name.size() > maxNameLength) return errorReply(400, invalidRequestCode, "The name is too long");
+    // Characters (code points), not bytes: the parsed text is valid UTF-8,
+    // and every byte but a continuation byte begins a code point.
+    const auto characters = std::count_if(name.begin(), name.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+    });
+    if (static_cast<std::size_t>(characters) > maxNameLength)
+        return errorReply(400, invalidRequestCode, "The name is too long");
     return name;
 }
 

@@ -5,8 +5,8 @@
 //
 // Paging: calls are ordered newest first; a page begins with the call named
 // by the "cursor" query item (the first call when there is none or it is
-// empty) and holds at most the setting "recordings.page_size" calls (10 by
-// default); "next_cursor" names the call that begins the following page and
+// empty) and holds at most the setting "recordings.page_size" calls (50 by
+// default, the app's page: it asks for a next page only after a full one); "next_cursor" names the call that begins the following page and
 // is left out on the last page. A cursor that names no call of the list is
 // answered 404.
 //
@@ -35,7 +35,7 @@
 namespace quorvo::sandbox::appapi {
 namespace {
 
-constexpr int defaultPageSize = 10;
+constexpr int defaultPageSize = 50;
 constexpr std::string_view defaultDialInNumber = "+15555550199";
 constexpr std::size_t maxLabelLength = 255;
 /// Rows of older data directories hold a length in MPEG frames.

@@ -14,7 +14,11 @@ TrustedSandbox::~TrustedSandbox() { stop(); }
 
 void TrustedSandbox::start(platform::test::World& world, std::string folder, bool seedDemoData) {
     if (sandbox_) platform::fatalError("TrustedSandbox::start: the sandbox is already running");
-    auto sandbox = std::make_unique<Sandbox>(Options{world.containerRoot().parent_path() / folder, 0, seedDemoData});
+    Options options{world.containerRoot().parent_path() / folder, 0, seedDemoData};
+    // The app's time, as the host's built-in sandbox keeps it: a meeting of
+    // "today" falls on the app's day, a call is stamped when the app made it.
+    options.clock = [clock = &world.clock()] { return clock->wallNow(); };
+    auto sandbox = std::make_unique<Sandbox>(std::move(options));
     sandbox->start();
     previousCA_ = platform::net::trustedCAFile();
     sandbox_ = std::move(sandbox);

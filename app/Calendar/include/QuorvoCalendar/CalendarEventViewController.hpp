@@ -41,6 +41,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
     void doneTapped();
     void deleteTapped();
@@ -53,6 +54,8 @@ public:
 
 private:
     void enableEditing();
+    /// The back button reads the meeting's day ("MMM d").
+    void showDateOnBackButton();
     /// Leaves the screen once `work` ends: 0.5 s after completing, at once
     /// after failing.
     void runThenLeave(std::function<platform::rx::Disposable(CalendarEventViewModel::Completion)> work);

@@ -281,7 +281,9 @@ void OnboardingManager::showScreen(Step step) {
     const auto found = presenters().find(step);
     if (found != presenters().end()) {
         if (!found->second(*this, *onboardingRootViewController)) {
-            platform::console::print("[OnboardingManager] Unable to display the " + std::string(name(step)) + " step");
+            platform::console::print(step == Step::Tutorial
+                                         ? std::string(tutorialUnavailableLine)
+                                         : "[OnboardingManager] Unable to display the " + std::string(name(step)) + " step");
         }
         return;
     }

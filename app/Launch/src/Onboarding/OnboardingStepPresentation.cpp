@@ -106,7 +106,7 @@ bool OnboardingManager::presentBuiltIn(Step step, OnboardingRootViewController& 
             presentEmail(container);
             return true;
         case Step::Tutorial:
-            platform::console::print(nilScreenLine("tutorial"));
+            platform::console::print(std::string(tutorialUnavailableLine));
             return false;
     }
     return false;

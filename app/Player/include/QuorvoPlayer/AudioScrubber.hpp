@@ -10,12 +10,14 @@
 // (`face`, `shadow`).
 //
 // load(url) draws placeholder bars at once, reduces the file on a global
-// queue (user-initiated) and draws the real bars on main; every layout pass
-// draws the placeholder again. setValue ignores NaN; dragging to either end
+// queue (user-initiated) and draws the real bars on main; a layout pass
+// redraws the bars of the last load (the placeholder until they came), and
+// the bars of an earlier load arriving late are dropped. setValue ignores NaN; dragging to either end
 // gives one light haptic, re-armed once the value leaves the end by more
 // than 0.05; with right-to-left layout dragging left increases the value.
 // A disabled scrubber hides the thumb, greys its bars and takes no touches.
 // Main thread only, except the reduction.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,6 +112,9 @@ private:
 
     bool isEnabled_ = true;
     float value_ = 0;
+    /// The bars of the file last loaded, once reduced; empty until then.
+    std::vector<float> loadedBuckets_;
+    std::uint64_t loadGeneration_ = 0;
 };
 
 }  // namespace quorvo::player

@@ -24,6 +24,24 @@
 // delayed step that belongs to the ended session is dropped unseen, so
 // nothing of one user reaches the next.
 //
+// A refresh of the overall list keeps the pages already loaded: the fresh
+// first page replaces what it covers (its calls, and the loaded calls as new
+// as its oldest that it no longer holds), the older loaded calls stay, and
+// paging goes on from the deepest page. A refresh with another filter than
+// the loaded pages', or a first page that is the whole list, replaces them.
+//
+// A failed next page starts a failure streak: until a back-off has passed
+// (1 s, doubling to 60 s) a next page asked for is deferred to its end, and
+// a drag (`allowNextPageRetry`) sends the deferred one, or the next, at
+// once. Screens show one banner per streak (`isFirstNextPageFailure`). A
+// page that comes ends the streak.
+//
+// "callCategoriesChanged" (ListNotifications.hpp) is applied to the held
+// calls on the main queue's next turn (after the screens observing it have
+// compared it with what they showed): "updatedCall" replaces the call of
+// that id, "memoCall" the memo's recording, so later pages and refreshes
+// keep the new lists.
+//
 // Main thread only: the service answers on the main queue and the delayed
 // steps run there. Completions hold the manager weakly.
 #include <cstdint>
@@ -41,9 +59,13 @@
 #include "QuorvoSDK/Call.hpp"
 #include "QuorvoSDK/NetworkResult.hpp"
 #include "QuorvoSDK/RecordingType.hpp"
+#include "platform/concurrency/DispatchTime.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/foundation/URL.hpp"
 
+namespace platform {
+struct Notification;
+}
 namespace platform::ui {
 class ViewController;
 }
@@ -157,6 +179,8 @@ public:
     bool isRefreshing = false;
     bool isRefreshingByCategories = false;
     bool isDownloadingNextPage = false;
+    /// Next pages failed in a row since the last page that came.
+    int nextPageFailureStreak = 0;
     /// The filter of the overall list; screens set it before they refresh.
     sdk::RecordingType recordingType = sdk::RecordingType::all;
     /// The user's lists as a lists screen last read them (the screens store
@@ -190,6 +214,16 @@ public:
     void applyCategoryPage(std::vector<sdk::Call> page, int index, const std::string& listID);
     /// The local voice memos held by the list, each once, in store order.
     std::vector<sdk::Call> localCallsInCategory(const std::string& listID) const;
+    /// The wait after the n-th failed next page in a row: 1 s doubling, at
+    /// most 60 s (none before a failure).
+    static double nextPageBackoff(int failures);
+    /// The user dragged: a next page deferred by the back-off is asked for
+    /// now, and the next one asked for is sent at once.
+    void allowNextPageRetry();
+    /// The failure just posted began a streak: the one to show a banner for.
+    bool isFirstNextPageFailure() const { return nextPageFailureStreak == 1; }
+    /// Applies a "callCategoriesChanged" to the held calls.
+    void applyListsChange(const platform::Notification& notification);
 
     // ---- Session
 
@@ -275,6 +309,12 @@ private:
     void runPaging(PagingRun run, const PageRequest& request);
     bool isSignedIn() const;
     void observeSession();
+    /// Within a failure streak's back-off: defers `retry` to its end (once)
+    /// and answers true.
+    bool deferNextPage(std::function<void()> retry);
+    void recordNextPageOutcome(bool failed);
+    /// The fresh first page of the overall list merged into the loaded pages.
+    void mergeFirstPage(std::vector<sdk::Call> page, std::vector<sdk::Call> memos);
 
     void startDownload(const sdk::Call& call, std::function<void()> completion);
     void attachDownloader(const sdk::Call& call, const platform::URL& url, std::function<void()> completion);
@@ -290,6 +330,13 @@ private:
     std::unordered_map<std::string, platform::Error> downloadFailures_;
     std::weak_ptr<LoadedCallHolder> player_;
     std::uint64_t generation_ = 0;
+    /// The filter the loaded pages of `calls_` were fetched with.
+    std::optional<sdk::RecordingType> pagesType_;
+    /// When a next page may be asked for again within a failure streak.
+    platform::DispatchTime nextPageRetryAt_;
+    std::uint64_t nextPageRetryToken_ = 0;
+    /// The next page deferred to the back-off's end.
+    std::function<void()> pendingNextPageRetry_;
 };
 
 }  // namespace quorvo::recordings

@@ -93,6 +93,9 @@ public:
     // ---- Actions on one recording
     void play(const std::optional<platform::URL>& url, const std::optional<sdk::Call>& call);
     void presentFullScreenPlayer();
+    /// Something (the player a row's play handler opened) is presented over
+    /// this screen.
+    bool playerIsPresented();
     void deleteRecording(const sdk::Call& call, bool confirm);
     void shareRecording(const sdk::Call& call);
     void showLabelAlert(const sdk::Call& call);

@@ -4,6 +4,7 @@
 
 #include "Vantor/ErrorText.hpp"
 #include "platform/concurrency/MainActor.hpp"
+#include "platform/foundation/StringExtensions.hpp"
 
 namespace vantor {
 
@@ -116,8 +117,9 @@ std::vector<ExperimentsViewModel::DisplayedRow> ExperimentsViewModel::displayedE
         const bool aFavourite = favouriteExperiments_.contains(a.experiment.name);
         const bool bFavourite = favouriteExperiments_.contains(b.experiment.name);
         if (aFavourite != bFavourite) return aFavourite;
-        // UTF-8 byte order is code point order.
-        return a.experiment.name < b.experiment.name;
+        // Code point order of the canonically normalised names: an accent
+        // typed as a combining mark sorts as the precomposed letter.
+        return platform::compareCanonically(a.experiment.name, b.experiment.name) < 0;
     });
     std::vector<DisplayedRow> kept;
     for (auto& row : rows) {

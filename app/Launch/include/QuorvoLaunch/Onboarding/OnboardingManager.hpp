@@ -80,6 +80,9 @@ public:
 
     static constexpr std::string_view hashesMissingLine =
         "[OnboardingManager] Unable to continue because the hashes are not available";
+    /// The tutorial step's screen could not be made (built in or registered).
+    static constexpr std::string_view tutorialUnavailableLine =
+        "[OnboardingManager] Unable to display tutorial step because the view controller is nil";
     /// The custom push transition of the consent and login steps.
     static constexpr double pushTransitionDuration = 0.5;
     static constexpr double loginRetryDelay = 1.0;

@@ -3,7 +3,9 @@
 // free loopback port with its own state folder beside the world's container,
 // its CA trusted by the URL session while it runs. What it changed (the
 // trusted CA file) is put back by its destructor, so a test that fails half
-// way through its set-up leaves nothing behind for the next one.
+// way through its set-up leaves nothing behind for the next one. It keeps the
+// world's time (its virtual wall clock), as the host's sandbox keeps the
+// app's: what it dates by "today" or stamps "now" follows the test's clock.
 //
 //   class ThingAgainstSandbox : public ::testing::Test {
 //   protected:
