@@ -48,6 +48,7 @@
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/StateListing.hpp"
 #include "sandbox/LegalDocuments.hpp"
+#include "sandbox/LibraryCalls.hpp"
 #include "sandbox/RemoteConfiguration.hpp"
 
 namespace quorvo::host {
@@ -394,6 +395,7 @@ int runHost(const HostOptions& options) {
         commands.sandboxSetting = [&sandbox](const std::string& key, const std::string& value) {
             sandbox->setSetting(key, value);
         };
+        commands.seedLibraryCalls = [&sandbox](int count) { return quorvo::sandbox::seedLibraryCalls(*sandbox, count); };
     }
     const int status = runCommands(options, commands);
     platform::system::Telephony::setNetwork(nullptr);  // the sandbox goes before the phone's state

@@ -139,6 +139,11 @@ public:
     /// Changes a setting of the backend (for example "recordings.page_size");
     /// set by the host when it runs the built-in sandbox.
     std::function<void(const std::string& key, const std::string& value)> sandboxSetting;
+    /// Gives the backend's library account `count` calls in all; answers how
+    /// many were added. Set by the host when it runs the built-in sandbox.
+    std::function<int(int count)> seedLibraryCalls;
+    /// The most calls `seedCalls` asks for.
+    static constexpr int maxSeededCalls = 100'000;
 
     /// The launched application's system entry points; set by the host.
     struct App {
