@@ -3,7 +3,6 @@
 #include "QuorvoRecordings/RecordingsManager.hpp"
 
 #include <algorithm>
-#include <numeric>
 
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoSDK/Notifications.hpp"
@@ -35,6 +34,9 @@ constexpr std::string_view recordingsStoryboard = "Recordings";
 constexpr std::string_view countParameter = "count";
 
 void post(std::string_view name) { platform::NotificationCenter::defaultCenter()->post(std::string(name)); }
+
+/// Newest first.
+bool newerThan(const Call& a, const Call& b) { return a.created > b.created; }
 
 /// A page holds more than 49 calls: there may be more.
 bool isFullPage(const std::vector<Call>& page) {
@@ -236,7 +238,20 @@ void RecordingsManager::applyPage(std::vector<Call> page, int index) {
     hasNextPage = isFullPage(page);
     currentPage = index;
     if (index != 0) {
-        calls_.insert(calls_.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+        calls_.insert(calls_.end(), page.begin(), page.end());
+        if (sortedStale_) return;
+        // Merged into the sorted view: the page sorted on its own, then the
+        // two runs merged from the first place the page's newest call goes
+        // (a page older than every loaded call only lands at the end). A
+        // merge keeps the loaded calls ahead of the page's of equal dates,
+        // as a stable sort of the whole list would.
+        std::stable_sort(page.begin(), page.end(), newerThan);
+        const auto from = page.empty() ? sorted_.end()
+                                       : std::upper_bound(sorted_.begin(), sorted_.end(), page.front(), newerThan);
+        const auto offset = from - sorted_.begin();
+        const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
+        sorted_.insert(sorted_.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+        std::inplace_merge(sorted_.begin() + offset, sorted_.begin() + middle, sorted_.end(), newerThan);
         return;
     }
     calls_ = std::move(page);
@@ -244,6 +259,7 @@ void RecordingsManager::applyPage(std::vector<Call> page, int index) {
         auto memos = service_->localCalls();
         calls_.insert(calls_.end(), std::make_move_iterator(memos.begin()), std::make_move_iterator(memos.end()));
     }
+    sortedStale_ = true;
 }
 
 void RecordingsManager::applyCategoryPage(std::vector<Call> page, int index, const std::string& listID) {
@@ -273,20 +289,18 @@ std::vector<Call> RecordingsManager::localCallsInCategory(const std::string& lis
     return held;
 }
 
-std::vector<Call> RecordingsManager::calls() {
+const std::vector<Call>& RecordingsManager::calls() {
     if (recordingType == RecordingType::voiceRecording) {
         hasNextPage = false;
-        return service_->localCalls();
+        memoView_ = service_->localCalls();
+        return memoView_;
     }
-    // Sort positions, then copy each call once: equal dates keep page order.
-    std::vector<std::size_t> order(calls_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [this](std::size_t a, std::size_t b) { return calls_[a].created > calls_[b].created; });
-    std::vector<Call> sorted;
-    sorted.reserve(order.size());
-    for (std::size_t i : order) sorted.push_back(calls_[i]);
-    return sorted;
+    if (sortedStale_) {
+        sorted_ = calls_;
+        std::stable_sort(sorted_.begin(), sorted_.end(), newerThan);
+        sortedStale_ = false;
+    }
+    return sorted_;
 }
 
 // ---------------------------------------------------------------------------
@@ -301,6 +315,9 @@ void RecordingsManager::reset() {
     // who has gone: they are dropped when they arrive.
     ++generation_;
     calls_.clear();
+    sorted_.clear();
+    sortedStale_ = false;
+    memoView_.clear();
     _categoryCalls.clear();
     categories.clear();
     cursors_->setNextCursorID("");
