@@ -9,7 +9,8 @@
 // `elapsedView`, `remainingView`, `thumb`) and "AudioScrubberThumb"
 // (`face`, `shadow`).
 //
-// load(url) draws placeholder bars at once, reduces the file on a global
+// load(url) draws placeholder bars at once, reads the bars kept beside the
+// file or reduces the file (WaveformSamples.hpp) on a global
 // queue (user-initiated) and draws the real bars on main; every layout pass
 // draws the placeholder again. setValue ignores NaN; dragging to either end
 // gives one light haptic, re-armed once the value leaves the end by more
