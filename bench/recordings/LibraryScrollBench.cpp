@@ -134,12 +134,20 @@ void BM_ScrollTenThousandCalls(benchmark::State& state) {
             return;
         }
         const auto start = std::chrono::steady_clock::now();
-        while (library.store->hasNextPage) {
+        // Until the backend names no next page (a last page that is full
+        // keeps the paging row, and the scroll asks for nothing more).
+        while (!library.store->nextCursorID().empty()) {
             const std::size_t before = library.store->loadedCalls().size();
             const double seconds = bench::secondsOf([&] {
                 library.store->downloadNextPage();
                 if (!library.showsAll()) state.SkipWithError("a page did not show");
             });
+            if (library.store->loadedCalls().size() <= before) {
+                const std::string why = "no page came after " + std::to_string(before) + " calls (cursor \"" +
+                                        library.store->nextCursorID() + "\")";
+                state.SkipWithError(why.c_str());
+                return;
+            }
             if (before >= 950 && before < 1'100) atOneK.push_back(seconds);
             if (before + 3 * kPage >= static_cast<std::size_t>(kCalls)) atTenK.push_back(seconds);
         }
