@@ -123,17 +123,20 @@ std::optional<std::pair<std::uint64_t, std::int64_t>> audioIdentity(const std::f
                          std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count())};
 }
 
-std::optional<std::vector<float>> readKept(const std::filesystem::path& kept, std::uint64_t size,
+std::optional<std::vector<float>> readKept(const std::filesystem::path& kept, std::uint64_t audioSize,
                                            std::int64_t modified, int bucketCount) {
-    std::ifstream in(kept, std::ios::binary);
+    std::ifstream in(kept, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
     // A valid file is a few kilobytes; one far larger is not read.
-    constexpr std::streamsize limit = 64 + std::streamsize{maxKeptBars} * 4;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(limit) + 1);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    constexpr std::streamoff limit = 64 + std::streamoff{maxKeptBars} * 4;
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size > limit) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     const auto decoded = KeptWaveform::decode(bytes);
-    if (!decoded || decoded->bucketCount != static_cast<std::uint32_t>(bucketCount) || decoded->audioSize != size ||
+    if (!decoded || decoded->bucketCount != static_cast<std::uint32_t>(bucketCount) || decoded->audioSize != audioSize ||
         decoded->audioModified != modified) {
         return std::nullopt;
     }
