@@ -3,7 +3,10 @@
 // its stream), beside the same delivery with the standard library alone:
 // 100 std::mutex-guarded buffers drained by as many worker threads as the
 // pool has, each worker sleeping on a condition variable while its buffers
-// are empty, as a parked subscriber sleeps.
+// are empty, as a parked subscriber sleeps. As the multicast hands each
+// subscriber a batch of up to 1,024 elements at once (one lock, one wake-up
+// per batch), the baseline's producer appends the same batches to each
+// buffer under one lock.
 //
 //   BM_MulticastFanOut       the multicast
 //   BM_MutexFanOutBaseline   the baseline
@@ -39,6 +42,8 @@ namespace {
 constexpr int kSubscribers = 100;
 constexpr int kElements = 100'000;
 constexpr long kExpectedSum = static_cast<long>(kElements) * (kElements - 1) / 2;
+/// The multicast's largest batch.
+constexpr std::size_t kBatch = brasko::AsyncStreamMulticast<AsyncStream<int>>::kMaxBatch;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -139,13 +144,17 @@ bool baselineOnce(double& seconds) {
             }
         });
     }
-    for (int i = 0; i < kElements; ++i) {
+    std::vector<int> batch;
+    batch.reserve(kBatch);
+    for (int i = 0; i < kElements;) {
+        batch.clear();
+        for (; i < kElements && batch.size() < kBatch; ++i) batch.push_back(i);
         for (auto& buffer : buffers) {
             bool wasEmpty;
             {
                 std::lock_guard lock(buffer->mutex);
                 wasEmpty = buffer->items.empty();
-                buffer->items.push_back(i);
+                buffer->items.insert(buffer->items.end(), batch.begin(), batch.end());
             }
             if (wasEmpty) buffer->worker->signal();
         }

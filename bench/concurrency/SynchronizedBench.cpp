@@ -1,12 +1,15 @@
 // Read/write throughput of a synchronised value with 8 reader threads and 1
 // writer thread: the core library's Synchronized (concurrent reads, writes
 // alone and in arrival order) beside the same work on a value guarded by a
-// plain std::mutex, in the same run.
+// std::shared_mutex (reads under a shared lock, writes under the exclusive
+// one: the like-for-like bare library), in the same run.
 //
-//   BM_SynchronizedReadWrite    the workload on Synchronized
-//   BM_MutexReadWriteBaseline   the workload on a std::mutex
-//   BM_SynchronizedOverMutex    both, alternately, 21 times; "ratio" is the
-//                               median of the pairs' Synchronized/mutex times
+//   BM_SynchronizedReadWrite          the workload on Synchronized
+//   BM_SharedMutexReadWriteBaseline   the workload on a std::shared_mutex
+//   BM_SynchronizedOverSharedMutex    both, alternately (the side that goes
+//                                     first alternating), 21 times; "ratio"
+//                                     is the median of the pairs'
+//                                     Synchronized/shared_mutex times
 //                               (pairing keeps it meaningful on a loaded
 //                               machine, whose speed drifts between runs)
 #include <benchmark/benchmark.h>
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <mutex>
 #include <numeric>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -64,13 +68,13 @@ struct SynchronizedCase {
     }
 };
 
-struct MutexCase {
-    std::mutex mutex;
+struct SharedMutexCase {
+    std::shared_mutex mutex;
     Counters counters;
     double run() {
         return runWorkload(
             [&] {
-                std::lock_guard lock(mutex);
+                std::shared_lock lock(mutex);
                 return sumOf(counters);
             },
             [&](int i) {
@@ -86,20 +90,20 @@ void BM_SynchronizedReadWrite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
-void BM_MutexReadWriteBaseline(benchmark::State& state) {
-    MutexCase baseline;
+void BM_SharedMutexReadWriteBaseline(benchmark::State& state) {
+    SharedMutexCase baseline;
     for (auto _ : state) state.SetIterationTime(baseline.run());
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
-void BM_SynchronizedOverMutex(benchmark::State& state) {
+void BM_SynchronizedOverSharedMutex(benchmark::State& state) {
     SynchronizedCase subject;
-    MutexCase baseline;
+    SharedMutexCase baseline;
     bench::runPaired(state, [&] { return subject.run(); }, [&] { return baseline.run(); });
 }
 
 }  // namespace
 
 BENCHMARK(BM_SynchronizedReadWrite)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
-BENCHMARK(BM_MutexReadWriteBaseline)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
-BENCHMARK(BM_SynchronizedOverMutex)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();
+BENCHMARK(BM_SharedMutexReadWriteBaseline)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_SynchronizedOverSharedMutex)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();

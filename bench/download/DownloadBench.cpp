@@ -9,7 +9,8 @@
 // of the process's resident memory during a download over what it was just
 // before (the largest of the iterations) (the in-process sandbox included, so both ends show): flat memory
 // means a few MiB whatever the size. BM_SessionOverCurl alternates the two
-// 5 times and reports the median of the pairs' time ratios ("vs_curl"),
+// 6 times, the side that goes first alternating, and reports the median of
+// the pairs' time ratios ("vs_curl"),
 // which stays meaningful while other work loads the machine.
 // BM_CurlIntoMemory keeps the body in memory: the control that shows what
 // the memory counter reads when a download is not streamed.
@@ -278,9 +279,19 @@ BENCHMARK(BM_SessionDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 void BM_SessionOverCurl(benchmark::State& state) {
     PlainCurl curl;
     std::vector<double> ratios;
+    bool sessionFirst = false;
     for (auto _ : state) {
-        const double base = curl.download();
-        const double app = sessionDownload();
+        // The side that goes first alternates: the second download of a pair
+        // finds the file in the page cache the first one warmed.
+        double base = 0, app = 0;
+        if (sessionFirst) {
+            app = sessionDownload();
+            base = curl.download();
+        } else {
+            base = curl.download();
+            app = sessionDownload();
+        }
+        sessionFirst = !sessionFirst;
         if (base <= 0 || app < 0) return state.SkipWithError("download failed");
         ratios.push_back(app / base);
         state.SetIterationTime(app);
@@ -288,6 +299,6 @@ void BM_SessionOverCurl(benchmark::State& state) {
     std::sort(ratios.begin(), ratios.end());
     state.counters["vs_curl"] = ratios[ratios.size() / 2];
 }
-BENCHMARK(BM_SessionOverCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SessionOverCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace

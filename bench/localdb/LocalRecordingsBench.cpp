@@ -6,7 +6,8 @@
 //    a file holding the 10,000 rows beside 1,000 of another type;
 //  - LocalCalls: the same rows as calls through RecordingsService::localCalls.
 // Beside the first two, the baselines: the same work with raw SQLite calls on
-// a connection of the same file (migrated the same way, WAL): one prepared
+// a connection of the same file (migrated the same way, WAL, synchronous
+// NORMAL as the queue sets it): one prepared
 // INSERT stepped 10,000 times in one BEGIN IMMEDIATE transaction, and one
 // prepared SELECT whose rows are mapped by hand into the same Recording
 // values (the same texts, enumerations, dates and optional columns).
@@ -124,6 +125,9 @@ public:
         sqlite3_busy_timeout(db_, 5000);
         exec("PRAGMA foreign_keys = ON");
         exec("PRAGMA journal_mode = WAL");
+        // The durability the database queue runs its write-ahead files at:
+        // commits flushed at checkpoints, not each one.
+        exec("PRAGMA synchronous = NORMAL");
     }
     ~RawConnection() { sqlite3_close_v2(db_); }
     RawConnection(const RawConnection&) = delete;

@@ -8,7 +8,10 @@
 //   BM_BareCoalescing    the baseline, the same work with the standard
 //                        library alone: a mutex-guarded slot for the newest
 //                        value and one std::thread writing it to the same
-//                        medium whenever it changed
+//                        medium whenever it changed; as the batching storage
+//                        schedules a drain only when none is on its way, a
+//                        set wakes the writer only when it is not draining
+//                        already (it empties the slot before it sleeps)
 //   BM_BatchingOverBare  both, alternately, each with a fresh medium; "ratio"
 //                        is the median of the pairs' caller times
 //                        (batching/baseline; the goal: <= 1.2)
@@ -148,6 +151,8 @@ public:
         {
             std::lock_guard lock(mutex_);
             pending_ = value;
+            if (draining_) return;
+            draining_ = true;
         }
         changed_.notify_one();
     }
@@ -156,13 +161,16 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return pending_.has_value() || stopping_; });
-            if (!pending_) return;
-            platform::Data value = std::move(*pending_);
-            pending_.reset();
-            lock.unlock();
-            medium_.set(value);
-            lock.lock();
+            changed_.wait(lock, [&] { return draining_ || stopping_; });
+            while (pending_) {
+                platform::Data value = std::move(*pending_);
+                pending_.reset();
+                lock.unlock();
+                medium_.set(value);
+                lock.lock();
+            }
+            draining_ = false;
+            if (stopping_) return;
         }
     }
 
@@ -170,6 +178,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<platform::Data> pending_;
+    bool draining_ = false;  // woken and not yet asleep again
     bool stopping_ = false;
     std::thread thread_;
 };

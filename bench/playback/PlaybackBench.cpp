@@ -1,13 +1,21 @@
-// A one-hour m4a recording (16 kHz mono AAC at 32 kbit/s, a tone whose
-// loudness varies like speech; made once and kept in the temporary folder):
-//  - BareFFmpegDecode: libavformat and libavcodec alone, every packet
-//    decoded, no conversion: the floor;
-//  - AudioFileRead: the platform's AudioFile, streamed in 16,384-frame
-//    buffers (decode and conversion to float);
-//  - WaveformReduction: the scrubber's reduction to 100 bars
-//    (generateWaveformSamples), one streamed pass.
-// Counters: decoded frames per second, and the peak resident memory of the
-// run in MB (the process's high-water mark is reset before each run).
+// The waveform of a one-hour recording (16 kHz mono, a tone whose loudness
+// varies like speech; made once per format and kept in the temporary
+// folder) in M4A (AAC at 32 kbit/s), MP3 and WAV, for the large player's 114
+// bars:
+//  - FirstWaveformVsBareDecode/<format>: the first computation of the bars
+//    (generateWaveformSamples: decode, conversion where the codec gives no
+//    planar float, the reduction) paired in the same run, alternating which
+//    goes first, with libavformat and libavcodec alone decoding every packet
+//    of the same file (the floor: the decode without conversion or
+//    reduction). "ratio" is the median of the pairs' first/bare times; the
+//    goal is 1.2 or less.
+//  - OpenToBars/<format>: what the scrubber does when the player opens once
+//    the bars were computed (at the download or the recording): the bars read
+//    from the file kept beside the audio, checked against it (a timing; the
+//    goal is under 200 ms from opening to the bars).
+// Counters: decoded frames per second, the bars (the scrubber's count, exact
+// for every format), and the peak resident memory of the run in MB (the
+// process's high-water mark is reset before each run).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,8 +24,10 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "QuorvoPlayer/WaveformSamples.hpp"
+#include "bench/Paired.hpp"
 #include "platform/av/AudioFile.hpp"
 #include "platform/av/AudioFileWriter.hpp"
 
@@ -30,14 +40,26 @@ namespace {
 
 constexpr int kRate = 16000;
 constexpr int kSeconds = 3600;
+constexpr int kBars = 114;
 
-std::filesystem::path recording() {
-    const auto path = std::filesystem::temp_directory_path() / "quorvo-bench-playback-1h.m4a";
+struct Format {
+    platform::av::AudioFileFormat type;
+    const char* extension;
+    int bitRate;
+};
+
+const Format kFormats[] = {{platform::av::AudioFileFormat::m4a, "m4a", 32000},
+                           {platform::av::AudioFileFormat::mp3, "mp3", 32000},
+                           {platform::av::AudioFileFormat::wav, "wav", 0}};
+
+std::filesystem::path recording(const Format& format) {
+    const auto path =
+        std::filesystem::temp_directory_path() / (std::string("quorvo-bench-playback-1h.") + format.extension);
     std::error_code ec;
     if (std::filesystem::file_size(path, ec) > 1'000'000 && !ec) return path;
     const auto partial = std::filesystem::path(path.string() + ".partial");
     {
-        platform::av::AudioFileWriter writer(partial, platform::av::AudioFileFormat::m4a, kRate, 1, 32000);
+        platform::av::AudioFileWriter writer(partial, format.type, kRate, 1, format.bitRate);
         std::vector<float> second(kRate);
         for (int s = 0; s < kSeconds; ++s) {
             const double loudness = 0.05 + 0.4 * std::fabs(std::sin(s * 0.7));
@@ -64,70 +86,76 @@ double peakMemoryMB() {
     return 0;
 }
 
-void BareFFmpegDecode(benchmark::State& state) {
-    const auto path = recording();
+/// Every packet of the file decoded by FFmpeg alone; the frames, or -1.
+std::int64_t bareDecode(const std::filesystem::path& path) {
     std::int64_t frames = 0;
-    resetPeakMemory();
-    for (auto _ : state) {
-        AVFormatContext* format = nullptr;
-        if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) state.SkipWithError("open");
-        avformat_find_stream_info(format, nullptr);
-        const AVCodec* codec = nullptr;
-        const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-        AVCodecContext* context = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
-        avcodec_open2(context, codec, nullptr);
-        AVPacket* packet = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        while (av_read_frame(format, packet) >= 0) {
-            if (packet->stream_index == stream && avcodec_send_packet(context, packet) >= 0) {
-                while (avcodec_receive_frame(context, frame) >= 0) frames += frame->nb_samples;
-            }
-            av_packet_unref(packet);
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return -1;
+    avformat_find_stream_info(format, nullptr);
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
+    avcodec_open2(context, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream && avcodec_send_packet(context, packet) >= 0) {
+            while (avcodec_receive_frame(context, frame) >= 0) frames += frame->nb_samples;
         }
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&context);
-        avformat_close_input(&format);
+        av_packet_unref(packet);
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    state.counters["peak_MB"] = peakMemoryMB();
+    avcodec_send_packet(context, nullptr);
+    while (avcodec_receive_frame(context, frame) >= 0) frames += frame->nb_samples;
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+    return frames;
 }
 
-void AudioFileRead(benchmark::State& state) {
-    const auto url = platform::URL::fileURL(recording().string());
+void FirstWaveformVsBareDecode(benchmark::State& state) {
+    const auto& format = kFormats[state.range(0)];
+    state.SetLabel(format.extension);
+    const auto path = recording(format);
+    const auto url = platform::URL::fileURL(path.string());
     std::int64_t frames = 0;
-    resetPeakMemory();
-    for (auto _ : state) {
-        platform::av::AudioFile file(url);
-        platform::av::AudioPCMBuffer buffer(file.processingFormat(), 16384);
-        for (;;) {
-            file.read(buffer);
-            if (buffer.frameLength == 0) break;
-            frames += buffer.frameLength;
-        }
-    }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    state.counters["peak_MB"] = peakMemoryMB();
-}
-
-void WaveformReduction(benchmark::State& state) {
-    const auto url = platform::URL::fileURL(recording().string());
     std::size_t bars = 0;
     resetPeakMemory();
-    for (auto _ : state) {
-        auto values = quorvo::player::generateWaveformSamples(url, 100);
-        bars = values.size();
-        benchmark::DoNotOptimize(values.data());
-    }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kRate * kSeconds, benchmark::Counter::kIsRate);
+    bench::runPaired(
+        state,
+        [&] {
+            return bench::secondsOf([&] {
+                auto values = quorvo::player::generateWaveformSamples(url, kBars);
+                bars = values.size();
+                benchmark::DoNotOptimize(values.data());
+            });
+        },
+        [&] { return bench::secondsOf([&] { frames = bareDecode(path); }); });
+    if (frames <= 0 || bars != kBars) state.SkipWithError("the decode failed or the bars are not the scrubber's");
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
     state.counters["bars"] = static_cast<double>(bars);
     state.counters["peak_MB"] = peakMemoryMB();
 }
 
-BENCHMARK(BareFFmpegDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(AudioFileRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(WaveformReduction)->Unit(benchmark::kMillisecond)->Iterations(3);
+void OpenToBars(benchmark::State& state) {
+    const auto& format = kFormats[state.range(0)];
+    state.SetLabel(format.extension);
+    const auto url = platform::URL::fileURL(recording(format).string());
+    std::filesystem::remove(quorvo::player::waveformFilePath(url.path()));
+    quorvo::player::waveformSamples(url, kBars);  // the download's or the recording's computation
+    std::size_t bars = 0;
+    for (auto _ : state) {
+        auto values = quorvo::player::waveformSamples(url, kBars);
+        bars = values.size();
+        benchmark::DoNotOptimize(values.data());
+    }
+    if (bars != kBars) state.SkipWithError("the kept bars are not the scrubber's");
+    state.counters["bars"] = static_cast<double>(bars);
+}
+
+BENCHMARK(FirstWaveformVsBareDecode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(OpenToBars)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

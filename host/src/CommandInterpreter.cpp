@@ -130,6 +130,7 @@ constexpr CommandInfo kCommands[] = {
     {"remoteConfig", "KEY JSON",
      "the built-in sandbox's remote configuration sets KEY to the JSON value (the app sees it at its next launch)"},
     {"sandboxSetting", "KEY VALUE", "change a setting of the built-in sandbox (recordings.page_size 50, ...)"},
+    {"seedCalls", "N", "the built-in sandbox's library account (+15555550102) holds N calls in all (older ones added)"},
     {"startup", "", "print what the start cost: each phase of the host's start and each start-up step, in ms"},
     {"log", "[N]", "print the latest N lines of the app's log (default 20; the whole log is in DATA/app.log)"},
     {"device", "KEY=VALUE", "a fact of the device before the launch, as --device: only at the top of a script"},
@@ -735,6 +736,22 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         return Outcome::failed;
     } else if (name == "log") {
         return log(args);
+    } else if (name == "seedCalls") {
+        const auto word = args.word();
+        if (!word || !args.atEnd()) return Outcome::invalid;
+        int count = 0;
+        const auto [end, error] = std::from_chars(word->data(), word->data() + word->size(), count);
+        if (error != std::errc() || end != word->data() + word->size() || count < 0 || count > maxSeededCalls) {
+            args.error = "seedCalls: N is a whole number from 0 to " + std::to_string(maxSeededCalls);
+            return Outcome::invalid;
+        }
+        if (!seedLibraryCalls) {
+            args.error = "seedCalls: only the built-in sandbox can be seeded";
+            return Outcome::failed;
+        }
+        const int added = seedLibraryCalls(count);
+        out_ << "seedCalls: the library account holds " << count << " calls or more (" << added << " added)"
+             << std::endl;
     } else if (name == "startup") {
         if (!args.atEnd()) return Outcome::invalid;
         StartupCosts::process().print(out_);

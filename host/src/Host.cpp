@@ -52,6 +52,7 @@
 #include "sandbox/SettingRanges.hpp"
 #include "sandbox/StateListing.hpp"
 #include "sandbox/LegalDocuments.hpp"
+#include "sandbox/LibraryCalls.hpp"
 #include "sandbox/RemoteConfiguration.hpp"
 
 namespace quorvo::host {
@@ -472,6 +473,7 @@ int runHost(const HostOptions& given) {
             sandbox->setSetting(key, value);
             return std::nullopt;
         };
+        commands.seedLibraryCalls = [&sandbox](int count) { return quorvo::sandbox::seedLibraryCalls(*sandbox, count); };
     }
     commands.appLog = &appLog;
     const int status = runCommands(options, commands, script);

@@ -600,6 +600,21 @@ TEST_F(CommandInterpreterTest, SandboxSettingNeedsTheBuiltInSandboxAndAKeyAndVal
     EXPECT_EQ(set, (std::vector<std::pair<std::string, std::string>>{{"recordings.page_size", "50"}}));
 }
 
+TEST_F(CommandInterpreterTest, SeedCallsNeedsTheBuiltInSandboxAndACount) {
+    EXPECT_EQ(commands.execute("seedCalls 100"), Outcome::failed);
+    std::vector<int> asked;
+    commands.seedLibraryCalls = [&asked](int count) {
+        asked.push_back(count);
+        return 7;
+    };
+    for (const char* bad : {"seedCalls", "seedCalls -1", "seedCalls 12x", "seedCalls 100001", "seedCalls 1 2"}) {
+        EXPECT_EQ(commands.execute(bad), Outcome::invalid) << bad;
+    }
+    EXPECT_EQ(commands.execute("seedCalls 10000"), Outcome::done);
+    EXPECT_EQ(asked, std::vector<int>{10000});
+    EXPECT_THAT(out.str(), HasSubstr("(7 added)"));
+}
+
 TEST_F(CommandInterpreterTest, HelpListsEveryCommandAndShowsOne) {
     EXPECT_EQ(commands.execute("help"), Outcome::done);
     for (const auto& name : CommandInterpreter::commandNames()) {

@@ -1,6 +1,6 @@
 // quorvo-sandbox: the local backend as a program of its own.
 //
-//   quorvo-sandbox [--data DIR] [--port N] [--quiet]   serve until Ctrl-C
+//   quorvo-sandbox [--data DIR] [--port N] [--quiet] [--library-calls N]   serve until Ctrl-C
 //   quorvo-sandbox state [--data DIR] [PHONE]          what is stored (for one person)
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "sandbox/Database.hpp"
+#include "sandbox/LibraryCalls.hpp"
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/StateListing.hpp"
 
@@ -126,6 +127,11 @@ int main(int argc, char** argv) {
     options.prepareAudioAtStart = true;
     app.add_option("--keep-requests", options.keptRequests, "How many recent requests to keep in memory (0: none)")
         ->capture_default_str();
+    int libraryCalls = -1;
+    app.add_option("--library-calls", libraryCalls,
+                   "Give the library account (+15555550102) N calls in all at the start (200 when it is new)")
+        ->type_name("N")
+        ->check(CLI::Range(0, quorvo::sandbox::maxLibraryCalls));
     auto* state = app.add_subcommand("state", "List what is stored: every user, or everything for one phone number");
     state->add_option("PHONE", phone, "Phone number of the person, such as +15555550100");
     state->add_option("--data", dataDirectory, "Directory of the sandbox's data")->type_name("DIR");
@@ -149,6 +155,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.dataDirectory = std::filesystem::absolute(dataDirectory).lexically_normal();
+    if (libraryCalls >= 0) options.libraryCalls = libraryCalls;
     if (state->parsed()) return showState(options.dataDirectory, phone);
     return serve(std::move(options), quiet);
 }

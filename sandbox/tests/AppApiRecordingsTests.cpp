@@ -7,6 +7,7 @@
 
 #include "routes/AppApi.hpp"
 #include "ScratchSandbox.hpp"
+#include "sandbox/LibraryCalls.hpp"
 #include "sandbox/Sandbox.hpp"
 
 using namespace quorvo::sandbox;
@@ -144,6 +145,112 @@ TEST_F(SandboxRecordings, TheLibraryUserPagesThroughTwoHundredCallsNewestFirst) 
     // The demo user's library is its own.
     const auto demoToken = appapi::createSession(*sandbox, demoUser);
     EXPECT_EQ(send("GET", "/v3/call/library-call-001/share", demoToken).status, 404);
+}
+
+/// Every page of `path` as the app asks for them (the cursor of each next
+/// page): the ids in order, and how many pages.
+struct PagedIds {
+    std::vector<std::string> ids;
+    int pages = 0;
+    int status = 200;
+};
+
+PagedIds pageThrough(Sandbox& sandbox, const std::string& path, const std::string& token) {
+    PagedIds out;
+    std::string cursor;
+    for (;;) {
+        Request request;
+        request.method = "GET";
+        request.path = request.target = path;
+        request.query = {{"token", token}};
+        if (!cursor.empty()) request.query.emplace_back("cursor", cursor);
+        request.headers["Host"] = "127.0.0.1:1";
+        const auto reply = sandbox.handle(std::move(request));
+        if (reply.status != 200) {
+            out.status = reply.status;
+            return out;
+        }
+        const auto page = nlohmann::json::parse(reply.body);
+        ++out.pages;
+        for (const auto& call : page["calls"]) out.ids.push_back(call["id"]);
+        if (!page.contains("next_cursor") || out.pages > 5000) return out;
+        cursor = page["next_cursor"];
+    }
+}
+
+/// The ids of the user's calls newest first (ties: the greater id first),
+/// read whole: what the pages must add up to.
+std::vector<std::string> allIdsOf(Sandbox& sandbox, std::int64_t user, const std::string& condition = "1") {
+    std::vector<std::string> ids;
+    for (const auto& row : sandbox.database().query(
+             "SELECT c.id FROM app_calls c WHERE c.user_id = ? AND " + condition + " ORDER BY c.created DESC, c.id DESC",
+             {user})) {
+        ids.push_back(Database::text(row[0]));
+    }
+    return ids;
+}
+
+TEST_F(SandboxRecordings, PagesByKeyAddUpToTheWholeListInEveryListAndPageSize) {
+    ASSERT_EQ(seedLibraryCalls(*sandbox, 1'000), 800);
+    EXPECT_EQ(seedLibraryCalls(*sandbox, 1'000), 0) << "the account already holds as many";
+    const auto library = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::libraryPhoneNumber));
+    // Calls that share their date with another: the id decides their order.
+    for (int i = 0; i < 3; ++i) {
+        appapi::insertPhoneRecording(*sandbox, library, "speech", "same-date-" + std::to_string(i), "mp3", 5,
+                                     "2026-06-01T12:00:00Z");
+    }
+    const auto libraryToken = appapi::createSession(*sandbox, library);
+    const auto demoToken = appapi::createSession(*sandbox, demoUser);
+    struct Case {
+        std::string path;
+        std::string token;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"/v3/recording/", libraryToken, allIdsOf(*sandbox, library)},
+        {"/v3/recording/", demoToken, allIdsOf(*sandbox, demoUser)},
+        {"/v3/recording/meeting", demoToken, allIdsOf(*sandbox, demoUser, "c.kind = 'event'")},
+        {"/v3/recording/call", demoToken, allIdsOf(*sandbox, demoUser, "c.kind = 'phoneRecording'")},
+        {"/v3/recording/category/list-work", demoToken,
+         allIdsOf(*sandbox, demoUser,
+                  "EXISTS (SELECT 1 FROM app_call_categories k WHERE k.call_id = c.id AND k.category_id = 'list-work')")},
+    };
+    ASSERT_EQ(cases[0].expected.size(), 1'003u);
+    for (const auto& c : cases) ASSERT_FALSE(c.expected.empty()) << c.path;
+    for (const int size : {1, 7, 50}) {
+        sandbox->setSetting("recordings.page_size", std::to_string(size));
+        for (const auto& c : cases) {
+            const auto paged = pageThrough(*sandbox, c.path, c.token);
+            ASSERT_EQ(paged.status, 200) << c.path;
+            EXPECT_EQ(paged.ids, c.expected) << c.path << " by " << size;
+            EXPECT_EQ(paged.pages, static_cast<int>((c.expected.size() + size - 1) / size)) << c.path;
+        }
+    }
+}
+
+TEST_F(SandboxRecordings, ACursorOutsideTheListIsNotFound) {
+    const auto token = appapi::createSession(*sandbox, demoUser);
+    const auto meetings = allIdsOf(*sandbox, demoUser, "c.kind = 'event'");
+    const auto phoneCalls = allIdsOf(*sandbox, demoUser, "c.kind = 'phoneRecording'");
+    struct Case {
+        std::string path;
+        std::string cursor;
+        int status;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"/v3/recording/meeting", meetings.front(), 200},
+             {"/v3/recording/meeting", phoneCalls.front(), 404},
+             {"/v3/recording/call", meetings.front(), 404},
+             {"/v3/recording/", "library-call-001", 404},
+             {"/v3/recording/", "no-such-call", 404},
+             {"/v3/recording/", "' OR 1=1 --", 404},
+         }) {
+        Request request;
+        request.method = "GET";
+        request.path = request.target = c.path;
+        request.query = {{"token", token}, {"cursor", c.cursor}};
+        EXPECT_EQ(sandbox->handle(std::move(request)).status, c.status) << c.path << " " << c.cursor;
+    }
 }
 
 }  // namespace

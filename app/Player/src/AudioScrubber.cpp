@@ -197,10 +197,12 @@ void AudioScrubber::load(const std::optional<platform::URL>& url) {
     drawPlaceholder();
     if (!url) return;
     const int count = numberOfBuckets();
+    rememberWaveformBucketCount(count);
     std::weak_ptr<AudioScrubber> weak = std::static_pointer_cast<AudioScrubber>(shared_from_this());
     platform::DispatchQueue::global(platform::DispatchQoS::userInitiated).async([weak, url = *url, count, generation] {
         if (weak.expired()) return;
-        auto buckets = generateWaveformSamples(url, count);
+        // Read from the bars kept beside the file, computed once.
+        auto buckets = waveformSamples(url, count);
         if (buckets.empty()) {
             platform::console::print("[AudioScrubber] Failed to draw buckets because no buckets were generated");
             return;

@@ -1,24 +1,164 @@
 #include "QuorvoPlayer/WaveformSamples.hpp"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 #include "platform/av/AudioFile.hpp"
+#include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/foundation/Error.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/uikit/Screen.hpp"
 
 namespace quorvo::player {
 
 namespace {
 
 constexpr float fullBarMean = 0.05F;
-// Frames decoded per read: bounded memory for recordings of any length.
-constexpr std::uint32_t chunkFrames = 16384;
+constexpr std::string_view keptSuffix = ".waveform";
+constexpr std::array<char, 4> keptMagic{'Q', 'W', 'A', 'V'};
+/// The most bars a kept file holds (a scrubber wider than any screen).
+constexpr std::uint32_t maxKeptBars = 65'536;
+constexpr std::string_view bucketCountKey = "AudioScrubber.lastBucketCount";
+/// The large player's scrubber spans the screen less its two 16-point margins.
+constexpr double playerScrubberMargins = 32;
 
 std::vector<float> failed(std::string_view message) {
     platform::console::print(message);
     return {};
+}
+
+/// The sum of |x| over `n` samples, in eight independent float lanes (so the
+/// compiler can keep them in vector registers) added up in double at the end.
+double sumOfMagnitudes(const float* x, std::size_t n) {
+    std::array<float, 8> lanes{};
+    std::size_t i = 0;
+    for (; i + lanes.size() <= n; i += lanes.size()) {
+        for (std::size_t k = 0; k < lanes.size(); ++k) lanes[k] += std::fabs(x[i + k]);
+    }
+    double sum = 0;
+    for (float lane : lanes) sum += lane;
+    for (; i < n; ++i) sum += std::fabs(x[i]);
+    return sum;
+}
+
+/// Groups of `perBar` frames of the first channel's first `limit` frames,
+/// each its mean magnitude over 0.05; `partial` adds the mean of a last
+/// group that the audio ended in. The frames decoded are counted in
+/// `frames`.
+std::vector<float> reduce(platform::av::AudioFile& file, std::int64_t perBar, std::int64_t limit,
+                          std::size_t expected, bool partial, std::int64_t& frames) {
+    std::vector<float> values;
+    values.reserve(expected + 1);
+    double sum = 0;
+    std::int64_t inGroup = 0;
+    frames = 0;
+    file.readToEnd([&](const float* const* planes, std::uint32_t decoded) {
+        const float* samples = planes[0];
+        const std::int64_t before = frames;
+        frames += decoded;
+        auto count = static_cast<std::uint32_t>(std::clamp<std::int64_t>(limit - before, 0, decoded));
+        while (count > 0) {
+            const auto take = static_cast<std::uint32_t>(std::min<std::int64_t>(count, perBar - inGroup));
+            sum += sumOfMagnitudes(samples, take);
+            samples += take;
+            count -= take;
+            inGroup += take;
+            if (inGroup == perBar) {
+                values.push_back(static_cast<float>(sum / static_cast<double>(perBar)) / fullBarMean);
+                sum = 0;
+                inGroup = 0;
+            }
+        }
+    });
+    if (partial && inGroup > 0 && values.size() < expected) {
+        values.push_back(static_cast<float>(sum / static_cast<double>(inGroup)) / fullBarMean);
+    }
+    return values;
+}
+
+/// FNV-1a, 32 bits.
+std::uint32_t checksum(const std::uint8_t* bytes, std::size_t size) {
+    std::uint32_t hash = 2166136261U;
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619U;
+    return hash;
+}
+
+/// Writes `value` at `at` of a buffer sized for it, and moves past it.
+template <class T>
+void put(std::vector<std::uint8_t>& out, std::size_t& at, T value) {
+    std::memcpy(out.data() + at, &value, sizeof(T));
+    at += sizeof(T);
+}
+
+template <class T>
+bool take(const std::vector<std::uint8_t>& in, std::size_t& at, T& value) {
+    if (in.size() - at < sizeof(T)) return false;
+    std::memcpy(&value, in.data() + at, sizeof(T));
+    at += sizeof(T);
+    return true;
+}
+
+/// The audio file's size and modification time, or nothing when it cannot
+/// be read.
+std::optional<std::pair<std::uint64_t, std::int64_t>> audioIdentity(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return std::nullopt;
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error) return std::nullopt;
+    return std::pair{static_cast<std::uint64_t>(size),
+                     static_cast<std::int64_t>(
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count())};
+}
+
+std::optional<std::vector<float>> readKept(const std::filesystem::path& kept, std::uint64_t audioSize,
+                                           std::int64_t modified, int bucketCount) {
+    std::ifstream in(kept, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    // A valid file is a few kilobytes; one far larger is not read.
+    constexpr std::streamoff limit = 64 + std::streamoff{maxKeptBars} * 4;
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size > limit) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    const auto decoded = KeptWaveform::decode(bytes);
+    if (!decoded || decoded->bucketCount != static_cast<std::uint32_t>(bucketCount) || decoded->audioSize != audioSize ||
+        decoded->audioModified != modified) {
+        return std::nullopt;
+    }
+    return decoded->values;
+}
+
+void writeKept(const std::filesystem::path& kept, const KeptWaveform& waveform) {
+    const auto bytes = waveform.encoded();
+    auto partial = kept;
+    partial += ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            return;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, kept, error);
+    if (error) std::filesystem::remove(partial, error);
 }
 
 }  // namespace
@@ -34,33 +174,104 @@ std::vector<float> generateWaveformSamples(const platform::URL& url, int bucketC
         if (length <= 0 || length > std::numeric_limits<std::uint32_t>::max()) {
             return failed("[AudioScrubber] Failed to initialize AVAudioPCMBuffer");
         }
-        auto buffer = platform::av::AudioPCMBuffer::make(*format, chunkFrames);
-        if (!buffer || buffer->floatChannelData.empty()) return failed("[AudioScrubber] Failed to initialize channel data");
+        if (format->channelCount == 0) return failed("[AudioScrubber] Failed to initialize channel data");
         if (bucketCount <= 0) return {};
         const std::int64_t samplesPerBar = length / bucketCount;
         if (samplesPerBar <= 0) return {};
 
-        std::vector<float> values;
-        values.reserve(static_cast<std::size_t>(bucketCount) + 1);
-        double sum = 0;
-        std::int64_t inGroup = 0;
-        for (;;) {
-            file.read(*buffer);
-            if (buffer->frameLength == 0) break;
-            const float* samples = buffer->floatChannelData[0].data();
-            for (std::uint32_t i = 0; i < buffer->frameLength; ++i) {
-                sum += std::fabs(samples[i]);
-                if (++inGroup == samplesPerBar) {
-                    values.push_back(static_cast<float>(sum / static_cast<double>(samplesPerBar)) / fullBarMean);
-                    sum = 0;
-                    inGroup = 0;
-                }
-            }
-        }
-        return values;
+        // As the platform reads a file into a buffer of its stated length:
+        // frames decoded beyond it are left out.
+        const auto expected = static_cast<std::size_t>(bucketCount);
+        std::int64_t decoded = 0;
+        auto values = reduce(file, samplesPerBar, length, expected, true, decoded);
+        if (values.size() >= expected) return values;
+        // The stated length was too long by more than a group: the groups
+        // again, from the decoded length.
+        const std::int64_t perBar = decoded / bucketCount;
+        if (perBar <= 0) return {};
+        platform::av::AudioFile again(url);
+        return reduce(again, perBar, decoded, expected, false, decoded);
     } catch (const platform::Error& error) {
         return failed("[AudioScrubber] Failed to generate the samples: " + error.localizedDescription());
     }
+}
+
+std::string waveformFilePath(const std::string& audioPath) { return audioPath + std::string(keptSuffix); }
+
+std::vector<float> waveformSamples(const platform::URL& url, int bucketCount) {
+    const std::filesystem::path audio = url.path();
+    const std::filesystem::path kept = waveformFilePath(url.path());
+    const auto identity = bucketCount > 0 ? audioIdentity(audio) : std::nullopt;
+    if (identity) {
+        if (auto values = readKept(kept, identity->first, identity->second, bucketCount)) return std::move(*values);
+    }
+    auto values = generateWaveformSamples(url, bucketCount);
+    if (!identity || values.empty() || values.size() > maxKeptBars) return values;
+    // Kept only when the audio did not change while it was read.
+    if (audioIdentity(audio) != identity) return values;
+    writeKept(kept, KeptWaveform{static_cast<std::uint32_t>(bucketCount), identity->first, identity->second, values});
+    return values;
+}
+
+int preparedWaveformBucketCount() {
+    if (const auto remembered = platform::UserDefaults::standard()->integer(bucketCountKey); remembered > 0) {
+        return static_cast<int>(std::min<std::int64_t>(remembered, maxKeptBars));
+    }
+    // The scrubber's bars are 2 points wide with 1 point between them.
+    const double width = platform::ui::Screen::bounds().size.width - playerScrubberMargins;
+    return std::max(1, static_cast<int>(std::floor((width + 1) / 3)));
+}
+
+void rememberWaveformBucketCount(int bucketCount) {
+    if (bucketCount <= 0) return;
+    auto defaults = platform::UserDefaults::standard();
+    if (defaults->integer(bucketCountKey) != bucketCount) defaults->set(platform::PropertyList(static_cast<std::int64_t>(bucketCount)), bucketCountKey);
+}
+
+void prepareWaveform(const platform::URL& url) {
+    const int count = preparedWaveformBucketCount();
+    platform::DispatchQueue::global(platform::DispatchQoS::utility).async([url, count] {
+        waveformSamples(url, count);
+    });
+}
+
+std::vector<std::uint8_t> KeptWaveform::encoded() const {
+    std::vector<std::uint8_t> out(keptMagic.size() + sizeof(version) + sizeof(bucketCount) + sizeof(audioSize) +
+                                  sizeof(audioModified) + sizeof(std::uint32_t) + values.size() * sizeof(float) +
+                                  sizeof(std::uint32_t));
+    std::memcpy(out.data(), keptMagic.data(), keptMagic.size());
+    std::size_t at = keptMagic.size();
+    put(out, at, version);
+    put(out, at, bucketCount);
+    put(out, at, audioSize);
+    put(out, at, audioModified);
+    put(out, at, static_cast<std::uint32_t>(values.size()));
+    for (float v : values) put(out, at, v);
+    put(out, at, checksum(out.data(), at));
+    return out;
+}
+
+std::optional<KeptWaveform> KeptWaveform::decode(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < keptMagic.size() || !std::equal(keptMagic.begin(), keptMagic.end(), bytes.begin())) {
+        return std::nullopt;
+    }
+    std::size_t at = keptMagic.size();
+    std::uint32_t fileVersion = 0, count = 0, sum = 0;
+    KeptWaveform kept;
+    if (!take(bytes, at, fileVersion) || fileVersion != version || !take(bytes, at, kept.bucketCount) ||
+        !take(bytes, at, kept.audioSize) || !take(bytes, at, kept.audioModified) || !take(bytes, at, count) ||
+        count == 0 || count > maxKeptBars || bytes.size() - at != std::size_t{count} * sizeof(float) + sizeof(sum)) {
+        return std::nullopt;
+    }
+    kept.values.resize(count);
+    for (auto& v : kept.values) {
+        take(bytes, at, v);
+        if (!std::isfinite(v) || v < 0) return std::nullopt;
+    }
+    const std::size_t body = at;
+    take(bytes, at, sum);
+    if (sum != checksum(bytes.data(), body)) return std::nullopt;
+    return kept;
 }
 
 }  // namespace quorvo::player

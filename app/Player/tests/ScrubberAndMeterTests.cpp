@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "PlayerTestSupport.hpp"
 #include "QuorvoPlayer/AudioScrubber.hpp"
@@ -97,9 +101,102 @@ TEST_F(ScrubberTest, DecodedFilesOfEveryKindReduceAndSilenceDrawsTwoPointBars) {
     s->load(silence);
     world.runUntilIdle();
     const auto heights = barHeights(*s->elapsedShape->path);
-    // An mp3 states its length with the encoder's padding: a few bars fewer.
-    ASSERT_GE(heights.size(), 90U);
+    // An mp3 states its length with the encoder's padding; the last bar ends
+    // with the audio, so the count is the scrubber's.
+    EXPECT_EQ(heights.size(), 100U);
     EXPECT_THAT(heights, Each(::testing::DoubleNear(2, 1e-6)));
+    for (const auto format : {AudioFileFormat::mp3, AudioFileFormat::m4a}) {
+        const auto tone = fixture(format == AudioFileFormat::mp3 ? "tone.mp3" : "tone.m4a",
+                                  PCMAudio::tone(440, 3.7, 22050, 0.3), format);
+        for (const int bars : {1, 37, 100, 114}) {
+            EXPECT_EQ(generateWaveformSamples(tone, bars).size(), static_cast<std::size_t>(bars)) << bars;
+        }
+    }
+}
+
+TEST_F(ScrubberTest, AFileThatStatesMoreFramesThanItHoldsStillGivesEveryBarFromItsAudio) {
+    // A WAV header that promises 8,000 frames over 3,000: the groups come
+    // again from the decoded length, all of them loud.
+    const auto path = world.containerRoot() / "cut.wav";
+    platform::av::writeAudioFile(PCMAudio::fromPlanes(8000, {steady(0.1F, 8000)}), path, AudioFileFormat::wav);
+    std::filesystem::resize_file(path, 44 + 3000 * 2);
+    const auto values = generateWaveformSamples(platform::URL::fileURL(path.string()), 10);
+    ASSERT_EQ(values.size(), 10U);
+    EXPECT_THAT(values, Each(FloatNear(2.0F, 1e-3F)));
+}
+
+TEST_F(ScrubberTest, TheBarsAreKeptBesideTheFileAndReadWhileTheyMatchIt) {
+    const auto url = fixture("kept.wav", PCMAudio::fromPlanes(8000, {steady(0.025F, 8000)}), AudioFileFormat::wav);
+    const std::filesystem::path kept = waveformFilePath(url.path());
+    const auto computed = waveformSamples(url, 4);
+    ASSERT_THAT(computed, Each(FloatNear(0.5F, 1e-3F)));
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    const auto read = [&] {
+        std::ifstream in(kept, std::ios::binary);
+        return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
+    };
+    const auto write = [&](const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(kept, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    auto stored = KeptWaveform::decode(read());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->bucketCount, 4U);
+    EXPECT_EQ(stored->values, computed);
+
+    // Read from the kept file: values it holds come back as they are.
+    stored->values = {0.1F, 0.2F, 0.3F, 0.4F};
+    write(stored->encoded());
+    EXPECT_THAT(waveformSamples(url, 4), ElementsAre(0.1F, 0.2F, 0.3F, 0.4F));
+
+    // Anything else is made again from the audio, and kept in its place.
+    const auto good = stored->encoded();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int bars;
+    };
+    const std::vector<Case> cases{
+        {"another bar count", [] {}, 8},
+        {"cut", [&] { write(std::vector<std::uint8_t>(good.begin(), good.end() - 3)); }, 4},
+        {"a byte changed", [&] { auto b = good; b[30] ^= 0x40; write(b); }, 4},
+        {"extra bytes", [&] { auto b = good; b.push_back(0); write(b); }, 4},
+        {"another version", [&] { auto b = good; b[4] = 9; write(b); }, 4},
+        {"empty", [&] { write({}); }, 4},
+        {"not a number", [&] { auto w = *stored; w.values[1] = std::nanf(""); write(w.encoded()); }, 4},
+        {"the audio replaced", [&] {
+             write(good);
+             platform::av::writeAudioFile(PCMAudio::fromPlanes(8000, {steady(0.025F, 8800)}), url.path(),
+                                          AudioFileFormat::wav);
+         }, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const auto values = waveformSamples(url, c.bars);
+        ASSERT_EQ(values.size(), static_cast<std::size_t>(c.bars));
+        EXPECT_THAT(values, Each(FloatNear(0.5F, 1e-3F)));
+        const auto again = KeptWaveform::decode(read());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->values, values);
+        write(good);
+    }
+}
+
+TEST_F(ScrubberTest, PreparingAWaveformKeepsTheBarsOfTheCountTheScrubberLastDrew) {
+    const auto url = fixture("prepared.wav", PCMAudio::fromPlanes(8000, {steady(0.05F, 8000)}), AudioFileFormat::wav);
+    auto s = scrubber(299);
+    s->load(fixture("other.wav", PCMAudio::tone(300, 0.5, 8000, 0.5), AudioFileFormat::wav));
+    world.runUntilIdle();
+    EXPECT_EQ(preparedWaveformBucketCount(), 100);
+    prepareWaveform(url);
+    world.runUntilIdle();
+    std::ifstream in(waveformFilePath(url.path()), std::ios::binary);
+    const auto kept = KeptWaveform::decode(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {}));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->bucketCount, 100U);
+    EXPECT_EQ(kept->values.size(), 100U);
+    EXPECT_THAT(kept->values, Each(FloatNear(1.0F, 1e-3F)));
 }
 
 TEST_F(ScrubberTest, BadFilesGiveNoBarsAndKeepThePlaceholder) {

@@ -1,6 +1,7 @@
 #include "QuorvoPlayerScreens/PlayerRoutes.hpp"
 
 #include "QuorvoPlayer/AudioPlayerManager.hpp"
+#include "QuorvoPlayer/WaveformSamples.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "QuorvoUI/ClassName.hpp"
 #include "QuorvoUI/ViewControllerHelpers.hpp"
@@ -50,7 +51,10 @@ platform::SharedInstance<EngineCallHolder> holder("quorvo.player.EngineCallHolde
 void registerPlayerScreens() { transcriptions::registerScreenInterfaceFiles(); }
 
 void connectPlayerToRecordings() {
-    recordings::RecordingsManager::shared()->setPlayer(holder.get([] { return std::make_shared<EngineCallHolder>(); }));
+    auto store = recordings::RecordingsManager::shared();
+    store->setPlayer(holder.get([] { return std::make_shared<EngineCallHolder>(); }));
+    // A downloaded recording's bars are made while it waits to be played.
+    store->onAudioFileStored = [](const platform::URL& file) { player::prepareWaveform(file); };
 }
 
 std::shared_ptr<AudioPlayerViewController> makeAudioPlayerScreen(

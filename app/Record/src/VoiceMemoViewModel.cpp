@@ -9,6 +9,7 @@
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/Recording.hpp"
+#include "QuorvoPlayer/WaveformSamples.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
@@ -137,10 +138,16 @@ bool VoiceMemoViewModel::storeMemo(const std::string& id, const std::optional<st
 
 void VoiceMemoViewModel::finishRecording(bool success, std::optional<std::string> name, double duration) {
     bool whole = false;
-    if (recorder) whole = recorder->stop();
+    std::optional<std::filesystem::path> file;
+    if (recorder) {
+        whole = recorder->stop();
+        file = recorder->url();
+    }
     if (levelTimer) levelTimer->invalidate();
     recorder.reset();
     const bool saved = success && whole && recordingName && storeMemo(*recordingName, name, duration);
+    // The memo's bars are made while it waits to be played.
+    if (saved && file) player::prepareWaveform(platform::URL::fileURL(file->string()));
     recordingState.onNext(saved ? VoiceRecordingState::saved : VoiceRecordingState::error);
     recordingName.reset();
     onSaved.onNext({});

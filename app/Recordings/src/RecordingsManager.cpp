@@ -40,6 +40,9 @@ constexpr std::string_view countParameter = "count";
 
 void post(std::string_view name) { platform::NotificationCenter::defaultCenter()->post(std::string(name)); }
 
+/// Newest first.
+bool newerThan(const Call& a, const Call& b) { return a.created > b.created; }
+
 /// A page holds more than 49 calls: there may be more.
 bool isFullPage(const std::vector<Call>& page) {
     return page.size() > static_cast<std::size_t>(RecordingsManager::callsPerPage - 1);
@@ -275,12 +278,27 @@ void RecordingsManager::applyPage(std::vector<Call> page, int index) {
     if (index != 0) {
         hasNextPage = isFullPage(page);
         currentPage = index;
-        calls_.insert(calls_.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+        calls_.insert(calls_.end(), page.begin(), page.end());
+        if (sortedStale_) return;
+        // Merged into the sorted view: the page sorted on its own, then the
+        // two runs merged from the first place the page's newest call goes
+        // (a page older than every loaded call only lands at the end). A
+        // merge keeps the loaded calls ahead of the page's of equal dates,
+        // as a stable sort of the whole list would.
+        std::stable_sort(page.begin(), page.end(), newerThan);
+        const auto from = page.empty() ? sorted_.end()
+                                       : std::upper_bound(sorted_.begin(), sorted_.end(), page.front(), newerThan);
+        const auto offset = from - sorted_.begin();
+        const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
+        sorted_.insert(sorted_.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+        std::inplace_merge(sorted_.begin() + offset, sorted_.begin() + middle, sorted_.end(), newerThan);
         return;
     }
     auto memos = recordingType == RecordingType::all ? service_->localCalls() : std::vector<Call>{};
     const bool keepPages = pagesType_ == recordingType && currentPage.value_or(0) > 0 && isFullPage(page);
     pagesType_ = recordingType;
+    // The sorted view is made again on its next read.
+    sortedStale_ = true;
     if (keepPages) {
         mergeFirstPage(std::move(page), std::move(memos));
         return;
@@ -351,6 +369,8 @@ void RecordingsManager::allowNextPageRetry() {
 }
 
 void RecordingsManager::applyListsChange(const platform::Notification& notification) {
+    // The sorted view holds copies of the calls: it is made again on its next read.
+    sortedStale_ = true;
     if (const auto updated = updatedCall(notification)) {
         for (auto* held : {&calls_, &_categoryCalls}) {
             for (auto& call : *held) {
@@ -398,20 +418,18 @@ std::vector<Call> RecordingsManager::localCallsInCategory(const std::string& lis
     return held;
 }
 
-std::vector<Call> RecordingsManager::calls() {
+const std::vector<Call>& RecordingsManager::calls() {
     if (recordingType == RecordingType::voiceRecording) {
         hasNextPage = false;
-        return service_->localCalls();
+        memoView_ = service_->localCalls();
+        return memoView_;
     }
-    // Sort positions, then copy each call once: equal dates keep page order.
-    std::vector<std::size_t> order(calls_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [this](std::size_t a, std::size_t b) { return calls_[a].created > calls_[b].created; });
-    std::vector<Call> sorted;
-    sorted.reserve(order.size());
-    for (std::size_t i : order) sorted.push_back(calls_[i]);
-    return sorted;
+    if (sortedStale_) {
+        sorted_ = calls_;
+        std::stable_sort(sorted_.begin(), sorted_.end(), newerThan);
+        sortedStale_ = false;
+    }
+    return sorted_;
 }
 
 // ---------------------------------------------------------------------------
@@ -426,6 +444,9 @@ void RecordingsManager::reset() {
     // who has gone: they are dropped when they arrive.
     ++generation_;
     calls_.clear();
+    sorted_.clear();
+    sortedStale_ = false;
+    memoView_.clear();
     _categoryCalls.clear();
     categories.clear();
     cursors_->setNextCursorID("");

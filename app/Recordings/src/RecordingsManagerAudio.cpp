@@ -184,6 +184,7 @@ void RecordingsManager::moveToCache(const Call& call, const platform::URL& tempo
         std::filesystem::remove(partial, ignored);
         return;
     }
+    if (onAudioFileStored) onAudioFileStored(platform::URL::fileURL(*destination));
     auto recording = call.audioRecording();
     auto queue = db::DatabaseManager::shared().dbQueue();
     if (!recording || !queue) return;

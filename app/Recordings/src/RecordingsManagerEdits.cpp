@@ -96,6 +96,7 @@ void RecordingsManager::updateRecording(const Call& call, const std::string& lab
             for (Call& loaded : self->calls_) {
                 if (loaded.id == updated.id) loaded = updated;
             }
+            self->sortedStale_ = true;
             platform::NotificationCenter::defaultCenter()->post(std::string(notification::recordingLabelChanged),
                                                                 nullptr,
                                                                 {{std::string(notification::updatedCallKey), updated}});
@@ -181,6 +182,7 @@ void RecordingsManager::removeCall(const Call& call) {
     auto it = std::find(calls_.begin(), calls_.end(), call);
     if (it == calls_.end()) return;
     calls_.erase(it);
+    sortedStale_ = true;
     platform::NotificationCenter::defaultCenter()->post(std::string(notification::didRefresh));
 }
 
@@ -192,6 +194,7 @@ void RecordingsManager::insertOrReplaceCall(const Call& call, bool replace) {
     } else {
         calls_.push_back(call);
     }
+    sortedStale_ = true;
     platform::NotificationCenter::defaultCenter()->post(std::string(notification::didRefresh));
 }
 

@@ -219,13 +219,17 @@ TEST_F(RecordingsAudioTest, CachingReplacesAFileThatAlreadyExistsWhole) {
     writeFile(audioCache() / "c1.mp3.partial", "stale piece");
     const auto temporary = world.containerRoot() / "tmp" / "download.tmp";
     writeFile(temporary, "new audio");
+    std::vector<std::string> stored;
+    manager->onAudioFileStored = [&](const platform::URL& file) { stored.push_back(readFile(file.path())); };
     manager->moveToCache(call(), platform::URL::fileURL(temporary.string()));
     EXPECT_EQ(readFile(audioCache() / "c1.mp3"), "new audio");
     EXPECT_FALSE(fs::exists(audioCache() / "c1.mp3.partial"));
+    EXPECT_EQ(stored, std::vector<std::string>{"new audio"}) << "told once the file is in place";
 
-    // An id that would leave the folder writes nothing.
+    // An id that would leave the folder writes nothing, and tells nothing.
     manager->moveToCache(call("../escape"), platform::URL::fileURL(temporary.string()));
     EXPECT_FALSE(fs::exists(audioCache().parent_path() / "escape.mp3"));
+    EXPECT_EQ(stored.size(), 1U);
 }
 
 TEST_F(RecordingsAudioTest, SigningOutEmptiesOnlyTheAudioCacheAndEndsEveryDownload) {

@@ -64,6 +64,51 @@ TEST_F(RecordingsPagingTest, FirstPageMergesLocalMemosNewestFirstWithFetchedCall
     EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"meeting"});
 }
 
+TEST_F(RecordingsPagingTest, TheSortedViewKeptAcrossPagesAndEditsIsTheStableSortOfThePages) {
+    // Dates drawn from a few values, so ties cross pages and meet the memos;
+    // some pages run older than everything loaded, others reach back up.
+    storeMemo("memo-a", 40);
+    storeMemo("memo-b", 7);
+    makeManager();
+    world.runUntilIdle();
+    unsigned seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 64; };
+    int made = 0;
+    const auto page = [&](int size) {
+        std::vector<sdk::Call> calls;
+        for (int i = 0; i < size; ++i) {
+            sdk::Call call;
+            call.id = "c" + std::to_string(made++);
+            call.created = platform::Date::withTimeIntervalSinceReferenceDate(static_cast<double>(next()));
+            calls.push_back(std::move(call));
+        }
+        return calls;
+    };
+    const auto expectStableSort = [&](const std::string& step) {
+        auto expected = manager->loadedCalls();
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const sdk::Call& a, const sdk::Call& b) { return a.created > b.created; });
+        ASSERT_EQ(idsOf(manager->calls()), idsOf(expected)) << step;
+    };
+    manager->applyPage(page(20), 0);
+    expectStableSort("first page");
+    for (int index = 1; index <= 12; ++index) {
+        manager->applyPage(page(index % 4 == 0 ? 0 : 1 + static_cast<int>(next() % 30)), index);
+        expectStableSort("page " + std::to_string(index));
+        if (index == 5) {
+            manager->removeCall(manager->calls()[3]);
+            expectStableSort("after a removal");
+        }
+        if (index == 8) {
+            auto moved = manager->loadedCalls()[2];
+            moved.created = platform::Date::withTimeIntervalSinceReferenceDate(100);
+            manager->insertOrReplaceCall(moved, true);
+            expectStableSort("after a replacement");
+        }
+    }
+    EXPECT_EQ(manager->calls().size(), manager->loadedCalls().size());
+}
+
 TEST_F(RecordingsPagingTest, APageOfMoreThanFortyNineCallsIsFull) {
     for (int size : {49, 50, 51}) {
         servePage(allPath, manyCalls(size), "next");

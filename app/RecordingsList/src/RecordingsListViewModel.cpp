@@ -72,10 +72,10 @@ void RecordingsListViewModel::observeNotifications() {
 void RecordingsListViewModel::refreshRecordings() { updateItems(""); }
 
 void RecordingsListViewModel::setRecordings(std::vector<sdk::Call> calls) {
-    recordings_ = std::move(calls);
+    recordings_ = std::make_shared<const std::vector<sdk::Call>>(std::move(calls));
     player::AudioPlayerManager::shared()->callList = recordings_;
-    std::vector<RecordingSection> sections{RecordingSection::recording(recordings_)};
-    if (RecordingsManager::shared()->hasNextPage && !recordings_.empty())
+    std::vector<RecordingSection> sections{RecordingSection::recordingSharing(recordings_)};
+    if (RecordingsManager::shared()->hasNextPage && !recordings_->empty())
         sections.push_back(RecordingSection::loading({sdk::Call::empty()}));
     items.accept(std::move(sections));
 }

@@ -220,7 +220,7 @@ void RecordingsTableViewController::applyReload(std::vector<sdk::Call> calls,
                                                 std::optional<std::vector<std::ptrdiff_t>> removed) {
     auto store = RecordingsManager::shared();
     recordings = std::move(calls);
-    player::AudioPlayerManager::shared()->callList = recordings;
+    player::AudioPlayerManager::shared()->callList = std::make_shared<const std::vector<sdk::Call>>(recordings);
     const bool sync = store->hasNextPage && !recordings.empty();
     if (added && removed) {
         syncIndicator->stopAnimating();

@@ -82,7 +82,7 @@ TEST_F(ListViewModelTest, ThePagingRowFollowsOnlyWhenThereIsANextPageAndCallsAre
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections[1].kind(), RecordingSection::Kind::loading);
     EXPECT_EQ(idsOf(sections[1].items()), std::vector<std::string>{std::string(sdk::Call::emptyCallID)});
-    EXPECT_EQ(player::AudioPlayerManager::shared()->callList.size(), 50u) << "the engine knows the list";
+    EXPECT_EQ(player::AudioPlayerManager::shared()->callList->size(), 50u) << "the engine knows the list";
 
     model->updateItems("matches nothing");
     sections = model->items.value();

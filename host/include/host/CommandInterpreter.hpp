@@ -159,6 +159,11 @@ public:
 
     /// The app's log, which `log` prints from; set by the host.
     const AppLog* appLog = nullptr;
+    /// Gives the backend's library account `count` calls in all; answers how
+    /// many were added. Set by the host when it runs the built-in sandbox.
+    std::function<int(int count)> seedLibraryCalls;
+    /// The most calls `seedCalls` asks for.
+    static constexpr int maxSeededCalls = 100'000;
 
     /// The launched application's system entry points; set by the host.
     struct App {

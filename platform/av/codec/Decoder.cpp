@@ -137,16 +137,22 @@ public:
 private:
     std::expected<void, Failure> convertAndSend(const Sink& sink) {
         const int in = frame->nb_samples;
-        const int capacity = swr_get_out_samples(swr, in);
-        if (capacity <= 0) return {};
-        std::vector<std::uint8_t*> out(static_cast<std::size_t>(channelCount));
-        for (int c = 0; c < channelCount; ++c) {
-            planes[c].resize(static_cast<std::size_t>(capacity));
-            out[c] = reinterpret_cast<std::uint8_t*>(planes[c].data());
+        // A decoder that gives planar float already (AAC, MP3) hands its own
+        // planes on; only other sample formats are converted.
+        const bool native = frame->format == AV_SAMPLE_FMT_FLTP && frame->ch_layout.nb_channels == channelCount;
+        int converted = in;
+        if (!native) {
+            const int capacity = swr_get_out_samples(swr, in);
+            if (capacity <= 0) return {};
+            std::vector<std::uint8_t*> out(static_cast<std::size_t>(channelCount));
+            for (int c = 0; c < channelCount; ++c) {
+                planes[c].resize(static_cast<std::size_t>(capacity));
+                out[c] = reinterpret_cast<std::uint8_t*>(planes[c].data());
+            }
+            converted =
+                swr_convert(swr, out.data(), capacity, const_cast<const std::uint8_t**>(frame->extended_data), in);
+            if (converted < 0) return failure(status::invalidFile, "The audio samples could not be converted.");
         }
-        const int converted =
-            swr_convert(swr, out.data(), capacity, const_cast<const std::uint8_t**>(frame->extended_data), in);
-        if (converted < 0) return failure(status::invalidFile, "The audio samples could not be converted.");
         int skip = 0;
         if (skipUntil >= 0) {
             const AVStream* s = format->streams[stream];
@@ -158,7 +164,9 @@ private:
         const int frames = converted - skip;
         if (frames <= 0) return {};
         std::vector<const float*> from(static_cast<std::size_t>(channelCount));
-        for (int c = 0; c < channelCount; ++c) from[c] = planes[c].data() + skip;
+        for (int c = 0; c < channelCount; ++c) {
+            from[c] = (native ? reinterpret_cast<const float*>(frame->extended_data[c]) : planes[c].data()) + skip;
+        }
         framesOut += frames;
         sink(from.data(), frames);
         return {};

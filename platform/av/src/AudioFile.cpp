@@ -67,4 +67,30 @@ void AudioFile::read(AudioPCMBuffer& buffer, std::uint32_t frameCount) {
     position_ += n;
 }
 
+void AudioFile::readToEnd(const FrameSink& sink) {
+    auto& pending = impl_->pending;
+    if (!pending.empty() && !pending[0].empty()) {
+        // Frames an earlier read() decoded past its buffer go first.
+        std::vector<std::vector<float>> rest(pending.size());
+        std::vector<const float*> planes(pending.size());
+        for (std::size_t c = 0; c < pending.size(); ++c) {
+            rest[c].assign(pending[c].begin(), pending[c].end());
+            pending[c].clear();
+            planes[c] = rest[c].data();
+        }
+        const auto n = static_cast<std::uint32_t>(rest[0].size());
+        position_ += n;
+        sink(planes.data(), n);
+    }
+    while (!impl_->ended) {
+        auto step = impl_->decoder->next([&](const float* const* planes, int frames) {
+            if (frames <= 0) return;
+            position_ += frames;
+            sink(planes, static_cast<std::uint32_t>(frames));
+        });
+        if (!step) throw step.error();
+        if (*step == detail::FFmpegDecoder::Step::end) impl_->ended = true;
+    }
+}
+
 }  // namespace platform::av

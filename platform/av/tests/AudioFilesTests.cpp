@@ -67,6 +67,38 @@ TEST_F(AudioFileReading, ReadingInSmallBuffersYieldsEveryFrameOnce) {
     EXPECT_EQ(audio.framePosition(), 4000);
 }
 
+TEST_F(AudioFileReading, ReadingToTheEndHandsOnTheFramesReadWouldGiveAfterAnyEarlierRead) {
+    writeAudioFile(PCMAudio::tone(100, 0.5, 8000, 0.3), file("b.wav"), AudioFileFormat::wav);
+    const auto url = URL::fileURL(file("b.wav").string());
+    std::vector<float> byRead;
+    {
+        AudioFile audio(url);
+        AudioPCMBuffer buffer(audio.processingFormat(), 4096);
+        while (audio.read(buffer), buffer.frameLength > 0) {
+            byRead.insert(byRead.end(), buffer.floatChannelData[0].begin(),
+                          buffer.floatChannelData[0].begin() + buffer.frameLength);
+        }
+    }
+    for (const std::uint32_t first : {0U, 1U, 333U}) {
+        SCOPED_TRACE(first);
+        AudioFile audio(url);
+        std::vector<float> frames;
+        if (first > 0) {
+            AudioPCMBuffer buffer(audio.processingFormat(), first);
+            audio.read(buffer);
+            frames.assign(buffer.floatChannelData[0].begin(), buffer.floatChannelData[0].begin() + buffer.frameLength);
+        }
+        audio.readToEnd([&](const float* const* planes, std::uint32_t n) {
+            frames.insert(frames.end(), planes[0], planes[0] + n);
+        });
+        EXPECT_EQ(frames, byRead);
+        EXPECT_EQ(audio.framePosition(), 4000);
+        AudioPCMBuffer after(audio.processingFormat(), 16);
+        audio.read(after);
+        EXPECT_EQ(after.frameLength, 0U) << "nothing is left";
+    }
+}
+
 TEST_F(AudioFileReading, FilesThatAreNotPlayableAudioFailWithTypedErrors) {
     std::ofstream(file("notes.m4a")) << "this is a text file, not audio";
     writeAudioFile(PCMAudio::silence(0, 8000), file("empty.wav"), AudioFileFormat::wav);

@@ -24,13 +24,15 @@ public:
 };
 
 namespace {
+// Never destroyed: an object destroyed at exit after them (a shared instance
+// that stops observing in its destructor) still reaches the default centre.
 std::mutex& defaultMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::shared_ptr<NotificationCenter>& defaultSlot() {
-    static std::shared_ptr<NotificationCenter> slot;
-    return slot;
+    static auto* slot = new std::shared_ptr<NotificationCenter>;
+    return *slot;
 }
 }  // namespace
 

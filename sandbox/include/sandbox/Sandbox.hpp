@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct Options {
     /// the app's virtual time, so a script sees the same day whenever it
     /// runs). Called on the server thread.
     std::function<std::chrono::system_clock::time_point()> clock;
+    /// With the demo data: the calls of the library account
+    /// (LibraryCalls.hpp), topped up to this number at the start; unset, 200
+    /// are seeded into an empty account.
+    std::optional<int> libraryCalls;
 };
 
 class Sandbox {

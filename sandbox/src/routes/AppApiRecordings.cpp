@@ -8,7 +8,13 @@
 // empty) and holds at most the setting "recordings.page_size" calls (50 by
 // default, the app's page: it asks for a next page only after a full one); "next_cursor" names the call that begins the following page and
 // is left out on the last page. A cursor that names no call of the list is
-// answered 404.
+// answered 404. A page is read by its key (created and id at or after the
+// cursor's, in the list's order) through the user's index, so the thousandth
+// page costs what the first does.
+//
+// The library account (libraryPhoneNumber) holds `Options::libraryCalls`
+// calls, 200 unless set; seedLibraryCalls() tops it up to any number (the
+// host's `seedCalls`, quorvo-sandbox --library-calls).
 //
 // Audio: every recording's "uri" is "https://<host>/audio/<key>.<type>" with
 // a random key per recording and its file type ("mp3", "m4a", "flac"); the
@@ -30,6 +36,7 @@
 
 #include "routes/AppApi.hpp"
 #include "routes/RecordingAudio.hpp"
+#include "sandbox/LibraryCalls.hpp"
 #include "sandbox/Router.hpp"
 
 namespace quorvo::sandbox::appapi {
@@ -42,6 +49,8 @@ constexpr std::size_t maxLabelLength = 255;
 constexpr double secondsPerFrameAppApiRecordings = 1152.0 / 44100.0;
 constexpr int defaultDelaySlices = 10;
 constexpr long maxDelayMilliseconds = 10 * 60 * 1000;
+/// The most calls one page holds, whatever the setting says.
+constexpr long maxPageSize = 10'000;
 
 std::string randomKey() { return randomHex(16); }
 
@@ -132,18 +141,29 @@ void seedDemoCalls(Sandbox& sandbox, std::int64_t userId) {
     }
 }
 
-// 200 phone calls, one every hour back from 2026-12-01 10:00 UTC, labelled
-// "Library call N" and playing speech: a library that takes twenty pages.
-constexpr int libraryCalls = 200;
+// Phone calls one every hour back from 2026-12-01 10:00 UTC, labelled
+// "Library call N" and playing speech: the N-th is "library-call-N" (three
+// digits at least). Adds calls until the account holds `count`, numbered on
+// from its count (skipping a number still in use after a deletion).
+constexpr int defaultLibraryCalls = 200;
 
-void seedLibraryCalls(Sandbox& sandbox, std::int64_t userId) {
-    for (int i = 0; i < libraryCalls; ++i) {
-        char id[24];
-        std::snprintf(id, sizeof id, "library-call-%03d", i + 1);
-        insertCall(sandbox, userId, id, isoTimeAppApiRecordings(demoNewest - 3600 * i), "phoneRecording",
-                   "Library call " + std::to_string(i + 1), nullptr, nullptr, false, nullptr, nullptr, {},
-                   {{"mp3", speechClip}});
-    }
+int addLibraryCalls(Sandbox& sandbox, std::int64_t userId, int count) {
+    auto& db = sandbox.database();
+    const auto held = db.queryOne("SELECT COUNT(*) FROM app_calls WHERE user_id = ?", {userId});
+    const int from = held ? static_cast<int>(Database::integer((*held)[0])) : 0;
+    if (from >= count) return 0;
+    db.transaction([&] {
+        for (int i = from, added = 0; added < count - from; ++i) {
+            char id[32];
+            std::snprintf(id, sizeof id, "library-call-%03d", i + 1);
+            if (db.queryOne("SELECT 1 FROM app_calls WHERE id = ?", {std::string(id)})) continue;
+            insertCall(sandbox, userId, id, isoTimeAppApiRecordings(demoNewest - 3600 * static_cast<std::time_t>(i)),
+                       "phoneRecording", "Library call " + std::to_string(i + 1), nullptr, nullptr, false, nullptr,
+                       nullptr, {}, {{"mp3", speechClip}});
+            ++added;
+        }
+    });
+    return count - from;
 }
 
 void migrateAppApiRecordings(Sandbox& sandbox) {
@@ -179,6 +199,11 @@ void migrateAppApiRecordings(Sandbox& sandbox) {
         db.execute("ALTER TABLE app_call_recordings ADD COLUMN clip TEXT");
         db.execute("ALTER TABLE app_call_recordings ADD COLUMN duration REAL");
     }
+    // Pages are read by key: the user's calls in list order, of one kind,
+    // and a call's recordings.
+    db.execute("CREATE INDEX IF NOT EXISTS app_calls_by_user ON app_calls (user_id, created, id)");
+    db.execute("CREATE INDEX IF NOT EXISTS app_calls_by_user_kind ON app_calls (user_id, kind, created, id)");
+    db.execute("CREATE INDEX IF NOT EXISTS app_call_recordings_by_call ON app_call_recordings (call_id, position)");
     if (sandbox.options().prepareAudioAtStart) prepareAudio(sandbox);
     if (!sandbox.options().seedDemoData) return;
     const auto unseeded = [&](std::string_view phone) -> std::optional<std::int64_t> {
@@ -190,7 +215,14 @@ void migrateAppApiRecordings(Sandbox& sandbox) {
     };
     if (auto user = unseeded(demoPhoneNumber)) db.transaction([&] { seedDemoCalls(sandbox, *user); });
     if (!userWithPhoneNumber(sandbox, std::string(libraryPhoneNumber))) createUser(sandbox, std::string(libraryPhoneNumber));
-    if (auto user = unseeded(libraryPhoneNumber)) db.transaction([&] { seedLibraryCalls(sandbox, *user); });
+    // Seeded once into an empty account, or topped up to the number asked for.
+    const auto& asked = sandbox.options().libraryCalls;
+    if (asked) {
+        addLibraryCalls(sandbox, *userWithPhoneNumber(sandbox, std::string(libraryPhoneNumber)),
+                        std::clamp(*asked, 0, maxLibraryCalls));
+    } else if (auto user = unseeded(libraryPhoneNumber)) {
+        addLibraryCalls(sandbox, *user, defaultLibraryCalls);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -246,45 +278,56 @@ constexpr std::string_view callColumns =
     "c.id, c.created, c.service_id, c.kind, c.has_meeting, c.meeting_id, c.meeting_summary, c.label, c.share_tag,"
     " c.transcription_status";
 
-/// A page of the rows `rows` (already newest first) as the cursor names it.
-Response pageAppApiRecordings(Sandbox& sandbox, const Request& request, const std::vector<Database::Row>& rows) {
-    const auto cursor = request.queryValue("cursor");
-    std::size_t begin = 0;
-    if (cursor && !cursor->empty()) {
-        auto it = std::find_if(rows.begin(), rows.end(),
-                               [&](const Database::Row& row) { return Database::text(row[0]) == *cursor; });
-        if (it == rows.end()) return errorReply(404, notFoundCode, "Cursor not found");
-        begin = static_cast<std::size_t>(it - rows.begin());
+/// Which of the caller's calls a list holds: the condition on `c` that
+/// follows "WHERE", with its parameters.
+struct CallList {
+    std::string condition;
+    std::vector<Database::Value> params;
+};
+
+/// The page of the list that begins at the call the cursor names.
+Response pageAppApiRecordings(Sandbox& sandbox, const Request& request, const CallList& list) {
+    auto& db = sandbox.database();
+    std::string sql = "SELECT " + std::string(callColumns) + " FROM app_calls c WHERE " + list.condition;
+    std::vector<Database::Value> params = list.params;
+    if (const auto cursor = request.queryValue("cursor"); cursor && !cursor->empty()) {
+        auto named = list.params;
+        named.emplace_back(*cursor);
+        const auto at = db.queryOne("SELECT c.created, c.id FROM app_calls c WHERE " + list.condition + " AND c.id = ?",
+                                    named);
+        if (!at) return errorReply(404, notFoundCode, "Cursor not found");
+        sql += " AND (c.created, c.id) <= (?, ?)";
+        params.push_back((*at)[0]);
+        params.push_back((*at)[1]);
     }
     long size = defaultPageSize;
     try {
         size = std::stol(sandbox.setting("recordings.page_size", std::to_string(defaultPageSize)));
     } catch (const std::exception&) {
     }
-    const std::size_t end = std::min(rows.size(), begin + static_cast<std::size_t>(std::max(1L, size)));
+    size = std::clamp(size, 1L, maxPageSize);
+    // One row more than the page: the call that begins the next one.
+    sql += " ORDER BY c.created DESC, c.id DESC LIMIT ?";
+    params.emplace_back(static_cast<std::int64_t>(size + 1));
+    const auto rows = db.query(sql, params);
+    const std::size_t end = std::min(rows.size(), static_cast<std::size_t>(size));
     nlohmann::json calls = nlohmann::json::array();
-    for (std::size_t i = begin; i < end; ++i) calls.push_back(callJSON(sandbox, request, rows[i]));
+    for (std::size_t i = 0; i < end; ++i) calls.push_back(callJSON(sandbox, request, rows[i]));
     nlohmann::json body{{"calls", std::move(calls)}};
     if (end < rows.size()) body["next_cursor"] = Database::text(rows[end][0]);
     return Response::json(200, body.dump());
 }
 
-/// The user's calls, newest first; `kind` limits them to one kind.
-std::vector<Database::Row> callsOf(Sandbox& sandbox, std::int64_t userId, const char* kind) {
-    std::string sql = "SELECT " + std::string(callColumns) + " FROM app_calls c WHERE c.user_id = ?";
-    std::vector<Database::Value> params{userId};
-    if (kind) {
-        sql += " AND c.kind = ?";
-        params.emplace_back(std::string(kind));
-    }
-    sql += " ORDER BY c.created DESC, c.id DESC";
-    return sandbox.database().query(sql, params);
+/// The user's calls; `kind` limits them to one kind.
+CallList callsOf(std::int64_t userId, const char* kind) {
+    if (!kind) return {"c.user_id = ?", {userId}};
+    return {"c.user_id = ? AND c.kind = ?", {userId, std::string(kind)}};
 }
 
 Handler listOfKind(const char* kind) {
     return [kind](const Request& request, Sandbox& sandbox) {
         return withCaller(request, sandbox, [&](const Caller& caller) {
-            return pageAppApiRecordings(sandbox, request, callsOf(sandbox, caller.userId, kind));
+            return pageAppApiRecordings(sandbox, request, callsOf(caller.userId, kind));
         });
     };
 }
@@ -292,12 +335,11 @@ Handler listOfKind(const char* kind) {
 Response categoryCalls(const Request& request, Sandbox& sandbox) {
     return withCaller(request, sandbox, [&](const Caller& caller) {
         const auto category = request.pathParameters.at("category");
-        auto rows = sandbox.database().query(
-            "SELECT " + std::string(callColumns) +
-                " FROM app_calls c WHERE c.user_id = ? AND EXISTS (SELECT 1 FROM app_call_categories k"
-                " WHERE k.call_id = c.id AND k.category_id = ?) ORDER BY c.created DESC, c.id DESC",
-            {caller.userId, category});
-        return pageAppApiRecordings(sandbox, request, rows);
+        return pageAppApiRecordings(
+            sandbox, request,
+            {"c.user_id = ? AND EXISTS (SELECT 1 FROM app_call_categories k WHERE k.call_id = c.id AND"
+             " k.category_id = ?)",
+             {caller.userId, category}});
     });
 }
 
@@ -546,3 +588,14 @@ StoredRecording insertPhoneRecording(Sandbox& sandbox, std::int64_t userId, cons
 }
 
 }  // namespace quorvo::sandbox::appapi
+
+namespace quorvo::sandbox {
+
+int seedLibraryCalls(Sandbox& sandbox, int count) {
+    const std::string phone(appapi::libraryPhoneNumber);
+    auto user = appapi::userWithPhoneNumber(sandbox, phone);
+    const auto id = user ? *user : appapi::createUser(sandbox, phone);
+    return appapi::addLibraryCalls(sandbox, id, std::clamp(count, 0, maxLibraryCalls));
+}
+
+}  // namespace quorvo::sandbox

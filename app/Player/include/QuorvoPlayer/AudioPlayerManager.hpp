@@ -46,8 +46,9 @@ public:
     std::shared_ptr<platform::av::AudioPlayer> player;
     /// The recording being played; set by the caller before loading.
     std::optional<sdk::Call> call;
-    /// The calls the recordings list shows (written by the lists).
-    std::vector<sdk::Call> callList;
+    /// The calls the recordings list shows (written by the lists, shared with
+    /// the list that shows them: never changed in place).
+    std::shared_ptr<const std::vector<sdk::Call>> callList = std::make_shared<const std::vector<sdk::Call>>();
     /// The file of the last successful load.
     std::optional<platform::URL> fileUrl;
 

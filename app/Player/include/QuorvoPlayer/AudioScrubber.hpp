@@ -9,10 +9,11 @@
 // `elapsedView`, `remainingView`, `thumb`) and "AudioScrubberThumb"
 // (`face`, `shadow`).
 //
-// load(url) draws placeholder bars at once, reduces the file on a global
-// queue (user-initiated) and draws the real bars on main; a layout pass
-// redraws the bars of the last load (the placeholder until they came), and
-// the bars of an earlier load arriving late are dropped. setValue ignores NaN; dragging to either end
+// load(url) draws placeholder bars at once, reads the bars kept beside the
+// file or reduces the file (WaveformSamples.hpp) on a global queue
+// (user-initiated) and draws the real bars on main; a layout pass redraws
+// the bars of the last load (the placeholder until they came), and the bars
+// of an earlier load arriving late are dropped. setValue ignores NaN; dragging to either end
 // gives one light haptic, re-armed once the value leaves the end by more
 // than 0.05; with right-to-left layout dragging left increases the value.
 // A disabled scrubber hides the thumb, greys its bars and takes no touches.

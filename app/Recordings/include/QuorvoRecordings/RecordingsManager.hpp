@@ -203,8 +203,11 @@ public:
     // ---- Paging
 
     /// With the voice-memo filter the memos on the device; otherwise the
-    /// loaded calls newest first, calls of equal dates in page order.
-    std::vector<sdk::Call> calls();
+    /// loaded calls newest first, calls of equal dates in page order. The
+    /// sorted view is kept as pages come (a next page is merged into it), so
+    /// a read costs nothing more while the list grows; the reference holds
+    /// until the store next changes.
+    const std::vector<sdk::Call>& calls();
     void start();
     void refresh(bool resetFilter);
     void downloadNextPage();
@@ -249,6 +252,9 @@ public:
     /// existing file is replaced whole) and records the call's audio
     /// recording as a phone recording in the local table.
     void moveToCache(const sdk::Call& call, const platform::URL& temporaryFile);
+    /// Told the file of each download placed in the cache (the player
+    /// prepares its waveform there); main thread.
+    std::function<void(const platform::URL& file)> onAudioFileStored;
     /// The running download of the call, or null.
     const AudioFileDownload* audioDownload(const std::string& callID) const;
     /// The error of the call's last failed download, when it failed since
@@ -327,6 +333,11 @@ private:
     std::shared_ptr<sdk::RecordingsService> service_;
     std::shared_ptr<sdk::InMemoryRecordingsCursorStore> cursors_;
     std::vector<sdk::Call> calls_;
+    /// `calls_` newest first (stable); rebuilt whole when stale.
+    std::vector<sdk::Call> sorted_;
+    bool sortedStale_ = false;
+    /// The memos `calls()` last read with the voice-memo filter.
+    std::vector<sdk::Call> memoView_;
     std::unordered_map<std::string, platform::Error> downloadFailures_;
     std::weak_ptr<LoadedCallHolder> player_;
     std::uint64_t generation_ = 0;

@@ -60,7 +60,7 @@ public:
     platform::rx::DisposeBag disposeBag;
 
     /// The calls shown.
-    const std::vector<sdk::Call>& recordings() const noexcept { return recordings_; }
+    const std::vector<sdk::Call>& recordings() const noexcept { return *recordings_; }
     /// Stores the calls, hands them to the playback engine's `callList` and
     /// publishes the sections.
     void setRecordings(std::vector<sdk::Call> calls);
@@ -86,7 +86,8 @@ private:
     /// time zone it was made in).
     const std::string& loweredDateText(platform::Date date);
 
-    std::vector<sdk::Call> recordings_;
+    /// Shared with the recording section it publishes.
+    std::shared_ptr<const std::vector<sdk::Call>> recordings_ = std::make_shared<const std::vector<sdk::Call>>();
     std::vector<platform::NotificationCenter::ObserverToken> observers_;
     struct DateTexts;
     std::shared_ptr<DateTexts> dateTexts_;

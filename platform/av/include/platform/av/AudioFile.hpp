@@ -12,6 +12,7 @@
 // file cannot be opened), 1954115647 (not audio), 1685348671 (damaged or
 // unreadable audio data). Not thread-safe: one reader at a time.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,6 +74,15 @@ public:
     /// differs from processingFormat().
     void read(AudioPCMBuffer& buffer);
     void read(AudioPCMBuffer& buffer, std::uint32_t frameCount);
+
+    /// Receives `frames` frames as one pointer per channel (valid during the
+    /// call only).
+    using FrameSink = std::function<void(const float* const* planes, std::uint32_t frames)>;
+    /// Reads from the current position to the end, handing the frames to
+    /// `sink` piece by piece as they are decoded, without buffering or
+    /// copying them: a pass over a whole file at the decoder's own speed.
+    /// Throws what read() throws.
+    void readToEnd(const FrameSink& sink);
 
 private:
     struct Impl;
