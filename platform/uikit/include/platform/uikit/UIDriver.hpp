@@ -38,6 +38,7 @@
 #include "platform/concurrency/Clock.hpp"
 #include "platform/uikit/IndexPath.hpp"
 #include "platform/uikit/Point.hpp"
+#include "platform/uikit/ScreenAudit.hpp"
 
 namespace platform::ui {
 class AlertController;
@@ -131,6 +132,9 @@ public:
     /// What VoiceOver would visit, in order (the modal view's subtree when
     /// one is marked modal).
     std::vector<View*> accessibilityElements() const;
+    /// The audit of the visible screen (ScreenAudit.hpp): empty when a
+    /// person would find nothing wrong with it.
+    std::vector<AuditFinding> audit() const;
 
     // --- Acting -----------------------------------------------------------------
     void tap(const Finder& finder);
