@@ -128,7 +128,9 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
         ->check(CLI::Validator(checkScript, ""));
     app.add_option("--device", options.deviceSettings,
                    "Set a device fact (repeatable): system_version, tracking_status, tracking_answer, "
-                   "advertising_identifier, identifier_for_vendor, attribution_token, attribution_error")
+                   "advertising_identifier, identifier_for_vendor, attribution_token, attribution_error, time_zone, "
+                   "screen (WIDTHxHEIGHT in points), content_size (the text size: large, ..., "
+                   "accessibilityExtraExtraExtraLarge)")
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false)
         ->check(CLI::Validator([](const std::string& setting) { return checkSetting(setting, "KEY=VALUE", false); },

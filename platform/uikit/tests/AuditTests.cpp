@@ -347,5 +347,29 @@ TEST_F(AuditTest, LongRightToLeftEmojiAndMultiLineTexts) {
     EXPECT_THAT(findings[2].description(), HasSubstr("\"First line\\nsecond line\""));
 }
 
+TEST_F(AuditTest, TheLargestTextSizeGrowsPreferredFontsAndCutsFixedLabels) {
+    EXPECT_FALSE(Screen::setPreferredContentSizeCategory("huge"));
+    EXPECT_EQ(Screen::preferredContentSizeCategory(), "large");
+    EXPECT_EQ(Font::preferredFont(TextStyle::body).pointSize(), 17);
+    ASSERT_TRUE(Screen::setPreferredContentSizeCategory("accessibilityExtraExtraExtraLarge"));
+    EXPECT_EQ(Font::preferredFont(TextStyle::body).pointSize(), 53);
+    EXPECT_EQ(Font::preferredFont(TextStyle::headline), Font::systemFont(53, FontWeight::semibold));
+    EXPECT_EQ(Font::preferredFont(TextStyle::caption2).pointSize(), 40);
+
+    const auto findings = audit([](View& root) {
+        // Wrapping and sized by its text: it grows with the text size.
+        auto grows = auditLabel({16, 100, 361, 0}, "Allow notifications to hear about new recordings", "grows");
+        grows->setFont(Font::preferredFont(TextStyle::body));
+        grows->setNumberOfLines(0);
+        grows->setFrame({16, 100, 361, grows->sizeThatFits({361, 0}).height});
+        root.addSubview(grows);
+        // One line of a fixed height: cut at this size.
+        auto fixed = auditLabel({16, 600, 361, 21}, "Allow notifications", "fixed");
+        fixed->setFont(Font::preferredFont(TextStyle::callout));
+        root.addSubview(fixed);
+    });
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("clipped #fixed"));
+}
+
 }  // namespace
 }  // namespace uitest

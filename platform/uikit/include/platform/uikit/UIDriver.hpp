@@ -135,6 +135,9 @@ public:
     /// The audit of the visible screen (ScreenAudit.hpp): empty when a
     /// person would find nothing wrong with it.
     std::vector<AuditFinding> audit() const;
+    /// Whether the screen is at rest: no work is ready and no animation or
+    /// transition runs (what `settle` waits for).
+    bool atRest() const;
 
     // --- Acting -----------------------------------------------------------------
     void tap(const Finder& finder);
