@@ -50,9 +50,11 @@ void ScreenAuditLog::look(const platform::ui::test::Driver& ui, std::ostream& ou
     lastScreen_ = std::move(screen);
     const std::string front = frontScreenClass();
     for (const auto& finding : ui.audit()) {
-        // Once per screen and view, wherever a scroll has moved it.
+        // Once per screen and view, wherever a scroll has moved it; the rows
+        // of a table repeat their views' identifiers, with other texts.
         const std::string key = front + " " + std::string(platform::ui::test::auditIssueName(finding.issue)) + " " +
-                                finding.viewClass + " #" + finding.identifier + " " + finding.text;
+                                finding.viewClass + " #" + finding.identifier + " " +
+                                (finding.identifier.empty() ? finding.text : std::string());
         if (reported_.insert(key).second) out << "audit: " << front << ": " << finding.description() << "\n";
     }
     std::function<void(const platform::ui::ViewController&)> note = [&](const platform::ui::ViewController& c) {

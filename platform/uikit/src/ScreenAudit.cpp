@@ -31,6 +31,7 @@
 #include "platform/uikit/TextView.hpp"
 #include "platform/uikit/TouchInjector.hpp"
 #include "platform/uikit/UIDriver.hpp"
+#include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 
 namespace platform::ui::test {
@@ -184,6 +185,7 @@ struct Painted {
     std::size_t end = 0;   // one past its last descendant
     bool scrolls = false;  // a scroll view is around it
     bool interactive = true;  // it and its ancestors take touches
+    bool inFront = true;      // in the presentation in front (not behind a modal screen)
     Rect visible() const { return rect.intersection(clip); }
     bool shown() const {
         const Rect v = visible();
@@ -191,7 +193,8 @@ struct Painted {
     }
 };
 
-void collectPainted(View* v, const Rect& clip, double alpha, bool scrolls, bool interactive, std::vector<Painted>& out) {
+void collectPainted(View* v, const Rect& clip, double alpha, bool scrolls, bool interactive, bool inFront,
+                    std::vector<Painted>& out) {
     if (v->isHidden() || v->alpha() < kAuditInvisibleAlpha) return;
     const std::size_t at = out.size();
     Painted p;
@@ -201,10 +204,24 @@ void collectPainted(View* v, const Rect& clip, double alpha, bool scrolls, bool 
     p.alpha = alpha * v->alpha();
     p.scrolls = scrolls;
     p.interactive = interactive && v->isUserInteractionEnabled();
+    p.inFront = inFront;
     out.push_back(p);
     const Rect inner = v->clipsToBounds() ? clip.intersection(p.rect) : clip;
     const bool innerScrolls = scrolls || dynamic_cast<ScrollView*>(v) != nullptr;
-    for (const auto& s : v->subviews()) collectPainted(s.get(), inner, p.alpha, innerScrolls, p.interactive, out);
+    // Under a window, what lies behind the presentation in front is
+    // painted but not audited: a modal screen leaves it dimmed and out of reach.
+    std::size_t front = 0;
+    if (const Window* w = v->asWindow()) {
+        if (const ViewController* top = w->topmostPresentedViewController(); top && top->viewIfLoaded()) {
+            const auto& subs = v->subviews();
+            for (std::size_t k = 0; k < subs.size(); ++k) {
+                if (top->viewIfLoaded() == subs[k].get() || top->viewIfLoaded()->isDescendant(subs[k].get())) front = k;
+            }
+        }
+    }
+    const auto& subs = v->subviews();
+    for (std::size_t k = 0; k < subs.size(); ++k)
+        collectPainted(subs[k].get(), inner, p.alpha, innerScrolls, p.interactive, inFront && k >= front, out);
     out[at].end = out.size();
 }
 
@@ -460,12 +477,21 @@ class Auditor {
 public:
     std::vector<AuditFinding> run() {
         const Rect screen = Screen::bounds();
-        for (Window* w : Window::visibleWindows()) {
-            w->layoutIfNeeded();
-            collectPainted(w, screen.intersection(w->frame()), 1, false, true, views_);
+        const auto windows = Window::visibleWindows();
+        // A window that covers the whole screen hides the windows behind it
+        // from the person (an alert's window dims them).
+        std::size_t firstAudited = 0;
+        for (std::size_t k = 0; k < windows.size(); ++k) {
+            if (holds(windows[k]->frame(), screen) && windows[k]->rootViewController()) firstAudited = k;
+        }
+        for (std::size_t k = 0; k < windows.size(); ++k) {
+            windows[k]->layoutIfNeeded();
+            collectPainted(windows[k], screen.intersection(windows[k]->frame()), 1, false, true, k >= firstAudited,
+                           views_);
         }
         for (std::size_t i = 0; i < views_.size(); ++i) {
             const Painted& p = views_[i];
+            if (!p.inFront) continue;
             if (!p.shown()) {
                 emptyFrameText(p);
                 // Placed out of sight inside a view that is in sight.
@@ -479,7 +505,7 @@ public:
             images(p);
         }
         for (std::size_t i = 0; i < views_.size(); ++i) {
-            if (views_[i].shown()) overlaps(i);
+            if (views_[i].shown() && views_[i].inFront) overlaps(i);
         }
         return std::move(findings_);
     }

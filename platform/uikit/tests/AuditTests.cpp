@@ -219,6 +219,28 @@ TEST_F(AuditTest, SmallAndCoveredTargets) {
     EXPECT_THAT(findings[1].detail, HasSubstr("reaches View #tabBar"));
 }
 
+TEST_F(AuditTest, WhatAModalScreenDimsIsNotAudited) {
+    audit([](View& root) {
+        auto tiny = std::make_shared<Button>(Rect{16, 100, 30, 30});
+        tiny->setTitle("x");
+        tiny->setTitleColor(Color::black());
+        tiny->setAccessibilityIdentifier("behind");
+        root.addSubview(tiny);
+    });
+    auto modal = std::make_shared<FixtureScreen>([](View& root) {
+        root.setBackgroundColor(Color::white(0, 0.4));
+        auto ok = std::make_shared<Button>(Rect{16, 400, 200, 30});
+        ok->setTitle("OK");
+        ok->setTitleColor(Color::black());
+        ok->setAccessibilityIdentifier("ok");
+        root.addSubview(ok);
+    });
+    modal->modalPresentationStyle = ModalPresentationStyle::overFullScreen;
+    window->rootViewController()->present(modal, false);
+    ui.settle();
+    ASSERT_THAT(kinds(ui.audit()), ::testing::ElementsAre("small #ok"));
+}
+
 class FixtureTable : public TableViewDataSource {
 public:
     long numberOfRows(TableView&, long) override { return 2; }
