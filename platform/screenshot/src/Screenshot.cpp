@@ -368,8 +368,12 @@ private:
                 const ui::TextLayoutRequest request{b.size.width, label->numberOfLines(), label->lineBreakMode()};
                 const auto lines = ui::TextMetrics::layout(shown, label->font(), request).lines;
                 const double height = double(lines.size()) * label->font().lineHeight();
+                attachments_ = attachmentsOf(*label);
+                nextAttachment_ = 0;
                 text(lines, label->font(), label->textColor(), label->textAlignment, b,
                      b.origin.y + (b.size.height - height) / 2);
+                attachments_.clear();
+                nextAttachment_ = 0;
             }
         } else if (const auto* textView = dynamic_cast<const ui::TextView*>(&v)) {
             const std::string shown = textView->text();
@@ -440,6 +444,57 @@ private:
         }
     }
 
+    // The images of a label's attachments, in the order of the text.
+    static std::vector<ui::Image> attachmentsOf(const ui::Label& label) {
+        std::vector<ui::Image> out;
+        const auto attributed = label.attributedText();
+        if (!attributed) return out;
+        for (const auto& run : attributed->runs()) {
+            const auto& attachment = run.attributes.attachment;
+            if (!attachment) continue;
+            std::optional<ui::Image> image = attachment->image;
+            if (!image && !attachment->contents.empty()) image = ui::Image::fromData(attachment->contents);
+            if (!image) image = ui::Image();
+            const Rect bounds = attachment->bounds;
+            if (bounds.size.width > 0 && bounds.size.height > 0) {
+                out.push_back(image->bitmap() ? ui::Image::fromBitmap(*image->bitmap(),
+                                                                     image->bitmap()->width / bounds.size.width)
+                                              : ui::Image(image->name(), bounds.size));
+            } else {
+                out.push_back(*image);
+            }
+        }
+        return out;
+    }
+
+    // One line with its attachment characters (U+FFFC) drawn as the
+    // attachments' images, each standing on the baseline.
+    void lineWithAttachments(const std::string& line, double x, double baseline) {
+        static const std::string kAttachment = "\uFFFC";
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t at = line.find(kAttachment, from);
+            const std::string part = line.substr(from, at == std::string::npos ? std::string::npos : at - from);
+            if (!part.empty()) {
+                cairo_text_extents_t extents;
+                lib().cairo_text_extents(cr_, part.c_str(), &extents);
+                lib().cairo_move_to(cr_, x, baseline);
+                lib().cairo_show_text(cr_, part.c_str());
+                x += extents.x_advance;
+            }
+            if (at == std::string::npos) return;
+            if (nextAttachment_ < attachments_.size()) {
+                const ui::Image& image = attachments_[nextAttachment_++];
+                const ui::Size size = image.size();
+                lib().cairo_save(cr_);
+                this->image(image, {{x, baseline - size.height}, size}, ui::ContentMode::scaleToFill, Color::black());
+                lib().cairo_restore(cr_);
+                x += size.width;
+            }
+            from = at + kAttachment.size();
+        }
+    }
+
     // Lines of text from `top`, one line height apart, aligned in `area`.
     void text(const std::vector<std::string>& lines, const ui::Font& font, const Color& color,
               ui::TextAlignment alignment, const Rect& area, double top) {
@@ -462,6 +517,10 @@ private:
             double x = area.origin.x;
             if (alignment == ui::TextAlignment::center) x += (area.size.width - extents.x_advance) / 2;
             else if (alignment == ui::TextAlignment::right) x += area.size.width - extents.x_advance;
+            if (!attachments_.empty()) {
+                lineWithAttachments(line, x, top + double(i) * lineHeight + baseline);
+                continue;
+            }
             lib().cairo_move_to(cr_, x, top + double(i) * lineHeight + baseline);
             lib().cairo_show_text(cr_, line.c_str());
         }
@@ -660,6 +719,9 @@ private:
     }
 
     cairo_t* cr_;
+    // The images a label's text holds, while it is drawn.
+    std::vector<ui::Image> attachments_;
+    std::size_t nextAttachment_ = 0;
 };
 
 // A canvas of whole pixels for a size in points; throws for a size that is

@@ -232,3 +232,30 @@ TEST_F(ScreenshotTest, TheScreenIsWrittenAsAPngOfItsSize) {
     EXPECT_THROW(shot::writeScreenPng(file / "not-a-folder.png"), shot::ScreenshotError);
     std::filesystem::remove(file);
 }
+
+TEST_F(ScreenshotTest, AnImageInATextIsDrawnWhereItsCharacterStands) {
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {200, 40}});
+    root->setBackgroundColor(ui::Color::white());
+    auto label = std::make_shared<ui::Label>(ui::Rect{{0, 0}, {200, 40}});
+    ui::Bitmap blue{2, 2, {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255}};
+    const auto png = ui::Image::fromBitmap(blue).pngData();
+    ASSERT_TRUE(png);
+    ui::AttributedString text("Open ");
+    ui::TextAttributes inlined;
+    inlined.attachment = ui::TextAttachment{std::nullopt, *png, "public.png", ui::Rect{0, 0, 15, 15}};
+    text.append(ui::AttributedString("\uFFFC", inlined));
+    text.append(ui::AttributedString(" now"));
+    label->setAttributedText(text);
+    root->addSubview(label);
+    const auto picture = shot::drawView(*root);
+    // A 15-point blue square on the line, after "Open ".
+    int blueInk = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const auto p = pixel(picture.bitmap, x, y);
+            blueInk += p.b > 200 && p.r < 60 && p.g < 60;
+        }
+    }
+    EXPECT_GE(blueInk, 15 * 14);
+    EXPECT_LE(blueInk, 16 * 16);
+}

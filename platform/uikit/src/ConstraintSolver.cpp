@@ -170,6 +170,18 @@ std::optional<double> ConstraintSolver::slotValue(const State& s, Slot slot) con
     return std::nullopt;
 }
 
+namespace {
+// Containers whose last layout read the frame of a view nested inside one of
+// their own subviews (a view a stack arranges, say): that frame is only
+// final once the subview has laid itself out.
+std::unordered_set<const View*>& nestedReaders() {
+    static std::unordered_set<const View*> readers;
+    return readers;
+}
+}  // namespace
+
+bool ConstraintSolver::takeNestedFrameRead(const View& container) { return nestedReaders().erase(&container) > 0; }
+
 std::optional<Rect> ConstraintSolver::externalFrame(LayoutItem* item) {
     if (auto* guide = dynamic_cast<LayoutGuide*>(item)) {
         View* owner = guide->owningView();
@@ -180,6 +192,15 @@ std::optional<Rect> ConstraintSolver::externalFrame(LayoutItem* item) {
     }
     auto* view = dynamic_cast<View*>(item);
     if (!view) return std::nullopt;
+    if (!fitWidth_ && !fitHeight_) {
+        int depth = 0;
+        for (const View* v = view->superview(); v; v = v->superview(), ++depth) {
+            if (v == &container_) {
+                if (depth >= 1) nestedReaders().insert(&container_);
+                break;
+            }
+        }
+    }
     return view->convert(view->bounds(), &container_);
 }
 

@@ -15,6 +15,9 @@ public:
     explicit ConstraintSolver(View& container);
     /// Resolves and sets the frames.
     void layout();
+    /// Whether the container's last layout read a frame from inside one of
+    /// its subviews (final only after that subview's own layout); clears it.
+    static bool takeNestedFrameRead(const View& container);
     /// The container's size asked by its content: axes given as
     /// noIntrinsicMetric are computed, the others taken as given.
     Size fittingSize(Size target);

@@ -1,6 +1,8 @@
 #include "platform/uikit/TableViewCell.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "platform/uikit/ContainerView.hpp"
 #include "platform/uikit/ImageView.hpp"
@@ -13,7 +15,11 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
       style_(style),
       reuseIdentifier_(std::move(reuseIdentifier)),
       content_(std::make_shared<ContainerView>("TableViewCellContentView")) {
+    // The content view follows the cell's size from the start, as on the
+    // platform: what a cell's file adds to it for one width keeps its place
+    // when the table gives the cell another.
     content_->setFrame(bounds());
+    content_->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
     addSubview(content_);
 }
 
@@ -82,6 +88,30 @@ void TableViewCell::setHighlighted(bool highlighted, bool) {
         selectedBackgroundView_->setHidden(selectionStyle == TableViewCellSelectionStyle::none || (!selected_ && !highlighted_));
 }
 
+namespace {
+// The height that holds content placed by frames (a cell's interface file
+// without constraints): down to the lowest visible subview, a label as tall
+// as its text needs at its width, and below it the margin the topmost
+// subview keeps above; nothing when the content holds no visible subview.
+std::optional<double> framedContentHeight(const View& content) {
+    double top = std::numeric_limits<double>::infinity(), bottom = 0;
+    bool any = false;
+    for (const auto& sub : content.subviews()) {
+        if (sub->isHidden()) continue;
+        const Rect f = sub->frame();
+        double height = f.size.height;
+        if (const auto* label = dynamic_cast<const Label*>(sub.get()); label && !label->text().empty()) {
+            height = std::max(height, label->sizeThatFits({f.size.width, 0}).height);
+        }
+        top = std::min(top, f.origin.y);
+        bottom = std::max(bottom, f.origin.y + height);
+        any = true;
+    }
+    if (!any || bottom <= 0) return std::nullopt;
+    return bottom + std::max(0.0, top);
+}
+}  // namespace
+
 Size TableViewCell::sizeThatFits(Size size) const {
     const double width = size.width > 0 ? size.width : bounds().width();
     bool constrained = false;
@@ -96,6 +126,7 @@ Size TableViewCell::sizeThatFits(Size size) const {
         if (detailLabel_ && style_ == TableViewCellStyle::subtitle) h += detailLabel_->sizeThatFits({inner, 0}).height;
         return {width, std::max(44.0, h + 22)};
     }
+    if (auto fitted = framedContentHeight(*content_)) return {width, *fitted};
     return {width, 44};
 }
 

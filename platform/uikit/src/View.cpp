@@ -9,6 +9,7 @@
 #include "ConstraintSolver.hpp"
 #include "MainThread.hpp"
 #include "platform/core/Fatal.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/ObjectDescription.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/Screen.hpp"
@@ -466,8 +467,22 @@ void View::setOverrideUserInterfaceStyle(UserInterfaceStyle style) {
     propagateTraitChange(previous);
 }
 
+namespace {
+// The style the app's information dictionary fixes for all its windows
+// ("UIUserInterfaceStyle": "Light" or "Dark"); nothing to follow the device.
+std::optional<UserInterfaceStyle> appInterfaceStyle() {
+    const auto* value = Bundle::main()->object("UIUserInterfaceStyle");
+    const auto* text = value ? value->stringValue() : nullptr;
+    if (!text) return std::nullopt;
+    if (*text == "Dark") return UserInterfaceStyle::dark;
+    if (*text == "Light") return UserInterfaceStyle::light;
+    return std::nullopt;
+}
+}  // namespace
+
 TraitCollection View::traitCollection() const {
     TraitCollection t = Screen::traitCollection();
+    if (auto fixed = appInterfaceStyle()) t.userInterfaceStyle = *fixed;
     for (const View* v = this; v; v = v->superview_) {
         if (v->overrideStyle_ != UserInterfaceStyle::unspecified) {
             t.userInterfaceStyle = v->overrideStyle_;
@@ -517,6 +532,16 @@ void View::markAncestorsForLayout() {
 void View::layoutIfNeeded() {
     detail::checkMainThread("View.layoutIfNeeded");
     if (inLayout_) return;
+    auto layoutPendingSubviews = [this] {
+        if (!descendantNeedsLayout_) return;
+        descendantNeedsLayout_ = false;
+        // Copy: a pass may add or remove subviews (cells).
+        auto subs = subviews_;
+        for (auto& sub : subs) {
+            if (sub->needsLayout_ || sub->descendantNeedsLayout_) sub->layoutIfNeeded();
+        }
+    };
+    bool readNestedFrame = false;
     if (needsLayout_) {
         inLayout_ = true;
         needsLayout_ = false;
@@ -524,14 +549,18 @@ void View::layoutIfNeeded() {
         layoutSubviews();
         if (controller_) controller_->viewDidLayoutSubviews();
         inLayout_ = false;
+        readNestedFrame = ConstraintSolver::takeNestedFrameRead(*this);
     }
-    if (descendantNeedsLayout_) {
-        descendantNeedsLayout_ = false;
-        // Copy: a pass may add or remove subviews (cells).
-        auto subs = subviews_;
-        for (auto& sub : subs) {
-            if (sub->needsLayout_ || sub->descendantNeedsLayout_) sub->layoutIfNeeded();
-        }
+    layoutPendingSubviews();
+    // A constraint to a view that one of the subviews places (an arranged
+    // view of a stack) read that view where it stood before; now that the
+    // subviews are laid out, the constraints are resolved once more.
+    if (readNestedFrame) {
+        inLayout_ = true;
+        layoutSubviews();
+        inLayout_ = false;
+        ConstraintSolver::takeNestedFrameRead(*this);
+        layoutPendingSubviews();
     }
 }
 

@@ -240,6 +240,32 @@ TEST_F(LayoutTest, StackViewDistributions) {
     EXPECT_EQ(stack->intrinsicContentSize(), (Size{100, 20}));
 }
 
+TEST_F(LayoutTest, AConstraintToAStacksArrangedViewHoldsOnTheFirstLayout) {
+    // A separator placed before the second view of a stack beside it, as the
+    // statistics screen's most-active box does.
+    auto row = std::make_shared<StackView>();
+    row->setTranslatesAutoresizingMaskIntoConstraints(false);
+    row->setDistribution(StackViewDistribution::fillEqually);
+    root->addSubview(row);
+    auto left = std::make_shared<View>();
+    auto right = std::make_shared<View>();
+    row->addArrangedSubview(left);
+    row->addArrangedSubview(right);
+    auto separator = child();
+    LayoutConstraint::activate({row->leadingAnchor().constraint(root->leadingAnchor(), 18),
+                                row->trailingAnchor().constraint(root->trailingAnchor(), -10),
+                                row->topAnchor().constraint(root->topAnchor(), 10),
+                                row->heightAnchor().constraint(50.0),
+                                separator->widthAnchor().constraint(1.0),
+                                separator->heightAnchor().constraint(40.0),
+                                separator->topAnchor().constraint(root->topAnchor(), 15),
+                                separator->trailingAnchor().constraint(right->leadingAnchor(), -18)});
+    root->layoutIfNeeded();
+    // The row is 272 wide from x 18: the right half starts at 154.
+    EXPECT_EQ(right->frame(), Rect(136, 0, 136, 50));
+    EXPECT_EQ(separator->frame(), Rect(154 - 18 - 1, 15, 1, 40));
+}
+
 TEST_F(LayoutTest, AutoresizingFollowsTheSuperviewsSize) {
     auto a = std::make_shared<View>(Rect{10, 10, 100, 100});
     a->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin;
