@@ -11,8 +11,8 @@
 # screen must appear as "screen audited: Class", and every finding
 # ("audit: Screen: finding") must be one the list DESIGN names as the
 # screen's design. A line of DESIGN is "PREFIX | WORDS": a finding that
-# begins with PREFIX is the design, WORDS say where its colour or size is
-# pinned. An entry that no finding matches any more fails too, so that the
+# begins with PREFIX is the design (a PREFIX "*: ..." matches on every
+# screen), WORDS say where its colour or size is pinned. An entry that no finding matches any more fails too, so that the
 # list stays as short as the findings.
 cmake_minimum_required(VERSION 3.20)
 file(STRINGS "${LIST}" lines)
@@ -114,9 +114,12 @@ set(faults 0)
 foreach(finding IN LISTS findings)
   string(REGEX REPLACE "^audit: " "" finding "${finding}")
   set(designed FALSE)
+  # "*: " stands for any screen (a view that several screens show).
+  string(REGEX REPLACE "^[A-Za-z0-9_]+: " "*: " anyScreen "${finding}")
   foreach(prefix IN LISTS prefixes)
     string(FIND "${finding}" "${prefix}" at)
-    if(at EQUAL 0)
+    string(FIND "${anyScreen}" "${prefix}" atAny)
+    if(at EQUAL 0 OR atAny EQUAL 0)
       set(designed TRUE)
       list(APPEND used "${prefix}")
     endif()

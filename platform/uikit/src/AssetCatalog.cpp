@@ -331,6 +331,19 @@ std::optional<Image> catalogImage(std::string_view name) {
     return image;
 }
 
+std::optional<Color> catalogColor(std::string_view name) {
+    auto& c = catalog();
+    std::lock_guard lock(c.mutex);
+    loadCatalogLocked(c);
+    const auto* colors = c.document.find("colors");
+    const auto* entry = colors ? colors->find(name) : nullptr;
+    if (!entry) return std::nullopt;
+    const auto* text = entry->stringValue();
+    auto color = text ? hexColor(*text) : std::nullopt;
+    if (!color) reportBadAsset(fmt::format("the colour \"{}\" is not \"#RRGGBB[AA]\"", name));
+    return color;
+}
+
 std::vector<std::string> catalogNames() {
     auto& c = catalog();
     std::lock_guard lock(c.mutex);

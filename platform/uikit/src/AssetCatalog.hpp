@@ -6,6 +6,7 @@
 //
 // Format:
 //   {
+//     "colors": { "NAME": "#RRGGBB[AA]", ... },
 //     "drawings": { "NAME": [SHAPE, ...], ... },
 //     "images": { "IMAGE": { "size": [W, H], "drawing": "NAME" or [SHAPE, ...],
 //                            "color": "#RRGGBB[AA]", "accent": "#...",
@@ -35,6 +36,10 @@ namespace platform::ui::assets {
 /// The main bundle catalogue's image of that name, drawn; nothing when the
 /// catalogue has none (or cannot draw it).
 std::optional<Image> catalogImage(std::string_view name);
+
+/// The main bundle catalogue's colour of that name (`Color::named` answers
+/// it when no colour of that name is registered); nothing when it has none.
+std::optional<Color> catalogColor(std::string_view name);
 
 /// The names of the main bundle catalogue's images, sorted.
 std::vector<std::string> catalogNames();
