@@ -12,6 +12,8 @@
 #include "platform/uikit/Image.hpp"
 #include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/NavigationItem.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/Switch.hpp"
@@ -239,6 +241,35 @@ TEST_F(AuditTest, WhatAModalScreenDimsIsNotAudited) {
     window->rootViewController()->present(modal, false);
     ui.settle();
     ASSERT_THAT(kinds(ui.audit()), ::testing::ElementsAre("small #ok"));
+}
+
+TEST_F(AuditTest, ANavigationBarDrawsItsTintBehindItsTitle) {
+    for (const bool tinted : {true, false}) {
+        SCOPED_TRACE(tinted ? "tinted bar" : "bar without a tint");
+        auto screen = std::make_shared<FixtureScreen>([](View&) {});
+        screen->navigationItem().setTitle("Account");
+        auto navigation = std::make_shared<NavigationController>(screen);
+        auto& bar = navigation->navigationBar();
+        TextAttributes white;
+        white.foregroundColor = Color::white();
+        bar.titleTextAttributes = white;
+        if (tinted) bar.barTintColor = Color{0.11, 0.11, 0.12};
+        window = show(navigation);
+        EXPECT_EQ(kinds(ui.audit()).size(), tinted ? 0u : 1u);
+    }
+}
+
+TEST_F(AuditTest, NamedColoursComeFromTheBundlesCatalogue) {
+    const auto bundle = world.containerRoot() / "Colours.app";
+    std::filesystem::create_directories(bundle);
+    std::ofstream(bundle / "Assets.json") << R"({"colors": {"Color.LegacyLabel": "#FFFFFF", "Broken": "white"}})";
+    platform::Bundle::setMainBundlePath(bundle);
+    EXPECT_EQ(Color::named("Color.LegacyLabel"), Color::white());
+    EXPECT_EQ(Color::named("Broken"), std::nullopt);
+    EXPECT_EQ(Color::named("Missing"), std::nullopt);
+    // A registered colour answers first.
+    Color::registerNamed("Color.LegacyLabel", Color::black());
+    EXPECT_EQ(Color::named("Color.LegacyLabel"), Color::black());
 }
 
 class FixtureTable : public TableViewDataSource {
