@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/Bundle.hpp"
@@ -495,11 +496,11 @@ public:
             if (!p.shown()) {
                 emptyFrameText(p);
                 // Placed out of sight inside a view that is in sight.
-                if (const auto up = indexOf(p.view->superview()); up < views_.size() && views_[up].shown()) extent(p);
+                if (const auto up = indexOf(p.view->superview()); up < views_.size() && views_[up].shown()) extent(i);
                 continue;
             }
             text(i);
-            extent(p);
+            extent(i);
             target(p);
             labelled(p);
             images(p);
@@ -540,10 +541,13 @@ private:
         return out;
     }
 
-    std::size_t indexOf(const View* v) const {
-        for (std::size_t i = 0; i < views_.size(); ++i)
-            if (views_[i].view == v) return i;
-        return views_.size();
+    std::size_t indexOf(const View* v) {
+        if (indices_.size() != views_.size()) {
+            indices_.clear();
+            for (std::size_t i = 0; i < views_.size(); ++i) indices_.emplace(views_[i].view, i);
+        }
+        const auto it = indices_.find(v);
+        return it == indices_.end() ? views_.size() : it->second;
     }
 
     // What is drawn at a screen point before the view at `index` draws its
@@ -563,7 +567,7 @@ private:
 
     void text(std::size_t index) {
         const Painted& p = views_[index];
-        const auto shown = textOf(*p.view);
+        const auto& shown = shownText(index);
         if (!shown) return;
         const View& v = *p.view;
         if (shown->cut) report(AuditIssue::clipped, v, shown->cutDetail);
@@ -617,9 +621,10 @@ private:
 
     // The part of a view a person sees drawn: a label's lines, an image's
     // placed picture, a control's frame; on the screen. Null for nothing.
-    Rect content(const Painted& p) const {
+    Rect content(std::size_t index) {
+        const Painted& p = views_[index];
         const View& v = *p.view;
-        if (auto shown = textOf(v)) {
+        if (const auto& shown = shownText(index)) {
             if (shown->cut) return p.rect;
             Rect out = Rect::null();
             for (const auto& line : shown->lines) out = unite(out, onScreen(v, line));
@@ -638,19 +643,20 @@ private:
     }
 
     // Texts, images and controls inside the screen and their superview.
-    void extent(const Painted& p) {
+    void extent(std::size_t index) {
+        const Painted& p = views_[index];
         const View& v = *p.view;
         if (&owner(v) != &v) {
             // A button's own title: cut by the button.
-            if (auto shown = textOf(v); shown && !shown->cut) {
-                const Rect c = content(p);
+            if (const auto& shown = shownText(index); shown && !shown->cut) {
+                const Rect c = content(index);
                 const Rect button = onScreen(owner(v), owner(v).bounds());
                 if (!c.isNull() && !holds(button, c))
                     report(AuditIssue::clipped, v, fmt::format("the title {} runs outside the button", formatRect(c)));
             }
             return;
         }
-        const Rect c = content(p);
+        const Rect c = content(index);
         if (c.isNull() || c.width() <= 0 || c.height() <= 0) return;
         const Rect screen = Screen::bounds();
         if (!p.scrolls && !holds(screen, c)) {
@@ -762,10 +768,10 @@ private:
 
     // The drawn contents inside a subtree, on the screen, cut by what
     // clips them.
-    void contents(std::size_t index, std::vector<std::pair<Rect, const View*>>& out) const {
+    void contents(std::size_t index, std::vector<std::pair<Rect, const View*>>& out) {
         for (std::size_t j = index; j < views_[index].end; ++j) {
             if (!views_[j].shown()) continue;
-            Rect c = content(views_[j]);
+            Rect c = content(j);
             if (c.isNull()) continue;
             c = c.intersection(views_[j].clip);
             if (!c.isNull() && c.width() > 0 && c.height() > 0) out.emplace_back(c, views_[j].view);
@@ -818,7 +824,23 @@ private:
         }
     }
 
+    // Each view's laid-out text, computed once (text layout is the costly part).
+    const std::optional<ShownText>& shownText(std::size_t index) {
+        if (texts_.size() != views_.size()) {
+            texts_.assign(views_.size(), std::nullopt);
+            laidOut_.assign(views_.size(), false);
+        }
+        if (!laidOut_[index]) {
+            texts_[index] = textOf(*views_[index].view);
+            laidOut_[index] = true;
+        }
+        return texts_[index];
+    }
+
     std::vector<Painted> views_;
+    std::vector<std::optional<ShownText>> texts_;
+    std::vector<bool> laidOut_;
+    std::unordered_map<const View*, std::size_t> indices_;
     std::vector<AuditFinding> findings_;
     std::set<std::pair<const View*, AuditIssue>> reported_;
 };
