@@ -93,6 +93,31 @@ double distanceToSegment(Point p, Point a, Point b) {
     return std::sqrt(x * x + y * y);
 }
 
+// The pixels a flattened path can touch, `margin` points around its points:
+// [x0, x1) x [y0, y1) within a bitmap of width x height. Pixels outside get
+// no paint, so a small shape on a large image costs only its own area.
+struct PixelBounds {
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+template <class Flat>
+PixelBounds pixelBounds(const Flat& flat, double margin, double scale, int width, int height) {
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const auto& line : flat.lines) {
+        for (const Point& p : line) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+    }
+    if (!(minX <= maxX) || !(minY <= maxY)) return {};
+    auto pixel = [scale](double v) { return std::isfinite(v * scale) ? std::clamp(v * scale, -1e9, 1e9) : 0.0; };
+    return {std::clamp(int(std::floor(pixel(minX - margin))) - 1, 0, width),
+            std::clamp(int(std::ceil(pixel(maxX + margin))) + 1, 0, width),
+            std::clamp(int(std::floor(pixel(minY - margin))) - 1, 0, height),
+            std::clamp(int(std::ceil(pixel(maxY + margin))) + 1, 0, height)};
+}
+
 }  // namespace
 
 GraphicsImageRendererFormat GraphicsImageRendererFormat::preferred() {
@@ -119,8 +144,9 @@ void GraphicsImageRendererContext::blend(int x, int y, const Color& color, doubl
 void GraphicsImageRendererContext::fill(const BezierPath& path, const Color& color, bool evenOdd) {
     const auto flat = flatten(path);
     constexpr int samples = 4;  // per axis, for the edges
-    for (int y = 0; y < bitmap_.height; ++y) {
-        for (int x = 0; x < bitmap_.width; ++x) {
+    const auto area = pixelBounds(flat, 0, scale_, bitmap_.width, bitmap_.height);
+    for (int y = area.y0; y < area.y1; ++y) {
+        for (int x = area.x0; x < area.x1; ++x) {
             int inside = 0;
             for (int sy = 0; sy < samples; ++sy) {
                 for (int sx = 0; sx < samples; ++sx) {
@@ -150,8 +176,9 @@ void GraphicsImageRendererContext::stroke(const BezierPath& path, const Color& c
     const auto flat = flatten(path);
     const double half = style.lineWidth / 2;
     const double pixel = 1 / scale_;
-    for (int y = 0; y < bitmap_.height; ++y) {
-        for (int x = 0; x < bitmap_.width; ++x) {
+    const auto area = pixelBounds(flat, half + pixel, scale_, bitmap_.width, bitmap_.height);
+    for (int y = area.y0; y < area.y1; ++y) {
+        for (int x = area.x0; x < area.x1; ++x) {
             const Point p{(x + 0.5) / scale_, (y + 0.5) / scale_};
             double nearest = INFINITY;
             for (std::size_t l = 0; l < flat.lines.size(); ++l) {
