@@ -135,8 +135,9 @@ public:
     /// The audit of the visible screen (ScreenAudit.hpp): empty when a
     /// person would find nothing wrong with it.
     std::vector<AuditFinding> audit() const;
-    /// Whether the screen is at rest: no work is ready and no animation or
-    /// transition runs (what `settle` waits for).
+    /// Whether the screen shows where it is going: no modal presentation
+    /// or dismissal runs (other animations give their views their end
+    /// values at once, so the layout is already the final one).
     bool atRest() const;
 
     // --- Acting -----------------------------------------------------------------
