@@ -132,6 +132,8 @@ constexpr Color kMissingImageFill{0.93, 0.93, 0.94, 1};
 constexpr Color kMissingImageEdge{0.6, 0.6, 0.62, 1};
 constexpr Color kSwitchOff = Color::systemGray5();
 constexpr Color kTrack{0.47, 0.47, 0.5, 0.2};
+constexpr Color kDarkTrack{118.0 / 255, 118.0 / 255, 128.0 / 255, 0.24};
+constexpr Color kDarkSelectedSegment{99.0 / 255, 99.0 / 255, 102.0 / 255, 1};
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { lib().cairo_surface_destroy(s); }
@@ -627,8 +629,11 @@ private:
     // The track and the selected segment's plate; the titles are its labels.
     void segmentedControl(const ui::SegmentedControl& s) {
         const Rect b = s.bounds();
+        // The system's fills for the appearance: a lighter track and a grey
+        // plate in dark mode, a light track and a white plate otherwise.
+        const bool dark = s.traitCollection().userInterfaceStyle == ui::UserInterfaceStyle::dark;
         roundedRect(cr_, b, 8, ui::CornerMask::all);
-        setColor(cr_, kTrack);
+        setColor(cr_, dark ? kDarkTrack : kTrack);
         lib().cairo_fill(cr_);
         const auto count = s.numberOfSegments();
         const long selected = s.selectedSegmentIndex();
@@ -637,7 +642,7 @@ private:
         roundedRect(cr_, {{b.origin.x + width * double(selected) + 2, b.origin.y + 2},
                           {std::max(0.0, width - 4), std::max(0.0, b.size.height - 4)}},
                     7, ui::CornerMask::all);
-        setColor(cr_, s.selectedSegmentTintColor.value_or(Color::white()));
+        setColor(cr_, s.selectedSegmentTintColor.value_or(dark ? kDarkSelectedSegment : Color::white()));
         lib().cairo_fill(cr_);
     }
 
