@@ -142,6 +142,62 @@ TEST_F(UITest, ACellLaidOutForAnotherWidthKeepsItsMarginsAtTheScreensWidth) {
     EXPECT_LE(onScreen.origin.x + onScreen.size.width, 393);
 }
 
+// A row whose file places a wrapping text by frames, pinned to the edges.
+std::vector<std::shared_ptr<View>> textRowFile(Responder*) {
+    auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::defaultStyle, "text");
+    cell->setFrame({0, 0, 375, 44});
+    auto label = std::make_shared<Label>(Rect{16, 8, 343, 28});
+    label->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
+    label->setNumberOfLines(0);
+    label->setFont(Font::systemFont(17));
+    cell->contentView().addSubview(label);
+    return {cell};
+}
+
+class TextRows : public TableViewDataSource {
+public:
+    std::vector<std::string> texts;
+    long numberOfSections(TableView&) override { return 1; }
+    long numberOfRows(TableView&, long) override { return long(texts.size()); }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath p) override {
+        auto cell = table.dequeueReusableCell("text", p);
+        auto* label = dynamic_cast<Label*>(cell->contentView().subviews().front().get());
+        label->setText(texts[std::size_t(p.row)]);
+        label->setAccessibilityIdentifier("text-" + std::to_string(p.row));
+        return cell;
+    }
+};
+
+TEST_F(UITest, AutomaticRowsOfFramedCellsAreAsTallAsTheirTexts) {
+    Nib::registerNib("TextRow", textRowFile);
+    auto root = std::make_shared<ViewController>();
+    auto window = show(root);
+    auto rows = std::make_shared<TextRows>();
+    // 17-point text: 8.5 points a character, so a 361-point label holds five
+    // words of seven letters a line: fifteen take three lines.
+    std::string long_;
+    for (int i = 0; i < 15; ++i) long_ += "abcdefg ";
+    rows->texts = {"One line", long_, "Short"};
+    auto table = std::make_shared<TableView>(root->view()->bounds(), TableViewStyle::plain);
+    table->registerCellNib("TextRow", "text");
+    table->setRowHeight(automaticDimension);
+    table->setEstimatedRowHeight(80);
+    table->setDataSource(rows);
+    root->view()->addSubview(table);
+    ui.settle();
+    auto& first = ui.element(byId("text-0"));
+    auto& second = ui.element(byId("text-1"));
+    auto& third = ui.element(byId("text-2"));
+    const double line = Font::systemFont(17).lineHeight();
+    // One line: the file's 8-point margins around it.
+    EXPECT_NEAR(first.superview()->superview()->frame().size.height, line + 16, 1e-9);
+    // Three lines: the row grows, the label with it, and the next row starts below.
+    const Rect secondRow = second.superview()->superview()->frame();
+    EXPECT_NEAR(secondRow.size.height, 3 * line + 16, 1e-9);
+    EXPECT_NEAR(second.frame().size.height, 3 * line, 1e-9);
+    EXPECT_NEAR(third.superview()->superview()->frame().origin.y, secondRow.origin.y + secondRow.size.height, 1e-9);
+}
+
 class CodeField : public TextField {
 public:
     using TextField::TextField;
