@@ -59,6 +59,7 @@ std::unordered_map<const View*, Size>& emptiedViews();
 
 View::~View() {
     emptiedViews().erase(this);
+    ConstraintSolver::takeNestedFrameRead(*this);
     endReferences();
     // Children outlive us only through other owners; they must not point back.
     for (auto& sub : subviews_) sub->superview_ = nullptr;

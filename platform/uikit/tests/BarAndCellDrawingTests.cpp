@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include "platform/foundation/Bundle.hpp"
+#include "platform/uikit/Button.hpp"
 #include "platform/uikit/CollectionView.hpp"
+#include "platform/uikit/LayoutConstraint.hpp"
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/GraphicsImageRenderer.hpp"
 #include "platform/uikit/Nib.hpp"
@@ -98,6 +100,47 @@ TEST_F(TabBarDrawingTest, TitleAttributesAndAppearanceOverrideTheTints) {
     // Without a title the image is centred in the button and no title is drawn.
     EXPECT_TRUE(button(0).titleLabel().isHidden());
     EXPECT_EQ(button(0).imageView().frame().origin.y, (49 - 24) / 2.0);
+}
+
+// A tab controller that gives its opaque bar a taller frame after its own
+// layout, as the app's does.
+class TallBarTabs : public TabBarController {
+public:
+    void viewDidLayoutSubviews() override {
+        TabBarController::viewDidLayoutSubviews();
+        Rect frame = tabBar().frame();
+        frame.size.height = 117;
+        frame.origin.y = view()->frame().size.height - 117;
+        tabBar().setFrame(frame);
+        tabBar().isTranslucent = false;
+    }
+};
+
+TEST_F(UITest, ATabsScreenEndsAboveAnOpaqueBarSoItsBottomBarCanBeTapped) {
+    auto screen = std::make_shared<ViewController>();
+    screen->tabBarItem().setTitle("Recordings");
+    auto tabs = std::make_shared<TallBarTabs>();
+    tabs->setViewControllers({screen});
+    auto window = show(tabs);
+    // A bar pinned to the bottom of the tab's screen, as the mini player is.
+    auto bottomBar = std::make_shared<Button>();
+    bottomBar->setTitle("Play");
+    bottomBar->setAccessibilityIdentifier("miniPlay");
+    bottomBar->setTranslatesAutoresizingMaskIntoConstraints(false);
+    screen->view()->addSubview(bottomBar);
+    LayoutConstraint::activate({bottomBar->leadingAnchor().constraint(screen->view()->leadingAnchor()),
+                                bottomBar->trailingAnchor().constraint(screen->view()->trailingAnchor()),
+                                bottomBar->bottomAnchor().constraint(screen->view()->bottomAnchor()),
+                                bottomBar->heightAnchor().constraint(85.0)});
+    ui.settle();
+    EXPECT_EQ(tabs->tabBar().frame(), Rect(0, 852 - 117, 393, 117));
+    EXPECT_EQ(screen->view()->frame(), Rect(0, 0, 393, 852 - 117));
+    const Rect onScreen = bottomBar->convert(bottomBar->bounds(), nullptr);
+    EXPECT_EQ(onScreen, Rect(0, 852 - 117 - 85, 393, 85));
+    int taps = 0;
+    bottomBar->addTarget([&taps](Control&) { ++taps; }, ControlEvent::touchUpInside);
+    ui.tap(byId("miniPlay"));
+    EXPECT_EQ(taps, 1);
 }
 
 // A cell file laid out for a 375-point screen, as interface files are.
