@@ -19,6 +19,7 @@
 #include "platform/uikit/GradientLayer.hpp"
 #include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/NavigationBar.hpp"
 #include "platform/uikit/ProgressView.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/SegmentedControl.hpp"
@@ -132,6 +133,8 @@ constexpr Color kMissingImageFill{0.93, 0.93, 0.94, 1};
 constexpr Color kMissingImageEdge{0.6, 0.6, 0.62, 1};
 constexpr Color kSwitchOff = Color::systemGray5();
 constexpr Color kTrack{0.47, 0.47, 0.5, 0.2};
+constexpr Color kDarkTrack{118.0 / 255, 118.0 / 255, 128.0 / 255, 0.24};
+constexpr Color kDarkSelectedSegment{99.0 / 255, 99.0 / 255, 102.0 / 255, 1};
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { lib().cairo_surface_destroy(s); }
@@ -360,7 +363,9 @@ private:
     // The parts of a view that its class draws.
     void content(const ui::View& v) {
         const Rect b = v.bounds();
-        if (const auto* field = dynamic_cast<const ui::TextField*>(&v)) {
+        if (const auto* barButton = dynamic_cast<const ui::BarButton*>(&v)) {
+            barButtonContent(*barButton);
+        } else if (const auto* field = dynamic_cast<const ui::TextField*>(&v)) {
             textField(*field);
         } else if (const auto* label = dynamic_cast<const ui::Label*>(&v)) {
             const std::string shown = label->text();
@@ -411,6 +416,52 @@ private:
                 if (drawn.bitmap()) bitmap(*drawn.bitmap(), b);
             }
         }
+    }
+
+    // A bar button item as the navigation bar shows it, in the button's tint:
+    // a back button's chevron (or the bar's back indicator image) before its
+    // title; another item's image, else its title.
+    void barButtonContent(const ui::BarButton& button) {
+        const Rect b = button.bounds();
+        const auto& item = *button.item();
+        if (item.customView()) return;  // a view of its own, drawn as a subview
+        const Color tint = button.isEnabled() ? button.tintColor() : button.tintColor().withAlphaComponent(0.35);
+        const auto font = ui::Font::systemFont(17);
+        double x = b.origin.x + 8;
+        if (button.isBackButton()) {
+            const auto* bar = dynamic_cast<const ui::NavigationBar*>(button.superview());
+            if (bar && bar->backIndicatorImage && !bar->backIndicatorImage->isEmpty()) {
+                const ui::Size size = bar->backIndicatorImage->size();
+                image(*bar->backIndicatorImage, {{x, b.origin.y + (b.size.height - size.height) / 2}, size},
+                      ui::ContentMode::scaleToFill, tint);
+                x += size.width + 6;
+            } else {
+                const double midY = b.origin.y + b.size.height / 2;
+                lib().cairo_new_path(cr_);
+                lib().cairo_move_to(cr_, x + 9, midY - 10);
+                lib().cairo_line_to(cr_, x + 1, midY);
+                lib().cairo_line_to(cr_, x + 9, midY + 10);
+                setColor(cr_, tint);
+                lib().cairo_set_line_width(cr_, 3);
+                lib().cairo_stroke(cr_);
+                x += 16;
+            }
+        } else if (item.image() && !item.image()->isEmpty()) {
+            const ui::Size size = item.image()->size();
+            auto shown = *item.image();
+            if (shown.renderingMode() == ui::ImageRenderingMode::automatic) {
+                shown = shown.withRenderingMode(ui::ImageRenderingMode::alwaysTemplate);
+            }
+            image(shown, {{b.origin.x + (b.size.width - size.width) / 2, b.origin.y + (b.size.height - size.height) / 2},
+                          size},
+                  ui::ContentMode::scaleToFill, tint);
+            return;
+        }
+        const std::string title = item.displayTitle();
+        if (title.empty()) return;
+        const Rect area{{x, b.origin.y}, {std::max(0.0, b.origin.x + b.size.width - x), b.size.height}};
+        text({title}, font, tint, button.isBackButton() ? ui::TextAlignment::left : ui::TextAlignment::center, area,
+             b.origin.y + (b.size.height - font.lineHeight()) / 2);
     }
 
     void textField(const ui::TextField& field) {
@@ -627,8 +678,11 @@ private:
     // The track and the selected segment's plate; the titles are its labels.
     void segmentedControl(const ui::SegmentedControl& s) {
         const Rect b = s.bounds();
+        // The system's fills for the appearance: a lighter track and a grey
+        // plate in dark mode, a light track and a white plate otherwise.
+        const bool dark = s.traitCollection().userInterfaceStyle == ui::UserInterfaceStyle::dark;
         roundedRect(cr_, b, 8, ui::CornerMask::all);
-        setColor(cr_, kTrack);
+        setColor(cr_, dark ? kDarkTrack : kTrack);
         lib().cairo_fill(cr_);
         const auto count = s.numberOfSegments();
         const long selected = s.selectedSegmentIndex();
@@ -637,7 +691,7 @@ private:
         roundedRect(cr_, {{b.origin.x + width * double(selected) + 2, b.origin.y + 2},
                           {std::max(0.0, width - 4), std::max(0.0, b.size.height - 4)}},
                     7, ui::CornerMask::all);
-        setColor(cr_, s.selectedSegmentTintColor.value_or(Color::white()));
+        setColor(cr_, s.selectedSegmentTintColor.value_or(dark ? kDarkSelectedSegment : Color::white()));
         lib().cairo_fill(cr_);
     }
 

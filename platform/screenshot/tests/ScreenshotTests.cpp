@@ -3,6 +3,7 @@
 // out of the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "platform/screenshot/Screenshot.hpp"
 #include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/Switch.hpp"
@@ -258,4 +260,31 @@ TEST_F(ScreenshotTest, AnImageInATextIsDrawnWhereItsCharacterStands) {
     }
     EXPECT_GE(blueInk, 15 * 14);
     EXPECT_LE(blueInk, 16 * 16);
+}
+
+TEST_F(ScreenshotTest, ANavigationBarDrawsItsBackButtonAndItsItems) {
+    auto first = std::make_shared<ui::ViewController>();
+    first->setTitle("Settings");
+    auto second = std::make_shared<ui::ViewController>();
+    second->setTitle("Account");
+    second->navigationItem().setRightBarButtonItem(
+        ui::BarButtonItem::withTitle("Close", ui::BarButtonItemStyle::plain, {}));
+    auto navigation = std::make_shared<ui::NavigationController>(first);
+    navigation->navigationBar().setTintColor(ui::Color(1, 0, 0));
+    navigation->pushViewController(second, false);
+    auto window = show(navigation);
+    const auto picture = shot::drawScreen();
+    // The back button's title and the item's title are drawn, in the tint.
+    EXPECT_NE(std::find(picture.texts.begin(), picture.texts.end(), "Settings"), picture.texts.end());
+    EXPECT_NE(std::find(picture.texts.begin(), picture.texts.end(), "Close"), picture.texts.end());
+    auto& back = ui.element(ui::test::byId("BackButton"));
+    const auto frame = back.convert(back.bounds(), nullptr);
+    int red = 0;
+    for (int y = int(frame.origin.y); y < int(frame.origin.y + frame.size.height); ++y) {
+        for (int x = int(frame.origin.x); x < int(frame.origin.x + 24); ++x) {
+            const auto p = pixel(picture.bitmap, x, y);
+            red += p.r > 200 && p.g < 80 && p.b < 80;
+        }
+    }
+    EXPECT_GT(red, 20);  // the chevron
 }

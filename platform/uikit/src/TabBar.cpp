@@ -190,7 +190,9 @@ void TabBar::layoutSubviews() {
     const double w = buttons_.empty() ? 0 : bounds().width() / double(buttons_.size());
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         buttons_[i]->refresh(*this);
-        buttons_[i]->setFrame({w * double(i), 0, w, std::min(49.0, bounds().height())});
+        // The items take the bar's height above the screen's bottom inset (49
+        // points in a bar of the standard height).
+        buttons_[i]->setFrame({w * double(i), 0, w, std::max(0.0, bounds().height() - Screen::safeAreaInsets().bottom)});
     }
     if (onLayout) onLayout();
 }

@@ -90,25 +90,34 @@ void TableViewCell::setHighlighted(bool highlighted, bool) {
 
 namespace {
 // The height that holds content placed by frames (a cell's interface file
-// without constraints): down to the lowest visible subview, a label as tall
-// as its text needs at its width, and below it the margin the topmost
-// subview keeps above; nothing when the content holds no visible subview.
+// without constraints), at the current width. A subview pinned to the top and
+// bottom (a flexible height) needs its own content's height (a label's text)
+// plus the margins it keeps; another needs its frame down to its bottom, with
+// below it the margin the topmost subview keeps above. Nothing when the
+// content holds no visible subview.
 std::optional<double> framedContentHeight(const View& content) {
-    double top = std::numeric_limits<double>::infinity(), bottom = 0;
+    double top = std::numeric_limits<double>::infinity(), bottom = 0, pinned = 0;
     bool any = false;
+    const double height = content.bounds().height();
     for (const auto& sub : content.subviews()) {
         if (sub->isHidden()) continue;
         const Rect f = sub->frame();
-        double height = f.size.height;
-        if (const auto* label = dynamic_cast<const Label*>(sub.get()); label && !label->text().empty()) {
-            height = std::max(height, label->sizeThatFits({f.size.width, 0}).height);
+        const auto* label = dynamic_cast<const Label*>(sub.get());
+        const double textHeight =
+            label && !label->text().empty() ? label->sizeThatFits({f.size.width, 0}).height : 0;
+        if (sub->autoresizingMask & AutoresizingMask::flexibleHeight) {
+            pinned = std::max(pinned, f.origin.y + textHeight + std::max(0.0, height - f.origin.y - f.size.height));
+        } else {
+            bottom = std::max(bottom, f.origin.y + std::max(f.size.height, textHeight));
         }
         top = std::min(top, f.origin.y);
-        bottom = std::max(bottom, f.origin.y + height);
         any = true;
     }
-    if (!any || bottom <= 0) return std::nullopt;
-    return bottom + std::max(0.0, top);
+    if (!any) return std::nullopt;
+    const double framed = bottom > 0 ? bottom + std::max(0.0, top) : 0;
+    const double needed = std::max(framed, pinned);
+    if (needed <= 0) return std::nullopt;
+    return needed;
 }
 }  // namespace
 

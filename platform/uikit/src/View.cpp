@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "AnimationContext.hpp"
 #include "ConstraintSolver.hpp"
@@ -52,7 +53,13 @@ View::View(Rect frame, std::shared_ptr<Layer> backingLayer)
     setFrame(frame);
 }
 
+namespace {
+std::unordered_map<const View*, Size>& emptiedViews();
+}  // namespace
+
 View::~View() {
+    emptiedViews().erase(this);
+    ConstraintSolver::takeNestedFrameRead(*this);
     endReferences();
     // Children outlive us only through other owners; they must not point back.
     for (auto& sub : subviews_) sub->superview_ = nullptr;
@@ -125,9 +132,33 @@ void View::setTransform(AffineTransform transform) {
     transform_ = transform;
 }
 
+namespace {
+// Views whose size went to nothing, with the size they had before: their
+// subviews keep the frames they had for it, and take the change from that
+// size once the view has a size again (content made for 375 points and put
+// in a view that is still empty must not shrink by 375 points first).
+std::unordered_map<const View*, Size>& emptiedViews() {
+    static std::unordered_map<const View*, Size> emptied;
+    return emptied;
+}
+}  // namespace
+
 void View::sizeChanged(Size oldSize) {
     setNeedsLayout();
-    if (autoresizesSubviews) applyAutoresizing(oldSize);
+    if (!autoresizesSubviews) return;
+    auto& emptied = emptiedViews();
+    const auto isEmpty = [](Size s) { return s.width <= 0 || s.height <= 0; };
+    if (isEmpty(bounds_.size)) {
+        if (!isEmpty(oldSize)) emptied.emplace(this, oldSize);
+        return;
+    }
+    if (auto it = emptied.find(this); it != emptied.end()) {
+        oldSize = it->second;
+        emptied.erase(it);
+    } else if (isEmpty(oldSize) && oldSize != Size{}) {
+        return;
+    }
+    applyAutoresizing(oldSize);
 }
 
 void View::applyAutoresizing(Size oldSize) {

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include "platform/foundation/Bundle.hpp"
+#include "platform/uikit/Button.hpp"
 #include "platform/uikit/CollectionView.hpp"
+#include "platform/uikit/LayoutConstraint.hpp"
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/GraphicsImageRenderer.hpp"
 #include "platform/uikit/Nib.hpp"
@@ -100,6 +102,47 @@ TEST_F(TabBarDrawingTest, TitleAttributesAndAppearanceOverrideTheTints) {
     EXPECT_EQ(button(0).imageView().frame().origin.y, (49 - 24) / 2.0);
 }
 
+// A tab controller that gives its opaque bar a taller frame after its own
+// layout, as the app's does.
+class TallBarTabs : public TabBarController {
+public:
+    void viewDidLayoutSubviews() override {
+        TabBarController::viewDidLayoutSubviews();
+        Rect frame = tabBar().frame();
+        frame.size.height = 117;
+        frame.origin.y = view()->frame().size.height - 117;
+        tabBar().setFrame(frame);
+        tabBar().isTranslucent = false;
+    }
+};
+
+TEST_F(UITest, ATabsScreenEndsAboveAnOpaqueBarSoItsBottomBarCanBeTapped) {
+    auto screen = std::make_shared<ViewController>();
+    screen->tabBarItem().setTitle("Recordings");
+    auto tabs = std::make_shared<TallBarTabs>();
+    tabs->setViewControllers({screen});
+    auto window = show(tabs);
+    // A bar pinned to the bottom of the tab's screen, as the mini player is.
+    auto bottomBar = std::make_shared<Button>();
+    bottomBar->setTitle("Play");
+    bottomBar->setAccessibilityIdentifier("miniPlay");
+    bottomBar->setTranslatesAutoresizingMaskIntoConstraints(false);
+    screen->view()->addSubview(bottomBar);
+    LayoutConstraint::activate({bottomBar->leadingAnchor().constraint(screen->view()->leadingAnchor()),
+                                bottomBar->trailingAnchor().constraint(screen->view()->trailingAnchor()),
+                                bottomBar->bottomAnchor().constraint(screen->view()->bottomAnchor()),
+                                bottomBar->heightAnchor().constraint(85.0)});
+    ui.settle();
+    EXPECT_EQ(tabs->tabBar().frame(), Rect(0, 852 - 117, 393, 117));
+    EXPECT_EQ(screen->view()->frame(), Rect(0, 0, 393, 852 - 117));
+    const Rect onScreen = bottomBar->convert(bottomBar->bounds(), nullptr);
+    EXPECT_EQ(onScreen, Rect(0, 852 - 117 - 85, 393, 85));
+    int taps = 0;
+    bottomBar->addTarget([&taps](Control&) { ++taps; }, ControlEvent::touchUpInside);
+    ui.tap(byId("miniPlay"));
+    EXPECT_EQ(taps, 1);
+}
+
 // A cell file laid out for a 375-point screen, as interface files are.
 std::vector<std::shared_ptr<View>> wideCellFile(Responder*) {
     auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::defaultStyle, "wide");
@@ -140,6 +183,62 @@ TEST_F(UITest, ACellLaidOutForAnotherWidthKeepsItsMarginsAtTheScreensWidth) {
     EXPECT_EQ(ui.element(byId("wideTitle")).frame(), Rect(16, 8, 278, 24));
     const Rect onScreen = ui.element(byId("wideChevron")).convert(Rect{0, 0, 8, 13}, nullptr);
     EXPECT_LE(onScreen.origin.x + onScreen.size.width, 393);
+}
+
+// A row whose file places a wrapping text by frames, pinned to the edges.
+std::vector<std::shared_ptr<View>> textRowFile(Responder*) {
+    auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::defaultStyle, "text");
+    cell->setFrame({0, 0, 375, 44});
+    auto label = std::make_shared<Label>(Rect{16, 8, 343, 28});
+    label->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
+    label->setNumberOfLines(0);
+    label->setFont(Font::systemFont(17));
+    cell->contentView().addSubview(label);
+    return {cell};
+}
+
+class TextRows : public TableViewDataSource {
+public:
+    std::vector<std::string> texts;
+    long numberOfSections(TableView&) override { return 1; }
+    long numberOfRows(TableView&, long) override { return long(texts.size()); }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath p) override {
+        auto cell = table.dequeueReusableCell("text", p);
+        auto* label = dynamic_cast<Label*>(cell->contentView().subviews().front().get());
+        label->setText(texts[std::size_t(p.row)]);
+        label->setAccessibilityIdentifier("text-" + std::to_string(p.row));
+        return cell;
+    }
+};
+
+TEST_F(UITest, AutomaticRowsOfFramedCellsAreAsTallAsTheirTexts) {
+    Nib::registerNib("TextRow", textRowFile);
+    auto root = std::make_shared<ViewController>();
+    auto window = show(root);
+    auto rows = std::make_shared<TextRows>();
+    // 17-point text: 8.5 points a character, so a 361-point label holds five
+    // words of seven letters a line: fifteen take three lines.
+    std::string long_;
+    for (int i = 0; i < 15; ++i) long_ += "abcdefg ";
+    rows->texts = {"One line", long_, "Short"};
+    auto table = std::make_shared<TableView>(root->view()->bounds(), TableViewStyle::plain);
+    table->registerCellNib("TextRow", "text");
+    table->setRowHeight(automaticDimension);
+    table->setEstimatedRowHeight(80);
+    table->setDataSource(rows);
+    root->view()->addSubview(table);
+    ui.settle();
+    auto& first = ui.element(byId("text-0"));
+    auto& second = ui.element(byId("text-1"));
+    auto& third = ui.element(byId("text-2"));
+    const double line = Font::systemFont(17).lineHeight();
+    // One line: the file's 8-point margins around it.
+    EXPECT_NEAR(first.superview()->superview()->frame().size.height, line + 16, 1e-9);
+    // Three lines: the row grows, the label with it, and the next row starts below.
+    const Rect secondRow = second.superview()->superview()->frame();
+    EXPECT_NEAR(secondRow.size.height, 3 * line + 16, 1e-9);
+    EXPECT_NEAR(second.frame().size.height, 3 * line, 1e-9);
+    EXPECT_NEAR(third.superview()->superview()->frame().origin.y, secondRow.origin.y + secondRow.size.height, 1e-9);
 }
 
 class CodeField : public TextField {

@@ -274,6 +274,31 @@ TEST_F(LayoutTest, AutoresizingFollowsTheSuperviewsSize) {
     EXPECT_EQ(a->frame(), Rect(10, 110, 200, 100));
 }
 
+TEST_F(LayoutTest, ContentPassingThroughAnEmptySizeKeepsItsLayoutForItsDesignSize) {
+    // A control's file made for 375 x 64, put first into the control's empty
+    // frame, then given the control's real size: the subviews follow the
+    // change from 375 x 64, as if the empty size had never been.
+    auto content = std::make_shared<View>(Rect{0, 0, 375, 64});
+    auto title = std::make_shared<View>(Rect{184, 10, 95, 22});
+    title->autoresizingMask = AutoresizingMask::flexibleWidth;
+    auto share = std::make_shared<View>(Rect{283, 10, 40, 44});
+    share->autoresizingMask = AutoresizingMask::flexibleLeftMargin;
+    content->addSubview(title);
+    content->addSubview(share);
+    content->setFrame({0, 0, 0, 0});
+    EXPECT_EQ(title->frame(), Rect(184, 10, 95, 22));
+    content->setFrame({0, 0, 393, 85});
+    EXPECT_EQ(title->frame(), Rect(184, 10, 113, 22));
+    EXPECT_EQ(share->frame(), Rect(301, 10, 40, 44));
+    // A view made empty keeps the plain rule: it grows from nothing.
+    auto born = std::make_shared<View>();
+    auto fill = std::make_shared<View>(Rect{0, 0, 0, 0});
+    fill->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
+    born->addSubview(fill);
+    born->setFrame({0, 0, 40, 40});
+    EXPECT_EQ(fill->frame(), Rect(0, 0, 40, 40));
+}
+
 TEST_F(LayoutTest, ConvertAndHitTestHonourTransformsAndVisibility) {
     auto a = std::make_shared<View>(Rect{100, 100, 50, 50});
     auto inner = std::make_shared<View>(Rect{10, 10, 10, 10});
