@@ -376,8 +376,10 @@ std::optional<ShownText> labelText(const Label& label) {
     const TextLayoutRequest request{b.size.width, label.numberOfLines(), label.lineBreakMode()};
     auto layout = TextMetrics::layout(shown.text, shown.font, request);
     const double height = double(layout.lines.size()) * shown.font.lineHeight();
+    // A label draws at least one line, whole, even in a frame lower than it.
     auto tooTall = [&](const TextLayout& l, const Font& f) {
-        return double(l.lines.size()) * f.lineHeight() > b.height() + kSlack;
+        const auto fit = std::max<std::size_t>(1, std::size_t((b.height() + kSlack) / f.lineHeight()));
+        return l.lines.size() > fit;
     };
     bool cut = layout.truncated || tooTall(layout, shown.font);
     if (cut && label.adjustsFontSizeToFitWidth && label.minimumScaleFactor > 0 && label.minimumScaleFactor < 1) {

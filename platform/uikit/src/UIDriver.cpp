@@ -544,7 +544,7 @@ void Driver::runUntilIdle() { clock_->runUntilIdle(); }
 
 void Driver::advance(Clock::duration by) { clock_->advance(by); }
 
-bool Driver::atRest() const { return !modalTransitionRunning(); }
+bool Driver::atRest() const { return !modalTransitionRunning() && !detail::nextUIActivityDeadline(); }
 
 void Driver::settle(Clock::duration limit) {
     const double limitSeconds = Clock::toSeconds(limit);

@@ -78,6 +78,8 @@ protected:
 TEST_F(AuditTest, ACleanScreenHasNoFindings) {
     const auto findings = audit([](View& root) {
         root.addSubview(auditLabel({16, 100, 300, 21}, "Recordings", "title"));
+        // One line in a frame a little lower than the line: drawn whole.
+        root.addSubview(auditLabel({200, 60, 100, 18}, "0:42", "time"));
         auto subtitle = auditLabel({16, 130, 300, 60}, "Every call you record\nis kept here.", "subtitle");
         subtitle->setNumberOfLines(0);
         subtitle->setTextColor(Color::darkGray());

@@ -135,9 +135,8 @@ public:
     /// The audit of the visible screen (ScreenAudit.hpp): empty when a
     /// person would find nothing wrong with it.
     std::vector<AuditFinding> audit() const;
-    /// Whether the screen shows where it is going: no modal presentation
-    /// or dismissal runs (other animations give their views their end
-    /// values at once, so the layout is already the final one).
+    /// Whether the screen is at rest: no modal presentation or dismissal,
+    /// animation or transition runs (what `settle` waits for).
     bool atRest() const;
 
     // --- Acting -----------------------------------------------------------------
