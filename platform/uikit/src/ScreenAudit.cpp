@@ -501,6 +501,8 @@ public:
                 if (const auto up = indexOf(p.view->superview()); up < views_.size() && views_[up].shown()) extent(i);
                 continue;
             }
+            // Out of sight behind an opaque view in front: nothing to see or tap.
+            if (occluded(i)) continue;
             text(i);
             extent(i);
             target(p);
@@ -550,6 +552,19 @@ private:
         }
         const auto it = indices_.find(v);
         return it == indices_.end() ? views_.size() : it->second;
+    }
+
+    // Whether an opaque view painted later (not inside this one) covers all
+    // of what can be seen of it.
+    bool occluded(std::size_t index) const {
+        const Rect seen = views_[index].visible();
+        for (std::size_t j = views_[index].end; j < views_.size(); ++j) {
+            const Painted& front = views_[j];
+            const auto background = front.view->backgroundColor();
+            if (!background || background->alpha * front.alpha < 0.99 || !front.shown()) continue;
+            if (holds(front.visible(), seen)) return true;
+        }
+        return false;
     }
 
     // What is drawn at a screen point before the view at `index` draws its

@@ -211,6 +211,14 @@ TEST_F(AuditTest, SmallAndCoveredTargets) {
         bar->setBackgroundColor(Color::white(0.97, 1));
         bar->setAccessibilityIdentifier("tabBar");
         root.addSubview(bar);
+        // A button hidden whole behind an opaque panel is out of sight.
+        auto hidden = std::make_shared<Button>(Rect{16, 500, 20, 20});
+        hidden->setTitle("h");
+        hidden->setTitleColor(Color::white());
+        root.addSubview(hidden);
+        auto panel = std::make_shared<View>(Rect{0, 480, 393, 100});
+        panel->setBackgroundColor(Color::white());
+        root.addSubview(panel);
         // A button that takes no touches is no target.
         auto inert = std::make_shared<Button>(Rect{16, 400, 20, 20});
         inert->setTitle("i");
