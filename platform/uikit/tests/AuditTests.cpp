@@ -282,6 +282,21 @@ TEST_F(AuditTest, NamedColoursComeFromTheBundlesCatalogue) {
     EXPECT_EQ(Color::named("Color.LegacyLabel"), Color::black());
 }
 
+TEST_F(AuditTest, ALabelWithoutAColourTakesTheAppearancesLabelColour) {
+    const auto findings = audit([](View& root) {
+        root.setBackgroundColor(Color{0.11, 0.11, 0.12});
+        root.setOverrideUserInterfaceStyle(UserInterfaceStyle::dark);
+        root.addSubview(auditLabel({16, 100, 300, 21}, "1", "key"));
+    });
+    EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings.front().description());
+    auto label = std::make_shared<Label>();
+    EXPECT_EQ(label->textColor(), Color::black());
+    label->setOverrideUserInterfaceStyle(UserInterfaceStyle::dark);
+    EXPECT_EQ(label->textColor(), Color::white());
+    label->setTextColor(Color::gray());
+    EXPECT_EQ(label->textColor(), Color::gray());
+}
+
 class FixtureTable : public TableViewDataSource {
 public:
     long numberOfRows(TableView&, long) override { return 2; }
