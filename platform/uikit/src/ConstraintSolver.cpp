@@ -133,6 +133,7 @@ void ConstraintSolver::collect(bool excludeContainerSizeLinks, bool fitW, bool f
     }
     for (const LayoutConstraint* c : inward) {
         (c->relation() == LayoutRelation::equal ? equalities_ : inequalities_).push_back(c);
+        inward_.insert(c);
     }
     auto byPriority = [](const LayoutConstraint* a, const LayoutConstraint* b) {
         return a->priority() > b->priority();
@@ -258,11 +259,19 @@ bool ConstraintSolver::apply(const LayoutConstraint& c) {
 
 bool ConstraintSolver::relax() {
     bool any = false;
-    for (int pass = 0; pass < 16; ++pass) {
-        bool changed = false;
-        for (const LayoutConstraint* c : equalities_) changed |= apply(*c);
-        if (!changed) break;
-        any = true;
+    // What the placed items settle among themselves first; only then the
+    // constraints to views inside them, which read those views' old frames
+    // (a bar placed from the spacer below it is not placed instead from the
+    // stale height of the content above it).
+    for (const bool withInward : {false, true}) {
+        for (int pass = 0; pass < 16; ++pass) {
+            bool changed = false;
+            for (const LayoutConstraint* c : equalities_) {
+                if (withInward || !inward_.contains(c)) changed |= apply(*c);
+            }
+            if (!changed) break;
+            any = true;
+        }
     }
     return any;
 }

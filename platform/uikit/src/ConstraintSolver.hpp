@@ -4,6 +4,7 @@
 // constraints naming them (see View.hpp for what is resolved).
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/uikit/View.hpp"
@@ -53,7 +54,8 @@ private:
     std::unordered_map<LayoutItem*, std::size_t> index_;
     std::vector<const LayoutConstraint*> equalities_;
     std::vector<const LayoutConstraint*> inequalities_;
-    std::vector<const LayoutConstraint*> sizeLinks_;  // fitting: constraints to the container's far edges
+    std::vector<const LayoutConstraint*> sizeLinks_;
+    std::unordered_set<const LayoutConstraint*> inward_;  // to views inside a placed item  // fitting: constraints to the container's far edges
     bool fitWidth_ = false;
     bool fitHeight_ = false;
 };

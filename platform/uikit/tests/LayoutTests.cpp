@@ -266,6 +266,35 @@ TEST_F(LayoutTest, AConstraintToAStacksArrangedViewHoldsOnTheFirstLayout) {
     EXPECT_EQ(separator->frame(), Rect(154 - 18 - 1, 15, 1, 40));
 }
 
+TEST_F(LayoutTest, ABarPlacedFromTheViewBelowItIsNotPushedDownByTheContentAboveIt) {
+    // Top to bottom: a strip, the content (pinned to the bar's top), the bar
+    // (its bottom a constant above a spacer's top), an empty spacer at the foot.
+    root->setFrame({0, 0, 393, 852});
+    auto strip = child(), content = child(), bar = child(), spacer = child();
+    auto inner = std::make_shared<View>();
+    inner->setTranslatesAutoresizingMaskIntoConstraints(false);
+    content->addSubview(inner);
+    auto barToSpacer = spacer->topAnchor().constraint(bar->bottomAnchor(), -95);
+    LayoutConstraint::activate({
+        strip->topAnchor().constraint(root->topAnchor(), 59), strip->heightAnchor().constraint(0.0),
+        strip->leadingAnchor().constraint(root->leadingAnchor()), strip->trailingAnchor().constraint(root->trailingAnchor()),
+        content->topAnchor().constraint(strip->bottomAnchor()), content->bottomAnchor().constraint(bar->topAnchor()),
+        content->leadingAnchor().constraint(root->leadingAnchor()), content->trailingAnchor().constraint(root->trailingAnchor()),
+        inner->topAnchor().constraint(content->topAnchor()), inner->bottomAnchor().constraint(content->bottomAnchor()),
+        inner->leadingAnchor().constraint(content->leadingAnchor()), inner->trailingAnchor().constraint(content->trailingAnchor()),
+        bar->leadingAnchor().constraint(root->leadingAnchor()), bar->trailingAnchor().constraint(root->trailingAnchor()),
+        bar->heightAnchor().constraint(95.0), barToSpacer,
+        spacer->bottomAnchor().constraint(root->bottomAnchor()), spacer->heightAnchor().constraint(0.0),
+        spacer->leadingAnchor().constraint(root->leadingAnchor()), spacer->trailingAnchor().constraint(root->trailingAnchor()),
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(bar->frame(), Rect(0, 852, 393, 95));  // hidden below
+    barToSpacer->setConstant(0);
+    root->layoutIfNeeded();
+    EXPECT_EQ(bar->frame(), Rect(0, 852 - 95, 393, 95));
+    EXPECT_EQ(content->frame(), Rect(0, 59, 393, 852 - 95 - 59));
+}
+
 TEST_F(LayoutTest, AutoresizingFollowsTheSuperviewsSize) {
     auto a = std::make_shared<View>(Rect{10, 10, 100, 100});
     a->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin;
