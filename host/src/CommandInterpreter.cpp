@@ -15,6 +15,7 @@
 
 #include "Dependencies/DependencyValues.hpp"
 #include "DriverVerbs.hpp"
+#include "ScreenAuditLog.hpp"
 #include "host/AppLog.hpp"
 #include "host/HostOptions.hpp"
 #include "host/StartupCosts.hpp"
@@ -112,6 +113,10 @@ constexpr CommandInfo kCommands[] = {
     {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
     {"microphone", "FILE | tone HZ | silence", "what the microphone hears from now on: a sound file, a tone or silence"},
     {"voiceover", "on|off", "switch VoiceOver on or off in the device's accessibility settings"},
+    {"audit", "[screens]",
+     "audit the visible screen (contrast, clipped texts, small or covered controls, unlabelled views, missing images, "
+     "raw strings keys, overlaps): nothing is printed when it is clean, else it fails with the findings; `audit screens` "
+     "audits every screen shown from now on once it is at rest, printing `audit: SCREEN: FINDING` lines"},
     {"screens", "", "print the class of every screen (view controller) shown since the start, one a line"},
     {"memos", "", "print the signed-in user's voice memos on the device: id, label and duration"},
     {"login", "code NUMBER | verify CODE|sandbox | status",
@@ -397,6 +402,7 @@ CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view line, s
         Outcome outcome = run(name, args);
         noteScreens();
         if (outcome == Outcome::done) noteWhatWaits(name, mark);
+        if (screenAudits_) screenAudits_->look(ui_, out_);
         if (outcome == Outcome::invalid) {
             if (const auto* c = command(name)) {
                 err_ << fmt::format("{}{}: {}\nusage: {} {}\n", prefix, name,
@@ -465,6 +471,19 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
     };
 
     std::string id, a, b;
+    if (name == "audit") {
+        if (auto mode = args.word()) {
+            if (*mode != "screens" || !args.atEnd()) return Outcome::invalid;
+            if (!screenAudits_) screenAudits_ = std::make_shared<ScreenAuditLog>();
+            return Outcome::done;
+        }
+        const auto findings = ui_.audit();
+        if (findings.empty()) return Outcome::done;
+        args.error = fmt::format("audit: {} finding{} on {}:", findings.size(), findings.size() == 1 ? "" : "s",
+                                 frontScreenClass());
+        for (const auto& f : findings) args.error += "\n  " + f.description();
+        return Outcome::failed;
+    }
     if (name == "screens") {
         if (!args.atEnd()) return Outcome::invalid;
         noteScreens();

@@ -38,6 +38,7 @@
 #include "platform/net/CurlOpening.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/system/SystemSettings.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
@@ -310,8 +311,15 @@ int runHost(const HostOptions& given) {
     for (const auto& setting : options.deviceSettings) {
         const auto equals = setting.find('=');
         std::string error = "expected KEY=VALUE";
-        if (equals == std::string::npos ||
-            !platform::system::applySystemSetting(setting.substr(0, equals), setting.substr(equals + 1), error)) {
+        const std::string key = equals == std::string::npos ? std::string() : setting.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : setting.substr(equals + 1);
+        // The text size belongs to the screen's settings.
+        const bool applied =
+            key == "content_size"
+                ? platform::ui::Screen::setPreferredContentSizeCategory(value) ||
+                      (error = "unknown text size " + value + " (large, ..., accessibilityExtraExtraExtraLarge)", false)
+                : equals != std::string::npos && platform::system::applySystemSetting(key, value, error);
+        if (!applied) {
             std::cerr << fmt::format("quorvo: --device {}: {}\nRun quorvo --help for the options.\n", setting, error);
             return 2;
         }

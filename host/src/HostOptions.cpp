@@ -134,7 +134,9 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
     app.add_option("--device", options.deviceSettings,
                    "Set a device fact (repeatable): system_version, tracking_status, tracking_answer, "
                    "advertising_identifier, identifier_for_vendor, attribution_token, attribution_error, time_zone, "
-                   "phone_number (the phone's own number; default: the signed-in user's)")
+                   "phone_number (the phone's own number; default: the signed-in user's), "
+                   "screen (WIDTHxHEIGHT in points), content_size (the text size: large, ..., "
+                   "accessibilityExtraExtraExtraLarge)")
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false)
         ->check(CLI::Validator([](const std::string& setting) { return checkSetting(setting, "KEY=VALUE", false); },

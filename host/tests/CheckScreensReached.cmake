@@ -1,10 +1,19 @@
 # The reach test's checker: cmake -DLIST=screens.txt -DOUTPUT=walk-output.txt
-# -DAPP=<source>/app -P CheckScreensReached.cmake
+# -DAPP=<source>/app [-DLIBS=<source>/libs] [-DDESIGN=audit-design.txt]
+# -P CheckScreensReached.cmake
 #
 # Every class listed in LIST (a line "Class") must appear in OUTPUT as the
 # host's "screen seen: Class"; every view-controller class declared under APP
-# must be listed (as "Class", or "-Class reason" when the walk does not reach
-# it).
+# (and LIBS) must be listed (as "Class", or "-Class reason" when the walk does
+# not reach it).
+#
+# With DESIGN, the walk audits its screens (`audit screens`): every listed
+# screen must appear as "screen audited: Class", and every finding
+# ("audit: Screen: finding") must be one the list DESIGN names as the
+# screen's design. A line of DESIGN is "PREFIX | WORDS": a finding that
+# begins with PREFIX is the design (a PREFIX "*: ..." matches on every
+# screen), WORDS say where its colour or size is pinned. An entry that no finding matches any more fails too, so that the
+# list stays as short as the findings.
 cmake_minimum_required(VERSION 3.20)
 file(STRINGS "${LIST}" lines)
 set(required)
@@ -40,13 +49,21 @@ foreach(name IN LISTS required)
   endif()
 endforeach()
 
-file(GLOB_RECURSE sources "${APP}/*.hpp" "${APP}/*.cpp")
+set(folders "${APP}")
+if(DEFINED LIBS)
+  list(APPEND folders "${LIBS}")
+endif()
+set(sources)
+foreach(folder IN LISTS folders)
+  file(GLOB_RECURSE found "${folder}/*.hpp" "${folder}/*.cpp")
+  list(APPEND sources ${found})
+endforeach()
 foreach(source IN LISTS sources)
   if(source MATCHES "/tests/")
     continue()
   endif()
   file(STRINGS "${source}" declarations
-       REGEX "^(class|struct) [A-Za-z0-9_]+( final)? *: *public [A-Za-z0-9_:]*(ViewController|NavigationController|TabBarController)( |\\{|,|$)")
+       REGEX "^(class|struct) [A-Za-z0-9_]+( final)? *: *public [A-Za-z0-9_:]*(ViewController|NavigationController|TabBarController|HostingController)( |\\{|,|<|$)")
   foreach(declaration IN LISTS declarations)
     string(REGEX REPLACE "^(class|struct) ([A-Za-z0-9_]+).*" "\\2" name "${declaration}")
     if(NOT name IN_LIST listed)
@@ -61,3 +78,73 @@ if(failed)
 endif()
 list(LENGTH required count)
 message("screens: all ${count} listed screens reached")
+
+if(NOT DEFINED DESIGN)
+  return()
+endif()
+file(STRINGS "${OUTPUT}" auditedLines REGEX "^screen audited: ")
+set(audited)
+foreach(line IN LISTS auditedLines)
+  string(REGEX REPLACE "^screen audited: " "" name "${line}")
+  list(APPEND audited "${name}")
+endforeach()
+foreach(name IN LISTS required)
+  if(NOT name IN_LIST audited)
+    message("screen not audited: ${name}")
+    set(failed TRUE)
+  endif()
+endforeach()
+
+# Lines read whole: a ";" (which would split a CMake list) is kept as "<semicolon>".
+function(read_lines file out)
+  file(READ "${file}" content)
+  string(REPLACE ";" "<semicolon>" content "${content}")
+  string(REPLACE "\n" ";" content "${content}")
+  set(${out} "${content}" PARENT_SCOPE)
+endfunction()
+read_lines("${DESIGN}" designLines)
+set(prefixes)
+foreach(line IN LISTS designLines)
+  if(line MATCHES "^[ \t]*$" OR line MATCHES "^#")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([^|]*[^ |]) +\\| +\"(.+)\"$")
+    message(FATAL_ERROR "audit: a line of ${DESIGN} is not \"PREFIX | \"the words that pin it\"\": ${line}")
+  endif()
+  list(APPEND prefixes "${CMAKE_MATCH_1}")
+endforeach()
+# Each finding once, whichever run of the walk printed it.
+read_lines("${OUTPUT}" outputLines)
+list(FILTER outputLines INCLUDE REGEX "^audit: ")
+set(findings ${outputLines})
+list(REMOVE_DUPLICATES findings)
+set(used)
+set(faults 0)
+foreach(finding IN LISTS findings)
+  string(REGEX REPLACE "^audit: " "" finding "${finding}")
+  set(designed FALSE)
+  # "*: " stands for any screen (a view that several screens show).
+  string(REGEX REPLACE "^[A-Za-z0-9_]+: " "*: " anyScreen "${finding}")
+  foreach(prefix IN LISTS prefixes)
+    string(FIND "${finding}" "${prefix}" at)
+    string(FIND "${anyScreen}" "${prefix}" atAny)
+    if(at EQUAL 0 OR atAny EQUAL 0)
+      set(designed TRUE)
+      list(APPEND used "${prefix}")
+    endif()
+  endforeach()
+  if(NOT designed)
+    message("audit finding: ${finding}")
+    math(EXPR faults "${faults} + 1")
+  endif()
+endforeach()
+foreach(prefix IN LISTS prefixes)
+  if(NOT prefix IN_LIST used)
+    message("audit: ${DESIGN} lists a finding the walk no longer makes: ${prefix}")
+    set(failed TRUE)
+  endif()
+endforeach()
+if(faults GREATER 0 OR failed)
+  message(FATAL_ERROR "audit: ${faults} finding(s) on the reached screens")
+endif()
+message("audit: the reached screens are clean but for their design")

@@ -287,6 +287,26 @@ TEST_F(CommandInterpreterTest, ScreenshotWritesAPngOfTheScreenAndRefusesOtherNam
     EXPECT_THAT(err.str(), HasSubstr("screenshot: cannot write"));
 }
 
+TEST_F(CommandInterpreterTest, AuditFailsWithTheFindingsAndAuditsEachScreenShownWhenAsked) {
+    // The home screen has no background: its texts stand on the black screen,
+    // and its name field is 34 points high.
+    EXPECT_EQ(commands.execute("audit"), Outcome::failed);
+    EXPECT_THAT(err.str(), HasSubstr("audit: 2 findings on HomeScreen:\n"
+                                     "  small TextField #nameField (16,120,300,34): 300 x 34, smaller than 44 x 44\n"
+                                     "  contrast Label \"Home\" "));
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(commands.execute("audit everything"), Outcome::invalid);
+
+    out.str("");
+    EXPECT_EQ(script("audit screens\ntap listButton\nsettle\nback\nsettle\n"), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("audit: HomeScreen: small TextField #nameField"));
+    EXPECT_THAT(out.str(), HasSubstr("screen audited: HomeScreen\n"));
+    EXPECT_THAT(out.str(), HasSubstr("screen audited: ListScreen\n"));
+    // Each finding once, though the home screen was shown twice.
+    const auto text = out.str();
+    EXPECT_EQ(text.find("small TextField #nameField"), text.rfind("small TextField #nameField"));
+}
+
 TEST_F(CommandInterpreterTest, ScreensListsEveryScreenShownSinceTheStartOnceEach) {
     EXPECT_EQ(commands.execute("screens"), Outcome::done);
     EXPECT_EQ(out.str(), "screen seen: HomeScreen\nscreen seen: NavigationController\n");

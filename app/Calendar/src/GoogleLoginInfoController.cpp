@@ -49,8 +49,16 @@ void GoogleLoginInfoController::viewDidLoad() {
     managers::AnalyticsManager::shared()->trackEvent(managers::AnalyticsEvent::googleLogin);
     const auto palette = ui::PaletteManager::current();
     view()->setBackgroundColor(palette.backgroundColor);
-    if (auto title = titleLabel.lock()) title->setText(ui::localized("label.record_zoom_meetings"));
-    if (auto description = descriptionLabel.lock()) description->setText(ui::localized("label.record_zoom_description"));
+    // The storyboard's texts are in the palette's text colour (its default
+    // label colour follows the appearance).
+    if (auto title = titleLabel.lock()) {
+        title->setText(ui::localized("label.record_zoom_meetings"));
+        title->setTextColor(palette.textColor);
+    }
+    if (auto description = descriptionLabel.lock()) {
+        description->setText(ui::localized("label.record_zoom_description"));
+        description->setTextColor(palette.textColor);
+    }
     auto button = continueButtonView.lock();
     if (!button) return;
     button->layer().setCornerRadius(10);

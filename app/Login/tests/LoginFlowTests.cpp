@@ -330,6 +330,16 @@ TEST_F(LoginFlowTest, AWrongCodeEmptiesTheBoxesShowsTheHintAndLeavesTheButtonEna
     ASSERT_TRUE(screen);
     EXPECT_TRUE(screen->continueButtonView.lock()->isEnabled);
     EXPECT_EQ(completions, 0);
+    // Each box fills its 40-point cell, and a tap on the first one after the
+    // wrong code lands in it and takes the typing again.
+    const auto all = ui.findAll(byId(boxId));
+    ASSERT_EQ(all.size(), 6u);
+    for (auto* box : all) EXPECT_EQ(box->frame(), ui::Rect(0, 0, 40, 40));
+    const ui::Rect first = all.front()->convert(all.front()->bounds(), nullptr);
+    ui.tapAt({first.origin.x + first.size.width / 2, first.origin.y + first.size.height / 2});
+    EXPECT_TRUE(all.front()->isFirstResponder());
+    ui.typeKeys("1");
+    EXPECT_EQ(boxes().front(), "1");
 }
 
 // A code typed more than ten minutes after it was sent (by the sandbox's

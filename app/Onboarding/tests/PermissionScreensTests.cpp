@@ -44,7 +44,7 @@ protected:
     int continues = 0;
 };
 
-TEST_F(PermissionScreens, TheDialogShowsOneKindsTextsInTheLightLookAndAllowsOnlyThroughItsClosure) {
+TEST_F(PermissionScreens, TheDialogShowsOneKindsTextsInThePalettesLookAndAllowsOnlyThroughItsClosure) {
     auto host = std::make_shared<ui::ViewController>();
     window = show(host);
     auto dialog = std::make_shared<PermissionDialogView>(ui::Rect{0, 0, 270, 140});
@@ -58,9 +58,9 @@ TEST_F(PermissionScreens, TheDialogShowsOneKindsTextsInTheLightLookAndAllowsOnly
     EXPECT_EQ(text("PermissionDialogText"), "Allow Quorvo to read your contacts so it can save its recording line as a contact.");
     EXPECT_EQ(text("PermissionDialogAllow"), "OK");
     EXPECT_EQ(text("PermissionDialogDontAllow"), "Don't Allow");
-    // The palette's style is light (the bundle names no dark palette).
-    EXPECT_EQ(dialog->view->backgroundColor(), ui::Color::white());
-    EXPECT_EQ(dialog->buttonAllow.lock()->backgroundColor(), ui::Color(0.27, 0.30, 0.33, 1));
+    // The palette's style is dark (the app's bundle names the dark palette).
+    EXPECT_EQ(dialog->view->backgroundColor(), ui::Color::black());
+    EXPECT_EQ(dialog->buttonAllow.lock()->backgroundColor(), ui::Color::white());
     EXPECT_EQ(dialog->view->layer().cornerRadius(), 15);
     ui.tap(byId("PermissionDialogAllow"));  // no closure: nothing happens
     int pressed = 0;

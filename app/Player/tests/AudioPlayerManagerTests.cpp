@@ -165,7 +165,9 @@ TEST_F(AudioPlayerManagerTest, NowPlayingInformationFollowsTheCallAndThePlayer) 
     EXPECT_EQ(std::any_cast<std::string>(field(platform::av::MPMediaItemPropertyArtist)), "Quorvo Call Recorder");
     const auto artwork = std::any_cast<platform::av::MediaItemArtwork>(field(platform::av::MPMediaItemPropertyArtwork));
     EXPECT_EQ(artwork.bounds(), (platform::ui::Size{1024, 1024}));
-    EXPECT_EQ(artwork.image({64, 64}).size(), (platform::ui::Size{}));
+    // The app's "AlbumArt" asset, drawn.
+    EXPECT_EQ(artwork.image({64, 64}).name(), "AlbumArt");
+    EXPECT_TRUE(artwork.image({64, 64}).bitmap());
 
     for (auto [label, title] : {std::pair<std::optional<std::string>, std::string>{"", "Untitled recording"},
                                 {"Standup", "Standup"}}) {

@@ -309,3 +309,39 @@ TEST_F(PlayerScreenTest, TheRecordingsStoreStopsTheEngineWhenTheCallItPlaysIsDel
 
 }  // namespace
 }  // namespace quorvo::screens::test
+
+namespace quorvo::screens::test {
+namespace {
+
+class PlayerScreenDrawingTest : public PlayerScreenTest {};
+
+TEST_F(PlayerScreenDrawingTest, EveryControlOfTheSheetHasItsImageAndTheTimesReadOnTheDarkSheet) {
+    open(call("c-draw", "Standup"), true);
+    for (const char* id : {"LargeAudioPlayerPlay", "LargeAudioPlayerRewind", "LargeAudioPlayerForward",
+                           "LargeAudioPlayerDelete", "AudioPlayerCloseButton", "AudioPlayerShareButton",
+                           "AudioPlayerDismissButton"}) {
+        SCOPED_TRACE(id);
+        auto& button = dynamic_cast<Button&>(ui.element(byId(id)));
+        const auto image = button.currentImage();
+        ASSERT_TRUE(image);
+        // Drawn from the app's catalogue, not a placeholder without pixels.
+        EXPECT_TRUE(image->bitmap());
+        // The image shows inside the button, which a finger reaches.
+        const auto* shown = button.imageViewIfMade();
+        ASSERT_TRUE(shown);
+        EXPECT_FALSE(shown->isHidden());
+        EXPECT_GT(shown->frame().size.width, 0);
+    }
+    const auto sheet = ui.element(byId("AudioPlayerSheet")).backgroundColor();
+    ASSERT_TRUE(sheet);
+    for (const char* id : {"LargeAudioPlayerElapsed", "LargeAudioPlayerDuration"}) {
+        SCOPED_TRACE(id);
+        auto& label = dynamic_cast<Label&>(ui.element(byId(id)));
+        // White on the #1C1C1E sheet: the app's palette is the dark one.
+        EXPECT_EQ(label.textColor(), Color::white());
+        EXPECT_NE(label.textColor(), *sheet);
+    }
+}
+
+}  // namespace
+}  // namespace quorvo::screens::test

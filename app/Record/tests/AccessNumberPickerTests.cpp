@@ -118,6 +118,16 @@ TEST_F(AccessNumberPicker, ShowsTheManagersListAndAChoiceFromTheSettingsPopsTheS
     EXPECT_EQ(requests, 1) << "appearing refreshes";
     EXPECT_EQ(ui.text(byId("AccessNumberCountryLabel").first()), "United States");
     EXPECT_EQ(ui.text(byId("AccessNumberPhoneLabel").first()), "(888) 555-0142");
+    // Each row is as tall as its three lines (the file's 80 points): the
+    // number of one row ends above the country of the next.
+    const auto phones = ui.findAll(byId("AccessNumberPhoneLabel"));
+    const auto countries = ui.findAll(byId("AccessNumberCountryLabel"));
+    ASSERT_GE(phones.size(), 2u);
+    ASSERT_GE(countries.size(), 2u);
+    const auto firstPhone = phones[0]->convert(phones[0]->bounds(), nullptr);
+    const auto secondCountry = countries[1]->convert(countries[1]->bounds(), nullptr);
+    EXPECT_LE(firstPhone.origin.y + firstPhone.size.height, secondCountry.origin.y);
+    EXPECT_EQ(phones[0]->superview()->superview()->frame().size.height, 80);
     tapRow(0);
     ASSERT_TRUE(AccessNumbersManager::shared()->selected);
     EXPECT_EQ(AccessNumbersManager::shared()->selected->phoneNumber, "+18885550142");

@@ -100,6 +100,11 @@ TEST_F(RecordingsRootTest, TheMiniPlayerSlidesInOnStateChangesAndOutWhenTheTable
     EXPECT_EQ(playerOffset(), RecordingsRootViewController::audioPlayerHiddenOffset);
     startPlaying();
     EXPECT_EQ(playerOffset(), 0);
+    // On screen at the container's foot, its buttons within a finger's reach.
+    const auto bar = root->audioPlayer->convert(root->audioPlayer->bounds(), nullptr);
+    EXPECT_EQ(bar.origin.y + bar.size.height, root->view()->bounds().size.height);
+    ui.tap(ui::test::byId("AudioPlayerPlayButton"));  // a real touch: not covered
+    ui.settle();
     auto navigation = root->navigationView.lock();
     ASSERT_TRUE(navigation);
     ASSERT_TRUE(navigation->onShouldHideAudioPlayer);

@@ -245,7 +245,9 @@ namespace {
 std::vector<std::shared_ptr<View>> textCell(Responder*) {
     auto cell = std::make_shared<TextTableViewCell>(TableViewCellStyle::defaultStyle, "text");
     cell->setFrame({0, 0, 375, 44});
-    cell->label = ui::addChild<Label>(cell->contentView(), {16, 8, 343, 28}, AutoresizingMask::flexibleWidth);
+    // Pinned to the content's edges: the row grows with the text.
+    cell->label = ui::addChild<Label>(cell->contentView(), {16, 8, 343, 28},
+                                      AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
     cell->label->setNumberOfLines(0);
     return {cell};
 }

@@ -1,6 +1,9 @@
 // The account pages through their screens: the account page's rows and the
 // deletion section, the e-mail screen's check, request and outcomes, the
 // account removal, the promotions switch and the beep tones.
+#include <algorithm>
+#include <functional>
+
 #include "SettingsTestSupport.hpp"
 
 #include <array>
@@ -435,6 +438,30 @@ TEST_F(BeepTones, AKnownValueShowsWithoutARequest) {
     EXPECT_FALSE(spinning());
     EXPECT_EQ(settingsReads(), before);
     EXPECT_NE(ui.screen().find("Quorvo plays a short beep"), std::string::npos);
+    // The explanations take the rows they need: each text fits its label on
+    // the screen, and each row starts where the one above ends.
+    auto& table = ui.element(byId("SettingsBeepTonesTableViewController"));
+    std::vector<platform::ui::Rect> rows;
+    std::function<void(platform::ui::View&)> visit = [&](platform::ui::View& v) {
+        if (auto* cell = dynamic_cast<platform::ui::TableViewCell*>(&v)) {
+            rows.push_back(cell->frame());
+            for (const auto& sub : cell->contentView().subviews()) {
+                auto* label = dynamic_cast<platform::ui::Label*>(sub.get());
+                if (!label || label->text().empty()) continue;
+                const auto frame = label->convert(label->bounds(), nullptr);
+                EXPECT_LE(frame.origin.x + frame.size.width, 393) << label->text();
+                EXPECT_GE(frame.size.height + 0.01, label->sizeThatFits({frame.size.width, 0}).height) << label->text();
+            }
+            return;
+        }
+        for (const auto& sub : v.subviews()) visit(*sub);
+    };
+    visit(table);
+    ASSERT_GE(rows.size(), 3u);
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.origin.y < b.origin.y; });
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_NEAR(rows[i].origin.y, rows[i - 1].origin.y + rows[i - 1].size.height, 0.01) << i;
+    }
 }
 
 TEST_F(BeepTones, WithoutAValueItPollsEveryTwoSecondsAndReportsOneFailurePerVisit) {

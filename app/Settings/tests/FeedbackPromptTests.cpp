@@ -171,6 +171,26 @@ TEST_F(FeedbackChain, ResolvedLeadsToMaybeNextTimeAndADifferentIssueToTheStyledH
     EXPECT_EQ(events(), (std::vector<std::string>{"review_alert_tap_show_faq"}));
 }
 
+TEST(FeedbackAnswers, EveryEmojiWordIsAPictureOfTheAppsCatalogue) {
+    platform::test::World world;
+    platform::Bundle::setMainBundlePath(QUORVO_APP_RESOURCES);
+    const std::vector<std::string> words{"emoji_qvo", "emoji_record", "emoji_merge", "emoji_add", "emoji_call", "emoji_play"};
+    std::string text = "Open";
+    for (const auto& word : words) text += " " + word;
+    const auto styled = FeedbackPrompt::highlightedAnswer(text, words);
+    // No placeholder is left as text: each is an inline picture with pixels.
+    EXPECT_EQ(styled.string().find("emoji_"), std::string::npos) << styled.string();
+    int pictures = 0;
+    for (const auto& run : styled.runs()) {
+        if (!run.attributes.attachment) continue;
+        ++pictures;
+        const auto picture = platform::ui::Image::fromData(run.attributes.attachment->contents);
+        ASSERT_TRUE(picture);
+        EXPECT_GT(picture->size().width, 0);
+    }
+    EXPECT_EQ(pictures, int(words.size()));
+}
+
 TEST(FeedbackAnswers, FirstOccurrencesGoBoldEmojiWordsBecomePicturesAndAMissingWordStops) {
     platform::test::World world;
     namespace pui = platform::ui;

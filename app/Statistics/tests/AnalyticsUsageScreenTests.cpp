@@ -155,3 +155,21 @@ TEST_F(UsageScreenTest, TheCallsChartAsksForTheListAndTheFilterForThePicker) {
     ui.tap(byId("AnalyticsFilterButton"));
     EXPECT_EQ(pickers, 1);
 }
+
+TEST_F(UsageScreenTest, TheLookOnTheFirstLayoutReadsOnTheDarkScreen) {
+    // The separator stands 18 points before the calls column of the most
+    // active box from the first layout on.
+    auto& separator = ui.element(byId("AnalyticsActiveSeparator"));
+    auto& column = ui.element(byId("AnalyticsActiveCallsStack"));
+    const auto separatorFrame = separator.convert(separator.bounds(), nullptr);
+    const auto columnFrame = column.convert(column.bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(separatorFrame.origin.x + separatorFrame.size.width, columnFrame.origin.x - 18);
+    EXPECT_EQ(separatorFrame.size, (platform::ui::Size{1, 52}));
+    // The segment titles, which the screen gives no colour, are white in the
+    // app's dark appearance, as the screen's other texts.
+    for (const auto& sub : screen->segmentedControl->subviews()) {
+        if (const auto* title = dynamic_cast<const platform::ui::Label*>(sub.get())) {
+            EXPECT_EQ(title->textColor(), platform::ui::Color::white()) << title->text();
+        }
+    }
+}

@@ -83,6 +83,25 @@ TEST_F(LanguagePickerTest, ATapStoresTheLanguageAtOnceAndLeavesOneCheckmarkOnIt)
     EXPECT_EQ(checked(*picker), std::vector<std::string>{picker->languages[german].name});
 }
 
+TEST_F(LanguagePickerTest, TheCheckmarkIsTheAppsPictureInsideItsRow) {
+    platform::Bundle::setMainBundlePath(QUORVO_APP_RESOURCES);
+    TranscriptionsManager::shared()->setSelectedLanguage({"English (United States)", "en-US"});
+    auto picker = open();
+    for (const auto& cell : picker->tableView->visibleCells()) {
+        auto row = std::dynamic_pointer_cast<ui::DefaultTableViewCell>(cell);
+        if (!row || row->disclosureIndicator->isHidden()) continue;
+        const auto image = row->disclosureIndicator->image();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->name(), "Icon.CircleCheckmark");
+        EXPECT_TRUE(image->bitmap()) << "drawn from the catalogue";
+        const auto frame = row->disclosureIndicator->convert(row->disclosureIndicator->bounds(), nullptr);
+        EXPECT_LE(frame.origin.x + frame.size.width, 393 - 16);
+        EXPECT_EQ(row->disclosureIndicator->contentMode, ContentMode::scaleAspectFit) << "a circle stays round";
+        return;
+    }
+    ADD_FAILURE() << "no row shows the checkmark";
+}
+
 TEST_F(LanguagePickerTest, ASelectedCodeOutsideTheListChecksNothing) {
     platform::UserDefaults::standard()->set(
         platform::PropertyList(platform::Data::fromString(R"({"name":"Klingon","langCode":"tlh-KX"})")),

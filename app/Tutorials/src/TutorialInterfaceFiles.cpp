@@ -171,6 +171,11 @@ std::vector<std::shared_ptr<View>> sceneFile(const SceneLayout& layout, Responde
     if (layout.continueButton) {
         outlets.continueButton = addChild<Button>(*root, *layout.continueButton, AutoresizingMask::flexibleWidth);
         outlets.continueButton->setTitle(quorvo::ui::localized("label.continue"));
+        // A dark plate with a white title: it reads on the scene's light screen.
+        outlets.continueButton->setTitleColor(Color::white());
+        outlets.continueButton->titleLabel().setFont(Font::systemFont(17, FontWeight::semibold));
+        outlets.continueButton->setBackgroundColor(Color{28.0 / 255, 28.0 / 255, 30.0 / 255, 1});
+        outlets.continueButton->layer().setCornerRadius(12);
         outlets.continueButton->setAccessibilityIdentifier(name + "ContinueButton");
     }
     if (layout.playButton) {

@@ -9,6 +9,7 @@
 #include "QuorvoTutorials/IntroScenes.hpp"
 #include "QuorvoTutorials/OutgoingScenes.hpp"
 #include "TutorialTestSupport.hpp"
+#include "platform/uikit/Button.hpp"
 
 namespace quorvo::tutorials::test {
 namespace {
@@ -195,6 +196,11 @@ TEST_F(SceneTimeline, TheContinueButtonsCloseTheirScene015sLater) {
         run(scene, stage);
         stage->log.clear();
         const std::string id = std::string(scene->view->accessibilityIdentifier()) + "ContinueButton";
+        // A white title on a dark plate: it reads over the scene's light picture.
+        auto& button = dynamic_cast<platform::ui::Button&>(ui.element(byId(id)));
+        EXPECT_EQ(button.titleLabel().textColor(), platform::ui::Color::white()) << id;
+        ASSERT_TRUE(button.backgroundColor()) << id;
+        EXPECT_LT(button.backgroundColor()->red, 0.2) << id;
         ui.tap(byId(id));
         advance(0.1);
         EXPECT_TRUE(stage->log.empty()) << id;

@@ -172,6 +172,8 @@ std::vector<std::shared_ptr<View>> defaultTableViewCell(Responder*) {
     cell->details = addChild<Label>(content, {16, 34, 260, 18}, AutoresizingMask::flexibleWidth);
     cell->tagLabel = addChild<Label>(content, {280, 20, 50, 20}, AutoresizingMask::flexibleLeftMargin);
     cell->disclosureIndicator = addChild<ImageView>(content, {343, 23, 8, 13}, AutoresizingMask::flexibleLeftMargin);
+    // Another image in the indicator's place (a row's checkmark) keeps its shape.
+    cell->disclosureIndicator->contentMode = ContentMode::scaleAspectFit;
     cell->title->setAccessibilityIdentifier("DefaultCellTitle");
     return {cell};
 }

@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <stdexcept>
 
 #include "QuorvoLocalization/BundleStrings.hpp"
@@ -7,6 +12,7 @@
 #include "QuorvoLocalization/Localization.hpp"
 #include "UITestFixture.hpp"
 #include "platform/foundation/Error.hpp"
+#include "platform/uikit/Image.hpp"
 
 namespace quorvo::ui::test {
 namespace {
@@ -159,6 +165,84 @@ TEST(AppResources, TheShippedBundleLoads) {
     EXPECT_EQ(appShortName(), "Quorvo");
     EXPECT_FALSE(appDisplayName().empty());
     EXPECT_FALSE(world.console().contains("cannot be read"));
+}
+
+}  // namespace
+}  // namespace quorvo::ui::test
+
+namespace quorvo::ui::test {
+namespace {
+
+// Every source file of the app (app/<area>/src and include).
+std::vector<std::string> appSourceTexts() {
+    namespace fs = std::filesystem;
+    std::vector<std::string> texts;
+    const fs::path app = fs::path(QUORVO_APP_RESOURCES).parent_path();
+    for (const auto& entry : fs::recursive_directory_iterator(app)) {
+        const auto path = entry.path().string();
+        const bool source = entry.path().extension() == ".cpp" || entry.path().extension() == ".hpp";
+        if (!source || path.find("/tests/") != std::string::npos) continue;
+        std::ifstream in(entry.path());
+        texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return texts;
+}
+
+std::set<std::string> literalsMatching(const std::vector<std::string>& texts, const std::regex& pattern) {
+    std::set<std::string> found;
+    for (const auto& text : texts) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
+            found.insert((*it)[1].str());
+        }
+    }
+    return found;
+}
+
+TEST(AppResources, EveryImageTheCodeNamesIsInTheCatalogueAndDrawn) {
+    platform::test::World world;
+    platform::Bundle::setMainBundlePath(QUORVO_APP_RESOURCES);
+    auto names = literalsMatching(appSourceTexts(), std::regex(R"re(Image::named\("([^"]+)"\))re"));
+    // Names the code builds or passes through helpers.
+    for (const char* name : {"Icon.Mic", "Icon.Calendar2", "recordButtonTab", "Emoji.QVO", "Emoji.Record",
+                             "Emoji.Merge", "Emoji.Add", "Emoji.Call", "Emoji.Play", "Finger.Default",
+                             "Finger.Clicked", "TutorialNew.Phone", "TutorialNew.Scene1_Outgoing", "Tutorial.Play",
+                             "Flag.US", "Flag.DE", "closeIconCircle", "recordStopButton", "recordCallButton",
+                             "recordVoiceButton", "recordDismiss", "button.Call", "button.Clear", "button.DeleteText",
+                             "buttonPlay", "buttonPause", "iconPlayBack", "iconSkipForward", "iconDelete",
+                             "iconRecordingsPulldown", "shareIcon", "Button.SkipBack", "Button.SkipForward"}) {
+        names.insert(name);
+    }
+    EXPECT_GT(names.size(), 60u);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        const auto image = platform::ui::Image::named(name);
+        ASSERT_TRUE(image) << name << " is not in app/resources/Assets.json (scripts/make-assets)";
+        ASSERT_TRUE(image->bitmap());
+        // Something is drawn: not every pixel is transparent.
+        const auto& rgba = image->bitmap()->rgba;
+        bool inked = false;
+        for (std::size_t i = 3; i < rgba.size() && !inked; i += 4) inked = rgba[i] > 0;
+        EXPECT_TRUE(inked);
+    }
+    EXPECT_FALSE(world.console().contains("Assets.json"));
+}
+
+TEST(AppResources, EveryKeyTheCodeLocalisesHasAText) {
+    platform::test::World world;
+    platform::Bundle::setMainBundlePath(QUORVO_APP_RESOURCES);
+    const auto texts = appSourceTexts();
+    auto keys = literalsMatching(texts, std::regex(R"re(localized\("([^"]+)")re"));
+    const auto dotted = literalsMatching(texts, std::regex(R"re("((?:label|text|alert|error|cta|lable)[._][A-Za-z0-9_.]*[A-Za-z0-9])")re"));
+    keys.insert(dotted.begin(), dotted.end());
+    for (const auto& key : keys) {
+        // A key the code completes at run time ("label.empty_state_title" + "_all").
+        if (localized(key + "_all") != key + "_all" || localized(key + "recording") != key + "recording") continue;
+        if (key.find(' ') != std::string::npos || key.front() == ' ') continue;  // a text, not a key
+        EXPECT_NE(localized(key), key) << "no text for \"" << key << "\" in en.lproj/Localizable.strings";
+    }
+    // The raw keys the share menu and the memo's save prompt showed.
+    EXPECT_EQ(localized("text.share_public_url"), "Share link");
+    EXPECT_EQ(localized("label.save_recording"), "Save recording");
 }
 
 }  // namespace

@@ -216,6 +216,8 @@ private:
     // of a wait; `screens` prints them.
     std::set<std::string> screensSeen_;
     void noteScreens();
+    /// Set by `audit screens`: audits each screen shown after a command.
+    std::shared_ptr<class ScreenAuditLog> screenAudits_;
 };
 
 }  // namespace quorvo::host

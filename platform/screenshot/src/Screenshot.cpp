@@ -19,6 +19,7 @@
 #include "platform/uikit/GradientLayer.hpp"
 #include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/NavigationBar.hpp"
 #include "platform/uikit/ProgressView.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/SegmentedControl.hpp"
@@ -132,6 +133,8 @@ constexpr Color kMissingImageFill{0.93, 0.93, 0.94, 1};
 constexpr Color kMissingImageEdge{0.6, 0.6, 0.62, 1};
 constexpr Color kSwitchOff = Color::systemGray5();
 constexpr Color kTrack{0.47, 0.47, 0.5, 0.2};
+constexpr Color kDarkTrack{118.0 / 255, 118.0 / 255, 128.0 / 255, 0.24};
+constexpr Color kDarkSelectedSegment{99.0 / 255, 99.0 / 255, 102.0 / 255, 1};
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { lib().cairo_surface_destroy(s); }
@@ -360,7 +363,9 @@ private:
     // The parts of a view that its class draws.
     void content(const ui::View& v) {
         const Rect b = v.bounds();
-        if (const auto* field = dynamic_cast<const ui::TextField*>(&v)) {
+        if (const auto* barButton = dynamic_cast<const ui::BarButton*>(&v)) {
+            barButtonContent(*barButton);
+        } else if (const auto* field = dynamic_cast<const ui::TextField*>(&v)) {
             textField(*field);
         } else if (const auto* label = dynamic_cast<const ui::Label*>(&v)) {
             const std::string shown = label->text();
@@ -368,8 +373,12 @@ private:
                 const ui::TextLayoutRequest request{b.size.width, label->numberOfLines(), label->lineBreakMode()};
                 const auto lines = ui::TextMetrics::layout(shown, label->font(), request).lines;
                 const double height = double(lines.size()) * label->font().lineHeight();
+                attachments_ = attachmentsOf(*label);
+                nextAttachment_ = 0;
                 text(lines, label->font(), label->textColor(), label->textAlignment, b,
                      b.origin.y + (b.size.height - height) / 2);
+                attachments_.clear();
+                nextAttachment_ = 0;
             }
         } else if (const auto* textView = dynamic_cast<const ui::TextView*>(&v)) {
             const std::string shown = textView->text();
@@ -409,6 +418,52 @@ private:
         }
     }
 
+    // A bar button item as the navigation bar shows it, in the button's tint:
+    // a back button's chevron (or the bar's back indicator image) before its
+    // title; another item's image, else its title.
+    void barButtonContent(const ui::BarButton& button) {
+        const Rect b = button.bounds();
+        const auto& item = *button.item();
+        if (item.customView()) return;  // a view of its own, drawn as a subview
+        const Color tint = button.isEnabled() ? button.tintColor() : button.tintColor().withAlphaComponent(0.35);
+        const auto font = ui::Font::systemFont(17);
+        double x = b.origin.x + 8;
+        if (button.isBackButton()) {
+            const auto* bar = dynamic_cast<const ui::NavigationBar*>(button.superview());
+            if (bar && bar->backIndicatorImage && !bar->backIndicatorImage->isEmpty()) {
+                const ui::Size size = bar->backIndicatorImage->size();
+                image(*bar->backIndicatorImage, {{x, b.origin.y + (b.size.height - size.height) / 2}, size},
+                      ui::ContentMode::scaleToFill, tint);
+                x += size.width + 6;
+            } else {
+                const double midY = b.origin.y + b.size.height / 2;
+                lib().cairo_new_path(cr_);
+                lib().cairo_move_to(cr_, x + 9, midY - 10);
+                lib().cairo_line_to(cr_, x + 1, midY);
+                lib().cairo_line_to(cr_, x + 9, midY + 10);
+                setColor(cr_, tint);
+                lib().cairo_set_line_width(cr_, 3);
+                lib().cairo_stroke(cr_);
+                x += 16;
+            }
+        } else if (item.image() && !item.image()->isEmpty()) {
+            const ui::Size size = item.image()->size();
+            auto shown = *item.image();
+            if (shown.renderingMode() == ui::ImageRenderingMode::automatic) {
+                shown = shown.withRenderingMode(ui::ImageRenderingMode::alwaysTemplate);
+            }
+            image(shown, {{b.origin.x + (b.size.width - size.width) / 2, b.origin.y + (b.size.height - size.height) / 2},
+                          size},
+                  ui::ContentMode::scaleToFill, tint);
+            return;
+        }
+        const std::string title = item.displayTitle();
+        if (title.empty()) return;
+        const Rect area{{x, b.origin.y}, {std::max(0.0, b.origin.x + b.size.width - x), b.size.height}};
+        text({title}, font, tint, button.isBackButton() ? ui::TextAlignment::left : ui::TextAlignment::center, area,
+             b.origin.y + (b.size.height - font.lineHeight()) / 2);
+    }
+
     void textField(const ui::TextField& field) {
         const Rect b = field.bounds();
         switch (field.borderStyle) {
@@ -440,6 +495,57 @@ private:
         }
     }
 
+    // The images of a label's attachments, in the order of the text.
+    static std::vector<ui::Image> attachmentsOf(const ui::Label& label) {
+        std::vector<ui::Image> out;
+        const auto attributed = label.attributedText();
+        if (!attributed) return out;
+        for (const auto& run : attributed->runs()) {
+            const auto& attachment = run.attributes.attachment;
+            if (!attachment) continue;
+            std::optional<ui::Image> image = attachment->image;
+            if (!image && !attachment->contents.empty()) image = ui::Image::fromData(attachment->contents);
+            if (!image) image = ui::Image();
+            const Rect bounds = attachment->bounds;
+            if (bounds.size.width > 0 && bounds.size.height > 0) {
+                out.push_back(image->bitmap() ? ui::Image::fromBitmap(*image->bitmap(),
+                                                                     image->bitmap()->width / bounds.size.width)
+                                              : ui::Image(image->name(), bounds.size));
+            } else {
+                out.push_back(*image);
+            }
+        }
+        return out;
+    }
+
+    // One line with its attachment characters (U+FFFC) drawn as the
+    // attachments' images, each standing on the baseline.
+    void lineWithAttachments(const std::string& line, double x, double baseline) {
+        static const std::string kAttachment = "\uFFFC";
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t at = line.find(kAttachment, from);
+            const std::string part = line.substr(from, at == std::string::npos ? std::string::npos : at - from);
+            if (!part.empty()) {
+                cairo_text_extents_t extents;
+                lib().cairo_text_extents(cr_, part.c_str(), &extents);
+                lib().cairo_move_to(cr_, x, baseline);
+                lib().cairo_show_text(cr_, part.c_str());
+                x += extents.x_advance;
+            }
+            if (at == std::string::npos) return;
+            if (nextAttachment_ < attachments_.size()) {
+                const ui::Image& image = attachments_[nextAttachment_++];
+                const ui::Size size = image.size();
+                lib().cairo_save(cr_);
+                this->image(image, {{x, baseline - size.height}, size}, ui::ContentMode::scaleToFill, Color::black());
+                lib().cairo_restore(cr_);
+                x += size.width;
+            }
+            from = at + kAttachment.size();
+        }
+    }
+
     // Lines of text from `top`, one line height apart, aligned in `area`.
     void text(const std::vector<std::string>& lines, const ui::Font& font, const Color& color,
               ui::TextAlignment alignment, const Rect& area, double top) {
@@ -462,6 +568,10 @@ private:
             double x = area.origin.x;
             if (alignment == ui::TextAlignment::center) x += (area.size.width - extents.x_advance) / 2;
             else if (alignment == ui::TextAlignment::right) x += area.size.width - extents.x_advance;
+            if (!attachments_.empty()) {
+                lineWithAttachments(line, x, top + double(i) * lineHeight + baseline);
+                continue;
+            }
             lib().cairo_move_to(cr_, x, top + double(i) * lineHeight + baseline);
             lib().cairo_show_text(cr_, line.c_str());
         }
@@ -568,8 +678,11 @@ private:
     // The track and the selected segment's plate; the titles are its labels.
     void segmentedControl(const ui::SegmentedControl& s) {
         const Rect b = s.bounds();
+        // The system's fills for the appearance: a lighter track and a grey
+        // plate in dark mode, a light track and a white plate otherwise.
+        const bool dark = s.traitCollection().userInterfaceStyle == ui::UserInterfaceStyle::dark;
         roundedRect(cr_, b, 8, ui::CornerMask::all);
-        setColor(cr_, kTrack);
+        setColor(cr_, dark ? kDarkTrack : kTrack);
         lib().cairo_fill(cr_);
         const auto count = s.numberOfSegments();
         const long selected = s.selectedSegmentIndex();
@@ -578,7 +691,7 @@ private:
         roundedRect(cr_, {{b.origin.x + width * double(selected) + 2, b.origin.y + 2},
                           {std::max(0.0, width - 4), std::max(0.0, b.size.height - 4)}},
                     7, ui::CornerMask::all);
-        setColor(cr_, s.selectedSegmentTintColor.value_or(Color::white()));
+        setColor(cr_, s.selectedSegmentTintColor.value_or(dark ? kDarkSelectedSegment : Color::white()));
         lib().cairo_fill(cr_);
     }
 
@@ -660,6 +773,9 @@ private:
     }
 
     cairo_t* cr_;
+    // The images a label's text holds, while it is drawn.
+    std::vector<ui::Image> attachments_;
+    std::size_t nextAttachment_ = 0;
 };
 
 // A canvas of whole pixels for a size in points; throws for a size that is

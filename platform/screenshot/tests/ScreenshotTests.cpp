@@ -3,6 +3,7 @@
 // out of the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "platform/screenshot/Screenshot.hpp"
 #include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/Switch.hpp"
@@ -231,4 +233,58 @@ TEST_F(ScreenshotTest, TheScreenIsWrittenAsAPngOfItsSize) {
 
     EXPECT_THROW(shot::writeScreenPng(file / "not-a-folder.png"), shot::ScreenshotError);
     std::filesystem::remove(file);
+}
+
+TEST_F(ScreenshotTest, AnImageInATextIsDrawnWhereItsCharacterStands) {
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {200, 40}});
+    root->setBackgroundColor(ui::Color::white());
+    auto label = std::make_shared<ui::Label>(ui::Rect{{0, 0}, {200, 40}});
+    ui::Bitmap blue{2, 2, {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255}};
+    const auto png = ui::Image::fromBitmap(blue).pngData();
+    ASSERT_TRUE(png);
+    ui::AttributedString text("Open ");
+    ui::TextAttributes inlined;
+    inlined.attachment = ui::TextAttachment{std::nullopt, *png, "public.png", ui::Rect{0, 0, 15, 15}};
+    text.append(ui::AttributedString("\uFFFC", inlined));
+    text.append(ui::AttributedString(" now"));
+    label->setAttributedText(text);
+    root->addSubview(label);
+    const auto picture = shot::drawView(*root);
+    // A 15-point blue square on the line, after "Open ".
+    int blueInk = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const auto p = pixel(picture.bitmap, x, y);
+            blueInk += p.b > 200 && p.r < 60 && p.g < 60;
+        }
+    }
+    EXPECT_GE(blueInk, 15 * 14);
+    EXPECT_LE(blueInk, 16 * 16);
+}
+
+TEST_F(ScreenshotTest, ANavigationBarDrawsItsBackButtonAndItsItems) {
+    auto first = std::make_shared<ui::ViewController>();
+    first->setTitle("Settings");
+    auto second = std::make_shared<ui::ViewController>();
+    second->setTitle("Account");
+    second->navigationItem().setRightBarButtonItem(
+        ui::BarButtonItem::withTitle("Close", ui::BarButtonItemStyle::plain, {}));
+    auto navigation = std::make_shared<ui::NavigationController>(first);
+    navigation->navigationBar().setTintColor(ui::Color(1, 0, 0));
+    navigation->pushViewController(second, false);
+    auto window = show(navigation);
+    const auto picture = shot::drawScreen();
+    // The back button's title and the item's title are drawn, in the tint.
+    EXPECT_NE(std::find(picture.texts.begin(), picture.texts.end(), "Settings"), picture.texts.end());
+    EXPECT_NE(std::find(picture.texts.begin(), picture.texts.end(), "Close"), picture.texts.end());
+    auto& back = ui.element(ui::test::byId("BackButton"));
+    const auto frame = back.convert(back.bounds(), nullptr);
+    int red = 0;
+    for (int y = int(frame.origin.y); y < int(frame.origin.y + frame.size.height); ++y) {
+        for (int x = int(frame.origin.x); x < int(frame.origin.x + 24); ++x) {
+            const auto p = pixel(picture.bitmap, x, y);
+            red += p.r > 200 && p.g < 80 && p.b < 80;
+        }
+    }
+    EXPECT_GT(red, 20);  // the chevron
 }

@@ -71,6 +71,17 @@ bool applySystemSetting(std::string_view key, std::string_view value, std::strin
     } else if (key == "time_zone") {
         if (!TimeZone::make(value)) return error = "time_zone: unknown time zone " + std::string(value), false;
         updateDeviceProfile([&](DeviceProfile& p) { p.timeZoneIdentifier = std::string(value); });
+    } else if (key == "screen") {
+        // WIDTHxHEIGHT in points, as a smaller or larger phone has it.
+        const auto x = value.find('x');
+        const auto width = x == std::string_view::npos ? std::nullopt : integer(value.substr(0, x));
+        const auto height = x == std::string_view::npos ? std::nullopt : integer(value.substr(x + 1));
+        if (!width || !height || *width < 320 || *height < 480 || *width > 1366 || *height > 1366)
+            return error = "screen must be WIDTHxHEIGHT in points, from 320x480 to 1366x1366", false;
+        updateDeviceProfile([&](DeviceProfile& p) {
+            p.screenWidth = double(*width);
+            p.screenHeight = double(*height);
+        });
     } else {
         return error = "unknown device setting: " + std::string(key), false;
     }

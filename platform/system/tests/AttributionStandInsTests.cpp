@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/core/DeviceProfile.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/system/AdIdentifierManager.hpp"
@@ -115,15 +116,20 @@ TEST(SystemSettings, SetTheStandInsFromText) {
     EXPECT_EQ(Device::current().identifierForVendor(), std::nullopt);
     EXPECT_TRUE(applySystemSetting("attribution_token", "tok", error));
     EXPECT_EQ(AdServicesAttribution::attributionToken(), "tok");
+    EXPECT_TRUE(applySystemSetting("screen", "320x568", error));
+    EXPECT_EQ(deviceProfile().screenWidth, 320);
+    EXPECT_EQ(deviceProfile().screenHeight, 568);
 
     for (auto [key, value] : {std::pair{"system_version", "fourteen"}, std::pair{"system_version", "14."},
                               std::pair{"tracking_status", "maybe"}, std::pair{"attribution_error", "x"},
-                              std::pair{"volume", "3"}}) {
+                              std::pair{"volume", "3"}, std::pair{"screen", "319x568"},
+                              std::pair{"screen", "320"}, std::pair{"screen", "wide"}, std::pair{"screen", "320x2000"}}) {
         error.clear();
         EXPECT_FALSE(applySystemSetting(key, value, error)) << key << "=" << value;
         EXPECT_FALSE(error.empty());
     }
     EXPECT_EQ(operatingSystemVersion(), "14.2");
+    EXPECT_EQ(deviceProfile().screenWidth, 320);
 }
 
 }  // namespace

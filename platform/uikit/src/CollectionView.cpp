@@ -22,7 +22,11 @@ constexpr ListWording kCollectionWording{"collection view", "items", "item"};
 
 CollectionViewCell::CollectionViewCell(Rect frame)
     : CollectionReusableView(frame), content_(std::make_shared<ContainerView>("CollectionViewCellContentView")) {
+    // Sized with the cell from the start (as on the platform), so a cell's
+    // file that sets the cell's size before adding flexible subviews keeps
+    // them at the size it gave.
     content_->setFrame(bounds());
+    content_->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
     addSubview(content_);
 }
 

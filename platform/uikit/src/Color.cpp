@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "AssetCatalog.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/uikit/View.hpp"
 
@@ -32,8 +33,9 @@ std::optional<Color> Color::named(std::string_view name) {
     auto& r = colorRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.colors.find(name);
-    if (it == r.colors.end()) return std::nullopt;
-    return it->second;
+    if (it != r.colors.end()) return it->second;
+    // The colours of the main bundle's asset catalogue.
+    return assets::catalogColor(name);
 }
 
 void Color::registerNamed(std::string name, Color color) {

@@ -133,6 +133,7 @@ void ConstraintSolver::collect(bool excludeContainerSizeLinks, bool fitW, bool f
     }
     for (const LayoutConstraint* c : inward) {
         (c->relation() == LayoutRelation::equal ? equalities_ : inequalities_).push_back(c);
+        inward_.insert(c);
     }
     auto byPriority = [](const LayoutConstraint* a, const LayoutConstraint* b) {
         return a->priority() > b->priority();
@@ -170,6 +171,18 @@ std::optional<double> ConstraintSolver::slotValue(const State& s, Slot slot) con
     return std::nullopt;
 }
 
+namespace {
+// Containers whose last layout read the frame of a view nested inside one of
+// their own subviews (a view a stack arranges, say): that frame is only
+// final once the subview has laid itself out.
+std::unordered_set<const View*>& nestedReaders() {
+    static std::unordered_set<const View*> readers;
+    return readers;
+}
+}  // namespace
+
+bool ConstraintSolver::takeNestedFrameRead(const View& container) { return nestedReaders().erase(&container) > 0; }
+
 std::optional<Rect> ConstraintSolver::externalFrame(LayoutItem* item) {
     if (auto* guide = dynamic_cast<LayoutGuide*>(item)) {
         View* owner = guide->owningView();
@@ -180,6 +193,15 @@ std::optional<Rect> ConstraintSolver::externalFrame(LayoutItem* item) {
     }
     auto* view = dynamic_cast<View*>(item);
     if (!view) return std::nullopt;
+    if (!fitWidth_ && !fitHeight_) {
+        int depth = 0;
+        for (const View* v = view->superview(); v; v = v->superview(), ++depth) {
+            if (v == &container_) {
+                if (depth >= 1) nestedReaders().insert(&container_);
+                break;
+            }
+        }
+    }
     return view->convert(view->bounds(), &container_);
 }
 
@@ -237,11 +259,19 @@ bool ConstraintSolver::apply(const LayoutConstraint& c) {
 
 bool ConstraintSolver::relax() {
     bool any = false;
-    for (int pass = 0; pass < 16; ++pass) {
-        bool changed = false;
-        for (const LayoutConstraint* c : equalities_) changed |= apply(*c);
-        if (!changed) break;
-        any = true;
+    // What the placed items settle among themselves first; only then the
+    // constraints to views inside them, which read those views' old frames
+    // (a bar placed from the spacer below it is not placed instead from the
+    // stale height of the content above it).
+    for (const bool withInward : {false, true}) {
+        for (int pass = 0; pass < 16; ++pass) {
+            bool changed = false;
+            for (const LayoutConstraint* c : equalities_) {
+                if (withInward || !inward_.contains(c)) changed |= apply(*c);
+            }
+            if (!changed) break;
+            any = true;
+        }
     }
     return any;
 }

@@ -4,6 +4,7 @@
 // constraints naming them (see View.hpp for what is resolved).
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/uikit/View.hpp"
@@ -15,6 +16,9 @@ public:
     explicit ConstraintSolver(View& container);
     /// Resolves and sets the frames.
     void layout();
+    /// Whether the container's last layout read a frame from inside one of
+    /// its subviews (final only after that subview's own layout); clears it.
+    static bool takeNestedFrameRead(const View& container);
     /// The container's size asked by its content: axes given as
     /// noIntrinsicMetric are computed, the others taken as given.
     Size fittingSize(Size target);
@@ -50,7 +54,8 @@ private:
     std::unordered_map<LayoutItem*, std::size_t> index_;
     std::vector<const LayoutConstraint*> equalities_;
     std::vector<const LayoutConstraint*> inequalities_;
-    std::vector<const LayoutConstraint*> sizeLinks_;  // fitting: constraints to the container's far edges
+    std::vector<const LayoutConstraint*> sizeLinks_;
+    std::unordered_set<const LayoutConstraint*> inward_;  // to views inside a placed item  // fitting: constraints to the container's far edges
     bool fitWidth_ = false;
     bool fitHeight_ = false;
 };

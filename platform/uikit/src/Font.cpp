@@ -1,10 +1,12 @@
 #include "platform/uikit/Font.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <set>
 
 #include "platform/core/ResetHooks.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/TextMetrics.hpp"
 
 namespace platform::ui {
@@ -97,20 +99,25 @@ Font Font::monospacedDigitSystemFont(double size, FontWeight weight) {
 }
 
 Font Font::preferredFont(TextStyle style) {
-    switch (style) {
-        case TextStyle::largeTitle: return systemFont(34);
-        case TextStyle::title1: return systemFont(28);
-        case TextStyle::title2: return systemFont(22);
-        case TextStyle::title3: return systemFont(20);
-        case TextStyle::headline: return systemFont(17, FontWeight::semibold);
-        case TextStyle::body: return systemFont(17);
-        case TextStyle::callout: return systemFont(16);
-        case TextStyle::subheadline: return systemFont(15);
-        case TextStyle::footnote: return systemFont(13);
-        case TextStyle::caption1: return systemFont(12);
-        case TextStyle::caption2: return systemFont(11);
-    }
-    return systemFont(17);
+    // The system's sizes of each text style at each text size, from
+    // "extraSmall" to "accessibilityExtraExtraExtraLarge" ("large" is the
+    // fourth).
+    static constexpr double kSizes[][12] = {
+        {31, 32, 33, 34, 36, 38, 40, 44, 48, 52, 56, 60},  // largeTitle
+        {25, 26, 27, 28, 30, 32, 34, 38, 43, 48, 53, 58},  // title1
+        {19, 20, 21, 22, 24, 26, 28, 34, 39, 44, 50, 56},  // title2
+        {17, 18, 19, 20, 22, 24, 26, 31, 37, 43, 49, 55},  // title3
+        {14, 15, 16, 17, 19, 21, 23, 28, 33, 40, 47, 53},  // headline
+        {14, 15, 16, 17, 19, 21, 23, 28, 33, 40, 47, 53},  // body
+        {13, 14, 15, 16, 18, 20, 22, 26, 32, 38, 44, 51},  // callout
+        {12, 13, 14, 15, 17, 19, 21, 25, 30, 36, 42, 49},  // subheadline
+        {12, 12, 12, 13, 15, 17, 19, 23, 27, 33, 38, 44},  // footnote
+        {11, 11, 11, 12, 14, 16, 18, 22, 26, 32, 37, 43},  // caption1
+        {11, 11, 11, 11, 13, 15, 17, 20, 24, 29, 34, 40},  // caption2
+    };
+    const int category = std::clamp(Screen::contentSizeCategoryIndex(), 0, 11);
+    const double size = kSizes[int(style)][category];
+    return style == TextStyle::headline ? systemFont(size, FontWeight::semibold) : systemFont(size);
 }
 
 std::optional<Font> Font::named(std::string_view name, double size) {

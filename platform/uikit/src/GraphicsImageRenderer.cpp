@@ -93,6 +93,27 @@ double distanceToSegment(Point p, Point a, Point b) {
     return std::sqrt(x * x + y * y);
 }
 
+// The pixels a path can touch: its points' box grown by `margin` points and
+// one pixel, within the bitmap ({0, 0, 0, 0} when it touches none).
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive
+};
+PixelBox pixelBox(const Flattened& flat, double margin, double scale, int width, int height) {
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const auto& line : flat.lines) {
+        for (const auto& p : line) {
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+    }
+    if (!(minX <= maxX && minY <= maxY)) return {};
+    auto clampTo = [](double v, int limit) { return int(std::clamp(v, 0.0, double(limit))); };
+    return {clampTo(std::floor((minX - margin) * scale) - 1, width), clampTo(std::floor((minY - margin) * scale) - 1, height),
+            clampTo(std::ceil((maxX + margin) * scale) + 1, width), clampTo(std::ceil((maxY + margin) * scale) + 1, height)};
+}
+
 }  // namespace
 
 GraphicsImageRendererFormat GraphicsImageRendererFormat::preferred() {
@@ -119,29 +140,51 @@ void GraphicsImageRendererContext::blend(int x, int y, const Color& color, doubl
 void GraphicsImageRendererContext::fill(const BezierPath& path, const Color& color, bool evenOdd) {
     const auto flat = flatten(path);
     constexpr int samples = 4;  // per axis, for the edges
-    for (int y = 0; y < bitmap_.height; ++y) {
-        for (int x = 0; x < bitmap_.width; ++x) {
-            int inside = 0;
-            for (int sy = 0; sy < samples; ++sy) {
-                for (int sx = 0; sx < samples; ++sx) {
-                    const Point p{(x + (sx + 0.5) / samples) / scale_, (y + (sy + 0.5) / samples) / scale_};
-                    int winding = 0, crossings = 0;
-                    for (const auto& line : flat.lines) {
-                        for (std::size_t i = 0; i < line.size(); ++i) {
-                            const Point a = line[i], b = line[(i + 1) % line.size()];
-                            if ((a.y <= p.y) != (b.y <= p.y)) {
-                                const double cx = a.x + (p.y - a.y) / (b.y - a.y) * (b.x - a.x);
-                                if (cx > p.x) {
-                                    ++crossings;
-                                    winding += b.y > a.y ? 1 : -1;
-                                }
-                            }
-                        }
+    // Pixels outside the path's box are outside the path.
+    const PixelBox box = pixelBox(flat, 0, scale_, bitmap_.width, bitmap_.height);
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
+    // One row of samples at a time: where the path's edges cross it, in
+    // order, with the edge's direction; a sample is inside by the edges
+    // crossing the row to its right (their count, or their winding).
+    struct Crossing {
+        double x;
+        int direction;
+    };
+    std::vector<Crossing> crossings;
+    std::vector<int> inside(std::size_t(box.x1 - box.x0));
+    for (int y = box.y0; y < box.y1; ++y) {
+        std::fill(inside.begin(), inside.end(), 0);
+        for (int sy = 0; sy < samples; ++sy) {
+            const double py = (y + (sy + 0.5) / samples) / scale_;
+            crossings.clear();
+            for (const auto& line : flat.lines) {
+                for (std::size_t i = 0; i < line.size(); ++i) {
+                    const Point a = line[i], b = line[(i + 1) % line.size()];
+                    if ((a.y <= py) != (b.y <= py)) {
+                        crossings.push_back({a.x + (py - a.y) / (b.y - a.y) * (b.x - a.x), b.y > a.y ? 1 : -1});
                     }
-                    if (evenOdd ? (crossings % 2 == 1) : (winding != 0)) ++inside;
                 }
             }
-            blend(x, y, color, double(inside) / (samples * samples));
+            if (crossings.empty()) continue;
+            std::sort(crossings.begin(), crossings.end(), [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+            int winding = 0, count = int(crossings.size());
+            for (const auto& c : crossings) winding += c.direction;
+            std::size_t next = 0;
+            for (int x = box.x0; x < box.x1; ++x) {
+                for (int sx = 0; sx < samples; ++sx) {
+                    const double px = (x + (sx + 0.5) / samples) / scale_;
+                    // Crossings at or left of the sample no longer count.
+                    while (next < crossings.size() && crossings[next].x <= px) {
+                        winding -= crossings[next].direction;
+                        --count;
+                        ++next;
+                    }
+                    if (evenOdd ? (count % 2 == 1) : (winding != 0)) ++inside[std::size_t(x - box.x0)];
+                }
+            }
+        }
+        for (int x = box.x0; x < box.x1; ++x) {
+            blend(x, y, color, double(inside[std::size_t(x - box.x0)]) / (samples * samples));
         }
     }
 }
@@ -150,8 +193,10 @@ void GraphicsImageRendererContext::stroke(const BezierPath& path, const Color& c
     const auto flat = flatten(path);
     const double half = style.lineWidth / 2;
     const double pixel = 1 / scale_;
-    for (int y = 0; y < bitmap_.height; ++y) {
-        for (int x = 0; x < bitmap_.width; ++x) {
+    // Pixels farther from the path's box than half the width stay untouched.
+    const PixelBox box = pixelBox(flat, half, scale_, bitmap_.width, bitmap_.height);
+    for (int y = box.y0; y < box.y1; ++y) {
+        for (int x = box.x0; x < box.x1; ++x) {
             const Point p{(x + 0.5) / scale_, (y + 0.5) / scale_};
             double nearest = INFINITY;
             for (std::size_t l = 0; l < flat.lines.size(); ++l) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "AssetCatalog.hpp"
 #include "platform/core/LateLibrary.hpp"
 #include "platform/core/ResetHooks.hpp"
 
@@ -68,12 +69,17 @@ Image Image::fromBitmap(Bitmap bitmap, double scale, ImageOrientation orientatio
 }
 
 std::optional<Image> Image::named(std::string_view name) {
-    auto& r = imageRegistry();
-    std::lock_guard lock(r.mutex);
-    auto it = r.images.find(name);
-    if (it == r.images.end()) return std::nullopt;
-    return it->second;
+    {
+        auto& r = imageRegistry();
+        std::lock_guard lock(r.mutex);
+        if (auto it = r.images.find(name); it != r.images.end()) return it->second;
+    }
+    auto drawn = assets::catalogImage(name);
+    if (drawn) drawn->name_ = std::string(name);
+    return drawn;
 }
+
+std::vector<std::string> Image::assetNames() { return assets::catalogNames(); }
 
 void Image::registerNamed(std::string name, Image image) {
     if (image.name_.empty()) image.name_ = name;

@@ -31,7 +31,7 @@ std::optional<AttributedString> Label::attributedText() const {
     if (!text_) return std::nullopt;
     TextAttributes a;
     a.font = font_;
-    a.foregroundColor = textColor_;
+    a.foregroundColor = textColor();
     return AttributedString(*text_, a);
 }
 
@@ -50,8 +50,13 @@ void Label::setFont(Font font) {
     invalidateIntrinsicContentSize();
 }
 
+Color Label::textColor() const {
+    if (textColor_) return *textColor_;
+    return traitCollection().userInterfaceStyle == UserInterfaceStyle::dark ? Color::white() : Color::black();
+}
+
 void Label::setTextColor(std::optional<Color> color) {
-    textColor_ = color.value_or(Color::black());
+    textColor_ = color;
     setNeedsDisplay();
 }
 

@@ -165,6 +165,11 @@ void NavigationBar::layoutSubviews() {
         dirty_ = false;
         rebuild();
     }
+    // The bar's background, as the system draws it behind the title and the
+    // items: the appearance's colour, else the bar tint.
+    std::optional<Color> background = barTintColor;
+    if (standardAppearance && standardAppearance->backgroundColor) background = standardAppearance->backgroundColor;
+    if (background && background != backgroundColor()) setBackgroundColor(background);
     View::layoutSubviews();
     const double w = bounds().width();
     auto sizeOf = [](View& v) {

@@ -1,5 +1,6 @@
 #include "platform/uikit/Screen.hpp"
 
+#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -20,7 +21,48 @@ UserInterfaceStyle& style() {
     }();
     return s;
 }
+constexpr std::string_view kContentSizeCategories[] = {
+    "extraSmall",         "small",
+    "medium",             "large",
+    "extraLarge",         "extraExtraLarge",
+    "extraExtraExtraLarge", "accessibilityMedium",
+    "accessibilityLarge", "accessibilityExtraLarge",
+    "accessibilityExtraExtraLarge", "accessibilityExtraExtraExtraLarge"};
+constexpr int kDefaultContentSize = 3;
+
+int& contentSize() {
+    static int index = [] {
+        registerResetHook("platform.ui.contentSizeCategory", [] {
+            std::lock_guard lock(styleMutex);
+            contentSize() = kDefaultContentSize;
+        });
+        return kDefaultContentSize;
+    }();
+    return index;
+}
 }  // namespace
+
+std::string Screen::preferredContentSizeCategory() {
+    return std::string(kContentSizeCategories[contentSizeCategoryIndex()]);
+}
+
+bool Screen::setPreferredContentSizeCategory(std::string_view category) {
+    for (int i = 0; i < int(std::size(kContentSizeCategories)); ++i) {
+        if (kContentSizeCategories[i] == category) {
+            int& index = contentSize();
+            std::lock_guard lock(styleMutex);
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+int Screen::contentSizeCategoryIndex() {
+    int& index = contentSize();
+    std::lock_guard lock(styleMutex);
+    return index;
+}
 
 Rect Screen::bounds() {
     const DeviceProfile p = deviceProfile();

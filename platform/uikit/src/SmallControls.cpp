@@ -200,7 +200,11 @@ void SegmentedControl::rebuild() {
         if (auto it = attributes_.find(state); state != ControlStates::normal && it != attributes_.end())
             look.merge(it->second);
         s.view->setFont(look.font.value_or(Font::systemFont(13)));
-        if (look.foregroundColor) s.view->setTextColor(*look.foregroundColor);
+        // Without a colour of its own a title takes the label colour of the
+        // control's appearance: white in dark mode, black in light.
+        s.view->setTextColor(look.foregroundColor ? *look.foregroundColor
+                             : traitCollection().userInterfaceStyle == UserInterfaceStyle::dark ? Color::white()
+                                                                                                 : Color::black());
         s.view->textAlignment = TextAlignment::center;
         s.view->isEnabled = s.enabled;
         s.view->setAccessibilityTraits(AccessibilityTrait::button |

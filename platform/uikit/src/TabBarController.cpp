@@ -16,6 +16,7 @@ TabBarController::TabBarController() : bar_(std::make_shared<TabBar>()) {
 
 TabBarController::~TabBarController() {
     bar_->onSelect = nullptr;
+    bar_->onLayout = nullptr;
     if (auto* v = dynamic_cast<ContainerView*>(viewIfLoaded())) v->onLayout = nullptr;
 }
 
@@ -24,6 +25,9 @@ void TabBarController::loadView() {
     container->setFrame(Screen::bounds());
     container->onLayout = [this] { layoutContent(); };
     container->addSubview(bar_);
+    // A bar moved or resized after the controller's own layout (a subclass's
+    // viewDidLayoutSubviews) moves the edge of the tab's screen with it.
+    bar_->onLayout = [this] { placeSelectedView(); };
     setView(container);
 }
 
@@ -147,10 +151,26 @@ void TabBarController::layoutContent() {
     const bool hidden = tabBarHiddenByStack();
     bar_->setFrame({0, b.height() - height, b.width(), height});
     bar_->setHidden(hidden);
-    if (ViewController* s = selectedViewController()) {
-        placeChildView(*s, *root, b, {0, 0, hidden ? 0 : height, 0});
-        root->bringSubviewToFront(bar_.get());
+    placeSelectedView();
+}
+
+void TabBarController::placeSelectedView() {
+    View* root = viewIfLoaded();
+    ViewController* s = selectedViewController();
+    if (!root || !s) return;
+    const Rect b = root->bounds();
+    // The tab's screen ends where an opaque bar begins (the bar as it stands:
+    // a subclass may have given it another height); under a translucent bar
+    // it runs to the bottom with the bar's height as a safe-area inset.
+    const double barTop = std::clamp(bar_->frame().origin.y, 0.0, b.height());
+    if (bar_->isHidden()) {
+        placeChildView(*s, *root, b, {});
+    } else if (!bar_->isTranslucent) {
+        placeChildView(*s, *root, {0, 0, b.width(), barTop}, {});
+    } else {
+        placeChildView(*s, *root, b, {0, 0, b.height() - barTop, 0});
     }
+    root->bringSubviewToFront(bar_.get());
 }
 
 }  // namespace platform::ui

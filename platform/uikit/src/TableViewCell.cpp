@@ -1,6 +1,8 @@
 #include "platform/uikit/TableViewCell.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "platform/uikit/ContainerView.hpp"
 #include "platform/uikit/ImageView.hpp"
@@ -13,7 +15,11 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
       style_(style),
       reuseIdentifier_(std::move(reuseIdentifier)),
       content_(std::make_shared<ContainerView>("TableViewCellContentView")) {
+    // The content view follows the cell's size from the start, as on the
+    // platform: what a cell's file adds to it for one width keeps its place
+    // when the table gives the cell another.
     content_->setFrame(bounds());
+    content_->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
     addSubview(content_);
 }
 
@@ -82,6 +88,39 @@ void TableViewCell::setHighlighted(bool highlighted, bool) {
         selectedBackgroundView_->setHidden(selectionStyle == TableViewCellSelectionStyle::none || (!selected_ && !highlighted_));
 }
 
+namespace {
+// The height that holds content placed by frames (a cell's interface file
+// without constraints), at the current width. A subview pinned to the top and
+// bottom (a flexible height) needs its own content's height (a label's text)
+// plus the margins it keeps; another needs its frame down to its bottom, with
+// below it the margin the topmost subview keeps above. Nothing when the
+// content holds no visible subview.
+std::optional<double> framedContentHeight(const View& content) {
+    double top = std::numeric_limits<double>::infinity(), bottom = 0, pinned = 0;
+    bool any = false;
+    const double height = content.bounds().height();
+    for (const auto& sub : content.subviews()) {
+        if (sub->isHidden()) continue;
+        const Rect f = sub->frame();
+        const auto* label = dynamic_cast<const Label*>(sub.get());
+        const double textHeight =
+            label && !label->text().empty() ? label->sizeThatFits({f.size.width, 0}).height : 0;
+        if (sub->autoresizingMask & AutoresizingMask::flexibleHeight) {
+            pinned = std::max(pinned, f.origin.y + textHeight + std::max(0.0, height - f.origin.y - f.size.height));
+        } else {
+            bottom = std::max(bottom, f.origin.y + std::max(f.size.height, textHeight));
+        }
+        top = std::min(top, f.origin.y);
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    const double framed = bottom > 0 ? bottom + std::max(0.0, top) : 0;
+    const double needed = std::max(framed, pinned);
+    if (needed <= 0) return std::nullopt;
+    return needed;
+}
+}  // namespace
+
 Size TableViewCell::sizeThatFits(Size size) const {
     const double width = size.width > 0 ? size.width : bounds().width();
     bool constrained = false;
@@ -96,6 +135,7 @@ Size TableViewCell::sizeThatFits(Size size) const {
         if (detailLabel_ && style_ == TableViewCellStyle::subtitle) h += detailLabel_->sizeThatFits({inner, 0}).height;
         return {width, std::max(44.0, h + 22)};
     }
+    if (auto fitted = framedContentHeight(*content_)) return {width, *fitted};
     return {width, 44};
 }
 

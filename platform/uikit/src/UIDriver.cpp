@@ -621,6 +621,8 @@ void Driver::runUntilIdle() { clock_->runUntilIdle(); }
 
 void Driver::advance(Clock::duration by) { clock_->advance(by); }
 
+bool Driver::atRest() const { return !modalTransitionRunning() && !detail::nextUIActivityDeadline(); }
+
 void Driver::settle(Clock::duration limit) {
     const double limitSeconds = Clock::toSeconds(limit);
     const double start = detail::now();

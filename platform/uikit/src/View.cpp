@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "AnimationContext.hpp"
 #include "ConstraintSolver.hpp"
 #include "MainThread.hpp"
 #include "platform/core/Fatal.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/ObjectDescription.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/Screen.hpp"
@@ -51,7 +53,13 @@ View::View(Rect frame, std::shared_ptr<Layer> backingLayer)
     setFrame(frame);
 }
 
+namespace {
+std::unordered_map<const View*, Size>& emptiedViews();
+}  // namespace
+
 View::~View() {
+    emptiedViews().erase(this);
+    ConstraintSolver::takeNestedFrameRead(*this);
     endReferences();
     // Children outlive us only through other owners; they must not point back.
     for (auto& sub : subviews_) sub->superview_ = nullptr;
@@ -124,9 +132,33 @@ void View::setTransform(AffineTransform transform) {
     transform_ = transform;
 }
 
+namespace {
+// Views whose size went to nothing, with the size they had before: their
+// subviews keep the frames they had for it, and take the change from that
+// size once the view has a size again (content made for 375 points and put
+// in a view that is still empty must not shrink by 375 points first).
+std::unordered_map<const View*, Size>& emptiedViews() {
+    static std::unordered_map<const View*, Size> emptied;
+    return emptied;
+}
+}  // namespace
+
 void View::sizeChanged(Size oldSize) {
     setNeedsLayout();
-    if (autoresizesSubviews) applyAutoresizing(oldSize);
+    if (!autoresizesSubviews) return;
+    auto& emptied = emptiedViews();
+    const auto isEmpty = [](Size s) { return s.width <= 0 || s.height <= 0; };
+    if (isEmpty(bounds_.size)) {
+        if (!isEmpty(oldSize)) emptied.emplace(this, oldSize);
+        return;
+    }
+    if (auto it = emptied.find(this); it != emptied.end()) {
+        oldSize = it->second;
+        emptied.erase(it);
+    } else if (isEmpty(oldSize) && oldSize != Size{}) {
+        return;
+    }
+    applyAutoresizing(oldSize);
 }
 
 void View::applyAutoresizing(Size oldSize) {
@@ -466,8 +498,22 @@ void View::setOverrideUserInterfaceStyle(UserInterfaceStyle style) {
     propagateTraitChange(previous);
 }
 
+namespace {
+// The style the app's information dictionary fixes for all its windows
+// ("UIUserInterfaceStyle": "Light" or "Dark"); nothing to follow the device.
+std::optional<UserInterfaceStyle> appInterfaceStyle() {
+    const auto* value = Bundle::main()->object("UIUserInterfaceStyle");
+    const auto* text = value ? value->stringValue() : nullptr;
+    if (!text) return std::nullopt;
+    if (*text == "Dark") return UserInterfaceStyle::dark;
+    if (*text == "Light") return UserInterfaceStyle::light;
+    return std::nullopt;
+}
+}  // namespace
+
 TraitCollection View::traitCollection() const {
     TraitCollection t = Screen::traitCollection();
+    if (auto fixed = appInterfaceStyle()) t.userInterfaceStyle = *fixed;
     for (const View* v = this; v; v = v->superview_) {
         if (v->overrideStyle_ != UserInterfaceStyle::unspecified) {
             t.userInterfaceStyle = v->overrideStyle_;
@@ -517,6 +563,16 @@ void View::markAncestorsForLayout() {
 void View::layoutIfNeeded() {
     detail::checkMainThread("View.layoutIfNeeded");
     if (inLayout_) return;
+    auto layoutPendingSubviews = [this] {
+        if (!descendantNeedsLayout_) return;
+        descendantNeedsLayout_ = false;
+        // Copy: a pass may add or remove subviews (cells).
+        auto subs = subviews_;
+        for (auto& sub : subs) {
+            if (sub->needsLayout_ || sub->descendantNeedsLayout_) sub->layoutIfNeeded();
+        }
+    };
+    bool readNestedFrame = false;
     if (needsLayout_) {
         inLayout_ = true;
         needsLayout_ = false;
@@ -524,14 +580,18 @@ void View::layoutIfNeeded() {
         layoutSubviews();
         if (controller_) controller_->viewDidLayoutSubviews();
         inLayout_ = false;
+        readNestedFrame = ConstraintSolver::takeNestedFrameRead(*this);
     }
-    if (descendantNeedsLayout_) {
-        descendantNeedsLayout_ = false;
-        // Copy: a pass may add or remove subviews (cells).
-        auto subs = subviews_;
-        for (auto& sub : subs) {
-            if (sub->needsLayout_ || sub->descendantNeedsLayout_) sub->layoutIfNeeded();
-        }
+    layoutPendingSubviews();
+    // A constraint to a view that one of the subviews places (an arranged
+    // view of a stack) read that view where it stood before; now that the
+    // subviews are laid out, the constraints are resolved once more.
+    if (readNestedFrame) {
+        inLayout_ = true;
+        layoutSubviews();
+        inLayout_ = false;
+        ConstraintSolver::takeNestedFrameRead(*this);
+        layoutPendingSubviews();
     }
 }
 

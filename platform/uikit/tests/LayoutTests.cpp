@@ -240,12 +240,92 @@ TEST_F(LayoutTest, StackViewDistributions) {
     EXPECT_EQ(stack->intrinsicContentSize(), (Size{100, 20}));
 }
 
+TEST_F(LayoutTest, AConstraintToAStacksArrangedViewHoldsOnTheFirstLayout) {
+    // A separator placed before the second view of a stack beside it, as the
+    // statistics screen's most-active box does.
+    auto row = std::make_shared<StackView>();
+    row->setTranslatesAutoresizingMaskIntoConstraints(false);
+    row->setDistribution(StackViewDistribution::fillEqually);
+    root->addSubview(row);
+    auto left = std::make_shared<View>();
+    auto right = std::make_shared<View>();
+    row->addArrangedSubview(left);
+    row->addArrangedSubview(right);
+    auto separator = child();
+    LayoutConstraint::activate({row->leadingAnchor().constraint(root->leadingAnchor(), 18),
+                                row->trailingAnchor().constraint(root->trailingAnchor(), -10),
+                                row->topAnchor().constraint(root->topAnchor(), 10),
+                                row->heightAnchor().constraint(50.0),
+                                separator->widthAnchor().constraint(1.0),
+                                separator->heightAnchor().constraint(40.0),
+                                separator->topAnchor().constraint(root->topAnchor(), 15),
+                                separator->trailingAnchor().constraint(right->leadingAnchor(), -18)});
+    root->layoutIfNeeded();
+    // The row is 272 wide from x 18: the right half starts at 154.
+    EXPECT_EQ(right->frame(), Rect(136, 0, 136, 50));
+    EXPECT_EQ(separator->frame(), Rect(154 - 18 - 1, 15, 1, 40));
+}
+
+TEST_F(LayoutTest, ABarPlacedFromTheViewBelowItIsNotPushedDownByTheContentAboveIt) {
+    // Top to bottom: a strip, the content (pinned to the bar's top), the bar
+    // (its bottom a constant above a spacer's top), an empty spacer at the foot.
+    root->setFrame({0, 0, 393, 852});
+    auto strip = child(), content = child(), bar = child(), spacer = child();
+    auto inner = std::make_shared<View>();
+    inner->setTranslatesAutoresizingMaskIntoConstraints(false);
+    content->addSubview(inner);
+    auto barToSpacer = spacer->topAnchor().constraint(bar->bottomAnchor(), -95);
+    LayoutConstraint::activate({
+        strip->topAnchor().constraint(root->topAnchor(), 59), strip->heightAnchor().constraint(0.0),
+        strip->leadingAnchor().constraint(root->leadingAnchor()), strip->trailingAnchor().constraint(root->trailingAnchor()),
+        content->topAnchor().constraint(strip->bottomAnchor()), content->bottomAnchor().constraint(bar->topAnchor()),
+        content->leadingAnchor().constraint(root->leadingAnchor()), content->trailingAnchor().constraint(root->trailingAnchor()),
+        inner->topAnchor().constraint(content->topAnchor()), inner->bottomAnchor().constraint(content->bottomAnchor()),
+        inner->leadingAnchor().constraint(content->leadingAnchor()), inner->trailingAnchor().constraint(content->trailingAnchor()),
+        bar->leadingAnchor().constraint(root->leadingAnchor()), bar->trailingAnchor().constraint(root->trailingAnchor()),
+        bar->heightAnchor().constraint(95.0), barToSpacer,
+        spacer->bottomAnchor().constraint(root->bottomAnchor()), spacer->heightAnchor().constraint(0.0),
+        spacer->leadingAnchor().constraint(root->leadingAnchor()), spacer->trailingAnchor().constraint(root->trailingAnchor()),
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(bar->frame(), Rect(0, 852, 393, 95));  // hidden below
+    barToSpacer->setConstant(0);
+    root->layoutIfNeeded();
+    EXPECT_EQ(bar->frame(), Rect(0, 852 - 95, 393, 95));
+    EXPECT_EQ(content->frame(), Rect(0, 59, 393, 852 - 95 - 59));
+}
+
 TEST_F(LayoutTest, AutoresizingFollowsTheSuperviewsSize) {
     auto a = std::make_shared<View>(Rect{10, 10, 100, 100});
     a->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin;
     root->addSubview(a);
     root->setFrame({0, 0, 400, 700});
     EXPECT_EQ(a->frame(), Rect(10, 110, 200, 100));
+}
+
+TEST_F(LayoutTest, ContentPassingThroughAnEmptySizeKeepsItsLayoutForItsDesignSize) {
+    // A control's file made for 375 x 64, put first into the control's empty
+    // frame, then given the control's real size: the subviews follow the
+    // change from 375 x 64, as if the empty size had never been.
+    auto content = std::make_shared<View>(Rect{0, 0, 375, 64});
+    auto title = std::make_shared<View>(Rect{184, 10, 95, 22});
+    title->autoresizingMask = AutoresizingMask::flexibleWidth;
+    auto share = std::make_shared<View>(Rect{283, 10, 40, 44});
+    share->autoresizingMask = AutoresizingMask::flexibleLeftMargin;
+    content->addSubview(title);
+    content->addSubview(share);
+    content->setFrame({0, 0, 0, 0});
+    EXPECT_EQ(title->frame(), Rect(184, 10, 95, 22));
+    content->setFrame({0, 0, 393, 85});
+    EXPECT_EQ(title->frame(), Rect(184, 10, 113, 22));
+    EXPECT_EQ(share->frame(), Rect(301, 10, 40, 44));
+    // A view made empty keeps the plain rule: it grows from nothing.
+    auto born = std::make_shared<View>();
+    auto fill = std::make_shared<View>(Rect{0, 0, 0, 0});
+    fill->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
+    born->addSubview(fill);
+    born->setFrame({0, 0, 40, 40});
+    EXPECT_EQ(fill->frame(), Rect(0, 0, 40, 40));
 }
 
 TEST_F(LayoutTest, ConvertAndHitTestHonourTransformsAndVisibility) {

@@ -1,9 +1,10 @@
 #pragma once
 // An image handle: asset name, size in points, scale, rendering mode and
 // orientation, with an optional RGBA bitmap for the few helpers that crop,
-// fade or encode. Nothing is drawn. Named images come from a registry that
-// the resources fill (a reset empties it); `Image::fromData` decodes PNG and
-// JPEG bytes.
+// fade or encode, and for the screenshot. Named images come from a registry
+// that tests fill (a reset empties it), then from the main bundle's image
+// catalogue ("Assets.json", see src/AssetCatalog.hpp); `Image::fromData`
+// decodes PNG and JPEG bytes.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,8 +38,11 @@ public:
     static Image fromBitmap(Bitmap bitmap, double scale = 1,
                             ImageOrientation orientation = ImageOrientation::up);
 
-    /// A registered asset, or nothing.
+    /// A registered image, else the main bundle's catalogue image of that
+    /// name (drawn, with pixels), or nothing.
     static std::optional<Image> named(std::string_view name);
+    /// The names of the main bundle catalogue's images, sorted.
+    static std::vector<std::string> assetNames();
     static void registerNamed(std::string name, Image image);
     /// A symbol image (`Image(systemName:)`): always present, 20 x 20 points.
     static Image systemNamed(std::string_view symbol);

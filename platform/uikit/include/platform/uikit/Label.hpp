@@ -29,7 +29,9 @@ public:
 
     const Font& font() const { return font_; }
     void setFont(Font font);
-    Color textColor() const { return textColor_; }
+    /// The colour set, else the system's label colour for the view's
+    /// appearance: black, or white in the dark appearance.
+    Color textColor() const;
     void setTextColor(std::optional<Color> color);
     TextAlignment textAlignment = TextAlignment::natural;
     int numberOfLines() const { return lines_; }
@@ -65,7 +67,7 @@ private:
     std::optional<std::string> text_;
     std::optional<AttributedString> attributed_;
     Font font_ = Font::systemFont(17);
-    Color textColor_ = Color::black();
+    std::optional<Color> textColor_;
     int lines_ = 1;
     LineBreakMode breakMode_ = LineBreakMode::byTruncatingTail;
     double preferredMax_ = 0;

@@ -4,6 +4,9 @@
 // Safe-area insets follow the screen's shape: screens 812 points high or
 // more have the sensor housing (top 47, or 59 from 852 points) and the home
 // indicator (bottom 34); smaller ones only the status bar (top 20).
+#include <string>
+#include <string_view>
+
 #include "platform/uikit/EdgeInsets.hpp"
 #include "platform/uikit/Rect.hpp"
 #include "platform/uikit/TraitCollection.hpp"
@@ -27,6 +30,17 @@ public:
     /// traitCollectionDidChange.
     static void setUserInterfaceStyle(UserInterfaceStyle style);
     static TraitCollection traitCollection();
+    /// The text size of the accessibility settings (Dynamic Type), which
+    /// preferred fonts follow: "extraSmall", "small", "medium", "large" (the
+    /// default, restored by a reset), "extraLarge", "extraExtraLarge",
+    /// "extraExtraExtraLarge", then "accessibilityMedium",
+    /// "accessibilityLarge", "accessibilityExtraLarge",
+    /// "accessibilityExtraExtraLarge" and "accessibilityExtraExtraExtraLarge".
+    static std::string preferredContentSizeCategory();
+    /// Sets the text size; false, and nothing changes, for an unknown name.
+    static bool setPreferredContentSizeCategory(std::string_view category);
+    /// The text size's place in that order, from 0; "large" is 3.
+    static int contentSizeCategoryIndex();
 };
 
 }  // namespace platform::ui

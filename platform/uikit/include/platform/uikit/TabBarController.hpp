@@ -47,6 +47,7 @@ private:
     void select(std::size_t index, bool fromTap);
     bool tabBarHiddenByStack() const;
     void layoutContent();
+    void placeSelectedView();
     std::vector<std::shared_ptr<ViewController>> tabs_;
     std::shared_ptr<TabBar> bar_;
     std::size_t selected_ = 0;

@@ -40,6 +40,7 @@
 #include "platform/concurrency/Clock.hpp"
 #include "platform/uikit/IndexPath.hpp"
 #include "platform/uikit/Point.hpp"
+#include "platform/uikit/ScreenAudit.hpp"
 
 namespace platform::ui {
 class AlertController;
@@ -145,6 +146,12 @@ public:
     /// What VoiceOver would visit, in order (the modal view's subtree when
     /// one is marked modal).
     std::vector<View*> accessibilityElements() const;
+    /// The audit of the visible screen (ScreenAudit.hpp): empty when a
+    /// person would find nothing wrong with it.
+    std::vector<AuditFinding> audit() const;
+    /// Whether the screen is at rest: no modal presentation or dismissal,
+    /// animation or transition runs (what `settle` waits for).
+    bool atRest() const;
 
     // --- Acting -----------------------------------------------------------------
     /// A touch at the element's centre. When the driver can tell that the

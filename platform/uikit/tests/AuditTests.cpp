@@ -1,0 +1,453 @@
+// The audit of the visible screen on small fixtures: one screen per kind of
+// finding, a clean screen, and texts a layout must survive.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "UITestSupport.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/uikit/Button.hpp"
+#include "platform/uikit/Image.hpp"
+#include "platform/uikit/ImageView.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/NavigationItem.hpp"
+#include "platform/uikit/Screen.hpp"
+#include "platform/uikit/ScrollView.hpp"
+#include "platform/uikit/Switch.hpp"
+#include "platform/uikit/TableView.hpp"
+#include "platform/uikit/TableViewCell.hpp"
+
+namespace uitest {
+namespace {
+
+using platform::ui::test::AuditFinding;
+using platform::ui::test::AuditIssue;
+using ::testing::HasSubstr;
+
+// A white screen whose content a test builds.
+class FixtureScreen : public ViewController {
+public:
+    explicit FixtureScreen(std::function<void(View&)> build) : build_(std::move(build)) {}
+    void viewDidLoad() override {
+        view()->setBackgroundColor(Color::white());
+        build_(*view());
+    }
+
+private:
+    std::function<void(View&)> build_;
+};
+
+std::shared_ptr<Label> auditLabel(Rect frame, std::string text, std::string id = {}) {
+    auto label = std::make_shared<Label>(frame);
+    label->setText(std::move(text));
+    label->setAccessibilityIdentifier(std::move(id));
+    return label;
+}
+
+Image pixelImage(std::string name, Color colour, int side = 4) {
+    Bitmap bitmap{side, side, {}};
+    for (int i = 0; i < side * side; ++i) {
+        bitmap.rgba.insert(bitmap.rgba.end(), {std::uint8_t(colour.red * 255), std::uint8_t(colour.green * 255),
+                                               std::uint8_t(colour.blue * 255), 255});
+    }
+    auto image = Image::fromBitmap(std::move(bitmap));
+    Image::registerNamed(name, image);
+    return *Image::named(name);
+}
+
+class AuditTest : public UITest {
+protected:
+    std::shared_ptr<Window> window;
+
+    std::vector<AuditFinding> audit(std::function<void(View&)> build) {
+        window = show(std::make_shared<FixtureScreen>(std::move(build)));
+        return ui.audit();
+    }
+
+    // "issue #identifier" of each finding, for comparisons.
+    static std::vector<std::string> kinds(const std::vector<AuditFinding>& findings) {
+        std::vector<std::string> out;
+        for (const auto& f : findings) out.push_back(std::string(auditIssueName(f.issue)) + " #" + f.identifier);
+        return out;
+    }
+};
+
+TEST_F(AuditTest, ACleanScreenHasNoFindings) {
+    const auto findings = audit([](View& root) {
+        root.addSubview(auditLabel({16, 100, 300, 21}, "Recordings", "title"));
+        // One line in a frame a little lower than the line: drawn whole.
+        root.addSubview(auditLabel({200, 60, 100, 18}, "0:42", "time"));
+        auto subtitle = auditLabel({16, 130, 300, 60}, "Every call you record\nis kept here.", "subtitle");
+        subtitle->setNumberOfLines(0);
+        subtitle->setTextColor(Color::darkGray());
+        root.addSubview(subtitle);
+        auto button = std::make_shared<Button>(Rect{16, 200, 120, 44});
+        button->setTitle("Record");
+        button->setTitleColor(Color{0, 0.4, 0.85});
+        button->setAccessibilityIdentifier("record");
+        root.addSubview(button);
+        auto icon = std::make_shared<ImageView>(pixelImage("Icon.Mic", Color::black()));
+        icon->setFrame({16, 260, 24, 24});
+        root.addSubview(icon);
+        auto toggle = std::make_shared<Switch>();
+        toggle->setFrame({16, 300, 51, 31});
+        root.addSubview(toggle);
+        // A background covering the whole row, and a text on it: meant to overlap.
+        auto plate = std::make_shared<ImageView>(pixelImage("Plate", Color::white(0.9, 1)));
+        plate->setFrame({0, 400, 393, 60});
+        root.addSubview(plate);
+        root.addSubview(auditLabel({16, 420, 200, 21}, "On a plate", "onPlate"));
+    });
+    EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings.front().description());
+}
+
+TEST_F(AuditTest, ContrastIsMeasuredAgainstWhatIsDrawnBehindTheText) {
+    struct Case {
+        const char* name;
+        Color text;
+        Color back;
+        double size;
+        bool finding;
+    };
+    const Case cases[] = {
+        {"black on #1C1C1E", Color::black(), Color{28 / 255.0, 28 / 255.0, 30 / 255.0}, 15, true},
+        {"white on light grey", Color::white(), Color::white(0.83, 1), 17, true},
+        {"grey 4:1, body text", Color::gray(), Color::white(), 15, true},
+        {"grey 4:1, large text", Color::gray(), Color::white(), 20, false},
+        {"grey 4:1, semibold 14 points", Color::gray(), Color::white(), 14, false},
+        {"white on blue", Color::white(), Color{0, 0.35, 0.8}, 15, false},
+        {"half-transparent white on black", Color::white(1, 0.35), Color::black(), 15, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto findings = audit([&](View& root) {
+            // The colour behind comes from an ancestor, not the label itself.
+            auto box = std::make_shared<View>(Rect{0, 100, 393, 100});
+            box->setBackgroundColor(c.back);
+            auto label = auditLabel({16, 30, 300, 30}, "0:42", "time");
+            label->setFont(Font::systemFont(c.size, c.size == 14 ? FontWeight::semibold : FontWeight::regular));
+            label->setTextColor(c.text);
+            box->addSubview(label);
+            root.addSubview(box);
+        });
+        ASSERT_EQ(findings.size(), c.finding ? 1u : 0u) << (findings.empty() ? "" : findings.front().description());
+        if (c.finding) {
+            EXPECT_EQ(findings[0].issue, AuditIssue::contrast);
+            EXPECT_THAT(findings[0].description(), HasSubstr("contrast Label #time \"0:42\" (16,130,300,30): "));
+        }
+    }
+}
+
+TEST_F(AuditTest, ContrastReadsTheImageAndTheButtonTitleBehindTheText) {
+    const auto findings = audit([](View& root) {
+        auto photo = std::make_shared<ImageView>(pixelImage("Dark", Color::white(0.1, 1)));
+        photo->setFrame({0, 100, 393, 80});
+        root.addSubview(photo);
+        root.addSubview(auditLabel({16, 120, 200, 30}, "Hidden in the dark", "onPhoto"));
+        // A title drawn white on a light grey button: the tutorial's "Continue".
+        auto button = std::make_shared<Button>(Rect{16, 300, 200, 50});
+        button->setTitle("Continue");
+        button->setTitleColor(Color::white());
+        button->setBackgroundColor(Color::white(0.85, 1));
+        button->setAccessibilityIdentifier("continue");
+        root.addSubview(button);
+        // A disabled button's title is exempt.
+        auto disabled = std::make_shared<Button>(Rect{16, 400, 200, 50});
+        disabled->setTitle("Later");
+        disabled->setTitleColor(Color::white(0.9, 1));
+        disabled->setEnabled(false);
+        root.addSubview(disabled);
+    });
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("contrast #onPhoto", "contrast #continue"));
+    EXPECT_EQ(findings[1].viewClass, "Button");
+    EXPECT_EQ(findings[1].text, "Continue");
+}
+
+TEST_F(AuditTest, TextCutByItsFrameOrRunningOutsideIsClipped) {
+    const auto findings = audit([](View& root) {
+        root.addSubview(auditLabel({16, 100, 80, 21}, "A name far too long for this label", "cut"));
+        auto twoLines = auditLabel({16, 140, 120, 21}, "Three lines of text in a label one line high", "short");
+        twoLines->setNumberOfLines(0);
+        root.addSubview(twoLines);
+        // Shrinking to half its size lets this one fit.
+        auto shrinks = auditLabel({16, 180, 100, 21}, "Fits when shrunk", "shrinks");
+        shrinks->adjustsFontSizeToFitWidth = true;
+        shrinks->minimumScaleFactor = 0.5;
+        root.addSubview(shrinks);
+        // The chevron of a row laid out for a narrower screen.
+        auto row = std::make_shared<View>(Rect{0, 220, 393, 44});
+        auto chevron = std::make_shared<ImageView>(pixelImage("Chevron", Color::black()));
+        chevron->setFrame({400, 10, 16, 24});
+        chevron->setAccessibilityIdentifier("chevron");
+        row->addSubview(chevron);
+        root.addSubview(row);
+        auto box = std::make_shared<View>(Rect{0, 300, 100, 40});
+        box->addSubview(auditLabel({50, 10, 120, 21}, "Runs over", "over"));
+        root.addSubview(box);
+    });
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("clipped #cut", "clipped #short", "clipped #chevron", "clipped #over"));
+    EXPECT_THAT(findings[0].detail, HasSubstr("the frame is 80 x 21"));
+    EXPECT_THAT(findings[2].detail, HasSubstr("runs outside the screen (0,0,393,852)"));
+    EXPECT_THAT(findings[3].detail, HasSubstr("runs outside its superview View (0,300,100,40)"));
+}
+
+TEST_F(AuditTest, SmallAndCoveredTargets) {
+    const auto findings = audit([](View& root) {
+        auto tiny = std::make_shared<Button>(Rect{16, 100, 30, 30});
+        tiny->setTitle("x");
+        tiny->setTitleColor(Color::black());
+        tiny->setAccessibilityIdentifier("tiny");
+        root.addSubview(tiny);
+        auto play = std::make_shared<Button>(Rect{16, 200, 60, 60});
+        play->setTitle("Play");
+        play->setTitleColor(Color::black());
+        play->setAccessibilityIdentifier("play");
+        root.addSubview(play);
+        // A bar in front of the button's centre: it cannot be tapped.
+        auto bar = std::make_shared<View>(Rect{0, 220, 393, 83});
+        bar->setBackgroundColor(Color::white(0.97, 1));
+        bar->setAccessibilityIdentifier("tabBar");
+        root.addSubview(bar);
+        // A button hidden whole behind an opaque panel is out of sight.
+        auto hidden = std::make_shared<Button>(Rect{16, 500, 20, 20});
+        hidden->setTitle("h");
+        hidden->setTitleColor(Color::white());
+        root.addSubview(hidden);
+        auto panel = std::make_shared<View>(Rect{0, 480, 393, 100});
+        panel->setBackgroundColor(Color::white());
+        root.addSubview(panel);
+        // A button that takes no touches is no target.
+        auto inert = std::make_shared<Button>(Rect{16, 400, 20, 20});
+        inert->setTitle("i");
+        inert->setTitleColor(Color::black());
+        inert->setUserInteractionEnabled(false);
+        root.addSubview(inert);
+    });
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("small #tiny", "covered #play"));
+    EXPECT_THAT(findings[0].detail, HasSubstr("30 x 30, smaller than 44 x 44"));
+    EXPECT_THAT(findings[1].detail, HasSubstr("reaches View #tabBar"));
+}
+
+TEST_F(AuditTest, WhatAModalScreenDimsIsNotAudited) {
+    audit([](View& root) {
+        auto tiny = std::make_shared<Button>(Rect{16, 100, 30, 30});
+        tiny->setTitle("x");
+        tiny->setTitleColor(Color::black());
+        tiny->setAccessibilityIdentifier("behind");
+        root.addSubview(tiny);
+    });
+    auto modal = std::make_shared<FixtureScreen>([](View& root) {
+        root.setBackgroundColor(Color::white(0, 0.4));
+        auto ok = std::make_shared<Button>(Rect{16, 400, 200, 30});
+        ok->setTitle("OK");
+        ok->setTitleColor(Color::black());
+        ok->setAccessibilityIdentifier("ok");
+        root.addSubview(ok);
+    });
+    modal->modalPresentationStyle = ModalPresentationStyle::overFullScreen;
+    window->rootViewController()->present(modal, false);
+    ui.settle();
+    ASSERT_THAT(kinds(ui.audit()), ::testing::ElementsAre("small #ok"));
+}
+
+TEST_F(AuditTest, ANavigationBarDrawsItsTintBehindItsTitle) {
+    for (const bool tinted : {true, false}) {
+        SCOPED_TRACE(tinted ? "tinted bar" : "bar without a tint");
+        auto screen = std::make_shared<FixtureScreen>([](View&) {});
+        screen->navigationItem().setTitle("Account");
+        auto navigation = std::make_shared<NavigationController>(screen);
+        auto& bar = navigation->navigationBar();
+        TextAttributes white;
+        white.foregroundColor = Color::white();
+        bar.titleTextAttributes = white;
+        if (tinted) bar.barTintColor = Color{0.11, 0.11, 0.12};
+        window = show(navigation);
+        EXPECT_EQ(kinds(ui.audit()).size(), tinted ? 0u : 1u);
+    }
+}
+
+TEST_F(AuditTest, NamedColoursComeFromTheBundlesCatalogue) {
+    const auto bundle = world.containerRoot() / "Colours.app";
+    std::filesystem::create_directories(bundle);
+    std::ofstream(bundle / "Assets.json") << R"({"colors": {"Color.LegacyLabel": "#FFFFFF", "Broken": "white"}})";
+    platform::Bundle::setMainBundlePath(bundle);
+    EXPECT_EQ(Color::named("Color.LegacyLabel"), Color::white());
+    EXPECT_EQ(Color::named("Broken"), std::nullopt);
+    EXPECT_EQ(Color::named("Missing"), std::nullopt);
+    // A registered colour answers first.
+    Color::registerNamed("Color.LegacyLabel", Color::black());
+    EXPECT_EQ(Color::named("Color.LegacyLabel"), Color::black());
+}
+
+TEST_F(AuditTest, ALabelWithoutAColourTakesTheAppearancesLabelColour) {
+    const auto findings = audit([](View& root) {
+        root.setBackgroundColor(Color{0.11, 0.11, 0.12});
+        root.setOverrideUserInterfaceStyle(UserInterfaceStyle::dark);
+        root.addSubview(auditLabel({16, 100, 300, 21}, "1", "key"));
+    });
+    EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings.front().description());
+    auto label = std::make_shared<Label>();
+    EXPECT_EQ(label->textColor(), Color::black());
+    label->setOverrideUserInterfaceStyle(UserInterfaceStyle::dark);
+    EXPECT_EQ(label->textColor(), Color::white());
+    label->setTextColor(Color::gray());
+    EXPECT_EQ(label->textColor(), Color::gray());
+}
+
+class FixtureTable : public TableViewDataSource {
+public:
+    long numberOfRows(TableView&, long) override { return 2; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path) override {
+        auto cell = std::make_shared<TableViewCell>();
+        if (path.row == 0) cell->textLabel().setText("Work");
+        cell->setAccessibilityIdentifier("row" + std::to_string(path.row));
+        return cell;
+    }
+};
+
+TEST_F(AuditTest, ButtonsImagesAndCellsWithNothingToShowAreUnlabelled) {
+    auto source = std::make_shared<FixtureTable>();
+    const auto findings = audit([&](View& root) {
+        auto blank = std::make_shared<Button>(Rect{16, 100, 44, 44});
+        blank->setAccessibilityIdentifier("close");
+        root.addSubview(blank);
+        auto named = std::make_shared<Button>(Rect{80, 100, 44, 44});
+        named->setAccessibilityLabel("Share");
+        root.addSubview(named);
+        auto empty = std::make_shared<ImageView>(Rect{16, 160, 24, 24});
+        empty->setAccessibilityIdentifier("checkmark");
+        root.addSubview(empty);
+        auto table = std::make_shared<TableView>();
+        table->setFrame({0, 300, 393, 200});
+        table->setDataSource(source);
+        root.addSubview(table);
+    });
+    EXPECT_THAT(kinds(findings), ::testing::ElementsAre("unlabelled #close", "unlabelled #checkmark", "unlabelled #row1"));
+}
+
+TEST_F(AuditTest, ImagesTheBundleLacksOrThatHaveNoPixels) {
+    Image::registerNamed("Icon.Grey", Image("Icon.Grey", {24, 24}));
+    const auto findings = audit([](View& root) {
+        auto missing = std::make_shared<ImageView>(Image("Icon.CircleCheckmark", {24, 24}));
+        missing->setFrame({16, 100, 24, 24});
+        missing->setAccessibilityIdentifier("check");
+        root.addSubview(missing);
+        auto grey = std::make_shared<ImageView>(*Image::named("Icon.Grey"));
+        grey->setFrame({16, 140, 24, 24});
+        grey->setAccessibilityIdentifier("grey");
+        root.addSubview(grey);
+        auto play = std::make_shared<Button>(Rect{16, 200, 44, 44});
+        play->setImage(Image("play", {30, 30}));
+        play->setAccessibilityIdentifier("play");
+        root.addSubview(play);
+    });
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("missing-image #check", "missing-image #grey", "missing-image #play"));
+    EXPECT_THAT(findings[0].detail, HasSubstr("the bundle has no image \"Icon.CircleCheckmark\""));
+    EXPECT_THAT(findings[1].detail, HasSubstr("no pixels"));
+}
+
+TEST_F(AuditTest, KeysOfTheStringsTableShownInsteadOfTheirTexts) {
+    const auto bundle = world.containerRoot() / "Audit.app";
+    std::filesystem::create_directories(bundle / "en.lproj");
+    std::ofstream(bundle / "en.lproj" / "Localizable.strings")
+        << "\"label.save_recording\" = \"Save recording\";\n\"hello\" = \"Hello\";\n\"Done\" = \"Done\";\n";
+    platform::Bundle::setMainBundlePath(bundle);
+    const auto findings = audit([](View& root) {
+        root.addSubview(auditLabel({16, 100, 300, 21}, "label.save_recording", "key"));
+        root.addSubview(auditLabel({16, 130, 300, 21}, "hello", "plainKey"));
+        root.addSubview(auditLabel({16, 160, 300, 21}, "text.share_public_url", "lookalike"));
+        root.addSubview(auditLabel({16, 190, 300, 21}, "label_save_recording_msg", "underscored"));
+        // Texts that are no keys: a value equal to its key, a file, a host.
+        root.addSubview(auditLabel({16, 220, 300, 21}, "Done"));
+        root.addSubview(auditLabel({16, 250, 300, 21}, "memo_2026.m4a"));
+        root.addSubview(auditLabel({16, 280, 300, 21}, "quorvo.app"));
+    });
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("raw-key #key", "raw-key #plainKey", "raw-key #lookalike",
+                                                        "raw-key #underscored"));
+    EXPECT_THAT(findings[0].detail, HasSubstr("\"Save recording\""));
+}
+
+TEST_F(AuditTest, SiblingsOverlapUnlessOneCoversTheOtherWhole) {
+    const auto findings = audit([](View& root) {
+        root.addSubview(auditLabel({16, 100, 200, 21}, "Access number", "first"));
+        root.addSubview(auditLabel({16, 110, 200, 21}, "+1 888 555 0142", "second"));
+        // Badge inside an icon's frame: meant.
+        auto icon = std::make_shared<ImageView>(pixelImage("Avatar", Color::white(0.5, 1)));
+        icon->setFrame({16, 200, 40, 40});
+        root.addSubview(icon);
+        auto badge = std::make_shared<ImageView>(pixelImage("Badge", Color{1, 0, 0}));
+        badge->setFrame({40, 200, 16, 16});
+        root.addSubview(badge);
+        // Two labels in frames that overlap, with texts that do not.
+        root.addSubview(auditLabel({16, 300, 300, 21}, "Left"));
+        root.addSubview(auditLabel({100, 300, 200, 21}, "Right"));
+    });
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("overlap #second"));
+    EXPECT_THAT(findings[0].detail, HasSubstr("overlaps Label #first \"Access number\""));
+}
+
+TEST_F(AuditTest, LongRightToLeftEmojiAndMultiLineTexts) {
+    std::string long5000;
+    for (int i = 0; i < 1000; ++i) long5000 += "word ";
+    ASSERT_EQ(long5000.size(), 5000u);
+    std::vector<AuditFinding> findings;
+    findings = audit([&](View& root) {
+        // Sized by its content in a scroll view: nothing cut, nothing outside.
+        auto scroll = std::make_shared<ScrollView>(Rect{0, 100, 393, 600});
+        auto all = auditLabel({16, 0, 361, 0}, long5000, "long");
+        all->setNumberOfLines(0);
+        all->setFrame({16, 0, 361, all->sizeThatFits({361, 0}).height});
+        scroll->addSubview(all);
+        scroll->setContentSize({393, all->frame().size.height});
+        root.addSubview(scroll);
+        for (auto [text, id, y] : {std::tuple{"مرحبا بالعالم", "rtl", 720.0}, {"Call 📞 ended 👍", "emoji", 750.0},
+                                   {"First line\nsecond line", "lines", 780.0}}) {
+            auto label = auditLabel({16, y, 0, 0}, text, id);
+            label->setNumberOfLines(0);
+            label->sizeToFit();
+            root.addSubview(label);
+        }
+    });
+    EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings.front().description());
+
+    // The same texts squeezed into one short line are cut, and the finding
+    // shows them on one line, shortened.
+    findings = audit([&](View& root) {
+        root.addSubview(auditLabel({16, 100, 200, 21}, long5000, "long"));
+        root.addSubview(auditLabel({16, 130, 40, 21}, "مرحبا بالعالم", "rtl"));
+        root.addSubview(auditLabel({16, 160, 200, 21}, "First line\nsecond line", "lines"));
+    });
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("clipped #long", "clipped #rtl", "clipped #lines"));
+    EXPECT_THAT(findings[0].description(), HasSubstr("\"word word word word word word word word word word word word ...\""));
+    EXPECT_THAT(findings[2].description(), HasSubstr("\"First line\\nsecond line\""));
+}
+
+TEST_F(AuditTest, TheLargestTextSizeGrowsPreferredFontsAndCutsFixedLabels) {
+    EXPECT_FALSE(Screen::setPreferredContentSizeCategory("huge"));
+    EXPECT_EQ(Screen::preferredContentSizeCategory(), "large");
+    EXPECT_EQ(Font::preferredFont(TextStyle::body).pointSize(), 17);
+    ASSERT_TRUE(Screen::setPreferredContentSizeCategory("accessibilityExtraExtraExtraLarge"));
+    EXPECT_EQ(Font::preferredFont(TextStyle::body).pointSize(), 53);
+    EXPECT_EQ(Font::preferredFont(TextStyle::headline), Font::systemFont(53, FontWeight::semibold));
+    EXPECT_EQ(Font::preferredFont(TextStyle::caption2).pointSize(), 40);
+
+    const auto findings = audit([](View& root) {
+        // Wrapping and sized by its text: it grows with the text size.
+        auto grows = auditLabel({16, 100, 361, 0}, "Allow notifications to hear about new recordings", "grows");
+        grows->setFont(Font::preferredFont(TextStyle::body));
+        grows->setNumberOfLines(0);
+        grows->setFrame({16, 100, 361, grows->sizeThatFits({361, 0}).height});
+        root.addSubview(grows);
+        // One line of a fixed height: cut at this size.
+        auto fixed = auditLabel({16, 600, 361, 21}, "Allow notifications", "fixed");
+        fixed->setFont(Font::preferredFont(TextStyle::callout));
+        root.addSubview(fixed);
+    });
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("clipped #fixed"));
+}
+
+}  // namespace
+}  // namespace uitest
