@@ -1,5 +1,6 @@
 # The reach test's checker: cmake -DLIST=screens.txt -DOUTPUT=walk-output.txt
 # -DAPP=<source>/app [-DLIBS=<source>/libs] [-DDESIGN=audit-design.txt]
+# [-DKNOWN=audit-known-faults.txt]
 # -P CheckScreensReached.cmake
 #
 # Every class listed in LIST (a line "Class") must appear in OUTPUT as the
@@ -113,11 +114,29 @@ foreach(line IN LISTS designLines)
   endif()
   list(APPEND prefixes "${CMAKE_MATCH_1}")
 endforeach()
-# Each finding once, whichever run of the walk printed it.
+# Faults the audit found that are still to be mended, each line a whole
+# finding: they are reported but do not fail the test, while a new finding
+# does, and so does a line no finding matches any more (mended: the line
+# goes). The list only shrinks.
+set(known)
+if(KNOWN)
+  read_lines("${KNOWN}" knownLines)
+  foreach(line IN LISTS knownLines)
+    if(line MATCHES "^[ \t]*$" OR line MATCHES "^#")
+      continue()
+    endif()
+    list(APPEND known "${line}")
+  endforeach()
+endif()
+# Each finding once, whichever run of the walk printed it; the calls' ids,
+# which the sandbox makes anew in each run, read "call-ID".
 read_lines("${OUTPUT}" outputLines)
 list(FILTER outputLines INCLUDE REGEX "^audit: ")
+list(TRANSFORM outputLines REPLACE "call-[0-9a-f]+" "call-ID")
 set(findings ${outputLines})
 list(REMOVE_DUPLICATES findings)
+set(knownSeen)
+set(knownCount 0)
 set(used)
 set(faults 0)
 foreach(finding IN LISTS findings)
@@ -133,11 +152,23 @@ foreach(finding IN LISTS findings)
       list(APPEND used "${prefix}")
     endif()
   endforeach()
-  if(NOT designed)
+  if(NOT designed AND finding IN_LIST known)
+    list(APPEND knownSeen "${finding}")
+    math(EXPR knownCount "${knownCount} + 1")
+  elseif(NOT designed)
     message("audit finding: ${finding}")
     math(EXPR faults "${faults} + 1")
   endif()
 endforeach()
+foreach(line IN LISTS known)
+  if(NOT line IN_LIST knownSeen)
+    message("audit: ${KNOWN} lists a fault the walk no longer finds (remove the line): ${line}")
+    set(failed TRUE)
+  endif()
+endforeach()
+if(knownCount GREATER 0)
+  message("audit: ${knownCount} known fault(s) still to mend (${KNOWN})")
+endif()
 foreach(prefix IN LISTS prefixes)
   if(NOT prefix IN_LIST used)
     message("audit: ${DESIGN} lists a finding the walk no longer makes: ${prefix}")

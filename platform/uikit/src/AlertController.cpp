@@ -141,6 +141,8 @@ void AlertController::rebuild() {
         titleLabel_ = std::make_shared<Label>();
         titleLabel_->setText(alertTitle_);
         titleLabel_->setFont(Font::systemFont(17, FontWeight::semibold));
+        // The box is drawn light whatever the app's appearance: its texts are dark.
+        titleLabel_->setTextColor(Color::white(0, 1));
         titleLabel_->setNumberOfLines(0);
         titleLabel_->textAlignment = TextAlignment::center;
         box_->addSubview(titleLabel_);
@@ -149,6 +151,7 @@ void AlertController::rebuild() {
         messageLabel_ = std::make_shared<Label>();
         messageLabel_->setText(message_);
         messageLabel_->setFont(Font::systemFont(13));
+        messageLabel_->setTextColor(Color::white(0, 1));
         messageLabel_->setNumberOfLines(0);
         messageLabel_->textAlignment = TextAlignment::center;
         box_->addSubview(messageLabel_);
