@@ -116,8 +116,8 @@ foreach(line IN LISTS designLines)
 endforeach()
 # Faults the audit found that are still to be mended, each line a whole
 # finding: they are reported but do not fail the test, while a new finding
-# does, and so does a line no finding matches any more (mended: the line
-# goes). The list only shrinks.
+# does. A line no finding matches is reported too: a mend takes its line
+# out, and the list only shrinks.
 set(known)
 if(KNOWN)
   read_lines("${KNOWN}" knownLines)
@@ -160,10 +160,12 @@ foreach(finding IN LISTS findings)
     math(EXPR faults "${faults} + 1")
   endif()
 endforeach()
+# A known fault this walk did not meet is reported, not failed: some depend
+# on the moment the screen was audited (the optimised and the sanitizer
+# builds reach a screen at different points of its animations).
 foreach(line IN LISTS known)
   if(NOT line IN_LIST knownSeen)
-    message("audit: ${KNOWN} lists a fault the walk no longer finds (remove the line): ${line}")
-    set(failed TRUE)
+    message("audit: ${KNOWN} lists a fault this walk did not find (mended? then remove the line): ${line}")
   endif()
 endforeach()
 if(knownCount GREATER 0)

@@ -133,7 +133,8 @@ TEST_F(DeveloperModeTest, WithoutKeyWindowBannersTellAndNothingChanges) {
 TEST_F(DeveloperModeTest, EveryTapOnTheLabelClearsTheFeedbackState) {
     showWindow();
     store(platform::PropertyList("staging"));
-    DeveloperModeManager::make()->refresh();
+    auto manager = DeveloperModeManager::make();
+    manager->refresh();
     auto defaults = platform::UserDefaults::standard();
     pui::test::Driver ui;
     for (int round = 0; round < 2; ++round) {
@@ -148,6 +149,8 @@ TEST_F(DeveloperModeTest, EveryTapOnTheLabelClearsTheFeedbackState) {
         ui.advance(platform::Clock::fromSeconds(quorvo::ui::AlertBanner::minimumDisplayTime + quorvo::ui::AlertBanner::slideOutTime));
         EXPECT_FALSE(ui.exists(byId(quorvo::ui::AlertManager::bannerIdentifier)));
     }
+    // The label holds its manager while it shows: taken away, both go.
+    manager->hideDeveloperView();
 }
 
 TEST_F(DeveloperModeTest, FeedbackListKeepsEachCallOnceAndReplacesForeignValues) {
