@@ -29,6 +29,8 @@
 #include <vector>
 #include <string>
 
+#include "platform/uikit/Color.hpp"
+
 #include "platform/uikit/Image.hpp"
 
 namespace platform::ui::assets {
