@@ -15,6 +15,7 @@
 #include "platform/charts/LineChart.hpp"
 #include "platform/core/LateLibrary.hpp"
 #include "platform/foundation/URLCharacterSet.hpp"
+#include "platform/uikit/ContentModePlacement.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/GradientLayer.hpp"
 #include "platform/uikit/ImageView.hpp"
@@ -602,28 +603,9 @@ private:
         lib().cairo_restore(cr_);
     }
 
-    // Where an image of `size` goes in `box` under the content mode.
-    static Rect placed(ui::Size size, const Rect& box, ui::ContentMode mode) {
-        using M = ui::ContentMode;
-        const double bw = box.size.width, bh = box.size.height;
-        double w = size.width, h = size.height;
-        if (mode == M::scaleToFill || mode == M::redraw || w <= 0 || h <= 0) return box;
-        if (mode == M::scaleAspectFit || mode == M::scaleAspectFill) {
-            const double s = mode == M::scaleAspectFit ? std::min(bw / w, bh / h) : std::max(bw / w, bh / h);
-            w *= s;
-            h *= s;
-        }
-        double x = box.origin.x + (bw - w) / 2, y = box.origin.y + (bh - h) / 2;
-        if (mode == M::left || mode == M::topLeft || mode == M::bottomLeft) x = box.origin.x;
-        if (mode == M::right || mode == M::topRight || mode == M::bottomRight) x = box.origin.x + bw - w;
-        if (mode == M::top || mode == M::topLeft || mode == M::topRight) y = box.origin.y;
-        if (mode == M::bottom || mode == M::bottomLeft || mode == M::bottomRight) y = box.origin.y + bh - h;
-        return {{x, y}, {w, h}};
-    }
-
     void image(const ui::Image& img, const Rect& box, ui::ContentMode mode, const Color& tint) {
         if (box.size.width <= 0 || box.size.height <= 0) return;
-        const Rect at = placed(img.size(), box, mode);
+        const Rect at = ui::placedInContentMode(img.size(), box, mode);
         if (const auto* pixels = img.bitmap()) {
             const bool tinted = img.renderingMode() == ui::ImageRenderingMode::alwaysTemplate;
             bitmap(*pixels, at, tinted ? std::optional<Color>(tint) : std::nullopt);

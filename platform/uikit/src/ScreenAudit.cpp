@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/BundleStrings.hpp"
+#include "platform/uikit/ContentModePlacement.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/CollectionView.hpp"
 #include "platform/uikit/CollectionViewCell.hpp"
@@ -157,25 +158,6 @@ Rect unite(const Rect& a, const Rect& b) {
     return {x, y, std::max(a.maxX(), b.maxX()) - x, std::max(a.maxY(), b.maxY()) - y};
 }
 
-// Where an image of `size` goes in `box` under the content mode (as drawn).
-Rect placedImage(Size size, const Rect& box, ContentMode mode) {
-    using M = ContentMode;
-    const double bw = box.size.width, bh = box.size.height;
-    double w = size.width, h = size.height;
-    if (mode == M::scaleToFill || mode == M::redraw || w <= 0 || h <= 0) return box;
-    if (mode == M::scaleAspectFit || mode == M::scaleAspectFill) {
-        const double s = mode == M::scaleAspectFit ? std::min(bw / w, bh / h) : std::max(bw / w, bh / h);
-        w *= s;
-        h *= s;
-    }
-    double x = box.origin.x + (bw - w) / 2, y = box.origin.y + (bh - h) / 2;
-    if (mode == M::left || mode == M::topLeft || mode == M::bottomLeft) x = box.origin.x;
-    if (mode == M::right || mode == M::topRight || mode == M::bottomRight) x = box.origin.x + bw - w;
-    if (mode == M::top || mode == M::topLeft || mode == M::topRight) y = box.origin.y;
-    if (mode == M::bottom || mode == M::bottomLeft || mode == M::bottomRight) y = box.origin.y + bh - h;
-    return {{x, y}, {w, h}};
-}
-
 // --- The views as painted -----------------------------------------------------
 
 struct Painted {
@@ -302,7 +284,7 @@ Color paintView(const Painted& p, Point screen, bool bodyOnly, Color under) {
         const auto& shown = imageView->isHighlighted && imageView->highlightedImage() ? imageView->highlightedImage()
                                                                                       : imageView->image();
         if (shown && !shown->isEmpty()) {
-            if (auto c = imageColorAt(*shown, placedImage(shown->size(), b, imageView->contentMode), local, v.tintColor()))
+            if (auto c = imageColorAt(*shown, placedInContentMode(shown->size(), b, imageView->contentMode), local, v.tintColor()))
                 under = over(*c, p.alpha, under);
         }
     } else if (const auto* button = dynamic_cast<const Button*>(&v)) {
@@ -649,7 +631,7 @@ private:
         }
         if (const auto* imageView = dynamic_cast<const ImageView*>(&v)) {
             if (!imageView->image() || imageView->image()->isEmpty()) return Rect::null();
-            const Rect placed = placedImage(imageView->image()->size(), v.bounds(), v.contentMode);
+            const Rect placed = placedInContentMode(imageView->image()->size(), v.bounds(), v.contentMode);
             return onScreen(v, v.clipsToBounds() ? placed.intersection(v.bounds()) : placed);
         }
         if (dynamic_cast<const Control*>(&v) || dynamic_cast<const TableViewCell*>(&v) ||
