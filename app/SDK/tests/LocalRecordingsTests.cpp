@@ -117,14 +117,19 @@ TEST_F(LocalRecordingsTest, VoiceFilesThatNoRowNamesAreRemoved) {
         Recording::insertLocal(db, "THEIRS", Date::withTimeIntervalSinceReferenceDate(0), std::nullopt, 1,
                                FileType::m4a, RecordingType::voiceRecording, std::string("account-2"));
     });
-    for (const char* name : {"MINE.m4a", "THEIRS.m4a", "CUT-OFF.m4a", "NO-ROW.m4a", "notes.txt", "CUT-OFF.m4a.txt"}) {
+    for (const char* name : {"MINE.m4a", "THEIRS.m4a", "CUT-OFF.m4a", "NO-ROW.m4a", "notes.txt", "CUT-OFF.m4a.txt",
+                             "MINE.m4a.waveform", "CUT-OFF.m4a.waveform", "DELETED.m4a.waveform"}) {
         touch(documents() / name);
     }
     fs::create_directories(documents() / "folder.m4a");
     EXPECT_EQ(RecordingsService::removeUnreferencedVoiceFiles(), 2);
-    for (const char* kept : {"MINE.m4a", "THEIRS.m4a", "notes.txt", "CUT-OFF.m4a.txt", "folder.m4a", "db.sqlite"}) {
+    for (const char* kept :
+         {"MINE.m4a", "THEIRS.m4a", "notes.txt", "CUT-OFF.m4a.txt", "folder.m4a", "db.sqlite", "MINE.m4a.waveform"}) {
         EXPECT_TRUE(fs::exists(documents() / kept)) << kept;
     }
+    // Kept bars go with their voice file, removed now or deleted before.
+    EXPECT_FALSE(fs::exists(documents() / "CUT-OFF.m4a.waveform"));
+    EXPECT_FALSE(fs::exists(documents() / "DELETED.m4a.waveform"));
     EXPECT_FALSE(fs::exists(documents() / "CUT-OFF.m4a"));
     EXPECT_FALSE(fs::exists(documents() / "NO-ROW.m4a"));
     EXPECT_EQ(rowCount(), 2u);

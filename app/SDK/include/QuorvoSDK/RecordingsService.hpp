@@ -149,7 +149,9 @@ public:
     /// Removes the voice files of the documents directory ("<id>.m4a") that
     /// no recording row of the local database names, whoever owns the rows:
     /// a memo cut off while it was recorded (the app ended mid-recording),
-    /// or one whose row could not be stored. Answers how many went; throws
+    /// or one whose row could not be stored; and the kept waveform bars of
+    /// a voice file that is gone ("<id>.m4a.waveform"). Answers how many
+    /// voice files went; throws
     /// ApiError while the database is not open, or the database's error.
     static int removeUnreferencedVoiceFiles();
     /// The local owner's stored voice recordings as calls, newest first;
