@@ -47,9 +47,10 @@ std::vector<std::shared_ptr<View>> skipButton(Responder* owner) {
 }
 
 std::vector<std::shared_ptr<View>> audioScrubberThumb(Responder* owner) {
-    auto content = std::make_shared<View>(Rect{0, 0, 5, 28});
-    auto shadow = ui::addChild<ImageView>(*content, {-3, -3, 11, 34}, flexibleSize);
-    auto face = ui::addChild<View>(*content, {0, 0, 5, 28}, flexibleSize);
+    // The face with its shadow 3 points around it, both inside the thumb.
+    auto content = std::make_shared<View>(Rect{0, 0, 11, 34});
+    auto shadow = ui::addChild<ImageView>(*content, {0, 0, 11, 34}, flexibleSize);
+    auto face = ui::addChild<View>(*content, {3, 3, 5, 28}, flexibleSize);
     if (auto* o = dynamic_cast<AudioScrubberThumb*>(owner)) {
         o->face = face;
         o->shadow = shadow;
@@ -67,7 +68,7 @@ std::vector<std::shared_ptr<View>> audioScrubber(Responder* owner) {
     content->addSubview(elapsedContainer);
     auto elapsedWidth = elapsedContainer->widthAnchor().constraint(0.0);
     auto elapsed = ui::addChild<View>(*elapsedContainer, {0, 0, 300, 40});
-    auto thumb = std::make_shared<AudioScrubberThumb>(Rect{0, 6, 5, 28});
+    auto thumb = std::make_shared<AudioScrubberThumb>(Rect{0, 3, 11, 34});
     thumb->setTranslatesAutoresizingMaskIntoConstraints(false);
     content->addSubview(thumb);
     auto thumbLeading = thumb->leadingAnchor().constraint(content->leadingAnchor(), 0);
@@ -75,7 +76,7 @@ std::vector<std::shared_ptr<View>> audioScrubber(Responder* owner) {
                                 elapsedContainer->topAnchor().constraint(content->topAnchor()),
                                 elapsedContainer->bottomAnchor().constraint(content->bottomAnchor()), elapsedWidth,
                                 thumbLeading, thumb->centerYAnchor().constraint(content->centerYAnchor()),
-                                thumb->widthAnchor().constraint(5.0), thumb->heightAnchor().constraint(28.0)});
+                                thumb->widthAnchor().constraint(11.0), thumb->heightAnchor().constraint(34.0)});
     if (auto* o = dynamic_cast<AudioScrubber*>(owner)) {
         o->containerRemaining = remainingContainer;
         o->remainingView = remaining;
