@@ -58,11 +58,48 @@ void styleTable(TableView& table) {
     table.setTableFooterView(std::make_shared<View>());
 }
 
+void sizeRowsByContent(TableView& table) {
+    table.setRowHeight(automaticDimension);
+    table.setEstimatedRowHeight(rowHeight);
+}
+
+void wrapRowTexts(ui::DefaultTableViewCell& cell, bool showsDetails) {
+    // Back to the row's own height first, so that the label that grew with
+    // the row it showed before gives its growth back.
+    Rect frame = cell.frame();
+    frame.size.height = rowHeight;
+    cell.setFrame(frame);
+    cell.layoutIfNeeded();
+    // Without details the title takes every line its text needs and grows
+    // with the row; the details take theirs through fitRowDetails, from the
+    // one line of the row's own layout. The indicator and the tag stay centred.
+    const unsigned grows = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
+    cell.title->setNumberOfLines(showsDetails ? 1 : 0);
+    cell.title->autoresizingMask = showsDetails ? AutoresizingMask::flexibleWidth : grows;
+    cell.details->setNumberOfLines(0);
+    cell.details->autoresizingMask = AutoresizingMask::flexibleWidth;
+    Rect details = cell.details->frame();
+    details.size.height = detailsLineHeight;
+    cell.details->setFrame(details);
+    const unsigned centred = AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleTopMargin |
+                             AutoresizingMask::flexibleBottomMargin;
+    if (cell.disclosureIndicator) cell.disclosureIndicator->autoresizingMask = centred;
+    if (cell.tagLabel) cell.tagLabel->autoresizingMask = centred;
+}
+
+void fitRowDetails(ui::DefaultTableViewCell& cell) {
+    if (!cell.details) return;
+    Rect frame = cell.details->frame();
+    frame.size.height = std::max(detailsLineHeight, cell.details->sizeThatFits({frame.size.width, 0}).height);
+    cell.details->setFrame(frame);
+}
+
 std::shared_ptr<ui::DefaultTableViewCell> makeRow(TableView& table, const std::string& titleKey, bool showsDetails,
                                                   std::function<void()> onSelected,
                                                   const std::string& accessibilityIdentifier) {
     auto cell = std::dynamic_pointer_cast<ui::DefaultTableViewCell>(table.dequeueReusableCell("default"));
     if (!cell || !cell->title || !cell->details) return std::make_shared<ui::DefaultTableViewCell>();
+    wrapRowTexts(*cell, showsDetails);
     cell->setDisclosureImage(true);
     cell->details->setHidden(!showsDetails);
     cell->layoutIfNeeded();

@@ -30,6 +30,25 @@ void applyNavigationBarColors(platform::ui::ViewController& screen);
 /// the last row).
 void styleTable(platform::ui::TableView& table);
 
+/// The height of a settings row of one line (the "default" cell's own).
+inline constexpr double rowHeight = 60;
+
+/// Rows as high as their content needs (a row of one line is `rowHeight`
+/// high), estimated at `rowHeight` until they are made.
+void sizeRowsByContent(platform::ui::TableView& table);
+
+/// The details label's height in the "default" cell: one line.
+inline constexpr double detailsLineHeight = 18;
+
+/// Lets the row's title, when it shows no details, take the lines its text
+/// needs, the row growing with it in a table that sizes its rows by their
+/// content; the details are back at one line until fitRowDetails.
+void wrapRowTexts(ui::DefaultTableViewCell& cell, bool showsDetails);
+
+/// The details label as high as the lines of its text (one line at least),
+/// so that the row grows to hold them.
+void fitRowDetails(ui::DefaultTableViewCell& cell);
+
 /// A settings row: a "default" cell dequeued from `table` (a fresh,
 /// unconfigured cell when none comes), disclosure shown, details shown or
 /// hidden, the localised title, no details or tag, `onSelected` and the
