@@ -347,6 +347,9 @@ void ReviewManagerReviewViewController::loadView() {
 
 void ReviewManagerReviewViewController::viewDidLoad() {
     ViewController::viewDidLoad();
+    // A light page (with dark status bar texts) in either appearance: its
+    // bar, field and text view draw dark texts on white.
+    overrideUserInterfaceStyle = UserInterfaceStyle::light;
     auto application = platform::app::Application::shared();
     initialStatusBarStyle = application->statusBarStyle();
     application->setStatusBarStyle(static_cast<int>(StatusBarStyle::defaultStyle));

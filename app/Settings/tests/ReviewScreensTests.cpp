@@ -357,6 +357,7 @@ TEST_F(ReviewScreens, EveryTextOfTheRatingScreensReadsOnItsWhiteCardInTheDarkApp
     ui.settle();
     ui.type(byId("ReviewTitleField"), "Merging");
     ui.type(byId("ReviewTextView"), "The merge button does nothing");
+    EXPECT_EQ(faults(), "");
     ui.tap(byId("ReviewSendBarButton"));
     ui.advance(500ms);
     ui.settle(2s);
