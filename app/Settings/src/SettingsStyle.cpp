@@ -71,14 +71,19 @@ void wrapRowTexts(ui::DefaultTableViewCell& cell, bool showsDetails) {
     cell.setFrame(frame);
     cell.layoutIfNeeded();
     // Without details the title takes every line its text needs and grows
-    // with the row; the details take theirs through fitRowDetails, from the
-    // one line of the row's own layout. The indicator and the tag stay centred.
+    // with the row; with details both take theirs through fitRowTexts, from
+    // the one line each of the row's own layout. The indicator and the tag
+    // stay centred.
     const unsigned grows = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
-    cell.title->setNumberOfLines(showsDetails ? 1 : 0);
+    cell.title->setNumberOfLines(0);
     cell.title->autoresizingMask = showsDetails ? AutoresizingMask::flexibleWidth : grows;
     cell.details->setNumberOfLines(0);
     cell.details->autoresizingMask = AutoresizingMask::flexibleWidth;
+    Rect title = cell.title->frame();
+    title.size.height = titleLineHeight;
+    cell.title->setFrame(title);
     Rect details = cell.details->frame();
+    details.origin.y = title.origin.y + titleLineHeight + detailsGap;
     details.size.height = detailsLineHeight;
     cell.details->setFrame(details);
     const unsigned centred = AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleTopMargin |
@@ -87,11 +92,19 @@ void wrapRowTexts(ui::DefaultTableViewCell& cell, bool showsDetails) {
     if (cell.tagLabel) cell.tagLabel->autoresizingMask = centred;
 }
 
-void fitRowDetails(ui::DefaultTableViewCell& cell) {
-    if (!cell.details) return;
-    Rect frame = cell.details->frame();
-    frame.size.height = std::max(detailsLineHeight, cell.details->sizeThatFits({frame.size.width, 0}).height);
-    cell.details->setFrame(frame);
+void fitRowTexts(ui::DefaultTableViewCell& cell) {
+    if (!cell.title || !cell.details) return;
+    auto fitted = [](Label& label, double least) {
+        const double width = label.frame().size.width;
+        return std::max(least, label.sizeThatFits({width, 0}).height);
+    };
+    Rect title = cell.title->frame();
+    title.size.height = fitted(*cell.title, titleLineHeight);
+    cell.title->setFrame(title);
+    Rect details = cell.details->frame();
+    details.origin.y = title.origin.y + title.size.height + detailsGap;
+    details.size.height = fitted(*cell.details, detailsLineHeight);
+    cell.details->setFrame(details);
 }
 
 std::shared_ptr<ui::DefaultTableViewCell> makeRow(TableView& table, const std::string& titleKey, bool showsDetails,

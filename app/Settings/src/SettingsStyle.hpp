@@ -37,17 +37,22 @@ inline constexpr double rowHeight = 60;
 /// high), estimated at `rowHeight` until they are made.
 void sizeRowsByContent(platform::ui::TableView& table);
 
-/// The details label's height in the "default" cell: one line.
+/// The heights of the title and details labels in the "default" cell (one
+/// line each) and the gap between them.
+inline constexpr double titleLineHeight = 24;
 inline constexpr double detailsLineHeight = 18;
+inline constexpr double detailsGap = 2;
 
 /// Lets the row's title, when it shows no details, take the lines its text
 /// needs, the row growing with it in a table that sizes its rows by their
-/// content; the details are back at one line until fitRowDetails.
+/// content; with details, title and details are back at one line each until
+/// fitRowTexts.
 void wrapRowTexts(ui::DefaultTableViewCell& cell, bool showsDetails);
 
-/// The details label as high as the lines of its text (one line at least),
-/// so that the row grows to hold them.
-void fitRowDetails(ui::DefaultTableViewCell& cell);
+/// Title and details of a row that shows details as high as the lines of
+/// their texts (one line each at least), the details below the title, so
+/// that the row grows to hold them.
+void fitRowTexts(ui::DefaultTableViewCell& cell);
 
 /// A settings row: a "default" cell dequeued from `table` (a fresh,
 /// unconfigured cell when none comes), disclosure shown, details shown or

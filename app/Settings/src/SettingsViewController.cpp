@@ -199,7 +199,7 @@ void SettingsViewController::reloadTableViewModel() {
     if (accessNumber->details) {
         const auto details = accessNumberDetails();
         accessNumber->details->setText(details.empty() ? std::nullopt : std::optional<std::string>(details));
-        detail::fitRowDetails(*accessNumber);
+        detail::fitRowTexts(*accessNumber);
     }
     rows.push_back(accessNumber);
     if (showsAutomaticCallRecording()) {
@@ -230,7 +230,7 @@ void SettingsViewController::reloadTableViewModel() {
                                         weakly(*this, &SettingsViewController::openTranscriptionLanguages));
         if (language->details) {
             language->details->setText(languageDetails(languages->selectedLanguage().name));
-            detail::fitRowDetails(*language);
+            detail::fitRowTexts(*language);
         }
         rows.push_back(language);
     }

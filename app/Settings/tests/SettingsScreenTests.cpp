@@ -14,6 +14,7 @@
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/uikit/ActivityViewController.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Storyboard.hpp"
 #include "platform/uikit/TabBarController.hpp"
 #include "platform/webkit/SafariViewController.hpp"
@@ -349,6 +350,17 @@ TEST_F(SettingsScreenLook, TwoLineDetailsTheTutorialRowAndTheSocialButtonsAreWho
     EXPECT_LE(details.frame().origin.y + details.frame().size.height, row->bounds().size.height);
     EXPECT_GT(table.rectForRow({0, 1}).size.height, 60);
     EXPECT_EQ(table.rectForRow({0, 0}).size.height, 60);
+    base->dismiss(false);
+    ui.settle();
+
+    // At the largest text size before the accessibility sizes, titles and
+    // details still show whole, the rows growing for them.
+    ui::Screen::setPreferredContentSizeCategory("extraExtraExtraLarge");
+    openSettings();
+    findings.clear();
+    for (const auto& finding : ui.audit())
+        if (finding.issue == ui::test::AuditIssue::clipped) findings += finding.description() + "\n";
+    EXPECT_EQ(findings, "");
     // A tap on each social button's label reaches the button.
     for (const char* text : {"Like", "Follow", "Rate"}) {
         SCOPED_TRACE(text);
