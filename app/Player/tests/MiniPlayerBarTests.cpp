@@ -116,6 +116,21 @@ TEST_F(MiniPlayerBarTest, TheTitleAndDurationStayBetweenTheIndicatorAndTheShareB
     }
 }
 
+TEST_F(MiniPlayerBarTest, ABarSizedByItsHostInStepsFillsItWithItsContent) {
+    // A host's constraints may give the width before the height.
+    auto b = std::make_shared<AudioPlayer>();
+    b->setFrame({0, 600, 393, 0});
+    b->setFrame({0, 600, 393, 85});
+    place(b, b->frame());
+    EXPECT_EQ(b->view->frame(), b->bounds());
+    // The full-screen button, at the trailing edge, takes a tap.
+    int opened = 0;
+    b->onFullScreenTapped = [&] { ++opened; };
+    play(*b, 4);
+    ui.tap(byId("AudioPlayerFullScreen"));
+    EXPECT_EQ(opened, 1);
+}
+
 TEST_F(MiniPlayerBarTest, ALongTitleIsShownWholeAndEveryControlIsAWholeTouchTarget) {
     for (const double width : {375.0, 393.0}) {
         for (const char* title : {"Call 1 with Dana", "December 17, 2026 at 1:00 PM"}) {
