@@ -274,22 +274,34 @@ int runHost(const HostOptions& given) {
     costs.phaseEnded("dataRoot");
 
     std::unique_ptr<quorvo::sandbox::Sandbox> sandbox;
+    // The transfers' wait for the sandbox's CA file ends before the sandbox
+    // goes.
+    struct TrustBeforeSandboxGoes {
+        const std::unique_ptr<quorvo::sandbox::Sandbox>& sandbox;
+        ~TrustBeforeSandboxGoes() {
+            if (sandbox) platform::net::setTrustedCAFile(sandbox->caFile());
+        }
+    } trustBeforeSandboxGoes{sandbox};
     std::string backend = options.backend;
     if (backend.empty()) {
         quorvo::sandbox::Options sandboxOptions{options.dataRoot / "sandbox", 0, true};
+        // Its certificates too are made on its own thread, beside the launch.
+        sandboxOptions.certificatesInBackground = true;
         // The sandbox's world keeps the app's time: a meeting "today" and a
         // call just made fall on the app's day, whatever the real date.
         sandboxOptions.clock = [clock = platform::Runtime::manualClock()] { return clock->wallNow(); };
         sandbox = std::make_unique<quorvo::sandbox::Sandbox>(std::move(sandboxOptions));
-        // It listens at once and makes its database on its own thread while
-        // the app launches: the launch's requests wait in its queue.
+        // It listens at once and makes its certificates and database on its
+        // own thread while the app launches: the launch's requests wait in
+        // its queue.
         try {
             sandbox->startInBackground();
         } catch (const std::exception& e) {
             std::cerr << "quorvo: cannot start the sandbox backend: " << e.what() << "\n";
             return 1;
         }
-        platform::net::setTrustedCAFile(sandbox->caFile());
+        // The file may still be being made: the first handshake waits for it.
+        platform::net::setTrustedCAFile(sandbox->caFile(), [raw = sandbox.get()] { raw->waitUntilReady(); });
         backend = sandbox->baseURL();
         // The phone is the signed-in user's unless --device phone_number=... says otherwise.
         const bool numberGiven = !platform::system::Telephony::ownNumber().empty();
