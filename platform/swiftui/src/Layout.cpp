@@ -216,6 +216,23 @@ void PageView::traitCollectionDidChange(const ui::TraitCollection& previous) {
     setBackgroundColor(traitCollection().systemBackgroundColor());
 }
 
+void Box::applyGrayFill() {
+    if (!grayFill) return;
+    constexpr ui::Color kDarkGray5{44.0 / 255, 44.0 / 255, 46.0 / 255, 1};
+    setBackgroundColor(traitCollection().userInterfaceStyle == ui::UserInterfaceStyle::dark ? kDarkGray5
+                                                                                             : ui::Color::systemGray5());
+}
+
+void Box::didMoveToWindow() {
+    ui::View::didMoveToWindow();
+    applyGrayFill();
+}
+
+void Box::traitCollectionDidChange(const ui::TraitCollection& previous) {
+    ui::View::traitCollectionDidChange(previous);
+    applyGrayFill();
+}
+
 void PageController::setContent(const std::shared_ptr<ui::View>& content) {
     setChildren(*view(), {content});
     view()->setNeedsLayout();
