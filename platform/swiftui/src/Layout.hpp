@@ -29,6 +29,7 @@ public:
     Kind kind;
     bool leading = false;   // vertical: children placed at the leading edge
     double spacing = 8;     // vertical and horizontal stacks
+    double minChildHeight = 0;  // vertical: each child at least this high (a list's rows)
     double top = 0, left = 0, bottom = 0, right = 0;  // frame padding
     std::optional<double> height;                     // frame height
     std::optional<double> width;                      // frame width

@@ -83,6 +83,14 @@ TEST_F(DeclarativeLayer, PagesTakeTheBackgroundAndTextsOfTheirAppearance) {
     }
 }
 
+TEST_F(DeclarativeLayer, AListsRowsAreAtLeast44HighAndAButtonFillsItsRow) {
+    show(List{{Text{"Inspector"},
+                Overlay{AccessibilityIdentifier{Button{"Open Inspector", [] {}}, "open"}, Text{""}}}});
+    const auto& button = ui.element(ui::test::byId("open"));
+    EXPECT_GE(button.frame().height(), 44) << ui.screen();
+    for (const auto& f : ui.audit()) EXPECT_NE(f.issue, ui::test::AuditIssue::small) << f.description();
+}
+
 TEST_F(DeclarativeLayer, StateSurvivesRendersOfTheSameIdentity) {
     show(Counter{});
     ui.tap(byText("Add"));
