@@ -9,6 +9,7 @@
 #include "QuorvoUI/DefaultTableViewCell.hpp"
 #include "QuorvoUI/HostedControl.hpp"
 #include "QuorvoUI/PaletteManager.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
 #include "QuorvoUI/QvoAlertViewController.hpp"
 #include "QuorvoUI/SearchBox.hpp"
 #include "QuorvoUI/SocialButton.hpp"
@@ -267,6 +268,28 @@ TEST_F(CustomAlertTest, ButtonsShowInOrderAndADismissingButtonRunsItsHandlerThen
     EXPECT_FALSE(ui.exists(byId("QvoAlertTitle")));
 }
 
+TEST_F(CustomAlertTest, ALongMessageGrowsTheCardWhoseTextsReadAndWhoseButtonsTakeAFinger) {
+    Alert alert("Sorry to hear that",
+                "Your feedback will help us make the app better.\n\nWould you share more about what went wrong "
+                "with your recording?",
+                AlertStyle::popup);
+    alert.alertInfo->isBackButtonHidden = false;
+    alert.addButton("Write to us");
+    alert.show(screen, false);
+    ui.settle();
+    std::vector<std::string> findings;
+    for (const auto& f : ui.audit()) {
+        // (The test's bundle has no images: those findings are not the card's.)
+        if (f.identifier.starts_with("QvoAlert") && f.issue != platform::ui::test::AuditIssue::missingImage)
+            findings.push_back(f.description());
+    }
+    EXPECT_TRUE(findings.empty()) << findings.front();
+    // What follows the message starts below it.
+    const Rect message = ui.element(byId("QvoAlertMessage")).frame();
+    EXPECT_GT(message.height(), 60);
+    EXPECT_LE(message.maxY(), ui.element(byId("QvoAlertButtonStack")).frame().minY());
+}
+
 TEST_F(CustomAlertTest, DisclosureRowClosesBeforeItsHandlerRunsAndCloseAndBackCallTheirClosures) {
     bool closingWhenHandled = false;
     Alert alert("Help", std::nullopt, AlertStyle::review);
@@ -295,6 +318,7 @@ TEST_F(CustomAlertTest, DisclosureRowClosesBeforeItsHandlerRunsAndCloseAndBackCa
 }
 
 TEST_F(CustomAlertTest, TextInputHandsTheTypedTextOrNothingForThePlaceholder) {
+    writeInfo(R"({"UIUserInterfaceStyle": "Dark"})");  // the app's appearance
     std::vector<std::optional<std::string>> received;
     auto open = [&] {
         auto alert = std::make_shared<Alert>("Feedback", std::nullopt, AlertStyle::review);
@@ -305,6 +329,9 @@ TEST_F(CustomAlertTest, TextInputHandsTheTypedTextOrNothingForThePlaceholder) {
     };
     auto first = open();
     EXPECT_EQ(ui.text(byId("QvoAlertTextView")), "Tell us more");
+    // The placeholder reads grey on the white field in the dark app.
+    for (const auto& f : ui.audit()) EXPECT_NE(f.identifier, "QvoAlertTextView") << f.description();
+    EXPECT_EQ(first->qvoAlertViewController->textView->drawnTextColor(), colors::charcoalGray());
     ui.tap(byText("Send"));
     ui.settle();
     auto second = open();
