@@ -62,8 +62,8 @@ std::shared_ptr<ui::View> Button::render(Context& ctx) const {
         std::function<void()> action;
     };
     auto target = ctx.slot<Target>("target", [] { return std::make_shared<Target>(); });
-    auto button = ctx.slot<ui::Button>("button", [target] {
-        auto made = std::make_shared<ui::Button>(ui::ButtonType::system);
+    auto button = ctx.slot<detail::RowButton>("button", [target] {
+        auto made = std::make_shared<detail::RowButton>();
         made->addTarget(
             [target](ui::Control&) {
                 if (target->action) target->action();
@@ -245,8 +245,13 @@ std::shared_ptr<ui::View> NavigationLink::render(Context& ctx) const {
 
 std::shared_ptr<ui::View> NavigationStack::render(Context& ctx) const {
     auto rootPage = ctx.slot<detail::PageController>("root", [] { return std::make_shared<detail::PageController>(); });
-    auto navigation = ctx.slot<ui::NavigationController>(
-        "navigation", [rootPage] { return std::make_shared<ui::NavigationController>(rootPage); });
+    auto navigation = ctx.slot<ui::NavigationController>("navigation", [rootPage] {
+        auto made = std::make_shared<ui::NavigationController>(rootPage);
+        // The pages are drawn light (PageController): so are their bars'
+        // titles and buttons, whatever the app's appearance.
+        made->view()->setOverrideUserInterfaceStyle(ui::UserInterfaceStyle::light);
+        return made;
+    });
     if (ctx.controller() && navigation->parent() != ctx.controller()) {
         ctx.controller()->addChild(navigation);
         navigation->didMove(ctx.controller());
