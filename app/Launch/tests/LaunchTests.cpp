@@ -273,6 +273,32 @@ TEST_F(Launch, SplashDotsCountEvery055SecondsAndDoNotSpeedUp) {
     EXPECT_EQ(seen, (std::vector<std::string>{"", ".", "..", "...", ""}));
 }
 
+TEST_F(Launch, TheSplashTextAndItsDotsSitTogetherInTheMiddleOfTheScreen) {
+    // The app's own strings and Info.plist (its fixed dark appearance).
+    const std::filesystem::path resources = QUORVO_APP_RESOURCES;
+    const auto bundle = world.containerRoot().parent_path() / "splash-bundle";
+    std::filesystem::create_directories(bundle);
+    std::filesystem::copy(resources / "en.lproj", bundle / "en.lproj", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(resources / "Info.json", bundle / "Info.json");
+    platform::Bundle::setMainBundlePath(bundle);
+    platform::ui::test::Driver ui;
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    auto splash = std::make_shared<SplashViewController>();
+    window->setRootViewController(splash);
+    ui.runUntilIdle();
+    ui.advance(4 * 550ms);  // three dots, the widest
+    ASSERT_EQ(splash->animatedDotsLabel->text(), "...");
+    const auto screen = window->bounds();
+    const auto text = splash->loadingLabel->frame();
+    const auto dots = splash->animatedDotsLabel->frame();
+    EXPECT_GT(text.size.width, 0) << ui.screen();
+    EXPECT_EQ(dots.origin.x, text.origin.x + text.size.width) << "the dots follow the text";
+    EXPECT_NEAR(text.origin.x + (text.size.width + dots.size.width) / 2, screen.size.width / 2, 0.5);
+    EXPECT_NEAR(text.origin.y + text.size.height / 2, screen.size.height / 2, 0.5);
+    for (const auto& finding : ui.audit()) ADD_FAILURE() << finding.description();
+}
+
 TEST_F(Launch, TheLocalisationSDKTakesTheProjectAndPreReleaseTextsOnlyForASandboxReceipt) {
     namespace svc = platform::services;
     using Type = svc::Lokalise::LocalizationType;
