@@ -16,6 +16,7 @@
 #include "TutorialTestSupport.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/uikit/AnimationLog.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Storyboard.hpp"
 
 namespace quorvo::tutorials::test {
@@ -179,6 +180,18 @@ TEST_F(Player, EveryPlayButtonAndTargetTellsVoiceOverWhatItIs) {
         }
         goOn();
     }
+}
+
+TEST_F(Player, AtTheLargestTextSizeTheBubbleOverTheTargetLetsItsTapThrough) {
+    ASSERT_TRUE(platform::ui::Screen::setPreferredContentSizeCategory("accessibilityExtraExtraExtraLarge"));
+    open();
+    ui.tap(byId("TutorialOutgoingPlayButton"));
+    advance(10);
+    ASSERT_EQ(current(), "Scene2_Outgoing");
+    EXPECT_EQ(tutorialFindings(ui, platform::ui::test::AuditIssue::covered), Names{}) << ui.screen();
+    ui.tap(byId("Scene2_OutgoingTargetButton"));
+    advance(0.2);
+    EXPECT_EQ(current(), "Scene3_Outgoing");
 }
 
 TEST_F(Player, AFullIncomingRunWithVoiceOverEndsBackAtTheIntro) {
