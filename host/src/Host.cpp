@@ -395,6 +395,18 @@ int runHost(const HostOptions& given) {
                              appLog.opened() ? appLog.file().string()
                                              : appLog.file().string() + " (which cannot be written: `log` shows it)");
     if (!prepareAppBundle(options.dataRoot, backend, options.infoSettings)) return 1;
+    // The user defaults asked for (checked as a Boolean, number or text there),
+    // in the app's own suite, which the bundle names.
+    for (const auto& setting : options.defaultsSettings) {
+        const auto equals = setting.find('=');
+        const auto value = nlohmann::json::parse(setting.substr(equals + 1));
+        const auto key = setting.substr(0, equals);
+        auto defaults = platform::UserDefaults::standard();
+        if (value.is_boolean()) defaults->set(platform::PropertyList(value.get<bool>()), key);
+        else if (value.is_number_integer()) defaults->set(platform::PropertyList(value.get<long long>()), key);
+        else if (value.is_number()) defaults->set(platform::PropertyList(value.get<double>()), key);
+        else defaults->set(platform::PropertyList(value.get<std::string>()), key);
+    }
     costs.phaseEnded("bundle");
     // The backend also plays the identity provider of the phone sign-in.
     platform::services::Auth::setEndpoint(backend);

@@ -25,6 +25,7 @@
 #include "platform/services/Adjust.hpp"
 #include "platform/services/AppsFlyerLib.hpp"
 #include "platform/testing/World.hpp"
+#include "platform/uikit/Color.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/core/ResetHooks.hpp"
@@ -271,6 +272,15 @@ TEST_F(Launch, SplashDotsCountEvery055SecondsAndDoNotSpeedUp) {
         seen.push_back(splash->animatedDotsLabel->text());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"", ".", "..", "...", ""}));
+}
+
+TEST_F(Launch, TheLegalScreensColoursAreInTheShippedCatalogue) {
+    // Without one of them the legal library's acceptance screen is never shown.
+    platform::Bundle::setMainBundlePath(QUORVO_APP_RESOURCES);
+    for (const char* name : {"ZNTLegal/background", "ZNTLegal/acceptButtonBackground", "ZNT/white", "ZNT/gray50",
+                             "ZNTLegal/agreementTitle", "ZNTLegal/agreementText"}) {
+        EXPECT_TRUE(platform::ui::Color::named(name)) << name << " (scripts/make-assets)";
+    }
 }
 
 TEST_F(Launch, TheSplashTextAndItsDotsSitTogetherInTheMiddleOfTheScreen) {
