@@ -86,23 +86,19 @@ private:
 namespace {
 
 /// The inspector's screen: a title with the count, a close button and one
-/// line per recorded request, oldest first, in a scroll view. It is drawn
-/// light whatever the app's appearance, like the developer menu it opens from.
+/// line per recorded request, oldest first, in a scroll view, in the colours
+/// of the app's appearance, like the developer menu it opens from.
 class InspectorScreen final : public platform::ui::ViewController {
 public:
     explicit InspectorScreen(std::vector<HTTPTrafficInspector::Entry> entries) : entries_(std::move(entries)) {}
     void viewDidLoad() override {
         namespace ui = platform::ui;
         view()->setAccessibilityIdentifier("networkInspector.screen");
-        view()->setOverrideUserInterfaceStyle(ui::UserInterfaceStyle::light);
-        view()->setBackgroundColor(ui::Color::white());
         title_->setText("Network Inspector (" + std::to_string(entries_.size()) + ")");
         title_->setFont(ui::Font::systemFont(17, ui::FontWeight::semibold));
-        title_->setTextColor(ui::Color::black());
         title_->setAccessibilityTraits(ui::AccessibilityTrait::header);
         view()->addSubview(title_);
         close_->setTitle("Done");
-        close_->setTitleColor(ui::Color::black());
         close_->titleLabel().setFont(ui::Font::systemFont(17, ui::FontWeight::semibold));
         close_->setAccessibilityIdentifier("networkInspector.close");
         close_->addTarget([this](ui::Control&) { dismiss(true); }, ui::ControlEvent::touchUpInside);
@@ -112,7 +108,6 @@ public:
             std::string outcome = entry.statusCode ? std::to_string(*entry.statusCode) : entry.error.value_or("-");
             line->setText(entry.method + " " + entry.url + " " + outcome);
             line->setFont(ui::Font::systemFont(13));
-            line->setTextColor(ui::Color::black());
             line->setNumberOfLines(0);
             list_->addSubview(line);
             lines_.push_back(line);
@@ -120,6 +115,15 @@ public:
         view()->addSubview(list_);
     }
     void viewDidLayoutSubviews() override {
+        // The colours of the appearance the screen is shown in (set once
+        // they change: setting them lays the screen out again).
+        const auto traits = view()->traitCollection();
+        if (view()->backgroundColor() != traits.systemBackgroundColor()) {
+            view()->setBackgroundColor(traits.systemBackgroundColor());
+            title_->setTextColor(traits.labelColor());
+            close_->setTitleColor(traits.labelColor());
+            for (const auto& line : lines_) line->setTextColor(traits.labelColor());
+        }
         const auto bounds = view()->bounds();
         const auto safe = view()->safeAreaInsets();
         const double width = bounds.size.width;

@@ -244,13 +244,8 @@ std::shared_ptr<ui::View> NavigationLink::render(Context& ctx) const {
 
 std::shared_ptr<ui::View> NavigationStack::render(Context& ctx) const {
     auto rootPage = ctx.slot<detail::PageController>("root", [] { return std::make_shared<detail::PageController>(); });
-    auto navigation = ctx.slot<ui::NavigationController>("navigation", [rootPage] {
-        auto made = std::make_shared<ui::NavigationController>(rootPage);
-        // The pages are drawn light (PageController): so are their bars'
-        // titles and buttons, whatever the app's appearance.
-        made->view()->setOverrideUserInterfaceStyle(ui::UserInterfaceStyle::light);
-        return made;
-    });
+    auto navigation = ctx.slot<ui::NavigationController>(
+        "navigation", [rootPage] { return std::make_shared<ui::NavigationController>(rootPage); });
     if (ctx.controller() && navigation->parent() != ctx.controller()) {
         ctx.controller()->addChild(navigation);
         navigation->didMove(ctx.controller());
