@@ -128,7 +128,7 @@ public:
         const auto safe = view()->safeAreaInsets();
         const double width = bounds.size.width;
         const double top = safe.top;
-        const double closeWidth = std::max(44.0, close_->sizeThatFits({width, 44}).width);
+        const double closeWidth = std::max(44.0, close_->sizeThatFits({width, 44}).width + 16);
         close_->setFrame({{width - safe.right - 8 - closeWidth, top}, {closeWidth, 44}});
         title_->setFrame({{safe.left + 16, top}, {std::max(0.0, close_->frame().origin.x - safe.left - 24), 44}});
         const double listTop = top + 52;

@@ -353,8 +353,10 @@ TEST_F(LiveMenu, InTheDarkAppearanceTheMenuItsButtonRowsAndTheInspectorReadAsThe
     ui.runUntilIdle();
     menu.present();
     ui.settle();
-    // The page is light: its bar's title is dark on it, not white on white.
     EXPECT_EQ(menuFindings(ui), std::vector<std::string>{}) << ui.screen();
+    // The pin switch's row keeps the list's insets: its switch is not on the edge.
+    const auto& pin = ui.element(byId("📌 Pin SecretMenu"));
+    EXPECT_LE(pin.convert(platform::ui::Point{pin.bounds().size.width, 0}, nullptr).x, 390 - 16);
 
     tapAndSettle("🕵️ Network Inspector");
     ui.tap(byId("Inspector Status"));

@@ -112,7 +112,14 @@ std::shared_ptr<ui::View> Toggle::render(Context& ctx) const {
     control->setAccessibilityLabel(label);
     if (control->accessibilityIdentifier().empty()) control->setAccessibilityIdentifier(label);
     detail::setChildren(*box, {text, spacer, control});
-    return box;
+    // A list row's insets on both sides, as the platform's toggle rows have.
+    auto row = ctx.slot<Box>("row", [] {
+        auto made = std::make_shared<Box>(Box::Kind::frame);
+        made->left = made->right = 16;
+        return made;
+    });
+    detail::setChildren(*row, {box});
+    return row;
 }
 
 std::shared_ptr<ui::View> TextField::render(Context& ctx) const {
