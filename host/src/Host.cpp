@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <fmt/core.h>
+#include <nlohmann/json.hpp>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -320,6 +321,18 @@ int runHost(const HostOptions& given) {
     if (!prepareAppBundle(options.dataRoot, programError ? std::filesystem::path() : shipped, backend,
                           options.infoSettings)) {
         return 1;
+    }
+    // The user defaults asked for (checked as a Boolean, number or text there),
+    // in the app's own suite, which the bundle names.
+    for (const auto& setting : options.defaultsSettings) {
+        const auto equals = setting.find('=');
+        const auto value = nlohmann::json::parse(setting.substr(equals + 1));
+        const auto key = setting.substr(0, equals);
+        auto defaults = platform::UserDefaults::standard();
+        if (value.is_boolean()) defaults->set(platform::PropertyList(value.get<bool>()), key);
+        else if (value.is_number_integer()) defaults->set(platform::PropertyList(value.get<long long>()), key);
+        else if (value.is_number()) defaults->set(platform::PropertyList(value.get<double>()), key);
+        else defaults->set(platform::PropertyList(value.get<std::string>()), key);
     }
     costs.phaseEnded("bundle");
     // The backend also plays the identity provider of the phone sign-in.

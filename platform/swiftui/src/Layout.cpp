@@ -188,6 +188,16 @@ void RowControl::layoutSubviews() {
     subviews().front()->setFrame({{16, (b.size.height - s.height) / 2}, {w, s.height}});
 }
 
+RowButton::RowButton() : ui::Button(ui::ButtonType::system) {
+    contentHorizontalAlignment = ui::ContentHorizontalAlignment::leading;
+    setContentEdgeInsets({0, 16, 0, 16});
+}
+
+Size RowButton::sizeThatFits(Size size) const {
+    const Size title = ui::Button::sizeThatFits(size);
+    return {size.width, std::max(44.0, title.height + 22)};
+}
+
 ListView::ListView() {
     stack->spacing = 0;
     // A row is at least 44 points high, and a control that fills it (a

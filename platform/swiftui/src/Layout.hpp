@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/uikit/Button.hpp"
 #include "platform/uikit/Control.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/View.hpp"
@@ -64,6 +65,14 @@ public:
     ui::Size intrinsicContentSize() const override { return sizeThatFits({bounds().size.width, 1e9}); }
     void layoutSubviews() override;
     std::function<void()> onTap;
+};
+
+/// A button as a list shows it: the whole row (at least 44 points high) is
+/// the button, its title at the row's leading inset.
+class RowButton : public ui::Button {
+public:
+    RowButton();
+    ui::Size sizeThatFits(ui::Size size) const override;
 };
 
 /// A list: a scroll view over a vertical stack of rows.
