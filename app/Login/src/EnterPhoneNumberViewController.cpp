@@ -100,7 +100,13 @@ void EnterPhoneNumberViewController::viewDidLoad() {
     inputTextField->delegate = weak;
     phoneNumberView->layer().setCornerRadius(6);
     countryCodeLabel->setFont(Font::systemFont(21, FontWeight::light));
-    if (auto label = enterPhoneNumberDescLabel.lock()) label->setText(ui::localized("label.enter_phone_number_description"));
+    // Dark texts on the white page, whatever the app's appearance.
+    countryCodeLabel->setTextColor(Color::black());
+    inputTextField->textColor = Color::black();
+    if (auto label = enterPhoneNumberDescLabel.lock()) {
+        label->setText(ui::localized("label.enter_phone_number_description"));
+        label->setTextColor(Color::black());
+    }
     titleLabel->setText(ui::localized("label.enter_mobile_number"));
     titleLabel->setTextColor(Color::black());
     titleLabel->setFont(Font::systemFont(20, FontWeight::light));
@@ -130,7 +136,7 @@ void EnterPhoneNumberViewController::viewDidLoad() {
     }
     if (auto label = errorLabel.lock()) {
         label->setHidden(true);
-        label->setTextColor(Color::systemRed());
+        label->setTextColor(detail::errorRed());
     }
     if (auto button = continueButtonView.lock()) {
         button->onPressed = [weak] {

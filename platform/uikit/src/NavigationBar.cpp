@@ -68,6 +68,7 @@ void NavigationBar::setPrefersLargeTitles(bool prefers) {
 
 void NavigationBar::setBackgroundImage(std::optional<Image> image, BarMetrics metrics) {
     backgroundImage_[metrics == BarMetrics::compact ? 1 : 0] = std::move(image);
+    setNeedsLayout();
 }
 
 std::optional<Image> NavigationBar::backgroundImage(BarMetrics metrics) const {
@@ -166,9 +167,11 @@ void NavigationBar::layoutSubviews() {
         rebuild();
     }
     // The bar's background, as the system draws it behind the title and the
-    // items: the appearance's colour, else the bar tint.
+    // items: the appearance's colour, else the bar tint; a background image
+    // takes the tint's place (the empty image leaves the bar transparent).
     std::optional<Color> background = barTintColor;
     if (standardAppearance && standardAppearance->backgroundColor) background = standardAppearance->backgroundColor;
+    if (!standardAppearance && backgroundImage(BarMetrics::defaultMetrics)) background = Color::clear();
     if (background && background != backgroundColor()) setBackgroundColor(background);
     View::layoutSubviews();
     const double w = bounds().width();
