@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/uikit/TraitCollection.hpp"
+
 namespace platform::ui {
 
 enum class ColorSpace { sRGB, displayP3 };
@@ -44,8 +46,10 @@ struct Color {
 
     constexpr Color withAlphaComponent(double a) const { return {red, green, blue, a, space}; }
 
-    /// A colour of the asset catalogue, or nothing when no asset has the name.
+    /// A colour of the asset catalogue, or nothing when no asset has the name;
+    /// with a style, the catalogue's colour for that appearance.
     static std::optional<Color> named(std::string_view name);
+    static std::optional<Color> named(std::string_view name, UserInterfaceStyle style);
     static void registerNamed(std::string name, Color color);
 
     /// "rgba(0.11,0.11,0.12,1)": for dumps and failure messages.
