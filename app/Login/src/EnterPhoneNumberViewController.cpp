@@ -97,12 +97,12 @@ void EnterPhoneNumberViewController::viewDidLoad() {
     inputTextField->traits.keyboardType = KeyboardType::numberPad;
     inputTextField->textAlignment = TextAlignment::left;
     inputTextField->font = Font::systemFont(21, FontWeight::light);
+    inputTextField->textColor = Color::black();  // typed digits read on the white screen
     inputTextField->delegate = weak;
     phoneNumberView->layer().setCornerRadius(6);
     countryCodeLabel->setFont(Font::systemFont(21, FontWeight::light));
     // Dark texts on the white page, whatever the app's appearance.
     countryCodeLabel->setTextColor(Color::black());
-    inputTextField->textColor = Color::black();
     if (auto label = enterPhoneNumberDescLabel.lock()) {
         label->setText(ui::localized("label.enter_phone_number_description"));
         label->setTextColor(Color::black());

@@ -353,9 +353,7 @@ TEST_F(LoginFlowTest, EveryPageOfTheSignInReadsAndTapsAsDrawn) {
     auto expectClean = [&](const char* page) {
         std::string found;
         for (const auto& finding : ui.audit()) {
-            // The bar sizes its own image buttons; the hint after a wrong
-            // code is in the platform's red by design.
-            if (finding.viewClass == "BarButton" && finding.issue == ui::test::AuditIssue::small) continue;
+            // The hint after a wrong code is in the platform's red by design.
             if (finding.identifier == "EnterCodePromptLabel" && finding.detail.starts_with("3.55:1, rgba(1,0.23,0.19,1)")) continue;
             found += finding.description() + "\n";
         }

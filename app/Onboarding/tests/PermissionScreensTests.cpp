@@ -38,13 +38,11 @@ protected:
     }
     std::string text(const char* id) { return ui.text(byId(id)); }
     /// The audit's findings on screen, one a line, but for the white title
-    /// on the palette's green button (the palette's own colours) and the
-    /// size of the bar's back button (the bar's).
+    /// on the palette's green button (the palette's own colours).
     std::string findings() const {
         std::string found;
         for (const auto& finding : ui.audit()) {
             if (finding.issue == ui::test::AuditIssue::contrast && finding.text == "Continue") continue;
-            if (finding.issue == ui::test::AuditIssue::small && finding.viewClass == "BackButton") continue;
             found += finding.description() + "\n";
         }
         return found;

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/uikit/TraitCollection.hpp"
-
 namespace platform::ui {
+
+enum class UserInterfaceStyle;  // TraitCollection.hpp
 
 enum class ColorSpace { sRGB, displayP3 };
 
