@@ -57,6 +57,7 @@ void EnterCodeViewController::loadView() {
         view->autoresizingMask = AutoresizingMask::flexibleWidth;
     }
     auto button = RoundedContinueButton::make({295, 0, codeContinueSide, codeContinueSide});
+    button->autoresizingMask = AutoresizingMask::flexibleLeftMargin;
     button->setAccessibilityIdentifier("EnterCodeSubmitButton");
     root->addSubview(button);
     continueButtonView = button;

@@ -76,7 +76,19 @@ void EnterPhoneNumberViewController::loadView() {
     auto height = optIn->heightAnchor().constraint(108);
     height->setActive(true);
     smsOptInContainerViewHeightConstraint = height;
+    // The rows keep 24 points from both edges at any screen width, the
+    // continue button 24 from the trailing one.
+    for (View* view : {static_cast<View*>(titleLabel.get()), static_cast<View*>(description.get()),
+                       static_cast<View*>(phoneNumberView.get()), static_cast<View*>(errorLabel.lock().get()),
+                       static_cast<View*>(optIn.get())}) {
+        view->autoresizingMask = AutoresizingMask::flexibleWidth;
+    }
+    inputTextField->autoresizingMask = AutoresizingMask::flexibleWidth;
+    for (const auto& label : {smsOptInTitleLabel.lock(), smsOptInSubtitleLabel.lock()}) {
+        label->autoresizingMask = AutoresizingMask::flexibleWidth;
+    }
     auto button = RoundedContinueButton::make({295, 0, continueSide, continueSide});
+    button->autoresizingMask = AutoresizingMask::flexibleLeftMargin;
     button->setAccessibilityIdentifier("enterPhoneNumberContinueButton");
     contentView->addSubview(button);
     continueButtonView = button;

@@ -359,8 +359,18 @@ TEST_F(LoginFlowTest, EveryPageOfTheSignInReadsAndTapsAsDrawn) {
         }
         EXPECT_EQ(found, "") << page << "\n" << ui.screen();
     };
+    // The rows and the continue button keep 24 points from the edges of the
+    // 393-point screen.
+    auto expectAtTheEdges = [&](const char* row, const char* button) {
+        const auto rowFrame = ui.element(byId(row)).accessibilityFrame();
+        EXPECT_EQ(rowFrame.origin.x, 24) << row;
+        EXPECT_EQ(rowFrame.size.width, 345) << row;
+        const auto buttonFrame = ui.element(byId(button)).accessibilityFrame();
+        EXPECT_EQ(buttonFrame.origin.x + buttonFrame.size.width, 369) << button;
+    };
     open();
     expectClean("phone number");
+    expectAtTheEdges("enterPhoneNumberView", "enterPhoneNumberContinueButton");
     ui.tap(byId("enterPhoneNumberCountryCodeView"));
     ui.settle();
     ASSERT_TRUE(ui.exists(byId("CountryCodeTable")));
@@ -369,6 +379,7 @@ TEST_F(LoginFlowTest, EveryPageOfTheSignInReadsAndTapsAsDrawn) {
     ui.settle();
     requestCode("2015550128");
     expectClean("code");
+    expectAtTheEdges("EnterCodeCollectionView", "EnterCodeSubmitButton");
     ui.typeKeys("000000");
     ASSERT_TRUE(waitFor([&] { return errorLine("EnterCodeErrorLabel") != "(hidden)"; })) << ui.screen();
     ui.settle();
