@@ -23,6 +23,8 @@ namespace {
 /// page of twelve periods under its header and the grid's title.
 constexpr double weeklyHeight = 430;
 constexpr double gridHeight = 400;
+/// The smallest side of a control a finger can hit.
+constexpr double touchTarget = 44;
 
 void fixHeight(View& selector, double height) {
     LayoutConstraint::activate({selector.heightAnchor().constraint(height)});
@@ -66,9 +68,11 @@ void CalendarPickerViewController::loadView() {
         root->addSubview(v);
     auto& safe = root->safeAreaLayoutGuide();
     LayoutConstraint::activate({
-        done->topAnchor().constraint(safe.topAnchor(), 8),
-        done->trailingAnchor().constraint(root->trailingAnchor(), -16),
-        title->topAnchor().constraint(done->bottomAnchor(), 8),
+        done->topAnchor().constraint(safe.topAnchor()),
+        done->trailingAnchor().constraint(root->trailingAnchor(), -8),
+        done->widthAnchor().constraintGreaterThanOrEqual(touchTarget),
+        done->heightAnchor().constraintGreaterThanOrEqual(touchTarget),
+        title->topAnchor().constraint(done->bottomAnchor()),
         title->leadingAnchor().constraint(root->leadingAnchor(), 16),
         title->trailingAnchor().constraint(root->trailingAnchor(), -16),
         segments->topAnchor().constraint(title->bottomAnchor(), 16),

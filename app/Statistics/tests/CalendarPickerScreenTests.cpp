@@ -120,4 +120,27 @@ TEST_F(PickerScreenTest, AnIndexOutsideTheSegmentsMeansWeekly) {
     EXPECT_EQ(ui.text(byId("CalendarPickerDescription")), "Select a week to see its statistics");
 }
 
+// The sheet as it is drawn: Done large enough to hit, the page arrows drawn,
+// and the highlighted period's white number readable on its highlight.
+TEST_F(PickerScreenTest, EachSelectorReadsAndItsControlsCanBeHit) {
+    open();
+    const auto done = ui.element(byId("CalendarPickerDoneButton")).convert(
+        ui.element(byId("CalendarPickerDoneButton")).bounds(), nullptr);
+    EXPECT_GE(done.width(), 44);
+    EXPECT_GE(done.height(), 44);
+    struct Case {
+        int segment;
+        const char* tapped;
+    };
+    for (const auto& [segment, tapped] : {Case{0, "DateViewCell-2025-3-12"}, Case{1, "CalendarCell-2025-Feb"},
+                                           Case{2, "CalendarCell-2024"}}) {
+        tapSegment(segment);
+        ui.tap(byId(tapped));
+        ui.settle();
+        std::vector<std::string> findings;
+        for (const auto& finding : ui.audit()) findings.push_back(finding.description());
+        EXPECT_EQ(findings, std::vector<std::string>{}) << "segment " << segment;
+    }
+}
+
 }  // namespace
