@@ -10,6 +10,7 @@
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Storyboard.hpp"
 
 namespace quorvo::record {
@@ -53,8 +54,15 @@ const std::array<ConferenceActivationViewController::Carrier, 3> ConferenceActiv
 // a close control.
 void ConferenceActivationViewController::loadView() {
     ui::registerKitInterfaceFiles();
-    auto root = std::make_shared<View>(Rect{0, 0, 375, 812});
-    popupView = placeConferenceView<View>(*root, {24, 176, 327, 460}, "ConferenceActivationPopup");
+    // The panel stays centred on the screen, whatever its size.
+    const Rect screen = Screen::bounds();
+    const Size panel{327, 460};
+    auto root = std::make_shared<View>(screen);
+    popupView = placeConferenceView<View>(
+        *root, {(screen.width() - panel.width) / 2, (screen.height() - panel.height) / 2, panel.width, panel.height},
+        "ConferenceActivationPopup");
+    popupView->autoresizingMask = AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin |
+                                  AutoresizingMask::flexibleTopMargin | AutoresizingMask::flexibleBottomMargin;
     popupView->setBackgroundColor(Color{0.07, 0.1, 0.13, 1});
     attentionLabel = placeConferenceView<Label>(*popupView, {24, 24, 279, 28}, "ConferenceActivationAttention");
     detailsLabel = placeConferenceView<Label>(*popupView, {24, 60, 279, 100}, "ConferenceActivationDetails");
@@ -63,7 +71,7 @@ void ConferenceActivationViewController::loadView() {
     secondButton = placeConferenceView<ui::SelectableBlueButton>(*popupView, {24, 236, 279, 48}, "ConferenceActivationOption2");
     thirdButton = placeConferenceView<ui::SelectableBlueButton>(*popupView, {24, 296, 279, 48}, "ConferenceActivationOption3");
     ctaButton = placeConferenceView<Button>(*popupView, {24, 372, 279, 48}, "ConferenceActivationContinue");
-    closeButton = placeConferenceView<Button>(*popupView, {287, 8, 32, 32}, "ConferenceActivationClose");
+    closeButton = placeConferenceView<Button>(*popupView, {279, 4, 44, 44}, "ConferenceActivationClose");
     closeButton->setTitle("×");
     std::weak_ptr<ConferenceActivationViewController> weak = weakAs<ConferenceActivationViewController>();
     ctaButton->addTarget([weak](Control&) { if (auto self = weak.lock()) self->callNowTapped(); },
@@ -97,6 +105,8 @@ void ConferenceActivationViewController::viewWillAppear(bool animated) {
     std::weak_ptr<ConferenceActivationViewController> weak = weakAs<ConferenceActivationViewController>();
     const std::array<std::shared_ptr<ui::SelectableBlueButton>, 3> buttons{firstButton, secondButton, thirdButton};
     for (std::size_t i = 0; i < buttons.size(); ++i) {
+        // Semibold: large enough to read white on the chosen option's blue.
+        buttons[i]->nameLabel->setFont(Font::systemFont(17, FontWeight::semibold));
         buttons[i]->nameLabel->setText(std::string(carriers[i].optionLabel));
         buttons[i]->phoneNumber = std::string(carriers[i].serviceNumber);
         std::weak_ptr<ui::SelectableBlueButton> button = buttons[i];

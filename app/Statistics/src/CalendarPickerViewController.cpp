@@ -23,8 +23,6 @@ namespace {
 /// page of twelve periods under its header and the grid's title.
 constexpr double weeklyHeight = 430;
 constexpr double gridHeight = 400;
-/// The smallest side of a control a finger can hit.
-constexpr double touchTarget = 44;
 
 void fixHeight(View& selector, double height) {
     LayoutConstraint::activate({selector.heightAnchor().constraint(height)});
@@ -70,8 +68,6 @@ void CalendarPickerViewController::loadView() {
     LayoutConstraint::activate({
         done->topAnchor().constraint(safe.topAnchor()),
         done->trailingAnchor().constraint(root->trailingAnchor(), -8),
-        done->widthAnchor().constraintGreaterThanOrEqual(touchTarget),
-        done->heightAnchor().constraintGreaterThanOrEqual(touchTarget),
         title->topAnchor().constraint(done->bottomAnchor()),
         title->leadingAnchor().constraint(root->leadingAnchor(), 16),
         title->trailingAnchor().constraint(root->trailingAnchor(), -16),
@@ -149,6 +145,7 @@ void CalendarPickerViewController::setupViews() {
     if (auto done = doneButton.lock()) {
         done->setTitle(ui::localized("text.done"), ControlStates::normal);
         done->titleLabel().setFont(Font::systemFont(17, FontWeight::semibold));
+        padToTouchTarget(*done);
     }
 }
 
