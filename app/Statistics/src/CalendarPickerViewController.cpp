@@ -23,6 +23,8 @@ namespace {
 /// page of twelve periods under its header and the grid's title.
 constexpr double weeklyHeight = 430;
 constexpr double gridHeight = 400;
+/// Done's title: this far below the safe area and above the title.
+constexpr double doneInset = 8;
 
 void fixHeight(View& selector, double height) {
     LayoutConstraint::activate({selector.heightAnchor().constraint(height)});
@@ -66,9 +68,9 @@ void CalendarPickerViewController::loadView() {
         root->addSubview(v);
     auto& safe = root->safeAreaLayoutGuide();
     LayoutConstraint::activate({
-        done->topAnchor().constraint(safe.topAnchor()),
-        done->trailingAnchor().constraint(root->trailingAnchor(), -8),
-        title->topAnchor().constraint(done->bottomAnchor()),
+        doneTop_ = done->topAnchor().constraint(safe.topAnchor(), doneInset),
+        doneTrailing_ = done->trailingAnchor().constraint(root->trailingAnchor(), -16),
+        titleTop_ = title->topAnchor().constraint(done->bottomAnchor(), doneInset),
         title->leadingAnchor().constraint(root->leadingAnchor(), 16),
         title->trailingAnchor().constraint(root->trailingAnchor(), -16),
         segments->topAnchor().constraint(title->bottomAnchor(), 16),
@@ -145,7 +147,11 @@ void CalendarPickerViewController::setupViews() {
     if (auto done = doneButton.lock()) {
         done->setTitle(ui::localized("text.done"), ControlStates::normal);
         done->titleLabel().setFont(Font::systemFont(17, FontWeight::semibold));
-        padToTouchTarget(*done);
+        // A touch target around the title, which stays where it was.
+        const auto padding = padToTouchTarget(*done, doneInset);
+        doneTop_->setConstant(doneInset - padding.top);
+        doneTrailing_->setConstant(-16 + padding.right);
+        titleTop_->setConstant(doneInset - padding.bottom);
     }
 }
 
