@@ -8,6 +8,7 @@
 #include "QuorvoCalendar/EventTitleTableViewCell.hpp"
 #include "QuorvoCalendar/GoogleLoginInfoController.hpp"
 #include "QuorvoUI/ClassName.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/Storyboard.hpp"
@@ -48,6 +49,7 @@ std::vector<std::shared_ptr<View>> eventDetailCell(Responder*) {
     // The value in white on the dark screen, in a field a finger can hit.
     field->textColor = Color::white();
     auto underline = detail::place<View>(content, "EventDetailUnderline");
+    underline->setBackgroundColor(ui::colorFromHex("B3B3B3"));
     auto error = detail::place<Label>(content, "EventDetailErrorLabel");
     error->setFont(Font::systemFont(12));
     LayoutConstraint::activate({

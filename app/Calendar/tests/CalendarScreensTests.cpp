@@ -264,15 +264,23 @@ TEST_F(CalendarScreensTest, TheCalendarTabFitsTheScreenAboveTheTabBar) {
 }
 
 // The meeting's values read in white on the dark screen, in fields a finger
-// can hit.
+// can hit, and the line under a missing value is drawn.
 TEST_F(CalendarScreensTest, TheMeetingsDetailsReadOnTheDarkScreen) {
-    auto event = openMeeting("Weekly team sync");
+    auto event = openMeeting("Customer interview");
     ASSERT_TRUE(event) << ui.screen();
     EXPECT_EQ(auditLines(ui), std::vector<std::string>{});
     auto* field = dynamic_cast<ui::TextField*>(ui.findAll(byId("EventDetailTextField")).front());
     ASSERT_TRUE(field);
     EXPECT_FALSE(field->text().empty());
     EXPECT_EQ(field->textColor, ui::Color::white());
+    std::size_t shown = 0;
+    for (auto* underline : ui.findAll(byId("EventDetailUnderline"))) {
+        if (underline->isHidden()) continue;
+        ++shown;
+        ASSERT_TRUE(underline->backgroundColor());
+        EXPECT_EQ(underline->backgroundColor()->alpha, 1);
+    }
+    EXPECT_EQ(shown, 1u) << "under the missing password";
 }
 
 class CalendarScreenTest : public CalendarScreensTest {
