@@ -1,5 +1,7 @@
 #include "QuorvoRecord/ConferenceActivationViewController.hpp"
 
+#include <algorithm>
+
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoUI/Alert.hpp"
 #include "QuorvoUI/ClassName.hpp"
@@ -54,15 +56,8 @@ const std::array<ConferenceActivationViewController::Carrier, 3> ConferenceActiv
 // a close control.
 void ConferenceActivationViewController::loadView() {
     ui::registerKitInterfaceFiles();
-    // The panel stays centred on the screen, whatever its size.
-    const Rect screen = Screen::bounds();
-    const Size panel{327, 460};
-    auto root = std::make_shared<View>(screen);
-    popupView = placeConferenceView<View>(
-        *root, {(screen.width() - panel.width) / 2, (screen.height() - panel.height) / 2, panel.width, panel.height},
-        "ConferenceActivationPopup");
-    popupView->autoresizingMask = AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin |
-                                  AutoresizingMask::flexibleTopMargin | AutoresizingMask::flexibleBottomMargin;
+    auto root = std::make_shared<View>(Rect{0, 0, 375, 812});
+    popupView = placeConferenceView<View>(*root, {24, 176, 327, 460}, "ConferenceActivationPopup");
     popupView->setBackgroundColor(Color{0.07, 0.1, 0.13, 1});
     attentionLabel = placeConferenceView<Label>(*popupView, {24, 24, 279, 28}, "ConferenceActivationAttention");
     detailsLabel = placeConferenceView<Label>(*popupView, {24, 60, 279, 100}, "ConferenceActivationDetails");
@@ -78,6 +73,17 @@ void ConferenceActivationViewController::loadView() {
                          ControlEvent::touchUpInside);
     closeButton->addTarget([weak](Control&) { if (auto self = weak.lock()) self->close(); },
                            ControlEvent::touchUpInside);
+    // The panel keeps a margin of 16 on a narrow screen and stays centred
+    // on any: its contents follow its width.
+    for (const auto& v : popupView->subviews()) v->autoresizingMask = AutoresizingMask::flexibleWidth;
+    closeButton->autoresizingMask = AutoresizingMask::flexibleLeftMargin;
+    const Rect screen = Screen::bounds();
+    root->setFrame(screen);
+    const Size panel{std::min(327.0, screen.width() - 32), 460};
+    popupView->setFrame({(screen.width() - panel.width) / 2, (screen.height() - panel.height) / 2, panel.width,
+                         panel.height});
+    popupView->autoresizingMask = AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin |
+                                  AutoresizingMask::flexibleTopMargin | AutoresizingMask::flexibleBottomMargin;
     setView(root);
 }
 
