@@ -39,6 +39,15 @@ inline platform::ui::EdgeInsets padToTouchTarget(platform::ui::Button& button,
     return padding;
 }
 
+/// Marks a period that cannot be chosen as not enabled, as the system reads
+/// it out (dimmed) and leaves its grey text out of the contrast rule; a
+/// period that can be chosen loses the mark.
+inline void markInactive(platform::ui::View& view, bool inactive) {
+    using platform::ui::AccessibilityTrait::notEnabled;
+    const auto others = view.accessibilityTraits() & ~notEnabled;
+    view.setAccessibilityTraits(inactive ? (others | notEnabled) : others);
+}
+
 /// Makes `action` the one tap action that this owner installs on a reused
 /// view's button: the actions installed before (their tokens in `tokens`)
 /// are removed first.

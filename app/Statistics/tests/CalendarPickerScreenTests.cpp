@@ -135,6 +135,12 @@ TEST_F(PickerScreenTest, EachSelectorReadsAndItsControlsCanBeHit) {
     for (const auto& [segment, tapped] : {Case{0, "DateViewCell-2025-3-12"}, Case{1, "CalendarCell-2025-Feb"},
                                            Case{2, "CalendarCell-2024"}}) {
         tapSegment(segment);
+        // Periods after today cannot be chosen: marked so, as the system reads them.
+        const char* later = segment == 0 ? "DateViewCell-2025-3-21" : segment == 1 ? "CalendarCell-2025-Apr" : nullptr;
+        if (later) {
+            EXPECT_TRUE(ui.element(byId(later)).accessibilityTraits() & platform::ui::AccessibilityTrait::notEnabled);
+            EXPECT_FALSE(ui.element(byId(tapped)).accessibilityTraits() & platform::ui::AccessibilityTrait::notEnabled);
+        }
         ui.tap(byId(tapped));
         ui.settle();
         std::vector<std::string> findings;
