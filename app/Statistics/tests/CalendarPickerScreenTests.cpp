@@ -121,7 +121,8 @@ TEST_F(PickerScreenTest, AnIndexOutsideTheSegmentsMeansWeekly) {
 }
 
 // The sheet as it is drawn: Done large enough to hit, the page arrows drawn,
-// and the highlighted period's white number readable on its highlight.
+// the highlighted period's white number readable on its highlight, and the
+// periods that cannot be chosen marked so.
 TEST_F(PickerScreenTest, EachSelectorReadsAndItsControlsCanBeHit) {
     open();
     const auto done = ui.element(byId("CalendarPickerDoneButton")).convert(
