@@ -32,6 +32,8 @@ constexpr double rowHeight = 105;
 constexpr double touchTarget = 44;
 /// The grid: the month's header over six rows of days each a touch target high.
 constexpr double gridHeight = monthHeaderHeightPoints + 6 * touchTarget;
+/// Narrow enough that a week of touch targets fits a 320-point screen.
+constexpr double gridMargin = 4;
 
 void onMain(std::function<void()> job) { platform::DispatchQueue::main().async(std::move(job)); }
 
@@ -79,8 +81,8 @@ void CalendarViewController::loadView() {
         logout->heightAnchor().constraint(touchTarget),
         logout->widthAnchor().constraint(84),
         grid->topAnchor().constraint(back->bottomAnchor(), 8),
-        grid->leadingAnchor().constraint(root->leadingAnchor(), 8),
-        grid->trailingAnchor().constraint(root->trailingAnchor(), -8),
+        grid->leadingAnchor().constraint(root->leadingAnchor(), gridMargin),
+        grid->trailingAnchor().constraint(root->trailingAnchor(), -gridMargin),
         grid->heightAnchor().constraint(gridHeight),
         previous->topAnchor().constraint(grid->topAnchor(), 10),
         previous->leadingAnchor().constraint(root->leadingAnchor(), 16),

@@ -332,6 +332,14 @@ TEST_F(CalendarScreenTest, TodayIsSelectedOnceAndTheDaysBeforeItAreDimmedAndUnto
     EXPECT_TRUE(CalendarViewController::isSelectableDay(date("2026-12-30T12:00:00+0000"), mid));
 }
 
+// On a 320-point screen every day is still a touch target and every text
+// fits.
+TEST_F(CalendarScreenTest, OnANarrowScreenTheCalendarStillFitsAndReads) {
+    world.updateProfile([](platform::DeviceProfile& p) { p.screenWidth = 320; });
+    presentCalendar();
+    EXPECT_EQ(auditLines(ui), std::vector<std::string>{});
+}
+
 TEST_F(CalendarScreenTest, TheMonthArrowsStopAtTheFirstPageAndAnEmptyDayShowsTheEmptyText) {
     presentCalendar();
     const auto first = monthTitle();
