@@ -43,8 +43,9 @@ void registerCalendarPickerStoryboard() {
         Storyboard::registerStoryboard(name, [] { return std::make_shared<CalendarPickerViewController>(); });
 }
 
-// The storyboard's layout: Done at the top right, the title, the segments,
-// then the stack of the description and the selector.
+// The storyboard's layout: Done at the top right, the title, the segments and
+// the description within the margins, then the stack of the selector across
+// the width.
 void CalendarPickerViewController::loadView() {
     ViewController::loadView();
     auto root = view();
@@ -61,10 +62,9 @@ void CalendarPickerViewController::loadView() {
     stack->setAxis(LayoutAxis::vertical);
     stack->setDistribution(StackViewDistribution::fill);
     stack->setAlignment(StackViewAlignment::fill);
-    stack->setSpacing(12);
-    stack->addArrangedSubview(description);
     for (std::shared_ptr<View> v : {std::shared_ptr<View>(done), std::shared_ptr<View>(title),
-                                    std::shared_ptr<View>(segments), std::shared_ptr<View>(stack)})
+                                    std::shared_ptr<View>(segments), std::shared_ptr<View>(description),
+                                    std::shared_ptr<View>(stack)})
         root->addSubview(v);
     auto& safe = root->safeAreaLayoutGuide();
     LayoutConstraint::activate({
@@ -77,7 +77,10 @@ void CalendarPickerViewController::loadView() {
         segments->leadingAnchor().constraint(root->leadingAnchor(), 16),
         segments->trailingAnchor().constraint(root->trailingAnchor(), -16),
         segments->heightAnchor().constraint(32.0),
-        stack->topAnchor().constraint(segments->bottomAnchor(), 16),
+        description->topAnchor().constraint(segments->bottomAnchor(), 16),
+        description->leadingAnchor().constraint(root->leadingAnchor(), 16),
+        description->trailingAnchor().constraint(root->trailingAnchor(), -16),
+        stack->topAnchor().constraint(description->bottomAnchor(), 12),
         stack->leadingAnchor().constraint(root->leadingAnchor()),
         stack->trailingAnchor().constraint(root->trailingAnchor()),
     });

@@ -6,6 +6,7 @@
 #include "QuorvoUI/ViewControllerHelpers.hpp"
 #include "StatisticsTestSupport.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
@@ -120,15 +121,20 @@ TEST_F(PickerScreenTest, AnIndexOutsideTheSegmentsMeansWeekly) {
     EXPECT_EQ(ui.text(byId("CalendarPickerDescription")), "Select a week to see its statistics");
 }
 
-// The sheet as it is drawn: Done large enough to hit, the page arrows drawn,
-// the highlighted period's white number readable on its highlight, and the
-// periods that cannot be chosen marked so.
+// The sheet as it is drawn: Done large enough to hit, the description off the
+// screen's edge, the page arrows drawn, the highlighted period's white number
+// readable on its highlight, and the periods that cannot be chosen marked so.
 TEST_F(PickerScreenTest, EachSelectorReadsAndItsControlsCanBeHit) {
     open();
     const auto done = ui.element(byId("CalendarPickerDoneButton")).convert(
         ui.element(byId("CalendarPickerDoneButton")).bounds(), nullptr);
     EXPECT_GE(done.width(), 44);
     EXPECT_GE(done.height(), 44);
+    // The description keeps the title's margin; the selector spans the width.
+    auto& description = ui.element(byId("CalendarPickerDescription"));
+    EXPECT_EQ(description.convert(description.bounds(), nullptr).minX(), 16);
+    EXPECT_EQ(shownSelector()->convert(shownSelector()->bounds(), nullptr).width(),
+              platform::ui::Screen::bounds().width());
     struct Case {
         int segment;
         const char* tapped;
