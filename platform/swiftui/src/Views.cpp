@@ -317,7 +317,9 @@ std::shared_ptr<ui::View> Frame::render(Context& ctx) const {
     box->right = trailing;
     box->height = height;
     box->width = width;
-    if (grayBackground.value_or(false)) box->setBackgroundColor(ui::Color::systemGray5());
+    box->grayFill = grayBackground.value_or(false);
+    if (box->grayFill) box->applyGrayFill();
+    else box->setBackgroundColor(std::nullopt);
     box->layer().setCornerRadius(cornerRadius);
     Context inner = ctx.child("content");
     detail::setChildren(*box, {content.render(inner)});
@@ -414,7 +416,12 @@ std::shared_ptr<ui::View> AccessibilityIdentifier::render(Context& ctx) const {
 
 HostingController::HostingController(AnyView rootView) : rootView_(std::move(rootView)) {}
 
-void HostingController::loadView() { setView(std::make_shared<Box>(Box::Kind::fill)); }
+// The hosted content on the system's background, as a page's.
+void HostingController::loadView() {
+    auto root = std::make_shared<detail::PageView>();
+    root->safeArea = false;
+    setView(root);
+}
 
 void HostingController::viewDidLoad() {
     host_ = std::make_shared<Host>([root = rootView_](Context& ctx) { return root.render(ctx); }, this);
