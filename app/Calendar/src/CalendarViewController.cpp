@@ -284,6 +284,9 @@ void CalendarViewController::configureDayCell(CalendarGridCell* cell, platform::
         label->setAlpha(enabled ? 1.0 : dimmedAlpha);
     }
     day->setUserInteractionEnabled(enabled);
+    // A day that cannot be chosen is read out as dimmed, as it is drawn.
+    const auto others = day->accessibilityTraits() & ~AccessibilityTrait::notEnabled;
+    day->setAccessibilityTraits(enabled ? others : (others | AccessibilityTrait::notEnabled));
     if (auto selected = day->selectedView.lock()) {
         if (state.isSelected) selected->layer().setCornerRadius(selectedCornerRadius);
         selected->setHidden(!state.isSelected);

@@ -322,6 +322,9 @@ TEST_F(CalendarScreenTest, TodayIsSelectedOnceAndTheDaysBeforeItAreDimmedAndUnto
         ASSERT_TRUE(label) << day;
         EXPECT_EQ(label->alpha(), day < today ? CalendarViewController::dimmedAlpha : 1.0) << day;
         EXPECT_EQ(label->superview()->superview()->isUserInteractionEnabled(), day == today) << day;
+        EXPECT_EQ(bool(label->superview()->superview()->accessibilityTraits() & ui::AccessibilityTrait::notEnabled),
+                  day < today)
+            << day;
     }
     // The rule: an earlier day of the month is open only in a later month or year.
     const auto date = [](const char* text) { return *quorvo::sdk::CalendarEvent{.start = text}.startDate(); };
