@@ -14,9 +14,11 @@
 #include "platform/rx/Completable.hpp"
 #include "platform/rx/MainScheduler.hpp"
 #include "platform/uikit/Keyboard.hpp"
+#include "platform/uikit/LayoutConstraint.hpp"
 #include "platform/uikit/NavigationBar.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/NavigationItem.hpp"
+#include "platform/uikit/Screen.hpp"
 
 namespace quorvo::calendar {
 
@@ -25,9 +27,22 @@ namespace rx = platform::rx;
 using CellType = CalendarEventViewModel::CellType;
 
 void CalendarEventViewController::loadView() {
-    auto root = std::make_shared<View>(Rect{0, 0, 375, 812});
-    auto table = detail::placeAt<TableView>(*root, {0, 0, 375, 640}, tableIdentifier);
-    auto remove = detail::placeAt<Button>(*root, {24, 680, 327, 52}, deleteIdentifier);
+    // The rows fill the screen above the delete button, which sits at the
+    // bottom of the safe area.
+    auto root = std::make_shared<View>(Screen::bounds());
+    auto table = detail::place<TableView>(*root, tableIdentifier);
+    auto remove = detail::place<Button>(*root, deleteIdentifier);
+    auto& safe = root->safeAreaLayoutGuide();
+    LayoutConstraint::activate({
+        table->topAnchor().constraint(safe.topAnchor()),
+        table->leadingAnchor().constraint(root->leadingAnchor()),
+        table->trailingAnchor().constraint(root->trailingAnchor()),
+        remove->topAnchor().constraint(table->bottomAnchor(), 16),
+        remove->leadingAnchor().constraint(root->leadingAnchor(), 24),
+        remove->trailingAnchor().constraint(root->trailingAnchor(), -24),
+        remove->heightAnchor().constraint(52),
+        remove->bottomAnchor().constraint(safe.bottomAnchor(), -16),
+    });
     tableView = table;
     deleteButton = remove;
     setView(root);

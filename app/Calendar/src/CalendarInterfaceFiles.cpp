@@ -8,6 +8,7 @@
 #include "QuorvoCalendar/EventTitleTableViewCell.hpp"
 #include "QuorvoCalendar/GoogleLoginInfoController.hpp"
 #include "QuorvoUI/ClassName.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/Storyboard.hpp"
@@ -41,11 +42,14 @@ std::vector<std::shared_ptr<View>> eventTitleCell(Responder*) {
 
 std::vector<std::shared_ptr<View>> eventDetailCell(Responder*) {
     auto cell = std::make_shared<EventDetailTableViewCell>();
-    cell->setFrame({0, 0, 375, 84});
+    cell->setFrame({0, 0, 375, 98});
     auto& content = cell->contentView();
     auto type = detail::place<Label>(content, "EventDetailTypeLabel");
     auto field = detail::place<TextField>(content, "EventDetailTextField");
+    // The value in white on the dark screen, in a field a finger can hit.
+    field->textColor = Color::white();
     auto underline = detail::place<View>(content, "EventDetailUnderline");
+    underline->setBackgroundColor(ui::colorFromHex("B3B3B3"));
     auto error = detail::place<Label>(content, "EventDetailErrorLabel");
     error->setFont(Font::systemFont(12));
     LayoutConstraint::activate({
@@ -55,7 +59,7 @@ std::vector<std::shared_ptr<View>> eventDetailCell(Responder*) {
         field->topAnchor().constraint(type->bottomAnchor(), 4),
         field->leadingAnchor().constraint(content.leadingAnchor(), 20),
         field->trailingAnchor().constraint(content.trailingAnchor(), -20),
-        field->heightAnchor().constraint(30),
+        field->heightAnchor().constraint(44),
         underline->topAnchor().constraint(field->bottomAnchor()),
         underline->leadingAnchor().constraint(content.leadingAnchor(), 20),
         underline->trailingAnchor().constraint(content.trailingAnchor(), -20),

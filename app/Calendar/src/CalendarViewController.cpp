@@ -12,7 +12,9 @@
 #include "platform/core/Fatal.hpp"
 #include "platform/foundation/Calendar.hpp"
 #include "QuorvoUI/ErrorCode.hpp"
+#include "platform/uikit/LayoutConstraint.hpp"
 #include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/TabBarController.hpp"
 
 namespace quorvo::calendar {
@@ -26,6 +28,12 @@ namespace {
 constexpr double selectedCornerRadius = 18;
 constexpr double monthHeaderHeightPoints = 90;
 constexpr double rowHeight = 105;
+/// The smallest side of a control a finger can hit.
+constexpr double touchTarget = 44;
+/// The grid: the month's header over six rows of days each a touch target high.
+constexpr double gridHeight = monthHeaderHeightPoints + 6 * touchTarget;
+/// Narrow enough that a week of touch targets fits a 320-point screen.
+constexpr double gridMargin = 4;
 
 void onMain(std::function<void()> job) { platform::DispatchQueue::main().async(std::move(job)); }
 
@@ -38,28 +46,75 @@ ui::AnalyticsScreen CalendarViewController::analyticsScreen() const {
 void CalendarViewController::loadView() {
     // The storyboard: back and sign-out buttons, the month grid with its
     // arrows, the schedule title and summary, the meetings, and the
-    // downloading view over the list.
-    auto root = std::make_shared<View>(Rect{0, 0, 375, 812});
+    // downloading view over the list; laid out in the safe area, so the
+    // meetings end above the tab bar.
+    auto root = std::make_shared<View>(Screen::bounds());
     root->setBackgroundColor(Color::black());
-    auto back = detail::placeAt<Button>(*root, {8, 48, 44, 44}, backIdentifier);
+    auto back = detail::place<Button>(*root, backIdentifier);
     back->setTitle(ui::localized("label.back"));
-    auto logout = detail::placeAt<Button>(*root, {283, 48, 84, 44}, logoutIdentifier);
+    auto logout = detail::place<Button>(*root, logoutIdentifier);
     logout->setTitle(ui::localized("label.logout"));
-    auto grid = detail::placeAt<CalendarGridView>(*root, {8, 100, 359, 330}, gridIdentifier);
-    auto previous = detail::placeAt<Button>(*root, {16, 110, 44, 44}, previousIdentifier);
+    auto grid = detail::place<CalendarGridView>(*root, gridIdentifier);
+    auto previous = detail::place<Button>(*root, previousIdentifier);
     previous->setTitle("<");
-    auto next = detail::placeAt<Button>(*root, {315, 110, 44, 44}, nextIdentifier);
+    auto next = detail::place<Button>(*root, nextIdentifier);
     next->setTitle(">");
-    auto schedule = detail::placeAt<Label>(*root, {16, 440, 220, 24}, "CalendarScheduleTitleLabel");
-    auto record = detail::placeAt<Label>(*root, {240, 440, 119, 24}, recordLabelIdentifier);
+    auto schedule = detail::place<Label>(*root, "CalendarScheduleTitleLabel");
+    auto record = detail::place<Label>(*root, recordLabelIdentifier);
     record->textAlignment = TextAlignment::right;
-    auto table = detail::placeAt<TableView>(*root, {0, 470, 375, 342}, tableIdentifier);
-    auto empty = detail::placeAt<Label>(*root, {16, 520, 343, 24}, emptyLabelIdentifier);
+    auto table = detail::place<TableView>(*root, tableIdentifier);
+    auto empty = detail::place<Label>(*root, emptyLabelIdentifier);
     empty->textAlignment = TextAlignment::center;
-    auto download = detail::placeAt<View>(*root, {0, 470, 375, 342}, downloadIdentifier);
+    auto download = detail::place<View>(*root, downloadIdentifier);
     download->setBackgroundColor(Color::black());
-    auto downloading = detail::placeAt<Label>(*download, {16, 40, 343, 24}, "CalendarDownloadingLabel");
+    auto downloading = detail::place<Label>(*download, "CalendarDownloadingLabel");
     downloading->textAlignment = TextAlignment::center;
+
+    auto& safe = root->safeAreaLayoutGuide();
+    LayoutConstraint::activate({
+        back->topAnchor().constraint(safe.topAnchor(), 4),
+        back->leadingAnchor().constraint(root->leadingAnchor(), 8),
+        back->heightAnchor().constraint(touchTarget),
+        back->widthAnchor().constraintGreaterThanOrEqual(touchTarget),
+        logout->topAnchor().constraint(safe.topAnchor(), 4),
+        logout->trailingAnchor().constraint(root->trailingAnchor(), -8),
+        logout->heightAnchor().constraint(touchTarget),
+        logout->widthAnchor().constraint(84),
+        grid->topAnchor().constraint(back->bottomAnchor(), 8),
+        grid->leadingAnchor().constraint(root->leadingAnchor(), gridMargin),
+        grid->trailingAnchor().constraint(root->trailingAnchor(), -gridMargin),
+        grid->heightAnchor().constraint(gridHeight),
+        previous->topAnchor().constraint(grid->topAnchor(), 10),
+        previous->leadingAnchor().constraint(root->leadingAnchor(), 16),
+        previous->widthAnchor().constraint(touchTarget),
+        previous->heightAnchor().constraint(touchTarget),
+        next->topAnchor().constraint(grid->topAnchor(), 10),
+        next->trailingAnchor().constraint(root->trailingAnchor(), -16),
+        next->widthAnchor().constraint(touchTarget),
+        next->heightAnchor().constraint(touchTarget),
+        schedule->topAnchor().constraint(grid->bottomAnchor(), 10),
+        schedule->leadingAnchor().constraint(root->leadingAnchor(), 16),
+        schedule->heightAnchor().constraint(24),
+        record->topAnchor().constraint(schedule->topAnchor()),
+        record->leadingAnchor().constraint(schedule->trailingAnchor(), 8),
+        record->trailingAnchor().constraint(root->trailingAnchor(), -16),
+        record->heightAnchor().constraint(24),
+        table->topAnchor().constraint(schedule->bottomAnchor(), 6),
+        table->leadingAnchor().constraint(root->leadingAnchor()),
+        table->trailingAnchor().constraint(root->trailingAnchor()),
+        table->bottomAnchor().constraint(safe.bottomAnchor()),
+        empty->topAnchor().constraint(table->topAnchor(), 50),
+        empty->leadingAnchor().constraint(root->leadingAnchor(), 16),
+        empty->trailingAnchor().constraint(root->trailingAnchor(), -16),
+        download->topAnchor().constraint(table->topAnchor()),
+        download->leadingAnchor().constraint(table->leadingAnchor()),
+        download->trailingAnchor().constraint(table->trailingAnchor()),
+        download->bottomAnchor().constraint(table->bottomAnchor()),
+        downloading->topAnchor().constraint(download->topAnchor(), 40),
+        downloading->leadingAnchor().constraint(download->leadingAnchor(), 16),
+        downloading->trailingAnchor().constraint(download->trailingAnchor(), -16),
+    });
+    record->setContentCompressionResistancePriority(LayoutPriorities::required, LayoutAxis::horizontal);
 
     std::weak_ptr<CalendarViewController> weak = weakAs<CalendarViewController>();
     auto action = [weak](void (CalendarViewController::*member)()) {
@@ -229,6 +284,9 @@ void CalendarViewController::configureDayCell(CalendarGridCell* cell, platform::
         label->setAlpha(enabled ? 1.0 : dimmedAlpha);
     }
     day->setUserInteractionEnabled(enabled);
+    // A day that cannot be chosen is read out as dimmed, as it is drawn.
+    const auto others = day->accessibilityTraits() & ~AccessibilityTrait::notEnabled;
+    day->setAccessibilityTraits(enabled ? others : (others | AccessibilityTrait::notEnabled));
     if (auto selected = day->selectedView.lock()) {
         if (state.isSelected) selected->layer().setCornerRadius(selectedCornerRadius);
         selected->setHidden(!state.isSelected);

@@ -23,7 +23,9 @@
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/TabBarController.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/TableView.hpp"
+#include "platform/uikit/TextField.hpp"
 #include "platform/uikit/Window.hpp"
 
 using namespace quorvo::calendar;
@@ -233,6 +235,54 @@ namespace {
 
 /// The calendar screen presented on its own (the main screen's button),
 /// with the demo calendar linked.
+/// What the audit finds on the visible screen, one line each.
+std::vector<std::string> auditLines(const platform::ui::test::Driver& driver) {
+    std::vector<std::string> lines;
+    for (const auto& finding : driver.audit()) lines.push_back(finding.description());
+    return lines;
+}
+
+// Laid out on the real screen width: the meetings end above the tab bar, so
+// the last card's switch takes a tap; today's number reads on its highlight
+// and every day is a touch target.
+TEST_F(CalendarScreensTest, TheCalendarTabFitsTheScreenAboveTheTabBar) {
+    openInTab();
+    signInThroughTheScreens();
+    ASSERT_TRUE(waitForRows(2)) << ui.screen();
+    auto& table = ui.element(byId(CalendarViewController::tableIdentifier));
+    const auto onScreen = table.convert(table.bounds(), nullptr);
+    const auto& bar = tabs->tabBar();
+    EXPECT_LE(onScreen.maxY(), bar.convert(bar.bounds(), nullptr).minY());
+    EXPECT_EQ(onScreen.width(), ui::Screen::bounds().width());
+    EXPECT_EQ(auditLines(ui), std::vector<std::string>{});
+
+    ui.tap(byId("CalendarRecordSwitch1"));
+    ASSERT_TRUE(settleUntil([&] {
+        ui.settle();
+        return !banner().empty();
+    })) << "the tap reached the second card's switch";
+}
+
+// The meeting's values read in white on the dark screen, in fields a finger
+// can hit, and the line under a missing value is drawn.
+TEST_F(CalendarScreensTest, TheMeetingsDetailsReadOnTheDarkScreen) {
+    auto event = openMeeting("Customer interview");
+    ASSERT_TRUE(event) << ui.screen();
+    EXPECT_EQ(auditLines(ui), std::vector<std::string>{});
+    auto* field = dynamic_cast<ui::TextField*>(ui.findAll(byId("EventDetailTextField")).front());
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->text().empty());
+    EXPECT_EQ(field->textColor, ui::Color::white());
+    std::size_t shown = 0;
+    for (auto* underline : ui.findAll(byId("EventDetailUnderline"))) {
+        if (underline->isHidden()) continue;
+        ++shown;
+        ASSERT_TRUE(underline->backgroundColor());
+        EXPECT_EQ(underline->backgroundColor()->alpha, 1);
+    }
+    EXPECT_EQ(shown, 1u) << "under the missing password";
+}
+
 class CalendarScreenTest : public CalendarScreensTest {
 protected:
     void presentCalendar() {
@@ -272,6 +322,9 @@ TEST_F(CalendarScreenTest, TodayIsSelectedOnceAndTheDaysBeforeItAreDimmedAndUnto
         ASSERT_TRUE(label) << day;
         EXPECT_EQ(label->alpha(), day < today ? CalendarViewController::dimmedAlpha : 1.0) << day;
         EXPECT_EQ(label->superview()->superview()->isUserInteractionEnabled(), day == today) << day;
+        EXPECT_EQ(bool(label->superview()->superview()->accessibilityTraits() & ui::AccessibilityTrait::notEnabled),
+                  day < today)
+            << day;
     }
     // The rule: an earlier day of the month is open only in a later month or year.
     const auto date = [](const char* text) { return *quorvo::sdk::CalendarEvent{.start = text}.startDate(); };
@@ -280,6 +333,14 @@ TEST_F(CalendarScreenTest, TodayIsSelectedOnceAndTheDaysBeforeItAreDimmedAndUnto
     EXPECT_TRUE(CalendarViewController::isSelectableDay(date("2026-12-17T12:00:00+0000"), mid));
     EXPECT_TRUE(CalendarViewController::isSelectableDay(date("2027-01-03T12:00:00+0000"), mid));
     EXPECT_TRUE(CalendarViewController::isSelectableDay(date("2026-12-30T12:00:00+0000"), mid));
+}
+
+// On a 320-point screen every day is still a touch target and every text
+// fits.
+TEST_F(CalendarScreenTest, OnANarrowScreenTheCalendarStillFitsAndReads) {
+    world.updateProfile([](platform::DeviceProfile& p) { p.screenWidth = 320; });
+    presentCalendar();
+    EXPECT_EQ(auditLines(ui), std::vector<std::string>{});
 }
 
 TEST_F(CalendarScreenTest, TheMonthArrowsStopAtTheFirstPageAndAnEmptyDayShowsTheEmptyText) {

@@ -43,7 +43,9 @@ protected:
         std::filesystem::create_directories(bundle);
         std::filesystem::copy(QUORVO_APP_RESOURCES, bundle, std::filesystem::copy_options::recursive |
                                                                 std::filesystem::copy_options::overwrite_existing);
-        std::ofstream(bundle / "Info.json", std::ios::trunc) << R"({"API URL":")" << sandbox->baseURL() << R"("})";
+        // The app's dark appearance, and its backend the sandbox.
+        std::ofstream(bundle / "Info.json", std::ios::trunc)
+            << R"({"UIUserInterfaceStyle":"Dark","API URL":")" << sandbox->baseURL() << R"("})";
         platform::Bundle::setMainBundlePath(bundle);
         auto& client = platform::services::GIDSignIn::sharedInstance();
         client.setEndpoint(sandbox->baseURL());

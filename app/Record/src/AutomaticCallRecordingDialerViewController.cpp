@@ -262,6 +262,8 @@ std::shared_ptr<StackView> AutomaticCallRecordingDialerViewController::keypadSta
 std::shared_ptr<Button> AutomaticCallRecordingDialerViewController::contactsButton() {
     if (contactsButton_) return contactsButton_;
     contactsButton_ = plainButton({}, &AutomaticCallRecordingDialerViewController::contactsTapped, contactsIdentifier);
+    // A clear area over the contacts icon: it says what the icon under it shows.
+    contactsButton_->setAccessibilityLabel(ui::localized("label.contacts"));
     view()->addSubview(contactsButton_);
     return contactsButton_;
 }

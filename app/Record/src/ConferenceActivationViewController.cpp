@@ -1,5 +1,7 @@
 #include "QuorvoRecord/ConferenceActivationViewController.hpp"
 
+#include <algorithm>
+
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoUI/Alert.hpp"
 #include "QuorvoUI/ClassName.hpp"
@@ -10,6 +12,7 @@
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Storyboard.hpp"
 
 namespace quorvo::record {
@@ -63,13 +66,24 @@ void ConferenceActivationViewController::loadView() {
     secondButton = placeConferenceView<ui::SelectableBlueButton>(*popupView, {24, 236, 279, 48}, "ConferenceActivationOption2");
     thirdButton = placeConferenceView<ui::SelectableBlueButton>(*popupView, {24, 296, 279, 48}, "ConferenceActivationOption3");
     ctaButton = placeConferenceView<Button>(*popupView, {24, 372, 279, 48}, "ConferenceActivationContinue");
-    closeButton = placeConferenceView<Button>(*popupView, {287, 8, 32, 32}, "ConferenceActivationClose");
+    closeButton = placeConferenceView<Button>(*popupView, {279, 4, 44, 44}, "ConferenceActivationClose");
     closeButton->setTitle("×");
     std::weak_ptr<ConferenceActivationViewController> weak = weakAs<ConferenceActivationViewController>();
     ctaButton->addTarget([weak](Control&) { if (auto self = weak.lock()) self->callNowTapped(); },
                          ControlEvent::touchUpInside);
     closeButton->addTarget([weak](Control&) { if (auto self = weak.lock()) self->close(); },
                            ControlEvent::touchUpInside);
+    // The panel keeps a margin of 16 on a narrow screen and stays centred
+    // on any: its contents follow its width.
+    for (const auto& v : popupView->subviews()) v->autoresizingMask = AutoresizingMask::flexibleWidth;
+    closeButton->autoresizingMask = AutoresizingMask::flexibleLeftMargin;
+    const Rect screen = Screen::bounds();
+    root->setFrame(screen);
+    const Size panel{std::min(327.0, screen.width() - 32), 460};
+    popupView->setFrame({(screen.width() - panel.width) / 2, (screen.height() - panel.height) / 2, panel.width,
+                         panel.height});
+    popupView->autoresizingMask = AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin |
+                                  AutoresizingMask::flexibleTopMargin | AutoresizingMask::flexibleBottomMargin;
     setView(root);
 }
 
@@ -97,6 +111,8 @@ void ConferenceActivationViewController::viewWillAppear(bool animated) {
     std::weak_ptr<ConferenceActivationViewController> weak = weakAs<ConferenceActivationViewController>();
     const std::array<std::shared_ptr<ui::SelectableBlueButton>, 3> buttons{firstButton, secondButton, thirdButton};
     for (std::size_t i = 0; i < buttons.size(); ++i) {
+        // Semibold: large enough to read white on the chosen option's blue.
+        buttons[i]->nameLabel->setFont(Font::systemFont(17, FontWeight::semibold));
         buttons[i]->nameLabel->setText(std::string(carriers[i].optionLabel));
         buttons[i]->phoneNumber = std::string(carriers[i].serviceNumber);
         std::weak_ptr<ui::SelectableBlueButton> button = buttons[i];

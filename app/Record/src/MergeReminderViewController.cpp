@@ -1,5 +1,7 @@
 #include "QuorvoRecord/MergeReminderViewController.hpp"
 
+#include "QuorvoUI/ColorHelpers.hpp"
+
 #include "QuorvoLocalization/Localization.hpp"
 #include "RecordPalette.hpp"
 #include "QuorvoUI/ViewControllerHelpers.hpp"
@@ -50,6 +52,8 @@ void MergeReminderViewController::loadView() {
     auto root = std::make_shared<View>(Rect{0, 0, 375, 812});
     auto card = placeReminderView<Control>(*root, {32, 256, 311, 300}, centred);
     card->setAccessibilityIdentifier(std::string(popupIdentifier));
+    // The card is drawn: its white texts stand on it, not on the dimmed screen.
+    card->setBackgroundColor(ui::colorFromHex("1C1C1E"));
     auto title = placeReminderView<Label>(*card, {20, 24, 271, 120}, width);
     title->setNumberOfLines(0);
     title->textAlignment = TextAlignment::center;

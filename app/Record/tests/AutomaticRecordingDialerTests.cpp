@@ -214,6 +214,18 @@ TEST_F(DialerScreen, ThePadTakesElevenCharactersThroughTheMaskOfTheCode) {
     EXPECT_EQ(screen->phoneNumber, "");
 }
 
+// The clear area over the contacts icon says what it opens; only the blank
+// key shows nothing, as the pad is drawn.
+TEST_F(DialerScreen, EveryButtonSaysWhatItDoes) {
+    platform::Bundle::setMainBundlePath(QUORVO_APP_RESOURCES);
+    open();
+    EXPECT_EQ(ui.element(byId(std::string(Dialer::contactsIdentifier))).accessibilityLabel(), "Contacts");
+    for (const auto& finding : ui.audit()) {
+        if (finding.issue == platform::ui::test::AuditIssue::unlabelled && finding.identifier != "DialerKeyBlank")
+            ADD_FAILURE() << finding.description();
+    }
+}
+
 TEST_F(DialerScreen, ACallAsksForTheDIDOfCodeAndNumberAndShowsTheOverlayUntilTheAppIsBack) {
     open();
     type("4155550100");

@@ -4,6 +4,8 @@
 #include "QuorvoRecord/ConferenceActivationViewController.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/services/Leanplum.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
 
@@ -71,6 +73,36 @@ TEST_F(ConferenceGuide, TheContinueButtonWaitsForAnOptionEveryTimeTheGuideShows)
     root->present(guide, false);
     ui.settle();
     EXPECT_FALSE(continueShown()) << "hidden again when shown again";
+}
+
+// The panel sits centred on the screen, inside it down to 320 points wide;
+// its close control is a touch target, and a chosen option's name reads
+// white on its blue.
+TEST_F(ConferenceGuide, ThePanelIsCentredAndItsControlsReadAndCanBeHit) {
+    platform::Bundle::setMainBundlePath(QUORVO_APP_RESOURCES);
+    for (double width : {393.0, 320.0}) {
+        world.updateProfile([&](platform::DeviceProfile& p) { p.screenWidth = width; });
+        guide->dismiss(false);
+        ui.settle();
+        root = std::make_shared<platform::ui::ViewController>();
+        window = show(root);
+        present();
+        auto& panel = ui.element(byId("ConferenceActivationPopup"));
+        const auto onScreen = panel.convert(panel.bounds(), nullptr);
+        const auto screen = platform::ui::Screen::bounds();
+        EXPECT_NEAR(onScreen.midX(), screen.midX(), 0.5) << width;
+        EXPECT_NEAR(onScreen.midY(), screen.midY(), 0.5) << width;
+        EXPECT_GE(onScreen.minX(), 16) << width;
+        pick("ConferenceActivationOption3");
+        for (const auto& finding : ui.audit()) {
+            if (finding.identifier == "ConferenceActivationClose" || finding.text.starts_with("联通") ||
+                finding.issue == platform::ui::test::AuditIssue::clipped)
+                ADD_FAILURE() << width << ": " << finding.description();
+        }
+    }
+    ui.tap(byId("ConferenceActivationClose"));
+    ui.settle();
+    EXPECT_EQ(continued, 1);
 }
 
 TEST_F(ConferenceGuide, CallingTheCarrierDialsItsLineAndTheSecondReturnToTheAppContinuesOnce) {

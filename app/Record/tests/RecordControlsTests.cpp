@@ -7,8 +7,10 @@
 #include "QuorvoRecord/MergeReminderViewController.hpp"
 #include "QuorvoRecord/RecordButton.hpp"
 #include "platform/app/Application.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/uikit/Animation.hpp"
 #include "platform/uikit/BezierPath.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
 
@@ -160,6 +162,20 @@ TEST_F(MergeReminderTest, WithoutAContinueATapOnlyCloses) {
     ui.tap(byId("MergeReminderPopup"));
     ui.settle();
     EXPECT_EQ(base->presentedViewController(), nullptr);
+}
+
+// The card is drawn under its texts, centred on the screen, and reads (its
+// continue bar's green is the design).
+TEST_F(MergeReminderTest, TheCardIsDrawnUnderItsTextsAndReads) {
+    platform::Bundle::setMainBundlePath(QUORVO_APP_RESOURCES);
+    present(true);
+    auto& card = ui.element(byId("MergeReminderPopup"));
+    ASSERT_TRUE(card.backgroundColor());
+    EXPECT_EQ(card.backgroundColor()->alpha, 1);
+    EXPECT_NEAR(card.convert(card.bounds(), nullptr).midX(), ui::Screen::bounds().midX(), 0.5);
+    for (const auto& finding : ui.audit()) {
+        if (finding.identifier != "MergeReminderContinue") ADD_FAILURE() << finding.description();
+    }
 }
 
 TEST(AutomaticRecordingInfoCell, ShowsItsStepByModelAndType) {

@@ -1,5 +1,7 @@
 #include "QuorvoStatistics/AnalyticsCallListViewController.hpp"
 
+#include "StatisticsViews.hpp"
+
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "QuorvoSDK/Call.hpp"
@@ -90,6 +92,10 @@ void AnalyticsCallListViewController::setupLayout() {
     root->addSubview(tableView);
     root->addSubview(activityIndicator);
 
+    // Done takes a touch target's size around its title, which stays where
+    // an unpadded button's would be.
+    constexpr double doneInset = 12;
+    const EdgeInsets padding = padToTouchTarget(*closeButton, doneInset);
     auto& safe = root->safeAreaLayoutGuide();
     std::vector<std::shared_ptr<LayoutConstraint>> all{
         tableView->topAnchor().constraint(safe.topAnchor()),
@@ -97,9 +103,9 @@ void AnalyticsCallListViewController::setupLayout() {
         tableView->leadingAnchor().constraint(safe.leadingAnchor()),
         tableView->trailingAnchor().constraint(safe.trailingAnchor()),
         headerView->heightAnchor().constraint(headerHeight),
-        closeButton->topAnchor().constraint(headerView->topAnchor(), 12),
-        closeButton->trailingAnchor().constraint(headerView->trailingAnchor(), -12),
-        titleLabel->topAnchor().constraint(closeButton->bottomAnchor(), 32),
+        closeButton->topAnchor().constraint(headerView->topAnchor(), doneInset - padding.top),
+        closeButton->trailingAnchor().constraint(headerView->trailingAnchor(), -doneInset + padding.right),
+        titleLabel->topAnchor().constraint(closeButton->bottomAnchor(), 32 - padding.bottom),
         titleLabel->leadingAnchor().constraint(headerView->leadingAnchor(), 24),
         dateRangeLabel->topAnchor().constraint(titleLabel->bottomAnchor(), 7),
         dateRangeLabel->leadingAnchor().constraint(headerView->leadingAnchor(), 24),

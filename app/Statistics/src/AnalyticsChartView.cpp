@@ -116,7 +116,10 @@ void AnalyticsChartView::setData(const std::vector<ChartData>& points, CalendarT
             std::static_pointer_cast<AnalyticsChartView>(shared_from_this()));
         if (kind == CalendarType::monthly) chart->xAxis.setLabelCount(monthlyLabelCount, true);
     }
-    if (auto title = titleLabel.lock()) title->setText(ui::localized(titleKey(viewType, quantity)));
+    const auto titleText = ui::localized(titleKey(viewType, quantity));
+    if (auto title = titleLabel.lock()) title->setText(titleText);
+    // The clear button over the card says what it opens: the card's calls.
+    if (auto button = selectButton.lock()) button->setAccessibilityLabel(titleText);
 
     std::vector<charts::ChartDataEntry> entries;
     entries.reserve(model.size());

@@ -23,6 +23,8 @@ namespace {
 constexpr double margin = 16;
 /// The filter bar's width: room for the longest period title.
 constexpr double filterWidth = 200;
+/// The screen's background colour.
+constexpr const char* backgroundHex = "1D1D1D";
 
 Font namedFont(std::string_view name, double size, FontWeight fallback) {
     return Font::named(name, size).value_or(Font::systemFont(size, fallback));
@@ -67,7 +69,7 @@ std::shared_ptr<AnalyticsUsageViewController> makeAnalyticsUsageScreen(
 
 void AnalyticsUsageViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    view()->setBackgroundColor(ui::colorFromHex("1D1D1D"));
+    view()->setBackgroundColor(ui::colorFromHex(backgroundHex));
     setupNavigationBar();
     setupLayout();
     bindViewModel();
@@ -89,7 +91,7 @@ void AnalyticsUsageViewController::setupNavigationBar() {
     auto* navigation = navigationController();
     if (!navigation) return;
     auto& bar = navigation->navigationBar();
-    const auto dark = ui::colorFromHex("1D1D1D");
+    const auto dark = ui::colorFromHex(backgroundHex);
     bar.setTintColor(Color::white());
     bar.setBackgroundColor(dark);
     bar.barTintColor = dark;
@@ -126,6 +128,11 @@ void AnalyticsUsageViewController::setupLayout() {
     TextAttributes segmentTitle;
     segmentTitle.font = namedFont("SFProDisplay-Medium", 15, FontWeight::medium);
     segmentedControl->setTitleTextAttributes(segmentTitle, ControlStates::normal);
+    // The selected title in the screen's dark colour, readable on the blue or
+    // green plate (white on them would not be).
+    TextAttributes selectedTitle;
+    selectedTitle.foregroundColor = ui::colorFromHex(backgroundHex);
+    segmentedControl->setTitleTextAttributes(selectedTitle, ControlStates::selected);
     std::weak_ptr<AnalyticsUsageViewController> weak = weakAs<AnalyticsUsageViewController>();
     segmentedControl->addTarget(
         [weak](Control& sender) {

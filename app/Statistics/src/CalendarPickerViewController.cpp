@@ -23,6 +23,8 @@ namespace {
 /// page of twelve periods under its header and the grid's title.
 constexpr double weeklyHeight = 430;
 constexpr double gridHeight = 400;
+/// Done's title: this far below the safe area and above the title.
+constexpr double doneInset = 8;
 
 void fixHeight(View& selector, double height) {
     LayoutConstraint::activate({selector.heightAnchor().constraint(height)});
@@ -41,8 +43,9 @@ void registerCalendarPickerStoryboard() {
         Storyboard::registerStoryboard(name, [] { return std::make_shared<CalendarPickerViewController>(); });
 }
 
-// The storyboard's layout: Done at the top right, the title, the segments,
-// then the stack of the description and the selector.
+// The storyboard's layout: Done at the top right, the title, the segments and
+// the description within the margins, then the stack of the selector across
+// the width.
 void CalendarPickerViewController::loadView() {
     ViewController::loadView();
     auto root = view();
@@ -59,23 +62,25 @@ void CalendarPickerViewController::loadView() {
     stack->setAxis(LayoutAxis::vertical);
     stack->setDistribution(StackViewDistribution::fill);
     stack->setAlignment(StackViewAlignment::fill);
-    stack->setSpacing(12);
-    stack->addArrangedSubview(description);
     for (std::shared_ptr<View> v : {std::shared_ptr<View>(done), std::shared_ptr<View>(title),
-                                    std::shared_ptr<View>(segments), std::shared_ptr<View>(stack)})
+                                    std::shared_ptr<View>(segments), std::shared_ptr<View>(description),
+                                    std::shared_ptr<View>(stack)})
         root->addSubview(v);
     auto& safe = root->safeAreaLayoutGuide();
     LayoutConstraint::activate({
-        done->topAnchor().constraint(safe.topAnchor(), 8),
-        done->trailingAnchor().constraint(root->trailingAnchor(), -16),
-        title->topAnchor().constraint(done->bottomAnchor(), 8),
+        doneTop_ = done->topAnchor().constraint(safe.topAnchor(), doneInset),
+        doneTrailing_ = done->trailingAnchor().constraint(root->trailingAnchor(), -16),
+        titleTop_ = title->topAnchor().constraint(done->bottomAnchor(), doneInset),
         title->leadingAnchor().constraint(root->leadingAnchor(), 16),
         title->trailingAnchor().constraint(root->trailingAnchor(), -16),
         segments->topAnchor().constraint(title->bottomAnchor(), 16),
         segments->leadingAnchor().constraint(root->leadingAnchor(), 16),
         segments->trailingAnchor().constraint(root->trailingAnchor(), -16),
         segments->heightAnchor().constraint(32.0),
-        stack->topAnchor().constraint(segments->bottomAnchor(), 16),
+        description->topAnchor().constraint(segments->bottomAnchor(), 16),
+        description->leadingAnchor().constraint(root->leadingAnchor(), 16),
+        description->trailingAnchor().constraint(root->trailingAnchor(), -16),
+        stack->topAnchor().constraint(description->bottomAnchor(), 12),
         stack->leadingAnchor().constraint(root->leadingAnchor()),
         stack->trailingAnchor().constraint(root->trailingAnchor()),
     });
@@ -145,6 +150,11 @@ void CalendarPickerViewController::setupViews() {
     if (auto done = doneButton.lock()) {
         done->setTitle(ui::localized("text.done"), ControlStates::normal);
         done->titleLabel().setFont(Font::systemFont(17, FontWeight::semibold));
+        // A touch target around the title, which stays where it was.
+        const auto padding = padToTouchTarget(*done, doneInset);
+        doneTop_->setConstant(doneInset - padding.top);
+        doneTrailing_->setConstant(-16 + padding.right);
+        titleTop_->setConstant(doneInset - padding.bottom);
     }
 }
 

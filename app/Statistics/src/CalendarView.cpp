@@ -115,6 +115,7 @@ std::shared_ptr<CollectionViewCell> CalendarSectionCell::cellForItem(CollectionV
         label->setTextColor(period.enabled ? Color::white() : ui::colorFromHex("636366"));
     }
     cell->setUserInteractionEnabled(period.enabled);
+    markInactive(*cell, !period.enabled);
     cell->calendarData = period;
     cell->setAccessibilityIdentifier("CalendarCell-" + (type == CalendarType::monthly ? yearText(period) + "-" : std::string()) +
                                      period.title);

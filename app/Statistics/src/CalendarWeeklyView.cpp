@@ -107,8 +107,9 @@ void CalendarWeeklyView::configureCell(CalendarGridCell* cell, const CalendarCel
     if (!day) return;
     if (auto selected = day->selectedView.lock()) selected->setHidden(!state.isSelected);
     day->setUserInteractionEnabled(!state.isSelected);
-    if (day->dateLabel)
-        day->dateLabel->setTextColor(isDateInRange(state.date) ? Color::white() : ui::colorFromHex("636366"));
+    const bool inRange = isDateInRange(state.date);
+    if (day->dateLabel) day->dateLabel->setTextColor(inRange ? Color::white() : ui::colorFromHex("636366"));
+    markInactive(*day, !inRange);
 }
 
 std::shared_ptr<CalendarGridCell> CalendarWeeklyView::cellForDate(CalendarGridView& grid, platform::Date date,

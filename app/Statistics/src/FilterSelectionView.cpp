@@ -13,9 +13,12 @@ void FilterSelectionView::setupBindings() {
     registerStatisticsInterfaceFiles();
     ui::loadContentFromNib(*this);
     std::weak_ptr<platform::ui::Label> label = dateLabel;
+    std::weak_ptr<platform::ui::Button> button = selectButton;
     onSelectedDateDescription
-        .subscribe([label](const std::optional<std::string>& text) {
+        .subscribe([label, button](const std::optional<std::string>& text) {
             if (auto l = label.lock()) l->setText(text);
+            // The clear button over the bar is read as the period it changes.
+            if (auto b = button.lock()) b->setAccessibilityLabel(text.value_or(""));
         })
         .disposed(disposeBag);
 }

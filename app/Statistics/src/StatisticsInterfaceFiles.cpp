@@ -24,6 +24,10 @@ namespace {
 
 constexpr unsigned flexibleSize = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
 
+// The highlight behind a selected day, month or year: a blue dark enough for
+// the white number on it to read (4.9:1).
+constexpr const char* highlightColor = "1A6FD6";
+
 std::vector<std::shared_ptr<View>> analyticsChartView(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 343, 154});
     auto title = ui::addChild<Label>(*content, {12, 10, 319, 18}, AutoresizingMask::flexibleWidth);
@@ -57,9 +61,11 @@ std::vector<std::shared_ptr<View>> filterSelectionView(Responder* owner) {
     return {content};
 }
 
-std::shared_ptr<Button> arrowButton(View& parent, Rect frame, unsigned mask, const char* symbol, std::string id) {
+// A page arrow: the catalogue's chevron drawn in the button's tint.
+std::shared_ptr<Button> arrowButton(View& parent, Rect frame, unsigned mask, const char* image, std::string id) {
     auto button = ui::addChild<Button>(parent, frame, mask);
-    button->setImage(Image::systemNamed(symbol));
+    if (auto chevron = Image::named(image))
+        button->setImage(chevron->withRenderingMode(ImageRenderingMode::alwaysTemplate));
     button->setTintColor(Color::white());
     button->setAccessibilityIdentifier(std::move(id));
     return button;
@@ -72,7 +78,7 @@ constexpr unsigned centred = AutoresizingMask::flexibleLeftMargin | Autoresizing
 std::vector<std::shared_ptr<View>> calendarCollectionViewCell(Responder*) {
     auto cell = std::make_shared<CalendarCollectionViewCell>(Rect{0, 0, 50, 40});
     auto selected = ui::addChild<View>(cell->contentView(), {7, 2, 36, 36}, centred);
-    selected->setBackgroundColor(ui::colorFromHex("2C98F0"));
+    selected->setBackgroundColor(ui::colorFromHex(highlightColor));
     selected->setHidden(true);
     auto label = ui::addChild<Label>(cell->contentView(), {0, 0, 50, 40}, flexibleSize);
     label->textAlignment = TextAlignment::center;
@@ -85,7 +91,9 @@ std::vector<std::shared_ptr<View>> calendarCollectionViewCell(Responder*) {
 
 std::vector<std::shared_ptr<View>> calendarHeaderView(Responder*) {
     auto header = std::make_shared<CalendarHeaderView>(Rect{0, 0, 350, 90});
-    auto title = ui::addChild<Label>(*header, {16, 20, 318, 30}, AutoresizingMask::flexibleWidth);
+    // Centred between the screen's month arrows, which lie over the header's ends.
+    auto title = ui::addChild<Label>(*header, {60, 20, 230, 30}, AutoresizingMask::flexibleWidth);
+    title->textAlignment = TextAlignment::center;
     title->setFont(Font::systemFont(20, FontWeight::semibold));
     title->setTextColor(Color::white());
     title->setAccessibilityIdentifier("CalendarMonthTitle");
@@ -96,14 +104,14 @@ std::vector<std::shared_ptr<View>> calendarHeaderView(Responder*) {
 // The month header with arrows: back, the title centred, next.
 std::vector<std::shared_ptr<View>> calendarHeaderCollectionReusableView(Responder*) {
     auto header = std::make_shared<CalendarHeaderCollectionReusableView>(Rect{0, 0, 350, 90});
-    auto back = arrowButton(*header, {8, 20, 44, 44}, AutoresizingMask::flexibleRightMargin, "chevron.left",
+    auto back = arrowButton(*header, {8, 20, 44, 44}, AutoresizingMask::flexibleRightMargin, "Icon.Back",
                             "CalendarHeaderBackButton");
     auto title = ui::addChild<Label>(*header, {60, 20, 230, 44}, AutoresizingMask::flexibleWidth);
     title->textAlignment = TextAlignment::center;
     title->setFont(Font::systemFont(18, FontWeight::semibold));
     title->setTextColor(Color::white());
     title->setAccessibilityIdentifier("CalendarHeaderMonthTitle");
-    auto next = arrowButton(*header, {298, 20, 44, 44}, AutoresizingMask::flexibleLeftMargin, "chevron.right",
+    auto next = arrowButton(*header, {298, 20, 44, 44}, AutoresizingMask::flexibleLeftMargin, "Icon.ArrowRight",
                             "CalendarHeaderNextButton");
     header->backButton = back;
     header->monthTitle = title;
@@ -148,7 +156,7 @@ std::vector<std::shared_ptr<View>> calendarSectionCell(Responder*) {
 std::vector<std::shared_ptr<View>> calendarCell(Responder*) {
     auto cell = std::make_shared<CalendarCell>(Rect{0, 0, 80, 70});
     auto selected = ui::addChild<View>(cell->contentView(), {8, 8, 64, 54}, flexibleSize);
-    selected->setBackgroundColor(ui::colorFromHex("2C98F0"));
+    selected->setBackgroundColor(ui::colorFromHex(highlightColor));
     selected->layer().setCornerRadius(10);
     selected->setHidden(true);
     auto label = ui::addChild<Label>(cell->contentView(), {0, 0, 80, 70}, flexibleSize);
@@ -161,14 +169,14 @@ std::vector<std::shared_ptr<View>> calendarCell(Responder*) {
 
 std::vector<std::shared_ptr<View>> calendarHeader(Responder*) {
     auto header = std::make_shared<CalendarHeader>(Rect{0, 0, 350, 60});
-    auto back = arrowButton(*header, {8, 8, 44, 44}, AutoresizingMask::flexibleRightMargin, "chevron.left",
+    auto back = arrowButton(*header, {8, 8, 44, 44}, AutoresizingMask::flexibleRightMargin, "Icon.Back",
                             "CalendarPageBackButton");
     auto title = ui::addChild<Label>(*header, {60, 8, 230, 44}, AutoresizingMask::flexibleWidth);
     title->textAlignment = TextAlignment::center;
     title->setFont(Font::systemFont(18, FontWeight::semibold));
     title->setTextColor(Color::white());
     title->setAccessibilityIdentifier("CalendarPageTitle");
-    auto next = arrowButton(*header, {298, 8, 44, 44}, AutoresizingMask::flexibleLeftMargin, "chevron.right",
+    auto next = arrowButton(*header, {298, 8, 44, 44}, AutoresizingMask::flexibleLeftMargin, "Icon.ArrowRight",
                             "CalendarPageNextButton");
     header->backButton = back;
     header->yearLabel = title;
@@ -198,7 +206,7 @@ std::vector<std::shared_ptr<View>> calendarWeeklyView(Responder* owner) {
 std::vector<std::shared_ptr<View>> dateViewCell(Responder*) {
     auto cell = std::make_shared<DateViewCell>(Rect{0, 0, 50, 40});
     auto selected = ui::addChild<View>(cell->contentView(), {0, 4, 50, 32}, flexibleSize);
-    selected->setBackgroundColor(ui::colorFromHex("2C98F0"));
+    selected->setBackgroundColor(ui::colorFromHex(highlightColor));
     selected->setHidden(true);
     auto label = ui::addChild<Label>(cell->contentView(), {0, 0, 50, 40}, flexibleSize);
     label->textAlignment = TextAlignment::center;

@@ -11,6 +11,7 @@
 #include "StatisticsTestSupport.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/uikit/Button.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
 
@@ -79,6 +80,24 @@ TEST_F(CallListScreenTest, TheHeaderNamesTheViewAndPeriodAndEachRowItsCall) {
     EXPECT_EQ(textIn(second, "AnalyticsCallTypeLabel").first, "EVENT");
     EXPECT_FALSE(textIn(second, "AnalyticsCallTranscribed").second);
     EXPECT_EQ(second.frame().size.height, 91);
+}
+
+// Done is a touch target around its title, which stays 12 points inside the
+// header's corner; the rest of the list reads (Done's blue on the list's
+// grey is the design).
+TEST_F(CallListScreenTest, DoneIsATouchTargetAroundItsTitleAndTheListReads) {
+    open(AnalyticsViewType::all);
+    auto& done = dynamic_cast<platform::ui::Button&>(ui.element(byId("AnalyticsCallListDone")));
+    EXPECT_GE(done.frame().width(), 44);
+    EXPECT_GE(done.frame().height(), 44);
+    auto& header = *done.superview();
+    const auto title = done.titleLabel().convert(done.titleLabel().bounds(), &header);
+    EXPECT_NEAR(title.minY(), 12, 0.01);
+    EXPECT_NEAR(title.maxX(), header.bounds().width() - 12, 0.01);
+    EXPECT_NEAR(ui.element(byId("AnalyticsCallListTitle")).frame().minY(), 12 + title.height() + 32, 0.01);
+    const auto lines = auditLines(ui);
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(lines[0].starts_with("contrast Button #AnalyticsCallListDone")) << lines[0];
 }
 
 TEST_F(CallListScreenTest, ATapPlaysTheCallAndTapsWhileBusyAreIgnored) {

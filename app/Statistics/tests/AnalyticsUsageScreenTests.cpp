@@ -165,11 +165,29 @@ TEST_F(UsageScreenTest, TheLookOnTheFirstLayoutReadsOnTheDarkScreen) {
     const auto columnFrame = column.convert(column.bounds(), nullptr);
     EXPECT_DOUBLE_EQ(separatorFrame.origin.x + separatorFrame.size.width, columnFrame.origin.x - 18);
     EXPECT_EQ(separatorFrame.size, (platform::ui::Size{1, 52}));
-    // The segment titles, which the screen gives no colour, are white in the
-    // app's dark appearance, as the screen's other texts.
+    // The other segment's title is white in the app's dark appearance, as the
+    // screen's other texts; the selected one dark on its coloured plate.
     for (const auto& sub : screen->segmentedControl->subviews()) {
         if (const auto* title = dynamic_cast<const platform::ui::Label*>(sub.get())) {
-            EXPECT_EQ(title->textColor(), platform::ui::Color::white()) << title->text();
+            EXPECT_EQ(title->textColor(), title->text() == "Recorded calls" ? quorvo::ui::colorFromHex("1D1D1D")
+                                                                             : platform::ui::Color::white())
+                << title->text();
         }
     }
+}
+
+// In both views every text reads and every control says what it does: the
+// clear buttons over the filter bar and the charts are read as what they
+// show (the bar's pinned 33-point height is the design).
+TEST_F(UsageScreenTest, BothViewsReadAndTheirClearButtonsSayWhatTheyOpen) {
+    answer(marchCalls);
+    for (int segment : {1, 0}) {
+        tapSegment(segment);
+        for (const auto& finding : ui.audit()) {
+            if (finding.issue == platform::ui::test::AuditIssue::small && finding.identifier == "AnalyticsFilterButton")
+                continue;
+            ADD_FAILURE() << "segment " << segment << ": " << finding.description();
+        }
+    }
+    EXPECT_EQ(ui.element(byId("AnalyticsFilterButton")).accessibilityLabel(), text("AnalyticsFilterLabel"));
 }

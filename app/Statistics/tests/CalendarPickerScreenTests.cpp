@@ -6,6 +6,7 @@
 #include "QuorvoUI/ViewControllerHelpers.hpp"
 #include "StatisticsTestSupport.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
@@ -118,6 +119,41 @@ TEST_F(PickerScreenTest, AnIndexOutsideTheSegmentsMeansWeekly) {
     EXPECT_EQ(service->selectedCalendarType().value(), CalendarType::weekly);
     EXPECT_EQ(shownSelector(), picker->calendarWeeklyView().get());
     EXPECT_EQ(ui.text(byId("CalendarPickerDescription")), "Select a week to see its statistics");
+}
+
+// The sheet as it is drawn: Done large enough to hit, the description off the
+// screen's edge, the page arrows drawn, the highlighted period's white number
+// readable on its highlight, and the periods that cannot be chosen marked so.
+TEST_F(PickerScreenTest, EachSelectorReadsAndItsControlsCanBeHit) {
+    open();
+    const auto done = ui.element(byId("CalendarPickerDoneButton")).convert(
+        ui.element(byId("CalendarPickerDoneButton")).bounds(), nullptr);
+    EXPECT_GE(done.width(), 44);
+    EXPECT_GE(done.height(), 44);
+    // The description keeps the title's margin; the selector spans the width.
+    auto& description = ui.element(byId("CalendarPickerDescription"));
+    EXPECT_EQ(description.convert(description.bounds(), nullptr).minX(), 16);
+    EXPECT_EQ(shownSelector()->convert(shownSelector()->bounds(), nullptr).width(),
+              platform::ui::Screen::bounds().width());
+    struct Case {
+        int segment;
+        const char* tapped;
+    };
+    for (const auto& [segment, tapped] : {Case{0, "DateViewCell-2025-3-12"}, Case{1, "CalendarCell-2025-Feb"},
+                                           Case{2, "CalendarCell-2024"}}) {
+        tapSegment(segment);
+        // Periods after today cannot be chosen: marked so, as the system reads them.
+        const char* later = segment == 0 ? "DateViewCell-2025-3-21" : segment == 1 ? "CalendarCell-2025-Apr" : nullptr;
+        if (later) {
+            EXPECT_TRUE(ui.element(byId(later)).accessibilityTraits() & platform::ui::AccessibilityTrait::notEnabled);
+            EXPECT_FALSE(ui.element(byId(tapped)).accessibilityTraits() & platform::ui::AccessibilityTrait::notEnabled);
+        }
+        ui.tap(byId(tapped));
+        ui.settle();
+        std::vector<std::string> findings;
+        for (const auto& finding : ui.audit()) findings.push_back(finding.description());
+        EXPECT_EQ(findings, std::vector<std::string>{}) << "segment " << segment;
+    }
 }
 
 }  // namespace

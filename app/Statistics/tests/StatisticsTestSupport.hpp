@@ -10,6 +10,7 @@
 #include "QuorvoSDK/AnalyticsUsageServiceProtocol.hpp"
 #include "platform/foundation/Calendar.hpp"
 #include "platform/testing/World.hpp"
+#include "platform/uikit/UIDriver.hpp"
 
 namespace quorvo::statistics::test {
 
@@ -54,6 +55,13 @@ public:
 private:
     sdk::AnalyticsUsageService real_;
 };
+
+/// What the audit finds on the visible screen, one line each.
+inline std::vector<std::string> auditLines(const platform::ui::test::Driver& driver) {
+    std::vector<std::string> lines;
+    for (const auto& finding : driver.audit()) lines.push_back(finding.description());
+    return lines;
+}
 
 /// Pins the zone and locale every date of the statistics is read in.
 inline void pinZoneAndLocale(platform::test::World& world, const std::string& zone = "Europe/Berlin",

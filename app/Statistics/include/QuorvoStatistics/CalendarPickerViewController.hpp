@@ -23,6 +23,7 @@
 #include "QuorvoUI/BaseViewController.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/LayoutConstraint.hpp"
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/StackView.hpp"
 
@@ -61,6 +62,9 @@ private:
     std::shared_ptr<CalendarWeeklyView> weekly_;
     std::shared_ptr<CalendarView> monthly_;
     std::shared_ptr<CalendarView> yearly_;
+    /// Done's place: its top and trailing edge, and the title's top under it
+    /// (moved out by the padding that makes Done a touch target).
+    std::shared_ptr<platform::ui::LayoutConstraint> doneTop_, doneTrailing_, titleTop_;
 };
 
 /// Registers the picker's storyboard ("CalendarPickerViewController") unless registered.
