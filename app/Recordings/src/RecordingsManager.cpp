@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 #include <unordered_set>
 #include <utility>
@@ -280,18 +281,22 @@ void RecordingsManager::applyPage(std::vector<Call> page, int index) {
         currentPage = index;
         calls_.insert(calls_.end(), page.begin(), page.end());
         if (sortedStale_) return;
-        // Merged into the sorted view: the page sorted on its own, then the
-        // two runs merged from the first place the page's newest call goes
-        // (a page older than every loaded call only lands at the end). A
+        // The page sorted on its own joins the sorted view: appended when
+        // none of its calls is newer than the oldest loaded (the backend's
+        // pages come newest first, so this is the rule), which shares every
+        // loaded call with the lists the screens hold; merged otherwise. A
         // merge keeps the loaded calls ahead of the page's of equal dates,
         // as a stable sort of the whole list would.
         std::stable_sort(page.begin(), page.end(), newerThan);
-        const auto from = page.empty() ? sorted_.end()
-                                       : std::upper_bound(sorted_.begin(), sorted_.end(), page.front(), newerThan);
-        const auto offset = from - sorted_.begin();
-        const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
-        sorted_.insert(sorted_.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
-        std::inplace_merge(sorted_.begin() + offset, sorted_.begin() + middle, sorted_.end(), newerThan);
+        if (page.empty() || sorted_.empty() || !newerThan(page.front(), sorted_.back())) {
+            sorted_ = sorted_.appending(std::move(page));
+            return;
+        }
+        std::vector<Call> merged;
+        merged.reserve(sorted_.size() + page.size());
+        std::merge(sorted_.begin(), sorted_.end(), std::make_move_iterator(page.begin()),
+                   std::make_move_iterator(page.end()), std::back_inserter(merged), newerThan);
+        sorted_ = sdk::CallList(std::move(merged));
         return;
     }
     auto memos = recordingType == RecordingType::all ? service_->localCalls() : std::vector<Call>{};
@@ -418,15 +423,16 @@ std::vector<Call> RecordingsManager::localCallsInCategory(const std::string& lis
     return held;
 }
 
-const std::vector<Call>& RecordingsManager::calls() {
+const sdk::CallList& RecordingsManager::calls() {
     if (recordingType == RecordingType::voiceRecording) {
         hasNextPage = false;
-        memoView_ = service_->localCalls();
+        memoView_ = sdk::CallList(service_->localCalls());
         return memoView_;
     }
     if (sortedStale_) {
-        sorted_ = calls_;
-        std::stable_sort(sorted_.begin(), sorted_.end(), newerThan);
+        std::vector<Call> sorted = calls_;
+        std::stable_sort(sorted.begin(), sorted.end(), newerThan);
+        sorted_ = sdk::CallList(std::move(sorted));
         sortedStale_ = false;
     }
     return sorted_;
@@ -444,9 +450,9 @@ void RecordingsManager::reset() {
     // who has gone: they are dropped when they arrive.
     ++generation_;
     calls_.clear();
-    sorted_.clear();
+    sorted_ = {};
     sortedStale_ = false;
-    memoView_.clear();
+    memoView_ = {};
     _categoryCalls.clear();
     categories.clear();
     cursors_->setNextCursorID("");

@@ -109,6 +109,38 @@ TEST_F(RecordingsPagingTest, TheSortedViewKeptAcrossPagesAndEditsIsTheStableSort
     EXPECT_EQ(manager->calls().size(), manager->loadedCalls().size());
 }
 
+// A next page older than every loaded call (the backend's order) is added
+// to the sorted view without copying it: the list read before still holds
+// what it held, and the new one shares those very calls. A page that
+// reaches back among the loaded calls is merged into a new list, which
+// leaves the lists read before as they were.
+TEST_F(RecordingsPagingTest, ANextPageInTheBackendsOrderSharesTheLoadedCallsWithTheListsReadBefore) {
+    makeManager();
+    world.runUntilIdle();
+    const auto callsAt = [](std::vector<std::pair<std::string, int>> made) {
+        std::vector<sdk::Call> calls;
+        for (auto& [id, seconds] : made)
+            calls.push_back(sdk::Call{.id = id, .created = platform::Date::withTimeIntervalSinceReferenceDate(seconds)});
+        return calls;
+    };
+    manager->applyPage(callsAt({{"p0-a", 100}, {"p0-b", 90}}), 0);
+    const sdk::CallList first = manager->calls();
+    manager->applyPage(callsAt({{"p1-b", 70}, {"p1-a", 80}, {"p1-tie", 90}}), 1);
+    const sdk::CallList second = manager->calls();
+    EXPECT_EQ(idsOf(second), (std::vector<std::string>{"p0-a", "p0-b", "p1-tie", "p1-a", "p1-b"}));
+    EXPECT_EQ(second.sharedPrefix(first), 2u);
+    EXPECT_EQ(&second[0], &first[0]);
+    EXPECT_EQ(idsOf(first), (std::vector<std::string>{"p0-a", "p0-b"}));
+
+    manager->applyPage(callsAt({{"p2-late", 95}, {"p2-old", 10}}), 2);
+    EXPECT_EQ(idsOf(manager->calls()),
+              (std::vector<std::string>{"p0-a", "p2-late", "p0-b", "p1-tie", "p1-a", "p1-b", "p2-old"}));
+    EXPECT_EQ(idsOf(second), (std::vector<std::string>{"p0-a", "p0-b", "p1-tie", "p1-a", "p1-b"}))
+        << "a list read before the merge is unchanged";
+    manager->applyPage(callsAt({{"p3", 5}}), 3);
+    EXPECT_EQ(manager->calls().back().id, "p3");
+}
+
 TEST_F(RecordingsPagingTest, APageOfMoreThanFortyNineCallsIsFull) {
     for (int size : {49, 50, 51}) {
         servePage(allPath, manyCalls(size), "next");
