@@ -350,7 +350,8 @@ TEST_F(CallModel, ACallListGrowsAtItsEndSharingItsCallsAndNeverChangesOnceMade) 
     EXPECT_EQ(second.back().id, "b299");
     EXPECT_EQ(first.size(), 300u);
     EXPECT_EQ(first.back().id, "a299");
-    EXPECT_EQ(std::vector<std::string>(idsIn(second).begin(), idsIn(second).begin() + 300), idsIn(first));
+    const auto secondIDs = idsIn(second);
+    EXPECT_EQ(std::vector<std::string>(secondIDs.begin(), secondIDs.begin() + 300), idsIn(first));
 
     // `first` no longer ends its storage: its own growth is a new storage.
     const CallList fork = first.appending(callsNamed("c", 2));
