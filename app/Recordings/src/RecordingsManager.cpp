@@ -56,6 +56,16 @@ bool isLocalMemo(const Call& call) {
 
 constexpr double longestNextPageBackoff = 60;
 
+/// The sorted calls as the store keeps them: the voice memos older than
+/// every other call kept apart, where the next pages go before them.
+sdk::CallList sortedList(std::vector<Call> sorted) {
+    auto firstApart = sorted.end();
+    while (firstApart != sorted.begin() && isLocalMemo(*(firstApart - 1))) --firstApart;
+    std::vector<Call> apart(std::make_move_iterator(firstApart), std::make_move_iterator(sorted.end()));
+    sorted.erase(firstApart, sorted.end());
+    return sdk::CallList().regrown(std::move(sorted), std::move(apart));
+}
+
 }  // namespace
 
 std::shared_ptr<RecordingsManager> RecordingsManager::shared() {
@@ -281,22 +291,37 @@ void RecordingsManager::applyPage(std::vector<Call> page, int index) {
         currentPage = index;
         calls_.insert(calls_.end(), page.begin(), page.end());
         if (sortedStale_) return;
-        // The page sorted on its own joins the sorted view: appended when
-        // none of its calls is newer than the oldest loaded (the backend's
-        // pages come newest first, so this is the rule), which shares every
-        // loaded call with the lists the screens hold; merged otherwise. A
-        // merge keeps the loaded calls ahead of the page's of equal dates,
-        // as a stable sort of the whole list would.
         std::stable_sort(page.begin(), page.end(), newerThan);
-        if (page.empty() || sorted_.empty() || !newerThan(page.front(), sorted_.back())) {
-            sorted_ = sorted_.appending(std::move(page));
+        if (page.empty()) return;
+        // The backend's pages come newest first: a page goes after every
+        // stored call, among the voice memos older than them (kept apart),
+        // and only those memos are placed again; the stored calls are shared
+        // with the lists the screens hold. A merge keeps the loaded calls
+        // ahead of the page's of equal dates, as a stable sort of the whole
+        // list would. A page that reaches back among the stored calls is
+        // merged into a new list.
+        const std::size_t stored = sorted_.storedCount();
+        if (stored == 0 || !newerThan(page.front(), sorted_[stored - 1])) {
+            std::vector<Call> apart(sorted_.begin() + std::ptrdiff_t(stored), sorted_.end());
+            std::vector<Call> merged;
+            merged.reserve(apart.size() + page.size());
+            const platform::Date oldest = page.back().created;
+            std::merge(std::make_move_iterator(apart.begin()), std::make_move_iterator(apart.end()),
+                       std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()),
+                       std::back_inserter(merged), newerThan);
+            // What a later page (as old as this one's oldest, or older) cannot go before.
+            const auto settledEnd = std::find_if(merged.begin(), merged.end(),
+                                                 [&](const Call& call) { return call.created < oldest; });
+            std::vector<Call> stillApart(std::make_move_iterator(settledEnd), std::make_move_iterator(merged.end()));
+            merged.erase(settledEnd, merged.end());
+            sorted_ = sorted_.regrown(std::move(merged), std::move(stillApart));
             return;
         }
         std::vector<Call> merged;
         merged.reserve(sorted_.size() + page.size());
         std::merge(sorted_.begin(), sorted_.end(), std::make_move_iterator(page.begin()),
                    std::make_move_iterator(page.end()), std::back_inserter(merged), newerThan);
-        sorted_ = sdk::CallList(std::move(merged));
+        sorted_ = sortedList(std::move(merged));
         return;
     }
     auto memos = recordingType == RecordingType::all ? service_->localCalls() : std::vector<Call>{};
@@ -432,7 +457,7 @@ const sdk::CallList& RecordingsManager::calls() {
     if (sortedStale_) {
         std::vector<Call> sorted = calls_;
         std::stable_sort(sorted.begin(), sorted.end(), newerThan);
-        sorted_ = sdk::CallList(std::move(sorted));
+        sorted_ = sortedList(std::move(sorted));
         sortedStale_ = false;
     }
     return sorted_;

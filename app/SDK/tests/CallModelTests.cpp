@@ -368,4 +368,21 @@ TEST_F(CallModel, ACallListGrowsAtItsEndSharingItsCallsAndNeverChangesOnceMade) 
     EXPECT_TRUE(CallList().empty());
     EXPECT_EQ(CallList().appending(callsNamed("d", 1)).front().id, "d0");
     EXPECT_EQ(CallList().sharedPrefix(CallList()), 0u);
+
+    // Calls kept apart follow the stored ones; the next list shares the
+    // stored calls and places the kept ones again.
+    const CallList kept = second.regrown(callsNamed("e", 2), callsNamed("late", 1));
+    EXPECT_EQ(kept.size(), 603u);
+    EXPECT_EQ(kept.storedCount(), 602u);
+    EXPECT_EQ(kept.back().id, "late0");
+    EXPECT_EQ(kept.sharedPrefix(second), 600u);
+    const CallList placed = kept.regrown({Call{.id = "f0"}, Call{.id = "late0"}}, {});
+    EXPECT_EQ(placed.sharedPrefix(kept), 602u);
+    EXPECT_EQ(placed[602].id, "f0");
+    EXPECT_EQ(placed.back().id, "late0");
+    EXPECT_EQ(kept.back().id, "late0") << "the list kept apart from is unchanged";
+    const CallList grown = kept.appending(callsNamed("g", 1));
+    EXPECT_EQ(idsIn(grown).back(), "g0");
+    EXPECT_EQ(grown[602].id, "late0") << "appending keeps the calls kept apart in their place";
+    EXPECT_EQ(kept.appending({}), kept);
 }

@@ -14,6 +14,12 @@
 // appended to by copying its calls into a new storage (once). Calls are kept
 // in blocks that never move, so references into a list hold while it lives.
 //
+// A list may end with a few calls kept apart from the storage (`regrown`):
+// calls that a longer list will place elsewhere (the store's voice memos
+// older than every loaded page, which the next pages go before). The next
+// list then still shares the stored calls, and only those few are placed
+// again.
+//
 // Main thread only (or one thread at a time): appending writes the storage
 // that other copies read. To hand calls to another thread, copy them into a
 // vector (`vector()`).
@@ -53,9 +59,9 @@ public:
         using reference = const Call&;
 
         const_iterator() = default;
-        reference operator*() const { return storage_->at(index_); }
-        pointer operator->() const { return &storage_->at(index_); }
-        reference operator[](difference_type n) const { return storage_->at(std::size_t(difference_type(index_) + n)); }
+        reference operator*() const { return list_->at(index_); }
+        pointer operator->() const { return &list_->at(index_); }
+        reference operator[](difference_type n) const { return list_->at(std::size_t(difference_type(index_) + n)); }
         const_iterator& operator++() { return ++index_, *this; }
         const_iterator operator++(int) { auto old = *this; ++index_; return old; }
         const_iterator& operator--() { return --index_, *this; }
@@ -73,8 +79,8 @@ public:
 
     private:
         friend class CallList;
-        const_iterator(const Storage* storage, std::size_t index) : storage_(storage), index_(index) {}
-        const Storage* storage_ = nullptr;
+        const_iterator(const CallList* list, std::size_t index) : list_(list), index_(index) {}
+        const CallList* list_ = nullptr;
         std::size_t index_ = 0;
     };
     using iterator = const_iterator;
@@ -87,19 +93,30 @@ public:
     CallList() = default;
     explicit CallList(std::vector<Call> calls) { append(std::move(calls)); }
 
-    std::size_t size() const noexcept { return size_; }
-    bool empty() const noexcept { return size_ == 0; }
-    const Call& operator[](std::size_t index) const { return storage_->at(index); }
-    const Call& front() const { return (*this)[0]; }
-    const Call& back() const { return (*this)[size_ - 1]; }
-    const_iterator begin() const noexcept { return {storage_.get(), 0}; }
-    const_iterator end() const noexcept { return {storage_.get(), size_}; }
+    std::size_t size() const noexcept { return size_ + apart_.size(); }
+    bool empty() const noexcept { return size() == 0; }
+    const Call& operator[](std::size_t index) const { return at(index); }
+    const Call& front() const { return at(0); }
+    const Call& back() const { return at(size() - 1); }
+    const_iterator begin() const noexcept { return {this, 0}; }
+    const_iterator end() const noexcept { return {this, size()}; }
+    /// How many of the calls lead in the shared storage (the others are kept apart).
+    std::size_t storedCount() const noexcept { return size_; }
 
     /// These calls followed by `more`. Shares this list's calls when it ends
     /// where its storage ends (the newest list over it); copies them otherwise.
     [[nodiscard]] CallList appending(std::vector<Call> more) const {
+        if (!apart_.empty()) more.insert(more.begin(), apart_.begin(), apart_.end());
+        return regrown(std::move(more), {});
+    }
+    /// This list's stored calls, then `more` stored after them (shared as
+    /// `appending` does), then `apart` kept out of the storage. This list's
+    /// own calls kept apart are not in it: pass them again where they now go.
+    [[nodiscard]] CallList regrown(std::vector<Call> more, std::vector<Call> apart) const {
         CallList longer = *this;
+        longer.apart_.clear();
         longer.append(std::move(more));
+        longer.apart_ = std::move(apart);
         return longer;
     }
     /// How many leading calls this list and `other` hold in common storage:
@@ -112,12 +129,13 @@ public:
 
     /// Equal calls in the same order (lists over one storage compare by size).
     friend bool operator==(const CallList& a, const CallList& b) {
-        if (a.size_ != b.size_) return false;
-        if (a.sharedPrefix(b) == a.size_) return true;
-        return std::equal(a.begin(), a.end(), b.begin());
+        if (a.size() != b.size()) return false;
+        const std::size_t shared = a.sharedPrefix(b);
+        return std::equal(a.begin() + std::ptrdiff_t(shared), a.end(), b.begin() + std::ptrdiff_t(shared));
     }
 
 private:
+    const Call& at(std::size_t index) const { return index < size_ ? storage_->at(index) : apart_[index - size_]; }
     void append(std::vector<Call> more) {
         if (more.empty()) return;
         if (!storage_ || storage_->size != size_) {
@@ -132,7 +150,10 @@ private:
     }
 
     std::shared_ptr<Storage> storage_;
+    /// The calls of this list in the storage.
     std::size_t size_ = 0;
+    /// The calls after them, kept apart (few).
+    std::vector<Call> apart_;
 };
 
 }  // namespace quorvo::sdk
