@@ -208,8 +208,9 @@ public:
     /// sorted view is kept as pages come: a next page in the backend's order
     /// is appended to it, sharing the calls already there with every copy a
     /// screen holds (a copy costs nothing, and a screen tells what a page
-    /// added by `sharedPrefix`); the reference holds until the store next
-    /// changes.
+    /// added by `sharedPrefix`); voice memos older than every other call are
+    /// kept apart at its end, where the next pages go before them. The
+    /// reference holds until the store next changes.
     const sdk::CallList& calls();
     void start();
     void refresh(bool resetFilter);
