@@ -5,6 +5,14 @@
 // virtualised table for a baseline. The goal is far under a 120 Hz frame
 // (8 ms). The counters say how much work a run did: "visibleRows" (cells
 // built and laid out) and "dumpBytes".
+//
+// Memory first touched in a batch costs page faults that can outweigh the
+// work itself (a copy of the 10,000 index paths, above the allocator's
+// threshold for mapping blocks of their own, was most of the batch's time);
+// whether a freed block goes back to the kernel depends on what ran before,
+// so such a cost moves between builds that changed nothing here. To see the
+// work alone, run with the heap kept:
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=268435456
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -289,7 +289,7 @@ void AddRecordingsToListViewController::startActivityIfRefreshing() {
 
 void AddRecordingsToListViewController::updateList() {
     auto store = RecordingsManager::shared();
-    auto all = store->calls();
+    auto all = store->calls().vector();
     auto oldFiltered = filteredRecordings;
     const bool fullReload = recordings.empty() || store->currentPage == std::optional<int>(0);
     const bool hasNextPage = store->hasNextPage;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 #include <unordered_set>
 #include <utility>
@@ -54,6 +55,16 @@ bool isLocalMemo(const Call& call) {
 }
 
 constexpr double longestNextPageBackoff = 60;
+
+/// The sorted calls as the store keeps them: the voice memos older than
+/// every other call kept apart, where the next pages go before them.
+sdk::CallList sortedList(std::vector<Call> sorted) {
+    auto firstApart = sorted.end();
+    while (firstApart != sorted.begin() && isLocalMemo(*(firstApart - 1))) --firstApart;
+    std::vector<Call> apart(std::make_move_iterator(firstApart), std::make_move_iterator(sorted.end()));
+    sorted.erase(firstApart, sorted.end());
+    return sdk::CallList().regrown(std::move(sorted), std::move(apart));
+}
 
 }  // namespace
 
@@ -280,18 +291,37 @@ void RecordingsManager::applyPage(std::vector<Call> page, int index) {
         currentPage = index;
         calls_.insert(calls_.end(), page.begin(), page.end());
         if (sortedStale_) return;
-        // Merged into the sorted view: the page sorted on its own, then the
-        // two runs merged from the first place the page's newest call goes
-        // (a page older than every loaded call only lands at the end). A
-        // merge keeps the loaded calls ahead of the page's of equal dates,
-        // as a stable sort of the whole list would.
         std::stable_sort(page.begin(), page.end(), newerThan);
-        const auto from = page.empty() ? sorted_.end()
-                                       : std::upper_bound(sorted_.begin(), sorted_.end(), page.front(), newerThan);
-        const auto offset = from - sorted_.begin();
-        const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
-        sorted_.insert(sorted_.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
-        std::inplace_merge(sorted_.begin() + offset, sorted_.begin() + middle, sorted_.end(), newerThan);
+        if (page.empty()) return;
+        // The backend's pages come newest first: a page goes after every
+        // stored call, among the voice memos older than them (kept apart),
+        // and only those memos are placed again; the stored calls are shared
+        // with the lists the screens hold. A merge keeps the loaded calls
+        // ahead of the page's of equal dates, as a stable sort of the whole
+        // list would. A page that reaches back among the stored calls is
+        // merged into a new list.
+        const std::size_t stored = sorted_.storedCount();
+        if (stored == 0 || !newerThan(page.front(), sorted_[stored - 1])) {
+            std::vector<Call> apart(sorted_.begin() + std::ptrdiff_t(stored), sorted_.end());
+            std::vector<Call> merged;
+            merged.reserve(apart.size() + page.size());
+            const platform::Date oldest = page.back().created;
+            std::merge(std::make_move_iterator(apart.begin()), std::make_move_iterator(apart.end()),
+                       std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()),
+                       std::back_inserter(merged), newerThan);
+            // What a later page (as old as this one's oldest, or older) cannot go before.
+            const auto settledEnd = std::find_if(merged.begin(), merged.end(),
+                                                 [&](const Call& call) { return call.created < oldest; });
+            std::vector<Call> stillApart(std::make_move_iterator(settledEnd), std::make_move_iterator(merged.end()));
+            merged.erase(settledEnd, merged.end());
+            sorted_ = sorted_.regrown(std::move(merged), std::move(stillApart));
+            return;
+        }
+        std::vector<Call> merged;
+        merged.reserve(sorted_.size() + page.size());
+        std::merge(sorted_.begin(), sorted_.end(), std::make_move_iterator(page.begin()),
+                   std::make_move_iterator(page.end()), std::back_inserter(merged), newerThan);
+        sorted_ = sortedList(std::move(merged));
         return;
     }
     auto memos = recordingType == RecordingType::all ? service_->localCalls() : std::vector<Call>{};
@@ -418,15 +448,16 @@ std::vector<Call> RecordingsManager::localCallsInCategory(const std::string& lis
     return held;
 }
 
-const std::vector<Call>& RecordingsManager::calls() {
+const sdk::CallList& RecordingsManager::calls() {
     if (recordingType == RecordingType::voiceRecording) {
         hasNextPage = false;
-        memoView_ = service_->localCalls();
+        memoView_ = sdk::CallList(service_->localCalls());
         return memoView_;
     }
     if (sortedStale_) {
-        sorted_ = calls_;
-        std::stable_sort(sorted_.begin(), sorted_.end(), newerThan);
+        std::vector<Call> sorted = calls_;
+        std::stable_sort(sorted.begin(), sorted.end(), newerThan);
+        sorted_ = sortedList(std::move(sorted));
         sortedStale_ = false;
     }
     return sorted_;
@@ -444,9 +475,9 @@ void RecordingsManager::reset() {
     // who has gone: they are dropped when they arrive.
     ++generation_;
     calls_.clear();
-    sorted_.clear();
+    sorted_ = {};
     sortedStale_ = false;
-    memoView_.clear();
+    memoView_ = {};
     _categoryCalls.clear();
     categories.clear();
     cursors_->setNextCursorID("");

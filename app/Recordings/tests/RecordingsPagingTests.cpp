@@ -109,6 +109,47 @@ TEST_F(RecordingsPagingTest, TheSortedViewKeptAcrossPagesAndEditsIsTheStableSort
     EXPECT_EQ(manager->calls().size(), manager->loadedCalls().size());
 }
 
+// A next page older than every loaded call (the backend's order) is added
+// to the sorted view without copying it: the list read before still holds
+// what it held, and the new one shares those very calls; a voice memo older
+// than every call is kept apart at the end, and each page goes before it.
+// A page that reaches back among the loaded calls is merged into a new
+// list, which leaves the lists read before as they were.
+TEST_F(RecordingsPagingTest, ANextPageInTheBackendsOrderSharesTheLoadedCallsWithTheListsReadBefore) {
+    storeMemo("memo-old", 1);
+    makeManager();
+    world.runUntilIdle();
+    const auto callsAt = [](std::vector<std::pair<std::string, int>> made) {
+        constexpr double january2026 = 1767225600;  // the memos' dates count from there
+        std::vector<sdk::Call> calls;
+        for (auto& [id, seconds] : made)
+            calls.push_back(
+                sdk::Call{.id = id, .created = platform::Date::withTimeIntervalSince1970(january2026 + seconds)});
+        return calls;
+    };
+    manager->applyPage(callsAt({{"p0-a", 100}, {"p0-b", 90}}), 0);
+    const sdk::CallList first = manager->calls();
+    ASSERT_EQ(idsOf(first), (std::vector<std::string>{"p0-a", "p0-b", "memo-old"}));
+    manager->applyPage(callsAt({{"p1-b", 70}, {"p1-a", 80}, {"p1-tie", 90}}), 1);
+    const sdk::CallList second = manager->calls();
+    EXPECT_EQ(idsOf(second), (std::vector<std::string>{"p0-a", "p0-b", "p1-tie", "p1-a", "p1-b", "memo-old"}));
+    EXPECT_EQ(second.sharedPrefix(first), 2u) << "every call but the memo is shared";
+    EXPECT_EQ(&second[0], &first[0]);
+    EXPECT_EQ(idsOf(first), (std::vector<std::string>{"p0-a", "p0-b", "memo-old"}));
+
+    manager->applyPage(callsAt({{"p2-late", 95}, {"p2-old", 10}}), 2);
+    const std::vector<std::string> merged{"p0-a", "p2-late", "p0-b", "p1-tie", "p1-a", "p1-b", "p2-old", "memo-old"};
+    EXPECT_EQ(idsOf(manager->calls()), merged);
+    EXPECT_EQ(idsOf(second), (std::vector<std::string>{"p0-a", "p0-b", "p1-tie", "p1-a", "p1-b", "memo-old"}))
+        << "a list read before the merge is unchanged";
+    const sdk::CallList third = manager->calls();
+    manager->applyPage(callsAt({{"p3-a", 5}, {"p3-tie", 1}}), 3);
+    EXPECT_EQ(idsOf(manager->calls()),
+              (std::vector<std::string>{"p0-a", "p2-late", "p0-b", "p1-tie", "p1-a", "p1-b", "p2-old", "p3-a",
+                                        "memo-old", "p3-tie"}));
+    EXPECT_EQ(manager->calls().sharedPrefix(third), merged.size() - 1);
+}
+
 TEST_F(RecordingsPagingTest, APageOfMoreThanFortyNineCallsIsFull) {
     for (int size : {49, 50, 51}) {
         servePage(allPath, manyCalls(size), "next");

@@ -87,7 +87,9 @@ inline std::vector<Json> manyCalls(int count, const std::string& prefix = "c") {
     return calls;
 }
 
-inline std::vector<std::string> idsOf(const std::vector<sdk::Call>& calls) {
+/// The ids of a vector or list of calls, in order.
+template <class Calls>
+std::vector<std::string> idsOf(const Calls& calls) {
     std::vector<std::string> ids;
     for (const auto& call : calls) ids.push_back(call.id);
     return ids;

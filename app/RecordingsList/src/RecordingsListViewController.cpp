@@ -736,7 +736,7 @@ void RecordingsListViewController::showLabelAlert(const sdk::Call& call) {
 void RecordingsListViewController::applyLabel(const std::string& label, const sdk::Call& call) {
     sdk::Call relabelled = call;
     relabelled.label = label;
-    auto calls = model().recordings();
+    auto calls = model().recordings().vector();
     bool changed = false;
     for (auto& element : calls) {
         if (element.id == call.id) {
@@ -850,7 +850,7 @@ void RecordingsListViewController::reloadCurrentFilter() {
 void RecordingsListViewController::notificationCategoryChanged(const platform::Notification& n) {
     auto& vm = model();
     if (const auto updated = updatedCall(n)) {
-        auto calls = vm.recordings();
+        auto calls = vm.recordings().vector();
         bool changed = false;
         for (auto& element : calls) {
             if (element.id != updated->id) continue;
@@ -863,7 +863,7 @@ void RecordingsListViewController::notificationCategoryChanged(const platform::N
         return;
     }
     if (const auto memo = memoCall(n)) {
-        auto calls = vm.recordings();
+        auto calls = vm.recordings().vector();
         bool changed = false;
         for (auto& element : calls) {
             if (element.id != memo->id || !memo->memoCategories) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -72,10 +73,19 @@ void RecordingsListViewModel::observeNotifications() {
 void RecordingsListViewModel::refreshRecordings() { updateItems(""); }
 
 void RecordingsListViewModel::setRecordings(std::vector<sdk::Call> calls) {
-    recordings_ = std::make_shared<const std::vector<sdk::Call>>(std::move(calls));
+    setRecordings(sdk::CallList(std::move(calls)));
+}
+
+void RecordingsListViewModel::setRecordings(sdk::CallList calls) {
+    meetingsSource_.reset();
+    publish(std::move(calls));
+}
+
+void RecordingsListViewModel::publish(sdk::CallList calls) {
+    recordings_ = std::move(calls);
     player::AudioPlayerManager::shared()->callList = recordings_;
     std::vector<RecordingSection> sections{RecordingSection::recordingSharing(recordings_)};
-    if (RecordingsManager::shared()->hasNextPage && !recordings_->empty())
+    if (RecordingsManager::shared()->hasNextPage && !recordings_.empty())
         sections.push_back(RecordingSection::loading({sdk::Call::empty()}));
     items.accept(std::move(sections));
 }
@@ -99,20 +109,38 @@ bool RecordingsListViewModel::matches(const sdk::Call& call, const std::string& 
 
 void RecordingsListViewModel::updateItems(const std::string& text) {
     auto store = RecordingsManager::shared();
-    std::vector<sdk::Call> calls = store->calls();
-    if (store->recordingType == sdk::RecordingType::event) {
-        std::erase_if(calls, [](const sdk::Call& call) { return !call.meeting || !call.meeting->id; });
-    }
-    if (!platform::trimmingWhitespacesAndNewlines(text).empty()) {
-        // The date texts follow the current locale and time zone.
-        const auto locale = platform::Locale::current().identifier();
-        const auto zone = platform::TimeZone::current().identifier();
-        if (dateTexts_->locale != locale || dateTexts_->timeZone != zone) {
-            *dateTexts_ = DateTexts{locale, zone, std::nullopt, {}};
+    const sdk::CallList& all = store->calls();
+    const bool meetings = store->recordingType == sdk::RecordingType::event;
+    const bool searching = !platform::trimmingWhitespacesAndNewlines(text).empty();
+    const auto isMeeting = [](const sdk::Call& call) { return call.meeting && call.meeting->id; };
+    if (!searching) {
+        if (!meetings) {
+            setRecordings(all);
+        } else {
+            // The meetings shown came from a shorter list that this one
+            // continues: only the calls it added are looked at.
+            const std::size_t seen =
+                meetingsSource_ && meetingsSource_->sharedPrefix(all) == meetingsSource_->size() ? meetingsSource_->size()
+                                                                                                  : 0;
+            std::vector<sdk::Call> added;
+            std::copy_if(all.begin() + std::ptrdiff_t(seen), all.end(), std::back_inserter(added), isMeeting);
+            sdk::CallList shown = seen > 0 ? recordings_.appending(std::move(added)) : sdk::CallList(std::move(added));
+            publish(std::move(shown));
+            meetingsSource_ = all;
         }
-        const std::string needle = lowered(text);
-        std::erase_if(calls, [&](const sdk::Call& call) { return !matches(call, needle); });
+        onEndedActivity.onNext(Unit{});
+        return;
     }
+    // The date texts follow the current locale and time zone.
+    const auto locale = platform::Locale::current().identifier();
+    const auto zone = platform::TimeZone::current().identifier();
+    if (dateTexts_->locale != locale || dateTexts_->timeZone != zone) {
+        *dateTexts_ = DateTexts{locale, zone, std::nullopt, {}};
+    }
+    const std::string needle = lowered(text);
+    std::vector<sdk::Call> calls;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(calls),
+                 [&](const sdk::Call& call) { return (!meetings || isMeeting(call)) && matches(call, needle); });
     setRecordings(std::move(calls));
     onEndedActivity.onNext(Unit{});
 }

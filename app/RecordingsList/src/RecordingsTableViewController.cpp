@@ -195,7 +195,7 @@ void RecordingsTableViewController::reloadRecordings() {
         return;
     }
     auto store = RecordingsManager::shared();
-    std::vector<sdk::Call> calls = store->calls();
+    std::vector<sdk::Call> calls = store->calls().vector();
     const bool laterPage = store->currentPage != 0;
     if (recordings.empty() || !laterPage) {
         applyReload(std::move(calls), std::nullopt, std::nullopt);
@@ -220,7 +220,7 @@ void RecordingsTableViewController::applyReload(std::vector<sdk::Call> calls,
                                                 std::optional<std::vector<std::ptrdiff_t>> removed) {
     auto store = RecordingsManager::shared();
     recordings = std::move(calls);
-    player::AudioPlayerManager::shared()->callList = std::make_shared<const std::vector<sdk::Call>>(recordings);
+    player::AudioPlayerManager::shared()->callList = sdk::CallList(recordings);
     const bool sync = store->hasNextPage && !recordings.empty();
     if (added && removed) {
         syncIndicator->stopAnimating();

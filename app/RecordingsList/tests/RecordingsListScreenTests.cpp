@@ -194,7 +194,7 @@ TEST_F(ListScreenTest, RowsOfferDeleteAndLabelUnlessTheirAudioIsStillProcessing)
     open({callJSON("a", 30, "https://media.test/a.mp3", "Alpha")});
     auto processing = makeCall("p", "Processing");
     (*processing.recordings)[0].isAudioProcessing = true;
-    auto calls = screen->viewModel->recordings();
+    auto calls = screen->viewModel->recordings().vector();
     calls.push_back(processing);
     screen->viewModel->setRecordings(calls);
     ui.settle();

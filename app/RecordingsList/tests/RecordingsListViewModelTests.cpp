@@ -82,7 +82,7 @@ TEST_F(ListViewModelTest, ThePagingRowFollowsOnlyWhenThereIsANextPageAndCallsAre
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections[1].kind(), RecordingSection::Kind::loading);
     EXPECT_EQ(idsOf(sections[1].items()), std::vector<std::string>{std::string(sdk::Call::emptyCallID)});
-    EXPECT_EQ(player::AudioPlayerManager::shared()->callList->size(), 50u) << "the engine knows the list";
+    EXPECT_EQ(player::AudioPlayerManager::shared()->callList.size(), 50u) << "the engine knows the list";
 
     model->updateItems("matches nothing");
     sections = model->items.value();
@@ -92,6 +92,59 @@ TEST_F(ListViewModelTest, ThePagingRowFollowsOnlyWhenThereIsANextPageAndCallsAre
     store.hasNextPage = false;
     model->updateItems("");
     EXPECT_EQ(model->items.value().size(), 1u);
+}
+
+// A next page shows the store's list as it is (all calls), or the meetings
+// shown before followed by the page's own (meetings): the section published
+// shares every row shown before, so the table's update looks at the new rows
+// only. A list the screen set itself is filtered whole again.
+TEST_F(ListViewModelTest, ANextPageSharesTheRowsShownBeforeWithTheSectionItPublishes) {
+    std::vector<Json> firstPage;
+    for (int i = 0; i < 50; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        firstPage.push_back(i % 3 == 0 ? eventCall(id, 40000 - i, "m" + id) : callJSON(id, 40000 - i));
+    }
+    auto& store = makeStore(firstPage, "cursor-2");
+    makeModel();
+    int made = 0;
+    const auto nextPage = [&] {
+        const double oldest = store.calls().back().created.timeIntervalSinceReferenceDate();
+        std::vector<sdk::Call> page;
+        for (int i = 0; i < 50; ++i, ++made) {
+            sdk::Call call{.id = "n" + std::to_string(made),
+                           .created = platform::Date::withTimeIntervalSinceReferenceDate(oldest - 1 - i)};
+            if (made % 2 == 0) call.meeting = sdk::CallMeeting{"mn" + std::to_string(made), std::nullopt};
+            page.push_back(std::move(call));
+        }
+        store.applyPage(std::move(page), store.currentPage.value_or(0) + 1);
+        platform::NotificationCenter::defaultCenter()->post(std::string(notification::didDownloadNextPage));
+    };
+    const auto expectedIDs = [&](bool meetings) {
+        std::vector<std::string> ids;
+        for (const auto& call : store.calls())
+            if (!meetings || (call.meeting && call.meeting->id)) ids.push_back(call.id);
+        return ids;
+    };
+    for (const auto type : {sdk::RecordingType::all, sdk::RecordingType::event}) {
+        const bool meetings = type == sdk::RecordingType::event;
+        SCOPED_TRACE(meetings ? "meetings" : "all calls");
+        store.recordingType = type;
+        model->updateItems("");
+        for (int page = 0; page < 3; ++page) {
+            const RecordingSection before = model->items.value().front();
+            nextPage();
+            const RecordingSection after = model->items.value().front();
+            EXPECT_EQ(idsOf(after.items()), expectedIDs(meetings));
+            EXPECT_GT(after.items().size(), before.items().size());
+            EXPECT_EQ(RecordingSection::sharedItemCount(before, after), before.items().size());
+        }
+        // The screen's own list (a relabelled row) is followed by a page.
+        auto relabelled = model->recordings().vector();
+        relabelled.front().label = "Renamed";
+        model->setRecordings(relabelled);
+        nextPage();
+        EXPECT_EQ(idsOf(model->recordings()), expectedIDs(meetings));
+    }
 }
 
 TEST_F(ListViewModelTest, EachObservedNotificationRebuildsWithTheEmptySearchText) {

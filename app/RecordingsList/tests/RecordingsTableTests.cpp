@@ -93,7 +93,7 @@ TEST_F(PagedTableTest, AFullFirstPageListsTheCallsWithTheSyncRow) {
     EXPECT_EQ(table->tableView->numberOfRows(1), 1);
     EXPECT_EQ(table->recordings.size(), 50u);
     EXPECT_EQ(shownIds().front(), "s0");
-    EXPECT_EQ(player::AudioPlayerManager::shared()->callList->size(), 50u);
+    EXPECT_EQ(player::AudioPlayerManager::shared()->callList.size(), 50u);
     const auto screens = platform::services::Leanplum::advancedStates();
     ASSERT_FALSE(screens.empty());
     EXPECT_EQ(screens.back().name, "screen_voice_memo_log") << "the store's type is all";

@@ -1,7 +1,7 @@
 // The call model: decoding tables (required, optional and null keys, enum
 // fallbacks, wrong types, one bad call failing its page), encoding without
 // absent fields, the audio recording, the placeholder call, and the
-// equality and hashing rules.
+// equality and hashing rules; the shared list of calls.
 #include <gtest/gtest.h>
 
 #include <unordered_map>
@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "QuorvoSDK/Call.hpp"
+#include "QuorvoSDK/CallList.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONEncoder.hpp"
 #include "platform/testing/World.hpp"
@@ -319,4 +320,69 @@ TEST_F(CallModel, RecordingsAreEqualByTheirListsAlone) {
     a.memoCategories = std::vector<std::string>{"x", "y"};
     b.memoCategories = std::vector<std::string>{"y", "x"};
     EXPECT_NE(a, b);
+}
+
+// A list that grows at its end shares the calls of the shorter list it
+// came from (same addresses, `sharedPrefix`), the shorter list still holds
+// what it held, and a list that no longer ends where its storage does is
+// appended to by a copy that leaves the other lists as they were.
+TEST_F(CallModel, ACallListGrowsAtItsEndSharingItsCallsAndNeverChangesOnceMade) {
+    const auto callsNamed = [](std::string prefix, int count) {
+        std::vector<Call> calls;
+        for (int i = 0; i < count; ++i) calls.push_back(Call{.id = prefix + std::to_string(i)});
+        return calls;
+    };
+    const auto idsIn = [](const CallList& list) {
+        std::vector<std::string> ids;
+        for (const Call& call : list) ids.push_back(call.id);
+        return ids;
+    };
+    // More calls than a storage block, so the growth crosses blocks.
+    const CallList first(callsNamed("a", 300));
+    const Call* firstAddress = &first[0];
+    const Call* lastAddress = &first[299];
+    const CallList second = first.appending(callsNamed("b", 300));
+    ASSERT_EQ(second.size(), 600u);
+    EXPECT_EQ(second.sharedPrefix(first), 300u);
+    EXPECT_EQ(&second[0], firstAddress);
+    EXPECT_EQ(&second[299], lastAddress);
+    EXPECT_EQ(second[300].id, "b0");
+    EXPECT_EQ(second.back().id, "b299");
+    EXPECT_EQ(first.size(), 300u);
+    EXPECT_EQ(first.back().id, "a299");
+    const auto secondIDs = idsIn(second);
+    EXPECT_EQ(std::vector<std::string>(secondIDs.begin(), secondIDs.begin() + 300), idsIn(first));
+
+    // `first` no longer ends its storage: its own growth is a new storage.
+    const CallList fork = first.appending(callsNamed("c", 2));
+    EXPECT_EQ(fork.size(), 302u);
+    EXPECT_EQ(fork.sharedPrefix(first), 0u);
+    EXPECT_EQ(fork[300].id, "c0");
+    EXPECT_EQ(second[300].id, "b0") << "the longer list over the old storage is untouched";
+    EXPECT_EQ(first.size(), 300u);
+
+    // Equality is by the calls, shared or not; nothing appended keeps the storage.
+    EXPECT_EQ(fork, CallList(fork.vector()));
+    EXPECT_NE(fork, second);
+    EXPECT_EQ(first.appending({}).sharedPrefix(first), 300u);
+    EXPECT_TRUE(CallList().empty());
+    EXPECT_EQ(CallList().appending(callsNamed("d", 1)).front().id, "d0");
+    EXPECT_EQ(CallList().sharedPrefix(CallList()), 0u);
+
+    // Calls kept apart follow the stored ones; the next list shares the
+    // stored calls and places the kept ones again.
+    const CallList kept = second.regrown(callsNamed("e", 2), callsNamed("late", 1));
+    EXPECT_EQ(kept.size(), 603u);
+    EXPECT_EQ(kept.storedCount(), 602u);
+    EXPECT_EQ(kept.back().id, "late0");
+    EXPECT_EQ(kept.sharedPrefix(second), 600u);
+    const CallList placed = kept.regrown({Call{.id = "f0"}, Call{.id = "late0"}}, {});
+    EXPECT_EQ(placed.sharedPrefix(kept), 602u);
+    EXPECT_EQ(placed[602].id, "f0");
+    EXPECT_EQ(placed.back().id, "late0");
+    EXPECT_EQ(kept.back().id, "late0") << "the list kept apart from is unchanged";
+    const CallList grown = kept.appending(callsNamed("g", 1));
+    EXPECT_EQ(idsIn(grown).back(), "g0");
+    EXPECT_EQ(grown[602].id, "late0") << "appending keeps the calls kept apart in their place";
+    EXPECT_EQ(kept.appending({}), kept);
 }

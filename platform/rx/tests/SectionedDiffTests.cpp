@@ -153,5 +153,54 @@ TEST(SectionedDiffTest, RepeatedIdentitiesPairInOrderAcrossManyRows) {
     EXPECT_EQ(changes.deletedItems.back(), (ItemPosition{0, 299}));
 }
 
+// Rows the caller vouches are unchanged (a section that shares its leading
+// rows with its old self) are neither matched nor compared, and the changes
+// are those the full comparison finds: a section grown at its end costs the
+// rows it gained.
+TEST(SectionedDiffTest, LeadingRowsKnownUnchangedAreSkippedWithTheSameChanges) {
+    struct Case {
+        const char* name;
+        std::vector<Section> before, after;
+        std::vector<std::size_t> shared;  // per new section
+    };
+    auto relabelledTail = std::vector{section("s", "abcdxy")};
+    relabelledTail[0].rows[4].content = 3;
+    const std::vector<Case> cases{
+        {"a page at the end", {section("s", "abcd"), section("loading", "z")},
+         {section("s", "abcdefg"), section("loading", "z")}, {4, 0}},
+        {"the tail changed", {section("s", "abcdx")}, relabelledTail, {4}},
+        {"a tail row moved and one went", {section("s", "abcdxyw")}, {section("s", "abcdyxv")}, {4}},
+        {"a row left for another section", {section("s", "abcdx"), section("t", "m")},
+         {section("s", "abcd"), section("t", "xm")}, {4, 0}},
+        {"sections reordered", {section("s", "abcd"), section("t", "mn")},
+         {section("t", "mno"), section("s", "abcde")}, {2, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int compared = 0;
+        const auto known = differencesForSectionedView(
+            c.before, c.after, [](const Section& s) { return s.id; },
+            [](const Section& s) -> const std::vector<Row>& { return s.rows; }, [](const Row& r) { return r.id; },
+            [&](const Row& a, const Row& b) { return ++compared, a.content == b.content; },
+            [&](const Section&, const Section& newer) {
+                for (std::size_t i = 0; i < c.after.size(); ++i)
+                    if (c.after[i].id == newer.id) return c.shared[i];
+                return std::size_t(0);
+            });
+        const auto full = diff(c.before, c.after);
+        EXPECT_EQ(known.deletedSections, full.deletedSections);
+        EXPECT_EQ(known.insertedSections, full.insertedSections);
+        EXPECT_EQ(known.movedSections, full.movedSections);
+        EXPECT_EQ(known.deletedItems, full.deletedItems);
+        EXPECT_EQ(known.insertedItems, full.insertedItems);
+        EXPECT_EQ(known.movedItems, full.movedItems);
+        EXPECT_EQ(known.updatedItems, full.updatedItems);
+        EXPECT_EQ(known.updatedItemsAfter, full.updatedItemsAfter);
+        std::size_t unsharedRows = 0;
+        for (std::size_t i = 0; i < c.after.size(); ++i) unsharedRows += c.after[i].rows.size() - c.shared[i];
+        EXPECT_LE(std::size_t(compared), unsharedRows) << "only rows after the shared ones are compared";
+    }
+}
+
 }  // namespace
 }  // namespace platform::rx

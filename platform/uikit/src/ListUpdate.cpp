@@ -56,16 +56,15 @@ void mark(std::vector<char>& flags, long count, long index) {
 }
 
 template <class T>
-std::vector<T> sortedUnique(std::vector<T> v) {
+void sortUnique(std::vector<T>& v) {
     if (!std::is_sorted(v.begin(), v.end())) std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
-    return v;
 }
 
 }  // namespace
 
 ListUpdate::Result ListUpdate::resolve(const std::vector<long>& before, const std::vector<long>& after,
-                                       const ListWording& w) const {
+                                       const ListWording& w) {
     const long oldSections = long(before.size());
     const long newSections = long(after.size());
 
@@ -119,9 +118,12 @@ ListUpdate::Result ListUpdate::resolve(const std::vector<long>& before, const st
     for (long s : reloadedSections_)
         if (s < newSections) result.freshSections.insert(s);
 
-    const auto inserted = sortedUnique(inserted_);
-    const auto deleted = sortedUnique(deleted_);
-    const auto reloaded = sortedUnique(reloaded_);
+    sortUnique(inserted_);
+    sortUnique(deleted_);
+    sortUnique(reloaded_);
+    const auto& inserted = inserted_;
+    const auto& deleted = deleted_;
+    const auto& reloaded = reloaded_;
 
     // Rows, per surviving old section.
     std::map<long, std::vector<char>> gone;      // old section -> flags per old row
@@ -161,11 +163,19 @@ ListUpdate::Result ListUpdate::resolve(const std::vector<long>& before, const st
             result.freshRows[s].push_back(p.row);
         }
     }
-    for (const IndexPath& p : inserted) {
-        checkNew(p, "insert");
-        mark(taken[p.section], newCount(p.section), p.row);
-        result.freshRows[p.section].push_back(p.row);
-        ++insertedIn[p.section];
+    // Sorted: the insertions of one section come together, in row order.
+    for (auto from = inserted.begin(); from != inserted.end();) {
+        const long s = from->section;
+        const auto to = std::find_if(from, inserted.end(), [s](const IndexPath& p) { return p.section != s; });
+        auto& fresh = result.freshRows[s];
+        auto& flags = taken[s];
+        fresh.reserve(fresh.size() + std::size_t(to - from));
+        insertedIn[s] += long(to - from);
+        for (; from != to; ++from) {
+            checkNew(*from, "insert");
+            mark(flags, newCount(s), from->row);
+            fresh.push_back(from->row);
+        }
     }
     for (auto [from, to] : moves_) {
         checkOld(from, "move");
@@ -182,7 +192,7 @@ ListUpdate::Result ListUpdate::resolve(const std::vector<long>& before, const st
             result.freshRows[to.section].push_back(to.row);
         }
     }
-    for (auto& [s, rows] : result.freshRows) rows = sortedUnique(std::move(rows));
+    for (auto& [s, rows] : result.freshRows) sortUnique(rows);
 
     for (long old = 0; old < oldSections; ++old) {
         const long s = result.sectionMap[std::size_t(old)];

@@ -24,9 +24,18 @@ struct ListWording {
 
 class ListUpdate {
 public:
-    void insert(const std::vector<IndexPath>& paths) { inserted_.insert(inserted_.end(), paths.begin(), paths.end()); }
-    void remove(const std::vector<IndexPath>& paths) { deleted_.insert(deleted_.end(), paths.begin(), paths.end()); }
-    void reload(const std::vector<IndexPath>& paths) { reloaded_.insert(reloaded_.end(), paths.begin(), paths.end()); }
+    void insert(const std::vector<IndexPath>& paths) {
+        inserted_.insert(inserted_.end(), paths.begin(), paths.end());
+        insertedCount_ += paths.size();
+    }
+    void remove(const std::vector<IndexPath>& paths) {
+        deleted_.insert(deleted_.end(), paths.begin(), paths.end());
+        deletedCount_ += paths.size();
+    }
+    void reload(const std::vector<IndexPath>& paths) {
+        reloaded_.insert(reloaded_.end(), paths.begin(), paths.end());
+        reloadedCount_ += paths.size();
+    }
     void move(IndexPath from, IndexPath to) { moves_.emplace_back(from, to); }
     void insertSections(const std::vector<long>& s) { insertedSections_.insert(s.begin(), s.end()); }
     void removeSections(const std::vector<long>& s) { deletedSections_.insert(s.begin(), s.end()); }
@@ -50,17 +59,20 @@ public:
     };
 
     /// Checks the batch against the counts before and after; the fatal hook
-    /// on a broken batch.
-    Result resolve(const std::vector<long>& before, const std::vector<long>& after, const ListWording& wording) const;
+    /// on a broken batch. Sorts the batch's own lists of rows in place (a
+    /// batch of thousands of rows is not copied again), so it runs once.
+    Result resolve(const std::vector<long>& before, const std::vector<long>& after, const ListWording& wording);
 
-    std::size_t insertedCount() const { return inserted_.size(); }
-    std::size_t deletedCount() const { return deleted_.size(); }
-    std::size_t reloadedCount() const { return reloaded_.size(); }
+    /// The rows named, as given (a row named twice counts twice).
+    std::size_t insertedCount() const { return insertedCount_; }
+    std::size_t deletedCount() const { return deletedCount_; }
+    std::size_t reloadedCount() const { return reloadedCount_; }
     const std::set<long>& insertedSections() const { return insertedSections_; }
     const std::set<long>& deletedSections() const { return deletedSections_; }
 
 private:
     std::vector<IndexPath> inserted_, deleted_, reloaded_;  // sorted and made unique when resolved
+    std::size_t insertedCount_ = 0, deletedCount_ = 0, reloadedCount_ = 0;
     std::vector<std::pair<IndexPath, IndexPath>> moves_;
     std::set<long> insertedSections_, deletedSections_, reloadedSections_;
     std::vector<std::pair<long, long>> sectionMoves_;

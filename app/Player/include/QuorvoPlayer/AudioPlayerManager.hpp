@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "QuorvoSDK/Call.hpp"
+#include "QuorvoSDK/CallList.hpp"
 #include "platform/av/AudioPlayer.hpp"
 #include "platform/foundation/URL.hpp"
 
@@ -48,7 +49,7 @@ public:
     std::optional<sdk::Call> call;
     /// The calls the recordings list shows (written by the lists, shared with
     /// the list that shows them: never changed in place).
-    std::shared_ptr<const std::vector<sdk::Call>> callList = std::make_shared<const std::vector<sdk::Call>>();
+    sdk::CallList callList;
     /// The file of the last successful load.
     std::optional<platform::URL> fileUrl;
 

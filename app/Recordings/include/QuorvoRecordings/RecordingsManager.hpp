@@ -57,6 +57,7 @@
 #include "QuorvoRecordings/Category.hpp"
 #include "QuorvoRecordings/DownloadTracker.hpp"
 #include "QuorvoSDK/Call.hpp"
+#include "QuorvoSDK/CallList.hpp"
 #include "QuorvoSDK/NetworkResult.hpp"
 #include "QuorvoSDK/RecordingType.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
@@ -204,10 +205,13 @@ public:
 
     /// With the voice-memo filter the memos on the device; otherwise the
     /// loaded calls newest first, calls of equal dates in page order. The
-    /// sorted view is kept as pages come (a next page is merged into it), so
-    /// a read costs nothing more while the list grows; the reference holds
-    /// until the store next changes.
-    const std::vector<sdk::Call>& calls();
+    /// sorted view is kept as pages come: a next page in the backend's order
+    /// is appended to it, sharing the calls already there with every copy a
+    /// screen holds (a copy costs nothing, and a screen tells what a page
+    /// added by `sharedPrefix`); voice memos older than every other call are
+    /// kept apart at its end, where the next pages go before them. The
+    /// reference holds until the store next changes.
+    const sdk::CallList& calls();
     void start();
     void refresh(bool resetFilter);
     void downloadNextPage();
@@ -334,10 +338,10 @@ private:
     std::shared_ptr<sdk::InMemoryRecordingsCursorStore> cursors_;
     std::vector<sdk::Call> calls_;
     /// `calls_` newest first (stable); rebuilt whole when stale.
-    std::vector<sdk::Call> sorted_;
+    sdk::CallList sorted_;
     bool sortedStale_ = false;
     /// The memos `calls()` last read with the voice-memo filter.
-    std::vector<sdk::Call> memoView_;
+    sdk::CallList memoView_;
     std::unordered_map<std::string, platform::Error> downloadFailures_;
     std::weak_ptr<LoadedCallHolder> player_;
     std::uint64_t generation_ = 0;

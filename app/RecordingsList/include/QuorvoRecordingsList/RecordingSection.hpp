@@ -12,13 +12,16 @@
 //
 // A value whose calls are shared by its copies and never changed: the table's
 // data source and the reactive layer copy sections freely, and a copy costs
-// nothing whatever the number of calls.
-#include <memory>
+// nothing whatever the number of calls. A section over a longer list that
+// shares the calls of a shorter one (the store's next page) says so
+// (`sharedItemCount`), and the table's update then looks at the new rows only.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "QuorvoSDK/Call.hpp"
+#include "QuorvoSDK/CallList.hpp"
 
 namespace quorvo::recordings {
 
@@ -26,33 +29,35 @@ class RecordingSection {
 public:
     enum class Kind { recording, loading };
 
-    using Calls = std::shared_ptr<const std::vector<sdk::Call>>;
+    using Calls = sdk::CallList;
 
-    static RecordingSection recording(std::vector<sdk::Call> calls) { return {Kind::recording, share(std::move(calls))}; }
+    static RecordingSection recording(std::vector<sdk::Call> calls) { return {Kind::recording, Calls(std::move(calls))}; }
     /// The section over calls held already (no copy).
     static RecordingSection recordingSharing(Calls calls) { return {Kind::recording, std::move(calls)}; }
-    static RecordingSection loading(std::vector<sdk::Call> calls) { return {Kind::loading, share(std::move(calls))}; }
+    static RecordingSection loading(std::vector<sdk::Call> calls) { return {Kind::loading, Calls(std::move(calls))}; }
     /// A section like `original` holding `items`; a loading section keeps
     /// its own placeholder and ignores them.
     RecordingSection(const RecordingSection& original, std::vector<sdk::Call> items)
         : kind_(original.kind_),
-          calls_(original.kind_ == Kind::recording ? share(std::move(items)) : original.calls_) {}
+          calls_(original.kind_ == Kind::recording ? Calls(std::move(items)) : original.calls_) {}
 
     Kind kind() const noexcept { return kind_; }
     /// "recording" or "loading".
     std::string_view identity() const noexcept { return kind_ == Kind::recording ? "recording" : "loading"; }
-    const std::vector<sdk::Call>& items() const noexcept { return *calls_; }
+    const Calls& items() const noexcept { return calls_; }
     static std::string_view itemIdentity(const sdk::Call& call) noexcept { return call.id; }
+    /// How many leading rows `newer` holds as the very calls of `older`
+    /// (shared, so the same without comparing them).
+    static std::size_t sharedItemCount(const RecordingSection& older, const RecordingSection& newer) noexcept {
+        return older.calls_.sharedPrefix(newer.calls_);
+    }
 
     friend bool operator==(const RecordingSection& a, const RecordingSection& b) {
-        return a.kind_ == b.kind_ && (a.calls_ == b.calls_ || *a.calls_ == *b.calls_);
+        return a.kind_ == b.kind_ && a.calls_ == b.calls_;
     }
 
 private:
     RecordingSection(Kind kind, Calls calls) : kind_(kind), calls_(std::move(calls)) {}
-    static Calls share(std::vector<sdk::Call> calls) {
-        return std::make_shared<const std::vector<sdk::Call>>(std::move(calls));
-    }
 
     Kind kind_;
     Calls calls_;

@@ -16,6 +16,7 @@
 // "RecordingsManager.NotificationRecordingDeleted" and "callCategoriesChanged"
 // rebuild with the empty search text. Main thread only.
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "QuorvoRecordings/FolderService.hpp"
 #include "QuorvoRecordingsList/RecordingSection.hpp"
 #include "QuorvoSDK/Call.hpp"
+#include "QuorvoSDK/CallList.hpp"
 #include "QuorvoUI/BaseViewModel.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/rx/BehaviorRelay.hpp"
@@ -60,10 +62,14 @@ public:
     platform::rx::DisposeBag disposeBag;
 
     /// The calls shown.
-    const std::vector<sdk::Call>& recordings() const noexcept { return *recordings_; }
+    const sdk::CallList& recordings() const noexcept { return recordings_; }
     /// Stores the calls, hands them to the playback engine's `callList` and
     /// publishes the sections.
     void setRecordings(std::vector<sdk::Call> calls);
+    /// The same for calls held already: the store's sorted list is shown as
+    /// it is (no copy), so a next page publishes a list that shares every
+    /// row shown before.
+    void setRecordings(sdk::CallList calls);
 
     /// Rebuilds from the store for the search text, then `onEndedActivity`.
     void updateItems(const std::string& text);
@@ -82,12 +88,18 @@ public:
 
 private:
     void observeNotifications();
+    /// Shows `calls`: the playback engine's list and the sections.
+    void publish(sdk::CallList calls);
     /// The lower-cased date text of `date` (kept per date for the locale and
     /// time zone it was made in).
     const std::string& loweredDateText(platform::Date date);
 
     /// Shared with the recording section it publishes.
-    std::shared_ptr<const std::vector<sdk::Call>> recordings_ = std::make_shared<const std::vector<sdk::Call>>();
+    sdk::CallList recordings_;
+    /// What `recordings_` was built from when it is the store's list of
+    /// meetings (its calls with a meeting id) and no search: the next page
+    /// of the store adds the meetings of its own calls only.
+    std::optional<sdk::CallList> meetingsSource_;
     std::vector<platform::NotificationCenter::ObserverToken> observers_;
     struct DateTexts;
     std::shared_ptr<DateTexts> dateTexts_;

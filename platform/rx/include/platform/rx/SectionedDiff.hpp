@@ -151,11 +151,16 @@ inline std::vector<bool> longestIncreasingRun(const std::vector<std::size_t>& ke
 
 /// Differences between `before` and `after`.
 ///   sectionId(section) -> hashable identity; items(section) -> the rows;
-///   itemId(row) -> hashable identity; itemEqual(a, b) -> same content.
-template <class Section, class SectionId, class Items, class ItemId, class ItemEqual>
+///   itemId(row) -> hashable identity; itemEqual(a, b) -> same content;
+///   sharedRows(oldSection, newSection) -> how many leading rows the new
+///   section holds unchanged from the old one of the same identity, known
+///   by the caller (for example the same stored rows): those rows are
+///   neither matched nor compared, so a section that grew at its end costs
+///   the rows it gained. A count the caller cannot vouch for must be 0.
+template <class Section, class SectionId, class Items, class ItemId, class ItemEqual, class SharedRows>
 SectionedChanges differencesForSectionedView(const std::vector<Section>& before, const std::vector<Section>& after,
-                                             SectionId sectionId, Items items, ItemId itemId,
-                                             ItemEqual itemEqual) {
+                                             SectionId sectionId, Items items, ItemId itemId, ItemEqual itemEqual,
+                                             SharedRows sharedRows) {
     using SId = std::decay_t<std::invoke_result_t<SectionId&, const Section&>>;
     SectionedChanges changes;
 
@@ -187,12 +192,21 @@ SectionedChanges differencesForSectionedView(const std::vector<Section>& before,
     // Rows of kept sections, matched across all of them.
     using Row = std::decay_t<decltype(*std::begin(items(std::declval<const Section&>())))>;
     using IId = std::decay_t<std::invoke_result_t<ItemId&, const Row&>>;
+    // The leading rows each kept section shares with its old self stay
+    // where they are, unchanged: only the rows after them are matched.
+    std::vector<std::size_t> unchangedRows(after.size(), 0);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (!sectionMatch[i]) continue;
+        const Section& old = before[*sectionMatch[i]];
+        unchangedRows[i] = std::min({std::size_t(sharedRows(old, after[i])), std::size_t(std::size(items(old))),
+                                     std::size_t(std::size(items(after[i])))});
+    }
     std::vector<IId> oldRowIds, newRowIds;
     std::vector<ItemPosition> oldRows, newRows;
     for (std::size_t j = 0; j < before.size(); ++j) {
         if (!newSectionOf[j]) continue;
         const auto& rows = items(before[j]);
-        for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t r = unchangedRows[*newSectionOf[j]]; r < rows.size(); ++r) {
             oldRowIds.push_back(itemId(rows[r]));
             oldRows.push_back({j, r});
         }
@@ -200,7 +214,7 @@ SectionedChanges differencesForSectionedView(const std::vector<Section>& before,
     for (std::size_t i = 0; i < after.size(); ++i) {
         if (!sectionMatch[i]) continue;
         const auto& rows = items(after[i]);
-        for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t r = unchangedRows[i]; r < rows.size(); ++r) {
             newRowIds.push_back(itemId(rows[r]));
             newRows.push_back({i, r});
         }
@@ -260,6 +274,14 @@ SectionedChanges differencesForSectionedView(const std::vector<Section>& before,
                   return a.section != b.section ? a.section < b.section : a.item < b.item;
               });
     return changes;
+}
+
+/// The same, with every row matched (no rows known unchanged).
+template <class Section, class SectionId, class Items, class ItemId, class ItemEqual>
+SectionedChanges differencesForSectionedView(const std::vector<Section>& before, const std::vector<Section>& after,
+                                             SectionId sectionId, Items items, ItemId itemId, ItemEqual itemEqual) {
+    return differencesForSectionedView(before, after, std::move(sectionId), std::move(items), std::move(itemId),
+                                       std::move(itemEqual), [](const Section&, const Section&) { return 0; });
 }
 
 }  // namespace platform::rx

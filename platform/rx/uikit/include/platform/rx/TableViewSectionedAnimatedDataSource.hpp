@@ -8,9 +8,13 @@
 //
 // A section type provides:
 //   Identity identity() const;                       (hashable)
-//   const std::vector<Item>& items() const;
+//   const Items& items() const;                      (a random-access range of Item)
 //   static ItemIdentity itemIdentity(const Item&);   (hashable)
-// and rows compare with Item's operator==.
+// and rows compare with Item's operator==. It may also provide
+//   static std::size_t sharedItemCount(const Section& older, const Section& newer);
+// the leading rows `newer` holds unchanged from `older` (the same stored
+// rows): the update then matches only the rows after them, so a section
+// that grew at its end costs the rows it gained.
 //
 //   auto source = std::make_shared<TableViewSectionedAnimatedDataSource<Section>>(
 //       [](auto& source, TableView& table, IndexPath path, const Item& item) { return cell; });
@@ -73,9 +77,15 @@ public:
         }
         lastChanges_ = differencesForSectionedView(
             sections_, sections, [](const Section& s) { return s.identity(); },
-            [](const Section& s) -> const std::vector<Item>& { return s.items(); },
+            [](const Section& s) -> const auto& { return s.items(); },
             [](const Item& item) { return Section::itemIdentity(item); },
-            [](const Item& a, const Item& b) { return a == b; });
+            [](const Item& a, const Item& b) { return a == b; },
+            [](const Section& older, const Section& newer) -> std::size_t {
+                if constexpr (requires { Section::sharedItemCount(older, newer); })
+                    return Section::sharedItemCount(older, newer);
+                else
+                    return 0;
+            });
         const auto& c = lastChanges_;
         if (c.deletedSections.empty() && c.insertedSections.empty() && c.movedSections.empty() &&
             c.deletedItems.empty() && c.insertedItems.empty() && c.movedItems.empty()) {
