@@ -343,8 +343,15 @@ std::optional<ShownText> labelText(const Label& label) {
     shown.colors.push_back(label.isHighlighted && label.highlightedTextColor ? *label.highlightedTextColor
                                                                                 : label.textColor());
     if (auto attributed = label.attributedText()) {
-        for (const auto& run : attributed->runs()) {
-            if (run.attributes.foregroundColor && *run.attributes.foregroundColor != shown.colors.front())
+        const auto& runs = attributed->runs();
+        // Runs that each name their colour leave the label's own colour undrawn.
+        const bool allColoured = !runs.empty() && std::all_of(runs.begin(), runs.end(), [](const auto& run) {
+            return run.attributes.foregroundColor.has_value();
+        });
+        if (allColoured && !label.isHighlighted) shown.colors.clear();
+        for (const auto& run : runs) {
+            if (run.attributes.foregroundColor &&
+                std::find(shown.colors.begin(), shown.colors.end(), *run.attributes.foregroundColor) == shown.colors.end())
                 shown.colors.push_back(*run.attributes.foregroundColor);
         }
     }
