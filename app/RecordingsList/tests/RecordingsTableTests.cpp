@@ -379,6 +379,25 @@ TEST_F(PagedTableTest, RowsFitTheirTextsAndTheirWordSearchButtonsAreWholeTouchTa
         << "a tap on the button reaches it";
 }
 
+TEST_F(PagedTableTest, ARowTakesALongMixedLabelWhole) {
+    makeStore({});
+    registerRecordingRowInterfaceFile();
+    std::string label = "مكالمة مع دانا 📞 call with Dana\nsecond line ";
+    while (label.size() < 5000) label += "budget review ";
+    auto row = std::dynamic_pointer_cast<RecordingTableViewCell>(
+        ui::Nib(std::string(RecordingTableViewCell::nibName)).instantiate(nullptr).front());
+    ASSERT_TRUE(row);
+    row->configure(makeCall("x", label, 61));
+    const double height = row->sizeThatFits({393, 0}).height;
+    row->setFrame({0, 0, 393, height});
+    row->layoutIfNeeded();
+    const auto title = row->titleLabel->frame();
+    EXPECT_GT(title.height(), 1000) << "thousands of characters take many lines";
+    EXPECT_DOUBLE_EQ(title.height(), row->titleLabel->sizeThatFits({title.width(), 0}).height);
+    EXPECT_LE(row->stackView->frame().maxY() + 8, height + 0.01);
+    EXPECT_EQ(row->durationLabel->text(), "1:01");
+}
+
 TEST_F(PagedTableTest, ADownloadSpinsThenFillsTheRingAndPlaysOnlyIfStillSelected) {
     makeStore({});
     registerRecordingRowInterfaceFile();
