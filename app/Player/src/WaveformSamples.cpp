@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "QuorvoSDK/RecordingsService.hpp"
 #include "platform/av/AudioFile.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/Console.hpp"
@@ -26,7 +27,6 @@ namespace quorvo::player {
 namespace {
 
 constexpr float fullBarMean = 0.05F;
-constexpr std::string_view keptSuffix = ".waveform";
 constexpr std::array<char, 4> keptMagic{'Q', 'W', 'A', 'V'};
 /// The most bars a kept file holds (a scrubber wider than any screen).
 constexpr std::uint32_t maxKeptBars = 65'536;
@@ -196,7 +196,7 @@ std::vector<float> generateWaveformSamples(const platform::URL& url, int bucketC
     }
 }
 
-std::string waveformFilePath(const std::string& audioPath) { return audioPath + std::string(keptSuffix); }
+std::string waveformFilePath(const std::string& audioPath) { return sdk::RecordingsService::keptWaveformFile(audioPath); }
 
 std::vector<float> waveformSamples(const platform::URL& url, int bucketCount) {
     const std::filesystem::path audio = url.path();

@@ -169,6 +169,7 @@ void RecordingsManager::removeCachedAudio(const std::string& callID) {
     if (!file) return;
     std::error_code ignored;
     std::filesystem::remove(*file, ignored);
+    std::filesystem::remove(sdk::RecordingsService::keptWaveformFile(*file), ignored);
 }
 
 void RecordingsManager::unloadPlayerIfHolding(const std::string& callID) {

@@ -219,9 +219,12 @@ TEST_F(RecordingsEditsTest, ADeletedCallsDownloadedAudioLeavesTheCache) {
     fs::create_directories(cached("c1").parent_path());
     writeFile(cached("c1"), "c1 audio");
     writeFile(cached("c2"), "c2 audio");
+    const fs::path bars = sdk::RecordingsService::keptWaveformFile(cached("c2").string());
+    writeFile(bars, "c2 bars");
     serve("DELETE", "/v3/call/c2", StubResponse{500, {}, "{}", 2s});
     manager->deleteRecording(loaded("c2"));
     EXPECT_FALSE(fs::exists(cached("c2"))) << "before the backend answers";
+    EXPECT_FALSE(fs::exists(bars)) << "its kept waveform bars go with it";
     EXPECT_TRUE(fs::exists(cached("c1")));
     advanceSeconds(3);
 

@@ -110,10 +110,12 @@ int RecordingsService::removeUnreferencedVoiceFiles() {
     // The bars the player keeps beside a voice file ("<id>.m4a.waveform") go
     // with it: one whose file is gone (deleted, or removed above) is left over.
     std::vector<std::filesystem::path> leftOver;
+    const auto barsOfVoice = keptWaveformFile(".m4a");
     for (auto it = std::filesystem::directory_iterator(*documents, ec); !ec && it != std::filesystem::directory_iterator();
          it.increment(ec)) {
         const auto& path = it->path();
-        if (path.extension() == ".waveform" && path.stem().extension() == ".m4a" && it->is_regular_file(ec) &&
+        const auto name = path.filename().string();
+        if (name.size() > barsOfVoice.size() && name.ends_with(barsOfVoice) && it->is_regular_file(ec) &&
             !std::filesystem::exists(path.parent_path() / path.stem(), ec)) {
             leftOver.push_back(path);
         }

@@ -140,6 +140,9 @@ public:
     /// Where the download of the call is kept: "<id>.mp3" in the audio
     /// cache; none for an id that could leave the folder.
     static std::optional<std::string> audioCacheFile(const std::string& callID);
+    /// The waveform bars the player keeps beside an audio file (a voice
+    /// memo's or a download's): "<audio path>.waveform". They go with it.
+    static std::string keptWaveformFile(const std::string& audioPath) { return audioPath + ".waveform"; }
     /// The documents "<id>.m4a", else the audio cache's "<id>.mp3", else
     /// none; an id that could leave those directories gives none.
     std::optional<platform::URL> localAudioFileURL(const Call& call) const;
