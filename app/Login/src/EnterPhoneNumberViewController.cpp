@@ -97,6 +97,7 @@ void EnterPhoneNumberViewController::viewDidLoad() {
     inputTextField->traits.keyboardType = KeyboardType::numberPad;
     inputTextField->textAlignment = TextAlignment::left;
     inputTextField->font = Font::systemFont(21, FontWeight::light);
+    inputTextField->textColor = Color::black();  // typed digits read on the white screen
     inputTextField->delegate = weak;
     phoneNumberView->layer().setCornerRadius(6);
     countryCodeLabel->setFont(Font::systemFont(21, FontWeight::light));

@@ -1,5 +1,7 @@
 #include "QuorvoUI/QvoAlertViewController.hpp"
 
+#include <cmath>
+
 #include "QuorvoUI/ColorHelpers.hpp"
 #include "QuorvoUI/HostedControl.hpp"
 #include "QuorvoUI/SocialButton.hpp"
@@ -39,16 +41,21 @@ void QvoAlertViewController::loadView() {
         card->addSubview(view);
         return view;
     };
-    closeButton = add(std::make_shared<Button>(), {291, 8, 36, 36}, "QvoAlertClose");
+    // The close and back buttons: 44-point targets around their images.
+    closeButton = add(std::make_shared<Button>(), {287, 4, 44, 44}, "QvoAlertClose");
     closeButton->setImage(Image::named("Icon.Close").value_or(Image("Icon.Close", {16, 16})));
-    backButton = add(std::make_shared<Button>(), {8, 8, 36, 36}, "QvoAlertBack");
+    backButton = add(std::make_shared<Button>(), {4, 4, 44, 44}, "QvoAlertBack");
     backButton->setImage(Image::named("Icon.Back").value_or(Image("Icon.Back", {16, 16})));
     titleImageView = add(std::make_shared<ImageView>(), {117, 20, 100, 60}, "QvoAlertHeaderImage");
     titleImageView->setHidden(true);
+    // The card is white in either appearance: its texts are the dark grey
+    // of the alert's text.
     titleLabel = add(std::make_shared<Label>(), {20, 88, 295, 30}, "QvoAlertTitle");
     titleLabel->setNumberOfLines(0);
+    titleLabel->setTextColor(colors::charcoalGray());
     bodyLabel = add(std::make_shared<Label>(), {20, 124, 295, 60}, "QvoAlertMessage");
     bodyLabel->setNumberOfLines(0);
+    bodyLabel->setTextColor(colors::charcoalGray());
     textView = add(std::make_shared<TextView>(), {20, 190, 295, 80}, "QvoAlertTextView");
     textView->setHidden(true);
     viewStack = add(std::make_shared<StackView>(), {0, 276, 335, 100}, "QvoAlertViewStack");
@@ -120,7 +127,8 @@ void QvoAlertViewController::fillOutlets() {
     layoutCard();
 }
 
-// The card grows with its stacks: rows, then buttons, then a 20-point margin.
+// The card grows with its texts and stacks: a title or message longer than
+// its place pushes what follows down; then rows, buttons and a 20-point margin.
 void QvoAlertViewController::layoutCard() {
     auto* card = buttonStack->superview();
     if (!card) return;
@@ -128,6 +136,22 @@ void QvoAlertViewController::layoutCard() {
         const double h = stack.intrinsicSizeForWidth(stack.frame().width()).height;
         return h > 0 ? h : 0.0;
     };
+    double pushed = 0;
+    for (Label* label : {titleLabel.get(), bodyLabel.get()}) {
+        Rect frame = label->frame();
+        frame.origin.y += pushed;
+        const double needed = std::ceil(label->sizeThatFits({frame.width(), 0}).height);
+        if (needed > frame.height()) {
+            pushed += needed - frame.height();
+            frame.size.height = needed;
+        }
+        label->setFrame(frame);
+    }
+    for (View* below : {static_cast<View*>(textView.get()), static_cast<View*>(viewStack.get())}) {
+        Rect frame = below->frame();
+        frame.origin.y += pushed;
+        below->setFrame(frame);
+    }
     Rect rows = viewStack->frame();
     rows.size.height = height(*viewStack);
     viewStack->setFrame(rows);

@@ -267,6 +267,28 @@ TEST_F(CustomAlertTest, ButtonsShowInOrderAndADismissingButtonRunsItsHandlerThen
     EXPECT_FALSE(ui.exists(byId("QvoAlertTitle")));
 }
 
+TEST_F(CustomAlertTest, ALongMessageGrowsTheCardWhoseTextsReadAndWhoseButtonsTakeAFinger) {
+    Alert alert("Sorry to hear that",
+                "Your feedback will help us make the app better.\n\nWould you share more about what went wrong "
+                "with your recording?",
+                AlertStyle::popup);
+    alert.alertInfo->isBackButtonHidden = false;
+    alert.addButton("Write to us");
+    alert.show(screen, false);
+    ui.settle();
+    std::vector<std::string> findings;
+    for (const auto& f : ui.audit()) {
+        // (The test's bundle has no images: those findings are not the card's.)
+        if (f.identifier.starts_with("QvoAlert") && f.issue != platform::ui::test::AuditIssue::missingImage)
+            findings.push_back(f.description());
+    }
+    EXPECT_TRUE(findings.empty()) << findings.front();
+    // What follows the message starts below it.
+    const Rect message = ui.element(byId("QvoAlertMessage")).frame();
+    EXPECT_GT(message.height(), 60);
+    EXPECT_LE(message.maxY(), ui.element(byId("QvoAlertButtonStack")).frame().minY());
+}
+
 TEST_F(CustomAlertTest, DisclosureRowClosesBeforeItsHandlerRunsAndCloseAndBackCallTheirClosures) {
     bool closingWhenHandled = false;
     Alert alert("Help", std::nullopt, AlertStyle::review);

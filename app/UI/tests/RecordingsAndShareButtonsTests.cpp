@@ -23,8 +23,8 @@ protected:
 TEST_F(RecordingsButtonTest, IsOneAccessibleButtonWithAHiddenBadge) {
     EXPECT_TRUE(button->isAccessibilityElement());
     EXPECT_TRUE(button->accessibilityTraits() & AccessibilityTrait::button);
-    EXPECT_EQ(button->accessibilityLabel(), "accessibility.play_label");
-    EXPECT_EQ(button->accessibilityHint(), "accessibility.play_hint");
+    EXPECT_EQ(button->accessibilityLabel(), "Play");
+    EXPECT_EQ(button->accessibilityHint(), "Opens your recordings");
     ASSERT_TRUE(button->badgeView);
     EXPECT_TRUE(button->badgeView->isHidden());
     EXPECT_EQ(button->badgeView->superview(), button->view.get()) << "above the content";
@@ -80,7 +80,7 @@ TEST_F(ShareButtonTest, IsStyledOnlyWhenItWakesFromAFile) {
 
     auto button = wake();
     const auto& palette = *PaletteManager::shared().palette;
-    EXPECT_EQ(button->title(ControlStates::normal), "label.share");
+    EXPECT_EQ(button->title(ControlStates::normal), "Share");
     EXPECT_EQ(button->titleColor(ControlStates::normal), palette.shareButtonTitleColor);
     EXPECT_EQ(button->backgroundColor(), palette.shareButtonBackgroundColor);
     EXPECT_EQ(button->layer().cornerRadius(), 12);

@@ -23,6 +23,10 @@ using platform::ui::test::byText;
 
 class UIKitTest : public platform::ui::test::ScreenTest {
 protected:
+    // The app's texts, as the launched app has them: a key the app's table
+    // lacks shows as the key (and the screen audit reports it).
+    UIKitTest() { world.loadStringsTable(QUORVO_APP_RESOURCES "/en.lproj/Localizable.strings"); }
+
     /// The folder of the main bundle (made on first use and installed).
     std::filesystem::path bundleFolder() {
         const auto folder = world.containerRoot() / "Quorvo.app";

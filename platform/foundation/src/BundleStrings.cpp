@@ -243,6 +243,7 @@ TableCache& cache() {
 struct Replacement {
     std::mutex mutex;
     std::shared_ptr<const BundleStrings::MainBundleReplacement> lookup;
+    std::shared_ptr<const BundleStrings::Table> fallback;
 };
 
 Replacement& replacement() {
@@ -251,6 +252,7 @@ Replacement& replacement() {
         registerResetHook("platform.foundation.bundleStrings.replacement", [r] {
             std::lock_guard lock(r->mutex);
             r->lookup.reset();
+            r->fallback.reset();
         });
         return r;
     }();
@@ -369,10 +371,12 @@ std::optional<std::string> BundleStrings::preferredLocalization(const Bundle& bu
 std::string BundleStrings::localizedString(const Bundle& bundle, std::string_view key,
                                            std::string_view value, std::string_view table) {
     std::shared_ptr<const MainBundleReplacement> replaced;
+    std::shared_ptr<const Table> fallback;
     {
         auto& r = replacement();
         std::lock_guard lock(r.mutex);
         replaced = r.lookup;
+        fallback = r.fallback;
     }
     // Called outside the lock: the replacement may look texts up itself.
     if (replaced && &bundle == Bundle::main().get()) {
@@ -394,7 +398,16 @@ std::string BundleStrings::localizedString(const Bundle& bundle, std::string_vie
         if (auto it = strings->find(key); it != strings->end()) return it->second;
         break;  // the first table found answers, as the platform's lookup does
     }
+    if (fallback && (table.empty() || table == "Localizable") && &bundle == Bundle::main().get()) {
+        if (auto it = fallback->find(key); it != fallback->end()) return it->second;
+    }
     return std::string(value.empty() ? key : value);
+}
+
+void BundleStrings::setMainBundleFallback(std::optional<Table> table) {
+    auto& r = replacement();
+    std::lock_guard lock(r.mutex);
+    r.fallback = table ? std::make_shared<const Table>(std::move(*table)) : nullptr;
 }
 
 void BundleStrings::setMainBundleReplacement(MainBundleReplacement lookup) {

@@ -134,8 +134,6 @@ constexpr Color kMissingImageFill{0.93, 0.93, 0.94, 1};
 constexpr Color kMissingImageEdge{0.6, 0.6, 0.62, 1};
 constexpr Color kSwitchOff = Color::systemGray5();
 constexpr Color kTrack{0.47, 0.47, 0.5, 0.2};
-constexpr Color kDarkTrack{118.0 / 255, 118.0 / 255, 128.0 / 255, 0.24};
-constexpr Color kDarkSelectedSegment{99.0 / 255, 99.0 / 255, 102.0 / 255, 1};
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { lib().cairo_surface_destroy(s); }
@@ -376,10 +374,12 @@ private:
                 const double height = double(lines.size()) * label->font().lineHeight();
                 attachments_ = attachmentsOf(*label);
                 nextAttachment_ = 0;
+                colorRuns_ = colorRunsOf(*label);
                 text(lines, label->font(), label->textColor(), label->textAlignment, b,
                      b.origin.y + (b.size.height - height) / 2);
                 attachments_.clear();
                 nextAttachment_ = 0;
+                colorRuns_ = {};
             }
         } else if (const auto* textView = dynamic_cast<const ui::TextView*>(&v)) {
             const std::string shown = textView->text();
@@ -389,7 +389,7 @@ private:
                                 {b.size.width - inset.left - inset.right, b.size.height}};
                 const ui::TextLayoutRequest request{area.size.width, 0, ui::LineBreakMode::byWordWrapping};
                 text(ui::TextMetrics::layout(shown, textView->font, request).lines, textView->font,
-                     textView->textColor.value_or(Color::black()), textView->textAlignment, area,
+                     textView->drawnTextColor(), textView->textAlignment, area,
                      b.origin.y + inset.top);
             }
         } else if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&v)) {
@@ -490,7 +490,7 @@ private:
         const double top = b.origin.y + (b.size.height - field.font.lineHeight()) / 2;
         // displayText() is the dots of a secure field: its text is never drawn.
         if (const std::string shown = field.displayText(); !shown.empty()) {
-            text({shown}, field.font, field.textColor.value_or(Color::black()), field.textAlignment, area, top);
+            text({shown}, field.font, field.drawnTextColor(), field.textAlignment, area, top);
         } else if (field.placeholder() && !field.placeholder()->empty()) {
             text({*field.placeholder()}, field.font, kPlaceholderText, field.textAlignment, area, top);
         }
@@ -519,9 +519,79 @@ private:
         return out;
     }
 
+    // The colours of a label's attributed runs, as byte ranges of its text
+    // (runs count UTF-16 units); empty when the whole text has one colour.
+    struct ColorRun {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        Color color;
+    };
+    struct ColorRuns {
+        std::string text;
+        std::vector<ColorRun> runs;
+        std::size_t searchFrom = 0;  // where the next drawn line is looked for
+    };
+    static ColorRuns colorRunsOf(const ui::Label& label) {
+        ColorRuns out;
+        const auto attributed = label.attributedText();
+        if (!attributed) return out;
+        const Color base = label.textColor();
+        bool mixed = false;
+        for (const auto& run : attributed->runs())
+            mixed = mixed || (run.attributes.foregroundColor && *run.attributes.foregroundColor != base);
+        if (!mixed) return out;
+        out.text = attributed->string();
+        // The byte offset of each UTF-16 offset that starts a character.
+        std::vector<std::size_t> byteAt;
+        for (std::size_t i = 0; i < out.text.size();) {
+            const auto lead = static_cast<unsigned char>(out.text[i]);
+            const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            byteAt.push_back(i);
+            if (bytes == 4) byteAt.push_back(i);  // a surrogate pair
+            i += bytes;
+        }
+        byteAt.push_back(out.text.size());
+        auto toByte = [&](long offset16) {
+            return byteAt[std::size_t(std::clamp(offset16, 0L, long(byteAt.size()) - 1))];
+        };
+        for (const auto& run : attributed->runs()) {
+            out.runs.push_back({toByte(run.range.location), toByte(run.range.end()),
+                                run.attributes.foregroundColor.value_or(base)});
+        }
+        return out;
+    }
+
+    // One line drawn piece by piece in the colours of the label's runs.
+    void lineInColors(const std::string& line, double x, double baseline, const Color& base) {
+        ColorRuns& c = colorRuns_;
+        const std::size_t at = c.text.find(line, c.searchFrom);
+        if (at == std::string::npos) {  // a shortened line: one colour
+            lineWithAttachments(line, x, baseline);
+            return;
+        }
+        c.searchFrom = at + line.size();
+        std::size_t from = 0;
+        while (from < line.size()) {
+            const std::size_t offset = at + from;
+            Color color = base;
+            std::size_t to = line.size();
+            for (const auto& run : c.runs) {
+                if (offset >= run.begin && offset < run.end) {
+                    color = run.color;
+                    to = std::min(to, run.end - at);
+                    break;
+                }
+            }
+            setColor(cr_, color);
+            x = lineWithAttachments(line.substr(from, to - from), x, baseline);
+            from = to;
+        }
+        setColor(cr_, base);
+    }
+
     // One line with its attachment characters (U+FFFC) drawn as the
-    // attachments' images, each standing on the baseline.
-    void lineWithAttachments(const std::string& line, double x, double baseline) {
+    // attachments' images, each standing on the baseline; the x after it.
+    double lineWithAttachments(const std::string& line, double x, double baseline) {
         static const std::string kAttachment = "\uFFFC";
         std::size_t from = 0;
         while (true) {
@@ -534,7 +604,7 @@ private:
                 lib().cairo_show_text(cr_, part.c_str());
                 x += extents.x_advance;
             }
-            if (at == std::string::npos) return;
+            if (at == std::string::npos) return x;
             if (nextAttachment_ < attachments_.size()) {
                 const ui::Image& image = attachments_[nextAttachment_++];
                 const ui::Size size = image.size();
@@ -569,6 +639,10 @@ private:
             double x = area.origin.x;
             if (alignment == ui::TextAlignment::center) x += (area.size.width - extents.x_advance) / 2;
             else if (alignment == ui::TextAlignment::right) x += area.size.width - extents.x_advance;
+            if (!colorRuns_.runs.empty() && line == lines[i]) {
+                lineInColors(line, x, top + double(i) * lineHeight + baseline, color);
+                continue;
+            }
             if (!attachments_.empty()) {
                 lineWithAttachments(line, x, top + double(i) * lineHeight + baseline);
                 continue;
@@ -659,21 +733,13 @@ private:
 
     // The track and the selected segment's plate; the titles are its labels.
     void segmentedControl(const ui::SegmentedControl& s) {
-        const Rect b = s.bounds();
-        // The system's fills for the appearance: a lighter track and a grey
-        // plate in dark mode, a light track and a white plate otherwise.
-        const bool dark = s.traitCollection().userInterfaceStyle == ui::UserInterfaceStyle::dark;
-        roundedRect(cr_, b, 8, ui::CornerMask::all);
-        setColor(cr_, dark ? kDarkTrack : kTrack);
+        roundedRect(cr_, s.bounds(), 8, ui::CornerMask::all);
+        setColor(cr_, s.trackColor());
         lib().cairo_fill(cr_);
-        const auto count = s.numberOfSegments();
-        const long selected = s.selectedSegmentIndex();
-        if (count == 0 || selected < 0 || std::size_t(selected) >= count) return;
-        const double width = b.size.width / double(count);
-        roundedRect(cr_, {{b.origin.x + width * double(selected) + 2, b.origin.y + 2},
-                          {std::max(0.0, width - 4), std::max(0.0, b.size.height - 4)}},
-                    7, ui::CornerMask::all);
-        setColor(cr_, s.selectedSegmentTintColor.value_or(dark ? kDarkSelectedSegment : Color::white()));
+        const Rect plate = s.selectedPlateRect();
+        if (plate.isNull()) return;
+        roundedRect(cr_, plate, 7, ui::CornerMask::all);
+        setColor(cr_, s.selectedPlateColor());
         lib().cairo_fill(cr_);
     }
 
@@ -758,6 +824,7 @@ private:
     // The images a label's text holds, while it is drawn.
     std::vector<ui::Image> attachments_;
     std::size_t nextAttachment_ = 0;
+    ColorRuns colorRuns_;
 };
 
 // A canvas of whole pixels for a size in points; throws for a size that is

@@ -288,3 +288,83 @@ TEST_F(ScreenshotTest, ANavigationBarDrawsItsBackButtonAndItsItems) {
     }
     EXPECT_GT(red, 20);  // the chevron
 }
+
+TEST_F(ScreenshotTest, ALabelDrawsEachRunOfItsAttributedTextInItsColour) {
+    // One word red in black text: after an emoji (two UTF-16 units) on the
+    // first label, on the second line of the second.
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {300, 120}});
+    root->setBackgroundColor(ui::Color::white());
+    auto colouredWord = [](const std::string& text, const std::string& word) {
+        ui::AttributedString out(text);
+        ui::TextAttributes black;
+        black.foregroundColor = ui::Color::black();
+        out.addAttributes(black, {0, out.length()});
+        ui::TextAttributes red;
+        red.foregroundColor = ui::Color(1, 0, 0);
+        out.addAttributes(red, out.range(word));
+        return out;
+    };
+    auto first = std::make_shared<ui::Label>(ui::Rect{{0, 0}, {300, 30}});
+    first->setAttributedText(colouredWord("\U0001F4DE Tap Remove", "Remove"));
+    auto second = std::make_shared<ui::Label>(ui::Rect{{0, 50}, {120, 60}});
+    second->setNumberOfLines(0);
+    second->setAttributedText(colouredWord("Tap here then Remove", "Remove"));
+    root->addSubview(first);
+    root->addSubview(second);
+    const auto picture = shot::drawView(*root);
+
+    struct Ink {
+        int redLeft = 1000, redCount = 0, blackLeft = 1000, blackCount = 0, redTop = 1000;
+    };
+    auto inkIn = [&](ui::Rect r) {
+        Ink ink;
+        for (int y = int(r.origin.y); y < int(r.origin.y + r.size.height); ++y) {
+            for (int x = int(r.origin.x); x < int(r.origin.x + r.size.width); ++x) {
+                const auto p = pixel(picture.bitmap, x, y);
+                if (p.r > 200 && p.g < 80 && p.b < 80) {
+                    ++ink.redCount;
+                    ink.redLeft = std::min(ink.redLeft, x);
+                    ink.redTop = std::min(ink.redTop, y);
+                } else if (p.r < 80 && p.g < 80 && p.b < 80) {
+                    ++ink.blackCount;
+                    ink.blackLeft = std::min(ink.blackLeft, x);
+                }
+            }
+        }
+        return ink;
+    };
+    const Ink one = inkIn({{0, 0}, {300, 30}});
+    EXPECT_GT(one.redCount, 20);
+    EXPECT_GT(one.blackCount, 20);
+    EXPECT_GT(one.redLeft, one.blackLeft + 20);  // "Remove" after "Tap"
+    // The second label wraps: "Remove" alone on its second line, in red;
+    // the first line all black.
+    const double line = second->font().lineHeight();
+    const Ink top = inkIn({{0, 50}, {120, (60 - 2 * line) / 2 + line}});
+    const Ink all = inkIn({{0, 50}, {120, 60}});
+    EXPECT_GT(all.redCount, 20);
+    EXPECT_GT(top.blackCount, 20);
+    EXPECT_GE(all.redTop, int(50 + (60 - 2 * line) / 2 + line) - 1);
+}
+
+TEST_F(ScreenshotTest, ALongMixedTextIsDrawnWithinItsLabel) {
+    // 5,000 characters with right-to-left words, emoji and a line feed, in a
+    // label sized by its text: drawn, and nothing beyond its frame.
+    std::string text = "\u0645\u0631\u062d\u0628\u0627 \U0001F4DE\n";
+    while (text.size() < 5000) text += "word \U0001F44D\U0001F3FD \u0628\u0627\u0644\u0639\u0627\u0644\u0645 ";
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {320, 4000}});
+    root->setBackgroundColor(ui::Color::white());
+    auto label = std::make_shared<ui::Label>(ui::Rect{{10, 0}, {300, 0}});
+    label->setNumberOfLines(0);
+    label->setText(text);
+    label->setTextColor(ui::Color::black());
+    const double height = label->sizeThatFits({300, 0}).height;
+    ASSERT_GT(height, 100);
+    ASSERT_LT(height, 3990);
+    label->setFrame({10, 0, 300, height});
+    root->addSubview(label);
+    const auto picture = shot::drawView(*root);
+    EXPECT_TRUE(inked(picture.bitmap, {{10, 0}, {300, 30}}, kWhite));
+    EXPECT_TRUE(inked(picture.bitmap, {{10, height - 30}, {300, 30}}, kWhite));
+    EXPECT_FALSE(inked(picture.bitmap, {{0, height + 2}, {320, 4000 - height - 2}}, kWhite));
+}

@@ -201,10 +201,19 @@ void ListView::layoutSubviews() {
 }
 
 void PageController::loadView() {
-    auto root = std::make_shared<Box>(Box::Kind::fill);
-    root->safeArea = true;
-    root->setBackgroundColor(ui::Color::white());
+    auto root = std::make_shared<PageView>();
+    root->setBackgroundColor(root->traitCollection().systemBackgroundColor());
     setView(root);
+}
+
+void PageView::didMoveToWindow() {
+    Box::didMoveToWindow();
+    setBackgroundColor(traitCollection().systemBackgroundColor());
+}
+
+void PageView::traitCollectionDidChange(const ui::TraitCollection& previous) {
+    Box::traitCollectionDidChange(previous);
+    setBackgroundColor(traitCollection().systemBackgroundColor());
 }
 
 void PageController::setContent(const std::shared_ptr<ui::View>& content) {

@@ -40,6 +40,14 @@ public:
 
 class SpacerView : public ui::View {};
 
+/// A page's root: the system's background of the appearance it is shown in.
+class PageView : public Box {
+public:
+    PageView() : Box(Kind::fill) { safeArea = true; }
+    void didMoveToWindow() override;
+    void traitCollectionDidChange(const ui::TraitCollection& previous) override;
+};
+
 /// A tappable row whose content is a view.
 class RowControl : public ui::Control {
 public:

@@ -51,9 +51,8 @@ std::shared_ptr<ui::View> Text::render(Context& ctx) const {
     label->setNumberOfLines(0);
     label->setText(text);
     label->setFont(fontFor(font, weight));
-    // These pages are drawn light (PageController) whatever the app's
-    // appearance, so a plain text is dark.
-    label->setTextColor(accentColor ? ui::Color::systemTint() : ui::Color::white(0, 1));
+    // A plain text takes the label colour of the page's appearance.
+    label->setTextColor(accentColor ? std::optional(ui::Color::systemTint()) : std::nullopt);
     return label;
 }
 
@@ -107,7 +106,7 @@ std::shared_ptr<ui::View> Toggle::render(Context& ctx) const {
     });
     target->binding = isOn;
     text->setText(label);
-    text->setTextColor(ui::Color::white(0, 1));
+    text->setTextColor(std::nullopt);
     control->setOn(isOn.get());
     control->setEnabled(ctx.isEnabled());
     control->setAccessibilityLabel(label);

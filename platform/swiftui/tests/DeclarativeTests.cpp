@@ -45,6 +45,27 @@ protected:
     std::shared_ptr<ui::Window> window;
 };
 
+TEST_F(DeclarativeLayer, PagesTakeTheBackgroundAndTextsOfTheirAppearance) {
+    for (auto style : {ui::UserInterfaceStyle::light, ui::UserInterfaceStyle::dark}) {
+        SCOPED_TRACE(style == ui::UserInterfaceStyle::dark ? "dark" : "light");
+        window = std::make_shared<ui::Window>();
+        window->setOverrideUserInterfaceStyle(style);
+        window->setRootViewController(std::make_shared<HostingController>(AnyView(Pages{})));
+        window->makeKeyAndVisible();
+        ui.settle();
+        // The bar's title and the rows' texts read on the page.
+        std::vector<std::string> contrast;
+        for (const auto& f : ui.audit())
+            if (f.issue == ui::test::AuditIssue::contrast) contrast.push_back(f.description());
+        EXPECT_TRUE(contrast.empty()) << contrast.front();
+        const ui::View* page = &ui.element(byText("Details"));
+        while (page && !page->backgroundColor()) page = page->superview();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(*page->backgroundColor(),
+                  style == ui::UserInterfaceStyle::dark ? ui::Color::black() : ui::Color::white());
+    }
+}
+
 TEST_F(DeclarativeLayer, StateSurvivesRendersOfTheSameIdentity) {
     show(Counter{});
     ui.tap(byText("Add"));

@@ -2,10 +2,13 @@
 
 #include <stdlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
 #include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/BundleStrings.hpp"
 
 namespace platform::test {
 namespace {
@@ -69,6 +72,21 @@ void World::reinstall() {
     std::filesystem::remove_all(paths_.containerRoot, ec);
     makeDirectory(paths_.containerRoot);
     runResetHooks();
+    // The app's texts are the app's, not the container's: they stay.
+    if (strings_) BundleStrings::setMainBundleFallback(*strings_);
+}
+
+void World::loadStringsTable(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) fatalError("World: cannot read the strings table " + file.string());
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto table = BundleStrings::parse(bytes);
+    if (!table) {
+        fatalError("World: the strings table " + file.string() + " does not parse at line " +
+                   std::to_string(table.error().line) + ": " + table.error().reason);
+    }
+    strings_ = std::make_shared<const BundleStrings::Table>(std::move(*table));
+    BundleStrings::setMainBundleFallback(*strings_);
 }
 
 }  // namespace platform::test

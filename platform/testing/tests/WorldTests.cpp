@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,8 @@
 
 #include "platform/concurrency/GlobalExecutor.hpp"
 #include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/BundleStrings.hpp"
 #include "platform/testing/World.hpp"
 
 using namespace platform;
@@ -90,4 +93,34 @@ TEST(World, AdvanceRunsWorkStartedByEarlierDeadlinesBeforeLaterOnes) {
     world.setWallTime(std::chrono::system_clock::time_point(std::chrono::hours(24)));
     EXPECT_NE(Clock::wallNow(), wall);
     EXPECT_EQ(Clock::wallNow().time_since_epoch(), std::chrono::hours(24));
+}
+
+TEST(World, LoadsAStringsTableTheMainBundleAnswersFromUntilItEnds) {
+    const auto folder = std::filesystem::temp_directory_path() / ("quorvo-world-strings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "App.app" / "en.lproj");
+    std::ofstream(folder / "app.strings") << "\"label.save\" = \"Save\";\n\"label.cancel\" = \"Cancel\";\n";
+    std::ofstream(folder / "bad.strings") << "\"label.save\" = ;\n";
+    // The test's own bundle answers first; the loaded table fills the rest.
+    std::ofstream(folder / "App.app" / "en.lproj" / "Localizable.strings") << "\"label.cancel\" = \"Not now\";\n";
+    auto text = [](std::string_view key) { return BundleStrings::localizedString(*Bundle::main(), key, ""); };
+    {
+        test::World world;
+        Bundle::setMainBundlePath(folder / "App.app");
+        EXPECT_EQ(text("label.save"), "label.save");
+        world.loadStringsTable(folder / "app.strings");
+        EXPECT_EQ(text("label.save"), "Save");
+        EXPECT_EQ(text("label.cancel"), "Not now");
+        EXPECT_EQ(text("label.missing"), "label.missing");  // a missing key shows as itself
+        EXPECT_EQ(BundleStrings::localizedString(*Bundle::main(), "label.save", "", "Other"), "label.save");
+        world.reinstall();
+        EXPECT_EQ(text("label.save"), "Save");
+        EXPECT_THROW(world.loadStringsTable(folder / "bad.strings"), FatalError);
+        EXPECT_THROW(world.loadStringsTable(folder / "none.strings"), FatalError);
+    }
+    {
+        test::World world;
+        Bundle::setMainBundlePath(folder / "App.app");
+        EXPECT_EQ(text("label.save"), "label.save");
+    }
+    std::filesystem::remove_all(folder);
 }

@@ -11,6 +11,28 @@
 
 namespace platform::ui {
 
+namespace {
+// The alert's look in each appearance, with the system's increased-contrast
+// action colours, whose titles read at 4.5:1 on the box.
+struct AlertLook {
+    Color box;
+    Color text;
+    Color action;
+    Color destructive;
+};
+
+AlertLook alertLook(const TraitCollection& traits) {
+    if (traits.userInterfaceStyle == UserInterfaceStyle::dark)
+        return {Color{30.0 / 255, 30.0 / 255, 30.0 / 255, 0.95}, Color::white(), Color{64.0 / 255, 156.0 / 255, 1},
+                Color{1, 105.0 / 255, 97.0 / 255}};
+    return {Color::white(1, 0.95), Color::black(), Color{0, 64.0 / 255, 221.0 / 255},
+            Color{215.0 / 255, 0, 21.0 / 255}};
+}
+
+// An alert's text field: as high as the smallest target a finger hits.
+constexpr double kAlertFieldHeight = 44;
+}  // namespace
+
 std::shared_ptr<AlertAction> AlertAction::make(std::string title, AlertActionStyle style, Handler handler) {
     auto a = std::make_shared<AlertAction>();
     a->title_ = std::move(title);
@@ -77,7 +99,6 @@ void AlertController::loadView() {
     root->setFrame(Screen::bounds());
     root->setBackgroundColor(Color::white(0, 0.4));
     box_ = std::make_shared<ContainerView>("AlertContentView");
-    box_->setBackgroundColor(Color::white(1, 0.95));
     box_->layer().setCornerRadius(13);
     root->addSubview(box_);
     std::weak_ptr<Responder> weak = weak_from_this();
@@ -96,7 +117,7 @@ void AlertController::loadView() {
         };
         if (self->titleLabel_) place(*self->titleLabel_, self->titleLabel_->sizeThatFits({inner, 0}).height);
         if (self->messageLabel_) place(*self->messageLabel_, self->messageLabel_->sizeThatFits({inner, 0}).height);
-        for (auto& f : self->fields_) place(*f, 30);
+        for (auto& f : self->fields_) place(*f, kAlertFieldHeight);
         y += 4;
         for (auto& [action, button] : self->buttons_) {
             button->setFrame({0, y, width, 44});
@@ -112,6 +133,11 @@ void AlertController::loadView() {
 
 void AlertController::viewDidLoad() {
     ViewController::viewDidLoad();
+    rebuild();
+}
+
+void AlertController::traitCollectionDidChange(const TraitCollection& previous) {
+    ViewController::traitCollectionDidChange(previous);
     rebuild();
 }
 
@@ -137,12 +163,13 @@ void AlertController::rebuild() {
     titleLabel_.reset();
     messageLabel_.reset();
     buttons_.clear();
+    const AlertLook look = alertLook(box_->traitCollection());
+    box_->setBackgroundColor(look.box);
     if (alertTitle_) {
         titleLabel_ = std::make_shared<Label>();
         titleLabel_->setText(alertTitle_);
         titleLabel_->setFont(Font::systemFont(17, FontWeight::semibold));
-        // The box is drawn light whatever the app's appearance: its texts are dark.
-        titleLabel_->setTextColor(Color::white(0, 1));
+        titleLabel_->setTextColor(look.text);
         titleLabel_->setNumberOfLines(0);
         titleLabel_->textAlignment = TextAlignment::center;
         box_->addSubview(titleLabel_);
@@ -151,7 +178,7 @@ void AlertController::rebuild() {
         messageLabel_ = std::make_shared<Label>();
         messageLabel_->setText(message_);
         messageLabel_->setFont(Font::systemFont(13));
-        messageLabel_->setTextColor(Color::white(0, 1));
+        messageLabel_->setTextColor(look.text);
         messageLabel_->setNumberOfLines(0);
         messageLabel_->textAlignment = TextAlignment::center;
         box_->addSubview(messageLabel_);
@@ -168,8 +195,7 @@ void AlertController::rebuild() {
         auto button = std::make_shared<Button>(ButtonType::system);
         button->setTitle(action->title());
         button->setEnabled(action->isEnabled());
-        if (action->style() == AlertActionStyle::destructive) button->setTitleColor(Color::systemRed());
-        else button->setTitleColor(Color::systemBlue());
+        button->setTitleColor(action->style() == AlertActionStyle::destructive ? look.destructive : look.action);
         if (action->style() == AlertActionStyle::cancel || action == preferredAction)
             button->titleLabel().setFont(Font::systemFont(17, FontWeight::semibold));
         else

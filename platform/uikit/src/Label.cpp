@@ -52,7 +52,7 @@ void Label::setFont(Font font) {
 
 Color Label::textColor() const {
     if (textColor_) return *textColor_;
-    return traitCollection().userInterfaceStyle == UserInterfaceStyle::dark ? Color::white() : Color::black();
+    return traitCollection().labelColor();
 }
 
 void Label::setTextColor(std::optional<Color> color) {

@@ -29,7 +29,17 @@ Size BarButton::intrinsicContentSize() const {
     if (!title.empty()) width = TextMetrics::measure(title, Font::systemFont(17)).width;
     else if (item_->image()) width = item_->image()->size().width;
     if (item_->width > 0) width = item_->width;
-    return {width + 16, 44};
+    if (back_) {
+        // The back chevron (or the bar's indicator image) before the title.
+        const auto* bar = dynamic_cast<const NavigationBar*>(superview());
+        width += bar && bar->backIndicatorImage && !bar->backIndicatorImage->isEmpty()
+                     ? bar->backIndicatorImage->size().width + 6
+                     : 16;
+    }
+    // A button the bar shows is a target of at least 44 points, as the
+    // system's bars make it; its content stays centred in it.
+    const bool shows = back_ || !title.empty() || item_->image();
+    return {shows ? std::max(44.0, width + 16) : width + 16, 44};
 }
 
 // --- NavigationBar ----------------------------------------------------------------

@@ -95,7 +95,6 @@ constexpr double kSmallestTarget = 44;
 constexpr double kSlack = 0.5;
 // What the screenshot paints for the platform's own parts.
 constexpr Color kAuditPlaceholderFill{0.93, 0.93, 0.94, 1};
-constexpr Color kAuditTrack{0.47, 0.47, 0.5, 0.2};
 
 // --- Colour ----------------------------------------------------------------
 
@@ -293,14 +292,8 @@ Color paintView(const Painted& p, Point screen, bool bodyOnly, Color under) {
                 under = over(*c, p.alpha, under);
         }
     } else if (const auto* segments = dynamic_cast<const SegmentedControl*>(&v)) {
-        under = over(kAuditTrack, p.alpha, under);
-        const auto count = segments->numberOfSegments();
-        const long selected = segments->selectedSegmentIndex();
-        if (count > 0 && selected >= 0 && std::size_t(selected) < count) {
-            const double width = b.size.width / double(count);
-            const Rect plate{b.origin.x + width * double(selected) + 2, b.origin.y + 2, width - 4, b.size.height - 4};
-            if (plate.contains(local)) under = over(segments->selectedSegmentTintColor.value_or(Color::white()), p.alpha, under);
-        }
+        under = over(segments->trackColor(), p.alpha, under);
+        if (segments->selectedPlateRect().contains(local)) under = over(segments->selectedPlateColor(), p.alpha, under);
     }
     return under;
 }
@@ -340,21 +333,23 @@ std::optional<ShownText> labelText(const Label& label) {
     if (shown.text.empty()) return std::nullopt;
     shown.font = label.font();
     shown.enabled = label.isEnabled;
-    shown.colors.push_back(label.isHighlighted && label.highlightedTextColor ? *label.highlightedTextColor
-                                                                                : label.textColor());
-    if (auto attributed = label.attributedText()) {
-        const auto& runs = attributed->runs();
-        // Runs that each name their colour leave the label's own colour undrawn.
-        const bool allColoured = !runs.empty() && std::all_of(runs.begin(), runs.end(), [](const auto& run) {
-            return run.attributes.foregroundColor.has_value();
-        });
-        if (allColoured && !label.isHighlighted) shown.colors.clear();
-        for (const auto& run : runs) {
-            if (run.attributes.foregroundColor &&
-                std::find(shown.colors.begin(), shown.colors.end(), *run.attributes.foregroundColor) == shown.colors.end())
+    // The label's colour shows where a run has no colour of its own (all of
+    // a plain text); a run's colour shows for the run.
+    const Color base = label.isHighlighted && label.highlightedTextColor ? *label.highlightedTextColor
+                                                                         : label.textColor();
+    const auto attributed = label.attributedText();
+    bool baseShows = !attributed || attributed->runs().empty();
+    if (attributed) {
+        for (const auto& run : attributed->runs()) {
+            if (!run.attributes.foregroundColor) baseShows = true;
+            else if (std::find(shown.colors.begin(), shown.colors.end(), *run.attributes.foregroundColor) ==
+                     shown.colors.end())
                 shown.colors.push_back(*run.attributes.foregroundColor);
         }
     }
+    if (baseShows && std::find(shown.colors.begin(), shown.colors.end(), base) == shown.colors.end())
+        shown.colors.insert(shown.colors.begin(), base);
+    if (shown.colors.empty()) shown.colors.push_back(base);
     const Rect b = label.bounds();
     if (b.width() <= 0 || b.height() <= 0) {
         shown.cut = true;
@@ -395,7 +390,7 @@ std::optional<ShownText> fieldText(const TextField& field) {
     if (shown.text.empty()) return std::nullopt;
     shown.font = field.font;
     shown.enabled = field.isEnabled();
-    shown.colors.push_back(field.textColor.value_or(Color::black()));
+    shown.colors.push_back(field.drawnTextColor());
     const Rect b = field.bounds();
     const double pad = field.borderStyle == TextBorderStyle::roundedRect ? 7 : 2;
     const Rect area{b.origin.x + pad, b.origin.y, std::max(0.0, b.size.width - 2 * pad), b.size.height};
@@ -409,7 +404,7 @@ std::optional<ShownText> textViewText(const TextView& textView) {
     shown.text = textView.text();
     if (shown.text.empty()) return std::nullopt;
     shown.font = textView.font;
-    shown.colors.push_back(textView.textColor.value_or(Color::black()));
+    shown.colors.push_back(textView.drawnTextColor());
     const Rect b = textView.bounds();
     const auto inset = textView.textContainerInset;
     const Rect area{b.origin.x + inset.left, b.origin.y, std::max(0.0, b.size.width - inset.left - inset.right),
@@ -578,10 +573,9 @@ private:
         const View& v = *p.view;
         if (shown->cut) report(AuditIssue::clipped, v, shown->cutDetail);
         rawKey(v, shown->text);
-        // Disabled texts are exempt from the contrast rule.
-        bool enabled = shown->enabled;
-        if (const auto* control = dynamic_cast<const Control*>(&owner(v))) enabled = enabled && control->isEnabled();
-        if (!enabled) return;
+        // Texts of inactive parts (a disabled label or control, or one inside
+        // a part marked not enabled) are exempt from the contrast rule.
+        if (!shown->enabled || inactive(owner(v))) return;
         // The lowest contrast over a few points along each of the first lines.
         double worst = 22;
         Color worstText, worstBack;
@@ -609,6 +603,14 @@ private:
                    fmt::format("{:.2f}:1, {} on {}, below {}:1", worst, worstText.description(), worstBack.description(),
                                formatNumber(needed)));
         }
+    }
+
+    static bool inactive(const View& v) {
+        for (const View* up = &v; up; up = up->superview()) {
+            if (const auto* control = dynamic_cast<const Control*>(up); control && !control->isEnabled()) return true;
+            if (up->accessibilityTraits() & AccessibilityTrait::notEnabled) return true;
+        }
+        return false;
     }
 
     void rawKey(const View& v, const std::string& shown) {

@@ -201,10 +201,8 @@ void SegmentedControl::rebuild() {
             look.merge(it->second);
         s.view->setFont(look.font.value_or(Font::systemFont(13)));
         // Without a colour of its own a title takes the label colour of the
-        // control's appearance: white in dark mode, black in light.
-        s.view->setTextColor(look.foregroundColor ? *look.foregroundColor
-                             : traitCollection().userInterfaceStyle == UserInterfaceStyle::dark ? Color::white()
-                                                                                                 : Color::black());
+        // appearance it is shown in: white in dark mode, black in light.
+        s.view->setTextColor(look.foregroundColor);
         s.view->textAlignment = TextAlignment::center;
         s.view->isEnabled = s.enabled;
         s.view->setAccessibilityTraits(AccessibilityTrait::button |
@@ -214,6 +212,29 @@ void SegmentedControl::rebuild() {
     }
     invalidateIntrinsicContentSize();
     setNeedsLayout();
+}
+
+namespace {
+constexpr Color kSegmentTrack{118.0 / 255, 118.0 / 255, 128.0 / 255, 0.12};
+constexpr Color kSegmentDarkTrack{118.0 / 255, 118.0 / 255, 128.0 / 255, 0.24};
+constexpr Color kSegmentDarkPlate{99.0 / 255, 99.0 / 255, 102.0 / 255, 1};
+}  // namespace
+
+Color SegmentedControl::trackColor() const {
+    return traitCollection().userInterfaceStyle == UserInterfaceStyle::dark ? kSegmentDarkTrack : kSegmentTrack;
+}
+
+Color SegmentedControl::selectedPlateColor() const {
+    if (selectedSegmentTintColor) return *selectedSegmentTintColor;
+    return traitCollection().userInterfaceStyle == UserInterfaceStyle::dark ? kSegmentDarkPlate : Color::white();
+}
+
+Rect SegmentedControl::selectedPlateRect() const {
+    if (segments_.empty() || selected_ < 0 || std::size_t(selected_) >= segments_.size()) return Rect::null();
+    const Rect b = bounds();
+    const double width = b.size.width / double(segments_.size());
+    return {{b.origin.x + width * double(selected_) + 2, b.origin.y + 2},
+            {std::max(0.0, width - 4), std::max(0.0, b.size.height - 4)}};
 }
 
 Size SegmentedControl::intrinsicContentSize() const {

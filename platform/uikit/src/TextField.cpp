@@ -37,6 +37,12 @@ std::optional<AttributedString> TextField::attributedText() const {
     return AttributedString(text_, a);
 }
 
+Color TextField::drawnTextColor() const {
+    if (textColor) return *textColor;
+    if (defaultTextAttributes.foregroundColor) return *defaultTextAttributes.foregroundColor;
+    return traitCollection().labelColor();
+}
+
 void TextField::setAttributedText(std::optional<AttributedString> text) {
     attributed_ = std::move(text);
     text_ = attributed_ ? attributed_->string() : std::string();

@@ -26,6 +26,8 @@ void TextView::setText(std::string text) {
     setNeedsDisplay();
 }
 
+Color TextView::drawnTextColor() const { return textColor ? *textColor : traitCollection().labelColor(); }
+
 void TextView::setAttributedText(std::optional<AttributedString> text) {
     attributed_ = std::move(text);
     text_ = attributed_ ? attributed_->string() : std::string();

@@ -8,6 +8,8 @@
 
 #include "UITestSupport.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/BarButtonItem.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/Image.hpp"
 #include "platform/uikit/ImageView.hpp"
@@ -16,9 +18,13 @@
 #include "platform/uikit/NavigationItem.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/ScrollView.hpp"
+#include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/TableView.hpp"
 #include "platform/uikit/TableViewCell.hpp"
+#include "platform/uikit/TextField.hpp"
+#include "platform/uikit/TextMetrics.hpp"
+#include "platform/uikit/TextView.hpp"
 
 namespace uitest {
 namespace {
@@ -141,6 +147,30 @@ TEST_F(AuditTest, ContrastIsMeasuredAgainstWhatIsDrawnBehindTheText) {
     }
 }
 
+TEST_F(AuditTest, TextsOfInactivePartsAreExemptFromContrast) {
+    // A day outside the range, grey on the dark calendar: exempt when the
+    // label, its cell or a control around it is marked inactive.
+    enum class Mark { none, disabledLabel, cellNotEnabled, disabledControl };
+    for (auto mark : {Mark::none, Mark::disabledLabel, Mark::cellNotEnabled, Mark::disabledControl}) {
+        SCOPED_TRACE(int(mark));
+        const auto findings = audit([&](View& root) {
+            root.setBackgroundColor(Color{28 / 255.0, 28 / 255.0, 30 / 255.0});
+            std::shared_ptr<View> cell = mark == Mark::disabledControl ? std::make_shared<Control>(Rect{0, 400, 56, 50})
+                                                                       : std::make_shared<View>(Rect{0, 400, 56, 50});
+            if (mark == Mark::disabledControl) static_cast<Control&>(*cell).setEnabled(false);
+            if (mark == Mark::cellNotEnabled) cell->setAccessibilityTraits(AccessibilityTrait::notEnabled);
+            auto day = auditLabel({0, 0, 56, 50}, "18", "day");
+            day->textAlignment = TextAlignment::center;
+            day->setTextColor(Color{99 / 255.0, 99 / 255.0, 102 / 255.0});
+            day->isEnabled = mark != Mark::disabledLabel;
+            cell->addSubview(day);
+            root.addSubview(cell);
+        });
+        if (mark == Mark::none) EXPECT_THAT(kinds(findings), ::testing::ElementsAre("contrast #day"));
+        else EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings.front().description());
+    }
+}
+
 TEST_F(AuditTest, ContrastReadsTheImageAndTheButtonTitleBehindTheText) {
     const auto findings = audit([](View& root) {
         auto photo = std::make_shared<ImageView>(pixelImage("Dark", Color::white(0.1, 1)));
@@ -160,8 +190,25 @@ TEST_F(AuditTest, ContrastReadsTheImageAndTheButtonTitleBehindTheText) {
         disabled->setTitleColor(Color::white(0.9, 1));
         disabled->setEnabled(false);
         root.addSubview(disabled);
+        // A white button whose attributed title is black all through: the
+        // title colour of its state is not what is drawn.
+        auto create = std::make_shared<Button>(Rect{16, 500, 200, 50});
+        TextAttributes black;
+        black.foregroundColor = Color::black();
+        create->setAttributedTitle(AttributedString("Create", black));
+        create->setBackgroundColor(Color::white());
+        create->setAccessibilityIdentifier("create");
+        root.addSubview(create);
+        // One word of its own colour among the label's: both are read.
+        auto mixed = auditLabel({16, 600, 300, 30}, "", "mixed");
+        AttributedString text("Tap Remove now", black);
+        TextAttributes pale;
+        pale.foregroundColor = Color::white(0.9, 1);
+        text.addAttributes(pale, text.range("Remove"));
+        mixed->setAttributedText(text);
+        root.addSubview(mixed);
     });
-    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("contrast #onPhoto", "contrast #continue"));
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("contrast #onPhoto", "contrast #continue", "contrast #mixed"));
     EXPECT_EQ(findings[1].viewClass, "Button");
     EXPECT_EQ(findings[1].text, "Continue");
 }
@@ -253,6 +300,29 @@ TEST_F(AuditTest, WhatAModalScreenDimsIsNotAudited) {
     ASSERT_THAT(kinds(ui.audit()), ::testing::ElementsAre("small #ok"));
 }
 
+TEST_F(AuditTest, AnAlertReadsInEitherAppearanceAndItsFieldsTakeAFinger) {
+    for (auto style : {UserInterfaceStyle::light, UserInterfaceStyle::dark}) {
+        SCOPED_TRACE(style == UserInterfaceStyle::dark ? "dark" : "light");
+        audit([](View&) {});
+        auto alert = AlertController::make("Rename", "A new name for the list", AlertControllerStyle::alert);
+        alert->overrideUserInterfaceStyle = style;
+        alert->addTextField([](TextField& field) { field.setText("Work"); });
+        alert->addAction(AlertAction::make("Delete", AlertActionStyle::destructive));
+        alert->addAction(AlertAction::make("Save", AlertActionStyle::defaultStyle));
+        auto later = AlertAction::make("Later", AlertActionStyle::cancel);
+        later->setEnabled(false);
+        alert->addAction(later);
+        window->rootViewController()->present(alert, false);
+        ui.settle();
+        const auto findings = ui.audit();
+        EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings.front().description());
+        ASSERT_EQ(alert->textFields().size(), 1u);
+        EXPECT_GE(alert->textFields()[0]->frame().height(), 44);
+        EXPECT_EQ(alert->textFields()[0]->drawnTextColor(),
+                  style == UserInterfaceStyle::dark ? Color::white() : Color::black());
+    }
+}
+
 TEST_F(AuditTest, ANavigationBarDrawsItsTintBehindItsTitle) {
     for (const bool tinted : {true, false}) {
         SCOPED_TRACE(tinted ? "tinted bar" : "bar without a tint");
@@ -266,6 +336,27 @@ TEST_F(AuditTest, ANavigationBarDrawsItsTintBehindItsTitle) {
         if (tinted) bar.barTintColor = Color{0.11, 0.11, 0.12};
         window = show(navigation);
         EXPECT_EQ(kinds(ui.audit()).size(), tinted ? 0u : 1u);
+    }
+}
+
+TEST_F(AuditTest, BarButtonsAreTargetsOfAFingerAndABackButtonHoldsItsChevron) {
+    for (const std::string backTitle : {"FAQ", ""}) {
+        SCOPED_TRACE("back titled \"" + backTitle + "\"");
+        auto first = std::make_shared<FixtureScreen>([](View&) {});
+        first->navigationItem().setTitle("List");
+        // A back item of its own: "" leaves the chevron alone.
+        first->navigationItem().setBackBarButtonItem(BarButtonItem::withTitle(backTitle, BarButtonItemStyle::plain, {}));
+        auto second = std::make_shared<FixtureScreen>([](View&) {});
+        auto close = BarButtonItem::withImage(Image("close", {24, 24}), BarButtonItemStyle::plain, [] {});
+        close->setAccessibilityIdentifier("close");
+        second->navigationItem().setRightBarButtonItem(close);
+        auto navigation = std::make_shared<NavigationController>(first);
+        navigation->pushViewController(second, false);
+        window = show(navigation);
+        EXPECT_THAT(kinds(ui.audit()), ::testing::Not(::testing::Contains(::testing::StartsWith("small"))));
+        const double needed = 8 + 16 + TextMetrics::measure(backTitle, Font::systemFont(17)).width + 8;
+        EXPECT_GE(ui.element(byId("BackButton")).frame().width(), std::max(44.0, needed - 0.5));
+        EXPECT_GE(ui.element(byId("close")).frame().width(), 44);
     }
 }
 
@@ -287,6 +378,13 @@ TEST_F(AuditTest, ALabelWithoutAColourTakesTheAppearancesLabelColour) {
         root.setBackgroundColor(Color{0.11, 0.11, 0.12});
         root.setOverrideUserInterfaceStyle(UserInterfaceStyle::dark);
         root.addSubview(auditLabel({16, 100, 300, 21}, "1", "key"));
+        // Typed text without a colour of its own reads the same way.
+        auto field = std::make_shared<TextField>(Rect{16, 200, 300, 44});
+        field->setText("Dana");
+        root.addSubview(field);
+        auto notes = std::make_shared<TextView>(Rect{16, 300, 300, 80});
+        notes->setText("Call back on Monday");
+        root.addSubview(notes);
     });
     EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings.front().description());
     auto label = std::make_shared<Label>();
@@ -295,6 +393,29 @@ TEST_F(AuditTest, ALabelWithoutAColourTakesTheAppearancesLabelColour) {
     EXPECT_EQ(label->textColor(), Color::white());
     label->setTextColor(Color::gray());
     EXPECT_EQ(label->textColor(), Color::gray());
+}
+
+TEST_F(AuditTest, SegmentTitlesAreReadOnTheTrackAndPlateOfTheirAppearance) {
+    for (auto style : {UserInterfaceStyle::light, UserInterfaceStyle::dark}) {
+        SCOPED_TRACE(style == UserInterfaceStyle::dark ? "dark" : "light");
+        std::shared_ptr<SegmentedControl> segments;
+        const auto findings = audit([&](View& root) {
+            root.setOverrideUserInterfaceStyle(style);
+            if (style == UserInterfaceStyle::dark) root.setBackgroundColor(Color{28 / 255.0, 28 / 255.0, 30 / 255.0});
+            segments = std::make_shared<SegmentedControl>(std::vector<std::string>{"Week", "Month", "Year"});
+            segments->setFrame({16, 162, 361, 32});
+            segments->setAccessibilityIdentifier("range");
+            segments->setSelectedSegmentIndex(2);
+            root.addSubview(segments);
+        });
+        EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings.front().description());
+        // The plate under the selected title is the system's: grey in dark
+        // mode, white in light.
+        EXPECT_EQ(segments->selectedPlateColor(),
+                  style == UserInterfaceStyle::dark ? Color(99 / 255.0, 99 / 255.0, 102 / 255.0) : Color::white());
+        EXPECT_TRUE(segments->selectedPlateRect().contains({300, 16}));
+        EXPECT_FALSE(segments->selectedPlateRect().contains({60, 16}));
+    }
 }
 
 class FixtureTable : public TableViewDataSource {
@@ -401,7 +522,13 @@ TEST_F(AuditTest, LongRightToLeftEmojiAndMultiLineTexts) {
         all->setNumberOfLines(0);
         all->setFrame({16, 0, 361, all->sizeThatFits({361, 0}).height});
         scroll->addSubview(all);
-        scroll->setContentSize({393, all->frame().size.height});
+        // All of it in one label: long, right-to-left, emoji and a line feed.
+        auto mixed = auditLabel({16, all->frame().maxY(), 361, 0},
+                                "مرحبا 📞 " + long5000.substr(0, 2000) + "\nبالعالم 👍🏽 " + long5000.substr(2000), "mixed");
+        mixed->setNumberOfLines(0);
+        mixed->setFrame({16, all->frame().maxY(), 361, mixed->sizeThatFits({361, 0}).height});
+        scroll->addSubview(mixed);
+        scroll->setContentSize({393, mixed->frame().maxY()});
         root.addSubview(scroll);
         for (auto [text, id, y] : {std::tuple{"مرحبا بالعالم", "rtl", 720.0}, {"Call 📞 ended 👍", "emoji", 750.0},
                                    {"First line\nsecond line", "lines", 780.0}}) {

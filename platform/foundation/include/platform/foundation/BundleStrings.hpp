@@ -17,7 +17,7 @@
 //
 // A replacement of the main bundle's lookup (the localisation SDK installs
 // one) answers first for lookups in the main bundle object; when it answers
-// nothing, the bundle's own tables do.
+// nothing, the bundle's own tables do, then a fallback table when one is set.
 #include <expected>
 #include <functional>
 #include <map>
@@ -50,6 +50,11 @@ public:
     /// Installs (or, with an empty function, removes) the replacement of the
     /// main bundle's lookup; a reset removes it.
     static void setMainBundleReplacement(MainBundleReplacement replacement);
+
+    /// A table that answers, for the main bundle's "Localizable" lookups,
+    /// the keys its own tables do not (tests load the app's texts with it);
+    /// nothing removes it, as does a reset.
+    static void setMainBundleFallback(std::optional<Table> table);
 
     /// The bundle's localisations: the names of its ".lproj" folders, sorted.
     static std::vector<std::string> localizations(const Bundle& bundle);

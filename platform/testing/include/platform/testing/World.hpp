@@ -25,6 +25,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "platform/concurrency/Clock.hpp"
 #include "platform/concurrency/ManualClock.hpp"
@@ -107,6 +110,14 @@ public:
     // Console.
     console::Capture& console() noexcept { return capture_; }
 
+    // Texts.
+    /// Loads a strings file (such as the app's "en.lproj/Localizable.strings")
+    /// whose texts the main bundle answers for the keys its own tables lack,
+    /// while the world lives: a screen shows its real texts, and a key the
+    /// app's table lacks shows as the key. A file that cannot be read or
+    /// parsed is a fatal error.
+    void loadStringsTable(const std::filesystem::path& file);
+
 private:
     Mode mode_;
     std::filesystem::path root_;
@@ -115,6 +126,7 @@ private:
     ScopedFatalHandler fatal_;
     console::Capture capture_;
     ManualClock* clock_ = nullptr;
+    std::shared_ptr<const std::map<std::string, std::string, std::less<>>> strings_;
 };
 
 }  // namespace platform::test

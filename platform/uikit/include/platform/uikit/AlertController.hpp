@@ -50,6 +50,8 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    /// The box and its texts take the colours of the new appearance.
+    void traitCollectionDidChange(const TraitCollection& previous) override;
     /// Runs the platform's step, then the extension when one is installed.
     void viewDidDisappear(bool animated) override;
 

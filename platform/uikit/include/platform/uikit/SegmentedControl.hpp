@@ -42,6 +42,14 @@ public:
     void setTitleTextAttributes(std::optional<TextAttributes> attributes, ControlState state);
     std::optional<TextAttributes> titleTextAttributes(ControlState state) const;
 
+    /// What the system draws under the titles in the control's appearance:
+    /// the track, and the selected segment's plate (its tint when set; grey
+    /// in dark mode, white otherwise) in the plate's rectangle of the bounds,
+    /// null without a selected segment.
+    Color trackColor() const;
+    Color selectedPlateColor() const;
+    Rect selectedPlateRect() const;
+
     Size intrinsicContentSize() const override;
     void layoutSubviews() override;
     void touchesEnded(const Touches& touches, const Event& event) override;

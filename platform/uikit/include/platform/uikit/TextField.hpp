@@ -61,6 +61,9 @@ public:
 
     Font font = Font::systemFont(17);
     std::optional<Color> textColor;
+    /// The colour the text is drawn in: its own, else the label colour of
+    /// the field's appearance.
+    Color drawnTextColor() const;
     TextAlignment textAlignment = TextAlignment::natural;
     TextBorderStyle borderStyle = TextBorderStyle::none;
     TextFieldViewMode clearButtonMode = TextFieldViewMode::never;

@@ -52,6 +52,9 @@ public:
     void setAttributedText(std::optional<AttributedString> text);
     Font font = Font::systemFont(12);
     std::optional<Color> textColor;
+    /// The colour the text is drawn in: its own, else the label colour of
+    /// the view's appearance.
+    Color drawnTextColor() const;
     TextAlignment textAlignment = TextAlignment::natural;
     bool isEditable = true;
     bool isSelectable = true;

@@ -1,6 +1,8 @@
 #pragma once
 // The traits a view inherits from its window: appearance, layout direction
 // and display scale.
+#include "platform/uikit/Color.hpp"
+
 namespace platform::ui {
 
 enum class UserInterfaceStyle { unspecified = 0, light = 1, dark = 2 };
@@ -17,6 +19,18 @@ struct TraitCollection {
     UserInterfaceStyle userInterfaceStyle = UserInterfaceStyle::light;
     LayoutDirection layoutDirection = LayoutDirection::leftToRight;
     double displayScale = 1;
+
+    /// The system's label colour (text without a colour of its own) in this
+    /// appearance: white in dark mode, black otherwise.
+    constexpr Color labelColor() const {
+        return userInterfaceStyle == UserInterfaceStyle::dark ? Color::white() : Color::black();
+    }
+
+    /// The system's background of a screen in this appearance: black in
+    /// dark mode, white otherwise.
+    constexpr Color systemBackgroundColor() const {
+        return userInterfaceStyle == UserInterfaceStyle::dark ? Color::black() : Color::white();
+    }
 
     bool hasDifferentColorAppearance(const TraitCollection& other) const {
         return userInterfaceStyle != other.userInterfaceStyle;
