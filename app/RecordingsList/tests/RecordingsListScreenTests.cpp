@@ -154,6 +154,10 @@ TEST_F(ListScreenTest, TheSearchPanelFiltersAndCancellingRestoresTheList) {
     ui.settle();
     EXPECT_FALSE(screen->emptyStateView->isHidden());
     EXPECT_EQ(ui.text(byId("RecordingsSearchResults")), "0 results");
+    // The bar's white tint colours its Cancel title.
+    auto* cancel = dynamic_cast<ui::Button*>(&ui.element(byText("Cancel")));
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->titleLabel().textColor(), ui::Color::white());
 
     screen->cancelButtonClicked(*screen->searchBar);
     ui.settle();
