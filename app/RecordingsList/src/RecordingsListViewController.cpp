@@ -285,7 +285,7 @@ void RecordingsListViewController::setupLayout() {
     activityIndicator->setAccessibilityIdentifier("RecordingsActivityIndicator");
 
     audioPlayer = add(std::make_shared<player::AudioPlayer>());
-    anchor(*audioPlayer, {.leading = root.leadingAnchor(), .trailing = root.trailingAnchor(), .height = 85});
+    anchor(*audioPlayer, {.leading = root.leadingAnchor(), .trailing = root.trailingAnchor(), .height = audioPlayerHeight});
     // Above the tab bar when shown (the safe area ends at its top); hidden
     // until the first slide in.
     audioPlayer->setHidden(true);
@@ -893,10 +893,17 @@ void RecordingsListViewController::notificationCategoryChanged(const platform::N
 
 void RecordingsListViewController::showAudioPlayer() {
     slideAudioPlayer(view(), audioPlayer, audioPlayerBottomConstraint, true, audioPlayerHiddenConstant);
+    // The last rows scroll clear of the bar that lies over the table's foot.
+    auto inset = tableView->contentInset();
+    inset.bottom = audioPlayerHeight;
+    tableView->setContentInset(inset);
 }
 
 void RecordingsListViewController::hideAudioPlayer() {
     slideAudioPlayer(view(), audioPlayer, audioPlayerBottomConstraint, false, audioPlayerHiddenConstant);
+    auto inset = tableView->contentInset();
+    inset.bottom = 0;
+    tableView->setContentInset(inset);
 }
 
 void RecordingsListViewController::showAnnouncementIfNeeded() {

@@ -561,6 +561,7 @@ TEST_F(ListScreenTest, TheMiniPlayerSitsAboveTheTabBarWhereItsButtonsTakeTouches
     EXPECT_GT(bar.minY(), screen->segmentedControl->convert(screen->segmentedControl->bounds(), nullptr).maxY());
     for (const auto& finding : ui.audit())
         EXPECT_NE(finding.issue, ui::test::AuditIssue::covered) << finding.description();
+    EXPECT_EQ(screen->tableView->contentInset().bottom, 85) << "the last row scrolls clear of the bar";
     int shares = 0;
     screen->audioPlayer->onShare = [&] { ++shares; };
     ui.tap(byId("AudioPlayerShare"));
@@ -570,6 +571,7 @@ TEST_F(ListScreenTest, TheMiniPlayerSitsAboveTheTabBarWhereItsButtonsTakeTouches
     ui.settle();
     EXPECT_EQ(playerConstant(), 105);
     EXPECT_TRUE(screen->audioPlayer->isHidden());
+    EXPECT_EQ(screen->tableView->contentInset().bottom, 0);
     EXPECT_FALSE(ui.exists(byId("AudioPlayerPlayButton")));
     // Called back before it was out of sight: it stays.
     screen->showAudioPlayer();
