@@ -81,6 +81,31 @@ function(quorvo_unity_batches target size)
   set_property(TARGET ${target} PROPERTY SOURCES ${_kept} ${_batches})
 endfunction()
 
+# quorvo_path_definitions(<target> <NAME> <path> [<NAME> <path>]...): in the
+# target's C++ sources each NAME expands to a call that returns its path (an
+# absolute path of the checkout or the build folder; generator expressions
+# allowed) as a C string. The paths live in one small generated source of the
+# target instead of on every compile's command line, so that no compile
+# depends on the checkout's folder and the compiler cache serves a clone in
+# another folder (CI's) from a session's build.
+function(quorvo_path_definitions target)
+  set(_decl "#pragma once\n")
+  set(_def "")
+  set(_args ${ARGN})
+  while(_args)
+    list(POP_FRONT _args _name _value)
+    string(APPEND _decl "extern \"C\" const char* quorvo_path_${_name}();\n")
+    string(APPEND _def "extern \"C\" const char* quorvo_path_${_name}() { return \"${_value}\"; }\n")
+    target_compile_definitions(${target} PRIVATE "${_name}=quorvo_path_${_name}()")
+  endwhile()
+  set(_base ${CMAKE_CURRENT_BINARY_DIR}/${target}.paths)
+  file(CONFIGURE OUTPUT ${_base}.h CONTENT "${_decl}")
+  file(GENERATE OUTPUT ${_base}.cpp CONTENT "${_def}")
+  set_source_files_properties(${_base}.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON GENERATED ON)
+  target_sources(${target} PRIVATE ${_base}.cpp)
+  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${_base}.h>")
+endfunction()
+
 # quorvo_unity_library(<target>): compiles a library of two or more sources in
 # unity batches of QUORVO_UNITY_LIB_BATCH sources (QUORVO_UNITY_LIBS). Half of
 # a library source's compile was parsing the standard headers and the

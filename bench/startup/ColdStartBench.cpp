@@ -2,27 +2,36 @@
 // spawn to the moment they are ready. These are timings, not ratios: no bare
 // library does the same work.
 //
-//   BM_HostColdStartToPrompt    `quorvo` in a fresh data directory (no
-//                               container, no local CA yet) until it answers
-//                               its first command, which it reads once the
-//                               launch has settled: the first screen shown
-//                               and the launch's requests answered (input
-//                               from a pipe is a script: no prompt, so the
-//                               command is sent at once and read back). The
-//                               command is `startup`: its answer, the cost of
-//                               each phase of the start and of each of the
-//                               app's start-up steps, is printed as a table
-//                               of medians over the runs ("loader" is spawn
-//                               to the program's first own initialiser: the
-//                               kernel, the dynamic loader and the shared
-//                               libraries' initialisers). "spawn to the
-//                               first screen" ends with the phase
-//                               "firstScreen", when the launched app's first
-//                               screen has appeared: what a person sees
-//                               first; "launchSettled" is the launch's work
-//                               that goes on behind it until the prompt
-//   BM_HostWarmStartToPrompt    the same with the directory of an earlier
+//   BM_HostColdStartToConsent   `quorvo` in a fresh data directory (no
+//                               container, no local CA yet) until the first
+//                               screen a person can act on shows: the
+//                               consent button, after the splash screen.
+//                               The host is sent `startup`, `wait
+//                               consentButton` and `startup` again: the
+//                               first answer comes once the launch has
+//                               settled (the first screen shown and the
+//                               launch's requests answered; input from a
+//                               pipe is a script, so no prompt), the second
+//                               once the wait has moved the app's clock past
+//                               the splash screen. The first answer, the
+//                               cost of each phase of the start and of each
+//                               of the app's start-up steps, is printed as a
+//                               table of medians over the runs ("loader" is
+//                               spawn to the program's first own
+//                               initialiser: the kernel, the dynamic loader
+//                               and the shared libraries' initialisers).
+//                               Beside the whole: the host's sandbox share
+//                               (its start and the wait for it to be ready,
+//                               which a phone does not have), the whole
+//                               less that share, and the app's share (the
+//                               whole less the loader and the host's own
+//                               phases); "spawn to the first screen" ends
+//                               when the splash screen has appeared
+//   BM_HostWarmStartToConsent   the same with the directory of an earlier
 //                               run (container and CA exist)
+//   BM_HostSignedInStartToLibrary  the start of a signed-in user (the demo
+//                               account's session kept in the directory)
+//                               until the library's table shows
 //   BM_SandboxColdStartToReady  `quorvo-sandbox` with a fresh data directory
 //                               until it prints the line naming its URL
 //
@@ -50,6 +59,7 @@
 #include <fstream>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -96,12 +106,16 @@ public:
 
     bool started() const { return pid_ > 0; }
 
-    /// Reads standard output until `marker` has appeared (false at its end
-    /// or after 30 s); what was read is kept in `seen`.
-    bool waitForOutput(const std::string& marker) {
+    /// Reads standard output until `marker` has appeared `times` times
+    /// (false at its end or after 30 s); what was read is kept in `seen`.
+    bool waitForOutput(const std::string& marker, int times = 1) {
         char buffer[4096];
         for (;;) {
-            if (seen.find(marker) != std::string::npos) return true;
+            int found = 0;
+            for (auto at = seen.find(marker); at != std::string::npos; at = seen.find(marker, at + marker.size())) {
+                ++found;
+            }
+            if (found >= times) return true;
             pollfd p{output_, POLLIN, 0};
             if (::poll(&p, 1, 30'000) <= 0) return false;
             ssize_t n = ::read(output_, buffer, sizeof buffer);
@@ -202,6 +216,15 @@ public:
         return false;
     }
 
+    // This run's sum of the phases named (the loader among them when named).
+    double phaseSum(const std::set<std::string>& names) const {
+        double sum = 0;
+        for (const auto& [row, ms] : runPhases_) {
+            if (names.contains(row)) sum += ms;
+        }
+        return sum;
+    }
+
     static double median(std::vector<double> values) {
         if (values.empty()) return 0;
         std::ranges::sort(values);
@@ -231,21 +254,42 @@ std::string hostPath() {
     return other && *other ? other : QUORVO_HOST_PATH;
 }
 
+// The host's own phases (the rest is the app's launch): the sandbox's are
+// the built-in sandbox's share, which a device does not have.
+const std::set<std::string> kHostPhases{"initialisers", "options", "dataRoot", "sandbox", "bundle", "sandboxReady"};
+const std::set<std::string> kSandboxPhases{"sandbox", "sandboxReady"};
+
 // Starts the host with `root` as its data root (container, keychain and
-// built-in sandbox under it) and times its answer to the first command.
-bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, StartCosts& costs) {
+// built-in sandbox under it) and times it to its first answer and then to
+// the first screen a person can act on: `interactiveView` on screen, once
+// the host's `wait` for it has moved the app's clock past the splash screen.
+bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, StartCosts& costs,
+                   const std::string& interactiveView) {
     const auto start = std::chrono::steady_clock::now();
+    const auto since = [&start] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
     Child host({hostPath(), "--data", root.string()});
-    host.send("startup\n");
+    // The second answer to `startup` comes once the wait has ended.
+    host.send("startup\nwait " + interactiveView + " 30\nstartup\n");
     if (!host.started() || !host.waitForOutput(kReadyMarker)) {
         state.SkipWithError("the host did not reach its prompt");
         return false;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    costs.add("spawn to answer (wall)", seconds * 1e3);
-    costs.add("CPU time at the answer", host.cpuSeconds() * 1e3);
-    if (!costs.addHostAnswer(host.seen, start)) {
+    const double prompt = since();
+    const double cpuAtPrompt = host.cpuSeconds() * 1e3;
+    const std::string answer = host.seen;
+    if (!host.waitForOutput(kReadyMarker, 2)) {
+        state.SkipWithError(("the first interactive screen (" + interactiveView + ") did not show").c_str());
+        return false;
+    }
+    const double interactive = since();
+    state.SetIterationTime(interactive / 1e3);
+    costs.add("spawn to answer (wall)", prompt);
+    costs.add("CPU time at the answer", cpuAtPrompt);
+    costs.add("spawn to the first interactive screen (wall)", interactive);
+    costs.add("CPU time at the first interactive screen", host.cpuSeconds() * 1e3);
+    if (!costs.addHostAnswer(answer, start)) {
         state.SkipWithError("the host's startup command did not answer");
         return false;
     }
@@ -253,6 +297,11 @@ bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, S
         state.SkipWithError("the host's startup answer names no first screen");
         return false;
     }
+    const double sandbox = costs.phaseSum(kSandboxPhases);
+    costs.add("the host's sandbox share", sandbox);
+    costs.add("spawn to the first interactive screen less the sandbox's share", interactive - sandbox);
+    costs.add("the app's share (less the loader and the host's phases)",
+              interactive - costs.phaseSum({"loader"}) - costs.phaseSum(kHostPhases));
     host.send("quit\n");
     if (host.finish() != 0) {
         state.SkipWithError("the host did not quit cleanly");
@@ -263,43 +312,68 @@ bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, S
 
 // The medians as counters and as a table of every phase and step.
 void reportHostStart(benchmark::State& state, const StartCosts& costs, const std::string& title) {
-    state.counters["median_ms"] = costs.median("spawn to answer (wall)");
+    state.counters["median_ms"] = costs.median("spawn to the first interactive screen (wall)");
     state.counters["first_screen_ms"] = costs.median("spawn to the first screen");
-    state.counters["cpu_ms"] = costs.median("CPU time at the answer");
+    state.counters["prompt_ms"] = costs.median("spawn to answer (wall)");
+    state.counters["sandbox_ms"] = costs.median("the host's sandbox share");
+    state.counters["app_ms"] = costs.median("the app's share (less the loader and the host's phases)");
+    state.counters["cpu_ms"] = costs.median("CPU time at the first interactive screen");
     state.counters["loader_ms"] = costs.median("loader");
     state.counters["launch_ms"] = costs.median("didFinishLaunching");
     costs.print(title);
 }
 
-void BM_HostColdStartToPrompt(benchmark::State& state) {
+// Runs the host once on `root` with `script` (commands, one a line).
+void runHostOnce(const std::filesystem::path& root, const std::string& script) {
+    Child host({hostPath(), "--data", root.string()});
+    host.send(script + "startup\n");
+    host.waitForOutput(kReadyMarker);
+    host.send("quit\n");
+    host.finish();
+}
+
+void BM_HostColdStartToConsent(benchmark::State& state) {
     StartCosts costs;
     for (auto _ : state) {
         const auto root = makeTemporaryDirectory();
-        const bool ok = timeHostStart(state, root, costs);
+        const bool ok = timeHostStart(state, root, costs, "consentButton");
         std::filesystem::remove_all(root);
         if (!ok) break;
     }
-    reportHostStart(state, costs, "host cold start (fresh data folder) to the first screen");
+    reportHostStart(state, costs, "host cold start (fresh data folder) to the consent screen");
 }
 
-void BM_HostWarmStartToPrompt(benchmark::State& state) {
+void BM_HostWarmStartToConsent(benchmark::State& state) {
     const auto root = makeTemporaryDirectory();
     StartCosts costs;
     bool first = true;
     for (auto _ : state) {
         if (first) {
             // The first start creates what the later ones reuse.
-            Child host({hostPath(), "--data", root.string()});
-            host.send("startup\n");
-            host.waitForOutput(kReadyMarker);
-            host.send("quit\n");
-            host.finish();
+            runHostOnce(root, "");
             first = false;
         }
-        if (!timeHostStart(state, root, costs)) break;
+        if (!timeHostStart(state, root, costs, "consentButton")) break;
     }
     std::filesystem::remove_all(root);
-    reportHostStart(state, costs, "host warm start (existing data folder) to the first screen");
+    reportHostStart(state, costs, "host warm start (existing data folder) to the consent screen");
+}
+
+// A signed-in user's start: the demo account's session kept in the data
+// folder, the library (its first page of calls) is the first screen.
+void BM_HostSignedInStartToLibrary(benchmark::State& state) {
+    const auto root = makeTemporaryDirectory();
+    StartCosts costs;
+    bool first = true;
+    for (auto _ : state) {
+        if (first) {
+            runHostOnce(root, "login code +1 (555) 555-0100\nlogin verify sandbox\n");
+            first = false;
+        }
+        if (!timeHostStart(state, root, costs, "RecordingsTableView")) break;
+    }
+    std::filesystem::remove_all(root);
+    reportHostStart(state, costs, "host start of a signed-in user to the library");
 }
 
 // cpu_ms is summed over the runs of a benchmark; the counter flag makes it a mean.
@@ -327,6 +401,7 @@ void BM_SandboxColdStartToReady(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_HostColdStartToPrompt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_HostWarmStartToPrompt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HostColdStartToConsent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HostWarmStartToConsent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HostSignedInStartToLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SandboxColdStartToReady)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -36,6 +36,7 @@
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "platform/av/AudioFileWriter.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/av/AudioSession.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/core/PermissionPrompts.hpp"
@@ -398,8 +399,13 @@ CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view line, s
     const auto name = args.word().value_or("");
     const std::string prefix = where.empty() ? std::string() : fmt::format("{}: ", where);
     try {
+        // What the app changes in its defaults while one command runs (a
+        // wait's many turns, a screen's first load) is written once the
+        // command ends, not file by file on every change.
+        std::optional<platform::UserDefaults::DeferredWrites> defaultsWrites(std::in_place);
         const auto mark = ui_.timeMark();
         Outcome outcome = run(name, args);
+        defaultsWrites.reset();
         noteScreens();
         if (outcome == Outcome::done) noteWhatWaits(name, mark);
         if (screenAudits_) screenAudits_->look(ui_, out_);

@@ -9,10 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <set>
 #include <expected>
 #include <utility>
 
@@ -25,6 +23,7 @@
 #include "platform/app/Application.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "Version.hpp"
+#include "host/AppBundle.hpp"
 #include "host/AppLog.hpp"
 #include "host/CommandInterpreter.hpp"
 #include "host/HostOptions.hpp"
@@ -43,8 +42,6 @@
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/SystemPermissionAlerts.hpp"
-#include "platform/foundation/Bundle.hpp"
-#include "platform/foundation/URL.hpp"
 #include "platform/services/FirebaseAuth.hpp"
 #include "platform/services/GoogleSignIn.hpp"
 #include "platform/system/Telephony.hpp"
@@ -191,94 +188,6 @@ int runCommands(const HostOptions& options, CommandInterpreter& commands, Script
     return commands.runConsole(lines);
 }
 
-std::string fileText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Makes `to` hold what `from` holds, but for the names in `skipped`: a file
-// already the same is left as it is (the start of an existing data root
-// rewrites nothing), another is replaced, and what `from` lacks goes.
-void mirrorFolder(const std::filesystem::path& from, const std::filesystem::path& to,
-                  const std::set<std::filesystem::path>& skipped) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_directories(to, ec);
-    std::vector<fs::path> gone;
-    for (auto it = fs::recursive_directory_iterator(to, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        const auto relative = it->path().lexically_relative(to);
-        if (skipped.contains(relative)) continue;
-        const auto source = fs::symlink_status(from / relative, ec);
-        if (source.type() != it->symlink_status(ec).type()) {
-            gone.push_back(it->path());
-            if (it->is_directory(ec)) it.disable_recursion_pending();
-        }
-    }
-    for (const auto& path : gone) fs::remove_all(path, ec);
-    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        const auto relative = it->path().lexically_relative(from);
-        if (skipped.contains(relative)) continue;
-        const auto target = to / relative;
-        if (it->is_directory(ec)) {
-            fs::create_directories(target, ec);
-        } else if (!fs::exists(target, ec) || fs::file_size(target, ec) != it->file_size(ec) ||
-                   fileText(target) != fileText(it->path())) {
-            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
-        }
-    }
-}
-
-// The app's bundle: the resources shipped beside the program, with the
-// backend as the app API's base URL in every developer mode. Made the same
-// as the shipped one in the data root at each start.
-bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::string& backend,
-                      const std::vector<std::string>& infoSettings) {
-    const auto bundle = dataRoot / "Quorvo.app";
-    std::error_code ec;
-    const auto shipped = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "Quorvo.app";
-    if (!ec && std::filesystem::is_directory(shipped)) {
-        mirrorFolder(shipped, bundle, {"Info.json"});
-    } else {
-        std::filesystem::remove_all(bundle, ec);
-        std::filesystem::create_directories(bundle, ec);
-    }
-    auto info = nlohmann::json::object();
-    if (std::ifstream file(shipped / "Info.json"); file) {
-        auto read = nlohmann::json::parse(file, nullptr, false);
-        if (read.is_object()) info = std::move(read);
-    }
-    // The build's flags asked for on the command line (checked as KEY=JSON there).
-    for (const auto& setting : infoSettings) {
-        const auto equals = setting.find('=');
-        info[setting.substr(0, equals)] = nlohmann::json::parse(setting.substr(equals + 1));
-    }
-    for (const char* key : {"API URL", "DEV API URL", "CHINESE API URL"}) info[key] = backend;
-    // The support services the sandbox plays: the help centre and chat, and
-    // the help-bot page (whose own pages are the backend's).
-    info["ZendeskURL"] = backend;
-    for (const char* key : {"ZendeskAppID", "ZendeskClientID", "ZendeskChatKey"}) {
-        if (!info.contains(key)) info[key] = "quorvo-sandbox";
-    }
-    info["AdaBotURL"] = backend + "/helpbot/?lang=en";
-    if (auto url = platform::URL::make(backend); url && url->host()) info["AdaBotDomain"] = *url->host();
-    // The support site's legal pages, which the document viewer shows.
-    info["Privacy Page URL"] = backend + "/privacy?app=app.quorvo.ios";
-    info["Terms Page URL"] = backend + "/terms?app=app.quorvo.ios";
-    const auto text = info.dump(2) + "\n";
-    if (fileText(bundle / "Info.json") != text) {
-        std::ofstream out(bundle / "Info.json", std::ios::trunc);
-        out << text;
-        if (!out) {
-            std::cerr << "quorvo: cannot write the app's bundle in " << bundle.string() << "\n";
-            return false;
-        }
-    }
-    platform::Bundle::setMainBundlePath(bundle);
-    return true;
-}
-
 }  // namespace
 
 int runHost(const HostOptions& given) {
@@ -366,22 +275,34 @@ int runHost(const HostOptions& given) {
     costs.phaseEnded("dataRoot");
 
     std::unique_ptr<quorvo::sandbox::Sandbox> sandbox;
+    // The transfers' wait for the sandbox's CA file ends before the sandbox
+    // goes.
+    struct TrustBeforeSandboxGoes {
+        const std::unique_ptr<quorvo::sandbox::Sandbox>& sandbox;
+        ~TrustBeforeSandboxGoes() {
+            if (sandbox) platform::net::setTrustedCAFile(sandbox->caFile());
+        }
+    } trustBeforeSandboxGoes{sandbox};
     std::string backend = options.backend;
     if (backend.empty()) {
         quorvo::sandbox::Options sandboxOptions{options.dataRoot / "sandbox", 0, true};
+        // Its certificates too are made on its own thread, beside the launch.
+        sandboxOptions.certificatesInBackground = true;
         // The sandbox's world keeps the app's time: a meeting "today" and a
         // call just made fall on the app's day, whatever the real date.
         sandboxOptions.clock = [clock = platform::Runtime::manualClock()] { return clock->wallNow(); };
         sandbox = std::make_unique<quorvo::sandbox::Sandbox>(std::move(sandboxOptions));
-        // It listens at once and makes its database on its own thread while
-        // the app launches: the launch's requests wait in its queue.
+        // It listens at once and makes its certificates and database on its
+        // own thread while the app launches: the launch's requests wait in
+        // its queue.
         try {
             sandbox->startInBackground();
         } catch (const std::exception& e) {
             std::cerr << "quorvo: cannot start the sandbox backend: " << e.what() << "\n";
             return 1;
         }
-        platform::net::setTrustedCAFile(sandbox->caFile());
+        // The file may still be being made: the first handshake waits for it.
+        platform::net::setTrustedCAFile(sandbox->caFile(), [raw = sandbox.get()] { raw->waitUntilReady(); });
         backend = sandbox->baseURL();
         // The phone is the signed-in user's unless --device phone_number=... says otherwise.
         const bool numberGiven = !platform::system::Telephony::ownNumber().empty();
@@ -394,7 +315,25 @@ int runHost(const HostOptions& given) {
     std::cerr << fmt::format("quorvo: backend {}\nquorvo: the app's log goes to {}\n", backend,
                              appLog.opened() ? appLog.file().string()
                                              : appLog.file().string() + " (which cannot be written: `log` shows it)");
-    if (!prepareAppBundle(options.dataRoot, backend, options.infoSettings)) return 1;
+    // The app's bundle: the resources shipped beside the program.
+    std::error_code programError;
+    const auto shipped = std::filesystem::read_symlink("/proc/self/exe", programError).parent_path() / "Quorvo.app";
+    if (!prepareAppBundle(options.dataRoot, programError ? std::filesystem::path() : shipped, backend,
+                          options.infoSettings)) {
+        return 1;
+    }
+    // The user defaults asked for (checked as a Boolean, number or text there),
+    // in the app's own suite, which the bundle names.
+    for (const auto& setting : options.defaultsSettings) {
+        const auto equals = setting.find('=');
+        const auto value = nlohmann::json::parse(setting.substr(equals + 1));
+        const auto key = setting.substr(0, equals);
+        auto defaults = platform::UserDefaults::standard();
+        if (value.is_boolean()) defaults->set(platform::PropertyList(value.get<bool>()), key);
+        else if (value.is_number_integer()) defaults->set(platform::PropertyList(value.get<long long>()), key);
+        else if (value.is_number()) defaults->set(platform::PropertyList(value.get<double>()), key);
+        else defaults->set(platform::PropertyList(value.get<std::string>()), key);
+    }
     costs.phaseEnded("bundle");
     // The backend also plays the identity provider of the phone sign-in.
     platform::services::Auth::setEndpoint(backend);

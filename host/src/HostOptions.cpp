@@ -58,6 +58,14 @@ std::string checkSetting(const std::string& setting, std::string_view form, bool
     return {};
 }
 
+/// A user default: KEY=JSON whose value is a Boolean, a number or a text.
+std::string checkDefault(const std::string& setting) {
+    if (auto problem = checkSetting(setting, "KEY=JSON", true); !problem.empty()) return problem;
+    const auto value = nlohmann::json::parse(setting.substr(setting.find('=') + 1));
+    if (!value.is_boolean() && !value.is_number() && !value.is_string()) return "expected a Boolean, a number or a text";
+    return {};
+}
+
 std::filesystem::path resolved(const std::filesystem::path& path) {
     return path.empty() ? path : std::filesystem::absolute(path).lexically_normal();
 }
@@ -148,6 +156,13 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
         ->allow_extra_args(false)
         ->check(CLI::Validator([](const std::string& setting) { return checkSetting(setting, "KEY=JSON", true); },
                                ""));
+    app.add_option("--defaults", options.defaultsSettings,
+                   "Set a key of the app's user defaults before the launch (repeatable; VALUE is a JSON Boolean, "
+                   "number or text), as an earlier install or a developer switch left it: "
+                   "secret_menu_shouldForceLegalAcceptedBeforeZntStatus=true")
+        ->type_name("KEY=JSON")
+        ->allow_extra_args(false)
+        ->check(CLI::Validator([](const std::string& setting) { return checkDefault(setting); }, ""));
 
     try {
         app.parse(static_cast<int>(own.size()), own.data());
@@ -174,7 +189,9 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
     return options;
 }
 
-bool isLaunchSetting(std::string_view name) { return name == "device" || name == "info" || name == "time"; }
+bool isLaunchSetting(std::string_view name) {
+    return name == "device" || name == "info" || name == "defaults" || name == "time";
+}
 
 ScriptHead readScriptHead(std::istream& in, HostOptions& options) {
     ScriptHead head;
@@ -197,6 +214,9 @@ ScriptHead readScriptHead(std::istream& in, HostOptions& options) {
         if (name == "time") {
             if (auto time = parseStartTime(value)) options.startTime = time;
             else problem = "expected a UTC time such as 2026-12-17T12:00:00Z";
+        } else if (name == "defaults") {
+            problem = checkDefault(value);
+            if (problem.empty()) options.defaultsSettings.push_back(value);
         } else if (name == "info") {
             problem = checkSetting(value, "KEY=JSON", true);
             if (problem.empty()) options.infoSettings.push_back(value);

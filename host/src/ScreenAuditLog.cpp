@@ -30,7 +30,11 @@ std::string frontScreenClass() {
         for (;;) {
             platform::ui::ViewController* next = nullptr;
             for (auto child = c->children().rbegin(); child != c->children().rend(); ++child) {
-                if (onShow(**child)) {
+                // A child that draws nothing (a bridge to present alerts) is
+                // not the screen the findings are on.
+                const auto* view = (*child)->viewIfLoaded();
+                const bool empty = view && view->subviews().empty() && !view->backgroundColor();
+                if (!empty && onShow(**child)) {
                     next = child->get();
                     break;
                 }

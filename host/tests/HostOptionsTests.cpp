@@ -77,15 +77,17 @@ TEST(HostOptions, AScriptsLaunchSettingsJoinTheCommandLinesUntilItsFirstCommand)
                               "\n"
                               "  device   time_zone=Europe/Berlin  \r\n"
                               "info SettingsManager.useAdaBot={\"on\": true}\n"
+                              "defaults secret_menu_flag=true\n"
                               "wait consentButton 30\n"
                               "time 2027-01-01T00:00:00Z\n");
     const auto head = readScriptHead(script, options);
     EXPECT_EQ(head.error, "");
-    EXPECT_EQ(head.linesRead, 6);
+    EXPECT_EQ(head.linesRead, 7);
     EXPECT_EQ(head.firstCommand, "wait consentButton 30");
     EXPECT_EQ(options.startTime, parseStartTime("2026-12-17T12:00:00Z"));
     EXPECT_THAT(options.deviceSettings, ElementsAre("system_version=16.1", "time_zone=Europe/Berlin"));
     EXPECT_THAT(options.infoSettings, ElementsAre("SettingsManager.useAdaBot={\"on\": true}"));
+    EXPECT_THAT(options.defaultsSettings, ElementsAre("secret_menu_flag=true"));
     std::string rest;
     std::getline(script, rest);
     EXPECT_EQ(rest, "time 2027-01-01T00:00:00Z") << "what follows the first command stays for the script";
@@ -106,6 +108,8 @@ TEST(HostOptions, ABadLaunchSettingInAScriptNamesItsLine) {
         {"time tomorrow\n", "1: time tomorrow: expected a UTC time such as 2026-12-17T12:00:00Z"},
         {"\ninfo useAdaBot=yes please\n", "2: info useAdaBot=yes please: not a JSON value: yes please"},
         {"device time_zone\n", "1: device time_zone: expected KEY=VALUE"},
+        {"defaults flags={\"a\": 1}\n", "1: defaults flags={\"a\": 1}: expected a Boolean, a number or a text"},
+        {"defaults flag=on\n", "1: defaults flag=on: not a JSON value: on"},
         {"device warp_drive=on\n", "1: device warp_drive=on: "},
     };
     for (const auto& c : cases) {

@@ -113,9 +113,13 @@ bool stillValid(X509* cert) {
 
 }  // namespace
 
+CertificateFiles certificateFiles(const std::filesystem::path& directory) {
+    return {directory / "ca.pem", directory / "server.pem", directory / "server.key"};
+}
+
 CertificateFiles ensureCertificates(const std::filesystem::path& directory) {
     std::filesystem::create_directories(directory);
-    CertificateFiles files{directory / "ca.pem", directory / "server.pem", directory / "server.key"};
+    const CertificateFiles files = certificateFiles(directory);
     const auto caKeyPath = directory / "ca.key";
 
     auto caKey = readKey(caKeyPath);

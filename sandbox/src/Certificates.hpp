@@ -14,5 +14,7 @@ struct CertificateFiles {
 /// localhost exist in `directory` (created with OpenSSL when missing or
 /// unreadable). Private keys are written with mode 0600.
 CertificateFiles ensureCertificates(const std::filesystem::path& directory);
+/// Where ensureCertificates(directory) keeps them (nothing is made or read).
+CertificateFiles certificateFiles(const std::filesystem::path& directory);
 
 }  // namespace quorvo::sandbox

@@ -475,7 +475,9 @@ void Sandbox::start() {
 void Sandbox::startInBackground() {
     if (impl_->running) return;
     std::filesystem::create_directories(options_.dataDirectory);
-    impl_->certificates = ensureCertificates(options_.dataDirectory / "tls");
+    const auto tls = options_.dataDirectory / "tls";
+    if (options_.certificatesInBackground) impl_->certificates = certificateFiles(tls);
+    else impl_->certificates = ensureCertificates(tls);
 
     tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), options_.port);
     impl_->acceptor = std::make_unique<tcp::acceptor>(impl_->io);
@@ -490,10 +492,12 @@ void Sandbox::startInBackground() {
         impl_->failure = nullptr;
     }
     impl_->running = true;
-    impl_->thread = std::thread([this] {
+    impl_->thread = std::thread([this, tls] {
         std::exception_ptr failure;
         initialising = this;
         try {
+            // The same files as certificateFiles() named before the start.
+            if (options_.certificatesInBackground) ensureCertificates(tls);
             initialise();
         } catch (...) {
             failure = std::current_exception();

@@ -97,6 +97,32 @@ TEST_F(SandboxServer, UntrustedClientsAreRefusedAndTheCaIsKeptAcrossRestarts) {
     EXPECT_EQ(call("GET", sandbox->baseURL() + "/health", sandbox->caFile()).status, 200);
 }
 
+// With its certificates made in the background too, the CA file is named
+// at once and written by the time the sandbox is ready; a certificate
+// folder that cannot be made fails the readiness like a database.
+TEST(SandboxBackgroundStart, CertificatesMadeOnTheServerThreadAreReadyWithTheSandbox) {
+    const auto dir = test::freshTestDirectory();
+    {
+        Options options{dir / "good", 0, true};
+        options.certificatesInBackground = true;
+        Sandbox sandbox(options);
+        sandbox.startInBackground();
+        ASSERT_NE(sandbox.port(), 0);
+        EXPECT_EQ(sandbox.caFile(), dir / "good" / "tls" / "ca.pem");
+        ASSERT_NO_THROW(sandbox.waitUntilReady());
+        ASSERT_TRUE(std::filesystem::is_regular_file(sandbox.caFile()));
+        EXPECT_EQ(call("GET", sandbox.baseURL() + "/health", sandbox.caFile()).status, 200);
+    }
+    // A file where the certificates' folder should be.
+    std::filesystem::create_directories(dir / "bad");
+    std::ofstream(dir / "bad" / "tls") << "not a folder";
+    Options options{dir / "bad", 0, true};
+    options.certificatesInBackground = true;
+    Sandbox sandbox(options);
+    sandbox.startInBackground();
+    EXPECT_THROW(sandbox.waitUntilReady(), std::exception);
+}
+
 // Started in the background, the sandbox listens before its database and
 // routes exist: a client that connects at once is answered once they are,
 // and a database that cannot be opened fails the readiness (and start())

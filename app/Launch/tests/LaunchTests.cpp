@@ -25,6 +25,7 @@
 #include "platform/services/Adjust.hpp"
 #include "platform/services/AppsFlyerLib.hpp"
 #include "platform/testing/World.hpp"
+#include "platform/uikit/Color.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/core/ResetHooks.hpp"
@@ -271,6 +272,41 @@ TEST_F(Launch, SplashDotsCountEvery055SecondsAndDoNotSpeedUp) {
         seen.push_back(splash->animatedDotsLabel->text());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"", ".", "..", "...", ""}));
+}
+
+TEST_F(Launch, TheLegalScreensColoursAreInTheShippedCatalogue) {
+    // Without one of them the legal library's acceptance screen is never shown.
+    platform::Bundle::setMainBundlePath(QUORVO_APP_RESOURCES);
+    for (const char* name : {"ZNTLegal/background", "ZNTLegal/acceptButtonBackground", "ZNT/white", "ZNT/gray50",
+                             "ZNTLegal/agreementTitle", "ZNTLegal/agreementText"}) {
+        EXPECT_TRUE(platform::ui::Color::named(name)) << name << " (scripts/make-assets)";
+    }
+}
+
+TEST_F(Launch, TheSplashTextAndItsDotsSitTogetherInTheMiddleOfTheScreen) {
+    // The app's own strings and Info.plist (its fixed dark appearance).
+    const std::filesystem::path resources = QUORVO_APP_RESOURCES;
+    const auto bundle = world.containerRoot().parent_path() / "splash-bundle";
+    std::filesystem::create_directories(bundle);
+    std::filesystem::copy(resources / "en.lproj", bundle / "en.lproj", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(resources / "Info.json", bundle / "Info.json");
+    platform::Bundle::setMainBundlePath(bundle);
+    platform::ui::test::Driver ui;
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    auto splash = std::make_shared<SplashViewController>();
+    window->setRootViewController(splash);
+    ui.runUntilIdle();
+    ui.advance(4 * 550ms);  // three dots, the widest
+    ASSERT_EQ(splash->animatedDotsLabel->text(), "...");
+    const auto screen = window->bounds();
+    const auto text = splash->loadingLabel->frame();
+    const auto dots = splash->animatedDotsLabel->frame();
+    EXPECT_GT(text.size.width, 0) << ui.screen();
+    EXPECT_EQ(dots.origin.x, text.origin.x + text.size.width) << "the dots follow the text";
+    EXPECT_NEAR(text.origin.x + (text.size.width + dots.size.width) / 2, screen.size.width / 2, 0.5);
+    EXPECT_NEAR(text.origin.y + text.size.height / 2, screen.size.height / 2, 0.5);
+    for (const auto& finding : ui.audit()) ADD_FAILURE() << finding.description();
 }
 
 TEST_F(Launch, TheLocalisationSDKTakesTheProjectAndPreReleaseTextsOnlyForASandboxReceipt) {

@@ -40,16 +40,24 @@ void EnterCodeViewController::loadView() {
     auto root = std::make_shared<View>(Rect{0, 0, 375, 812});
     scrollView = detail::placeChild<ScrollView>(*root, {0, 0, 375, 812}, "EnterCodeScrollView");
     scrollView->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
+    // The texts and the boxes keep 24 points from the edges at any width;
+    // the boxes' side follows the width (a fifth of it goes to the gaps).
     contentView = detail::placeChild<View>(*scrollView, {0, 0, 375, 812}, "EnterCodeContentView");
+    contentView->autoresizingMask = AutoresizingMask::flexibleWidth;
     enterDigitsLabel = detail::placeChild<Label>(*contentView, {24, 110, 327, 72}, "EnterCodePromptLabel");
     auto layout = std::make_shared<CollectionViewFlowLayout>();
     layout->minimumLineSpacing = 0;
-    collectionView = std::make_shared<CollectionView>(Rect{37.5, 200, 300, 40}, layout);
+    collectionView = std::make_shared<CollectionView>(Rect{24, 196, 327, 56}, layout);
     collectionView->setAccessibilityIdentifier("EnterCodeCollectionView");
     contentView->addSubview(collectionView);
-    errorLabel = detail::placeChild<Label>(*contentView, {24, 256, 327, 20}, "EnterCodeErrorLabel");
-    notReceivedCodeButton = detail::placeChild<Button>(*contentView, {24, 290, 220, 36}, "NoCodeButton");
+    errorLabel = detail::placeChild<Label>(*contentView, {24, 260, 327, 20}, "EnterCodeErrorLabel");
+    notReceivedCodeButton = detail::placeChild<Button>(*contentView, {24, 290, 220, 44}, "NoCodeButton");
+    for (View* view : {static_cast<View*>(enterDigitsLabel.lock().get()), static_cast<View*>(collectionView.get()),
+                       static_cast<View*>(errorLabel.lock().get())}) {
+        view->autoresizingMask = AutoresizingMask::flexibleWidth;
+    }
     auto button = RoundedContinueButton::make({295, 0, codeContinueSide, codeContinueSide});
+    button->autoresizingMask = AutoresizingMask::flexibleLeftMargin;
     button->setAccessibilityIdentifier("EnterCodeSubmitButton");
     root->addSubview(button);
     continueButtonView = button;
@@ -69,14 +77,16 @@ void EnterCodeViewController::viewDidLoad() {
     scrollView->setBackgroundColor(Color::clear());
     if (auto label = errorLabel.lock()) {
         label->setHidden(true);
-        label->setTextColor(Color::systemRed());
+        label->setTextColor(detail::errorRed());
     }
     if (auto label = enterDigitsLabel.lock()) {
         label->setNumberOfLines(0);
+        label->setTextColor(Color::black());
         label->setText(ui::localized(promptKey, {nationalForm(viewModel->userNumber), std::string()}));
     }
     if (auto button = notReceivedCodeButton.lock()) {
         button->setTitle(ui::localized("label.did_not_receive_code"), ControlStates::normal);
+        button->setTitleColor(Color::black(), ControlStates::normal);
         button->addTarget(
             [weak](Control&) {
                 if (auto self = weak.lock()) self->didNotReceivedCodeTapped();

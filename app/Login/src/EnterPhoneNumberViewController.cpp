@@ -76,7 +76,19 @@ void EnterPhoneNumberViewController::loadView() {
     auto height = optIn->heightAnchor().constraint(108);
     height->setActive(true);
     smsOptInContainerViewHeightConstraint = height;
+    // The rows keep 24 points from both edges at any screen width, the
+    // continue button 24 from the trailing one.
+    for (View* view : {static_cast<View*>(titleLabel.get()), static_cast<View*>(description.get()),
+                       static_cast<View*>(phoneNumberView.get()), static_cast<View*>(errorLabel.lock().get()),
+                       static_cast<View*>(optIn.get())}) {
+        view->autoresizingMask = AutoresizingMask::flexibleWidth;
+    }
+    inputTextField->autoresizingMask = AutoresizingMask::flexibleWidth;
+    for (const auto& label : {smsOptInTitleLabel.lock(), smsOptInSubtitleLabel.lock()}) {
+        label->autoresizingMask = AutoresizingMask::flexibleWidth;
+    }
     auto button = RoundedContinueButton::make({295, 0, continueSide, continueSide});
+    button->autoresizingMask = AutoresizingMask::flexibleLeftMargin;
     button->setAccessibilityIdentifier("enterPhoneNumberContinueButton");
     contentView->addSubview(button);
     continueButtonView = button;
@@ -101,7 +113,12 @@ void EnterPhoneNumberViewController::viewDidLoad() {
     inputTextField->delegate = weak;
     phoneNumberView->layer().setCornerRadius(6);
     countryCodeLabel->setFont(Font::systemFont(21, FontWeight::light));
-    if (auto label = enterPhoneNumberDescLabel.lock()) label->setText(ui::localized("label.enter_phone_number_description"));
+    // Dark texts on the white page, whatever the app's appearance.
+    countryCodeLabel->setTextColor(Color::black());
+    if (auto label = enterPhoneNumberDescLabel.lock()) {
+        label->setText(ui::localized("label.enter_phone_number_description"));
+        label->setTextColor(Color::black());
+    }
     titleLabel->setText(ui::localized("label.enter_mobile_number"));
     titleLabel->setTextColor(Color::black());
     titleLabel->setFont(Font::systemFont(20, FontWeight::light));
@@ -131,7 +148,7 @@ void EnterPhoneNumberViewController::viewDidLoad() {
     }
     if (auto label = errorLabel.lock()) {
         label->setHidden(true);
-        label->setTextColor(Color::systemRed());
+        label->setTextColor(detail::errorRed());
     }
     if (auto button = continueButtonView.lock()) {
         button->onPressed = [weak] {

@@ -38,6 +38,8 @@ std::string numberIn(const std::string& number, managers::PhoneNumberFormat form
     return number;
 }
 
+Color errorRed() { return Color(0xD3 / 255.0, 0x2E / 255.0, 0x20 / 255.0); }
+
 long utf16Length(const std::string& text) {
     long length = 0;
     for (std::size_t i = 0; i < text.size();) {

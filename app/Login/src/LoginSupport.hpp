@@ -7,6 +7,7 @@
 
 #include "QuorvoManagers/PhoneFormat.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/uikit/Color.hpp"
 #include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/ViewController.hpp"
 
@@ -40,6 +41,9 @@ void placeAboveBottom(platform::ui::View& button, platform::ui::View& root, doub
 /// The number in `form` for the default region, else international, else
 /// as given.
 std::string numberIn(const std::string& number, managers::PhoneNumberFormat form);
+
+/// The error lines' red, dark enough to read on the white pages.
+platform::ui::Color errorRed();
 
 /// UTF-16 units of a UTF-8 text.
 long utf16Length(const std::string& text);

@@ -15,12 +15,24 @@ ui::AnalyticsScreen ResendCodeViewController::analyticsScreen() const { return u
 
 void ResendCodeViewController::loadView() {
     auto root = std::make_shared<View>(Rect{0, 0, 375, 812});
+    // A white sheet along the bottom at any screen size, with dark texts.
     auto sheet = detail::placeChild<View>(*root, {0, 572, 375, 240}, "ResendCodeSheet");
+    sheet->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin;
     sheet->setBackgroundColor(Color::white());
-    auto label = detail::placeChild<Label>(*sheet, {24, 24, 327, 40}, "ResendCodeLabel");
+    auto label = detail::placeChild<Label>(*sheet, {24, 20, 327, 48}, "ResendCodeLabel");
     label->setNumberOfLines(0);
-    auto resend = detail::placeChild<Button>(*sheet, {24, 84, 327, 52}, "ResendCodeButton");
-    auto cancel = detail::placeChild<Button>(*sheet, {24, 152, 327, 52}, "ResendCancelButton");
+    label->setTextColor(Color::black());
+    auto resend = detail::placeChild<Button>(*sheet, {24, 80, 327, 52}, "ResendCodeButton");
+    auto cancel = detail::placeChild<Button>(*sheet, {24, 148, 327, 52}, "ResendCancelButton");
+    const Color waiting(0x97 / 255.0, 0x97 / 255.0, 0x97 / 255.0);
+    for (const auto& view : {std::static_pointer_cast<View>(label), std::static_pointer_cast<View>(resend),
+                             std::static_pointer_cast<View>(cancel)}) {
+        view->autoresizingMask = AutoresizingMask::flexibleWidth;
+    }
+    for (const auto& button : {resend, cancel}) {
+        button->setTitleColor(Color::black(), ControlStates::normal);
+        button->setTitleColor(waiting, ControlStates::disabled);
+    }
     resendCodeLabel = label;
     resendCodeButton = resend;
     cancelButton = cancel;

@@ -64,6 +64,7 @@ protected:
         auto first = std::make_shared<ui::ViewController>();
         navigation = std::make_shared<ui::NavigationController>(first);
         navigation->navigationBar().setTintColor(ui::Color::white());
+        navigation->navigationBar().barTintColor = ui::Color::black();
         window = show(navigation);
         navigation->pushViewController(picker, false);
         ui.settle();
@@ -110,8 +111,13 @@ TEST_F(CountryPickerScreen, TheBarIsTransparentAndBlackWhileShownAndRestoredAfte
     ASSERT_TRUE(bar.backgroundImage());
     ASSERT_TRUE(bar.titleTextAttributes && bar.titleTextAttributes->foregroundColor);
     EXPECT_EQ(*bar.titleTextAttributes->foregroundColor, ui::Color::black());
+    // The empty background image takes the dark tint's place: the black
+    // title and back arrow are drawn over the white list.
+    for (const auto& finding : ui.audit()) EXPECT_NE(finding.issue, ui::test::AuditIssue::contrast) << finding.description();
+    EXPECT_EQ(bar.backgroundColor(), ui::Color::clear());
     ui.tap(byId("SelectCountryBackButton"));
     ui.settle();
+    EXPECT_EQ(bar.backgroundColor(), ui::Color::black()) << "the tint is back with the bar's background";
     EXPECT_NE(navigation->topViewController(), picker.get());
     EXPECT_TRUE(chosen.empty());
     EXPECT_EQ(bar.tintColor(), ui::Color::white());

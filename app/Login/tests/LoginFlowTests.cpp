@@ -55,7 +55,9 @@ protected:
         std::filesystem::create_directories(bundle);
         std::filesystem::copy(QUORVO_APP_RESOURCES, bundle, std::filesystem::copy_options::recursive |
                                                                 std::filesystem::copy_options::overwrite_existing);
-        std::ofstream(bundle / "Info.json", std::ios::trunc) << R"({"API URL":")" << sandbox->baseURL() << R"("})";
+        // The app's own appearance (dark) with the sandbox as its API.
+        std::ofstream(bundle / "Info.json", std::ios::trunc)
+            << R"({"UIUserInterfaceStyle":"Dark","API URL":")" << sandbox->baseURL() << R"("})";
         platform::Bundle::setMainBundlePath(bundle);
         platform::services::Auth::setEndpoint(sandbox->baseURL());
         useRemoteConfiguration({});
@@ -330,16 +332,62 @@ TEST_F(LoginFlowTest, AWrongCodeEmptiesTheBoxesShowsTheHintAndLeavesTheButtonEna
     ASSERT_TRUE(screen);
     EXPECT_TRUE(screen->continueButtonView.lock()->isEnabled);
     EXPECT_EQ(completions, 0);
-    // Each box fills its 40-point cell, and a tap on the first one after the
-    // wrong code lands in it and takes the typing again.
-    const auto all = ui.findAll(byId(boxId));
+    // Each box fills its cell, a square of 345 / 7.5 points on the 393-point
+    // screen, and a tap on a box after the wrong code lands in it and takes
+    // the typing again.
+    auto all = ui.findAll(byId(boxId));
     ASSERT_EQ(all.size(), 6u);
-    for (auto* box : all) EXPECT_EQ(box->frame(), ui::Rect(0, 0, 40, 40));
-    const ui::Rect first = all.front()->convert(all.front()->bounds(), nullptr);
-    ui.tapAt({first.origin.x + first.size.width / 2, first.origin.y + first.size.height / 2});
-    EXPECT_TRUE(all.front()->isFirstResponder());
+    std::sort(all.begin(), all.end(), [](auto* a, auto* b) { return a->accessibilityFrame().origin.x < b->accessibilityFrame().origin.x; });
+    for (auto* box : all) EXPECT_EQ(box->frame(), ui::Rect(0, 0, 46, 46));
+    const ui::Rect third = all[2]->convert(all[2]->bounds(), nullptr);
+    ui.tapAt({third.origin.x + third.size.width / 2, third.origin.y + third.size.height / 2});
+    EXPECT_TRUE(all[2]->isFirstResponder());
     ui.typeKeys("1");
-    EXPECT_EQ(boxes().front(), "1");
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"", "", "1", "", "", ""}));
+}
+
+// The sign-in pages as the user sees them on the 393-point screen in the
+// app's dark appearance: dark texts on the white pages under a transparent
+// bar, boxes and links big enough to tap, no text cut off.
+TEST_F(LoginFlowTest, EveryPageOfTheSignInReadsAndTapsAsDrawn) {
+    auto expectClean = [&](const char* page) {
+        std::string found;
+        for (const auto& finding : ui.audit()) {
+            // The hint after a wrong code is in the platform's red by design.
+            if (finding.identifier == "EnterCodePromptLabel" && finding.detail.starts_with("3.55:1, rgba(1,0.23,0.19,1)")) continue;
+            found += finding.description() + "\n";
+        }
+        EXPECT_EQ(found, "") << page << "\n" << ui.screen();
+    };
+    // The rows and the continue button keep 24 points from the edges of the
+    // 393-point screen.
+    auto expectAtTheEdges = [&](const char* row, const char* button) {
+        const auto rowFrame = ui.element(byId(row)).accessibilityFrame();
+        EXPECT_EQ(rowFrame.origin.x, 24) << row;
+        EXPECT_EQ(rowFrame.size.width, 345) << row;
+        const auto buttonFrame = ui.element(byId(button)).accessibilityFrame();
+        EXPECT_EQ(buttonFrame.origin.x + buttonFrame.size.width, 369) << button;
+    };
+    open();
+    expectClean("phone number");
+    expectAtTheEdges("enterPhoneNumberView", "enterPhoneNumberContinueButton");
+    ui.tap(byId("enterPhoneNumberCountryCodeView"));
+    ui.settle();
+    ASSERT_TRUE(ui.exists(byId("CountryCodeTable")));
+    expectClean("country picker");
+    ui.tap(byId("SelectCountryBackButton"));
+    ui.settle();
+    requestCode("2015550128");
+    expectClean("code");
+    expectAtTheEdges("EnterCodeCollectionView", "EnterCodeSubmitButton");
+    ui.typeKeys("000000");
+    ASSERT_TRUE(waitFor([&] { return errorLine("EnterCodeErrorLabel") != "(hidden)"; })) << ui.screen();
+    ui.settle();
+    expectClean("wrong code");
+    ui.tap(byId("NoCodeButton"));
+    ui.settle();
+    ASSERT_TRUE(ui.exists(byId("ResendCancelButton")));
+    expectClean("resend");
 }
 
 // A code typed more than ten minutes after it was sent (by the sandbox's

@@ -33,14 +33,20 @@ void AllowTrackingViewController::loadView() {
     const double top = layout_ == managers::AllowTrackingVariant::v1 ? 80 : layout_ == managers::AllowTrackingVariant::v2 ? 380 : 120;
     const double texts = layout_ == managers::AllowTrackingVariant::v2 ? 100 : top + 240;
     auto image = detail::place<pui::ImageView>(*root, {87, top, 200, 200}, "AllowTrackingImage");
-    image->setImage(pui::Image("allowTracking", {200, 200}));
+    image->setImage(detail::asset("allowTracking", {200, 200}));
+    image->autoresizingMask = pui::AutoresizingMask::flexibleLeftMargin | pui::AutoresizingMask::flexibleRightMargin;
     auto title = detail::place<pui::Label>(*root, {24, texts, 327, 72}, "AllowTrackingTitle");
     title->setNumberOfLines(0);
-    auto details = detail::place<pui::Label>(*root, {24, texts + 84, 327, 140}, "AllowTrackingDetails");
+    // Room for both reasons in two lines each, with their spacing.
+    auto details = detail::place<pui::Label>(*root, {24, texts + 84, 327, 180}, "AllowTrackingDetails");
     details->setNumberOfLines(0);
-    auto privacy = detail::place<pui::Button>(*root, {24, 660, 327, 32}, "PrivacyPolicy");
+    auto privacy = detail::place<pui::Button>(*root, {24, 648, 327, 44}, "PrivacyPolicy");
     privacy->setTitle(quorvo::ui::localized("label.privacy_policy"));
     auto button = detail::place<pui::Button>(*root, {24, 704, 327, 56}, "AllowTrackingContinueButton");
+    for (const auto& view : {std::static_pointer_cast<pui::View>(title), std::static_pointer_cast<pui::View>(details),
+                             std::static_pointer_cast<pui::View>(privacy), std::static_pointer_cast<pui::View>(button)}) {
+        view->autoresizingMask = pui::AutoresizingMask::flexibleWidth;
+    }
     titleTextLabel = title;
     detailsTextLabel = details;
     allowTrackingImageView = image;
@@ -62,7 +68,14 @@ void AllowTrackingViewController::loadView() {
 
 void AllowTrackingViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    overrideUserInterfaceStyle = content().darkMode ? pui::UserInterfaceStyle::dark : pui::UserInterfaceStyle::light;
+    const bool dark = content().darkMode;
+    overrideUserInterfaceStyle = dark ? pui::UserInterfaceStyle::dark : pui::UserInterfaceStyle::light;
+    // The scene's background is the system's, in the screen's appearance.
+    view()->setBackgroundColor(dark ? pui::Color::black() : pui::Color::white());
+    const auto text = dark ? pui::Color::white() : pui::Color::black();
+    for (const auto& weak : {privacyButton, continueButton}) {
+        if (auto button = weak.lock()) button->setTitleColor(text);
+    }
     managers::AnalyticsManager::shared()->trackScreen(managers::AnalyticsScreen::screenAllowTracking, true);
     applyTexts();
 }
@@ -71,7 +84,8 @@ void AllowTrackingViewController::applyTexts() {
     const auto data = content();
     if (auto title = titleTextLabel.lock()) title->setText(quorvo::ui::localized(data.titleText));
     if (auto details = detailsTextLabel.lock()) {
-        const auto colour = pui::Color::named("Color.LegacyLabel").value_or(pui::Color::black());
+        const auto colour = pui::Color::named("Color.LegacyLabel", details->traitCollection().userInterfaceStyle)
+                                .value_or(pui::Color::black());
         details->setAttributedText(quorvo::ui::bulletList(
             {quorvo::ui::localized(data.details1Text), quorvo::ui::localized(data.details2Text)},
             pui::Font::systemFont(16), "\u2022", colour, colour, 10, 2, 12));

@@ -46,14 +46,14 @@ Card makeCard(pui::View& root, double y, const std::string& prefix, const char* 
     Card card;
     card.view = detail::place<pui::View>(root, {16, y, 343, 150}, prefix + "Card");
     card.icon = detail::place<pui::ImageView>(*card.view, {16, 16, 32, 32});
-    card.icon->setImage(pui::Image(iconName, {32, 32}));
+    card.icon->setImage(detail::asset(iconName, {32, 32}));
     card.title = detail::place<pui::Label>(*card.view, {60, 16, 200, 24}, prefix + "Title");
     card.details = detail::place<pui::Label>(*card.view, {16, 60, 311, 80}, prefix + "Details");
     card.details->setNumberOfLines(0);
     card.toggle = detail::place<pui::Switch>(*card.view, {276, 16, 51, 31}, prefix + "Switch");
     card.mark = detail::place<pui::View>(*card.view, {291, 16, 36, 36}, prefix + "Mark");
     card.circle = detail::place<pui::ImageView>(*card.mark, {0, 0, 36, 36});
-    card.circle->setImage(pui::Image("Icon.Circle", {36, 36}));
+    card.circle->setImage(detail::asset("Icon.Circle", {36, 36}));
     card.face = detail::place<pui::ImageView>(*card.mark, {8, 8, 20, 20}, prefix + "MarkFace");
     return card;
 }
@@ -87,8 +87,9 @@ void OnboardingCombinedPermissionsViewController::loadView() {
     iconContactsFace = contacts.face;
     auto info = detail::place<pui::Label>(*root, {16, 440, 300, 20}, "OnboardingCombinedPermissionsContactsInfoText");
     auto arrow = detail::place<pui::ImageView>(*root, {320, 442, 16, 16});
-    arrow->setImage(pui::Image("iconArrowForward", {16, 16}));
-    auto infoButton = detail::place<pui::Button>(*root, {16, 434, 343, 32});
+    arrow->setImage(detail::asset("iconArrowForward", {16, 16}));
+    // The whole line is the button, a full touch target high.
+    auto infoButton = detail::place<pui::Button>(*root, {16, 428, 343, 44});
     auto button = detail::place<quorvo::ui::ActionButton>(*root, {24, 700, 327, 56});
     labelContactsInfo = info;
     imageContactsInfoArrow = arrow;

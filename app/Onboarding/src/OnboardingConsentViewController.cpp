@@ -171,7 +171,8 @@ void OnboardingConsentViewController::viewDidLayoutSubviews() {
     animatedLogo->setFrame({(width - 120) / 2, 140, 120, 120});
     appNameLabel->setFrame({24, 280, width - 48, 64});
     consentButton->setFrame({24, height - 150, width - 48, 56});
-    linkLabel->setFrame({24, height - 84, width - 48, 40});
+    // Two lines of the 13-point text, with room for their line height.
+    linkLabel->setFrame({24, height - 90, width - 48, 48});
 }
 
 void OnboardingConsentViewController::viewDidLoad() {

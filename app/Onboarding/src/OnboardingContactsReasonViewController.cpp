@@ -20,7 +20,7 @@ void OnboardingContactsReasonViewController::loadView() {
     auto bullet = [&](double y) {
         // The scene draws every bullet with the same image.
         auto image = detail::place<pui::ImageView>(*root, {24, y + 4, 12, 12});
-        image->setImage(pui::Image("iconBullet", {12, 12}));
+        image->setImage(detail::asset("iconBullet", {12, 12}));
         return image;
     };
     labelDoNotTitle = label({24, 110, 327, 48}, "OnboardingContactsReasonLabel");

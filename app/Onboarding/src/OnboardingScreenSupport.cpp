@@ -23,6 +23,10 @@ void styleNavigationBar(platform::ui::ViewController& screen) {
     bar.titleTextAttributes = title;
 }
 
+platform::ui::Image asset(std::string_view name, platform::ui::Size size) {
+    return platform::ui::Image::named(name).value_or(platform::ui::Image(std::string(name), size));
+}
+
 void tintTemplate(platform::ui::ImageView& view, const platform::ui::Color& color) {
     view.setTintColor(color);
     if (view.image()) view.setImage(view.image()->withRenderingMode(platform::ui::ImageRenderingMode::alwaysTemplate));

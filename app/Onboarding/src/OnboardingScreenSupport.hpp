@@ -29,6 +29,10 @@ std::shared_ptr<V> place(platform::ui::View& parent, platform::ui::Rect frame, s
     return view;
 }
 
+/// The catalogue's image `name`, else an empty stand-in of `size` (which
+/// the screen audit reports as missing).
+platform::ui::Image asset(std::string_view name, platform::ui::Size size);
+
 /// The image view shows its own image again as a template image, tinted.
 void tintTemplate(platform::ui::ImageView& view, const platform::ui::Color& color);
 

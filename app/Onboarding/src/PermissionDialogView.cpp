@@ -22,10 +22,13 @@ std::vector<std::shared_ptr<pui::View>> dialogNib(pui::Responder* owner) {
     auto separator = detail::place<pui::View>(*content, {0, 95, 270, 1}, "PermissionDialogSeparator");
     auto dontAllow = detail::place<pui::Button>(*content, {0, 96, 135, 44}, "PermissionDialogDontAllow");
     auto allow = detail::place<pui::Button>(*content, {135, 96, 135, 44}, "PermissionDialogAllow");
+    // The system alert's fonts: a semibold title over footnote-sized text.
     for (auto* l : {title.get(), details.get(), full.get()}) {
         l->setNumberOfLines(0);
         l->textAlignment = pui::TextAlignment::center;
+        l->setFont(pui::Font::systemFont(13));
     }
+    title->setFont(pui::Font::systemFont(17, pui::FontWeight::semibold));
     if (dialog) {
         dialog->label = title;
         dialog->detailsLabel = details;

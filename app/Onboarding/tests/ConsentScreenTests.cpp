@@ -67,6 +67,10 @@ TEST_F(ConsentScreen, FromA451ToAnAppAPIThatAnswersAgain) {
     auto& screen = dynamic_cast<ConsentViewController&>(
         *ConsentManager::shared()->rootViewController->viewControllers().front());
     EXPECT_EQ(screen.consentButton->label->text(), "I consent");
+    // The opaque bar puts its empty background image over its tint: nothing
+    // of the app below shows through it.
+    const auto& bar = ConsentManager::shared()->rootViewController->navigationBar();
+    EXPECT_EQ(bar.backgroundColor(), quorvo::ui::PaletteManager::shared().palette->navigationBarColor);
     EXPECT_EQ(application->statusBarStyle(),
               static_cast<int>(ui::PaletteManager::shared().palette->altStatusBarStyle));
     ASSERT_TRUE(waitFor([&] { return screen.sha256PrivacyPolicy && screen.sha256TermsOfService; }));

@@ -4,12 +4,16 @@
 // that stays on the support site.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 
 #include "LegalScreensTestSupport.hpp"
 #include "QuorvoOnboarding/ConsentManager.hpp"
 #include "QuorvoOnboarding/DocumentViewController.hpp"
 #include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoUI/AlertManager.hpp"
+#include "platform/screenshot/Screenshot.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Window.hpp"
 #include "sandbox/testing/FixedReply.hpp"
@@ -68,6 +72,29 @@ TEST_F(DocumentViewer, ADocumentSetBeforeTheViewLoadsIsRequestedOnceWhenItLoads)
     EXPECT_EQ(received("/v3/terms-of-service").size(), 1u);
     ASSERT_TRUE(waitFor([&] { return viewer->webView->url() == DocumentViewController::pageURL(Type::privacyPolicy); }));
     EXPECT_EQ(viewer->webView->pageTitle(), "Privacy Policy");
+}
+
+// The page is what the reader sees: drawn in the viewer under the bar, its
+// heading and paragraphs word-wrapped in the web view's width.
+TEST_F(DocumentViewer, TheLoadedPageIsDrawnOnScreen) {
+    auto viewer = std::make_shared<DocumentViewController>();
+    open(viewer);
+    viewer->setDocument(Type::termsOfService);
+    ASSERT_TRUE(waitFor([&] { return viewer->webView->url().has_value(); }));
+    const auto picture = platform::screenshot::drawScreen();
+    auto drawn = [&](std::string_view line) {
+        return std::find(picture.texts.begin(), picture.texts.end(), line) != picture.texts.end();
+    };
+    EXPECT_TRUE(drawn("Terms of Service"));
+    EXPECT_TRUE(drawn("the call is recorded.")) << ::testing::PrintToString(picture.texts);
+    EXPECT_TRUE(drawn("\u00a9 Quorvo"));
+    // White behind the page's text, inside the web view's frame.
+    const auto frame = viewer->webView->convert(viewer->webView->bounds(), nullptr);
+    const auto& bitmap = picture.bitmap;
+    const auto x = static_cast<std::size_t>(frame.origin.x + frame.size.width - 3);
+    const auto y = static_cast<std::size_t>(frame.origin.y + frame.size.height - 3);
+    const auto* pixel = &bitmap.rgba[(y * static_cast<std::size_t>(bitmap.width) + x) * 4];
+    EXPECT_EQ((std::array<int, 3>{pixel[0], pixel[1], pixel[2]}), (std::array<int, 3>{255, 255, 255}));
 }
 
 TEST_F(DocumentViewer, TheWebViewFollowsLinksOnTheSupportSiteOnly) {

@@ -132,6 +132,13 @@ TEST_F(OnboardingConsentStepFailing, AFailedOrCancelledFetchRestoresTheButtonAnd
 
 TEST_F(OnboardingConsentStep, TheLinkLineOffersBothDocumentsInAnActionSheet) {
     open();
+    this->ui.settle();
+    // Both lines of the link text fit its label.
+    for (const auto& finding : this->ui.audit()) {
+        EXPECT_FALSE(finding.issue == platform::ui::test::AuditIssue::clipped &&
+                     finding.identifier == OnboardingConsentViewController::linkLabelIdentifier)
+            << finding.description() << "\n" << this->ui.screen();
+    }
     const auto text = OnboardingConsentViewController::linkText();
     EXPECT_EQ(text.string(), "By continuing you agree to our Terms of Service and Privacy Policy");
     const auto terms = text.range("Terms of Service");

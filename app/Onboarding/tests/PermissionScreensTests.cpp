@@ -37,6 +37,16 @@ protected:
         return screen;
     }
     std::string text(const char* id) { return ui.text(byId(id)); }
+    /// The audit's findings on screen, one a line, but for the white title
+    /// on the palette's green button (the palette's own colours).
+    std::string findings() const {
+        std::string found;
+        for (const auto& finding : ui.audit()) {
+            if (finding.issue == ui::test::AuditIssue::contrast && finding.text == "Continue") continue;
+            found += finding.description() + "\n";
+        }
+        return found;
+    }
     bool visible(const char* id) { return ui.exists(byId(id)); }
 
     std::shared_ptr<quorvo::ui::BaseNavigationController> navigation;
@@ -194,6 +204,25 @@ TEST_F(PermissionScreens, ForcedModeShowsTheSwitchUntilTheFirstContinueUnderUITe
     ui.advance(400ms);
     EXPECT_EQ(continues, 1);
     quorvo::app::onboardingUITestingDidContinue = false;
+}
+
+// The permission pages as drawn on the 393-point screen: every icon and
+// bullet drawn from the catalogue, the alert's picture with room for its
+// texts, the contacts link a full touch target.
+TEST_F(PermissionScreens, EveryPermissionPageIsDrawnWholeAndTappable) {
+    open<OnboardingPushPermissionViewController>();
+    ui.settle();
+    EXPECT_EQ(findings(), "") << ui.screen();
+    open<OnboardingContactsPermissionViewController>();
+    ui.settle();
+    EXPECT_EQ(findings(), "") << ui.screen();
+    open<OnboardingCombinedPermissionsViewController>();
+    ui.settle();
+    EXPECT_EQ(findings(), "") << ui.screen();
+    ui.tap(byId("OnboardingCombinedPermissionsButtonContactsInfo"));
+    ui.settle();
+    ASSERT_TRUE(visible("OnboardingContactsReasonLabel"));
+    EXPECT_EQ(findings(), "") << ui.screen();
 }
 
 TEST_F(PermissionScreens, TheContactsLinkOpensTheReasonPageWhichReportsEachOpening) {

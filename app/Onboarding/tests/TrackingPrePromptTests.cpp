@@ -85,6 +85,32 @@ TEST_F(TrackingPrePrompt, TheRemoteVariationPicksTheSceneAndSevenMeansTheThird) 
     }
 }
 
+// Every scene in both looks on the 393-point screen: the illustration drawn,
+// the reasons in the catalogue's label colour for the page's appearance over
+// the system background, nothing cut off and the privacy link a full touch
+// target.
+TEST_F(TrackingPrePrompt, EverySceneReadsInBothLooks) {
+    for (const bool dark : {true, false}) {
+        for (const long variation : {1, 2, 3}) {
+            auto content = record(variation);
+            content["use_dark_mode"] = PropertyList(dark);
+            content["details1_text"] = PropertyList("We’ll use your depersonalized data to create a better Quorvo product experience.");
+            content["details2_text"] = PropertyList("We'll use bug reports, chrashes and analytics to constantly improve the Quorvo.");
+            remote({{"allow_tracking_screen", PropertyList(content)}});
+            open();
+            std::string found;
+            for (const auto& finding : ui.audit()) found += finding.description() + "\n";
+            EXPECT_EQ(found, "") << (dark ? "dark " : "light ") << variation << "\n" << ui.screen();
+            auto* page = dynamic_cast<AllowTrackingViewController*>(coordinator->navigationController->topViewController());
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->detailsTextLabel.lock()->attributedText()->attributes(0).foregroundColor,
+                      dark ? ui::Color::white() : ui::Color::black());
+            base->dismiss(false);
+            ui.settle();
+        }
+    }
+}
+
 TEST_F(TrackingPrePrompt, AnIncompleteRemoteRecordShowsTheDefaultsWhole) {
     auto partial = record(1);
     partial.erase("details2_text");

@@ -30,7 +30,9 @@ std::optional<Image> templateImage(const char* name) {
 
 }  // namespace
 
-AudioPlayer::AudioPlayer() : AudioPlayer(Rect{}) {}
+// Made at its interface file's size, so that the content follows the size
+// the screen gives the bar from there.
+AudioPlayer::AudioPlayer() : AudioPlayer(Rect{0, 0, 375, 64}) {}
 
 AudioPlayer::AudioPlayer(Rect frame) : View(frame) { setup(); }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "QuorvoPlayer/AudioPlayer.hpp"
 #include "QuorvoPlayer/AudioScrubber.hpp"
@@ -47,9 +48,10 @@ std::vector<std::shared_ptr<View>> skipButton(Responder* owner) {
 }
 
 std::vector<std::shared_ptr<View>> audioScrubberThumb(Responder* owner) {
-    auto content = std::make_shared<View>(Rect{0, 0, 5, 28});
-    auto shadow = ui::addChild<ImageView>(*content, {-3, -3, 11, 34}, flexibleSize);
-    auto face = ui::addChild<View>(*content, {0, 0, 5, 28}, flexibleSize);
+    // The face with its shadow 3 points around it, both inside the thumb.
+    auto content = std::make_shared<View>(Rect{0, 0, 11, 34});
+    auto shadow = ui::addChild<ImageView>(*content, {0, 0, 11, 34}, flexibleSize);
+    auto face = ui::addChild<View>(*content, {3, 3, 5, 28}, flexibleSize);
     if (auto* o = dynamic_cast<AudioScrubberThumb*>(owner)) {
         o->face = face;
         o->shadow = shadow;
@@ -67,7 +69,7 @@ std::vector<std::shared_ptr<View>> audioScrubber(Responder* owner) {
     content->addSubview(elapsedContainer);
     auto elapsedWidth = elapsedContainer->widthAnchor().constraint(0.0);
     auto elapsed = ui::addChild<View>(*elapsedContainer, {0, 0, 300, 40});
-    auto thumb = std::make_shared<AudioScrubberThumb>(Rect{0, 6, 5, 28});
+    auto thumb = std::make_shared<AudioScrubberThumb>(Rect{0, 3, 11, 34});
     thumb->setTranslatesAutoresizingMaskIntoConstraints(false);
     content->addSubview(thumb);
     auto thumbLeading = thumb->leadingAnchor().constraint(content->leadingAnchor(), 0);
@@ -75,7 +77,7 @@ std::vector<std::shared_ptr<View>> audioScrubber(Responder* owner) {
                                 elapsedContainer->topAnchor().constraint(content->topAnchor()),
                                 elapsedContainer->bottomAnchor().constraint(content->bottomAnchor()), elapsedWidth,
                                 thumbLeading, thumb->centerYAnchor().constraint(content->centerYAnchor()),
-                                thumb->widthAnchor().constraint(5.0), thumb->heightAnchor().constraint(28.0)});
+                                thumb->widthAnchor().constraint(11.0), thumb->heightAnchor().constraint(34.0)});
     if (auto* o = dynamic_cast<AudioScrubber*>(owner)) {
         o->containerRemaining = remainingContainer;
         o->remainingView = remaining;
@@ -146,24 +148,29 @@ std::vector<std::shared_ptr<View>> miniPlayer(Responder* owner) {
     forward->setAccessibilityIdentifier("AudioPlayerSkipForward");
     auto indicator = ui::addChild<PlayingIndicatorView>(*content, {156, 22, 20, 20});
     indicator->setAccessibilityIdentifier("PlayingIndicatorView");
-    auto title = ui::addChild<Label>(*content, {184, 10, 95, 22});
+    // The title takes two lines and shrinks its font to fit them rather
+    // than cut a long label or a date; the duration sits below it.
+    auto title = ui::addChild<Label>(*content, {184, 4, 87, 40});
     title->setAccessibilityIdentifier("AudioPlayerTitle");
-    auto duration = ui::addChild<Label>(*content, {184, 32, 95, 22});
+    title->setNumberOfLines(2);
+    title->adjustsFontSizeToFitWidth = true;
+    title->minimumScaleFactor = 0.6;
+    auto duration = ui::addChild<Label>(*content, {184, 44, 87, 20});
     duration->setAccessibilityIdentifier("AudioPlayerDuration");
-    auto share = ui::addChild<Button>(*content, {283, 10, 40, 44}, AutoresizingMask::flexibleLeftMargin);
+    auto share = ui::addChild<Button>(*content, {275, 10, 44, 44}, AutoresizingMask::flexibleLeftMargin);
     share->setAccessibilityIdentifier("AudioPlayerShare");
     // The texts span from the indicator to the share button by constraints:
     // a bar made without a size squeezes autoresized labels to nothing, and
     // they never find their place again.
-    for (auto [label, top] : {std::pair{title, 10.0}, {duration, 32.0}}) {
+    for (auto [label, top, height] : {std::tuple{title, 4.0, 40.0}, {duration, 44.0, 20.0}}) {
         label->setTranslatesAutoresizingMaskIntoConstraints(false);
         LayoutConstraint::activate({label->leadingAnchor().constraint(indicator->trailingAnchor(), 8),
                                     label->trailingAnchor().constraint(share->leadingAnchor(), -4),
                                     label->topAnchor().constraint(content->topAnchor(), top),
-                                    label->heightAnchor().constraint(22.0)});
+                                    label->heightAnchor().constraint(height)});
     }
     share->setImage(Image::named("iconRecordingShare"), ControlStates::normal);
-    auto fullScreen = ui::addChild<Button>(*content, {327, 10, 40, 44}, AutoresizingMask::flexibleLeftMargin);
+    auto fullScreen = ui::addChild<Button>(*content, {323, 10, 44, 44}, AutoresizingMask::flexibleLeftMargin);
     fullScreen->setAccessibilityIdentifier("AudioPlayerFullScreen");
     auto progress = ui::addChild<ProgressView>(*content, {0, 62, 375, 2}, AutoresizingMask::flexibleWidth |
                                                                         AutoresizingMask::flexibleTopMargin);

@@ -110,9 +110,43 @@ TEST_F(MiniPlayerBarTest, TheTitleAndDurationStayBetweenTheIndicatorAndTheShareB
             EXPECT_LE(label->frame().maxX(), share.frame().minX());
         }
         const auto lines = b->titleLabel->visibleLines();
-        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(lines.front().starts_with("Call 1")) << lines.front();
         b->removeFromSuperview();
+    }
+}
+
+TEST_F(MiniPlayerBarTest, ABarSizedByItsHostInStepsFillsItWithItsContent) {
+    // A host's constraints may give the width before the height.
+    auto b = std::make_shared<AudioPlayer>();
+    b->setFrame({0, 600, 393, 0});
+    b->setFrame({0, 600, 393, 85});
+    place(b, b->frame());
+    EXPECT_EQ(b->view->frame(), b->bounds());
+    // The full-screen button, at the trailing edge, takes a tap.
+    int opened = 0;
+    b->onFullScreenTapped = [&] { ++opened; };
+    play(*b, 4);
+    ui.tap(byId("AudioPlayerFullScreen"));
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(MiniPlayerBarTest, ALongTitleIsShownWholeAndEveryControlIsAWholeTouchTarget) {
+    for (const double width : {375.0, 393.0}) {
+        for (const char* title : {"Call 1 with Dana", "December 17, 2026 at 1:00 PM"}) {
+            SCOPED_TRACE(std::to_string(width) + " " + title);
+            auto b = place(std::make_shared<AudioPlayer>(), {0, 600, width, 85});
+            play(*b, 4, title);
+            b->layoutIfNeeded();
+            std::string findings;
+            for (const auto& finding : ui.audit()) {
+                using platform::ui::test::AuditIssue;
+                if (finding.issue == AuditIssue::clipped || finding.issue == AuditIssue::small)
+                    findings += finding.description() + "\n";
+            }
+            EXPECT_EQ(findings, "");
+            b->removeFromSuperview();
+        }
     }
 }
 

@@ -249,7 +249,8 @@ TEST_F(ScrubberTest, DraggingReportsFractionsWithOneHapticAtEachEndReArmedBeyond
     s->setValue(0.5F, std::nullopt, 1);
     EXPECT_EQ(taps(), 0U);
     EXPECT_DOUBLE_EQ(s->constraintContainerElapsedWidth->constant(), 150);
-    EXPECT_DOUBLE_EQ(s->constraintThumbLeading->constant(), 147.5);
+    // The thumb (11 points with its shadow) is centred on the half.
+    EXPECT_DOUBLE_EQ(s->constraintThumbLeading->constant(), 144.5);
 
     s->thumb->isDragging = true;
     const auto drag = [&](float v) { s->thumb->onValueChanged(v); };

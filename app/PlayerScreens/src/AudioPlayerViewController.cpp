@@ -114,10 +114,12 @@ void AudioPlayerViewController::loadView() {
         frameView->addSubview(view);
         return view;
     };
-    dismissButton = add(std::make_shared<Button>(), {162, 8, 50, 24}, "AudioPlayerDismissButton",
+    // The three buttons of the sheet's top row are whole touch targets of
+    // 44 x 44 points, their pictures centred in them.
+    dismissButton = add(std::make_shared<Button>(), {162, 2, 50, 44}, "AudioPlayerDismissButton",
                         AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin);
-    closeButton = add(std::make_shared<Button>(), {16, 8, 32, 32}, "AudioPlayerCloseButton");
-    shareButton = add(std::make_shared<Button>(), {327, 8, 32, 32}, "AudioPlayerShareButton",
+    closeButton = add(std::make_shared<Button>(), {10, 2, 44, 44}, "AudioPlayerCloseButton");
+    shareButton = add(std::make_shared<Button>(), {321, 2, 44, 44}, "AudioPlayerShareButton",
                       AutoresizingMask::flexibleLeftMargin);
     audioPlayer = add(std::make_shared<LargeAudioPlayer>(Rect{0, 48, 375, 330}), {0, 48, 375, 330}, "LargeAudioPlayer",
                       AutoresizingMask::flexibleWidth);

@@ -128,6 +128,12 @@ void TranscriptionTableViewCell::applySpeakerLayout() {
     containerTrailingConstraint->setConstant(model->isMine ? bubbleInset : 0);
     setNeedsLayout();
     containerView->setBackgroundColor(model->isMine ? ui::colorFromHex("1173F8") : Color::white());
+    // The time stamp and speaker sit on the bubble: on the other speaker's
+    // white one the palette's date colour (white at 0.55 in the dark style)
+    // would not show at all, so there they take its light-style value, as
+    // that line's text is black.
+    const Color labels = model->isMine ? palette().transcriptionDateTextColor : Color::black().withAlphaComponent(0.55);
+    for (auto* label : {timestampLabel.get(), speakerLabel.get()}) label->setTextColor(labels);
 }
 
 void TranscriptionTableViewCell::timestampTapped() {

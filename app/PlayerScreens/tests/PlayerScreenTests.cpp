@@ -343,5 +343,22 @@ TEST_F(PlayerScreenDrawingTest, EveryControlOfTheSheetHasItsImageAndTheTimesRead
     }
 }
 
+TEST_F(PlayerScreenDrawingTest, TheSheetReadsCleanAndItsTopButtonsTakeTouchesAcrossFortyFourPoints) {
+    open(call("c-audit", "Standup"), true);
+    ui.settle();
+    std::string findings;
+    for (const auto& finding : ui.audit()) findings += finding.description() + "\n";
+    EXPECT_EQ(findings, "");
+    // A touch 4 points inside the close button's corner, outside its picture,
+    // still closes the screen.
+    auto& close = ui.element(byId("AudioPlayerCloseButton"));
+    const Rect frame = close.convert(close.bounds(), nullptr);
+    EXPECT_GE(frame.width(), 44);
+    EXPECT_GE(frame.height(), 44);
+    ui.tapAt({frame.origin.x + 4, frame.origin.y + 4});
+    ui.settle();
+    EXPECT_FALSE(navigation->presentedViewController());
+}
+
 }  // namespace
 }  // namespace quorvo::screens::test

@@ -16,6 +16,7 @@
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/Pasteboard.hpp"
+#include "platform/uikit/ScreenAudit.hpp"
 #include "platform/uikit/TextView.hpp"
 #include "QuorvoUI/PaletteManager.hpp"
 #include "platform/screenshot/Screenshot.hpp"
@@ -164,6 +165,13 @@ TEST_F(TranscriptScreenTest, TheLinesAreDrawnWhereTheScreenShowsThem) {
         }
     }
     EXPECT_GT(dark, 50) << "the line's text is not drawn";
+    // Its time stamp and speaker read on the white bubble too.
+    for (const auto& finding : ui.audit()) {
+        EXPECT_FALSE(finding.issue == platform::ui::test::AuditIssue::contrast &&
+                     (finding.text == theirs.timestampLabel->text() || finding.text == theirs.speakerLabel->text()))
+            << finding.description();
+    }
+    EXPECT_EQ(theirs.timestampLabel->textColor(), Color::black().withAlphaComponent(0.55));
 }
 
 TEST_F(TranscriptScreenTest, TheSearchMarksEveryVisibleLineAndClearingItRestoresThePlainLook) {

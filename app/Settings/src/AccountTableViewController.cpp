@@ -98,6 +98,7 @@ void AccountTableViewController::buildTableViewCells() {
     auto beepTones = detail::makeRow(table, "label.beep_tones", false,
                                      weakly(*this, &AccountTableViewController::showBeepTones),
                                      "SettingsAccountBeepTonesTableViewCell");
+    for (const auto& row : {phone, email}) detail::fitRowTexts(*row);
     tableViewCells.push_back({phone, email, beepTones});
 
     if (managers::remoteBool(managers::CorvaneManager::shared()->configs, "show_account_deletion") == true) {
@@ -109,6 +110,7 @@ void AccountTableViewController::buildTableViewCells() {
                                       },
                                       "SettingsAccountDeleteTableViewCell");
         remove->setDisclosureImage(false);
+        detail::fitRowTexts(*remove);
         tableViewCells.push_back({remove});
     }
 }

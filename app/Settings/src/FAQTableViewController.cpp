@@ -21,7 +21,7 @@ StatusBarStyle FAQTableViewController::preferredStatusBarStyle() const { return 
 
 void FAQTableViewController::loadView() {
     tableView = std::make_shared<TableView>(Rect{0, 0, 375, 812}, TableViewStyle::plain);
-    tableView->setRowHeight(60);
+    detail::sizeRowsByContent(*tableView);
     setView(tableView);
 }
 

@@ -77,6 +77,12 @@ void onTap(Button& button, std::function<void()> action) {
     button.addTarget([action = std::move(action)](Control&) { action(); }, ControlEvent::touchUpInside);
 }
 
+// The rating screens are light whatever the app's appearance: dark texts on
+// their white cards and page, and a blue for the buttons' titles that reads
+// on white (4.5:1 at the least).
+Color reviewTextColor() { return Color{0.11, 0.11, 0.12, 1}; }
+Color reviewButtonColor() { return Color{0, 0.4, 0.8, 1}; }
+
 /// A full-screen root with a popup card centred in it.
 std::shared_ptr<View> popupRoot(const char* identifier, std::shared_ptr<View>& card, double height) {
     auto root = std::make_shared<View>(Rect{0, 0, 375, 812});
@@ -134,9 +140,11 @@ void ReviewManagerViewController::loadView() {
     applicationIcon = place<ImageView>(*ratingPopup, {130, 20, 60, 60});
     applicationIcon->setImage(appIcon());
     titleLabel = place<Label>(*ratingPopup, {20, 90, 281, 44}, "ReviewTitleLabel");
+    titleLabel->setTextColor(reviewTextColor());
     titleLabel->setNumberOfLines(0);
     titleLabel->textAlignment = TextAlignment::center;
     instructionsLabel = place<Label>(*ratingPopup, {20, 136, 281, 22}, "ReviewInstructionsLabel");
+    instructionsLabel->setTextColor(reviewTextColor());
     instructionsLabel->textAlignment = TextAlignment::center;
     stars = place<ReviewManagerStars>(*ratingPopup, {60, 170, 200, 30}, "ReviewStars");
     divider = place<View>(*ratingPopup, {0, 230, 321, 0.5});
@@ -145,7 +153,7 @@ void ReviewManagerViewController::loadView() {
     cancelButton = place<Button>(*ratingPopup, {0, 240, 160, 60}, "ReviewCancelButton");
     submitButton = place<Button>(*ratingPopup, {161, 240, 160, 60}, "ReviewSubmitButton");
     for (auto* button : {notNowButton.get(), cancelButton.get(), submitButton.get()}) {
-        button->setTitleColor(Color{0, 125.0 / 255, 246.0 / 255, 1});
+        button->setTitleColor(reviewButtonColor());
     }
     setView(root);
     std::weak_ptr<ReviewManagerViewController> weak = weakOf(*this);
@@ -234,16 +242,18 @@ void ReviewManagerThanksViewController::loadView() {
     applicationIcon = place<ImageView>(*popup, {130, 20, 60, 60});
     applicationIcon->setImage(appIcon());
     titleLabel = place<Label>(*popup, {20, 90, 281, 44}, "ReviewThanksTitle");
+    titleLabel->setTextColor(reviewTextColor());
     titleLabel->setNumberOfLines(0);
     titleLabel->textAlignment = TextAlignment::center;
     stars = place<ReviewManagerStars>(*popup, {60, 140, 200, 30}, "ReviewThanksStars");
     instructionsLabel = place<Label>(*popup, {20, 180, 281, 44}, "ReviewThanksInstructions");
+    instructionsLabel->setTextColor(reviewTextColor());
     instructionsLabel->setNumberOfLines(0);
     instructionsLabel->textAlignment = TextAlignment::center;
     reviewButton = place<Button>(*popup, {20, 232, 281, 44}, "ReviewThanksWriteButton");
     okButton = place<Button>(*popup, {20, 284, 281, 44}, "ReviewThanksOKButton");
     for (auto* button : {reviewButton.get(), okButton.get()}) {
-        button->setTitleColor(Color{0, 125.0 / 255, 246.0 / 255, 1});
+        button->setTitleColor(reviewButtonColor());
     }
     setView(root);
     std::weak_ptr<ReviewManagerThanksViewController> weak = weakOf(*this);
@@ -317,6 +327,7 @@ void ReviewManagerReviewViewController::loadView() {
     navigationBar->autoresizingMask = AutoresizingMask::flexibleWidth;
     stars = place<ReviewManagerStars>(*root, {88, 110, 200, 30}, "ReviewScreenStars");
     starsLabel = place<Label>(*root, {16, 146, 343, 20}, "ReviewStarsLabel");
+    starsLabel->setTextColor(reviewTextColor());
     starsLabel->textAlignment = TextAlignment::center;
     titleText = place<TextField>(*root, {16, 180, 343, 40}, "ReviewTitleField");
     reviewText = place<TextView>(*root, {16, 230, 343, 500}, "ReviewTextView");
@@ -336,6 +347,9 @@ void ReviewManagerReviewViewController::loadView() {
 
 void ReviewManagerReviewViewController::viewDidLoad() {
     ViewController::viewDidLoad();
+    // A light page (with dark status bar texts) in either appearance: its
+    // bar, field and text view draw dark texts on white.
+    overrideUserInterfaceStyle = UserInterfaceStyle::light;
     auto application = platform::app::Application::shared();
     initialStatusBarStyle = application->statusBarStyle();
     application->setStatusBarStyle(static_cast<int>(StatusBarStyle::defaultStyle));
@@ -468,8 +482,10 @@ void ReviewManagerSentViewController::loadView() {
     auto root = popupRoot("ReviewManagerSentViewController", popup, 160);
     root->setBackgroundColor(Color::clear());
     sentLabel = place<Label>(*popup, {20, 40, 281, 30}, "ReviewSentLabel");
+    sentLabel->setTextColor(reviewTextColor());
     sentLabel->textAlignment = TextAlignment::center;
     thanksLabel = place<Label>(*popup, {20, 80, 281, 44}, "ReviewSentThanksLabel");
+    thanksLabel->setTextColor(reviewTextColor());
     thanksLabel->setNumberOfLines(0);
     thanksLabel->textAlignment = TextAlignment::center;
     setView(root);

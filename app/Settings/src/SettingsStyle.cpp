@@ -58,11 +58,61 @@ void styleTable(TableView& table) {
     table.setTableFooterView(std::make_shared<View>());
 }
 
+void sizeRowsByContent(TableView& table) {
+    table.setRowHeight(automaticDimension);
+    table.setEstimatedRowHeight(rowHeight);
+}
+
+void wrapRowTexts(ui::DefaultTableViewCell& cell, bool showsDetails) {
+    // Back to the row's own height first, so that the label that grew with
+    // the row it showed before gives its growth back.
+    Rect frame = cell.frame();
+    frame.size.height = rowHeight;
+    cell.setFrame(frame);
+    cell.layoutIfNeeded();
+    // Without details the title takes every line its text needs and grows
+    // with the row; with details both take theirs through fitRowTexts, from
+    // the one line each of the row's own layout. The indicator and the tag
+    // stay centred.
+    const unsigned grows = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
+    cell.title->setNumberOfLines(0);
+    cell.title->autoresizingMask = showsDetails ? AutoresizingMask::flexibleWidth : grows;
+    cell.details->setNumberOfLines(0);
+    cell.details->autoresizingMask = AutoresizingMask::flexibleWidth;
+    Rect title = cell.title->frame();
+    title.size.height = titleLineHeight;
+    cell.title->setFrame(title);
+    Rect details = cell.details->frame();
+    details.origin.y = title.origin.y + titleLineHeight + detailsGap;
+    details.size.height = detailsLineHeight;
+    cell.details->setFrame(details);
+    const unsigned centred = AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleTopMargin |
+                             AutoresizingMask::flexibleBottomMargin;
+    if (cell.disclosureIndicator) cell.disclosureIndicator->autoresizingMask = centred;
+    if (cell.tagLabel) cell.tagLabel->autoresizingMask = centred;
+}
+
+void fitRowTexts(ui::DefaultTableViewCell& cell) {
+    if (!cell.title || !cell.details) return;
+    auto fitted = [](Label& label, double least) {
+        const double width = label.frame().size.width;
+        return std::max(least, label.sizeThatFits({width, 0}).height);
+    };
+    Rect title = cell.title->frame();
+    title.size.height = fitted(*cell.title, titleLineHeight);
+    cell.title->setFrame(title);
+    Rect details = cell.details->frame();
+    details.origin.y = title.origin.y + title.size.height + detailsGap;
+    details.size.height = fitted(*cell.details, detailsLineHeight);
+    cell.details->setFrame(details);
+}
+
 std::shared_ptr<ui::DefaultTableViewCell> makeRow(TableView& table, const std::string& titleKey, bool showsDetails,
                                                   std::function<void()> onSelected,
                                                   const std::string& accessibilityIdentifier) {
     auto cell = std::dynamic_pointer_cast<ui::DefaultTableViewCell>(table.dequeueReusableCell("default"));
     if (!cell || !cell->title || !cell->details) return std::make_shared<ui::DefaultTableViewCell>();
+    wrapRowTexts(*cell, showsDetails);
     cell->setDisclosureImage(true);
     cell->details->setHidden(!showsDetails);
     cell->layoutIfNeeded();

@@ -30,6 +30,30 @@ void applyNavigationBarColors(platform::ui::ViewController& screen);
 /// the last row).
 void styleTable(platform::ui::TableView& table);
 
+/// The height of a settings row of one line (the "default" cell's own).
+inline constexpr double rowHeight = 60;
+
+/// Rows as high as their content needs (a row of one line is `rowHeight`
+/// high), estimated at `rowHeight` until they are made.
+void sizeRowsByContent(platform::ui::TableView& table);
+
+/// The heights of the title and details labels in the "default" cell (one
+/// line each) and the gap between them.
+inline constexpr double titleLineHeight = 24;
+inline constexpr double detailsLineHeight = 18;
+inline constexpr double detailsGap = 2;
+
+/// Lets the row's title, when it shows no details, take the lines its text
+/// needs, the row growing with it in a table that sizes its rows by their
+/// content; with details, title and details are back at one line each until
+/// fitRowTexts.
+void wrapRowTexts(ui::DefaultTableViewCell& cell, bool showsDetails);
+
+/// Title and details of a row that shows details as high as the lines of
+/// their texts (one line each at least), the details below the title, so
+/// that the row grows to hold them.
+void fitRowTexts(ui::DefaultTableViewCell& cell);
+
 /// A settings row: a "default" cell dequeued from `table` (a fresh,
 /// unconfigured cell when none comes), disclosure shown, details shown or
 /// hidden, the localised title, no details or tag, `onSelected` and the

@@ -48,7 +48,7 @@ StatusBarStyle SettingsSupportTableViewController::preferredStatusBarStyle() con
 
 void SettingsSupportTableViewController::loadView() {
     tableView = std::make_shared<TableView>(Rect{0, 0, 375, 812}, TableViewStyle::plain);
-    tableView->setRowHeight(60);
+    detail::sizeRowsByContent(*tableView);
     setView(tableView);
 }
 

@@ -71,7 +71,7 @@ void SettingsViewController::loadView() {
     tableView = std::make_shared<TableView>(Rect{0, 56, 375, 686}, TableViewStyle::plain);
     tableView->setAccessibilityIdentifier("SettingsTableView");
     tableView->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
-    tableView->setRowHeight(60);
+    detail::sizeRowsByContent(*tableView);
     root->addSubview(tableView);
     registerSettingsViewFiles();
     socialButtons = std::make_shared<SocialButtonsView>(Rect{0, 742, 375, 60});
@@ -199,6 +199,7 @@ void SettingsViewController::reloadTableViewModel() {
     if (accessNumber->details) {
         const auto details = accessNumberDetails();
         accessNumber->details->setText(details.empty() ? std::nullopt : std::optional<std::string>(details));
+        detail::fitRowTexts(*accessNumber);
     }
     rows.push_back(accessNumber);
     if (showsAutomaticCallRecording()) {
@@ -227,7 +228,10 @@ void SettingsViewController::reloadTableViewModel() {
     if (languages->isAvailableForCurrentLocale()) {
         auto language = detail::makeRow(table, "text.transcription_language", true,
                                         weakly(*this, &SettingsViewController::openTranscriptionLanguages));
-        if (language->details) language->details->setText(languageDetails(languages->selectedLanguage().name));
+        if (language->details) {
+            language->details->setText(languageDetails(languages->selectedLanguage().name));
+            detail::fitRowTexts(*language);
+        }
         rows.push_back(language);
     }
     rows.push_back(detail::makeRow(table, "label.support", false, weakly(*this, &SettingsViewController::openSupport),

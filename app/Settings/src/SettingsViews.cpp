@@ -273,7 +273,9 @@ std::vector<std::shared_ptr<View>> socialButtons(Responder* owner) {
     std::shared_ptr<LayoutGuide> previous;
     std::vector<std::shared_ptr<LayoutConstraint>> constraints;
     for (int i = 0; i < 3; ++i) {
-        auto button = std::make_shared<ui::SocialButton>();
+        // Made at the size the constraints start it at, so that the button's
+        // content follows it from there.
+        auto button = std::make_shared<ui::SocialButton>(Rect{0, 0, 100, 30});
         button->setTranslatesAutoresizingMaskIntoConstraints(false);
         content->addSubview(button);
         auto width = button->widthAnchor().constraint(100.0);

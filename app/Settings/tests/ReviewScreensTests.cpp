@@ -11,6 +11,7 @@
 #include "platform/app/Application.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/uikit/Keyboard.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Storyboard.hpp"
 #include "platform/uikit/TouchInjector.hpp"
 #include "sandbox/Database.hpp"
@@ -332,6 +333,37 @@ TEST_F(ReviewScreens, AFailedFeedbackOnlyPrintsAndTheSentPopupStillCloses) {
     EXPECT_TRUE(world.console().contains("Failed to submit feedback: "));
     EXPECT_EQ(base->presentedViewController(), nullptr);
     EXPECT_TRUE(feedback().empty());
+}
+
+TEST_F(ReviewScreens, EveryTextOfTheRatingScreensReadsOnItsWhiteCardInTheDarkAppearance) {
+    ui::Screen::setUserInterfaceStyle(ui::UserInterfaceStyle::dark);
+    // Texts below the contrast the guidelines ask for, on each screen.
+    auto faults = [&] {
+        std::string out;
+        for (const auto& finding : ui.audit())
+            if (finding.issue == ui::test::AuditIssue::contrast) out += finding.description() + "\n";
+        return out;
+    };
+    openDialog();
+    EXPECT_EQ(faults(), "");
+    ui.tap(byId("ReviewStar4"));
+    EXPECT_EQ(faults(), "");
+    ui.tap(byId("ReviewSubmitButton"));
+    ui.advance(1s);
+    ui.settle();
+    ASSERT_TRUE(shown("ReviewThanksTitle"));
+    EXPECT_EQ(faults(), "");
+    ui.tap(byId("ReviewThanksWriteButton"));
+    ui.settle();
+    ui.type(byId("ReviewTitleField"), "Merging");
+    ui.type(byId("ReviewTextView"), "The merge button does nothing");
+    EXPECT_EQ(faults(), "");
+    ui.tap(byId("ReviewSendBarButton"));
+    ui.advance(500ms);
+    ui.settle(2s);
+    waitForFeedback(2);
+    ASSERT_TRUE(shown("ReviewSentLabel"));
+    EXPECT_EQ(faults(), "");
 }
 
 }  // namespace

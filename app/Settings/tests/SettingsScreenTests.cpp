@@ -10,9 +10,11 @@
 #include "QuorvoSDK/AccountManager.hpp"
 #include "QuorvoSettings/SettingsViewController.hpp"
 #include "QuorvoTranscriptions/TranscriptionsManager.hpp"
+#include "QuorvoUI/SocialButton.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/uikit/ActivityViewController.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Storyboard.hpp"
 #include "platform/uikit/TabBarController.hpp"
 #include "platform/webkit/SafariViewController.hpp"
@@ -317,6 +319,59 @@ TEST_F(SettingsScreen, InsideATabBarControllerThereIsNoCloseButton) {
     window = show(tabs);
     EXPECT_TRUE(ui.exists(byId("SettingsViewController")));
     EXPECT_FALSE(ui.exists(byId("CloseSettingsButton")));
+}
+
+}  // namespace
+}  // namespace quorvo::settings::test
+
+namespace quorvo::settings::test {
+namespace {
+
+class SettingsScreenLook : public SettingsScreen {};
+
+TEST_F(SettingsScreenLook, TwoLineDetailsTheTutorialRowAndTheSocialButtonsAreWhollyShown) {
+    settingsConnections().accessNumbers = [] {
+        auto number = std::make_shared<sdk::AccessNumberObject>();
+        number->phoneNumber = "+12125550187";
+        number->_countryName = "United States";
+        return AccessNumberDetails{std::nullopt, number};
+    };
+    openSettings();
+    std::string findings;
+    for (const auto& finding : ui.audit()) findings += finding.description() + "\n";
+    EXPECT_EQ(findings, "");
+    // The number and its country each on a line of their own, the row grown
+    // for the second line and the next row below it.
+    auto& table = dynamic_cast<ui::TableView&>(ui.element(byId("SettingsTableView")));
+    auto& details = ui.element(byText("(212) 555-0187\nUnited States"));
+    const auto* row = details.superview();
+    ASSERT_TRUE(row);
+    EXPECT_GT(details.frame().size.height, 1.5 * dynamic_cast<ui::Label&>(details).font().lineHeight());
+    EXPECT_LE(details.frame().origin.y + details.frame().size.height, row->bounds().size.height);
+    EXPECT_GT(table.rectForRow({0, 1}).size.height, 60);
+    EXPECT_EQ(table.rectForRow({0, 0}).size.height, 60);
+    base->dismiss(false);
+    ui.settle();
+
+    // At the largest text size before the accessibility sizes, titles and
+    // details still show whole, the rows growing for them.
+    ui::Screen::setPreferredContentSizeCategory("extraExtraExtraLarge");
+    openSettings();
+    findings.clear();
+    for (const auto& finding : ui.audit())
+        if (finding.issue == ui::test::AuditIssue::clipped) findings += finding.description() + "\n";
+    EXPECT_EQ(findings, "");
+    // A tap on each social button's label reaches the button.
+    for (const char* text : {"Like", "Follow", "Rate"}) {
+        SCOPED_TRACE(text);
+        auto& label = ui.element(byText(text));
+        const auto centre = label.convert(ui::Point{label.bounds().size.width / 2, label.bounds().size.height / 2}, nullptr);
+        auto* hit = window->hitTest(centre, nullptr);
+        ASSERT_TRUE(hit);
+        bool inButton = false;
+        for (auto* v = hit; v; v = v->superview()) inButton |= dynamic_cast<quorvo::ui::SocialButton*>(v) != nullptr;
+        EXPECT_TRUE(inButton);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/services/Zendesk.hpp"
 #include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/SearchBar.hpp"
 #include "platform/uikit/UIEffectLog.hpp"
 #include "platform/webkit/WebView.hpp"
@@ -217,6 +218,21 @@ TEST_F(SupportScreens, WithTheHelpCentreTheFAQShowsArticlesAsPlainText) {
     settleNetwork();
     EXPECT_EQ(banner(), "The help centre answered with status 503.");
     EXPECT_EQ(questions().size(), 3u);
+}
+
+TEST_F(SupportScreens, AQuestionOfTwoLinesGrowsItsRowAndIsShownWhole) {
+    zendesk::Zendesk::initialize("app", "client", sandbox->baseURL());
+    ui::Screen::setPreferredContentSizeCategory("extraExtraLarge");
+    openFAQ();
+    std::string findings;
+    for (const auto& finding : ui.audit())
+        if (finding.issue == ui::test::AuditIssue::clipped) findings += finding.description() + "\n";
+    EXPECT_EQ(findings, "");
+    auto& title = dynamic_cast<ui::Label&>(ui.element(byText("Can I record incoming calls?")));
+    ASSERT_GE(title.visibleLines().size(), 2u) << "the larger text needs a second line";
+    const auto* row = title.superview();
+    ASSERT_TRUE(row);
+    EXPECT_LE(title.frame().origin.y + title.frame().size.height, row->bounds().size.height);
 }
 
 TEST_F(SupportScreens, APullStrictlyPastSeventyPointsReloadsOncePerDrag) {

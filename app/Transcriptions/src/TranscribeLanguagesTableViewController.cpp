@@ -69,6 +69,13 @@ std::shared_ptr<TableViewCell> TranscribeLanguagesTableViewController::cellForRo
         indexPaths.push_back(indexPath);
     }
     cell->details->setHidden(true);
+    // The name takes the lines it needs and the row grows with it from the
+    // cell's own 60 points; the checkmark stays centred.
+    cell->title->setNumberOfLines(0);
+    cell->title->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
+    cell->disclosureIndicator->autoresizingMask = AutoresizingMask::flexibleLeftMargin |
+                                                  AutoresizingMask::flexibleTopMargin |
+                                                  AutoresizingMask::flexibleBottomMargin;
     cell->layoutIfNeeded();
     cell->title->setText(language.name);
     cell->details->setText(std::string());

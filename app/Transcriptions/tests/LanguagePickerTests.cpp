@@ -102,6 +102,29 @@ TEST_F(LanguagePickerTest, TheCheckmarkIsTheAppsPictureInsideItsRow) {
     ADD_FAILURE() << "no row shows the checkmark";
 }
 
+TEST_F(LanguagePickerTest, EveryRowIsAWholeTouchTargetWithItsNameAndCheckmarkInside) {
+    platform::Bundle::setMainBundlePath(QUORVO_APP_RESOURCES);
+    TranscriptionsManager::shared()->setSelectedLanguage({"English (United States)", "en-US"});
+    auto picker = open();
+    // Rows too small to tap, and names or checkmarks cut by their rows.
+    std::string findings;
+    for (const auto& finding : ui.audit()) {
+        using platform::ui::test::AuditIssue;
+        if (finding.issue == AuditIssue::small || finding.issue == AuditIssue::clipped)
+            findings += finding.description() + "\n";
+    }
+    EXPECT_EQ(findings, "");
+    for (const auto& cell : picker->tableView->visibleCells()) {
+        auto row = std::dynamic_pointer_cast<ui::DefaultTableViewCell>(cell);
+        ASSERT_TRUE(row);
+        SCOPED_TRACE(row->title->text());
+        EXPECT_GE(row->frame().size.height, 44);
+        // The checkmark sits in the middle of its row, whatever the row's height.
+        const auto mark = row->disclosureIndicator->frame();
+        EXPECT_NEAR(mark.midY(), row->contentView().bounds().height() / 2, 1);
+    }
+}
+
 TEST_F(LanguagePickerTest, ASelectedCodeOutsideTheListChecksNothing) {
     platform::UserDefaults::standard()->set(
         platform::PropertyList(platform::Data::fromString(R"({"name":"Klingon","langCode":"tlh-KX"})")),

@@ -18,6 +18,7 @@ void Scene_Intro::setup() {
                                  std::function<void()> Scene_Intro::*closure) {
         if (!button) return;
         if (button->label) button->label->setText(localized(caption));
+        if (button->pulsingView) button->pulsingView->setAccessibilityLabel(localized(caption));
         button->onPressed = [weak, closure] {
             auto self = weak.lock();
             if (self && (*self).*closure) ((*self).*closure)();

@@ -27,16 +27,18 @@ namespace {
 constexpr unsigned flexibleSize = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
 constexpr Rect sceneBounds{0, 0, 280, 510};
 
-/// A scene's pulsing target. Its covering button (made on the first layout)
-/// takes the target's identifier with "Button" after it, so that the host
-/// can tap it.
+/// A pulsing target. Its covering button (made on the first layout) takes
+/// the target's identifier with "Button" after it, so that the host can tap
+/// it, and says what the target says (VoiceOver reads the button).
 class TutorialTarget : public quorvo::ui::PulsingView {
 public:
     void layoutSubviews() override {
         PulsingView::layoutSubviews();
-        if (button && button->accessibilityIdentifier().empty() && !accessibilityIdentifier().empty()) {
+        if (!button) return;
+        if (button->accessibilityIdentifier().empty() && !accessibilityIdentifier().empty()) {
             button->setAccessibilityIdentifier(accessibilityIdentifier() + "Button");
         }
+        if (button->accessibilityLabel() != accessibilityLabel()) button->setAccessibilityLabel(accessibilityLabel());
     }
 };
 
@@ -94,7 +96,7 @@ std::vector<std::shared_ptr<View>> toolTipFile(Responder* owner) {
 
 std::vector<std::shared_ptr<View>> playButtonFile(Responder* owner) {
     auto root = std::make_shared<View>(Rect{0, 0, 120, 150});
-    auto pulsing = addChild<quorvo::ui::PulsingView>(*root, {20, 10, 80, 80});
+    auto pulsing = addChild<TutorialTarget>(*root, {20, 10, 80, 80});
     auto icon = addChild<ImageView>(*root, {35, 25, 50, 50});
     icon->setImage(asset("Tutorial.Play", {50, 50}));
     auto label = addChild<Label>(*root, {0, 100, 120, 44}, AutoresizingMask::flexibleWidth);
@@ -159,6 +161,8 @@ std::vector<std::shared_ptr<View>> sceneFile(const SceneLayout& layout, Responde
     if (layout.target) {
         auto target = addChild<TutorialTarget>(*root, *layout.target);
         target->setAccessibilityIdentifier(name + "Target");
+        // A tap on the target moves the tutorial on.
+        target->setAccessibilityLabel(quorvo::ui::localized("label.continue"));
         outlets.pulsingView = target;
     }
     if (layout.label) {

@@ -77,6 +77,8 @@ void TutorialViewController::viewDidLoad() {
     view()->setBackgroundColor(tutorialPalette().backgroundColor);
     closeButton->setAccessibilityLabel(quorvo::ui::localized("accessibility.close_label"));
     closeButton->setAccessibilityHint(quorvo::ui::localized("accessibility.close_hint"));
+    // The bubble only explains: a touch on it reaches the scene's target below.
+    toolTipView->setUserInteractionEnabled(false);
     // Nothing shows the finger again: the scenes still move and press it.
     fingerView->setHidden(true);
     toolTipView->removeFromSuperview();

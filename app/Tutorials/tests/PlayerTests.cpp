@@ -16,6 +16,7 @@
 #include "TutorialTestSupport.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/uikit/AnimationLog.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Storyboard.hpp"
 
 namespace quorvo::tutorials::test {
@@ -153,6 +154,44 @@ TEST_F(Player, AFullOutgoingRunEndsWithTheIntroSlidingBackAndTheButtonsWorkAgain
     ui.tap(byId("TutorialOutgoingPlayButton"));
     EXPECT_EQ(current(), "Scene2_Outgoing");
     EXPECT_NE(player->scenes[1], firstRun[1]) << "a second run uses new scenes";
+}
+
+/// The audit's findings of one kind on the visible screen.
+Names tutorialFindings(const platform::ui::test::Driver& ui, platform::ui::test::AuditIssue issue) {
+    Names out;
+    for (const auto& finding : ui.audit())
+        if (finding.issue == issue) out.push_back(finding.description());
+    return out;
+}
+
+TEST_F(Player, EveryPlayButtonAndTargetTellsVoiceOverWhatItIs) {
+    open();
+    advance(0.2);  // the play buttons pulse
+    EXPECT_EQ(tutorialFindings(ui, platform::ui::test::AuditIssue::unlabelled), Names{}) << ui.screen();
+    auto outgoing = std::dynamic_pointer_cast<Scene_Intro>(player->currentScene)->outgoingPlayButton;
+    ASSERT_TRUE(outgoing && outgoing->pulsingView && outgoing->pulsingView->button);
+    EXPECT_EQ(outgoing->pulsingView->button->accessibilityLabel(), outgoing->label->text());
+    ui.tap(byId("TutorialOutgoingPlayButton"));
+    for (std::size_t i = 1; i + 1 < outgoingSequence.size(); ++i) {
+        advance(10);
+        EXPECT_EQ(tutorialFindings(ui, platform::ui::test::AuditIssue::unlabelled), Names{}) << current();
+        if (ui.exists(byId(current() + "TargetButton"))) {
+            EXPECT_EQ(ui.element(byId(current() + "TargetButton")).accessibilityLabel(), "Continue");
+        }
+        goOn();
+    }
+}
+
+TEST_F(Player, AtTheLargestTextSizeTheBubbleOverTheTargetLetsItsTapThrough) {
+    ASSERT_TRUE(platform::ui::Screen::setPreferredContentSizeCategory("accessibilityExtraExtraExtraLarge"));
+    open();
+    ui.tap(byId("TutorialOutgoingPlayButton"));
+    advance(10);
+    ASSERT_EQ(current(), "Scene2_Outgoing");
+    EXPECT_EQ(tutorialFindings(ui, platform::ui::test::AuditIssue::covered), Names{}) << ui.screen();
+    ui.tap(byId("Scene2_OutgoingTargetButton"));
+    advance(0.2);
+    EXPECT_EQ(current(), "Scene3_Outgoing");
 }
 
 TEST_F(Player, AFullIncomingRunWithVoiceOverEndsBackAtTheIntro) {

@@ -62,7 +62,12 @@ std::shared_ptr<AlertBanner> AlertManager::showBannerSteps(const std::string& te
     banner->configure();
     if (auto* window = Window::keyWindow()) window->addSubview(banner);
     banner->onDismissed = std::move(onDismissed);
-    if (success) banner->background->setBackgroundColor(Color{0.04, 0.70, 0.01, 1});
+    if (success) {
+        banner->background->setBackgroundColor(Color{0.04, 0.70, 0.01, 1});
+        // The banner's white text reads on its red plate, not on the green
+        // (2.8:1): a success is told in black (7.4:1).
+        banner->label->setTextColor(Color::black());
+    }
     banner->present();
     banner->startDismissTimer();
     lastBanner_ = banner;

@@ -90,6 +90,7 @@ void QvoAlertViewController::fillOutlets() {
     }
     if (info.placeholderText) {
         textView->setText(*info.placeholderText);
+        textView->textColor = colors::charcoalGray();  // the placeholder's grey, as after an edit left empty
         textView->setBackgroundColor(Color::white());
         textView->layer().borderColor = colors::separatorGray();
         textView->layer().borderWidth = 0.5;

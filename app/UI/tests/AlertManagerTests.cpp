@@ -112,9 +112,13 @@ TEST_F(AlertManagerTest, SuccessBannerIsGreenAndErrorBannerShowsTheDescription) 
     manager().showSuccessBanner("Done");
     EXPECT_EQ(manager().lastBanner()->background->backgroundColor(), (Color{0.04, 0.70, 0.01, 1}));
     EXPECT_EQ(manager().lastBanner()->accessibilityTraits() & AccessibilityTrait::staticText, 0u);
+    // Both banners' texts read on their plates.
+    ui.settle();
+    for (const auto& f : ui.audit()) EXPECT_NE(f.issue, platform::ui::test::AuditIssue::contrast) << f.description();
     manager().showError(platform::Error("Test", 1, {{"NSLocalizedDescription", platform::JSONNode("Something failed")}}));
     ui.settle();
     EXPECT_EQ(ui.text(byId("AlertBannerLabel")), "Something failed");
+    for (const auto& f : ui.audit()) EXPECT_NE(f.issue, platform::ui::test::AuditIssue::contrast) << f.description();
 }
 
 TEST_F(AlertManagerTest, TimeoutBannerNamesTheConnectionKind) {

@@ -9,6 +9,7 @@
 #include "QuorvoUI/DefaultTableViewCell.hpp"
 #include "QuorvoUI/HostedControl.hpp"
 #include "QuorvoUI/PaletteManager.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
 #include "QuorvoUI/QvoAlertViewController.hpp"
 #include "QuorvoUI/SearchBox.hpp"
 #include "QuorvoUI/SocialButton.hpp"
@@ -317,6 +318,7 @@ TEST_F(CustomAlertTest, DisclosureRowClosesBeforeItsHandlerRunsAndCloseAndBackCa
 }
 
 TEST_F(CustomAlertTest, TextInputHandsTheTypedTextOrNothingForThePlaceholder) {
+    writeInfo(R"({"UIUserInterfaceStyle": "Dark"})");  // the app's appearance
     std::vector<std::optional<std::string>> received;
     auto open = [&] {
         auto alert = std::make_shared<Alert>("Feedback", std::nullopt, AlertStyle::review);
@@ -327,6 +329,9 @@ TEST_F(CustomAlertTest, TextInputHandsTheTypedTextOrNothingForThePlaceholder) {
     };
     auto first = open();
     EXPECT_EQ(ui.text(byId("QvoAlertTextView")), "Tell us more");
+    // The placeholder reads grey on the white field in the dark app.
+    for (const auto& f : ui.audit()) EXPECT_NE(f.identifier, "QvoAlertTextView") << f.description();
+    EXPECT_EQ(first->qvoAlertViewController->textView->drawnTextColor(), colors::charcoalGray());
     ui.tap(byText("Send"));
     ui.settle();
     auto second = open();

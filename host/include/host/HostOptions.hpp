@@ -40,6 +40,11 @@ struct HostOptions {
     /// with those flags ("SettingsManager.useAdaBot=true"). The host's own
     /// keys (the backend's addresses) are not changed by them.
     std::vector<std::string> infoSettings;
+    /// Keys of the app's standard user defaults to set before the launch,
+    /// "KEY=JSON" (a Boolean, a number or a text), as an earlier install or
+    /// a developer switch left them
+    /// ("secret_menu_shouldForceLegalAcceptedBeforeZntStatus=true").
+    std::vector<std::string> defaultsSettings;
     /// The wall time the app's dates start at ("2026-12-17T12:00:00Z");
     /// empty: the real time of the start.
     std::optional<std::chrono::system_clock::time_point> startTime;

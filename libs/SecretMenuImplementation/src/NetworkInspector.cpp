@@ -1,5 +1,6 @@
 #include "SecretMenuImplementation/NetworkInspector.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -8,8 +9,11 @@
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/URLComponents.hpp"
 #include "platform/net/HttpTransport.hpp"
+#include "platform/uikit/Button.hpp"
+#include "platform/uikit/Color.hpp"
+#include "platform/uikit/Font.hpp"
 #include "platform/uikit/Label.hpp"
-#include "platform/uikit/StackView.hpp"
+#include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/ViewController.hpp"
 
 namespace secretmenu {
@@ -81,29 +85,70 @@ private:
 
 namespace {
 
-/// The inspector's screen: one line per recorded request, oldest first.
+/// The inspector's screen: a title with the count, a close button and one
+/// line per recorded request, oldest first, in a scroll view, in the colours
+/// of the app's appearance, like the developer menu it opens from.
 class InspectorScreen final : public platform::ui::ViewController {
 public:
     explicit InspectorScreen(std::vector<HTTPTrafficInspector::Entry> entries) : entries_(std::move(entries)) {}
     void viewDidLoad() override {
+        namespace ui = platform::ui;
         view()->setAccessibilityIdentifier("networkInspector.screen");
-        auto stack = std::make_shared<platform::ui::StackView>();
-        stack->setAxis(platform::ui::LayoutAxis::vertical);
-        stack->setFrame(view()->bounds());
-        auto title = std::make_shared<platform::ui::Label>();
-        title->setText("Network Inspector (" + std::to_string(entries_.size()) + ")");
-        stack->addArrangedSubview(title);
+        title_->setText("Network Inspector (" + std::to_string(entries_.size()) + ")");
+        title_->setFont(ui::Font::systemFont(17, ui::FontWeight::semibold));
+        title_->setAccessibilityTraits(ui::AccessibilityTrait::header);
+        view()->addSubview(title_);
+        close_->setTitle("Done");
+        close_->titleLabel().setFont(ui::Font::systemFont(17, ui::FontWeight::semibold));
+        close_->setAccessibilityIdentifier("networkInspector.close");
+        close_->addTarget([this](ui::Control&) { dismiss(true); }, ui::ControlEvent::touchUpInside);
+        view()->addSubview(close_);
         for (const auto& entry : entries_) {
-            auto line = std::make_shared<platform::ui::Label>();
+            auto line = std::make_shared<ui::Label>();
             std::string outcome = entry.statusCode ? std::to_string(*entry.statusCode) : entry.error.value_or("-");
             line->setText(entry.method + " " + entry.url + " " + outcome);
-            stack->addArrangedSubview(line);
+            line->setFont(ui::Font::systemFont(13));
+            line->setNumberOfLines(0);
+            list_->addSubview(line);
+            lines_.push_back(line);
         }
-        view()->addSubview(stack);
+        view()->addSubview(list_);
+    }
+    void viewDidLayoutSubviews() override {
+        // The colours of the appearance the screen is shown in (set once
+        // they change: setting them lays the screen out again).
+        const auto traits = view()->traitCollection();
+        if (view()->backgroundColor() != traits.systemBackgroundColor()) {
+            view()->setBackgroundColor(traits.systemBackgroundColor());
+            title_->setTextColor(traits.labelColor());
+            close_->setTitleColor(traits.labelColor());
+            for (const auto& line : lines_) line->setTextColor(traits.labelColor());
+        }
+        const auto bounds = view()->bounds();
+        const auto safe = view()->safeAreaInsets();
+        const double width = bounds.size.width;
+        const double top = safe.top;
+        const double closeWidth = std::max(44.0, close_->sizeThatFits({width, 44}).width + 16);
+        close_->setFrame({{width - safe.right - 8 - closeWidth, top}, {closeWidth, 44}});
+        title_->setFrame({{safe.left + 16, top}, {std::max(0.0, close_->frame().origin.x - safe.left - 24), 44}});
+        const double listTop = top + 52;
+        list_->setFrame({{0, listTop}, {width, std::max(0.0, bounds.size.height - listTop)}});
+        const double lineWidth = std::max(0.0, width - safe.left - safe.right - 32);
+        double y = 0;
+        for (const auto& line : lines_) {
+            const double height = std::max(20.0, line->sizeThatFits({lineWidth, 1e9}).height);
+            line->setFrame({{safe.left + 16, y}, {lineWidth, height}});
+            y += height + 8;
+        }
+        list_->setContentSize({width, y + safe.bottom});
     }
 
 private:
     std::vector<HTTPTrafficInspector::Entry> entries_;
+    std::shared_ptr<platform::ui::Label> title_ = std::make_shared<platform::ui::Label>();
+    std::shared_ptr<platform::ui::Button> close_ = std::make_shared<platform::ui::Button>(platform::ui::ButtonType::system);
+    std::shared_ptr<platform::ui::ScrollView> list_ = std::make_shared<platform::ui::ScrollView>();
+    std::vector<std::shared_ptr<platform::ui::Label>> lines_;
 };
 
 }  // namespace

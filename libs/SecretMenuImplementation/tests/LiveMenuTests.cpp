@@ -10,6 +10,7 @@
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/Pasteboard.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/TouchInjector.hpp"
 #include "platform/uikit/Window.hpp"
@@ -336,6 +337,45 @@ TEST_F(LiveMenu, TheNetworkInspectorPageStartsRecordingAndOpensTheInspector) {
     tapAndSettle("Open Inspector");
     EXPECT_TRUE(ui.exists(byId("networkInspector.screen"))) << ui.screen();
     EXPECT_TRUE(HTTPTrafficInspector::shared().isShown());
+}
+
+/// The audit's findings on the visible screen, one line each.
+std::vector<std::string> menuFindings(const platform::ui::test::Driver& ui) {
+    std::vector<std::string> lines;
+    for (const auto& finding : ui.audit()) lines.push_back(finding.description());
+    return lines;
+}
+
+TEST_F(LiveMenu, InTheDarkAppearanceTheMenuItsButtonRowsAndTheInspectorReadAsTheyShould) {
+    platform::ui::Screen::setUserInterfaceStyle(platform::ui::UserInterfaceStyle::dark);
+    level = AccessLevel::wrenlet;
+    SecretMenu menu = makeMenu();
+    ui.runUntilIdle();
+    menu.present();
+    ui.settle();
+    EXPECT_EQ(menuFindings(ui), std::vector<std::string>{}) << ui.screen();
+    // The pin switch's row keeps the list's insets: its switch is not on the edge.
+    const auto& pin = ui.element(byId("📌 Pin SecretMenu"));
+    EXPECT_LE(pin.convert(platform::ui::Point{pin.bounds().size.width, 0}, nullptr).x, 390 - 16);
+
+    tapAndSettle("🕵️ Network Inspector");
+    ui.tap(byId("Inspector Status"));
+    ui.settle();
+    // A button row is the whole row of the list, as tall as a row.
+    const auto& open = ui.element(byText("Open Inspector"));
+    EXPECT_EQ(open.convert(platform::ui::Point{0, 0}, nullptr).x, 0);
+    EXPECT_EQ(open.bounds().size.width, 390);
+    EXPECT_GE(open.bounds().size.height, 44);
+    for (const auto& line : menuFindings(ui)) EXPECT_EQ(line.find("small Button"), std::string::npos) << line;
+
+    tapAndSettle("Open Inspector");
+    ASSERT_TRUE(ui.exists(byId("networkInspector.screen"))) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("Network Inspector (0)")));
+    EXPECT_EQ(menuFindings(ui), std::vector<std::string>{}) << ui.screen();
+    ui.tap(byId("networkInspector.close"));
+    ui.settle();
+    EXPECT_FALSE(HTTPTrafficInspector::shared().isShown());
+    EXPECT_TRUE(ui.exists(byText("Open Inspector"))) << "back on the menu's page";
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -52,12 +53,29 @@ std::mutex& caMutex() {
     static std::mutex m;
     return m;
 }
+// The CA file trusted, and what tells that it has been written.
+struct TrustedCA {
+    std::filesystem::path file;
+    std::function<void()> untilWritten;
+    std::once_flag written;
+
+    void waitUntilWritten() {
+        if (!untilWritten) return;
+        std::call_once(written, [this] {
+            try {
+                untilWritten();
+            } catch (...) {
+                // Not written: the handshakes fail their verification.
+            }
+        });
+    }
+};
 // Held as a shared snapshot: every transfer reads it, without a copy.
-std::shared_ptr<const std::filesystem::path>& caFileSetting() {
-    static std::shared_ptr<const std::filesystem::path> ca;
+std::shared_ptr<TrustedCA>& caFileSetting() {
+    static std::shared_ptr<TrustedCA> ca;
     return ca;
 }
-std::shared_ptr<const std::filesystem::path> caFileSnapshot() {
+std::shared_ptr<TrustedCA> caFileSnapshot() {
     std::lock_guard lock(caMutex());
     return caFileSetting();
 }
@@ -265,6 +283,9 @@ private:
     void loadThenLoop() {
         const char* why = "libcurl cannot be loaded";
         const auto* curl = detail::curlLibrary(&why);
+        // The first handshakes wait here, not under the lock, for a CA file
+        // still being written.
+        if (auto ca = caFileSnapshot()) ca->waitUntilWritten();
         Finished finished;
         std::unique_lock lock(mutex_);
         loading_ = false;
@@ -563,7 +584,11 @@ private:
         set(e, CURLOPT_NOSIGNAL, 1L);
         set(e, CURLOPT_SSL_VERIFYPEER, 1L);
         set(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (auto ca = caFileSnapshot()) set(e, CURLOPT_CAINFO, ca->c_str());
+        if (auto ca = caFileSnapshot()) {
+            // Written already but for a file set after the transport started.
+            ca->waitUntilWritten();
+            set(e, CURLOPT_CAINFO, ca->file.c_str());
+        }
         set(e, CURLOPT_WRITEFUNCTION, onBody);
         set(e, CURLOPT_WRITEDATA, &t);
         set(e, CURLOPT_HEADERFUNCTION, onHeader);
@@ -655,15 +680,20 @@ void CurlCall::cancel() {
 
 std::shared_ptr<HttpTransport> makeCurlTransport() { return std::make_shared<CurlTransportImpl>(); }
 
-void setTrustedCAFile(std::optional<std::filesystem::path> caFile) {
-    auto snapshot = caFile ? std::make_shared<const std::filesystem::path>(std::move(*caFile)) : nullptr;
+void setTrustedCAFile(std::optional<std::filesystem::path> caFile, std::function<void()> untilWritten) {
+    std::shared_ptr<TrustedCA> snapshot;
+    if (caFile) {
+        snapshot = std::make_shared<TrustedCA>();
+        snapshot->file = std::move(*caFile);
+        snapshot->untilWritten = std::move(untilWritten);
+    }
     std::lock_guard lock(caMutex());
     caFileSetting() = std::move(snapshot);
 }
 
 std::optional<std::filesystem::path> trustedCAFile() {
     auto ca = caFileSnapshot();
-    return ca ? std::optional<std::filesystem::path>(*ca) : std::nullopt;
+    return ca ? std::optional<std::filesystem::path>(ca->file) : std::nullopt;
 }
 
 }  // namespace platform::net

@@ -273,6 +273,41 @@ TEST_F(CurlAgainstSandbox, TransfersStartedBeforeLibcurlIsOpenEachEndOnce) {
     EXPECT_LE(lateCalls, 1);
 }
 
+// A CA file still being written when the first transfers start: they wait
+// for it (the wait is asked for once) and are trusted; a wait that fails
+// leaves the file unwritten and the handshakes untrusted, nothing worse.
+TEST_F(CurlAgainstSandbox, TransfersWaitForACAFileStillBeingWritten) {
+    const auto late = world.containerRoot().parent_path() / "late-ca.pem";
+    for (const bool written : {true, false}) {
+        std::filesystem::remove(late);
+        std::atomic<int> waits{0};
+        setTrustedCAFile(late, [&, written] {
+            ++waits;
+            if (!written) throw std::runtime_error("the CA could not be made");
+            std::filesystem::copy_file(sandbox->caFile(), late);
+        });
+        auto transport = makeCurlTransport();
+        constexpr int kTransfers = 3;
+        std::promise<void> allDone;
+        std::atomic<int> calls{0}, succeeded{0}, untrusted{0};
+        for (int i = 0; i < kTransfers; ++i) {
+            TransportRequest r;
+            r.request = URLRequest(URL::make(sandbox->baseURL() + "/echo"));
+            transport->start(std::move(r), [&](TransportResult result) {
+                if (!result.error && result.response->statusCode() == 200) ++succeeded;
+                if (result.error) ++untrusted;
+                if (++calls == kTransfers) allDone.set_value();
+            });
+        }
+        ASSERT_EQ(allDone.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(succeeded, written ? kTransfers : 0);
+        EXPECT_EQ(untrusted, written ? 0 : kTransfers);
+        EXPECT_EQ(trustedCAFile(), late);
+    }
+    setTrustedCAFile(sandbox->caFile());
+}
+
 // Back-to-back requests on loopback: a reply often arrives while curl is
 // still sending on the caller's thread. Wherever it was read, each
 // completion runs once, in the pool's context and off the caller's thread.

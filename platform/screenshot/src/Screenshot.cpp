@@ -31,6 +31,7 @@
 #include "platform/uikit/TextMetrics.hpp"
 #include "platform/uikit/TextView.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/webkit/WebView.hpp"
 
 namespace platform::screenshot {
 namespace {
@@ -129,6 +130,7 @@ using ui::Rect;
 constexpr double kInvisibleAlpha = 0.01;
 // The look of the parts the platform draws itself.
 constexpr Color kPlaceholderText{60.0 / 255, 60.0 / 255, 67.0 / 255, 0.3};
+constexpr Color kDarkPlaceholderText{235.0 / 255, 235.0 / 255, 245.0 / 255, 0.3};
 constexpr Color kFieldBorder{0.8, 0.8, 0.8, 1};
 constexpr Color kMissingImageFill{0.93, 0.93, 0.94, 1};
 constexpr Color kMissingImageEdge{0.6, 0.6, 0.62, 1};
@@ -411,6 +413,8 @@ private:
             const double fraction = std::clamp(double(progress->progress()), 0.0, 1.0);
             bar(b, progress->trackTintColor.value_or(kTrack), fraction,
                 progress->progressTintColor.value_or(progress->tintColor()));
+        } else if (const auto* page = dynamic_cast<const web::WebView*>(&v)) {
+            webPage(*page, b);
         } else if (const auto* chart = dynamic_cast<const charts::LineChartView*>(&v)) {
             if (chart->data() && b.size.width >= 1 && b.size.height >= 1) {
                 const auto drawn = chart->render();
@@ -492,7 +496,10 @@ private:
         if (const std::string shown = field.displayText(); !shown.empty()) {
             text({shown}, field.font, field.drawnTextColor(), field.textAlignment, area, top);
         } else if (field.placeholder() && !field.placeholder()->empty()) {
-            text({*field.placeholder()}, field.font, kPlaceholderText, field.textAlignment, area, top);
+            // The system's placeholder grey of the field's appearance.
+            const bool dark = field.traitCollection().userInterfaceStyle == ui::UserInterfaceStyle::dark;
+            text({*field.placeholder()}, field.font, dark ? kDarkPlaceholderText : kPlaceholderText,
+                 field.textAlignment, area, top);
         }
     }
 
@@ -618,6 +625,26 @@ private:
     }
 
     // Lines of text from `top`, one line height apart, aligned in `area`.
+    // A web page as the browser draws one without styles: on white, its text
+    // in black at the body's 16 points, 8 points from the edges, scrolled
+    // with the page and cut at the view's edges.
+    void webPage(const web::WebView& page, const Rect& b) {
+        lib().cairo_save(cr_);
+        lib().cairo_rectangle(cr_, b.origin.x, b.origin.y, b.size.width, b.size.height);
+        lib().cairo_clip_preserve(cr_);
+        setColor(cr_, Color::white());
+        lib().cairo_fill(cr_);
+        if (!page.pageText().empty() && b.size.width > 16) {
+            const auto font = ui::Font::systemFont(16);
+            const Rect area{{b.origin.x + 8, b.origin.y}, {b.size.width - 16, b.size.height}};
+            const ui::TextLayoutRequest request{area.size.width, 0, ui::LineBreakMode::byWordWrapping};
+            const double scrolled = page.scrollView() ? page.scrollView()->contentOffset().y : 0;
+            text(ui::TextMetrics::layout(page.pageText(), font, request).lines, font, Color::black(),
+                 ui::TextAlignment::left, area, b.origin.y + 8 - scrolled);
+        }
+        lib().cairo_restore(cr_);
+    }
+
     void text(const std::vector<std::string>& lines, const ui::Font& font, const Color& color,
               ui::TextAlignment alignment, const Rect& area, double top) {
         releaseFontsAtExit();

@@ -368,3 +368,22 @@ TEST_F(ScreenshotTest, ALongMixedTextIsDrawnWithinItsLabel) {
     EXPECT_TRUE(inked(picture.bitmap, {{10, height - 30}, {300, 30}}, kWhite));
     EXPECT_FALSE(inked(picture.bitmap, {{0, height + 2}, {320, 4000 - height - 2}}, kWhite));
 }
+
+TEST_F(ScreenshotTest, APlaceholderIsDrawnInTheGreyOfItsAppearance) {
+    // On black, the dark appearance's light grey shows; the light one's
+    // dark grey would not.
+    for (auto style : {ui::UserInterfaceStyle::light, ui::UserInterfaceStyle::dark}) {
+        auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {200, 40}});
+        root->setBackgroundColor(ui::Color::black());
+        root->setOverrideUserInterfaceStyle(style);
+        auto field = std::make_shared<ui::TextField>(ui::Rect{{0, 0}, {200, 40}});
+        field->setPlaceholder("Search transcription");
+        root->addSubview(field);
+        const auto picture = shot::drawView(*root);
+        int light = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x) light += pixel(picture.bitmap, x, y).r > 40;
+        if (style == ui::UserInterfaceStyle::dark) EXPECT_GT(light, 30);
+        else EXPECT_EQ(light, 0);
+    }
+}

@@ -50,7 +50,7 @@ Size Box::sizeThatFits(Size size) const {
             double width = 0;
             for (std::size_t i = 0; i < children.size(); ++i) {
                 Size s = fitting(*children[i], size.width);
-                height += s.height + (i ? spacing : 0);
+                height += std::max(s.height, minChildHeight) + (i ? spacing : 0);
                 width = std::max(width, fills(*children[i]) ? size.width : s.width);
             }
             return {width, height};
@@ -96,6 +96,7 @@ void Box::layoutSubviews() {
             std::size_t lists = 0;
             for (const auto& child : children) {
                 sizes.push_back(fitting(*child, b.size.width));
+                sizes.back().height = std::max(sizes.back().height, minChildHeight);
                 used += sizes.back().height;
                 if (dynamic_cast<const ListView*>(child.get())) {
                     ++lists;
@@ -187,8 +188,21 @@ void RowControl::layoutSubviews() {
     subviews().front()->setFrame({{16, (b.size.height - s.height) / 2}, {w, s.height}});
 }
 
+RowButton::RowButton() : ui::Button(ui::ButtonType::system) {
+    contentHorizontalAlignment = ui::ContentHorizontalAlignment::leading;
+    setContentEdgeInsets({0, 16, 0, 16});
+}
+
+Size RowButton::sizeThatFits(Size size) const {
+    const Size title = ui::Button::sizeThatFits(size);
+    return {size.width, std::max(44.0, title.height + 22)};
+}
+
 ListView::ListView() {
     stack->spacing = 0;
+    // A row is at least 44 points high, and a control that fills it (a
+    // button, a toggle's row) is a target of that height.
+    stack->minChildHeight = 44;
     addSubview(stack);
 }
 
@@ -214,6 +228,23 @@ void PageView::didMoveToWindow() {
 void PageView::traitCollectionDidChange(const ui::TraitCollection& previous) {
     Box::traitCollectionDidChange(previous);
     setBackgroundColor(traitCollection().systemBackgroundColor());
+}
+
+void Box::applyGrayFill() {
+    if (!grayFill) return;
+    constexpr ui::Color kDarkGray5{44.0 / 255, 44.0 / 255, 46.0 / 255, 1};
+    setBackgroundColor(traitCollection().userInterfaceStyle == ui::UserInterfaceStyle::dark ? kDarkGray5
+                                                                                             : ui::Color::systemGray5());
+}
+
+void Box::didMoveToWindow() {
+    ui::View::didMoveToWindow();
+    applyGrayFill();
+}
+
+void Box::traitCollectionDidChange(const ui::TraitCollection& previous) {
+    ui::View::traitCollectionDidChange(previous);
+    applyGrayFill();
 }
 
 void PageController::setContent(const std::shared_ptr<ui::View>& content) {

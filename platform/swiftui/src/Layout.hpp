@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/uikit/Button.hpp"
 #include "platform/uikit/Control.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/View.hpp"
@@ -29,6 +30,7 @@ public:
     Kind kind;
     bool leading = false;   // vertical: children placed at the leading edge
     double spacing = 8;     // vertical and horizontal stacks
+    double minChildHeight = 0;  // vertical: each child at least this high (a list's rows)
     double top = 0, left = 0, bottom = 0, right = 0;  // frame padding
     std::optional<double> height;                     // frame height
     std::optional<double> width;                      // frame width
@@ -36,11 +38,18 @@ public:
     /// fill: content keeps to the safe area (out from under the bars), except
     /// scroll views, which span the whole box and inset their content instead.
     bool safeArea = false;
+    /// Filled with the system's grey fill (system grey 5) of the appearance
+    /// it is shown in.
+    bool grayFill = false;
+    void applyGrayFill();
+    void didMoveToWindow() override;
+    void traitCollectionDidChange(const ui::TraitCollection& previous) override;
 };
 
 class SpacerView : public ui::View {};
 
-/// A page's root: the system's background of the appearance it is shown in.
+/// A page's (or the hosting controller's) root: the system's background of
+/// the appearance it is shown in.
 class PageView : public Box {
 public:
     PageView() : Box(Kind::fill) { safeArea = true; }
@@ -56,6 +65,14 @@ public:
     ui::Size intrinsicContentSize() const override { return sizeThatFits({bounds().size.width, 1e9}); }
     void layoutSubviews() override;
     std::function<void()> onTap;
+};
+
+/// A button as a list shows it: the whole row (at least 44 points high) is
+/// the button, its title at the row's leading inset.
+class RowButton : public ui::Button {
+public:
+    RowButton();
+    ui::Size sizeThatFits(ui::Size size) const override;
 };
 
 /// A list: a scroll view over a vertical stack of rows.

@@ -61,8 +61,8 @@ std::shared_ptr<ui::View> Button::render(Context& ctx) const {
         std::function<void()> action;
     };
     auto target = ctx.slot<Target>("target", [] { return std::make_shared<Target>(); });
-    auto button = ctx.slot<ui::Button>("button", [target] {
-        auto made = std::make_shared<ui::Button>(ui::ButtonType::system);
+    auto button = ctx.slot<detail::RowButton>("button", [target] {
+        auto made = std::make_shared<detail::RowButton>();
         made->addTarget(
             [target](ui::Control&) {
                 if (target->action) target->action();
@@ -112,7 +112,14 @@ std::shared_ptr<ui::View> Toggle::render(Context& ctx) const {
     control->setAccessibilityLabel(label);
     if (control->accessibilityIdentifier().empty()) control->setAccessibilityIdentifier(label);
     detail::setChildren(*box, {text, spacer, control});
-    return box;
+    // A list row's insets on both sides, as the platform's toggle rows have.
+    auto row = ctx.slot<Box>("row", [] {
+        auto made = std::make_shared<Box>(Box::Kind::frame);
+        made->left = made->right = 16;
+        return made;
+    });
+    detail::setChildren(*row, {box});
+    return row;
 }
 
 std::shared_ptr<ui::View> TextField::render(Context& ctx) const {
@@ -317,7 +324,9 @@ std::shared_ptr<ui::View> Frame::render(Context& ctx) const {
     box->right = trailing;
     box->height = height;
     box->width = width;
-    if (grayBackground.value_or(false)) box->setBackgroundColor(ui::Color::systemGray5());
+    box->grayFill = grayBackground.value_or(false);
+    if (box->grayFill) box->applyGrayFill();
+    else box->setBackgroundColor(std::nullopt);
     box->layer().setCornerRadius(cornerRadius);
     Context inner = ctx.child("content");
     detail::setChildren(*box, {content.render(inner)});
@@ -414,7 +423,12 @@ std::shared_ptr<ui::View> AccessibilityIdentifier::render(Context& ctx) const {
 
 HostingController::HostingController(AnyView rootView) : rootView_(std::move(rootView)) {}
 
-void HostingController::loadView() { setView(std::make_shared<Box>(Box::Kind::fill)); }
+// The hosted content on the system's background, as a page's.
+void HostingController::loadView() {
+    auto root = std::make_shared<detail::PageView>();
+    root->safeArea = false;
+    setView(root);
+}
 
 void HostingController::viewDidLoad() {
     host_ = std::make_shared<Host>([root = rootView_](Context& ctx) { return root.render(ctx); }, this);

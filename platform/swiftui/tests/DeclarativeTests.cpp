@@ -22,6 +22,15 @@ struct Counter {
     }
 };
 
+struct SearchPage {
+    AnyView body(Context& ctx) const {
+        auto query = ctx.state<std::string>("query", "Dana");
+        return VStack{HorizontalAlignment::leading,
+                      {Frame{TextField{"Search", query.binding(), false, false}, 8, 8, 8, 8, std::nullopt, true, 8},
+                       Text{"Results"}}};
+    }
+};
+
 struct Pages {
     AnyView body(Context& ctx) const {
         auto open = ctx.state<bool>("open", false);
@@ -48,6 +57,14 @@ protected:
 TEST_F(DeclarativeLayer, PagesTakeTheBackgroundAndTextsOfTheirAppearance) {
     for (auto style : {ui::UserInterfaceStyle::light, ui::UserInterfaceStyle::dark}) {
         SCOPED_TRACE(style == ui::UserInterfaceStyle::dark ? "dark" : "light");
+        // A typed search on its grey field reads too.
+        window = std::make_shared<ui::Window>();
+        window->setOverrideUserInterfaceStyle(style);
+        window->setRootViewController(std::make_shared<HostingController>(AnyView(SearchPage{})));
+        window->makeKeyAndVisible();
+        ui.settle();
+        for (const auto& f : ui.audit()) EXPECT_NE(f.issue, ui::test::AuditIssue::contrast) << f.description();
+
         window = std::make_shared<ui::Window>();
         window->setOverrideUserInterfaceStyle(style);
         window->setRootViewController(std::make_shared<HostingController>(AnyView(Pages{})));
@@ -64,6 +81,14 @@ TEST_F(DeclarativeLayer, PagesTakeTheBackgroundAndTextsOfTheirAppearance) {
         EXPECT_EQ(*page->backgroundColor(),
                   style == ui::UserInterfaceStyle::dark ? ui::Color::black() : ui::Color::white());
     }
+}
+
+TEST_F(DeclarativeLayer, AListsRowsAreAtLeast44HighAndAButtonFillsItsRow) {
+    show(List{{Text{"Inspector"},
+                Overlay{AccessibilityIdentifier{Button{"Open Inspector", [] {}}, "open"}, Text{""}}}});
+    const auto& button = ui.element(ui::test::byId("open"));
+    EXPECT_GE(button.frame().height(), 44) << ui.screen();
+    for (const auto& f : ui.audit()) EXPECT_NE(f.issue, ui::test::AuditIssue::small) << f.description();
 }
 
 TEST_F(DeclarativeLayer, StateSurvivesRendersOfTheSameIdentity) {

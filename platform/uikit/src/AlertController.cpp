@@ -13,7 +13,8 @@ namespace platform::ui {
 
 namespace {
 // The alert's look in each appearance, with the system's increased-contrast
-// action colours, whose titles read at 4.5:1 on the box.
+// action colours, whose titles read at 4.5:1 on the box. The box is opaque:
+// the system's material blurs away what lies behind it.
 struct AlertLook {
     Color box;
     Color text;
@@ -23,9 +24,9 @@ struct AlertLook {
 
 AlertLook alertLook(const TraitCollection& traits) {
     if (traits.userInterfaceStyle == UserInterfaceStyle::dark)
-        return {Color{30.0 / 255, 30.0 / 255, 30.0 / 255, 0.95}, Color::white(), Color{64.0 / 255, 156.0 / 255, 1},
+        return {Color{30.0 / 255, 30.0 / 255, 30.0 / 255, 1}, Color::white(), Color{64.0 / 255, 156.0 / 255, 1},
                 Color{1, 105.0 / 255, 97.0 / 255}};
-    return {Color::white(1, 0.95), Color::black(), Color{0, 64.0 / 255, 221.0 / 255},
+    return {Color{242.0 / 255, 242.0 / 255, 242.0 / 255, 1}, Color::black(), Color{0, 64.0 / 255, 221.0 / 255},
             Color{215.0 / 255, 0, 21.0 / 255}};
 }
 

@@ -331,14 +331,20 @@ std::optional<Image> catalogImage(std::string_view name) {
     return image;
 }
 
-std::optional<Color> catalogColor(std::string_view name) {
+std::optional<Color> catalogColor(std::string_view name, UserInterfaceStyle style) {
     auto& c = catalog();
     std::lock_guard lock(c.mutex);
     loadCatalogLocked(c);
     const auto* colors = c.document.find("colors");
     const auto* entry = colors ? colors->find(name) : nullptr;
     if (!entry) return std::nullopt;
-    const auto* text = entry->stringValue();
+    // A colour with appearances: {"any": "#...", "dark": "#..."}, the dark
+    // one (when given) for the dark appearance.
+    if (entry->isObject()) {
+        const auto* dark = style == UserInterfaceStyle::dark ? entry->find("dark") : nullptr;
+        entry = dark ? dark : entry->find("any");
+    }
+    const auto* text = entry ? entry->stringValue() : nullptr;
     auto color = text ? hexColor(*text) : std::nullopt;
     if (!color) reportBadAsset(fmt::format("the colour \"{}\" is not \"#RRGGBB[AA]\"", name));
     return color;

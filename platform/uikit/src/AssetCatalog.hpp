@@ -6,7 +6,7 @@
 //
 // Format:
 //   {
-//     "colors": { "NAME": "#RRGGBB[AA]", ... },
+//     "colors": { "NAME": "#RRGGBB[AA]" or {"any": "#...", "dark": "#..."}, ... },
 //     "drawings": { "NAME": [SHAPE, ...], ... },
 //     "images": { "IMAGE": { "size": [W, H], "drawing": "NAME" or [SHAPE, ...],
 //                            "color": "#RRGGBB[AA]", "accent": "#...",
@@ -32,6 +32,7 @@
 #include "platform/uikit/Color.hpp"
 
 #include "platform/uikit/Image.hpp"
+#include "platform/uikit/TraitCollection.hpp"
 
 namespace platform::ui::assets {
 
@@ -41,7 +42,7 @@ std::optional<Image> catalogImage(std::string_view name);
 
 /// The main bundle catalogue's colour of that name (`Color::named` answers
 /// it when no colour of that name is registered); nothing when it has none.
-std::optional<Color> catalogColor(std::string_view name);
+std::optional<Color> catalogColor(std::string_view name, UserInterfaceStyle style);
 
 /// The names of the main bundle catalogue's images, sorted.
 std::vector<std::string> catalogNames();

@@ -29,13 +29,15 @@ ColorRegistry& colorRegistry() {
 }
 }  // namespace
 
-std::optional<Color> Color::named(std::string_view name) {
+std::optional<Color> Color::named(std::string_view name) { return named(name, UserInterfaceStyle::unspecified); }
+
+std::optional<Color> Color::named(std::string_view name, UserInterfaceStyle style) {
     auto& r = colorRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.colors.find(name);
     if (it != r.colors.end()) return it->second;
     // The colours of the main bundle's asset catalogue.
-    return assets::catalogColor(name);
+    return assets::catalogColor(name, style);
 }
 
 void Color::registerNamed(std::string name, Color color) {

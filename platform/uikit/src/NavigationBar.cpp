@@ -78,6 +78,7 @@ void NavigationBar::setPrefersLargeTitles(bool prefers) {
 
 void NavigationBar::setBackgroundImage(std::optional<Image> image, BarMetrics metrics) {
     backgroundImage_[metrics == BarMetrics::compact ? 1 : 0] = std::move(image);
+    setNeedsLayout();
 }
 
 std::optional<Image> NavigationBar::backgroundImage(BarMetrics metrics) const {
@@ -176,9 +177,19 @@ void NavigationBar::layoutSubviews() {
         rebuild();
     }
     // The bar's background, as the system draws it behind the title and the
-    // items: the appearance's colour, else the bar tint.
+    // items: the appearance's colour, else the bar tint. A background image
+    // takes the tint's place: the empty image leaves a translucent bar
+    // transparent, and an opaque bar puts it over its tint, else over black
+    // or white by its style.
     std::optional<Color> background = barTintColor;
     if (standardAppearance && standardAppearance->backgroundColor) background = standardAppearance->backgroundColor;
+    if (!standardAppearance && backgroundImage(BarMetrics::defaultMetrics)) {
+        if (isTranslucent) {
+            background = Color::clear();
+        } else if (!background) {
+            background = barStyle == BarStyle::black ? Color::black() : Color::white();
+        }
+    }
     if (background && background != backgroundColor()) setBackgroundColor(background);
     View::layoutSubviews();
     const double w = bounds().width();

@@ -363,10 +363,17 @@ TEST_F(AuditTest, BarButtonsAreTargetsOfAFingerAndABackButtonHoldsItsChevron) {
 TEST_F(AuditTest, NamedColoursComeFromTheBundlesCatalogue) {
     const auto bundle = world.containerRoot() / "Colours.app";
     std::filesystem::create_directories(bundle);
-    std::ofstream(bundle / "Assets.json") << R"({"colors": {"Color.LegacyLabel": "#FFFFFF", "Broken": "white"}})";
+    std::ofstream(bundle / "Assets.json") << R"({"colors": {"Color.LegacyLabel": "#FFFFFF", "Broken": "white",
+        "Label": {"any": "#000000", "dark": "#FFFFFF"}, "Plain": {"any": "#FF0000"}}})";
     platform::Bundle::setMainBundlePath(bundle);
     EXPECT_EQ(Color::named("Color.LegacyLabel"), Color::white());
+    EXPECT_EQ(Color::named("Color.LegacyLabel", UserInterfaceStyle::dark), Color::white());
     EXPECT_EQ(Color::named("Broken"), std::nullopt);
+    // A colour with appearances answers for the style asked for.
+    EXPECT_EQ(Color::named("Label"), Color::black());
+    EXPECT_EQ(Color::named("Label", UserInterfaceStyle::light), Color::black());
+    EXPECT_EQ(Color::named("Label", UserInterfaceStyle::dark), Color::white());
+    EXPECT_EQ(Color::named("Plain", UserInterfaceStyle::dark), Color(1, 0, 0));
     EXPECT_EQ(Color::named("Missing"), std::nullopt);
     // A registered colour answers first.
     Color::registerNamed("Color.LegacyLabel", Color::black());

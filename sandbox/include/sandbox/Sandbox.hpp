@@ -41,6 +41,11 @@ struct Options {
     /// (LibraryCalls.hpp), topped up to this number at the start; unset, 200
     /// are seeded into an empty account.
     std::optional<int> libraryCalls;
+    /// startInBackground() leaves the CA and the server certificate to the
+    /// server thread too: caFile() names the file before it is written, and
+    /// a client trusts it once waitUntilReady() has returned (no connection
+    /// is answered before). The host's own sandbox starts so beside the app.
+    bool certificatesInBackground = false;
 };
 
 class Sandbox {

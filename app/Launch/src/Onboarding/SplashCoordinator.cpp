@@ -83,6 +83,27 @@ void SplashViewController::viewDidLoad() {
     loadingLabel->setText(quorvo::ui::localized("label.loading"));
 }
 
+void SplashViewController::viewDidLayoutSubviews() {
+    BaseViewController::viewDidLayoutSubviews();
+    if (!loadingLabel || !animatedDotsLabel) return;
+    // The text and its dots sit together in the middle of the screen; the
+    // dots' label keeps the room of three dots, so the text stays put while
+    // they count.
+    const auto bounds = view()->bounds();
+    const platform::ui::Size unbounded{bounds.size.width, 1e9};
+    const auto text = loadingLabel->sizeThatFits(unbounded);
+    platform::ui::Label widest;
+    widest.setFont(animatedDotsLabel->font());
+    widest.setText("...");
+    const auto dots = widest.sizeThatFits(unbounded);
+    const double textWidth = std::min(text.width, std::max(0.0, bounds.size.width - 32 - dots.width));
+    const double height = std::max(text.height, dots.height);
+    const double x = (bounds.size.width - textWidth - dots.width) / 2;
+    const double y = (bounds.size.height - height) / 2;
+    loadingLabel->setFrame({{x, y}, {textWidth, height}});
+    animatedDotsLabel->setFrame({{x + textWidth, y}, {dots.width, height}});
+}
+
 void SplashViewController::viewDidAppear(bool animated) {
     BaseViewController::viewDidAppear(animated);
     if (timer) timer->invalidate();

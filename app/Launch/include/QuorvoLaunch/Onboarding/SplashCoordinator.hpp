@@ -32,6 +32,7 @@ public:
     std::shared_ptr<platform::Timer> timer;
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
 };
 

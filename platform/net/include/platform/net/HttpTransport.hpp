@@ -69,9 +69,12 @@ std::vector<std::shared_ptr<Interceptor>> interceptors();
 
 /// The libcurl transport. TLS verification is always on; `caFile` (when set)
 /// replaces the system's CA bundle, which is how the sandbox's local CA is
-/// trusted.
+/// trusted. When the file is still being written, `untilWritten` returns
+/// once it is: the first transfer that needs the file calls it (once, on the
+/// network thread, outside the transport's lock; what it throws is ignored)
+/// and no handshake trusts the file before.
 std::shared_ptr<HttpTransport> makeCurlTransport();
-void setTrustedCAFile(std::optional<std::filesystem::path> caFile);
+void setTrustedCAFile(std::optional<std::filesystem::path> caFile, std::function<void()> untilWritten = {});
 std::optional<std::filesystem::path> trustedCAFile();
 
 }  // namespace platform::net

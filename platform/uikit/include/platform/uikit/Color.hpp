@@ -9,6 +9,8 @@
 
 namespace platform::ui {
 
+enum class UserInterfaceStyle;  // TraitCollection.hpp
+
 enum class ColorSpace { sRGB, displayP3 };
 
 struct Color {
@@ -44,8 +46,10 @@ struct Color {
 
     constexpr Color withAlphaComponent(double a) const { return {red, green, blue, a, space}; }
 
-    /// A colour of the asset catalogue, or nothing when no asset has the name.
+    /// A colour of the asset catalogue, or nothing when no asset has the name;
+    /// with a style, the catalogue's colour for that appearance.
     static std::optional<Color> named(std::string_view name);
+    static std::optional<Color> named(std::string_view name, UserInterfaceStyle style);
     static void registerNamed(std::string name, Color color);
 
     /// "rgba(0.11,0.11,0.12,1)": for dumps and failure messages.

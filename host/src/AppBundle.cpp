@@ -1,0 +1,104 @@
+#include "host/AppBundle.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/URL.hpp"
+
+namespace quorvo::host {
+namespace {
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Makes `to` hold what `from` holds, but for the names in `skipped`: a file
+// already the same is left as it is (the start of an existing data root
+// rewrites nothing), another is replaced, and what `from` lacks goes.
+void mirrorFolder(const std::filesystem::path& from, const std::filesystem::path& to,
+                  const std::set<std::filesystem::path>& skipped) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    std::vector<fs::path> gone;
+    for (auto it = fs::recursive_directory_iterator(to, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const auto relative = it->path().lexically_relative(to);
+        if (skipped.contains(relative)) continue;
+        const auto source = fs::symlink_status(from / relative, ec);
+        if (source.type() != it->symlink_status(ec).type()) {
+            gone.push_back(it->path());
+            if (it->is_directory(ec)) it.disable_recursion_pending();
+        }
+    }
+    for (const auto& path : gone) fs::remove_all(path, ec);
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const auto relative = it->path().lexically_relative(from);
+        if (skipped.contains(relative)) continue;
+        const auto target = to / relative;
+        if (it->is_directory(ec)) {
+            fs::create_directories(target, ec);
+        } else if (!fs::exists(target, ec) || fs::file_size(target, ec) != it->file_size(ec) ||
+                   fileText(target) != fileText(it->path())) {
+            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+        }
+    }
+}
+
+}  // namespace
+
+// The backend is the app API's base URL in every developer mode. The bundle
+// is made the same as the shipped one at each start.
+bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::filesystem::path& shipped,
+                      const std::string& backend, const std::vector<std::string>& infoSettings) {
+    const auto bundle = dataRoot / "Quorvo.app";
+    std::error_code ec;
+    if (!shipped.empty() && std::filesystem::is_directory(shipped, ec)) {
+        mirrorFolder(shipped, bundle, {"Info.json"});
+    } else {
+        std::filesystem::remove_all(bundle, ec);
+        std::filesystem::create_directories(bundle, ec);
+    }
+    auto info = nlohmann::json::object();
+    if (std::ifstream file(shipped.empty() ? shipped : shipped / "Info.json"); file) {
+        auto read = nlohmann::json::parse(file, nullptr, false);
+        if (read.is_object()) info = std::move(read);
+    }
+    // The build's flags asked for on the command line (checked as KEY=JSON there).
+    for (const auto& setting : infoSettings) {
+        const auto equals = setting.find('=');
+        info[setting.substr(0, equals)] = nlohmann::json::parse(setting.substr(equals + 1));
+    }
+    for (const char* key : {"API URL", "DEV API URL", "CHINESE API URL"}) info[key] = backend;
+    // The support services the sandbox plays: the help centre and chat, and
+    // the help-bot page (whose own pages are the backend's).
+    info["ZendeskURL"] = backend;
+    for (const char* key : {"ZendeskAppID", "ZendeskClientID", "ZendeskChatKey"}) {
+        if (!info.contains(key)) info[key] = "quorvo-sandbox";
+    }
+    info["AdaBotURL"] = backend + "/helpbot/?lang=en";
+    if (auto url = platform::URL::make(backend); url && url->host()) info["AdaBotDomain"] = *url->host();
+    // The support site's legal pages, which the document viewer shows.
+    info["Privacy Page URL"] = backend + "/privacy?app=app.quorvo.ios";
+    info["Terms Page URL"] = backend + "/terms?app=app.quorvo.ios";
+    const auto text = info.dump(2) + "\n";
+    if (fileText(bundle / "Info.json") != text) {
+        std::ofstream out(bundle / "Info.json", std::ios::trunc);
+        out << text;
+        if (!out) {
+            std::cerr << "quorvo: cannot write the app's bundle in " << bundle.string() << "\n";
+            return false;
+        }
+    }
+    platform::Bundle::setMainBundlePath(bundle);
+    return true;
+}
+
+}  // namespace quorvo::host
