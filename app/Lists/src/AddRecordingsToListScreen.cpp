@@ -102,6 +102,8 @@ void AddRecordingToListTableViewCell::setup() {
     addProgressView->setBackgroundColor(pui::Color::clear());
     addButton = std::make_shared<pui::Button>();
     addButton->setAccessibilityIdentifier(std::string(addButtonIdentifier));
+    // A clear tap area over the add icon: it says what it does.
+    addButton->setAccessibilityLabel(std::string("Add to the list"));
     // The button lives inside the row, so it never outlives it.
     auto* self = this;
     addButton->addTarget([self](pui::Control&) { self->add(); },

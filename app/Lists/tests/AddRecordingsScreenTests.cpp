@@ -70,6 +70,10 @@ TEST_F(AddRecordingsTest, ShowsEveryRecordingNotInTheListWithTheFilterAll) {
     EXPECT_EQ(cell(0)->typeLabel->text(), "MEMO");
     EXPECT_EQ(cell(1)->typeLabel->text(), "CALL");
     EXPECT_FALSE(screen->activityIndicator->isAnimating());
+    // The clear add areas over the icons say what they do.
+    EXPECT_EQ(ui.findAll(platform::ui::test::byText("Add to the list")).size(), 3u);
+    for (const auto& finding : ui.audit())
+        EXPECT_NE(finding.issue, pui::test::AuditIssue::unlabelled) << finding.description();
 }
 
 TEST_F(AddRecordingsTest, AnAddedRecordingLeavesAndTheToastNamesItAndTheList) {

@@ -54,6 +54,7 @@ void RecordingsRootViewController::loadView() {
     }
     lowVolumeView->setAccessibilityIdentifier("LowVolumeView");
     audioPlayer->setAccessibilityIdentifier("RecordingsAudioPlayer");
+    audioPlayer->setHidden(true);  // slid out of sight until the player's first state change
     constraintLowVolumeViewHeight = lowVolumeView->heightAnchor().constraint(0.0);
     constraintKeyboardSpacerViewHeight = keyboardSpacerView->heightAnchor().constraint(0.0);
     audioPlayerBottomConstraint = keyboardSpacerView->topAnchor().constraint(audioPlayer->bottomAnchor(),
@@ -158,11 +159,7 @@ void RecordingsRootViewController::viewWillAppear(bool animated) {
     if (audioPlayer->skipForwardButton) audioPlayer->skipForwardButton->restoreValue();
     if (audioPlayer->skipBackButton) audioPlayer->skipBackButton->restoreValue();
     auto engine = player::AudioPlayerManager::shared();
-    if (engine->player && engine->player->duration() > 1) {
-        if (audioPlayer->titleLabel) audioPlayer->titleLabel->setText(engine->formattedDate());
-        if (audioPlayer->durationLabel)
-            audioPlayer->durationLabel->setText(quorvo::ui::durationText(engine->player->duration()));
-    }
+    recordings::refreshMiniPlayerTexts(*audioPlayer);
     if (engine->player && engine->player->isPlaying() && audioPlayer->playingIndicatorView)
         audioPlayer->playingIndicatorView->startAnimating();
 }
@@ -170,11 +167,11 @@ void RecordingsRootViewController::viewWillAppear(bool animated) {
 void RecordingsRootViewController::onDidReceiveState() { showAudioPlayer(); }
 
 void RecordingsRootViewController::showAudioPlayer() {
-    recordings::slideAudioPlayer(view(), audioPlayerBottomConstraint, true, audioPlayerHiddenOffset);
+    recordings::slideAudioPlayer(view(), audioPlayer, audioPlayerBottomConstraint, true, audioPlayerHiddenOffset);
 }
 
 void RecordingsRootViewController::hideAudioPlayer() {
-    recordings::slideAudioPlayer(view(), audioPlayerBottomConstraint, false, audioPlayerHiddenOffset);
+    recordings::slideAudioPlayer(view(), audioPlayer, audioPlayerBottomConstraint, false, audioPlayerHiddenOffset);
 }
 
 void RecordingsRootViewController::showLowVolumeView(bool animated) {

@@ -112,9 +112,27 @@ TEST_F(RecordingsRootTest, TheMiniPlayerSlidesInOnStateChangesAndOutWhenTheTable
     navigation->onShouldHideAudioPlayer();
     ui.settle();
     EXPECT_EQ(playerOffset(), -95);
+    EXPECT_FALSE(ui.exists(ui::test::byId("AudioPlayerPlayButton"))) << "no part of it left at the foot";
     navigation->onShouldHideAudioPlayer();
     ui.settle();
     EXPECT_EQ(playerOffset(), -95);
+}
+
+TEST_F(RecordingsRootTest, OnAppearingTheBarIsTitledByTheCallsLabelOrItsDate) {
+    open();
+    startPlaying();
+    auto engine = quorvo::player::AudioPlayerManager::shared();
+    for (const auto& label : std::vector<std::optional<std::string>>{"Budget with Dana", std::nullopt, ""}) {
+        quorvo::sdk::Call call;
+        call.id = "c";
+        call.created = platform::Date::withTimeIntervalSince1970(1767225600);
+        call.label = label;
+        engine->call = call;
+        root->viewWillAppear(false);
+        const std::string expected = label && !label->empty() ? *label : engine->formattedDate();
+        EXPECT_EQ(root->audioPlayer->titleLabel->text(), expected) << label.value_or("(none)");
+        EXPECT_EQ(root->audioPlayer->durationLabel->text(), "3 seconds");
+    }
 }
 
 TEST_F(RecordingsRootTest, TheKeyboardSpacerFollowsTheKeyboardWithItsDefaults) {

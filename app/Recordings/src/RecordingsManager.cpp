@@ -49,6 +49,12 @@ bool isFullPage(const std::vector<Call>& page) {
     return page.size() > static_cast<std::size_t>(RecordingsManager::callsPerPage - 1);
 }
 
+/// A further page exists: the page was full and the reply named where the
+/// next one begins (a last page that happens to be full names nothing).
+bool hasFurtherPage(const std::vector<Call>& page, const std::string& cursor) {
+    return isFullPage(page) && !cursor.empty();
+}
+
 bool isLocalMemo(const Call& call) {
     const auto audio = call.audioRecording();
     return audio && audio->recordingType == RecordingType::voiceRecording;
@@ -287,7 +293,7 @@ void RecordingsManager::applyPage(std::vector<Call> page, int index) {
         return;
     }
     if (index != 0) {
-        hasNextPage = isFullPage(page);
+        hasNextPage = hasFurtherPage(page, cursors_->nextCursorID());
         currentPage = index;
         calls_.insert(calls_.end(), page.begin(), page.end());
         if (sortedStale_) return;
@@ -333,7 +339,7 @@ void RecordingsManager::applyPage(std::vector<Call> page, int index) {
         mergeFirstPage(std::move(page), std::move(memos));
         return;
     }
-    hasNextPage = isFullPage(page);
+    hasNextPage = hasFurtherPage(page, cursors_->nextCursorID());
     currentPage = index;
     calls_ = std::move(page);
     calls_.insert(calls_.end(), std::make_move_iterator(memos.begin()), std::make_move_iterator(memos.end()));
@@ -422,7 +428,7 @@ void RecordingsManager::applyListsChange(const platform::Notification& notificat
 }
 
 void RecordingsManager::applyCategoryPage(std::vector<Call> page, int index, const std::string& listID) {
-    hasNextPage = isFullPage(page);
+    hasNextPage = hasFurtherPage(page, cursors_->nextCursorIDByCategory());
     currentPage = index;
     if (index != 0) {
         _categoryCalls.insert(_categoryCalls.end(), std::make_move_iterator(page.begin()),

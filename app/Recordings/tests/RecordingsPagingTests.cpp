@@ -161,7 +161,7 @@ TEST_F(RecordingsPagingTest, APageOfMoreThanFortyNineCallsIsFull) {
 }
 
 TEST_F(RecordingsPagingTest, VoiceMemoFilterReloadsTheDeviceAfterSixTenthsWithoutARequest) {
-    servePage(allPath, manyCalls(50));
+    servePage(allPath, manyCalls(50), "next");
     makeManager();
     world.runUntilIdle();
     ASSERT_TRUE(manager->hasNextPage);

@@ -10,6 +10,7 @@
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "QuorvoRecordingsList/RecordingListTableViewCell.hpp"
 #include "QuorvoRecordingsList/RecordingRowActions.hpp"
+#include "QuorvoRecordingsList/RecordingsTableViewController.hpp"
 #include "QuorvoRecordingsList/SyncTableViewCell.hpp"
 #include "RecordingsList/Diff.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
@@ -100,10 +101,8 @@ void RecordingsFolderViewController::viewWillAppear(bool animated) {
     if (audioPlayer->skipForwardButton) audioPlayer->skipForwardButton->restoreValue();
     if (audioPlayer->skipBackButton) audioPlayer->skipBackButton->restoreValue();
     auto engine = player::AudioPlayerManager::shared();
+    refreshMiniPlayerTexts(*audioPlayer);
     if (engine->player && engine->player->duration() > 1) {
-        if (audioPlayer->titleLabel) audioPlayer->titleLabel->setText(engine->formattedDate());
-        if (audioPlayer->durationLabel)
-            audioPlayer->durationLabel->setText(quorvo::ui::durationText(engine->player->duration()));
         if (engine->player->isPlaying() && audioPlayer->playingIndicatorView)
             audioPlayer->playingIndicatorView->startAnimating();
     }
@@ -166,7 +165,10 @@ void RecordingsFolderViewController::setupLayout() {
 
     audioPlayer = add(std::make_shared<player::AudioPlayer>());
     anchor(*audioPlayer, {.leading = root.leadingAnchor(), .trailing = root.trailingAnchor(), .height = 85});
-    audioPlayerBottomConstraint = audioPlayer->bottomAnchor().constraint(root.bottomAnchor(), audioPlayerHiddenConstant);
+    // Above the tab bar when shown (the safe area ends at its top); hidden
+    // until the first slide in.
+    audioPlayer->setHidden(true);
+    audioPlayerBottomConstraint = audioPlayer->bottomAnchor().constraint(safe.bottomAnchor(), audioPlayerHiddenConstant);
     audioPlayerBottomConstraint->setActive(true);
 
     keyboardSpacerView = add(std::make_shared<pui::View>());
@@ -462,11 +464,19 @@ void RecordingsFolderViewController::animateBottom(double audioPlayerConstant, d
     auto root = view();
     auto bar = audioPlayerBottomConstraint;
     auto panel = addRecordingViewConstraint;
-    pui::View::animate(0.4, [root, bar, panel, audioPlayerConstant, addViewConstant] {
-        bar->setConstant(audioPlayerConstant);
-        panel->setConstant(addViewConstant);
-        root->layoutIfNeeded();
-    });
+    auto player = audioPlayer;
+    if (audioPlayerConstant == 0) player->setHidden(false);
+    pui::View::animate(
+        0.4,
+        [root, bar, panel, audioPlayerConstant, addViewConstant] {
+            bar->setConstant(audioPlayerConstant);
+            panel->setConstant(addViewConstant);
+            root->layoutIfNeeded();
+        },
+        [bar, player](bool) {
+            // Out of sight once it has slid away, unless it was called back meanwhile.
+            if (bar->constant() != 0) player->setHidden(true);
+        });
 }
 
 void RecordingsFolderViewController::showMiniPlayer() {

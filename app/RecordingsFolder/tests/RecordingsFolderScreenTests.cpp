@@ -213,6 +213,10 @@ TEST_F(FolderScreenTest, TheMiniPlayerSlidesInOnAnyStateChangeAndOutWhenDismisse
     ui.settle();
     EXPECT_EQ(barConstant(), 0);
     EXPECT_EQ(panelConstant(), 163) << "the add panel slides out of sight";
+    // Shown, the bar ends where the safe area does (above a tab bar).
+    const auto bar = screen->audioPlayer->convert(screen->audioPlayer->bounds(), nullptr);
+    EXPECT_FALSE(screen->audioPlayer->isHidden());
+    EXPECT_DOUBLE_EQ(bar.maxY(), window->bounds().height() - window->safeAreaInsets().bottom);
     ui::AnimationLog::clear();
     screen->showMiniPlayer();
     EXPECT_TRUE(ui::AnimationLog::records().empty()) << "shown: no second slide";
@@ -221,6 +225,7 @@ TEST_F(FolderScreenTest, TheMiniPlayerSlidesInOnAnyStateChangeAndOutWhenDismisse
     ui.settle();
     EXPECT_EQ(barConstant(), 105);
     EXPECT_EQ(panelConstant(), 0);
+    EXPECT_TRUE(screen->audioPlayer->isHidden()) << "nothing of it shows below";
 
     // Deleting the call that plays stops it and hides the bar first.
     auto engine = player::AudioPlayerManager::shared();

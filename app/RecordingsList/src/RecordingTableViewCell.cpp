@@ -46,7 +46,8 @@ RecordingTableViewCell::RecordingTableViewCell(std::string identifier)
     stackView->setSpacing(4);
     stackView->addArrangedSubview(titleLabel);
     stackView->addArrangedSubview(descriptionLabel);
-    titleLabel->setNumberOfLines(2);
+    // The label wraps to as many lines as it needs; the row grows with it.
+    titleLabel->setNumberOfLines(0);
     wordSearchButton->setImage(pui::Image::named("Icon.Search"));
     wordSearchButton->setAccessibilityIdentifier(std::string(wordSearchButtonIdentifier));
     wordSearchButton->setAccessibilityLabel(std::string("Word search"));
@@ -64,8 +65,9 @@ RecordingTableViewCell::RecordingTableViewCell(std::string identifier)
         stackView->bottomAnchor().constraint(content.bottomAnchor(), -8.0),
         stackView->trailingAnchor().constraint(wordSearchButton->leadingAnchor(), -8.0),
         wordSearchButton->centerYAnchor().constraint(content.centerYAnchor()),
-        wordSearchButton->widthAnchor().constraint(36.0),
-        wordSearchButton->heightAnchor().constraint(36.0),
+        // A whole touch target: the image keeps its size inside it.
+        wordSearchButton->widthAnchor().constraint(44.0),
+        wordSearchButton->heightAnchor().constraint(44.0),
         wordSearchButton->trailingAnchor().constraint(durationLabel->leadingAnchor(), -4.0),
         constraintDurationLabelWidth,
         durationLabel->trailingAnchor().constraint(content.trailingAnchor(), -16.0),

@@ -179,9 +179,8 @@ void RecordingsListViewController::viewWillAppear(bool animated) {
     if (audioPlayer->skipForwardButton) audioPlayer->skipForwardButton->restoreValue();
     if (audioPlayer->skipBackButton) audioPlayer->skipBackButton->restoreValue();
     auto engine = player::AudioPlayerManager::shared();
+    refreshMiniPlayerTexts(*audioPlayer);
     if (engine->player && engine->player->duration() > 1) {
-        if (audioPlayer->titleLabel) audioPlayer->titleLabel->setText(engine->formattedDate());
-        if (audioPlayer->durationLabel) audioPlayer->durationLabel->setText(quorvo::ui::durationText(engine->player->duration()));
         if (engine->player->isPlaying() && audioPlayer->playingIndicatorView)
             audioPlayer->playingIndicatorView->startAnimating();
     }
@@ -286,8 +285,12 @@ void RecordingsListViewController::setupLayout() {
     activityIndicator->setAccessibilityIdentifier("RecordingsActivityIndicator");
 
     audioPlayer = add(std::make_shared<player::AudioPlayer>());
-    anchor(*audioPlayer, {.leading = root.leadingAnchor(), .trailing = root.trailingAnchor(), .height = 85});
-    audioPlayerBottomConstraint = audioPlayer->bottomAnchor().constraint(root.bottomAnchor(), audioPlayerHiddenConstant);
+    anchor(*audioPlayer, {.leading = root.leadingAnchor(), .trailing = root.trailingAnchor(), .height = audioPlayerHeight});
+    // Above the tab bar when shown (the safe area ends at its top); hidden
+    // until the first slide in.
+    audioPlayer->setHidden(true);
+    audioPlayerBottomConstraint = audioPlayer->bottomAnchor().constraint(root.safeAreaLayoutGuide().bottomAnchor(),
+                                                                         audioPlayerHiddenConstant);
     audioPlayerBottomConstraint->setActive(true);
 
     keyboardSpacerView = add(std::make_shared<pui::View>());
@@ -889,11 +892,18 @@ void RecordingsListViewController::notificationCategoryChanged(const platform::N
 // ---- Overlays
 
 void RecordingsListViewController::showAudioPlayer() {
-    slideAudioPlayer(view(), audioPlayerBottomConstraint, true, audioPlayerHiddenConstant);
+    slideAudioPlayer(view(), audioPlayer, audioPlayerBottomConstraint, true, audioPlayerHiddenConstant);
+    // The last rows scroll clear of the bar that lies over the table's foot.
+    auto inset = tableView->contentInset();
+    inset.bottom = audioPlayerHeight;
+    tableView->setContentInset(inset);
 }
 
 void RecordingsListViewController::hideAudioPlayer() {
-    slideAudioPlayer(view(), audioPlayerBottomConstraint, false, audioPlayerHiddenConstant);
+    slideAudioPlayer(view(), audioPlayer, audioPlayerBottomConstraint, false, audioPlayerHiddenConstant);
+    auto inset = tableView->contentInset();
+    inset.bottom = 0;
+    tableView->setContentInset(inset);
 }
 
 void RecordingsListViewController::showAnnouncementIfNeeded() {

@@ -18,6 +18,7 @@
 #include "QuorvoUI/ClassName.hpp"
 #include "QuorvoUI/Delay.hpp"
 #include "QuorvoUI/DismissAnimator.hpp"
+#include "QuorvoUI/DurationText.hpp"
 #include "QuorvoUI/PaletteManager.hpp"
 #include "QuorvoUI/ViewHelpers.hpp"
 #include "RecordingsList/Diff.hpp"
@@ -518,14 +519,31 @@ void RecordingsTableViewController::showTranscriptions(const sdk::TranscriptionO
 
 // ---- Mini player
 
-void slideAudioPlayer(const std::shared_ptr<pui::View>& root, const std::shared_ptr<pui::LayoutConstraint>& bottomConstraint,
-                      bool shown, double hiddenConstant) {
+void slideAudioPlayer(const std::shared_ptr<pui::View>& root, const std::shared_ptr<pui::View>& bar,
+                      const std::shared_ptr<pui::LayoutConstraint>& bottomConstraint, bool shown, double hiddenConstant) {
     if ((bottomConstraint->constant() == 0) == shown) return;
     const double target = shown ? 0 : hiddenConstant;
-    pui::View::animate(0.4, 0, 0, [root, bottomConstraint, target] {
-        bottomConstraint->setConstant(target);
-        root->layoutIfNeeded();
-    });
+    if (shown) bar->setHidden(false);
+    pui::View::animate(
+        0.4, 0, 0,
+        [root, bottomConstraint, target] {
+            bottomConstraint->setConstant(target);
+            root->layoutIfNeeded();
+        },
+        [bar, bottomConstraint](bool) {
+            // Out of sight once it has slid away, unless it was called back meanwhile.
+            if (bottomConstraint->constant() != 0) bar->setHidden(true);
+        });
+}
+
+void refreshMiniPlayerTexts(player::AudioPlayer& bar) {
+    auto engine = player::AudioPlayerManager::shared();
+    if (!engine->player || engine->player->duration() <= 1) return;
+    // The bar's own title: the call's label, or its date without one.
+    const auto& call = engine->call;
+    if (bar.titleLabel)
+        bar.titleLabel->setText(call && call->label && !call->label->empty() ? *call->label : engine->formattedDate());
+    if (bar.durationLabel) bar.durationLabel->setText(quorvo::ui::durationText(engine->player->duration()));
 }
 
 // ---- Navigation

@@ -19,6 +19,7 @@
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/TabBarController.hpp"
 #include "platform/uikit/Nib.hpp"
 #include "QuorvoRecordingsList/SyncTableViewCell.hpp"
 #include "platform/uikit/UIEffectLog.hpp"
@@ -153,6 +154,10 @@ TEST_F(ListScreenTest, TheSearchPanelFiltersAndCancellingRestoresTheList) {
     ui.settle();
     EXPECT_FALSE(screen->emptyStateView->isHidden());
     EXPECT_EQ(ui.text(byId("RecordingsSearchResults")), "0 results");
+    // The bar's white tint colours its Cancel title.
+    auto* cancel = dynamic_cast<ui::Button*>(&ui.element(byText("Cancel")));
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->titleLabel().textColor(), ui::Color::white());
 
     screen->cancelButtonClicked(*screen->searchBar);
     ui.settle();
@@ -533,6 +538,48 @@ TEST_F(ListScreenTest, UITestingNamesTheFirstRowAndTheMiniPlayerCanBeDismissed) 
     ui.settle();
     EXPECT_FALSE(engine->call);
     EXPECT_EQ(playerConstant(), 105);
+}
+
+TEST_F(ListScreenTest, TheMiniPlayerSitsAboveTheTabBarWhereItsButtonsTakeTouchesAndLeavesNothingWhenHidden) {
+    makeStore({callJSON("a", 30, "", "Alpha")});
+    screen = std::make_shared<RecordingsListViewController>();
+    screen->viewModel = RecordingsListViewModel::make(folders);
+    navigation = std::make_shared<ui::NavigationController>(screen);
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({navigation});
+    window = show(tabs);
+    ui.settle();
+    EXPECT_FALSE(ui.exists(byId("AudioPlayerPlayButton"))) << "hidden until the player's first state change";
+
+    player::AudioPlayerManager::shared()->call = screen->viewModel->recordings()[0];
+    post(player::audioStateChangedNotification);
+    ui.settle();
+    ASSERT_EQ(playerConstant(), 0);
+    const auto bar = screen->audioPlayer->convert(screen->audioPlayer->bounds(), nullptr);
+    const auto tabBar = tabs->tabBar().convert(tabs->tabBar().bounds(), nullptr);
+    EXPECT_LE(bar.maxY(), tabBar.minY()) << "the bar ends where the tab bar begins";
+    EXPECT_GT(bar.minY(), screen->segmentedControl->convert(screen->segmentedControl->bounds(), nullptr).maxY());
+    for (const auto& finding : ui.audit())
+        EXPECT_NE(finding.issue, ui::test::AuditIssue::covered) << finding.description();
+    EXPECT_EQ(screen->tableView->contentInset().bottom, 85) << "the last row scrolls clear of the bar";
+    int shares = 0;
+    screen->audioPlayer->onShare = [&] { ++shares; };
+    ui.tap(byId("AudioPlayerShare"));
+    EXPECT_EQ(shares, 1) << "a real touch reaches the bar's button";
+
+    screen->hideAudioPlayer();
+    ui.settle();
+    EXPECT_EQ(playerConstant(), 105);
+    EXPECT_TRUE(screen->audioPlayer->isHidden());
+    EXPECT_EQ(screen->tableView->contentInset().bottom, 0);
+    EXPECT_FALSE(ui.exists(byId("AudioPlayerPlayButton")));
+    // Called back before it was out of sight: it stays.
+    screen->showAudioPlayer();
+    screen->hideAudioPlayer();
+    screen->showAudioPlayer();
+    ui.settle();
+    EXPECT_FALSE(screen->audioPlayer->isHidden());
+    EXPECT_TRUE(ui.exists(byId("AudioPlayerPlayButton")));
 }
 
 }  // namespace

@@ -345,6 +345,59 @@ TEST_F(PagedTableTest, TheRowShowsIconDurationDateAndTitle) {
     EXPECT_EQ(row->descriptionLabel->text(), "");
 }
 
+TEST_F(PagedTableTest, RowsFitTheirTextsAndTheirWordSearchButtonsAreWholeTouchTargets) {
+    // A call without a label, one with a label of three lines and one
+    // with a short label, on the 393-point screen.
+    open({callJSON("a", 30, "https://x/a.mp3"),
+           callJSON("b", 20, "https://x/b.mp3",
+                    "The quarterly budget review with the regional sales team and the new finance director"),
+           callJSON("c", 10, "https://x/c.mp3", "Dana")});
+    for (long index = 0; index < 3; ++index) {
+        auto* row = dynamic_cast<RecordingTableViewCell*>(table->tableView->cellForRow({0, index}).get());
+        ASSERT_TRUE(row);
+        const auto rowFrame = row->frame();
+        EXPECT_GE(rowFrame.height(), 50) << "row " << index << ": the content view's minimum height";
+        EXPECT_GE(rowFrame.height(), row->stackView->frame().maxY() + 8) << "row " << index << ": texts inside";
+        EXPECT_DOUBLE_EQ(row->titleLabel->frame().height(),
+                         row->titleLabel->sizeThatFits({row->titleLabel->frame().width(), 0}).height)
+            << "row " << index << ": the whole label shows";
+        const auto button = row->wordSearchButton->frame();
+        EXPECT_GE(button.width(), 44);
+        EXPECT_GE(button.height(), 44);
+        EXPECT_GE(button.minY(), 0);
+        EXPECT_LE(button.maxY(), rowFrame.height()) << "row " << index;
+        EXPECT_LE(row->durationLabel->frame().maxX(), 393 - 16);
+    }
+    for (const auto& finding : ui.audit()) {
+        EXPECT_NE(finding.issue, ui::test::AuditIssue::small) << finding.description();
+        EXPECT_NE(finding.issue, ui::test::AuditIssue::clipped) << finding.description();
+        EXPECT_NE(finding.issue, ui::test::AuditIssue::covered) << finding.description();
+    }
+    ui.tap(byId("RecordingWordSearchButton-c"));
+    ui.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<RecordingSearchTableViewController>(navigation->viewControllers().back()))
+        << "a tap on the button reaches it";
+}
+
+TEST_F(PagedTableTest, ARowTakesALongMixedLabelWhole) {
+    makeStore({});
+    registerRecordingRowInterfaceFile();
+    std::string label = "مكالمة مع دانا 📞 call with Dana\nsecond line ";
+    while (label.size() < 5000) label += "budget review ";
+    auto row = std::dynamic_pointer_cast<RecordingTableViewCell>(
+        ui::Nib(std::string(RecordingTableViewCell::nibName)).instantiate(nullptr).front());
+    ASSERT_TRUE(row);
+    row->configure(makeCall("x", label, 61));
+    const double height = row->sizeThatFits({393, 0}).height;
+    row->setFrame({0, 0, 393, height});
+    row->layoutIfNeeded();
+    const auto title = row->titleLabel->frame();
+    EXPECT_GT(title.height(), 1000) << "thousands of characters take many lines";
+    EXPECT_DOUBLE_EQ(title.height(), row->titleLabel->sizeThatFits({title.width(), 0}).height);
+    EXPECT_LE(row->stackView->frame().maxY() + 8, height + 0.01);
+    EXPECT_EQ(row->durationLabel->text(), "1:01");
+}
+
 TEST_F(PagedTableTest, ADownloadSpinsThenFillsTheRingAndPlaysOnlyIfStillSelected) {
     makeStore({});
     registerRecordingRowInterfaceFile();

@@ -141,6 +141,10 @@ void Button::refreshContent() {
 
 void Button::stateDidChange() { refreshContent(); }
 
+void Button::tintColorDidChange() {
+    if (type_ == ButtonType::system && titleLabel_) titleLabel_->setTextColor(currentTitleColor());
+}
+
 void Button::setContentEdgeInsets(EdgeInsets insets) {
     contentInsets_ = insets;
     invalidateIntrinsicContentSize();

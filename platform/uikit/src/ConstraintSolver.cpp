@@ -440,6 +440,21 @@ Size ConstraintSolver::fittingSize(Size target) {
     };
     if (fitW) result.width = fit(true);
     if (fitH) result.height = fit(false);
+    // The container's own size constraints (a minimum height given to a
+    // cell's content view) bound what its content asks for.
+    for (const LayoutConstraint* c : container_.referencingConstraints()) {
+        if (!c->isActive() || c->firstItem() != &container_ || c->secondItem()) continue;
+        const LayoutAttribute attribute = c->firstAttribute();
+        if (attribute != LayoutAttribute::width && attribute != LayoutAttribute::height) continue;
+        const bool horizontal = attribute == LayoutAttribute::width;
+        if (horizontal ? !fitW : !fitH) continue;
+        double& fitted = horizontal ? result.width : result.height;
+        switch (c->relation()) {
+            case LayoutRelation::greaterThanOrEqual: fitted = std::max(fitted, c->constant()); break;
+            case LayoutRelation::lessThanOrEqual: fitted = std::min(fitted, c->constant()); break;
+            case LayoutRelation::equal: fitted = c->constant(); break;
+        }
+    }
     return result;
 }
 

@@ -79,6 +79,7 @@ public:
     static constexpr double pullToRefreshOffset = -70;
     /// The mini player's constant below the screen.
     static constexpr double audioPlayerHiddenConstant = 105;
+    static constexpr double audioPlayerHeight = 85;
     /// The spacer's height is the keyboard's less this.
     static constexpr double keyboardOverlap = 117;
     static constexpr double announcementShownConstant = 176;

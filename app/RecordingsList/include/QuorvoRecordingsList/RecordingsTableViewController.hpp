@@ -155,10 +155,16 @@ public:
 
 /// Slides the mini player bar in (its bottom constraint to 0) or out (to
 /// `hiddenConstant`) over 0.4 s, laying out `root`; nothing when it is
-/// already there. Shared by the screens that hold the bar.
-void slideAudioPlayer(const std::shared_ptr<platform::ui::View>& root,
+/// already there. The bar is hidden once it has slid out, so that no part of
+/// it shows or takes touches. Shared by the screens that hold the bar.
+void slideAudioPlayer(const std::shared_ptr<platform::ui::View>& root, const std::shared_ptr<platform::ui::View>& bar,
                       const std::shared_ptr<platform::ui::LayoutConstraint>& bottomConstraint, bool shown,
                       double hiddenConstant);
+
+/// On a screen's appearance, when the shared player holds audio longer than
+/// a second: the bar's title (the call's label, or its date without one)
+/// and the audio's duration.
+void refreshMiniPlayerTexts(player::AudioPlayer& bar);
 
 /// The navigation of the recordings screen with its table as root.
 std::shared_ptr<RecordingsNavigationController> makeRecordingsNavigation();

@@ -81,6 +81,8 @@ protected:
         return Control::defaultAccessibilityTraits() | AccessibilityTrait::button;
     }
     void stateDidChange() override;
+    /// A system button's title follows the tint it inherits.
+    void tintColorDidChange() override;
 
 private:
     template <class T>
