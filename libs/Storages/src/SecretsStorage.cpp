@@ -131,8 +131,11 @@ sec::OSStatus SecretsStorage::setData(const platform::Data& data, const SecretsS
     // Whether an item exists decides between updating and adding; a read
     // that fails for any other reason than a missing item stops the write
     // (already reported), since adding blindly would leave the old value.
+    // An item that already holds the value under the current accessibility
+    // is left alone: rewriting it would cost a keychain write for nothing.
     for (bool afterFirstUnlock : {true, false}) {
         auto existing = readData(account, afterFirstUnlock);
+        if (existing.found && afterFirstUnlock && existing.value == data) return sec::errSecSuccess;
         if (existing.found) return update(data, account);
         if (existing.status != sec::errSecItemNotFound) return existing.status;
     }

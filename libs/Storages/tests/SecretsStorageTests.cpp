@@ -77,6 +77,28 @@ TEST_F(SecretsStorageTest, WritingAddsThenUpdatesUnderTheCurrentAccessibility) {
     EXPECT_EQ(*items[0].find(kSecAttrService), SecValue(kService));
 }
 
+TEST_F(SecretsStorageTest, WritingTheValueAnItemHoldsLeavesItUntouched) {
+    SecretsStorageKey<std::string> key("trackId");
+    ASSERT_EQ(storage.setString("same", key), errSecSuccess);
+    // Any update would fail: the same value must not reach the keychain.
+    auto keychain = platform::security::Keychain::shared();
+    keychain->injectStatus(platform::security::Keychain::Operation::update, errSecInteractionNotAllowed, -1, "trackId");
+    EXPECT_EQ(storage.setString("same", key), errSecSuccess);
+    EXPECT_EQ(storage.setString("other", key), errSecInteractionNotAllowed);
+    EXPECT_EQ(storage.string(key), "same");
+    keychain->clearInjectedStatuses();
+    EXPECT_EQ(storage.setString("other", key), errSecSuccess);
+    EXPECT_EQ(storage.string(key), "other");
+
+    // The same value in a legacy item is still moved to the current
+    // accessibility.
+    addLegacyItem("legacySame", "v");
+    EXPECT_EQ(storage.setString("v", SecretsStorageKey<std::string>("legacySame")), errSecSuccess);
+    auto items = itemsOf("legacySame");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(*items[0].find(kSecAttrAccessible), SecValue(kSecAttrAccessibleAfterFirstUnlock));
+}
+
 TEST_F(SecretsStorageTest, ALegacyItemIsFoundByTheSecondQueryAndItsUpdatesAreKept) {
     addLegacyItem("legacy", "old");
     EXPECT_EQ(storage.data(SecretsStorageKey<Data>("legacy")), Data::fromString("old"));

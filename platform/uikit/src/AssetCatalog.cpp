@@ -7,6 +7,7 @@
 #include <charconv>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -245,7 +246,8 @@ BezierPath scaled(const BezierPath& path, Size factor, Point offset) {
     return out;
 }
 
-// Draws the entry; nothing (and a console line) when any part is malformed.
+// The entry's image, its pixels drawn on first use; nothing (and a console
+// line) when any part is malformed.
 std::optional<Image> draw(const Catalog& c, std::string_view name, const JSONNode& entry) {
     const auto size = numbers(entry.find("size"));
     if (size.size() != 2 || !(size[0] > 0 && size[1] > 0 && size[0] <= 2048 && size[1] <= 2048)) {
@@ -276,11 +278,13 @@ std::optional<Image> draw(const Catalog& c, std::string_view name, const JSONNod
         double width = 2;
         bool evenOdd = false;
     };
-    std::vector<Step> steps;
+    // The shapes are read now, so that a bad entry is refused when it is
+    // asked for; their pixels are drawn when they are first needed.
+    auto steps = std::make_shared<std::vector<Step>>();
     if (auto background = paint(entry.find("background"), palette)) {
         const double corner = entry.find("corner") ? entry.find("corner")->doubleValue().value_or(0) : 0;
         const Rect all{0, 0, box.width, box.height};
-        steps.push_back({corner > 0 ? BezierPath::roundedRect(all, corner) : BezierPath::rect(all), background});
+        steps->push_back({corner > 0 ? BezierPath::roundedRect(all, corner) : BezierPath::rect(all), background});
     }
     for (const auto& shape : *shapes->arrayValue()) {
         auto path = outline(shape);
@@ -293,21 +297,24 @@ std::optional<Image> draw(const Catalog& c, std::string_view name, const JSONNod
         Step step{scaled(*path, factor, offset), fill, stroke};
         if (const auto* width = shape.find("width")) step.width = width->doubleValue().value_or(2);
         if (const auto* evenOdd = shape.find("evenOdd")) step.evenOdd = evenOdd->boolValue().value_or(false);
-        steps.push_back(std::move(step));
+        steps->push_back(std::move(step));
     }
-    GraphicsImageRendererFormat format;
-    format.scale = kCatalogScale;
-    const auto image = GraphicsImageRenderer(box, format).image([&](GraphicsImageRendererContext& context) {
-        for (const auto& step : steps) {
-            if (step.fill) context.fill(step.path, *step.fill, step.evenOdd);
-            if (step.stroke) {
-                StrokeStyle style;
-                style.lineWidth = step.width * std::min(factor.width, factor.height);
-                style.lineCap = LineCap::round;
-                style.lineJoin = LineJoin::round;
-                context.stroke(step.path, *step.stroke, style);
+    const double lineScale = std::min(factor.width, factor.height);
+    const auto image = Image::drawnOnFirstUse(box, kCatalogScale, [box, steps, lineScale] {
+        GraphicsImageRendererFormat format;
+        format.scale = kCatalogScale;
+        return GraphicsImageRenderer(box, format).image([&](GraphicsImageRendererContext& context) {
+            for (const auto& step : *steps) {
+                if (step.fill) context.fill(step.path, *step.fill, step.evenOdd);
+                if (step.stroke) {
+                    StrokeStyle style;
+                    style.lineWidth = step.width * lineScale;
+                    style.lineCap = LineCap::round;
+                    style.lineJoin = LineJoin::round;
+                    context.stroke(step.path, *step.stroke, style);
+                }
             }
-        }
+        });
     });
     if (const auto* templated = entry.find("template"); templated && templated->boolValue().value_or(false)) {
         return image.withRenderingMode(ImageRenderingMode::alwaysTemplate);

@@ -1,8 +1,11 @@
 #pragma once
 // The main bundle's image catalogue: the file "Assets.json" at the top of the
 // bundle, read once per bundle folder (a reset forgets it). Its images are
-// vector drawings that the catalogue renders into bitmaps on first use, as
-// an asset compiler renders a vector asset for the device's scale.
+// vector drawings that the catalogue renders into bitmaps, as an asset
+// compiler renders a vector asset for the device's scale. An entry is read
+// when it is first asked for (its size and rendering mode are known then);
+// its pixels are drawn when they are first needed (a screenshot, the audit,
+// an encoder), once for every copy of the image.
 //
 // Format:
 //   {

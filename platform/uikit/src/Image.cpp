@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -53,6 +54,25 @@ ImageRegistry& imageRegistry() {
 }
 }  // namespace
 
+// The pixels of an image drawn on first use, shared by its copies.
+struct Image::PixelsOnFirstUse {
+    std::function<Image()> draw;
+    int width = 0, height = 0;  // what the drawing will be, for descriptions
+    std::once_flag drawn;
+    std::shared_ptr<const Bitmap> pixels;
+
+    const Bitmap* get() {
+        std::call_once(drawn, [this] {
+            if (!draw) return;
+            const Image made = draw();
+            pixels = made.bitmap_ || !made.onFirstUse_ ? made.bitmap_
+                                                       : (made.onFirstUse_->get(), made.onFirstUse_->pixels);
+            draw = nullptr;  // what it captured is no longer needed
+        });
+        return pixels.get();
+    }
+};
+
 Image::Image(std::string name, Size size, double scale) : name_(std::move(name)), size_(size), scale_(scale) {}
 
 Image Image::fromBitmap(Bitmap bitmap, double scale, ImageOrientation orientation) {
@@ -66,6 +86,22 @@ Image Image::fromBitmap(Bitmap bitmap, double scale, ImageOrientation orientatio
     img.size_ = sideways ? Size{h, w} : Size{w, h};
     img.bitmap_ = std::make_shared<const Bitmap>(std::move(bitmap));
     return img;
+}
+
+Image Image::drawnOnFirstUse(Size size, double scale, std::function<Image()> draw) {
+    Image img;
+    img.size_ = size;
+    img.scale_ = scale > 0 ? scale : 1;
+    img.onFirstUse_ = std::make_shared<PixelsOnFirstUse>();
+    img.onFirstUse_->draw = std::move(draw);
+    img.onFirstUse_->width = static_cast<int>(std::ceil(size.width * img.scale_));
+    img.onFirstUse_->height = static_cast<int>(std::ceil(size.height * img.scale_));
+    return img;
+}
+
+const Bitmap* Image::bitmap() const {
+    if (bitmap_ || !onFirstUse_) return bitmap_.get();
+    return onFirstUse_->get();
 }
 
 std::optional<Image> Image::named(std::string_view name) {
@@ -108,7 +144,8 @@ std::optional<Image> Image::fromData(const std::vector<std::uint8_t>& data, doub
 }
 
 std::optional<std::vector<std::uint8_t>> Image::pngData() const {
-    if (!bitmap_ || bitmap_->width <= 0 || bitmap_->height <= 0) return std::nullopt;
+    const Bitmap* pixels = bitmap();
+    if (!pixels || pixels->width <= 0 || pixels->height <= 0) return std::nullopt;
     const Stb* library = stb();
     if (!library) return std::nullopt;
     std::vector<std::uint8_t> out;
@@ -117,8 +154,8 @@ std::optional<std::vector<std::uint8_t>> Image::pngData() const {
         const auto* b = static_cast<const std::uint8_t*>(data);
         v->insert(v->end(), b, b + size);
     };
-    if (!library->write_png_to_func(write, &out, bitmap_->width, bitmap_->height, 4, bitmap_->rgba.data(),
-                                bitmap_->width * 4)) {
+    if (!library->write_png_to_func(write, &out, pixels->width, pixels->height, 4, pixels->rgba.data(),
+                                    pixels->width * 4)) {
         return std::nullopt;
     }
     return out;
@@ -167,6 +204,7 @@ Image Image::withOrientation(ImageOrientation orientation) const {
 std::string Image::description() const {
     if (!name_.empty()) return name_;
     if (bitmap_) return fmt::format("<bitmap {}x{}>", bitmap_->width, bitmap_->height);
+    if (onFirstUse_) return fmt::format("<bitmap {}x{}>", onFirstUse_->width, onFirstUse_->height);
     if (isEmpty()) return "<empty>";
     return fmt::format("<image {}x{}>", size_.width, size_.height);
 }
@@ -176,9 +214,12 @@ bool operator==(const Image& l, const Image& r) {
         l.orientation_ != r.orientation_ || l.capInsets_ != r.capInsets_ || l.symbol_ != r.symbol_ ||
         l.flipsForRTL_ != r.flipsForRTL_)
         return false;
-    if (l.bitmap_ == r.bitmap_) return true;
-    if (!l.bitmap_ || !r.bitmap_) return false;
-    return *l.bitmap_ == *r.bitmap_;
+    if (l.bitmap_ == r.bitmap_ && l.onFirstUse_ == r.onFirstUse_) return true;  // the same pixels, drawn or not
+    const Bitmap* left = l.bitmap();
+    const Bitmap* right = r.bitmap();
+    if (left == right) return true;
+    if (!left || !right) return false;
+    return *left == *right;
 }
 
 }  // namespace platform::ui

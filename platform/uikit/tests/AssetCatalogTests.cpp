@@ -121,6 +121,41 @@ TEST_F(AssetCatalogTest, ARegisteredImageWinsAndAResetForgetsTheCatalogue) {
     EXPECT_TRUE(Image::named("Icon.Dot")->bitmap());
 }
 
+TEST_F(AssetCatalogTest, PixelsAreDrawnOnceWhenFirstAskedForAndSharedByCopies) {
+    int drawings = 0;
+    const Image lazy = Image::drawnOnFirstUse({3, 2}, 2, [&drawings] {
+        ++drawings;
+        return Image::fromBitmap({6, 4, std::vector<std::uint8_t>(6 * 4 * 4, 7)}, 2);
+    });
+    // What a view asks before drawing needs no pixels.
+    const Image templated = lazy.withRenderingMode(ImageRenderingMode::alwaysTemplate);
+    EXPECT_EQ(templated.size(), (Size{3, 2}));
+    EXPECT_EQ(templated.scale(), 2);
+    EXPECT_EQ(lazy.description(), "<bitmap 6x4>");
+    EXPECT_TRUE(lazy == Image(lazy));
+    EXPECT_EQ(drawings, 0);
+    ASSERT_TRUE(templated.bitmap());
+    EXPECT_EQ(lazy.bitmap(), templated.bitmap());
+    EXPECT_EQ(lazy.bitmap()->rgba[5], 7);
+    EXPECT_TRUE(lazy.pngData());
+    EXPECT_EQ(drawings, 1);
+
+    // A drawing without pixels leaves the image without.
+    const Image blank = Image::drawnOnFirstUse({1, 1}, 1, [] { return Image(); });
+    EXPECT_FALSE(blank.bitmap());
+    EXPECT_FALSE(blank.pngData());
+
+    // A catalogue image taken before the catalogue changed keeps its drawing.
+    writeCatalog(kCatalog);
+    const auto dot = Image::named("Icon.Dot");
+    ASSERT_TRUE(dot);
+    writeCatalog(R"({"images": {}})");
+    platform::runResetHooks();
+    EXPECT_FALSE(Image::named("Icon.Dot"));
+    ASSERT_TRUE(dot->bitmap());
+    EXPECT_EQ(catalogPixel(*dot, 12, 12), (Pixel{255, 0, 0, 255}));
+}
+
 TEST_F(AssetCatalogTest, BadEntriesAreReportedAndReadAsMissing) {
     struct Case {
         const char* why;

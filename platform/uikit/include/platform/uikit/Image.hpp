@@ -1,11 +1,14 @@
 #pragma once
 // An image handle: asset name, size in points, scale, rendering mode and
 // orientation, with an optional RGBA bitmap for the few helpers that crop,
-// fade or encode, and for the screenshot. Named images come from a registry
+// fade or encode, and for the screenshot. A drawn image's pixels may be made
+// on first use (`drawnOnFirstUse`): its size, scale and rendering mode are
+// known without them, and every copy shares the one drawing. Named images come from a registry
 // that tests fill (a reset empties it), then from the main bundle's image
 // catalogue ("Assets.json", see src/AssetCatalog.hpp); `Image::fromData`
 // decodes PNG and JPEG bytes.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +51,10 @@ public:
     static Image systemNamed(std::string_view symbol);
     /// Decodes PNG or JPEG bytes; nothing when they are not an image.
     static std::optional<Image> fromData(const std::vector<std::uint8_t>& data, double scale = 1);
+    /// An image of that size and scale whose pixels are those of `draw`'s
+    /// image, drawn when they are first asked for (once for all copies; an
+    /// image without pixels from `draw` leaves this one without).
+    static Image drawnOnFirstUse(Size size, double scale, std::function<Image()> draw);
     /// PNG bytes of the bitmap; nothing for an image without pixels.
     std::optional<std::vector<std::uint8_t>> pngData() const;
 
@@ -61,8 +68,9 @@ public:
     ImageResizingMode resizingMode() const { return resizingMode_; }
     bool flipsForRightToLeftLayoutDirection() const { return flipsForRTL_; }
     bool isSymbol() const { return symbol_; }
-    /// The pixels, when the image has any.
-    const Bitmap* bitmap() const { return bitmap_.get(); }
+    /// The pixels, when the image has any (drawn now if they are made on
+    /// first use).
+    const Bitmap* bitmap() const;
 
     Image withRenderingMode(ImageRenderingMode mode) const;
     Image resizableImage(EdgeInsets capInsets,
@@ -87,6 +95,8 @@ private:
     bool flipsForRTL_ = false;
     bool symbol_ = false;
     std::shared_ptr<const Bitmap> bitmap_;
+    struct PixelsOnFirstUse;
+    std::shared_ptr<PixelsOnFirstUse> onFirstUse_;
 };
 
 }  // namespace platform::ui
