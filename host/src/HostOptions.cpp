@@ -246,6 +246,12 @@ std::optional<std::chrono::system_clock::time_point> parseStartTime(const std::s
         return std::nullopt;
     const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
     if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    // Only a day the system clock can hold (about 1678 to 2262 in its
+    // nanoseconds): a later one would overflow it.
+    using Clock = std::chrono::system_clock;
+    const std::chrono::sys_days first = std::chrono::ceil<std::chrono::days>(Clock::time_point::min());
+    const std::chrono::sys_days last = std::chrono::floor<std::chrono::days>(Clock::time_point::max());
+    if (std::chrono::sys_days(date) <= first || std::chrono::sys_days(date) >= last) return std::nullopt;
     return std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
            std::chrono::seconds(second);
 }

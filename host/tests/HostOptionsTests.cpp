@@ -63,6 +63,12 @@ TEST(HostOptions, AStartTimeInUTC) {
     ASSERT_TRUE(p.options().startTime);
     EXPECT_EQ(std::chrono::system_clock::to_time_t(*p.options().startTime), 1797510605);
     EXPECT_FALSE(parse({"--data", "/q"}).options().startTime);
+    // A day the system clock cannot hold is refused, not wrapped round.
+    for (const char* outside : {"4052-12-17T12:00:00Z", "2263-01-01T00:00:00Z", "1600-01-01T00:00:00Z"}) {
+        EXPECT_EQ(parseStartTime(outside), std::nullopt) << outside;
+    }
+    EXPECT_TRUE(parseStartTime("2262-01-01T00:00:00Z"));
+    EXPECT_TRUE(parseStartTime("1970-01-01T00:00:00Z"));
 }
 
 TEST(HostOptions, AScriptsLaunchSettingsJoinTheCommandLinesUntilItsFirstCommand) {
