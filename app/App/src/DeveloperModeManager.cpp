@@ -5,6 +5,7 @@
 #include "QuorvoApp/FeedbackManager.hpp"
 #include "QuorvoSDK/KeychainWrapper.hpp"
 #include "QuorvoUI/AlertManager.hpp"
+#include "QuorvoUI/ViewHelpers.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/uikit/Font.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
@@ -25,6 +26,18 @@ std::weak_ptr<DeveloperModeManager>& labelOwner() {
     static std::weak_ptr<DeveloperModeManager> owner;
     return owner;
 }
+
+// The mode's mark in the window's top trailing corner, over the screens'
+// header buttons: a touch on a button under it reaches the button, the rest
+// of the mark takes its own tap.
+class DeveloperModeLabel : public pui::Label {
+public:
+    using pui::Label::Label;
+    pui::View* hitTest(pui::Point point, const pui::Event* event) override {
+        if (pointInside(point, event) && ui::controlBehind(*this, point, event)) return nullptr;
+        return pui::Label::hitTest(point, event);
+    }
+};
 }  // namespace
 
 std::string_view rawValue(DeveloperMode mode) {
@@ -80,7 +93,7 @@ void DeveloperModeManager::showDeveloperView() {
         return navigation->navigationBar().barHeight();
     }();
     const double side = 50;
-    auto label = std::make_shared<pui::Label>(pui::Rect{window->bounds().size.width - side,
+    auto label = std::make_shared<DeveloperModeLabel>(pui::Rect{window->bounds().size.width - side,
                                                         pui::Screen::statusBarHeight() + navigationBarHeight, side, side});
     label->setBackgroundColor(pui::Color{0, 0, 0, 0});
     label->setTag(developerViewTag);

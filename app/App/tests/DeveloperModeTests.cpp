@@ -16,6 +16,8 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/Button.hpp"
+#include "platform/uikit/Image.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/ViewController.hpp"
@@ -151,6 +153,39 @@ TEST_F(DeveloperModeTest, EveryTapOnTheLabelClearsTheFeedbackState) {
     }
     // The label holds its manager while it shows: taken away, both go.
     manager->hideDeveloperView();
+}
+
+TEST_F(DeveloperModeTest, TheMarkLetsTouchesThroughToAHeaderButtonUnderIt) {
+    for (const char* mode : {"staging", "chinese"}) {
+        SCOPED_TRACE(mode);
+        showWindow();
+        // A header button as the recordings list has, under the mark's lower half.
+        auto button = std::make_shared<pui::Button>(pui::Rect{window->bounds().width() - 46, 0, 40, 40});
+        button->setImage(pui::Image("Header", {24, 24}), pui::ControlStates::normal);
+        button->setAccessibilityIdentifier("HeaderButton");
+        int pressed = 0;
+        button->addTarget([&](pui::Control&) { ++pressed; }, pui::ControlEvent::touchUpInside);
+        store(platform::PropertyList(mode));
+        auto manager = DeveloperModeManager::make();
+        manager->refresh();
+        auto* mark = window->viewWithTag(DeveloperModeManager::developerViewTag);
+        ASSERT_NE(mark, nullptr);
+        auto frame = button->frame();
+        frame.origin.y = mark->frame().minY() + 25;
+        button->setFrame(frame);
+        window->rootViewController()->view()->addSubview(button);
+        pui::test::Driver ui;
+        for (const auto& f : ui.audit()) EXPECT_NE(f.issue, pui::test::AuditIssue::covered) << f.description();
+        ui.tap(byId("HeaderButton"));
+        EXPECT_EQ(pressed, 1);
+        EXPECT_EQ(quorvo::ui::AlertManager::shared().currentBannerText(), "");
+        // Above the button the mark takes its own tap.
+        ui.tapAt({mark->frame().midX(), mark->frame().minY() + 8});
+        EXPECT_EQ(pressed, 1);
+        EXPECT_EQ(quorvo::ui::AlertManager::shared().currentBannerText(), "Feedback manager persistence cleared");
+        ui.advance(platform::Clock::fromSeconds(quorvo::ui::AlertBanner::minimumDisplayTime + quorvo::ui::AlertBanner::slideOutTime));
+        manager->hideDeveloperView();
+    }
 }
 
 TEST_F(DeveloperModeTest, FeedbackListKeepsEachCallOnceAndReplacesForeignValues) {

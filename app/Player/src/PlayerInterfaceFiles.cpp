@@ -28,15 +28,19 @@ namespace {
 constexpr unsigned flexibleSize = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
 
 std::vector<std::shared_ptr<View>> skipButton(Responder* owner) {
+    // The arrow at the top and the seconds under it, apart: a number drawn
+    // across the arrow reads as neither.
     auto content = std::make_shared<View>(Rect{0, 0, 44, 44});
     auto image = std::make_shared<ImageView>();
     image->setTranslatesAutoresizingMaskIntoConstraints(false);
     content->addSubview(image);
-    auto width = image->widthAnchor().constraint(28.0);
-    auto height = image->heightAnchor().constraint(28.0);
+    auto width = image->widthAnchor().constraint(26.0);
+    auto height = image->heightAnchor().constraint(26.0);
     LayoutConstraint::activate({image->centerXAnchor().constraint(content->centerXAnchor()),
-                                image->centerYAnchor().constraint(content->centerYAnchor()), width, height});
-    auto label = ui::addChild<Label>(*content, {0, 14, 44, 16}, flexibleSize);
+                                image->topAnchor().constraint(content->topAnchor()), width, height});
+    auto label = ui::addChild<Label>(*content, {0, 27, 44, 17},
+                                     AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin);
+    label->setFont(Font::systemFont(13, FontWeight::semibold));
     label->textAlignment = TextAlignment::center;
     if (auto* o = dynamic_cast<SkipButton*>(owner)) {
         o->imageView = image;

@@ -26,6 +26,27 @@ protected:
     std::shared_ptr<platform::UserDefaults> defaults = platform::UserDefaults::standard();
 };
 
+TEST_F(SkipButtonTest, TheSecondsSitUnderTheArrowWholeAndApart) {
+    for (const bool forward : {false, true}) {
+        for (const std::int64_t seconds : {1, 15, 60}) {
+            SCOPED_TRACE(std::to_string(forward) + " " + std::to_string(seconds));
+            auto b = button(forward);
+            b->setValue(seconds);
+            b->layoutIfNeeded();
+            ASSERT_TRUE(b->imageView->image() && b->imageView->image()->bitmap());
+            const Rect arrow = b->imageView->convert(b->imageView->bounds(), b.get());
+            const Rect number = b->label->convert(b->label->bounds(), b.get());
+            EXPECT_LE(arrow.maxY(), number.minY());
+            EXPECT_EQ(b->bounds().unionWith(arrow).unionWith(number), b->bounds());
+            EXPECT_EQ(b->label->visibleLines(), std::vector<std::string>{std::to_string(seconds)});
+            std::string findings;
+            for (const auto& finding : ui.audit()) findings += finding.description() + "\n";
+            EXPECT_EQ(findings, "");
+            b->removeFromSuperview();
+        }
+    }
+}
+
 TEST_F(SkipButtonTest, StoredSecondsAreClampedToOneToSixtyAndWrittenBack) {
     struct Case {
         const char* what;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "QuorvoUI/HostedControl.hpp"
+#include "QuorvoUI/ViewHelpers.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/StringExtensions.hpp"
 #include "platform/uikit/Font.hpp"
@@ -101,6 +102,11 @@ void AlertBanner::dismiss(bool animated) {
 void AlertBanner::touchesBegan(const Touches& touches, const Event& event) {
     View::touchesBegan(touches, event);
     dismiss(true);
+}
+
+View* AlertBanner::hitTest(Point point, const Event* event) {
+    if (pointInside(point, event) && controlBehind(*this, point, event)) return nullptr;
+    return View::hitTest(point, event);
 }
 
 void AlertBanner::notificationBannerWillDisplayReceived(const platform::Notification& notification) {

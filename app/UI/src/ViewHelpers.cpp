@@ -1,6 +1,9 @@
 #include "QuorvoUI/ViewHelpers.hpp"
 
+#include <algorithm>
+
 #include "QuorvoUI/ColorHelpers.hpp"
+#include "platform/uikit/Control.hpp"
 #include "platform/uikit/Image.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
 
@@ -121,6 +124,22 @@ DarkSearchBar addDarkSearchBar(View& root, double paddingTop, const std::string&
                         .trailing = root.trailingAnchor(),
                         .height = 1});
     return {std::move(bar), std::move(separator)};
+}
+
+View* controlBehind(View& overlay, platform::ui::Point point, const platform::ui::Event* event) {
+    View* parent = overlay.superview();
+    if (!parent) return nullptr;
+    const auto& siblings = parent->subviews();
+    auto it = std::find_if(siblings.rbegin(), siblings.rend(), [&](const auto& v) { return v.get() == &overlay; });
+    for (++it; it < siblings.rend(); ++it) {
+        View* hit = (*it)->hitTest((*it)->convertFrom(point, &overlay), event);
+        if (!hit) continue;
+        for (View* v = hit; v && v != parent; v = v->superview()) {
+            if (dynamic_cast<platform::ui::Control*>(v)) return v;
+        }
+        return nullptr;
+    }
+    return nullptr;
 }
 
 }  // namespace quorvo::ui

@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/net/NWPathMonitor.hpp"
 #include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/Button.hpp"
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Window.hpp"
@@ -207,5 +208,30 @@ TEST_F(AlertManagerTest, ABannerFileWithoutItsLabelOutletStopsWithAClearMessage)
     Nib::unregister("AlertBanner");
 }
 
+TEST_F(AlertManagerTest, ABannerOverABarButtonLetsItsTouchesReachTheButton) {
+    // A bar button sitting under the banner's plate, as the screens' Close.
+    auto close = std::make_shared<Button>(Rect{330, Screen::statusBarHeight() + 8, 44, 44});
+    close->setTitle("Close", ControlStates::normal);
+    close->setAccessibilityIdentifier("BarClose");
+    int closed = 0;
+    close->addTarget([&](Control&) { ++closed; }, ControlEvent::touchUpInside);
+    window->rootViewController()->view()->addSubview(close);
+    int dismissed = 0;
+    manager().showSuccessBanner("Staging is Activated", [&] { ++dismissed; });
+    ui.settle();
+    for (const auto& f : ui.audit()) EXPECT_NE(f.issue, platform::ui::test::AuditIssue::covered) << f.description();
+    ui.tap(byId("BarClose"));
+    EXPECT_EQ(closed, 1);
+    ui.advance(1s);
+    EXPECT_EQ(dismissed, 0);
+    // Away from the button the banner still takes the touch and leaves.
+    const Rect plate = manager().lastBanner()->frame();
+    ui.tapAt({plate.minX() + 40, plate.midY()});
+    ui.advance(300ms);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(closed, 1);
+}
+
 }  // namespace
 }  // namespace quorvo::ui::test
+

@@ -63,6 +63,9 @@ public:
 
     void prepareForInterfaceBuilder() override { setupView(); }
     void touchesBegan(const platform::ui::Touches& touches, const platform::ui::Event& event) override;
+    /// A touch over a control of the screen (a bar button under the banner)
+    /// reaches that control; elsewhere the banner takes it.
+    platform::ui::View* hitTest(platform::ui::Point point, const platform::ui::Event* event = nullptr) override;
     bool defaultIsAccessibilityElement() const override { return true; }
 
 private:

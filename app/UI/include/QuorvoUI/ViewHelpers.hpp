@@ -44,6 +44,13 @@ platform::ui::Constraints centerInView(platform::ui::View& view, platform::ui::V
 platform::ui::Constraints fillSuperview(platform::ui::View& view);
 platform::ui::Constraints fillSuperviewSafeArea(platform::ui::View& view);
 
+/// The control that a touch at `point` (in `overlay`'s coordinates) would
+/// reach among the views behind `overlay` in its superview, or none. An
+/// overlay floating over a screen gives such touches to the control under
+/// it rather than taking them itself.
+platform::ui::View* controlBehind(platform::ui::View& overlay, platform::ui::Point point,
+                                  const platform::ui::Event* event);
+
 /// Sets the layer's shadow (after switching `masksToBounds` off), then moves
 /// the view's background colour onto the layer.
 void addShadow(platform::ui::View& view, const platform::ui::Color& color, platform::ui::Size offset,
