@@ -65,8 +65,6 @@ void EditListViewController::viewDidLoad() {
     textField->delegate = weakAs<pui::TextFieldDelegate>();
     textField->font = pui::Font::systemFont(24, pui::FontWeight::bold);
     textField->setAccessibilityIdentifier("EditListTextField");
-    // The list's present name, to be edited rather than typed again.
-    if (viewModel) textField->setText(viewModel->category.name);
 
     separatorView->setBackgroundColor(pui::Color::white());
 

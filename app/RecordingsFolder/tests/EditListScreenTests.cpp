@@ -42,7 +42,7 @@ TEST_F(EditListScreenTest, IsLaidOutBelowItsCloseControlWithoutANavigationBar) {
     EXPECT_EQ(screen->textField->frame(), (ui::Rect{20, 153, width - 40, 50}));
     EXPECT_EQ(screen->separatorView->frame(), (ui::Rect{20, 203, width - 40, 1}));
     EXPECT_EQ(screen->editButton->frame(), (ui::Rect{(width - 167) / 2, 279, 167, 50}));
-    EXPECT_EQ(screen->textField->text(), "Work") << "the list's present name, to edit";
+    EXPECT_EQ(screen->textField->text(), "") << "a new name is typed over the placeholder";
     EXPECT_EQ(screen->textField->traits.returnKeyType, ui::ReturnKeyType::done);
     // The save title is drawn in its own black on the white button.
     for (const auto& finding : ui.audit())
