@@ -1,5 +1,7 @@
 #include "platform/uikit/SearchBar.hpp"
 
+#include <algorithm>
+
 #include "platform/uikit/Button.hpp"
 #include "platform/core/ResetHooks.hpp"
 
@@ -101,9 +103,13 @@ void SearchBar::layoutSubviews() {
     const Rect b = bounds();
     double right = b.width() - 8;
     if (showsCancel_) {
+        // A finger's target: at least 44 points each way where the bar has
+        // the room (its title stays centred in it).
         const Size s = cancel_->intrinsicContentSize();
-        cancel_->setFrame({right - s.width, (b.height() - 36) / 2, s.width, 36});
-        right -= s.width + 8;
+        const double width = std::max(s.width, 44.0);
+        const double height = std::clamp(b.height(), 36.0, 44.0);
+        cancel_->setFrame({right - width, (b.height() - height) / 2, width, height});
+        right -= width + 8;
     }
     field_->setFrame({8, (b.height() - 36) / 2, std::max(0.0, right - 8), 36});
 }

@@ -18,6 +18,7 @@
 #include "platform/uikit/NavigationItem.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/ScrollView.hpp"
+#include "platform/uikit/SearchBar.hpp"
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/TableView.hpp"
@@ -358,6 +359,20 @@ TEST_F(AuditTest, BarButtonsAreTargetsOfAFingerAndABackButtonHoldsItsChevron) {
         EXPECT_GE(ui.element(byId("BackButton")).frame().width(), std::max(44.0, needed - 0.5));
         EXPECT_GE(ui.element(byId("close")).frame().width(), 44);
     }
+}
+
+TEST_F(AuditTest, ASearchBarsCancelIsATargetOfAFinger) {
+    const auto findings = audit([](View& root) {
+        auto bar = std::make_shared<SearchBar>();
+        bar->setFrame({0, 100, 393, 56});
+        bar->setShowsCancelButton(true, false);
+        root.addSubview(bar);
+    });
+    EXPECT_THAT(kinds(findings), ::testing::Not(::testing::Contains(::testing::StartsWith("small"))));
+    const auto cancel = ui.element(byText("Cancel")).frame();
+    EXPECT_GE(cancel.width(), 44);
+    EXPECT_GE(cancel.height(), 44);
+    EXPECT_LE(cancel.maxX(), 393 - 8);
 }
 
 TEST_F(AuditTest, NamedColoursComeFromTheBundlesCatalogue) {
