@@ -190,6 +190,15 @@ function(quorvo_add_gtest target)
     target_compile_options(${target} PRIVATE -fno-pie)
     target_link_options(${target} PRIVATE -no-pie)
   endif()
+  # Optimised builds compile the test sources themselves at -O1: what they
+  # test is the libraries, which stay optimised as users run them, and -O3
+  # (CMake's Release level) made a test batch more than half again as costly
+  # to compile as its libraries need. Measured on Brasko's first test batch,
+  # one compile alone, CPU seconds: -O3 49, -O2 35, -O1 26, -O0 21; -O1 keeps
+  # the tests' own loops (load and crash tests) quick to run.
+  if(NOT (QUORVO_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug"))
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   math(EXPR _last "${_shards} - 1")
   foreach(k RANGE ${_last})
     math(EXPR _k1 "${k} + 1")
