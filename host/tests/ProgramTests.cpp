@@ -340,7 +340,8 @@ TEST_F(QuorvoProgram, TheConsoleDropsALineAtCtrlCAndLeavesOnANewLine) {
 }
 
 // The console's history keeps what was typed but the codes and tokens: not
-// those typed now, and not those an earlier host wrote to the file.
+// those typed now, and not those an earlier host wrote to the file; only its
+// owner reads it.
 TEST_F(QuorvoProgram, TheConsolesHistoryKeepsNoCodeNorToken) {
     std::filesystem::create_directories(dataRoot);
     std::ofstream(dataRoot / "history") << "_HiStOrY_V2_\nkeys\\040111222\nscreens\nlogin\\040verify\\040333444\n";
@@ -359,6 +360,20 @@ TEST_F(QuorvoProgram, TheConsolesHistoryKeepsNoCodeNorToken) {
     }
     EXPECT_THAT(history, HasSubstr("screens"));
     EXPECT_THAT(history, HasSubstr("help"));
+
+    // What the user typed is theirs alone: the file an earlier host left
+    // readable by all, and one the console makes anew.
+    using std::filesystem::perms;
+    const auto mode = [&] { return std::filesystem::status(dataRoot / "history").permissions() & perms::all; };
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write);
+    std::filesystem::remove(dataRoot / "history");
+    Terminal fresh({"--data", dataRoot.string()});
+    ASSERT_TRUE(fresh.readPrompt("quit to leave.\r\n> ")) << fresh.output();
+    fresh.type("screens\r");
+    ASSERT_TRUE(fresh.readPrompt()) << fresh.output();
+    fresh.type("\x04");
+    EXPECT_EQ(fresh.exitStatus(), 0) << fresh.output();
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write);
 }
 
 // A kill -9 in the middle of what the user does, and the next launch finds
