@@ -242,6 +242,29 @@ TEST_F(AuditTest, TextCutByItsFrameOrRunningOutsideIsClipped) {
     EXPECT_THAT(findings[3].detail, HasSubstr("runs outside its superview View (0,300,100,40)"));
 }
 
+TEST_F(AuditTest, AButtonsAttributedTitleIsMeasuredInItsOwnFont) {
+    // The title label's own font is 15 points; these titles carry theirs.
+    auto titled = [](Rect frame, double size, std::string id) {
+        auto button = std::make_shared<Button>(ButtonType::custom);
+        button->setFrame(frame);
+        button->contentHorizontalAlignment = ContentHorizontalAlignment::left;
+        TextAttributes attributes;
+        attributes.font = Font::systemFont(size);
+        attributes.foregroundColor = Color{0.1, 0.45, 0.2};
+        button->setAttributedTitle(AttributedString("+ Create a new list", attributes));
+        button->setAccessibilityIdentifier(std::move(id));
+        return button;
+    };
+    const auto findings = audit([&](View& root) {
+        // 19 characters of 14 points take 133 points: the line holds them.
+        root.addSubview(titled({50, 56, 293, 44}, 14, "fits"));
+        // At 30 points they need 285 and the button is 150 wide.
+        root.addSubview(titled({50, 156, 150, 44}, 30, "large"));
+    });
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("clipped #large"));
+    EXPECT_THAT(findings[0].detail, HasSubstr("the title (50,160,285,36) runs outside the button"));
+}
+
 TEST_F(AuditTest, SmallAndCoveredTargets) {
     const auto findings = audit([](View& root) {
         auto tiny = std::make_shared<Button>(Rect{16, 100, 30, 30});
