@@ -158,8 +158,13 @@ TEST_F(ListScreenTest, TheSearchPanelFiltersAndCancellingRestoresTheList) {
     auto* cancel = dynamic_cast<ui::Button*>(&ui.element(byText("Cancel")));
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->titleLabel().textColor(), ui::Color::white());
-
-    screen->cancelButtonClicked(*screen->searchBar);
+    // The bar is 40 high and so is its Cancel, which takes a finger's
+    // 44 points: a touch 1.5 points above the bar cancels.
+    const auto frame = cancel->convert(cancel->bounds(), nullptr);
+    EXPECT_EQ(frame.height(), 40);
+    for (const auto& finding : ui.audit())
+        EXPECT_FALSE(finding.issue == ui::test::AuditIssue::small && finding.text == "Cancel") << finding.description();
+    ui.tapAt({frame.midX(), frame.minY() - 1.5});
     ui.settle();
     EXPECT_EQ(screen->searchViewBottomConstraint->constant(), 0);
     EXPECT_FALSE(screen->isSearchActive);

@@ -737,6 +737,20 @@ private:
         return false;
     }
 
+    // Whether touches reach a view drawn smaller than a finger all over a
+    // finger's area around its centre (a touch area beyond its frame, as
+    // the platform's bar buttons have): probed at that area's four edges.
+    static bool takesAFinger(const View& v, const Rect& rect) {
+        const Rect area = rect.grownTo({kSmallestTarget, kSmallestTarget}).insetBy(kSlack, kSlack);
+        const Point c = area.center();
+        for (const Point probe : {Point{area.minX(), c.y}, Point{area.maxX(), c.y}, Point{c.x, area.minY()},
+                                  Point{c.x, area.maxY()}}) {
+            View* hit = TouchInjector::hitTest(probe);
+            if (!hit || (hit != &v && !hit->isDescendant(&v))) return false;
+        }
+        return true;
+    }
+
     // Controls and selectable cells: large enough, and reached by a touch.
     void target(const Painted& p) {
         const View& v = *p.view;
@@ -744,7 +758,8 @@ private:
         if (!control && !selectableCell(v)) return;
         if (control && (!control->isEnabled() || &owner(v) != &v)) return;
         if (!p.interactive) return;
-        if (!systemSized(v) && (p.rect.width() < kSmallestTarget - kSlack || p.rect.height() < kSmallestTarget - kSlack)) {
+        if (!systemSized(v) && (p.rect.width() < kSmallestTarget - kSlack || p.rect.height() < kSmallestTarget - kSlack) &&
+            !takesAFinger(v, p.rect)) {
             report(AuditIssue::small, v,
                    fmt::format("{} x {}, smaller than 44 x 44", formatNumber(p.rect.width()), formatNumber(p.rect.height())));
         }

@@ -26,6 +26,7 @@
 #include "platform/uikit/TextField.hpp"
 #include "platform/uikit/TextMetrics.hpp"
 #include "platform/uikit/TextView.hpp"
+#include "platform/uikit/TouchInjector.hpp"
 
 namespace uitest {
 namespace {
@@ -385,17 +386,47 @@ TEST_F(AuditTest, BarButtonsAreTargetsOfAFingerAndABackButtonHoldsItsChevron) {
 }
 
 TEST_F(AuditTest, ASearchBarsCancelIsATargetOfAFinger) {
-    const auto findings = audit([](View& root) {
-        auto bar = std::make_shared<SearchBar>();
-        bar->setFrame({0, 100, 393, 56});
-        bar->setShowsCancelButton(true, false);
-        root.addSubview(bar);
+    struct Cancels : SearchBarDelegate {
+        int taps = 0;
+        void cancelButtonClicked(SearchBar&) override { ++taps; }
+    };
+    auto cancels = std::make_shared<Cancels>();
+    std::shared_ptr<SearchBar> high, low;
+    const auto findings = audit([&](View& root) {
+        high = std::make_shared<SearchBar>();
+        high->setFrame({0, 100, 393, 56});
+        // A bar 40 high, as some screens make theirs.
+        low = std::make_shared<SearchBar>();
+        low->setFrame({16, 300, 361, 40});
+        for (const auto& bar : {high, low}) {
+            bar->setShowsCancelButton(true, false);
+            bar->delegate = cancels;
+            root.addSubview(bar);
+        }
     });
     EXPECT_THAT(kinds(findings), ::testing::Not(::testing::Contains(::testing::StartsWith("small"))));
-    const auto cancel = ui.element(byText("Cancel")).frame();
-    EXPECT_GE(cancel.width(), 44);
-    EXPECT_GE(cancel.height(), 44);
-    EXPECT_LE(cancel.maxX(), 393 - 8);
+    const auto frameIn = [](SearchBar& bar) {
+        for (const auto& sub : bar.subviews())
+            if (sub->displayText() == "Cancel") return sub->convert(sub->bounds(), nullptr);
+        return Rect::null();
+    };
+    const Rect roomy = frameIn(*high);
+    EXPECT_GE(roomy.width(), 44);
+    EXPECT_GE(roomy.height(), 44);
+    EXPECT_LE(roomy.maxX(), 393 - 8);
+    // In the low bar the Cancel is drawn 40 high and takes touches 44 high:
+    // 1.5 points above and below the bar, not 3.
+    const Rect drawn = frameIn(*low);
+    EXPECT_EQ(drawn.height(), 40);
+    for (const double y : {298.5, 341.5}) {
+        ui.tapAt({drawn.midX(), y});
+        ui.settle();
+    }
+    EXPECT_EQ(cancels->taps, 2);
+    for (const double y : {297.0, 343.0}) {
+        const View* hit = TouchInjector::hitTest({drawn.midX(), y});
+        EXPECT_TRUE(hit && hit->displayText() != "Cancel") << y;
+    }
 }
 
 TEST_F(AuditTest, NamedColoursComeFromTheBundlesCatalogue) {
