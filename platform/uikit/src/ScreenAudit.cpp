@@ -751,6 +751,18 @@ private:
         return true;
     }
 
+    // Whether a screen point lies in the band along an edge of the scroll
+    // view around `v` that the scroll view's content inset keeps clear.
+    static bool inInsetBand(const View& v, Point screen) {
+        for (const View* up = v.superview(); up; up = up->superview()) {
+            const auto* scroll = dynamic_cast<const ScrollView*>(up);
+            if (!scroll) continue;
+            const Rect frame = onScreen(*scroll, scroll->bounds());
+            return frame.contains(screen) && !frame.inset(scroll->adjustedContentInset()).contains(screen);
+        }
+        return false;
+    }
+
     // Controls and selectable cells: large enough, and reached by a touch.
     void target(const Painted& p) {
         const View& v = *p.view;
@@ -767,6 +779,9 @@ private:
         const Point centre = visible.center();
         // Half out of sight in a scroll view: scrolled into view before a tap.
         if (p.scrolls && !holds(visible, p.rect)) return;
+        // Under what lies over a scroll view's edge where its content inset
+        // makes room (a bar over a list's foot): scrolled clear before a tap.
+        if (p.scrolls && inInsetBand(v, centre)) return;
         View* hit = TouchInjector::hitTest(centre);
         if (!hit || hit == &v || hit->isDescendant(&v)) return;
         if (v.isDescendant(hit)) return;

@@ -303,6 +303,40 @@ TEST_F(AuditTest, SmallAndCoveredTargets) {
     EXPECT_THAT(findings[1].detail, HasSubstr("reaches View #tabBar"));
 }
 
+TEST_F(AuditTest, ARowUnderABarOverItsListsFootIsCoveredUnlessTheListScrollsItClear) {
+    for (const double inset : {0.0, 85.0}) {
+        SCOPED_TRACE(inset);
+        const auto findings = audit([&](View& root) {
+            auto list = std::make_shared<ScrollView>(Rect{0, 100, 393, 600});
+            list->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+            list->setContentSize({393, 600});
+            list->setContentInset({0, 0, inset, 0});
+            list->setAccessibilityIdentifier("list");
+            // The last row's button near the content's foot, its lower
+            // part under the bar.
+            auto button = std::make_shared<Button>(Rect{256, 500, 44, 44});
+            button->setTitle("+");
+            button->setTitleColor(Color::black());
+            button->setAccessibilityIdentifier("row");
+            list->addSubview(button);
+            root.addSubview(list);
+            // A player bar over the list's last 85 points.
+            auto bar = std::make_shared<View>(Rect{0, 615, 393, 85});
+            bar->setBackgroundColor(Color::white(0.9, 1));
+            bar->setAccessibilityIdentifier("bar");
+            root.addSubview(bar);
+        });
+        EXPECT_EQ(kinds(findings), inset == 0 ? std::vector<std::string>{"covered #row"} : std::vector<std::string>{});
+        // As a person finds it: the list scrolls the row clear of the bar
+        // only as far as its inset makes room.
+        ui.scroll(byId("list"), {0, 200});
+        ui.settle();
+        View& row = ui.element(byId("row"));
+        const View* hit = TouchInjector::hitTest(row.convert(Point{22, 22}, nullptr));
+        EXPECT_EQ(hit && hit->accessibilityIdentifier() == "row", inset > 0);
+    }
+}
+
 TEST_F(AuditTest, WhatAModalScreenDimsIsNotAudited) {
     audit([](View& root) {
         auto tiny = std::make_shared<Button>(Rect{16, 100, 30, 30});
