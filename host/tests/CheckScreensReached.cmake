@@ -1,13 +1,10 @@
 # The reach test's checker: cmake -DLIST=screens.txt -DOUTPUT=walk-output.txt
 # -DAPP=<source>/app [-DLIBS=<source>/libs] [-DDESIGN=audit-design.txt]
-# [-DKNOWN=audit-known-faults.txt]
-# -P CheckScreensReached.cmake
+# [-DKNOWN=faults-still-to-mend.txt] -P CheckScreensReached.cmake
 #
 # Without LIST (a walk of some screens only, at another screen or text size)
 # it checks the audit alone: DESIGN entries that this walk does not meet do
-# not fail, and the lines of ALSO_KNOWN (the full walk's list of faults still
-# to mend, which this walk partly meets) count as known without being
-# reported when unmet.
+# not fail.
 #
 # Every class listed in LIST (a line "Class") must appear in OUTPUT as the
 # host's "screen seen: Class"; every view-controller class declared under APP
@@ -19,8 +16,10 @@
 # ("audit: Screen: finding") must be one the list DESIGN names as the
 # screen's design. A line of DESIGN is "PREFIX | WORDS": a finding that
 # begins with PREFIX is the design (a PREFIX "*: ..." matches on every
-# screen), WORDS say where its colour or size is pinned. An entry that no finding matches any more fails too, so that the
-# list stays as short as the findings.
+# screen), WORDS say where its colour or size is pinned. An entry that no
+# finding matches any more fails too, so that the list stays as short as the
+# findings. Any other finding fails, unless KNOWN lists it whole as a fault
+# still to mend.
 cmake_minimum_required(VERSION 3.20)
 
 # The classes OUTPUT names on its lines "PREFIXClass", in order.
@@ -126,23 +125,15 @@ endforeach()
 # does. A line no finding matches is reported too: a mend takes its line
 # out, and the list only shrinks.
 set(known)
-set(alsoKnown)
-foreach(file IN ITEMS KNOWN ALSO_KNOWN)
-  if(NOT ${file})
-    continue()
-  endif()
-  read_lines("${${file}}" knownLines)
+if(KNOWN)
+  read_lines("${KNOWN}" knownLines)
   foreach(line IN LISTS knownLines)
     if(line MATCHES "^[ \t]*$" OR line MATCHES "^#")
       continue()
     endif()
-    if(file STREQUAL "KNOWN")
-      list(APPEND known "${line}")
-    else()
-      list(APPEND alsoKnown "${line}")
-    endif()
+    list(APPEND known "${line}")
   endforeach()
-endforeach()
+endif()
 # Each finding once, whichever run of the walk printed it; the calls' ids,
 # which the sandbox makes anew in each run, read "call-ID".
 read_lines("${OUTPUT}" outputLines)
@@ -167,7 +158,7 @@ foreach(finding IN LISTS findings)
       list(APPEND used "${prefix}")
     endif()
   endforeach()
-  if(NOT designed AND (finding IN_LIST known OR finding IN_LIST alsoKnown))
+  if(NOT designed AND finding IN_LIST known)
     list(APPEND knownSeen "${finding}")
     math(EXPR knownCount "${knownCount} + 1")
   elseif(NOT designed)

@@ -20,6 +20,7 @@
 #include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/TabBarController.hpp"
+#include "platform/uikit/TouchInjector.hpp"
 #include "platform/uikit/Nib.hpp"
 #include "QuorvoRecordingsList/SyncTableViewCell.hpp"
 #include "platform/uikit/UIEffectLog.hpp"
@@ -85,6 +86,18 @@ protected:
         platform::NotificationCenter::defaultCenter()->post(std::string(name), nullptr, std::move(info));
     }
     double playerConstant() const { return screen->audioPlayerBottomConstraint->constant(); }
+    /// The screen over the store in the tab bar controller, settled.
+    std::shared_ptr<ui::TabBarController> openInTabs(const std::vector<Json>& calls) {
+        makeStore(calls);
+        screen = std::make_shared<RecordingsListViewController>();
+        screen->viewModel = RecordingsListViewModel::make(folders);
+        navigation = std::make_shared<ui::NavigationController>(screen);
+        auto tabs = std::make_shared<ui::TabBarController>();
+        tabs->setViewControllers({navigation});
+        window = show(tabs);
+        ui.settle();
+        return tabs;
+    }
 
     std::shared_ptr<FakeFolderService> folders = std::make_shared<FakeFolderService>();
     std::shared_ptr<RecordingsListViewController> screen;
@@ -158,8 +171,13 @@ TEST_F(ListScreenTest, TheSearchPanelFiltersAndCancellingRestoresTheList) {
     auto* cancel = dynamic_cast<ui::Button*>(&ui.element(byText("Cancel")));
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->titleLabel().textColor(), ui::Color::white());
-
-    screen->cancelButtonClicked(*screen->searchBar);
+    // The bar is 40 high and so is its Cancel, which takes a finger's
+    // 44 points: a touch 1.5 points above the bar cancels.
+    const auto frame = cancel->convert(cancel->bounds(), nullptr);
+    EXPECT_EQ(frame.height(), 40);
+    for (const auto& finding : ui.audit())
+        EXPECT_FALSE(finding.issue == ui::test::AuditIssue::small && finding.text == "Cancel") << finding.description();
+    ui.tapAt({frame.midX(), frame.minY() - 1.5});
     ui.settle();
     EXPECT_EQ(screen->searchViewBottomConstraint->constant(), 0);
     EXPECT_FALSE(screen->isSearchActive);
@@ -541,14 +559,7 @@ TEST_F(ListScreenTest, UITestingNamesTheFirstRowAndTheMiniPlayerCanBeDismissed) 
 }
 
 TEST_F(ListScreenTest, TheMiniPlayerSitsAboveTheTabBarWhereItsButtonsTakeTouchesAndLeavesNothingWhenHidden) {
-    makeStore({callJSON("a", 30, "", "Alpha")});
-    screen = std::make_shared<RecordingsListViewController>();
-    screen->viewModel = RecordingsListViewModel::make(folders);
-    navigation = std::make_shared<ui::NavigationController>(screen);
-    auto tabs = std::make_shared<ui::TabBarController>();
-    tabs->setViewControllers({navigation});
-    window = show(tabs);
-    ui.settle();
+    auto tabs = openInTabs({callJSON("a", 30, "", "Alpha")});
     EXPECT_FALSE(ui.exists(byId("AudioPlayerPlayButton"))) << "hidden until the player's first state change";
 
     player::AudioPlayerManager::shared()->call = screen->viewModel->recordings()[0];
@@ -580,6 +591,41 @@ TEST_F(ListScreenTest, TheMiniPlayerSitsAboveTheTabBarWhereItsButtonsTakeTouches
     ui.settle();
     EXPECT_FALSE(screen->audioPlayer->isHidden());
     EXPECT_TRUE(ui.exists(byId("AudioPlayerPlayButton")));
+}
+
+TEST_F(ListScreenTest, ARowUnderTheMiniPlayerScrollsClearOfItWhereItsButtonTakesTouches) {
+    std::vector<Json> calls;
+    for (int i = 0; i < 10; ++i) calls.push_back(callJSON("c" + std::to_string(i), 30 - i, "", "Call " + std::to_string(i)));
+    openInTabs(calls);
+    player::AudioPlayerManager::shared()->call = screen->viewModel->recordings()[0];
+    post(player::audioStateChangedNotification);
+    ui.settle();
+    const auto bar = screen->audioPlayer->convert(screen->audioPlayer->bounds(), nullptr);
+    auto favouriteOf = [&](long row) -> ui::View* {
+        auto* cell = dynamic_cast<RecordingListTableViewCell*>(screen->tableView->cellForRow({0, row}).get());
+        return cell ? cell->favoriteButton.get() : nullptr;
+    };
+    // A row half under the bar (the 80-point rows, scrolled by 20): the
+    // list's inset lets it scroll clear, so the audit does not count it covered.
+    screen->tableView->setContentOffset({0, 20});
+    ui.settle();
+    bool halfUnder = false;
+    for (long row = 0; row < 10; ++row) {
+        if (auto* button = favouriteOf(row)) {
+            const auto frame = button->convert(button->bounds(), nullptr);
+            halfUnder = halfUnder || (frame.minY() < bar.minY() && frame.midY() > bar.minY());
+        }
+    }
+    ASSERT_TRUE(halfUnder);
+    for (const auto& finding : ui.audit())
+        EXPECT_NE(finding.issue, ui::test::AuditIssue::covered) << finding.description();
+    ui.scroll(byId("RecordingsTableView"), {0, 2000});
+    ui.settle();
+    auto* last = favouriteOf(9);
+    ASSERT_TRUE(last);
+    const auto frame = last->convert(last->bounds(), nullptr);
+    EXPECT_LE(frame.maxY(), bar.minY()) << "the last row scrolls clear of the bar";
+    EXPECT_EQ(ui::TouchInjector::hitTest(frame.center()), last);
 }
 
 }  // namespace

@@ -369,16 +369,21 @@ private:
         } else if (const auto* field = dynamic_cast<const ui::TextField*>(&v)) {
             textField(*field);
         } else if (const auto* label = dynamic_cast<const ui::Label*>(&v)) {
-            const std::string shown = label->text();
-            if (!shown.empty()) {
+            const auto attributed = label->attributedText();
+            if (attributed && !attributed->string().empty()) {
+                // Laid out as the label lays it out, in its runs' fonts (a
+                // button's attributed title in the title's); drawn in the
+                // first run's font.
                 const ui::TextLayoutRequest request{b.size.width, label->numberOfLines(), label->lineBreakMode()};
-                const auto lines = ui::TextMetrics::layout(shown, label->font(), request).lines;
-                const double height = double(lines.size()) * label->font().lineHeight();
+                const auto lines = ui::TextMetrics::layout(*attributed, label->font(), request).lines;
+                const auto& runs = attributed->runs();
+                const ui::Font font = !runs.empty() && runs.front().attributes.font ? *runs.front().attributes.font
+                                                                                    : label->font();
+                const double height = double(lines.size()) * font.lineHeight();
                 attachments_ = attachmentsOf(*label);
                 nextAttachment_ = 0;
                 colorRuns_ = colorRunsOf(*label);
-                text(lines, label->font(), label->textColor(), label->textAlignment, b,
-                     b.origin.y + (b.size.height - height) / 2);
+                text(lines, font, label->textColor(), label->textAlignment, b, b.origin.y + (b.size.height - height) / 2);
                 attachments_.clear();
                 nextAttachment_ = 0;
                 colorRuns_ = {};

@@ -347,6 +347,25 @@ TEST_F(ScreenshotTest, ALabelDrawsEachRunOfItsAttributedTextInItsColour) {
     EXPECT_GE(all.redTop, int(50 + (60 - 2 * line) / 2 + line) - 1);
 }
 
+TEST_F(ScreenshotTest, AnAttributedTextIsDrawnWholeInItsOwnFontWhereItsLabelHoldsIt) {
+    // A one-line label sized by its 14-point text, its own font 17 points:
+    // at 17 points the line would be cut after "new".
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {300, 60}});
+    root->setBackgroundColor(ui::Color::white());
+    ui::TextAttributes small;
+    small.font = ui::Font::systemFont(14);
+    small.foregroundColor = ui::Color::black();
+    auto label = std::make_shared<ui::Label>();
+    label->setAttributedText(ui::AttributedString("+ Create a new list", small));
+    const auto size = label->intrinsicContentSize();
+    label->setFrame({{10, 10}, size});
+    root->addSubview(label);
+    const auto picture = shot::drawView(*root);
+    EXPECT_EQ(picture.texts, std::vector<std::string>{"+ Create a new list"});
+    EXPECT_TRUE(inked(picture.bitmap, {{10 + size.width * 0.8, 10}, {size.width * 0.2, size.height}}, kWhite))
+        << "the last word is drawn";
+}
+
 TEST_F(ScreenshotTest, ALongMixedTextIsDrawnWithinItsLabel) {
     // 5,000 characters with right-to-left words, emoji and a line feed, in a
     // label sized by its text: drawn, and nothing beyond its frame.

@@ -318,20 +318,56 @@ double lineX(const Rect& area, double width, TextAlignment alignment, LayoutDire
     return area.origin.x;
 }
 
-void placeLines(ShownText& shown, const std::vector<std::string>& lines, const Rect& area, double top,
-                TextAlignment alignment, LayoutDirection direction) {
-    const double height = shown.font.lineHeight();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const double width = std::min(area.size.width, TextMetrics::measure(lines[i], shown.font).width);
-        shown.lines.push_back({lineX(area, width, alignment, direction), top + double(i) * height, width, height});
+// Each line of a layout where it is drawn: one under the other from `top`,
+// each as high as its largest font, placed by the alignment.
+void placeLines(ShownText& shown, const TextLayout& layout, const Rect& area, double top, TextAlignment alignment,
+                LayoutDirection direction) {
+    double y = top;
+    for (std::size_t i = 0; i < layout.lines.size() && i < layout.lineSizes.size(); ++i) {
+        const Size size = layout.lineSizes[i];
+        const double width = std::min(area.size.width, size.width);
+        shown.lines.push_back({lineX(area, width, alignment, direction), y, width, size.height});
+        y += size.height;
     }
+}
+
+double linesHeight(const TextLayout& layout) {
+    double height = 0;
+    for (const Size& size : layout.lineSizes) height += size.height;
+    return height;
+}
+
+// The text with each of its fonts (the label's where a run has none) at
+// `factor` of its size: what a label that shrinks its text to fit draws.
+AttributedString scaledText(const AttributedString& text, const Font& base, double factor) {
+    AttributedString out = text;
+    TextAttributes all;
+    all.font = base.withSize(base.pointSize() * factor);
+    out.addAttributes(all, {0, text.length()});
+    for (const auto& run : text.runs()) {
+        if (!run.attributes.font) continue;
+        TextAttributes own;
+        own.font = run.attributes.font->withSize(run.attributes.font->pointSize() * factor);
+        out.addAttributes(own, run.range);
+    }
+    return out;
+}
+
+// The smallest font a text is drawn in: the one whose size decides whether
+// it counts as large text.
+Font smallestFont(const AttributedString& text, const Font& base) {
+    std::optional<Font> smallest;
+    for (const auto& run : text.runs()) {
+        const Font& font = run.attributes.font ? *run.attributes.font : base;
+        if (!smallest || font.pointSize() < smallest->pointSize()) smallest = font;
+    }
+    return smallest.value_or(base);
 }
 
 std::optional<ShownText> labelText(const Label& label) {
     ShownText shown;
     shown.text = label.text();
     if (shown.text.empty()) return std::nullopt;
-    shown.font = label.font();
     shown.enabled = label.isEnabled;
     // The label's colour shows where a run has no colour of its own (all of
     // a plain text); a run's colour shows for the run.
@@ -350,6 +386,10 @@ std::optional<ShownText> labelText(const Label& label) {
     if (baseShows && std::find(shown.colors.begin(), shown.colors.end(), base) == shown.colors.end())
         shown.colors.insert(shown.colors.begin(), base);
     if (shown.colors.empty()) shown.colors.push_back(base);
+    // Laid out as the label draws it: each run in its own font (a button's
+    // attributed title in the title's), the label's font elsewhere.
+    const AttributedString drawn = attributed ? *attributed : AttributedString(shown.text);
+    shown.font = smallestFont(drawn, label.font());
     const Rect b = label.bounds();
     if (b.width() <= 0 || b.height() <= 0) {
         shown.cut = true;
@@ -358,28 +398,24 @@ std::optional<ShownText> labelText(const Label& label) {
         return shown;
     }
     const TextLayoutRequest request{b.size.width, label.numberOfLines(), label.lineBreakMode()};
-    auto layout = TextMetrics::layout(shown.text, shown.font, request);
-    const double height = double(layout.lines.size()) * shown.font.lineHeight();
+    auto layout = TextMetrics::layout(drawn, label.font(), request);
     // A label draws at least one line, whole, even in a frame lower than it.
-    auto tooTall = [&](const TextLayout& l, const Font& f) {
-        const auto fit = std::max<std::size_t>(1, std::size_t((b.height() + kSlack) / f.lineHeight()));
-        return l.lines.size() > fit;
-    };
-    bool cut = layout.truncated || tooTall(layout, shown.font);
+    auto tooTall = [&](const TextLayout& l) { return l.lines.size() > 1 && linesHeight(l) > b.height() + kSlack; };
+    bool cut = layout.truncated || tooTall(layout);
     if (cut && label.adjustsFontSizeToFitWidth && label.minimumScaleFactor > 0 && label.minimumScaleFactor < 1) {
-        const Font smallest = shown.font.withSize(shown.font.pointSize() * label.minimumScaleFactor);
-        const auto shrunk = TextMetrics::layout(shown.text, smallest, request);
-        cut = shrunk.truncated || tooTall(shrunk, smallest);
+        const auto shrunk = TextMetrics::layout(scaledText(drawn, label.font(), label.minimumScaleFactor),
+                                                label.font(), request);
+        cut = shrunk.truncated || tooTall(shrunk);
     }
     if (cut) {
         shown.cut = true;
-        const auto full = TextMetrics::measure(shown.text, shown.font, {b.size.width, 0, LineBreakMode::byWordWrapping});
+        const auto full = TextMetrics::measure(drawn, label.font(), {b.size.width, 0, LineBreakMode::byWordWrapping});
         shown.cutDetail = fmt::format("the text needs {} x {} and the frame is {} x {}{}", formatNumber(full.width),
                                       formatNumber(full.height), formatNumber(b.width()), formatNumber(b.height()),
                                       label.numberOfLines() > 0 ? fmt::format(" ({} lines at most)", label.numberOfLines())
                                                                 : std::string());
     }
-    placeLines(shown, layout.lines, b, b.origin.y + (b.size.height - height) / 2, label.textAlignment,
+    placeLines(shown, layout, b, b.origin.y + (b.size.height - linesHeight(layout)) / 2, label.textAlignment,
                label.effectiveUserInterfaceLayoutDirection());
     return shown;
 }
@@ -394,8 +430,11 @@ std::optional<ShownText> fieldText(const TextField& field) {
     const Rect b = field.bounds();
     const double pad = field.borderStyle == TextBorderStyle::roundedRect ? 7 : 2;
     const Rect area{b.origin.x + pad, b.origin.y, std::max(0.0, b.size.width - 2 * pad), b.size.height};
-    placeLines(shown, {shown.text}, area, b.origin.y + (b.size.height - field.font.lineHeight()) / 2,
-               field.textAlignment, field.effectiveUserInterfaceLayoutDirection());
+    TextLayout line;
+    line.lines = {shown.text};
+    line.lineSizes = {{TextMetrics::measure(shown.text, field.font).width, field.font.lineHeight()}};
+    placeLines(shown, line, area, b.origin.y + (b.size.height - field.font.lineHeight()) / 2, field.textAlignment,
+               field.effectiveUserInterfaceLayoutDirection());
     return shown;
 }
 
@@ -410,7 +449,7 @@ std::optional<ShownText> textViewText(const TextView& textView) {
     const Rect area{b.origin.x + inset.left, b.origin.y, std::max(0.0, b.size.width - inset.left - inset.right),
                     b.size.height};
     const auto layout = TextMetrics::layout(shown.text, shown.font, {area.size.width, 0, LineBreakMode::byWordWrapping});
-    placeLines(shown, layout.lines, area, b.origin.y + inset.top, textView.textAlignment,
+    placeLines(shown, layout, area, b.origin.y + inset.top, textView.textAlignment,
                textView.effectiveUserInterfaceLayoutDirection());
     return shown;
 }
@@ -698,6 +737,32 @@ private:
         return false;
     }
 
+    // Whether touches reach a view drawn smaller than a finger all over a
+    // finger's area around its centre (a touch area beyond its frame, as
+    // the platform's bar buttons have): probed at that area's four edges.
+    static bool takesAFinger(const View& v, const Rect& rect) {
+        const Rect area = rect.grownTo({kSmallestTarget, kSmallestTarget}).insetBy(kSlack, kSlack);
+        const Point c = area.center();
+        for (const Point probe : {Point{area.minX(), c.y}, Point{area.maxX(), c.y}, Point{c.x, area.minY()},
+                                  Point{c.x, area.maxY()}}) {
+            View* hit = TouchInjector::hitTest(probe);
+            if (!hit || (hit != &v && !hit->isDescendant(&v))) return false;
+        }
+        return true;
+    }
+
+    // Whether a screen point lies in the band along an edge of the scroll
+    // view around `v` that the scroll view's content inset keeps clear.
+    static bool inInsetBand(const View& v, Point screen) {
+        for (const View* up = v.superview(); up; up = up->superview()) {
+            const auto* scroll = dynamic_cast<const ScrollView*>(up);
+            if (!scroll) continue;
+            const Rect frame = onScreen(*scroll, scroll->bounds());
+            return frame.contains(screen) && !frame.inset(scroll->adjustedContentInset()).contains(screen);
+        }
+        return false;
+    }
+
     // Controls and selectable cells: large enough, and reached by a touch.
     void target(const Painted& p) {
         const View& v = *p.view;
@@ -705,7 +770,8 @@ private:
         if (!control && !selectableCell(v)) return;
         if (control && (!control->isEnabled() || &owner(v) != &v)) return;
         if (!p.interactive) return;
-        if (!systemSized(v) && (p.rect.width() < kSmallestTarget - kSlack || p.rect.height() < kSmallestTarget - kSlack)) {
+        if (!systemSized(v) && (p.rect.width() < kSmallestTarget - kSlack || p.rect.height() < kSmallestTarget - kSlack) &&
+            !takesAFinger(v, p.rect)) {
             report(AuditIssue::small, v,
                    fmt::format("{} x {}, smaller than 44 x 44", formatNumber(p.rect.width()), formatNumber(p.rect.height())));
         }
@@ -713,6 +779,9 @@ private:
         const Point centre = visible.center();
         // Half out of sight in a scroll view: scrolled into view before a tap.
         if (p.scrolls && !holds(visible, p.rect)) return;
+        // Under what lies over a scroll view's edge where its content inset
+        // makes room (a bar over a list's foot): scrolled clear before a tap.
+        if (p.scrolls && inInsetBand(v, centre)) return;
         View* hit = TouchInjector::hitTest(centre);
         if (!hit || hit == &v || hit->isDescendant(&v)) return;
         if (v.isDescendant(hit)) return;

@@ -31,6 +31,21 @@ public:
     SearchBar* bar_;
 };
 
+namespace {
+
+// A finger's target, as the platform's bar buttons are: touches land on the
+// Cancel within 44 points each way around its centre, also where its bar
+// is lower than that.
+constexpr Size kFingerTarget{44, 44};
+
+class CancelButton final : public Button {
+public:
+    CancelButton() : Button(ButtonType::system) {}
+    bool pointInside(Point point, const Event*) const override { return bounds().grownTo(kFingerTarget).contains(point); }
+};
+
+}  // namespace
+
 SearchBarProxy& SearchBar::appearance() {
     static SearchBarProxy proxy = [] {
         registerResetHook("platform.ui.searchBarAppearance", [] { appearance() = SearchBarProxy{}; });
@@ -41,7 +56,7 @@ SearchBarProxy& SearchBar::appearance() {
 
 SearchBar::SearchBar()
     : field_(std::make_shared<TextField>()),
-      cancel_(std::make_shared<Button>(ButtonType::system)),
+      cancel_(std::make_shared<CancelButton>()),
       fieldDelegate_(std::make_shared<FieldDelegate>(this)) {
     setFrame({0, 0, 320, 56});
     field_->delegate = fieldDelegate_;
@@ -103,15 +118,20 @@ void SearchBar::layoutSubviews() {
     const Rect b = bounds();
     double right = b.width() - 8;
     if (showsCancel_) {
-        // A finger's target: at least 44 points each way where the bar has
-        // the room (its title stays centred in it).
+        // At least 44 points each way where the bar has the room (its title
+        // stays centred in it); a lower bar's Cancel takes touches beyond.
         const Size s = cancel_->intrinsicContentSize();
-        const double width = std::max(s.width, 44.0);
-        const double height = std::clamp(b.height(), 36.0, 44.0);
+        const double width = std::max(s.width, kFingerTarget.width);
+        const double height = std::clamp(b.height(), 36.0, kFingerTarget.height);
         cancel_->setFrame({right - width, (b.height() - height) / 2, width, height});
         right -= width + 8;
     }
     field_->setFrame({8, (b.height() - 36) / 2, std::max(0.0, right - 8), 36});
+}
+
+bool SearchBar::pointInside(Point point, const Event* event) const {
+    if (View::pointInside(point, event)) return true;
+    return !cancel_->isHidden() && cancel_->pointInside(cancel_->convertFrom(point, this), event);
 }
 
 bool SearchBar::becomeFirstResponder() { return field_->becomeFirstResponder(); }

@@ -136,6 +136,7 @@ struct Measured {
         double width = 0;
         double height = 0;
         bool paragraphEnd = false;
+        double drawnWidth = 0;  // the text's own width, before a cut widens the line
     };
     std::vector<Line> lines;
     double height = 0;
@@ -228,7 +229,7 @@ Measured layOutText(std::string_view text, const AttributedString* attributed, c
                 // An empty line: the font before it (or the default).
                 maxSize = lineStart > 0 ? clusters[lineStart - 1].fontSize : font.pointSize();
             }
-            Measured::Line line{lineStart, visibleEnd, visible, lineHeightFor(maxSize, para), false};
+            Measured::Line line{lineStart, visibleEnd, visible, lineHeightFor(maxSize, para), false, visible};
             m.lines.push_back(line);
             lineStart = lineEnd;
         } while (lineStart < end);
@@ -239,7 +240,7 @@ Measured layOutText(std::string_view text, const AttributedString* attributed, c
         if (i == n) {
             // Text ends with a newline: one more, empty line.
             const double size = clusters[n - 1].fontSize;
-            m.lines.push_back({n, n, 0, lineHeightFor(size, paragraphs.back()), true});
+            m.lines.push_back({n, n, 0, lineHeightFor(size, paragraphs.back()), true, 0});
             break;
         }
     }
@@ -273,6 +274,7 @@ TextLayout toLayout(std::string_view text, const Measured& m, const std::vector<
     out.size = {m.width, m.height};
     out.truncated = m.truncated;
     for (const auto& line : m.lines) {
+        out.lineSizes.push_back({line.drawnWidth, line.height});
         if (line.first >= line.last || line.first >= clusters.size()) {
             out.lines.emplace_back();
             continue;

@@ -26,6 +26,7 @@
 #include "platform/uikit/TextField.hpp"
 #include "platform/uikit/TextMetrics.hpp"
 #include "platform/uikit/TextView.hpp"
+#include "platform/uikit/TouchInjector.hpp"
 
 namespace uitest {
 namespace {
@@ -242,6 +243,29 @@ TEST_F(AuditTest, TextCutByItsFrameOrRunningOutsideIsClipped) {
     EXPECT_THAT(findings[3].detail, HasSubstr("runs outside its superview View (0,300,100,40)"));
 }
 
+TEST_F(AuditTest, AButtonsAttributedTitleIsMeasuredInItsOwnFont) {
+    // The title label's own font is 15 points; these titles carry theirs.
+    auto titled = [](Rect frame, double size, std::string id) {
+        auto button = std::make_shared<Button>(ButtonType::custom);
+        button->setFrame(frame);
+        button->contentHorizontalAlignment = ContentHorizontalAlignment::left;
+        TextAttributes attributes;
+        attributes.font = Font::systemFont(size);
+        attributes.foregroundColor = Color{0.1, 0.45, 0.2};
+        button->setAttributedTitle(AttributedString("+ Create a new list", attributes));
+        button->setAccessibilityIdentifier(std::move(id));
+        return button;
+    };
+    const auto findings = audit([&](View& root) {
+        // 19 characters of 14 points take 133 points: the line holds them.
+        root.addSubview(titled({50, 56, 293, 44}, 14, "fits"));
+        // At 30 points they need 285 and the button is 150 wide.
+        root.addSubview(titled({50, 156, 150, 44}, 30, "large"));
+    });
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("clipped #large"));
+    EXPECT_THAT(findings[0].detail, HasSubstr("the title (50,160,285,36) runs outside the button"));
+}
+
 TEST_F(AuditTest, SmallAndCoveredTargets) {
     const auto findings = audit([](View& root) {
         auto tiny = std::make_shared<Button>(Rect{16, 100, 30, 30});
@@ -277,6 +301,40 @@ TEST_F(AuditTest, SmallAndCoveredTargets) {
     ASSERT_THAT(kinds(findings), ::testing::ElementsAre("small #tiny", "covered #play"));
     EXPECT_THAT(findings[0].detail, HasSubstr("30 x 30, smaller than 44 x 44"));
     EXPECT_THAT(findings[1].detail, HasSubstr("reaches View #tabBar"));
+}
+
+TEST_F(AuditTest, ARowUnderABarOverItsListsFootIsCoveredUnlessTheListScrollsItClear) {
+    for (const double inset : {0.0, 85.0}) {
+        SCOPED_TRACE(inset);
+        const auto findings = audit([&](View& root) {
+            auto list = std::make_shared<ScrollView>(Rect{0, 100, 393, 600});
+            list->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+            list->setContentSize({393, 600});
+            list->setContentInset({0, 0, inset, 0});
+            list->setAccessibilityIdentifier("list");
+            // The last row's button near the content's foot, its lower
+            // part under the bar.
+            auto button = std::make_shared<Button>(Rect{256, 500, 44, 44});
+            button->setTitle("+");
+            button->setTitleColor(Color::black());
+            button->setAccessibilityIdentifier("row");
+            list->addSubview(button);
+            root.addSubview(list);
+            // A player bar over the list's last 85 points.
+            auto bar = std::make_shared<View>(Rect{0, 615, 393, 85});
+            bar->setBackgroundColor(Color::white(0.9, 1));
+            bar->setAccessibilityIdentifier("bar");
+            root.addSubview(bar);
+        });
+        EXPECT_EQ(kinds(findings), inset == 0 ? std::vector<std::string>{"covered #row"} : std::vector<std::string>{});
+        // As a person finds it: the list scrolls the row clear of the bar
+        // only as far as its inset makes room.
+        ui.scroll(byId("list"), {0, 200});
+        ui.settle();
+        View& row = ui.element(byId("row"));
+        const View* hit = TouchInjector::hitTest(row.convert(Point{22, 22}, nullptr));
+        EXPECT_EQ(hit && hit->accessibilityIdentifier() == "row", inset > 0);
+    }
 }
 
 TEST_F(AuditTest, WhatAModalScreenDimsIsNotAudited) {
@@ -362,17 +420,47 @@ TEST_F(AuditTest, BarButtonsAreTargetsOfAFingerAndABackButtonHoldsItsChevron) {
 }
 
 TEST_F(AuditTest, ASearchBarsCancelIsATargetOfAFinger) {
-    const auto findings = audit([](View& root) {
-        auto bar = std::make_shared<SearchBar>();
-        bar->setFrame({0, 100, 393, 56});
-        bar->setShowsCancelButton(true, false);
-        root.addSubview(bar);
+    struct Cancels : SearchBarDelegate {
+        int taps = 0;
+        void cancelButtonClicked(SearchBar&) override { ++taps; }
+    };
+    auto cancels = std::make_shared<Cancels>();
+    std::shared_ptr<SearchBar> high, low;
+    const auto findings = audit([&](View& root) {
+        high = std::make_shared<SearchBar>();
+        high->setFrame({0, 100, 393, 56});
+        // A bar 40 high, as some screens make theirs.
+        low = std::make_shared<SearchBar>();
+        low->setFrame({16, 300, 361, 40});
+        for (const auto& bar : {high, low}) {
+            bar->setShowsCancelButton(true, false);
+            bar->delegate = cancels;
+            root.addSubview(bar);
+        }
     });
     EXPECT_THAT(kinds(findings), ::testing::Not(::testing::Contains(::testing::StartsWith("small"))));
-    const auto cancel = ui.element(byText("Cancel")).frame();
-    EXPECT_GE(cancel.width(), 44);
-    EXPECT_GE(cancel.height(), 44);
-    EXPECT_LE(cancel.maxX(), 393 - 8);
+    const auto frameIn = [](SearchBar& bar) {
+        for (const auto& sub : bar.subviews())
+            if (sub->displayText() == "Cancel") return sub->convert(sub->bounds(), nullptr);
+        return Rect::null();
+    };
+    const Rect roomy = frameIn(*high);
+    EXPECT_GE(roomy.width(), 44);
+    EXPECT_GE(roomy.height(), 44);
+    EXPECT_LE(roomy.maxX(), 393 - 8);
+    // In the low bar the Cancel is drawn 40 high and takes touches 44 high:
+    // 1.5 points above and below the bar, not 3.
+    const Rect drawn = frameIn(*low);
+    EXPECT_EQ(drawn.height(), 40);
+    for (const double y : {298.5, 341.5}) {
+        ui.tapAt({drawn.midX(), y});
+        ui.settle();
+    }
+    EXPECT_EQ(cancels->taps, 2);
+    for (const double y : {297.0, 343.0}) {
+        const View* hit = TouchInjector::hitTest({drawn.midX(), y});
+        EXPECT_TRUE(hit && hit->displayText() != "Cancel") << y;
+    }
 }
 
 TEST_F(AuditTest, NamedColoursComeFromTheBundlesCatalogue) {

@@ -45,6 +45,11 @@ struct Rect {
         Rect s = standardized();
         return {s.origin.x + dx, s.origin.y + dy, s.size.width - 2 * dx, s.size.height - 2 * dy};
     }
+    /// Grown equally at both ends along each side shorter than `minimum`
+    /// (a touch area at least that large around a smaller view).
+    Rect grownTo(Size minimum) const {
+        return insetBy(-0.5 * std::max(minimum.width - width(), 0.0), -0.5 * std::max(minimum.height - height(), 0.0));
+    }
     Rect inset(EdgeInsets i) const {
         Rect s = standardized();
         return {s.origin.x + i.left, s.origin.y + i.top, s.size.width - i.horizontal(),

@@ -1,7 +1,9 @@
 #pragma once
 // A search bar: a search field and an optional cancel button. Typing into
 // its field (the driver types into the bar's identifier) reaches the
-// delegate's textDidChange; the return key is the search button.
+// delegate's textDidChange; the return key is the search button. The
+// Cancel takes touches within 44 x 44 points around its centre, beyond a
+// lower bar's edges.
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +62,8 @@ public:
 
     Size intrinsicContentSize() const override { return {noIntrinsicMetric, 56}; }
     void layoutSubviews() override;
+    /// Its bounds, and the Cancel's touch area where it reaches beyond them.
+    bool pointInside(Point point, const Event* event = nullptr) const override;
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
 

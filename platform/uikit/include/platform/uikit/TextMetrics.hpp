@@ -36,6 +36,9 @@ struct TextLayoutRequest {
 struct TextLayout {
     Size size;
     std::vector<std::string> lines;  // the text of each laid-out line
+    // Each line's drawn size: the width of its text (a cut last line's own,
+    // not the whole width) and its height in its largest font.
+    std::vector<Size> lineSizes;
     bool truncated = false;
 };
 
