@@ -33,6 +33,7 @@
 #include "platform/uikit/TextField.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/AuditLines.hpp"
+#include "platform/uikit/testing/ScreenSizes.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
 #include "sandbox/StateListing.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
@@ -395,10 +396,7 @@ TEST_F(LoginFlowTest, EveryPageOfTheSignInReadsAndTapsAsDrawn) {
 // frame, and the number still goes through to the code page.
 TEST_F(LoginFlowTest, OnANarrowScreenThePhoneNumberPageReadsWholeAndContinues) {
     using ui::test::AuditIssue;
-    world.updateProfile([](platform::DeviceProfile& p) {
-        p.screenWidth = 320;
-        p.screenHeight = 568;
-    });
+    ui::test::useScreenSize(world, ui::test::smallestScreen);
     open();
     // (The continue button stands 10 points above the keyboard, over the
     // field's end on a screen this low: the design's placement.)

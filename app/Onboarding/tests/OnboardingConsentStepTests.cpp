@@ -19,6 +19,7 @@
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/AuditLines.hpp"
+#include "platform/uikit/testing/ScreenSizes.hpp"
 #include "sandbox/testing/FixedReply.hpp"
 
 namespace quorvo::onboarding::test {
@@ -212,17 +213,9 @@ TEST_F(OnboardingConsentStep, TheButtonTitleIsTheRemoteTextKeyOnlyWhenItIsText) 
 // button grows and both still take a tap.
 TEST_F(OnboardingConsentStep, OnASmallScreenAndAtTheLargestTextTheButtonAndTheLinkTextFit) {
     using platform::ui::test::AuditIssue;
-    struct Case {
-        double width, height;
-        const char* textSize;
-    };
-    for (const auto& c : {Case{320, 568, "large"}, Case{393, 852, "accessibilityExtraExtraExtraLarge"}}) {
-        SCOPED_TRACE(c.textSize);
-        world.updateProfile([&](platform::DeviceProfile& p) {
-            p.screenWidth = c.width;
-            p.screenHeight = c.height;
-        });
-        ASSERT_TRUE(platform::ui::Screen::setPreferredContentSizeCategory(c.textSize));
+    for (const auto& c : platform::ui::test::extremeSizes) {
+        SCOPED_TRACE(c.name);
+        platform::ui::test::useScreenSize(world, c);
         open();
         EXPECT_EQ(platform::ui::test::auditLines(ui, {AuditIssue::clipped, AuditIssue::overlap, AuditIssue::covered}), "")
             << ui.screen();

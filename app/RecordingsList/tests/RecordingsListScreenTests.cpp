@@ -25,6 +25,7 @@
 #include "platform/uikit/UIEffectLog.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/AuditLines.hpp"
+#include "platform/uikit/testing/ScreenSizes.hpp"
 
 // The transcript screen as its module names it: the list looks for this
 // class before it pushes another.
@@ -112,10 +113,7 @@ TEST_F(ListScreenTest, OpeningAppliesTheFirstFilterOnceAndListsTheCalls) {
 // row grows and every button still takes its tap.
 TEST_F(ListScreenTest, OnANarrowScreenTheTitleAndTheRowsFitBesideTheButtons) {
     using ui::test::AuditIssue;
-    world.updateProfile([](platform::DeviceProfile& p) {
-        p.screenWidth = 320;
-        p.screenHeight = 568;
-    });
+    ui::test::useScreenSize(world, ui::test::smallestScreen);
     open({callJSON("a", 30, "", "Alpha"), callJSON("b", 20, "", "Beta")});
     EXPECT_EQ(ui::test::auditLines(ui, {AuditIssue::clipped, AuditIssue::overlap, AuditIssue::covered}), "")
         << ui.screen();
