@@ -56,7 +56,9 @@ void EnterPhoneNumberViewController::loadView() {
     contentView = detail::placeChild<View>(*root, {0, 0, 375, 812}, "enterPhoneNumberContentView");
     contentView->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
     titleLabel = detail::placeChild<Label>(*contentView, {24, 110, 327, 28}, "enterPhoneNumberTitleLabel");
-    auto description = detail::placeChild<Label>(*contentView, {24, 142, 327, 40}, "enterPhoneNumberDescLabel");
+    // Room for two lines: on a narrow screen the description wraps.
+    auto description = detail::placeChild<Label>(*contentView, {24, 142, 327, 44}, "enterPhoneNumberDescLabel");
+    description->setNumberOfLines(0);
     enterPhoneNumberDescLabel = description;
     phoneNumberView = detail::placeChild<View>(*contentView, {24, 196, 327, 56}, "enterPhoneNumberView");
     countryCodeView = detail::placeChild<View>(*phoneNumberView, {0, 0, 112, 56}, "enterPhoneNumberCountryCodeView");

@@ -32,6 +32,8 @@
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/TextField.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/AuditLines.hpp"
+#include "platform/uikit/testing/ScreenSizes.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
 #include "sandbox/StateListing.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
@@ -388,6 +390,21 @@ TEST_F(LoginFlowTest, EveryPageOfTheSignInReadsAndTapsAsDrawn) {
     ui.settle();
     ASSERT_TRUE(ui.exists(byId("ResendCancelButton")));
     expectClean("resend");
+}
+
+// On the smallest screen the description wraps to two lines inside its
+// frame, and the number still goes through to the code page.
+TEST_F(LoginFlowTest, OnANarrowScreenThePhoneNumberPageReadsWholeAndContinues) {
+    using ui::test::AuditIssue;
+    ui::test::useScreenSize(world, ui::test::smallestScreen);
+    open();
+    // (The continue button stands 10 points above the keyboard, over the
+    // field's end on a screen this low: the design's placement.)
+    EXPECT_EQ(ui::test::auditLines(ui, {AuditIssue::clipped}), "") << ui.screen();
+    auto& description = dynamic_cast<ui::Label&>(ui.element(byId("enterPhoneNumberDescLabel")));
+    EXPECT_EQ(description.visibleLines().size(), 2u) << ui.screen();
+    EXPECT_LE(description.frame().maxY(), ui.element(byId("enterPhoneNumberView")).frame().minY());
+    requestCode("2015550128");
 }
 
 // A code typed more than ten minutes after it was sent (by the sandbox's

@@ -1,5 +1,6 @@
 #include "QuorvoOnboarding/OnboardingConsentViewController.hpp"
 
+#include <algorithm>
 #include <tuple>
 
 #include "QuorvoLocalization/Localization.hpp"
@@ -170,9 +171,15 @@ void OnboardingConsentViewController::viewDidLayoutSubviews() {
     const double height = size.height > 0 ? size.height : 667;
     animatedLogo->setFrame({(width - 120) / 2, 140, 120, 120});
     appNameLabel->setFrame({24, 280, width - 48, 64});
-    consentButton->setFrame({24, height - 150, width - 48, 56});
-    // Two lines of the 13-point text, with room for their line height.
-    linkLabel->setFrame({24, height - 90, width - 48, 48});
+    // From the bottom up: the link text (13 points, two lines on most
+    // screens, three on a narrow one), 42 points above the bottom; the
+    // button 4 points above it, taller when its title grows with the text
+    // size.
+    const double linkHeight = std::max(48.0, linkLabel->sizeThatFits({width - 48, 0}).height);
+    const double linkTop = height - 42 - linkHeight;
+    linkLabel->setFrame({24, linkTop, width - 48, linkHeight});
+    const double buttonHeight = consentButton->heightFitting(width - 48, 56);
+    consentButton->setFrame({24, linkTop - 4 - buttonHeight, width - 48, buttonHeight});
 }
 
 void OnboardingConsentViewController::viewDidLoad() {
@@ -204,7 +211,11 @@ void OnboardingConsentViewController::viewDidLoad() {
     linkLabel->addGestureRecognizer(std::make_shared<platform::ui::TapGestureRecognizer>([weak](auto&) {
         if (auto self = weak.lock()) self->tappedDisclaimer();
     }));
+    // The label's own font is its text's, so that it measures as it draws.
+    linkLabel->setFont(platform::ui::Font::systemFont(13));
     linkLabel->setAttributedText(linkText());
+    // The texts decide the heights of the button and the link text.
+    view()->setNeedsLayout();
 }
 
 platform::ui::AttributedString OnboardingConsentViewController::linkText() {

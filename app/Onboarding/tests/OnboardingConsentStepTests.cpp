@@ -16,7 +16,10 @@
 #include "platform/services/SDKCallLog.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/AuditLines.hpp"
+#include "platform/uikit/testing/ScreenSizes.hpp"
 #include "sandbox/testing/FixedReply.hpp"
 
 namespace quorvo::onboarding::test {
@@ -202,6 +205,38 @@ TEST_F(OnboardingConsentStep, TheButtonTitleIsTheRemoteTextKeyOnlyWhenItIsText) 
         managers::CorvaneManager::setShared(managers::CorvaneManager::holding({{"consent_cta_text", c.value}}));
         open();
         EXPECT_EQ(screen->consentButton->label->text(), c.title);
+    }
+}
+
+// On the smallest screen the link text takes three lines and at the largest
+// text size the button's title grows: each stays whole inside its frame, the
+// button grows and both still take a tap.
+TEST_F(OnboardingConsentStep, OnASmallScreenAndAtTheLargestTextTheButtonAndTheLinkTextFit) {
+    using platform::ui::test::AuditIssue;
+    for (const auto& c : platform::ui::test::extremeSizes) {
+        SCOPED_TRACE(c.name);
+        platform::ui::test::useScreenSize(world, c);
+        open();
+        EXPECT_EQ(platform::ui::test::auditLines(ui, {AuditIssue::clipped, AuditIssue::overlap, AuditIssue::covered}), "")
+            << ui.screen();
+        const auto onScreen = [&](std::string_view id) {
+            auto& view = ui.element(byId(id));
+            return view.convert(view.bounds(), nullptr);
+        };
+        const auto button = onScreen(OnboardingConsentViewController::buttonIdentifier);
+        const auto link = onScreen(OnboardingConsentViewController::linkLabelIdentifier);
+        EXPECT_LE(button.maxY() + 4, link.minY() + 0.01);
+        EXPECT_LE(link.maxY(), c.height - 42 + 0.01);
+        EXPECT_GE(button.height(), 56);
+        ui.tap(byId(OnboardingConsentViewController::linkLabelIdentifier));
+        ui.settle();
+        ASSERT_TRUE(ui.visibleAlert()) << ui.screen();
+        ui.alertAction("Cancel");
+        ui.settle();
+        ui.tap(byId(OnboardingConsentViewController::buttonIdentifier));
+        EXPECT_FALSE(screen->consentButton->isEnabled) << "the tap reached the button";
+        window.reset();
+        world.runUntilIdle();
     }
 }
 

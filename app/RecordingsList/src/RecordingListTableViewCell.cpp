@@ -53,6 +53,8 @@ void RecordingListTableViewCell::setupLayout() {
     nameLabel->setFont(pui::Font::systemFont(19, pui::FontWeight::bold));
     dateLabel->setTextColor(colorFromHex("EBEBF5").withAlphaComponent(0.6));
     dateLabel->setFont(pui::Font::systemFont(12, pui::FontWeight::regular));
+    // On a narrow screen the date and time take two lines; the row grows.
+    dateLabel->setNumberOfLines(0);
     transcribedLabel->setTextColor(colorFromHex("6ED560"));
     transcribedLabel->setFont(pui::Font::systemFont(8, pui::FontWeight::medium));
     transcribedLabel->setText(localized("label.transcribed_uppercased"));

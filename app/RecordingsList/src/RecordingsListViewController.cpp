@@ -239,6 +239,11 @@ void RecordingsListViewController::setupLayout() {
                            .paddingTrailing = 2,
                            .width = 40,
                            .height = 40});
+    // On a narrow screen the title ends before the buttons, its text shrunk
+    // to the room there is.
+    titleLabel->trailingAnchor().constraintLessThanOrEqual(searchButton->leadingAnchor(), -8.0)->setActive(true);
+    titleLabel->adjustsFontSizeToFitWidth = true;
+    titleLabel->minimumScaleFactor = 0.5;
     settingsButton = add(makeHeaderButton("iconSettings", "RecordingsSettingsButton"));
     anchor(*settingsButton, {.bottom = favoritesButton->topAnchor(),
                              .paddingBottom = 15,

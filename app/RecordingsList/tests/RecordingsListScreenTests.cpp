@@ -25,6 +25,8 @@
 #include "QuorvoRecordingsList/SyncTableViewCell.hpp"
 #include "platform/uikit/UIEffectLog.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/AuditLines.hpp"
+#include "platform/uikit/testing/ScreenSizes.hpp"
 
 // The transcript screen as its module names it: the list looks for this
 // class before it pushes another.
@@ -117,6 +119,27 @@ TEST_F(ListScreenTest, OpeningAppliesTheFirstFilterOnceAndListsTheCalls) {
     EXPECT_FALSE(screen->activityIndicator->isAnimating()) << "the refresh ended the activity";
     EXPECT_EQ(folders->listReads.size(), 1u) << "the user's lists are read once";
     EXPECT_TRUE(navigation->isNavigationBarHidden());
+}
+
+// On the smallest screen the title shrinks to end before the header's
+// buttons, and a row's date, which no longer fits one line, takes two: the
+// row grows and every button still takes its tap.
+TEST_F(ListScreenTest, OnANarrowScreenTheTitleAndTheRowsFitBesideTheButtons) {
+    using ui::test::AuditIssue;
+    ui::test::useScreenSize(world, ui::test::smallestScreen);
+    open({callJSON("a", 30, "", "Alpha"), callJSON("b", 20, "", "Beta")});
+    EXPECT_EQ(ui::test::auditLines(ui, {AuditIssue::clipped, AuditIssue::overlap, AuditIssue::covered}), "")
+        << ui.screen();
+    const auto title = screen->titleLabel->frame();
+    EXPECT_LE(title.maxX(), screen->searchButton->frame().minX() - 8 + 0.01);
+    EXPECT_EQ(screen->titleLabel->font().pointSize(), 34) << "the font stays; only its drawing shrinks";
+    auto* row = dynamic_cast<RecordingListTableViewCell*>(screen->tableView->cellForRow({0, 0}).get());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->dateLabel->visibleLines().size(), 2u) << ui.screen();
+    EXPECT_GT(row->frame().height(), 80);
+    ui.tap(byId("RecordingsSearchButton"));
+    ui.settle();
+    EXPECT_EQ(screen->searchViewBottomConstraint->constant(), 200) << "the panel came down";
 }
 
 TEST_F(ListScreenTest, TheFilterPassesOneIndexPerThreeHundredMillisecondsTheLatestWinning) {

@@ -1,5 +1,8 @@
 #include "QuorvoSettings/SettingsViewController.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "QuorvoApp/LockdownManager.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
@@ -61,20 +64,30 @@ ui::AnalyticsScreen SettingsViewController::analyticsScreen() const {
 
 void SettingsViewController::loadView() {
     auto root = std::make_shared<View>(Rect{0, 0, 375, 812});
-    viewLargeTitle = std::make_shared<View>(Rect{0, 0, 375, 56});
+    // The header holds the title's line at the text size the screen opens
+    // with (8 points above it, 7 below), the social row the buttons' line
+    // with 15 points above and below, 10 points above the bottom; the table
+    // takes what lies between.
+    const Font titleFont = Font::preferredFont(TextStyle::largeTitle);
+    const double titleHeight = std::max(41.0, std::ceil(titleFont.lineHeight()));
+    const double headerHeight = titleHeight + 15;
+    const double socialHeight = SocialButtonsView::heightForTextSize();
+    const double socialTop = 802 - socialHeight;
+    viewLargeTitle = std::make_shared<View>(Rect{0, 0, 375, headerHeight});
     viewLargeTitle->autoresizingMask = AutoresizingMask::flexibleWidth;
     labelLargeTitle = std::make_shared<Label>();
-    labelLargeTitle->setFrame({16, 8, 343, 41});
-    labelLargeTitle->setFont(Font::preferredFont(TextStyle::largeTitle));
+    labelLargeTitle->setFrame({16, 8, 343, titleHeight});
+    labelLargeTitle->autoresizingMask = AutoresizingMask::flexibleWidth;
+    labelLargeTitle->setFont(titleFont);
     viewLargeTitle->addSubview(labelLargeTitle);
     root->addSubview(viewLargeTitle);
-    tableView = std::make_shared<TableView>(Rect{0, 56, 375, 686}, TableViewStyle::plain);
+    tableView = std::make_shared<TableView>(Rect{0, headerHeight, 375, socialTop - headerHeight}, TableViewStyle::plain);
     tableView->setAccessibilityIdentifier("SettingsTableView");
     tableView->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
     detail::sizeRowsByContent(*tableView);
     root->addSubview(tableView);
     registerSettingsViewFiles();
-    socialButtons = std::make_shared<SocialButtonsView>(Rect{0, 742, 375, 60});
+    socialButtons = std::make_shared<SocialButtonsView>(Rect{0, socialTop, 375, socialHeight});
     socialButtons->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin;
     root->addSubview(socialButtons);
     setView(root);

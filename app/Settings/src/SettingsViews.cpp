@@ -1,5 +1,9 @@
 #include "QuorvoSettings/SettingsViews.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+
 #include "QuorvoApp/DeveloperModeManager.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
@@ -133,7 +137,13 @@ void TutorialTableViewCell::toggleDeveloperMode() {
 
 // MARK: - Social buttons
 
-SocialButtonsView::SocialButtonsView() : SocialButtonsView(Rect{0, 0, 375, 60}) {}
+SocialButtonsView::SocialButtonsView() : SocialButtonsView(Rect{0, 0, 375, heightForTextSize()}) {}
+
+double SocialButtonsView::buttonHeightForTextSize() {
+    return std::max(30.0, std::ceil(Font::preferredFont(TextStyle::body).lineHeight()));
+}
+
+double SocialButtonsView::heightForTextSize() { return buttonHeightForTextSize() + 30; }
 
 SocialButtonsView::SocialButtonsView(Rect frame) : View(frame) { setup(); }
 
@@ -259,10 +269,29 @@ std::vector<std::shared_ptr<View>> tutorialCell(Responder*) {
     auto& content = cell->contentView();
     cell->thumbnail = ui::addChild<ImageView>(content, {16, 10, 60, 60});
     cell->thumbnail->setImage(Image::named("Tutorial.Thumbnail").value_or(Image("Tutorial.Thumbnail", {60, 60})));
-    cell->title = ui::addChild<Label>(content, {88, 14, 271, 24}, AutoresizingMask::flexibleWidth);
-    cell->details = ui::addChild<Label>(content, {88, 42, 271, 20}, AutoresizingMask::flexibleWidth);
-    cell->constraintTitleHeight = cell->title->heightAnchor().constraint(24.0);
-    cell->constraintDetailsHeight = cell->details->heightAnchor().constraint(20.0);
+    // The title wraps on a narrow screen and the row grows with it: the
+    // labels are placed by constraints, each at least its one line high.
+    cell->title = std::make_shared<Label>();
+    cell->details = std::make_shared<Label>();
+    cell->title->setNumberOfLines(0);
+    for (const auto& label : {cell->title, cell->details}) {
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        content.addSubview(label);
+    }
+    cell->constraintTitleHeight = cell->title->heightAnchor().constraintGreaterThanOrEqual(24.0);
+    cell->constraintDetailsHeight = cell->details->heightAnchor().constraintGreaterThanOrEqual(20.0);
+    LayoutConstraint::activate({
+        content.heightAnchor().constraintGreaterThanOrEqual(80.0),
+        cell->title->topAnchor().constraint(content.topAnchor(), 14.0),
+        cell->title->leadingAnchor().constraint(content.leadingAnchor(), 88.0),
+        cell->title->trailingAnchor().constraint(content.trailingAnchor(), -16.0),
+        cell->constraintTitleHeight,
+        cell->details->topAnchor().constraint(cell->title->bottomAnchor(), 4.0),
+        cell->details->leadingAnchor().constraint(cell->title->leadingAnchor()),
+        cell->details->trailingAnchor().constraint(cell->title->trailingAnchor()),
+        cell->constraintDetailsHeight,
+        cell->details->bottomAnchor().constraintLessThanOrEqual(content.bottomAnchor(), -10.0),
+    });
     return {cell};
 }
 
@@ -275,7 +304,7 @@ std::vector<std::shared_ptr<View>> socialButtons(Responder* owner) {
     for (int i = 0; i < 3; ++i) {
         // Made at the size the constraints start it at, so that the button's
         // content follows it from there.
-        auto button = std::make_shared<ui::SocialButton>(Rect{0, 0, 100, 30});
+        auto button = std::make_shared<ui::SocialButton>(Rect{0, 0, 100, SocialButtonsView::buttonHeightForTextSize()});
         button->setTranslatesAutoresizingMaskIntoConstraints(false);
         content->addSubview(button);
         auto width = button->widthAnchor().constraint(100.0);
@@ -288,7 +317,7 @@ std::vector<std::shared_ptr<View>> socialButtons(Responder* owner) {
                                        : third->leadingAnchor().constraint(content->leadingAnchor()));
         constraints.push_back(button->centerXAnchor().constraint(third->centerXAnchor()));
         constraints.push_back(button->centerYAnchor().constraint(content->centerYAnchor()));
-        constraints.push_back(button->heightAnchor().constraint(30.0));
+        constraints.push_back(button->heightAnchor().constraint(SocialButtonsView::buttonHeightForTextSize()));
         constraints.push_back(width);
         previous = third;
         stack.push_back(button);

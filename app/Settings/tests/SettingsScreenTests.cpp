@@ -17,6 +17,8 @@
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Storyboard.hpp"
 #include "platform/uikit/TabBarController.hpp"
+#include "platform/uikit/testing/AuditLines.hpp"
+#include "platform/uikit/testing/ScreenSizes.hpp"
 #include "platform/webkit/SafariViewController.hpp"
 
 namespace quorvo::settings::test {
@@ -371,6 +373,47 @@ TEST_F(SettingsScreenLook, TwoLineDetailsTheTutorialRowAndTheSocialButtonsAreWho
         bool inButton = false;
         for (auto* v = hit; v; v = v->superview()) inButton |= dynamic_cast<quorvo::ui::SocialButton*>(v) != nullptr;
         EXPECT_TRUE(inButton);
+    }
+}
+
+// On the smallest screen and at the largest text size every row, the header
+// and the social row show whole and take their taps, at the top of the table
+// and scrolled to its end: the header grows with its title, the social row
+// with its buttons' text (a word too wide for its third shrinks), and the
+// tutorial row's title wraps.
+TEST_F(SettingsScreenLook, OnASmallScreenAndAtTheLargestTextEveryRowHeaderAndButtonShowsWhole) {
+    using ui::test::AuditIssue;
+    for (const auto& c : ui::test::extremeSizes) {
+        SCOPED_TRACE(c.name);
+        ui::test::useScreenSize(world, c);
+        openSettings();
+        const auto layoutFindings = [&] {
+            return ui::test::auditLines(
+                ui, {AuditIssue::clipped, AuditIssue::overlap, AuditIssue::covered, AuditIssue::unlabelled});
+        };
+        EXPECT_EQ(layoutFindings(), "") << ui.screen();
+        auto& title = ui.element(byText("Settings"));
+        EXPECT_LE(title.frame().maxY(), title.superview()->bounds().height() - 7 + 0.01);
+        auto& table = dynamic_cast<ui::TableView&>(ui.element(byId("SettingsTableView")));
+        for (int pass = 0; pass < 2; ++pass) {  // rows grow as they come into view
+            ui.scroll(byId("SettingsTableView"),
+                      {0, std::max(0.0, table.contentSize().height - table.bounds().height())});
+            ui.settle();
+        }
+        EXPECT_EQ(layoutFindings(), "") << ui.screen();
+        auto& tutorial = dynamic_cast<ui::Label&>(ui.element(byText("How to record calls with Quorvo")));
+        if (c.width == 320) EXPECT_EQ(tutorial.visibleLines().size(), 2u) << ui.screen();
+        for (const char* id : {"SocialFacebookButton", "SocialTwitterButton", "SocialRateButton"}) {
+            SCOPED_TRACE(id);
+            auto& button = ui.element(byId(id));
+            const auto frame = button.convert(button.bounds(), nullptr);
+            auto* hit = window->hitTest(frame.center(), nullptr);
+            EXPECT_TRUE(hit && (hit == &button || hit->isDescendant(&button)));
+        }
+        base->dismiss(false);
+        ui.settle();
+        window.reset();
+        world.runUntilIdle();
     }
 }
 

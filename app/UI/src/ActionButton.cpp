@@ -1,5 +1,7 @@
 #include "QuorvoUI/ActionButton.hpp"
 
+#include <algorithm>
+
 #include "KitPalette.hpp"
 #include "QuorvoUI/HostedControl.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
@@ -35,6 +37,13 @@ void ActionButton::setLoading(bool loading) {
     label->setHidden(loading);
     if (loading) syncIndicator->startAnimating();
     else syncIndicator->stopAnimating();
+}
+
+double ActionButton::heightFitting(double width, double least) const {
+    if (!label || label->text().empty()) return least;
+    // The title keeps the side insets it has in the button.
+    const double inset = bounds().width() > label->frame().width() ? bounds().width() - label->frame().width() : 32;
+    return std::max(least, label->sizeThatFits({std::max(0.0, width - inset), 0}).height + 16);
 }
 
 std::string ActionButton::accessibilityLabel() const { return label ? label->text() : std::string(); }

@@ -103,6 +103,10 @@ std::vector<std::shared_ptr<View>> socialButton(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 120, 30});
     auto image = std::make_shared<ImageView>();
     auto label = std::make_shared<Label>();
+    // A word wider than its third of the row at a large text size shrinks
+    // to fit it.
+    label->adjustsFontSizeToFitWidth = true;
+    label->minimumScaleFactor = 0.5;
     for (auto& v : std::vector<std::shared_ptr<View>>{image, label}) {
         v->setTranslatesAutoresizingMaskIntoConstraints(false);
         content->addSubview(v);

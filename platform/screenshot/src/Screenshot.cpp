@@ -222,6 +222,25 @@ void releaseFontsAtExit() {
 
 // The text with every byte that is not part of well-formed UTF-8 replaced
 // by U+FFFD: cairo refuses malformed text and then draws nothing more.
+// The font a label draws its text in: its own, or, when it shrinks its text
+// to fit and the text does not, the largest size down to its minimum scale
+// at which the text fits its frame (the smallest when none does).
+ui::Font drawnFont(const ui::Label& label, const std::string& text, const ui::TextLayoutRequest& request,
+                   double height) {
+    const ui::Font font = label.font();
+    const auto fits = [&](const ui::Font& f) {
+        const auto layout = ui::TextMetrics::layout(text, f, request);
+        return !layout.truncated && (layout.lines.size() <= 1 || double(layout.lines.size()) * f.lineHeight() <= height);
+    };
+    if (!label.adjustsFontSizeToFitWidth || label.minimumScaleFactor <= 0 || label.minimumScaleFactor >= 1 || fits(font))
+        return font;
+    for (double scale = 0.98; scale > label.minimumScaleFactor; scale -= 0.02) {
+        const ui::Font smaller = font.withSize(font.pointSize() * scale);
+        if (fits(smaller)) return smaller;
+    }
+    return font.withSize(font.pointSize() * label.minimumScaleFactor);
+}
+
 std::string drawable(std::string_view text) {
     if (isValidUTF8(text)) return std::string(text);
     std::string out;
@@ -375,10 +394,16 @@ private:
                 // button's attributed title in the title's); drawn in the
                 // first run's font.
                 const ui::TextLayoutRequest request{b.size.width, label->numberOfLines(), label->lineBreakMode()};
-                const auto lines = ui::TextMetrics::layout(*attributed, label->font(), request).lines;
+                // A label that shrinks its text to fit is drawn at the size it
+                // shrank to, in its own font.
+                const ui::Font shrunk = drawnFont(*label, attributed->string(), request, b.size.height);
+                const bool shrinks = shrunk.pointSize() != label->font().pointSize();
+                const auto lines = shrinks ? ui::TextMetrics::layout(attributed->string(), shrunk, request).lines
+                                           : ui::TextMetrics::layout(*attributed, label->font(), request).lines;
                 const auto& runs = attributed->runs();
-                const ui::Font font = !runs.empty() && runs.front().attributes.font ? *runs.front().attributes.font
-                                                                                    : label->font();
+                const ui::Font font = shrinks ? shrunk
+                                      : !runs.empty() && runs.front().attributes.font ? *runs.front().attributes.font
+                                                                                      : label->font();
                 const double height = double(lines.size()) * font.lineHeight();
                 attachments_ = attachmentsOf(*label);
                 nextAttachment_ = 0;

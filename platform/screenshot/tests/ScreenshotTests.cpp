@@ -11,6 +11,7 @@
 
 #include "platform/charts/LineChart.hpp"
 #include "platform/screenshot/Screenshot.hpp"
+#include "platform/uikit/Font.hpp"
 #include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/NavigationController.hpp"
@@ -386,6 +387,30 @@ TEST_F(ScreenshotTest, ALongMixedTextIsDrawnWithinItsLabel) {
     EXPECT_TRUE(inked(picture.bitmap, {{10, 0}, {300, 30}}, kWhite));
     EXPECT_TRUE(inked(picture.bitmap, {{10, height - 30}, {300, 30}}, kWhite));
     EXPECT_FALSE(inked(picture.bitmap, {{0, height + 2}, {320, 4000 - height - 2}}, kWhite));
+}
+
+TEST_F(ScreenshotTest, ALabelThatShrinksItsTextToFitIsDrawnShrunkWhole) {
+    // "Follow" at 53 points is wider than its 130-point label: cut to "Foll"
+    // by default, drawn whole across the frame when the label shrinks it.
+    const auto drawn = [](bool shrinks) {
+        auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {150, 80}});
+        root->setBackgroundColor(ui::Color::white());
+        auto label = std::make_shared<ui::Label>(ui::Rect{{10, 10}, {130, 64}});
+        label->setText(std::string("Follow"));
+        label->setFont(ui::Font::systemFont(53));
+        label->setTextColor(ui::Color::black());
+        label->textAlignment = ui::TextAlignment::center;
+        label->adjustsFontSizeToFitWidth = shrinks;
+        label->minimumScaleFactor = 0.5;
+        root->addSubview(label);
+        return shot::drawView(*root);
+    };
+    const auto cut = drawn(false);
+    const auto whole = drawn(true);
+    EXPECT_FALSE(inked(cut.bitmap, {{10, 10}, {12, 64}}, kWhite)) << "the cut text is centred, short of the edges";
+    EXPECT_TRUE(inked(whole.bitmap, {{10, 10}, {12, 64}}, kWhite));
+    EXPECT_TRUE(inked(whole.bitmap, {{128, 10}, {12, 64}}, kWhite));
+    EXPECT_FALSE(inked(whole.bitmap, {{143, 0}, {7, 80}}, kWhite)) << "nothing beyond the frame but antialiasing";
 }
 
 TEST_F(ScreenshotTest, APlaceholderIsDrawnInTheGreyOfItsAppearance) {

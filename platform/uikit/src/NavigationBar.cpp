@@ -212,25 +212,27 @@ void NavigationBar::layoutSubviews() {
         v->setFrame({right, (44 - s.height) / 2, s.width, s.height});
         right -= 8;
     }
+    // A title gets at most the room between the bar's items (a title view
+    // that asks for the expanded size fills it), centred on the bar where it
+    // fits, else moved off the centre as far as it needs.
+    auto placeTitle = [&](View& title, Size s) {
+        const double width = std::min(s.width, std::max(0.0, right - leftEnd));
+        const double height = std::min(s.height, 44.0);
+        const double x = std::clamp(w / 2 - width / 2, leftEnd, std::max(leftEnd, right - width));
+        title.setFrame({x, (44 - height) / 2, width, height});
+    };
     if (titleLabel_) {
         const Size s = titleLabel_->intrinsicContentSize();
         if (showsLargeTitle()) {
             titleLabel_->setFrame({16, 44 + (52 - s.height) / 2, std::min(s.width, w - 32), s.height});
         } else {
-            const double space = std::max(0.0, std::min(w / 2 - leftEnd, right - w / 2) * 2);
-            const double width = std::min(s.width, space);
-            titleLabel_->setFrame({w / 2 - width / 2, (44 - s.height) / 2, width, s.height});
+            placeTitle(*titleLabel_, s);
         }
     }
     if (titleView_) {
         Size s = titleView_->intrinsicContentSize();
         if (s.width == noIntrinsicMetric || s.height == noIntrinsicMetric) s = titleView_->bounds().size;
-        // A title view gets at most the room between the bar's items (one
-        // that asks for the expanded size fills it), centred where it fits.
-        const double width = std::min(s.width, std::max(0.0, right - leftEnd));
-        const double height = std::min(s.height, 44.0);
-        const double x = std::clamp(w / 2 - width / 2, leftEnd, std::max(leftEnd, right - width));
-        titleView_->setFrame({x, (44 - height) / 2, width, height});
+        placeTitle(*titleView_, s);
     }
 }
 

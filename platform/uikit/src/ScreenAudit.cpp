@@ -792,9 +792,14 @@ private:
     static bool hasImage(const std::optional<Image>& image) { return image && !image->isEmpty(); }
 
     bool showsSomething(std::size_t index) const {
-        for (std::size_t j = index; j < views_[index].end; ++j) {
+        const Painted& whole = views_[index];
+        for (std::size_t j = index; j < whole.end; ++j) {
             const View& v = *views_[j].view;
-            if (!views_[j].shown()) continue;
+            // In a scroll view, what lies in the view but out of sight (a row
+            // at the table's end) scrolls into sight.
+            const Rect inView = views_[j].rect.intersection(whole.rect);
+            if (whole.scrolls ? inView.isNull() || inView.width() <= 0 || inView.height() <= 0 : !views_[j].shown())
+                continue;
             if (!v.displayText().empty()) return true;
             if (const auto* imageView = dynamic_cast<const ImageView*>(&v); imageView && hasImage(imageView->image()))
                 return true;

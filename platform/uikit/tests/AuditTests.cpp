@@ -528,19 +528,27 @@ TEST_F(AuditTest, SegmentTitlesAreReadOnTheTrackAndPlateOfTheirAppearance) {
     }
 }
 
+// Two rows "<prefix>0" and "<prefix>1", the first `labelled` of them with a text.
 class FixtureTable : public TableViewDataSource {
 public:
+    explicit FixtureTable(std::string prefix = "row", long labelled = 1)
+        : prefix_(std::move(prefix)), labelled_(labelled) {}
     long numberOfRows(TableView&, long) override { return 2; }
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path) override {
         auto cell = std::make_shared<TableViewCell>();
-        if (path.row == 0) cell->textLabel().setText("Work");
-        cell->setAccessibilityIdentifier("row" + std::to_string(path.row));
+        if (path.row < labelled_) cell->contentView().addSubview(auditLabel({16, 10, 200, 24}, path.row == 0 ? "Work" : "Home"));
+        cell->setAccessibilityIdentifier(prefix_ + std::to_string(path.row));
         return cell;
     }
+
+private:
+    std::string prefix_;
+    long labelled_;
 };
 
 TEST_F(AuditTest, ButtonsImagesAndCellsWithNothingToShowAreUnlabelled) {
     auto source = std::make_shared<FixtureTable>();
+    auto cutSource = std::make_shared<FixtureTable>("cut", 2);
     const auto findings = audit([&](View& root) {
         auto blank = std::make_shared<Button>(Rect{16, 100, 44, 44});
         blank->setAccessibilityIdentifier("close");
@@ -555,6 +563,12 @@ TEST_F(AuditTest, ButtonsImagesAndCellsWithNothingToShowAreUnlabelled) {
         table->setFrame({0, 300, 393, 200});
         table->setDataSource(source);
         root.addSubview(table);
+        // A row at the table's end shows a sliver; its text, out of view,
+        // scrolls into it.
+        auto cut = std::make_shared<TableView>();
+        cut->setFrame({0, 520, 393, 50});
+        cut->setDataSource(cutSource);
+        root.addSubview(cut);
     });
     EXPECT_THAT(kinds(findings), ::testing::ElementsAre("unlabelled #close", "unlabelled #checkmark", "unlabelled #row1"));
 }

@@ -5,6 +5,9 @@
 #include "platform/core/ResetHooks.hpp"
 #include "platform/uikit/ActivityViewController.hpp"
 #include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/BarButtonItem.hpp"
+#include "platform/uikit/Label.hpp"
+#include "platform/uikit/NavigationItem.hpp"
 #include "platform/uikit/Pasteboard.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/uikit/NavigationController.hpp"
@@ -216,6 +219,30 @@ TEST_F(ControllerTest, ATitleViewFillsOnlyTheRoomBetweenTheBarItems) {
     ui.tap(byId("BackButton"));
     ui.settle();
     EXPECT_EQ(nav->topViewController(), first.get());
+}
+
+// On a narrow bar a title too wide to stay centred beside the items moves
+// off the centre into the room there is, whole; one that fits stays centred.
+TEST_F(ControllerTest, ATitleMovesOffTheCentreRatherThanBeingCut) {
+    world.updateProfile([](platform::DeviceProfile& p) { p.screenWidth = 320; });
+    for (const char* text : {"1.0 - 633 - Quorvo", "Menu"}) {
+        SCOPED_TRACE(text);
+        auto screen = recorder("Menu");
+        screen->navigationItem().setTitle(std::string(text));
+        screen->navigationItem().setRightBarButtonItem(BarButtonItem::withTitle("Cancel", BarButtonItemStyle::plain, {}));
+        auto nav = std::make_shared<NavigationController>(screen);
+        auto window = show(nav);
+        Label* found = nullptr;
+        for (const auto& sub : nav->navigationBar().subviews())
+            if (auto* label = dynamic_cast<Label*>(sub.get()); label && label->text() == text) found = label;
+        ASSERT_TRUE(found) << ui.screen();
+        const Label& title = *found;
+        const Rect cancel = ui.element(byText("Cancel")).frame();
+        EXPECT_EQ(title.frame().width(), title.intrinsicContentSize().width) << "whole";
+        EXPECT_LE(title.frame().maxX(), cancel.minX());
+        if (std::string_view(text) == "Menu") EXPECT_DOUBLE_EQ(title.frame().midX(), 160);
+        else EXPECT_LT(title.frame().midX(), 160);
+    }
 }
 
 TEST_F(ControllerTest, TabsSwitchAppearanceAndHideTheBarForPushedScreens) {

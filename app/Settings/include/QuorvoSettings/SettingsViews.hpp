@@ -95,6 +95,12 @@ public:
     SocialButtonsView();
     explicit SocialButtonsView(platform::ui::Rect frame);
 
+    /// The buttons' height at the current text size: their label's line (the
+    /// body font, which follows the text size), at least 30 points; the
+    /// row's adds 15 points above and below.
+    static double buttonHeightForTextSize();
+    static double heightForTextSize();
+
     std::shared_ptr<platform::ui::LayoutConstraint> constraintFacebookButtonWidth;
     std::shared_ptr<platform::ui::LayoutConstraint> constraintRateButtonWidth;
     std::shared_ptr<platform::ui::LayoutConstraint> constraintTwitterButtonWidth;

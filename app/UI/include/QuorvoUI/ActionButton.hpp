@@ -38,6 +38,9 @@ public:
     bool isLoading = false;
 
     void setLoading(bool loading);
+    /// The height at `width` that holds the title's text (its font follows
+    /// the text size) with 8 points above and below, at least `least`.
+    double heightFitting(double width, double least) const;
 
     std::string accessibilityLabel() const override;
     platform::ui::AccessibilityTraits accessibilityTraits() const override;
