@@ -361,15 +361,6 @@ int runHost(const HostOptions& given) {
     app->didFinishLaunching();
     auto& launch = costs.phaseEnded("didFinishLaunching");
     for (const auto& step : app->launchSteps) launch.steps.push_back({step.name, step.seconds, {}});
-    if (sandbox) {
-        try {
-            sandbox->waitUntilReady();
-        } catch (const std::exception& e) {
-            std::cerr << "quorvo: cannot start the sandbox backend: " << e.what() << "\n";
-            return 1;
-        }
-    }
-    costs.phaseEnded("sandboxReady");
     app->didBecomeActive();
     costs.phaseEnded("didBecomeActive");
     // The first screen is on show once the key window's root has appeared;
@@ -385,6 +376,20 @@ int runHost(const HostOptions& given) {
     // launch settles: the phase then ends late, never early.
     if (!firstScreenShown()) ui.runUntilIdle();
     costs.phaseEnded("firstScreen");
+    // The sandbox made its database and certificates on its own thread
+    // while the app launched and showed its first screen (the requests sent
+    // meanwhile wait in its queue): what is left of its start is waited for
+    // here, before the launch's requests are settled, so that a sandbox that
+    // could not start stops the host before any command runs.
+    if (sandbox) {
+        try {
+            sandbox->waitUntilReady();
+        } catch (const std::exception& e) {
+            std::cerr << "quorvo: cannot start the sandbox backend: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    costs.phaseEnded("sandboxReady");
     ui.runUntilIdle();
     launchWrites.reset();
     costs.phaseEnded("launchSettled");

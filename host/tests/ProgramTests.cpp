@@ -257,8 +257,8 @@ TEST_F(QuorvoProgram, TheStartupCommandListsEachPhaseAndStepOfTheStart) {
         }
     }
     EXPECT_EQ(phases, (std::vector<std::string>{"initialisers", "options", "dataRoot", "sandbox", "bundle", "services",
-                                                "didFinishLaunching", "sandboxReady", "didBecomeActive",
-                                                "firstScreen", "launchSettled"}));
+                                                "didFinishLaunching", "didBecomeActive", "firstScreen",
+                                                "sandboxReady", "launchSettled"}));
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.front(), "synchronizeKeychainSession");
     EXPECT_EQ(steps.back(), "recordingsScreen");
