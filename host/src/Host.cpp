@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <expected>
 #include <utility>
 
@@ -32,12 +33,15 @@
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/WorldPaths.hpp"
+#include "platform/foundation/DateFormatter.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/TimeZone.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/net/CurlOpening.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/system/SystemSettings.hpp"
 #include "platform/uikit/Screen.hpp"
+#include "platform/uikit/Image.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
@@ -335,6 +339,16 @@ int runHost(const HostOptions& given) {
         else defaults->set(platform::PropertyList(value.get<std::string>()), key);
     }
     costs.phaseEnded("bundle");
+    // What the first screens and the launch's first replies read first is
+    // made ready on a thread beside the launch (as libcurl is): the bundle's
+    // image catalogue, and ICU's number-parsing sets that the first date
+    // read from a text builds. Both are kept for the process; a use that
+    // comes first waits for the catalogue's lock, as it would for its read.
+    const std::jthread warming([] {
+        (void)platform::ui::Image::assetNames();
+        (void)platform::DateFormatter::posix("yyyy-MM-dd'T'HH:mm:ssZ", *platform::TimeZone::make("UTC"))
+            .date("2000-01-01T00:00:00Z");
+    });
     // The backend also plays the identity provider of the phone sign-in.
     platform::services::Auth::setEndpoint(backend);
     // ... and the calendar provider's sign-in.
