@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -341,10 +342,12 @@ int runHost(const HostOptions& given) {
     costs.phaseEnded("bundle");
     // What the first screens and the launch's first replies read first is
     // made ready on a thread beside the launch (as libcurl is): the bundle's
-    // image catalogue, and ICU's number-parsing sets that the first date
-    // read from a text builds. Both are kept for the process; a use that
-    // comes first waits for the catalogue's lock, as it would for its read.
+    // image catalogue, ICU's number-parsing sets that the first date read
+    // from a text builds, and OpenSSL's table of ciphers that the keychain's
+    // first decryption looks its cipher up in. All are kept for the process;
+    // a use that comes first waits for their locks, as it would for the work.
     const std::jthread warming([] {
+        EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr));
         (void)platform::ui::Image::assetNames();
         (void)platform::DateFormatter::posix("yyyy-MM-dd'T'HH:mm:ssZ", *platform::TimeZone::make("UTC"))
             .date("2000-01-01T00:00:00Z");
