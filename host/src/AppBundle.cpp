@@ -4,7 +4,7 @@
 
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <sstream>
 #include <set>
 
 #include "platform/foundation/Bundle.hpp"
@@ -14,8 +14,12 @@ namespace quorvo::host {
 namespace {
 
 std::string fileText(const std::filesystem::path& file) {
+    // Read whole through the stream's buffer: a character at a time (an
+    // istreambuf_iterator) cost more than the rest of the bundle's check.
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    return std::move(text).str();
 }
 
 // Makes `to` hold what `from` holds, but for the names in `skipped`: a file

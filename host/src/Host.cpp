@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <expected>
 #include <utility>
 
@@ -32,12 +34,15 @@
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/WorldPaths.hpp"
+#include "platform/foundation/DateFormatter.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/TimeZone.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/net/CurlOpening.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/system/SystemSettings.hpp"
 #include "platform/uikit/Screen.hpp"
+#include "platform/uikit/Image.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
@@ -335,6 +340,18 @@ int runHost(const HostOptions& given) {
         else defaults->set(platform::PropertyList(value.get<std::string>()), key);
     }
     costs.phaseEnded("bundle");
+    // What the first screens and the launch's first replies read first is
+    // made ready on a thread beside the launch (as libcurl is): the bundle's
+    // image catalogue, ICU's number-parsing sets that the first date read
+    // from a text builds, and OpenSSL's table of ciphers that the keychain's
+    // first decryption looks its cipher up in. All are kept for the process;
+    // a use that comes first waits for their locks, as it would for the work.
+    const std::jthread warming([] {
+        EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr));
+        (void)platform::ui::Image::assetNames();
+        (void)platform::DateFormatter::posix("yyyy-MM-dd'T'HH:mm:ssZ", *platform::TimeZone::make("UTC"))
+            .date("2000-01-01T00:00:00Z");
+    });
     // The backend also plays the identity provider of the phone sign-in.
     platform::services::Auth::setEndpoint(backend);
     // ... and the calendar provider's sign-in.
@@ -361,15 +378,6 @@ int runHost(const HostOptions& given) {
     app->didFinishLaunching();
     auto& launch = costs.phaseEnded("didFinishLaunching");
     for (const auto& step : app->launchSteps) launch.steps.push_back({step.name, step.seconds, {}});
-    if (sandbox) {
-        try {
-            sandbox->waitUntilReady();
-        } catch (const std::exception& e) {
-            std::cerr << "quorvo: cannot start the sandbox backend: " << e.what() << "\n";
-            return 1;
-        }
-    }
-    costs.phaseEnded("sandboxReady");
     app->didBecomeActive();
     costs.phaseEnded("didBecomeActive");
     // The first screen is on show once the key window's root has appeared;
@@ -385,6 +393,20 @@ int runHost(const HostOptions& given) {
     // launch settles: the phase then ends late, never early.
     if (!firstScreenShown()) ui.runUntilIdle();
     costs.phaseEnded("firstScreen");
+    // The sandbox made its database and certificates on its own thread
+    // while the app launched and showed its first screen (the requests sent
+    // meanwhile wait in its queue): what is left of its start is waited for
+    // here, before the launch's requests are settled, so that a sandbox that
+    // could not start stops the host before any command runs.
+    if (sandbox) {
+        try {
+            sandbox->waitUntilReady();
+        } catch (const std::exception& e) {
+            std::cerr << "quorvo: cannot start the sandbox backend: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    costs.phaseEnded("sandboxReady");
     ui.runUntilIdle();
     launchWrites.reset();
     costs.phaseEnded("launchSettled");

@@ -213,6 +213,9 @@ TEST_F(QuorvoProgram, EachStartMakesTheAppsBundleTheShippedOneAgain) {
     };
     ASSERT_EQ(runQuorvo({"--data", dataRoot.string(), "--script", script("quit.txt", "quit\n")}).status, 0);
     std::ofstream(bundle / "Countries.json") << "{}";
+    // A file of the shipped one's size whose bytes differ is replaced too.
+    const auto sameSize = std::filesystem::file_size(shipped / "acr.json");
+    std::ofstream(bundle / "acr.json") << std::string(sameSize, 'x');
     std::ofstream(bundle / "added.json") << "{}";
     std::filesystem::create_directories(bundle / "added" / "inner");
     std::filesystem::remove_all(bundle / "en.lproj");
@@ -230,6 +233,18 @@ TEST_F(QuorvoProgram, EachStartMakesTheAppsBundleTheShippedOneAgain) {
         }
     }
     EXPECT_THAT(text(bundle / "Info.json"), HasSubstr("\"SettingsManager.useAdaBot\": true"));
+}
+
+// The built-in sandbox finishes its start beside the launch: one that cannot
+// (its certificates' folder is a file) stops the host with the reason
+// before any command runs.
+TEST_F(QuorvoProgram, ASandboxThatCannotStartStopsTheHostWithItsReason) {
+    std::filesystem::create_directories(dataRoot / "sandbox");
+    std::ofstream(dataRoot / "sandbox" / "tls") << "not a folder";
+    const auto ran = runQuorvo({"--data", dataRoot.string(), "--script", script("started.txt", "startup\nquit\n")});
+    EXPECT_EQ(ran.status, 1) << ran.output;
+    EXPECT_THAT(ran.output, HasSubstr("quorvo: cannot start the sandbox backend: "));
+    EXPECT_THAT(ran.output, Not(HasSubstr("startup: total")));
 }
 
 // `startup`: the phases of the start in the order they ran, the app's
@@ -257,8 +272,8 @@ TEST_F(QuorvoProgram, TheStartupCommandListsEachPhaseAndStepOfTheStart) {
         }
     }
     EXPECT_EQ(phases, (std::vector<std::string>{"initialisers", "options", "dataRoot", "sandbox", "bundle", "services",
-                                                "didFinishLaunching", "sandboxReady", "didBecomeActive",
-                                                "firstScreen", "launchSettled"}));
+                                                "didFinishLaunching", "didBecomeActive", "firstScreen",
+                                                "sandboxReady", "launchSettled"}));
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.front(), "synchronizeKeychainSession");
     EXPECT_EQ(steps.back(), "recordingsScreen");

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <stdexcept>
+#include <string>
 
 namespace quorvo::sandbox {
 
@@ -10,14 +12,30 @@ struct Database::Impl {
     sqlite3* db = nullptr;
     // A new file until its first transaction ends: commits do not wait for the disk.
     bool filling = false;
+    // Statements kept compiled, by their text, for their next run: the
+    // sandbox runs the same few dozen statements again and again (a seeded
+    // library inserts hundreds of rows), and compiling one cost more than
+    // running it. A statement in use is out of the map; one that failed is
+    // not kept; SQLite compiles a kept one again when the schema changed.
+    static constexpr std::size_t kKeptStatements = 128;
+    std::map<std::string, sqlite3_stmt*, std::less<>> kept;
+
+    ~Impl() {
+        for (const auto& [sql, stmt] : kept) sqlite3_finalize(stmt);
+    }
 
     [[noreturn]] void fail(const char* what) const {
         throw std::runtime_error(std::string("sandbox database: ") + what + ": " + sqlite3_errmsg(db));
     }
 
+    // A statement of `sql` with `params` bound, kept or compiled now; hand it
+    // back with release() once it ran, or finalize it when it failed.
     sqlite3_stmt* prepare(std::string_view sql, const std::vector<Value>& params) {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        if (auto it = kept.find(sql); it != kept.end()) {
+            stmt = it->second;
+            kept.erase(it);
+        } else if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
             fail("prepare");
         }
         for (std::size_t i = 0; i < params.size(); ++i) {
@@ -37,6 +55,18 @@ struct Database::Impl {
             }
         }
         return stmt;
+    }
+
+    // Keeps a statement that ran to its end for the next run of `sql`.
+    void release(std::string_view sql, sqlite3_stmt* stmt) {
+        if (!stmt) return;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (kept.size() >= kKeptStatements || kept.contains(sql)) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        kept.emplace(std::string(sql), stmt);
     }
 };
 
@@ -69,7 +99,11 @@ Database::Database(const std::filesystem::path& file) : impl_(std::make_unique<I
     execute("PRAGMA foreign_keys=ON");
 }
 
-Database::~Database() { sqlite3_close(impl_->db); }
+Database::~Database() {
+    const auto db = impl_->db;
+    impl_.reset();  // its kept statements first: a connection closes only without them
+    sqlite3_close(db);
+}
 
 void Database::execute(std::string_view sql, const std::vector<Value>& params) {
     query(sql, params);
@@ -103,7 +137,7 @@ std::vector<Database::Row> Database::query(std::string_view sql, const std::vect
         }
         rows.push_back(std::move(row));
     }
-    sqlite3_finalize(stmt);
+    impl_->release(sql, stmt);
     return rows;
 }
 

@@ -238,6 +238,40 @@ TEST(SandboxDatabase, ATransactionInsideAnotherIsUndoneAlone) {
     EXPECT_EQ(Database::integer(rows[1][0]), 3);
 }
 
+// Statements are kept compiled between runs: a run after the table changed
+// sees the table as it is now, a run that failed (a broken constraint, a
+// transaction undone) leaves the next run of the same text working, and the
+// file closes and opens again with what was written.
+TEST(SandboxDatabase, AStatementRunAgainSeesTheDatabaseAsItIsNow) {
+    const auto dir = test::freshTestDirectory("quorvo-sandbox-db-");
+    const auto file = dir / "state.sqlite";
+    {
+        Database db(file);
+        db.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL)");
+        const std::string insert = "INSERT INTO t (id, name) VALUES (?, ?)";
+        db.execute(insert, {std::int64_t{1}, std::string("one")});
+        ASSERT_EQ(db.query("SELECT * FROM t")[0].size(), 2u);
+        db.execute("ALTER TABLE t ADD COLUMN note TEXT");
+        const auto widened = db.query("SELECT * FROM t");
+        ASSERT_EQ(widened.size(), 1u);
+        EXPECT_EQ(widened[0].size(), 3u) << "the kept statement was compiled again for the new column";
+        EXPECT_THROW(db.execute(insert, {std::int64_t{1}, std::string("again")}), std::runtime_error);
+        EXPECT_THROW(db.execute(insert, {std::int64_t{2}, nullptr}), std::runtime_error);
+        EXPECT_THROW(db.transaction([&] {
+            db.execute(insert, {std::int64_t{3}, std::string("undone")});
+            throw std::runtime_error("abort");
+        }), std::runtime_error);
+        db.execute(insert, {std::int64_t{2}, std::string("two")});
+        const auto rows = db.query("SELECT id, name FROM t ORDER BY id");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(Database::text(rows[1][1]), "two");
+        EXPECT_TRUE(db.query("SELECT id FROM t WHERE id = ?", {std::int64_t{3}}).empty());
+    }
+    Database reopened(file);
+    EXPECT_EQ(reopened.query("SELECT id FROM t").size(), 2u);
+    std::filesystem::remove_all(dir);
+}
+
 // A new file's first transaction (the start's tables and demo data) does not
 // wait for the disk; from its end on, commits are durable again (NORMAL),
 // and a file that already existed is durable from the start.

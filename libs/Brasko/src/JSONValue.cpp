@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -20,12 +22,35 @@ const char* patternOf(JSONValue::DateFormat format) {
 
 /// The instant and format of a text that reads as a date: a candidate
 /// starts with a numeric character; the formats are tried in order.
-std::optional<JSONValue::DateValue> readDate(const std::string& text) {
+std::optional<JSONValue::DateValue> parseDate(const std::string& text) {
     if (!platform::firstCharacterIsNumber(text)) return std::nullopt;
     for (auto format : JSONValue::dateFormatAllCases) {
         if (auto date = JSONValue::formatter(format).date(text)) return JSONValue::DateValue{*date, format};
     }
     return std::nullopt;
+}
+
+/// parseDate's answer, kept for the texts read lately: stored values are
+/// decoded again and again (a launch reads the same user info many times),
+/// and each candidate costs the date parser a try in every format. The
+/// formats are fixed, so a text always reads the same way.
+std::optional<JSONValue::DateValue> readDate(const std::string& text) {
+    if (!platform::firstCharacterIsNumber(text)) return std::nullopt;
+    struct Kept {
+        std::mutex mutex;
+        std::unordered_map<std::string, std::optional<JSONValue::DateValue>> answers;
+    };
+    static auto* kept = new Kept;  // never destroyed: values may be decoded while the program ends
+    constexpr std::size_t kKeptTexts = 512;
+    {
+        std::lock_guard lock(kept->mutex);
+        if (auto it = kept->answers.find(text); it != kept->answers.end()) return it->second;
+    }
+    auto answer = parseDate(text);
+    std::lock_guard lock(kept->mutex);
+    if (kept->answers.size() >= kKeptTexts) kept->answers.clear();
+    kept->answers.emplace(text, answer);
+    return answer;
 }
 
 bool isASCII(std::string_view s) {

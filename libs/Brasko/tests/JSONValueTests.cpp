@@ -62,12 +62,17 @@ TEST(JSONValue, DatesInBothFormatsReEncodeInUTC) {
          R"("2021-03-04T05:06:07.120+0000")"},
         {R"("2021-03-04T07:06:07+0200")", Format::iso8601, 1614834367.0, R"("2021-03-04T05:06:07+0000")"},
     };
-    for (const auto& c : cases) {
-        JSONValue v = parse(c.json);
-        ASSERT_EQ(v.kind(), K::date) << c.json;
-        EXPECT_EQ(v.dateValue()->format, c.format) << c.json;
-        EXPECT_NEAR(v.dateValue()->date.timeIntervalSince1970(), c.since1970, 1e-6) << c.json;
-        EXPECT_EQ(write(v), c.written) << c.json;
+    // A text read again reads as it did the first time.
+    for (int reading = 0; reading < 2; ++reading) {
+        for (const auto& c : cases) {
+            JSONValue v = parse(c.json);
+            ASSERT_EQ(v.kind(), K::date) << c.json;
+            EXPECT_EQ(v.dateValue()->format, c.format) << c.json;
+            EXPECT_NEAR(v.dateValue()->date.timeIntervalSince1970(), c.since1970, 1e-6) << c.json;
+            EXPECT_EQ(write(v), c.written) << c.json;
+        }
+        EXPECT_EQ(parse(R"("2021-03-04")").kind(), K::string);
+        EXPECT_EQ(parse(R"("2021-03-04T05:06:07+0000 ")").kind(), K::string);
     }
     // Inside a container too.
     JSONValue nested = parse(R"({"at":["2021-03-04T05:06:07+0000"]})");

@@ -1,14 +1,18 @@
 #include "platform/foundation/BundleStrings.hpp"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "platform/core/Console.hpp"
 #include "platform/core/ResetHooks.hpp"
@@ -221,10 +225,22 @@ private:
     std::string error_;
 };
 
+// A bundle folder's localizations as they were listed, with the folder's
+// stamps then: a folder whose stamps still match holds the same entries.
+struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    std::vector<std::string> names;
+};
+
 // Parsed tables by file path; a table that cannot be read is kept as empty.
+// Localization listings by folder path.
 struct TableCache {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<const BundleStrings::Table>> tables;
+    std::map<std::string, Listing> listings;
 };
 
 TableCache& cache() {
@@ -233,6 +249,7 @@ TableCache& cache() {
         registerResetHook("platform.foundation.bundleStrings", [] {
             std::lock_guard lock(c.mutex);
             c.tables.clear();
+            c.listings.clear();
         });
         return true;
     }();
@@ -335,12 +352,43 @@ BundleStrings::Lenient BundleStrings::parseSkippingBadEntries(std::string_view b
 std::vector<std::string> BundleStrings::localizations(const Bundle& bundle) {
     std::vector<std::string> out;
     const fs::path folder = bundleFolder(bundle);
+    struct stat folderStat {};
+    if (folder.empty() || ::stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) return out;
+    // Every text looked up lists the folder: the listing is kept while the
+    // folder's stamps stay those it had (an entry added, removed or renamed
+    // changes them). A folder changed within the last moment is listed
+    // again each time: a change right after the listing could carry the
+    // same coarse stamp.
+    const auto same = [&](const Listing& kept) {
+        return kept.device == folderStat.st_dev && kept.inode == folderStat.st_ino &&
+               kept.modified.tv_sec == folderStat.st_mtim.tv_sec &&
+               kept.modified.tv_nsec == folderStat.st_mtim.tv_nsec &&
+               kept.changed.tv_sec == folderStat.st_ctim.tv_sec && kept.changed.tv_nsec == folderStat.st_ctim.tv_nsec;
+    };
+    auto& c = cache();
+    {
+        std::lock_guard lock(c.mutex);
+        if (auto it = c.listings.find(folder.native()); it != c.listings.end() && same(it->second)) {
+            return it->second.names;
+        }
+    }
     std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec)) return out;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         if (entry.path().extension() == ".lproj" && entry.is_directory(ec)) out.push_back(entry.path().stem().string());
     }
     std::sort(out.begin(), out.end());
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto nanoseconds = [](const timespec& t) { return static_cast<long double>(t.tv_sec) * 1e9L + t.tv_nsec; };
+    constexpr long double kSettled = 50e6L;  // five times the coarsest stamp step (a 10 ms tick)
+    const auto stamped = std::max(nanoseconds(folderStat.st_mtim), nanoseconds(folderStat.st_ctim));
+    if (!ec && nanoseconds(now) - stamped > kSettled) {
+        constexpr std::size_t kKeptListings = 64;
+        std::lock_guard lock(c.mutex);
+        if (c.listings.size() >= kKeptListings) c.listings.clear();
+        c.listings[folder.native()] =
+            Listing{folderStat.st_dev, folderStat.st_ino, folderStat.st_mtim, folderStat.st_ctim, out};
+    }
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/BundleStrings.hpp"
@@ -56,6 +58,26 @@ TEST(BundleStringsLookup, ABadEntryAnswersItsKeyAndIsReported) {
     EXPECT_EQ(BundleStrings::localizedString(*bundle, "absent", "fallback", "Table"), "fallback");
     EXPECT_EQ(BundleStrings::localizedString(*bundle, "absent", "", "Other"), "absent");
     EXPECT_TRUE(world.console().contains("cannot be read (line 3"));
+}
+
+// The bundle's localizations are its folder's ".lproj" folders as they are
+// at the lookup: one added or removed since the last lookup counts at once.
+TEST(BundleStringsLookup, TheLocalizationsAreTheFoldersTheBundleHoldsNow) {
+    platform::test::World world;
+    const auto dir = world.containerRoot().parent_path() / "Localized.bundle";
+    fs::create_directories(dir / "en.lproj");
+    std::ofstream(dir / "notes.lproj") << "a file, not a localization";
+    auto bundle = platform::Bundle::atPath(dir);
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(BundleStrings::localizations(*bundle), (std::vector<std::string>{"en"}));
+    EXPECT_EQ(BundleStrings::localizations(*bundle), (std::vector<std::string>{"en"}));
+    fs::create_directories(dir / "fr.lproj");
+    EXPECT_EQ(BundleStrings::localizations(*bundle), (std::vector<std::string>{"en", "fr"}));
+    fs::remove_all(dir / "en.lproj");
+    fs::rename(dir / "fr.lproj", dir / "de.lproj");
+    EXPECT_EQ(BundleStrings::localizations(*bundle), (std::vector<std::string>{"de"}));
+    fs::remove_all(dir);
+    EXPECT_TRUE(BundleStrings::localizations(*bundle).empty());
 }
 
 }  // namespace

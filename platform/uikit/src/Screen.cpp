@@ -64,31 +64,35 @@ int Screen::contentSizeCategoryIndex() {
     return index;
 }
 
+// The screen's facts are read from the device profile in place: layout asks
+// for them for every view, and a copy of the whole profile cost more than
+// the layout's own work.
 Rect Screen::bounds() {
-    const DeviceProfile p = deviceProfile();
-    return {0, 0, p.screenWidth, p.screenHeight};
+    return readDeviceProfile([](const DeviceProfile& p) { return Rect{0, 0, p.screenWidth, p.screenHeight}; });
 }
 
 double Screen::scale() {
-    const double s = deviceProfile().screenScale;
+    const double s = readDeviceProfile([](const DeviceProfile& p) { return p.screenScale; });
     return s > 0 ? s : 1;
 }
 
 EdgeInsets Screen::safeAreaInsets() {
-    const DeviceProfile p = deviceProfile();
-    const double tall = std::max(p.screenWidth, p.screenHeight);
-    if (p.idiom == "pad") return {24, 0, tall >= 1180 ? 20.0 : 0.0, 0};
-    if (tall >= 852) return {59, 0, 34, 0};
-    if (tall >= 812) return {47, 0, 34, 0};
-    return {20, 0, 0, 0};
+    return readDeviceProfile([](const DeviceProfile& p) -> EdgeInsets {
+        const double tall = std::max(p.screenWidth, p.screenHeight);
+        if (p.idiom == "pad") return {24, 0, tall >= 1180 ? 20.0 : 0.0, 0};
+        if (tall >= 852) return {59, 0, 34, 0};
+        if (tall >= 812) return {47, 0, 34, 0};
+        return {20, 0, 0, 0};
+    });
 }
 
 LayoutDirection Screen::layoutDirection() {
-    const DeviceProfile p = deviceProfile();
-    if (p.preferredLanguages.empty()) return LayoutDirection::leftToRight;
-    const std::string lang = p.preferredLanguages.front().substr(0, 2);
-    if (lang == "ar" || lang == "he" || lang == "fa" || lang == "ur") return LayoutDirection::rightToLeft;
-    return LayoutDirection::leftToRight;
+    return readDeviceProfile([](const DeviceProfile& p) {
+        if (p.preferredLanguages.empty()) return LayoutDirection::leftToRight;
+        const std::string_view lang = std::string_view(p.preferredLanguages.front()).substr(0, 2);
+        if (lang == "ar" || lang == "he" || lang == "fa" || lang == "ur") return LayoutDirection::rightToLeft;
+        return LayoutDirection::leftToRight;
+    });
 }
 
 UserInterfaceStyle Screen::userInterfaceStyle() {
