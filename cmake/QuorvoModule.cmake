@@ -129,8 +129,9 @@ function(quorvo_unity_library target)
     # g++ warns when a type declared in an included file has a member or base
     # of a type in an anonymous namespace, meant for headers that several
     # files include; in a batch each source is an "included file" of exactly
-    # one translation unit, so the warning says nothing there.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # one translation unit, so the warning says nothing there. Only g++ has
+    # it: clang (the fuzz build) would warn about an unknown option instead.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
@@ -177,7 +178,7 @@ function(quorvo_add_gtest target)
   if(QUORVO_UNITY_TESTS AND NOT G_NO_UNITY AND _files GREATER_EQUAL 2)
     quorvo_unity_batches(${target} ${QUORVO_UNITY_TEST_BATCH})
     # A fixture in an anonymous namespace of an included file is fine here.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   # Only unoptimised: at -O2, g++ 12 puts the address of a coroutine's
   # destroy part, an instantiated template's, into a merged 8-byte constant

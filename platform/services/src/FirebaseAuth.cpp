@@ -8,6 +8,7 @@
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/foundation/URLCharacterSet.hpp"
 #include "platform/foundation/URLRequest.hpp"
 #include "platform/net/URLSession.hpp"
 #include "platform/services/SDKCallLog.hpp"
@@ -182,6 +183,16 @@ void Auth::signIn(const PhoneAuthCredential& credential, SignInCompletion comple
         onMain([completion] { completion(std::nullopt, makeAuthError(AuthErrorCode::missingVerificationCode)); });
         return;
     }
+    // A text that is not UTF-8 cannot travel in the JSON request; the
+    // provider refuses it as it refuses any other malformed value.
+    if (!isValidUTF8(credential.verificationID)) {
+        onMain([completion] { completion(std::nullopt, makeAuthError(AuthErrorCode::invalidVerificationID)); });
+        return;
+    }
+    if (!isValidUTF8(credential.verificationCode)) {
+        onMain([completion] { completion(std::nullopt, makeAuthError(AuthErrorCode::invalidVerificationCode)); });
+        return;
+    }
     const nlohmann::json body{{"sessionInfo", credential.verificationID}, {"code", credential.verificationCode}};
     post(kSignInPath, body, [this, completion = std::move(completion)](auto json, auto error) {
         if (error) return completion(std::nullopt, std::move(error));
@@ -209,6 +220,10 @@ void PhoneAuthProvider::verifyPhoneNumber(const std::string& phoneNumber, Verify
                         std::string("appVerificationDisabledForTesting=") + (testing ? "true" : "false")});
     if (phoneNumber.empty()) {
         onMain([completion] { completion(std::nullopt, makeAuthError(AuthErrorCode::missingPhoneNumber)); });
+        return;
+    }
+    if (!isValidUTF8(phoneNumber)) {
+        onMain([completion] { completion(std::nullopt, makeAuthError(AuthErrorCode::invalidPhoneNumber)); });
         return;
     }
     const nlohmann::json body{{"phoneNumber", phoneNumber}};

@@ -78,6 +78,11 @@ TEST_F(PhoneSignIn, RefusalsCarryTheSDKsCodes) {
     EXPECT_EQ(signIn("no-such-id", code).second->code(), 17046);
     EXPECT_EQ(send("555").second->code(), 17042);
     EXPECT_EQ(send("").second->code(), 17041);
+    // Bytes that are not UTF-8 (typed at the host's console) are refused
+    // like any malformed value, before anything is sent.
+    EXPECT_EQ(send("+1 555\xff\xff\xca 0100").second->code(), 17042);
+    EXPECT_EQ(signIn(*id, "12\xff" "456").second->code(), 17044);
+    EXPECT_EQ(signIn("id\xcf", code).second->code(), 17046);
     for (int i = 0; i < 4; ++i) signIn(*id, wrong);
     auto locked = signIn(*id, code).second;
     ASSERT_TRUE(locked);
