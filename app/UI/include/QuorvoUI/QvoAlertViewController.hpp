@@ -47,7 +47,7 @@ public:
     std::shared_ptr<platform::ui::ImageView> titleImageView;
     std::shared_ptr<platform::ui::TextView> textView;
 
-    void closeTapped();
+    void closeTapped() override;
     void backTapped();
     void keyboardWillShow(const platform::Notification& notification);
     void keyboardWillHide(const platform::Notification& notification);
