@@ -178,8 +178,8 @@ std::string auditFindings(const platform::ui::test::Driver& ui) {
 // Centred on a 320 x 568 screen the 610-point phone would run past its top
 // and bottom and under the close button: the stage moves below the button's
 // row and shrinks until the phone fits; the button keeps its size, what the
-// user taps on the smaller phone still takes the tap, and the next scene's
-// bubble stays on the screen, clear of the button.
+// user taps on the smaller phone still takes the tap, the finger aims at it,
+// and the next scene's bubble stays on the screen, clear of the button.
 TEST_F(Stage, OnTheSmallestScreenThePhoneShrinksBelowTheCloseButtonAndTakesTaps) {
     struct Case {
         const char* button;
@@ -207,6 +207,12 @@ TEST_F(Stage, OnTheSmallestScreenThePhoneShrinksBelowTheCloseButtonAndTakesTaps)
             EXPECT_GE(std::min(button.width(), button.height()), 44) << id << " " << formatRect(button);
         }
         EXPECT_EQ(auditFindings(ui), "") << ui.screen();
+        // The finger aims at the smaller phone's screen.
+        player->moveFinger(0.25, 0.5, 0);
+        const Rect display = onScreen(*player->phoneSimulator->screen);
+        const Point aim = player->fingerView->superview()->convert(player->fingerView->center(), nullptr);
+        EXPECT_DOUBLE_EQ(aim.x, display.minX() + display.width() * 0.25);
+        EXPECT_DOUBLE_EQ(aim.y, display.midY());
 
         clearEvents();
         ui.tap(byId(c.button));
