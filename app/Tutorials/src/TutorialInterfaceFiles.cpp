@@ -69,14 +69,15 @@ std::vector<std::shared_ptr<View>> toolTipFile(Responder* owner) {
     label->setNumberOfLines(0);
     label->setTextColor(Color::white());
     label->textAlignment = TextAlignment::center;
-    auto makeArrow = [&](const char* image, double y) {
+    auto makeArrow = [&](const char* image, const char* identifier, double y) {
         auto arrow = addChild<ImageView>(*root, {90, y, 20, 10});
         arrow->setImage(asset(image, {20, 10}));
         arrow->setTranslatesAutoresizingMaskIntoConstraints(false);
+        arrow->setAccessibilityIdentifier(identifier);
         return arrow;
     };
-    auto arrow = makeArrow("Tooltip.ArrowDown", 60);
-    auto arrowUp = makeArrow("Tooltip.ArrowUp", -10);
+    auto arrow = makeArrow("Tooltip.ArrowDown", ToolTipView::arrowIdentifier, 60);
+    auto arrowUp = makeArrow("Tooltip.ArrowUp", ToolTipView::arrowUpIdentifier, -10);
     auto leading = arrow->leadingAnchor().constraint(root->leadingAnchor(), 90);
     auto upLeading = arrowUp->leadingAnchor().constraint(root->leadingAnchor(), 90);
     LayoutConstraint::activate({leading, arrow->topAnchor().constraint(root->bottomAnchor()),

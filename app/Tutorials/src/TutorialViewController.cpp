@@ -25,6 +25,31 @@ void track(AnalyticsEvent event) { managers::AnalyticsManager::shared()->trackEv
 
 constexpr unsigned tutorialFlexibleSize = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
 
+constexpr Size phoneSize{300, 610};
+/// What a smaller stage keeps free below the close button's row and inside
+/// the screen's edges.
+constexpr double stageMargin = 8;
+
+struct StagePlacement {
+    Size size;
+    Point center;
+    double scale = 1;
+};
+
+/// Where the stage stands in a root view of `bounds`: over the whole root
+/// view at full size when the phone centred there stays between `top` (below
+/// the close button's row) and `bottom`; else over the room between them,
+/// scaled down as far as the phone needs to fit it.
+StagePlacement placeStage(Rect bounds, double top, double bottom) {
+    const StagePlacement whole{bounds.size, {bounds.midX(), bounds.midY()}, 1};
+    const bool fitsCentred = bounds.midY() - phoneSize.height / 2 >= top &&
+                             bounds.midY() + phoneSize.height / 2 <= bottom && phoneSize.width <= bounds.width();
+    const Rect room{bounds.minX() + stageMargin, top, bounds.width() - 2 * stageMargin, bottom - top};
+    if (fitsCentred || room.width() <= 0 || room.height() <= 0) return whole;
+    const double scale = std::min({1.0, room.width() / phoneSize.width, room.height() / phoneSize.height});
+    return {{room.width() / scale, room.height() / scale}, {room.midX(), room.midY()}, scale};
+}
+
 }  // namespace
 
 bool playsAutomaticRecordingSequence() {
@@ -40,17 +65,22 @@ bool playsAutomaticRecordingSequence() {
 void TutorialViewController::loadView() {
     auto root = std::make_shared<View>(Rect{0, 0, 393, 852});
     root->autoresizingMask = tutorialFlexibleSize;
+    // The phone, the tooltip and the finger stand on a stage of their own,
+    // which viewDidLayoutSubviews places and scales as one.
+    auto stage = std::make_shared<View>(root->bounds());
+    root->addSubview(stage);
     auto phone = std::make_shared<PhoneSimulator>();
     phone->setTranslatesAutoresizingMaskIntoConstraints(false);
-    root->addSubview(phone);
-    constraintPhoneSimulatorCenterX = phone->centerXAnchor().constraint(root->centerXAnchor());
-    constraintPhoneSimulatorCenterY = phone->centerYAnchor().constraint(root->centerYAnchor());
+    stage->addSubview(phone);
+    constraintPhoneSimulatorCenterX = phone->centerXAnchor().constraint(stage->centerXAnchor());
+    constraintPhoneSimulatorCenterY = phone->centerYAnchor().constraint(stage->centerYAnchor());
     LayoutConstraint::activate({constraintPhoneSimulatorCenterX, constraintPhoneSimulatorCenterY,
-                                phone->widthAnchor().constraint(300), phone->heightAnchor().constraint(610)});
+                                phone->widthAnchor().constraint(phoneSize.width),
+                                phone->heightAnchor().constraint(phoneSize.height)});
     auto tooltip = std::make_shared<ToolTipView>();
-    root->addSubview(tooltip);
+    stage->addSubview(tooltip);
     auto finger = std::make_shared<FingerView>();
-    root->addSubview(finger);
+    stage->addSubview(finger);
     auto close = std::make_shared<Button>();
     close->setImage(Image::named("Icon.Close").value_or(Image("Icon.Close", {24, 24})));
     close->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -65,6 +95,7 @@ void TutorialViewController::loadView() {
             if (auto self = weak.lock()) self->pressedClose();
         },
         ControlEvent::touchUpInside);
+    stageView = stage;
     phoneSimulator = phone;
     toolTipView = tooltip;
     fingerView = finger;
@@ -86,6 +117,20 @@ void TutorialViewController::viewDidLoad() {
     setupScenes();
     view()->setAccessibilityIdentifier(viewIdentifier);
     closeButton->setAccessibilityIdentifier(closeButtonIdentifier);
+    stageView->setAccessibilityIdentifier(stageIdentifier);
+}
+
+void TutorialViewController::viewDidLayoutSubviews() {
+    BaseViewController::viewDidLayoutSubviews();
+    View& root = *view();
+    // The close button's row, read without the transform of its appear animation.
+    const double closeBottom = closeButton->center().y + closeButton->bounds().height() / 2;
+    const double bottomInset = std::max(root.safeAreaInsets().bottom, stageMargin);
+    const StagePlacement placement =
+        placeStage(root.bounds(), closeBottom + stageMargin, root.bounds().maxY() - bottomInset);
+    stageView->setBounds({{0, 0}, placement.size});
+    stageView->setCenter(placement.center);
+    stageView->setTransform(AffineTransform::scale(placement.scale, placement.scale));
 }
 
 void TutorialViewController::viewWillAppear(bool animated) {
@@ -313,11 +358,12 @@ void TutorialViewController::showToolTip(std::optional<std::string> text, std::o
     if (toolTipView->label) toolTipView->label->setText(text);
     toolTipView->sizeToFit();
     toolTipView->position(arrow.value_or(ArrowDirection::down), at->x, at->y);
+    // Out of the phone, so that the phone does not clip it, onto the stage.
     Rect frame = toolTipView->frame();
     frame.origin.x += phoneSimulator->frame().origin.x + screen.frame().origin.x;
     frame.origin.y += phoneSimulator->frame().origin.y + screen.frame().origin.y;
     toolTipView->removeFromSuperview();
-    view()->addSubview(toolTipView);
+    stageView->addSubview(toolTipView);
     if (auto* parent = fingerView->superview()) parent->bringSubviewToFront(fingerView.get());
     toolTipView->setFrame(frame);
     toolTipView->setTransform(AffineTransform::scale(0.01, 0.01));
@@ -330,7 +376,7 @@ void TutorialViewController::moveFinger(double x, double y, double duration) {
     View& screen = *phoneSimulator->screen;
     View* container = screen.superview();
     if (!container) return;
-    const Point origin = container->convert(screen.frame().origin, view().get());
+    const Point origin = container->convert(screen.frame().origin, stageView.get());
     const Point target{origin.x + screen.bounds().width() * x, origin.y + screen.bounds().height() * y};
     auto finger = fingerView;
     View::animate(duration, 0, AnimationOptions{}, [finger, target] { finger->setCenter(target); });

@@ -1,5 +1,5 @@
 // The stage: tooltip size and placement, the tooltip's trip from the phone's
-// screen to the player's root view, the finger's press, the play button's
+// screen onto the player's stage, the stage on the smallest screen, the finger's press, the play button's
 // touch tracking, the presentation styles, and nib-backed scenes.
 #include <memory>
 #include <string>
@@ -12,6 +12,8 @@
 #include "TutorialTestSupport.hpp"
 #include "platform/uikit/AnimationLog.hpp"
 #include "platform/uikit/Nib.hpp"
+#include "platform/uikit/testing/Printers.hpp"
+#include "platform/uikit/testing/ScreenSizes.hpp"
 
 namespace quorvo::tutorials::test {
 namespace {
@@ -105,7 +107,7 @@ TEST_F(Stage, ShowingATooltipMovesItOutOfThePhoneAndTellsVoiceOver) {
     AnimationLog::clear();
     player->showToolTip("Tap the record icon", ScreenPoint{0.5, 0.85}, std::nullopt);
     auto& tooltip = *player->toolTipView;
-    EXPECT_EQ(tooltip.superview(), player->view().get());
+    EXPECT_EQ(tooltip.superview(), player->stageView.get());
     EXPECT_FALSE(tooltip.isHidden());
     EXPECT_FALSE(tooltip.arrow->isHidden());  // no arrow given: down
     // Placed on the screen, then carried over into the root view's coordinates.
@@ -115,7 +117,7 @@ TEST_F(Stage, ShowingATooltipMovesItOutOfThePhoneAndTellsVoiceOver) {
     EXPECT_DOUBLE_EQ(tooltip.frame().origin.y,
                      screenOrigin.y + screen.bounds().height() * 0.85 - tooltip.frame().height() - 10);
     // The finger stays above the bubble.
-    EXPECT_EQ(player->view()->subviews().back().get(), player->fingerView.get());
+    EXPECT_EQ(player->stageView->subviews().back().get(), player->fingerView.get());
     const auto posts = UIEffectLog::records("accessibility.post");
     ASSERT_EQ(posts.size(), 2u);
     EXPECT_EQ(posts[0].field("notification"), "screenChanged");
@@ -135,7 +137,7 @@ TEST_F(Stage, ATooltipWithoutTextIsPlacedButHiddenAndWithoutAPointOnlyGoesBackIn
     auto& tooltip = *player->toolTipView;
     player->showToolTip(std::nullopt, ScreenPoint{0.5, 0.5}, ArrowDirection::up);
     EXPECT_TRUE(tooltip.isHidden());
-    EXPECT_EQ(tooltip.superview(), player->view().get());
+    EXPECT_EQ(tooltip.superview(), player->stageView.get());
     EXPECT_TRUE(tooltip.arrow->isHidden());
     EXPECT_FALSE(tooltip.arrowUp->isHidden());
 
@@ -145,6 +147,90 @@ TEST_F(Stage, ATooltipWithoutTextIsPlacedButHiddenAndWithoutAPointOnlyGoesBackIn
     EXPECT_TRUE(tooltip.isHidden());
     EXPECT_EQ(tooltip.superview(), player->phoneSimulator->screen.get());
     EXPECT_EQ(UIEffectLog::records("accessibility.post").size(), 1u);
+}
+
+// --- Screen sizes ----------------------------------------------------------------------------------
+
+Rect onScreen(const View& view) { return view.convert(view.bounds(), nullptr); }
+
+// On the design's screen the stage covers the root view at full size, so that
+// every frame on it is the root view's; the phone stands centred.
+TEST_F(Stage, OnTheDesignsScreenTheStageIsTheRootViewAtFullSize) {
+    auto player = showPlayer();
+    ui.settle();
+    EXPECT_EQ(player->stageView->frame(), player->view()->bounds());
+    EXPECT_TRUE(player->stageView->transform().isIdentity());
+    EXPECT_EQ(onScreen(*player->phoneSimulator), (Rect{46.5, 121, 300, 610}));
+}
+
+/// The audit's findings but the design's own: the arrow above the bubble
+/// stands outside it.
+std::string auditFindings(const platform::ui::test::Driver& ui) {
+    std::string lines;
+    for (const auto& finding : ui.audit()) {
+        const bool arrowUp = finding.issue == platform::ui::test::AuditIssue::clipped &&
+                             finding.identifier == ToolTipView::arrowUpIdentifier;
+        if (!arrowUp) lines += finding.description() + "\n";
+    }
+    return lines;
+}
+
+// Centred on a 320 x 568 screen the 610-point phone would run past its top
+// and bottom and under the close button: the stage moves below the button's
+// row and shrinks until the phone fits; the button keeps its size, what the
+// user taps on the smaller phone still takes the tap, the finger aims at it,
+// and the next scene's bubble stays on the screen, clear of the button.
+TEST_F(Stage, OnTheSmallestScreenThePhoneShrinksBelowTheCloseButtonAndTakesTaps) {
+    struct Case {
+        const char* button;
+        const char* next;
+        const char* event;
+        bool bubble;  // the next scene shows its bubble within 1.5 s
+    };
+    const Case cases[] = {{Scene_Intro::outgoingButtonIdentifier, "Scene2_Outgoing", "tutorial_play_outbound", true},
+                          {Scene_Intro::incomingButtonIdentifier, "Scene1_Incoming", "tutorial_play_incoming", false}};
+    const Rect screen{0, 0, 320, 568};
+    platform::ui::test::useScreenSize(world, platform::ui::test::smallestScreen);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto player = showPlayer();
+        ui.settle();
+        const Rect phone = onScreen(*player->phoneSimulator);
+        const Rect close = onScreen(*player->closeButton);
+        EXPECT_EQ(screen.intersection(phone), phone) << formatRect(phone);
+        EXPECT_DOUBLE_EQ(phone.midX(), 160);
+        EXPECT_EQ(close.size, (Size{44, 44}));
+        EXPECT_LE(close.maxY(), phone.minY());
+        EXPECT_EQ(player->phoneSimulator->bounds().size, (Size{300, 610}));
+        for (const char* id : {Scene_Intro::outgoingButtonIdentifier, Scene_Intro::incomingButtonIdentifier}) {
+            const Rect button = onScreen(ui.element(byId(id)));
+            EXPECT_GE(std::min(button.width(), button.height()), 44) << id << " " << formatRect(button);
+        }
+        EXPECT_EQ(auditFindings(ui), "") << ui.screen();
+        // The finger aims at the smaller phone's screen.
+        player->moveFinger(0.25, 0.5, 0);
+        const Rect display = onScreen(*player->phoneSimulator->screen);
+        const Point aim = player->fingerView->superview()->convert(player->fingerView->center(), nullptr);
+        EXPECT_DOUBLE_EQ(aim.x, display.minX() + display.width() * 0.25);
+        EXPECT_DOUBLE_EQ(aim.y, display.midY());
+
+        clearEvents();
+        ui.tap(byId(c.button));
+        EXPECT_EQ(events(), (std::vector<std::string>{c.event}));
+        ASSERT_TRUE(player->currentScene);
+        EXPECT_EQ(player->currentScene->className(), c.next);
+        advance(1.5);
+        ui.settle();
+        EXPECT_EQ(!player->toolTipView->isHidden(), c.bubble);
+        if (c.bubble) {
+            const Rect bubble = onScreen(*player->toolTipView);
+            EXPECT_EQ(screen.intersection(bubble), bubble) << formatRect(bubble);
+            EXPECT_FALSE(bubble.intersects(close)) << formatRect(bubble);
+        }
+        EXPECT_EQ(auditFindings(ui), "") << ui.screen();
+        ui.tap(byId(TutorialViewController::closeButtonIdentifier));
+        EXPECT_EQ(events(), (std::vector<std::string>{c.event, "tutorial_dismiss"}));
+    }
 }
 
 // --- Finger -------------------------------------------------------------------------------------

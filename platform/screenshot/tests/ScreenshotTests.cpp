@@ -129,7 +129,11 @@ TEST_F(ScreenshotTest, CornersBordersClippingAndTransformsAreDrawn) {
     auto moved = std::make_shared<ui::View>(ui::Rect{{0, 60}, {20, 20}});
     moved->setBackgroundColor(ui::Color(0, 0, 1));
     moved->setTransform(ui::AffineTransform::translation(60, 0));
-    for (auto& v : std::vector<std::shared_ptr<ui::View>>{round, clipper, moved}) root->addSubview(v);
+    // Scaled about its centre, as a stage made smaller to fit is.
+    auto grown = std::make_shared<ui::View>(ui::Rect{{85, 85}, {10, 10}});
+    grown->setBackgroundColor(ui::Color(1, 0, 0));
+    grown->setTransform(ui::AffineTransform::scale(1.5, 1.5));
+    for (auto& v : std::vector<std::shared_ptr<ui::View>>{round, clipper, moved, grown}) root->addSubview(v);
 
     const auto b = shot::drawView(*root).bitmap;
     EXPECT_EQ(pixel(b, 1, 1), kWhite);                       // outside the rounded corner
@@ -139,6 +143,8 @@ TEST_F(ScreenshotTest, CornersBordersClippingAndTransformsAreDrawn) {
     EXPECT_EQ(pixel(b, 75, 10), kWhite);                     // clipped away
     EXPECT_EQ(pixel(b, 10, 70), kWhite);                     // moved by its transform
     EXPECT_EQ(pixel(b, 70, 70), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(b, 83, 83), (Rgba{255, 0, 0, 255}));   // grown past its frame
+    EXPECT_EQ(pixel(b, 98, 98), kWhite);
 }
 
 TEST_F(ScreenshotTest, ASecureFieldIsDrawnAsDotsNeverItsText) {

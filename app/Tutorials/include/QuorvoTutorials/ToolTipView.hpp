@@ -2,8 +2,8 @@
 // The speech bubble of the tutorial stage, from the interface file
 // "ToolTipView": a text with an arrow below (pointing down) or above
 // (pointing up) it. The player measures and places it while it is a subview
-// of the phone's screen, then moves it to its own root view so that the
-// phone does not clip it.
+// of the phone's screen, then moves it onto its stage beside the phone so
+// that the phone does not clip it.
 //
 // `sizeToFit` sizes the bubble to its text (at most the superview's width
 // less 40; 60 without a superview) plus 30 by 40 points; `position` puts it
@@ -25,6 +25,9 @@ namespace quorvo::tutorials {
 class ToolTipView : public platform::ui::View {
 public:
     using ArrowDirection = tutorials::ArrowDirection;
+    /// The accessibility identifiers of `arrow` and `arrowUp`.
+    static constexpr const char* arrowIdentifier = "ToolTipArrow";
+    static constexpr const char* arrowUpIdentifier = "ToolTipArrowUp";
 
     explicit ToolTipView(platform::ui::Rect frame = {0, 0, 200, 60});
 

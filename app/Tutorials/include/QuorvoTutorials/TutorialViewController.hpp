@@ -7,6 +7,14 @@
 // serves the scenes as their stage (TutorialSceneDelegate); reports the
 // tutorial's events and closes itself.
 //
+// The phone, the finger and the tooltip stand on one stage, laid out at full
+// size: where the phone centred on the screen would reach under the close
+// button's row or past the bottom, the stage moves into the room below that
+// row and is scaled down as a whole until the phone fits, every position,
+// frame and animation on it unchanged; the close button keeps its size. The
+// tooltip, once shown, and the finger stand on the stage outside the phone,
+// which does not clip them.
+//
 // Normal mode: the intro waits for its incoming or outgoing button; a button
 // starts a sequence of fresh scenes after the intro; after the last scene the
 // intro slides back and waits again. From the automatic-recording settings
@@ -48,6 +56,7 @@ public:
     static constexpr const char* storyboardIdentifier = "tutorial";
     static constexpr const char* viewIdentifier = "TutorialViewController";
     static constexpr const char* closeButtonIdentifier = "TutorialCloseButton";
+    static constexpr const char* stageIdentifier = "TutorialStage";
     /// The remote value that offers the automatic-recording sequence.
     static constexpr const char* automaticRecordingEnabledKey = "automatic_call_recording_enabled";
 
@@ -58,6 +67,8 @@ public:
     std::shared_ptr<FingerView> fingerView;
     std::shared_ptr<PhoneSimulator> phoneSimulator;
     std::shared_ptr<ToolTipView> toolTipView;
+    /// What holds the phone, the tooltip and the finger (see above).
+    std::shared_ptr<platform::ui::View> stageView;
 
     /// Play the appear animation in viewWillAppear.
     bool animateDisplay = true;
@@ -73,6 +84,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     ui::AnalyticsScreen analyticsScreen() const override;
     platform::ui::StatusBarStyle preferredStatusBarStyle() const override;
 
