@@ -82,7 +82,11 @@ void TutorialViewController::loadView() {
     auto finger = std::make_shared<FingerView>();
     stage->addSubview(finger);
     auto close = std::make_shared<Button>();
-    close->setImage(Image::named("Icon.Close").value_or(Image("Icon.Close", {24, 24})));
+    // The cross takes the palette's text colour: the catalogue draws it
+    // black, which the dark palette's black background would swallow.
+    close->setImage(
+        Image::named("Icon.Close").value_or(Image("Icon.Close", {24, 24})).withRenderingMode(ImageRenderingMode::alwaysTemplate));
+    close->setTintColor(tutorialPalette().textColor);
     close->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(close);
     auto& safe = root->safeAreaLayoutGuide();

@@ -1,19 +1,23 @@
 // The stage: tooltip size and placement, the tooltip's trip from the phone's
 // screen onto the player's stage, the stage on the smallest screen, the finger's press, the play button's
 // touch tracking, the presentation styles, and nib-backed scenes.
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QuorvoTutorials/IntroScenes.hpp"
 #include "QuorvoTutorials/OutgoingScenes.hpp"
 #include "QuorvoTutorials/TutorialPlayButton.hpp"
 #include "QuorvoTutorials/TutorialViewController.hpp"
+#include "QuorvoUI/PaletteManager.hpp"
 #include "TutorialTestSupport.hpp"
 #include "platform/uikit/AnimationLog.hpp"
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/testing/Printers.hpp"
 #include "platform/uikit/testing/ScreenSizes.hpp"
+#include "platform/screenshot/Screenshot.hpp"
 
 namespace quorvo::tutorials::test {
 namespace {
@@ -231,6 +235,34 @@ TEST_F(Stage, OnTheSmallestScreenThePhoneShrinksBelowTheCloseButtonAndTakesTaps)
         ui.tap(byId(TutorialViewController::closeButtonIdentifier));
         EXPECT_EQ(events(), (std::vector<std::string>{c.event, "tutorial_dismiss"}));
     }
+}
+
+// The close button's cross is drawn in the palette's text colour, so that it
+// shows on either palette's background: drawn pixels inside the button that
+// stand far from the background.
+TEST_F(Stage, TheCloseButtonsCrossShowsOnEitherPalettesBackground) {
+    using Palette = quorvo::ui::PaletteManager::Palette;
+    auto& palettes = quorvo::ui::PaletteManager::shared();
+    const auto kept = palettes.palette;
+    for (const auto& [name, palette] : {std::pair{"light", Palette::light()}, std::pair{"dark", Palette::dark()}}) {
+        palettes.palette = palette;
+        auto player = showPlayer();
+        ui.settle();
+        const auto picture = platform::screenshot::drawScreen();
+        const Rect area = onScreen(*player->closeButton);
+        const auto background = palette.backgroundColor;
+        int drawn = 0;
+        for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
+            for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+                const auto* px = &picture.bitmap.rgba[(static_cast<std::size_t>(y) * picture.bitmap.width + x) * 4];
+                const double apart = std::abs(px[0] / 255.0 - background.red) + std::abs(px[1] / 255.0 - background.green) +
+                                     std::abs(px[2] / 255.0 - background.blue);
+                if (apart > 1.5) ++drawn;
+            }
+        }
+        EXPECT_GT(drawn, 8) << "the cross is not seen on the " << name << " palette's background";
+    }
+    palettes.palette = kept;
 }
 
 // --- Finger -------------------------------------------------------------------------------------
