@@ -11,6 +11,12 @@ function(quorvo_module name)
   if(_srcs)
     if(M_SHARED)
       add_library(${name} SHARED ${_srcs})
+    elseif(QUORVO_SHARED_MODULES AND NOT "${M_DEPS}" MATCHES "GTest::")
+      # A library that links GoogleTest (the test environment) stays static:
+      # GoogleTest is a static library, and a shared copy of it beside the
+      # one each test binary links would hold a second test registry.
+      add_library(${name} SHARED ${_srcs})
+      quorvo_shared_like_static(${name})
     else()
       add_library(${name} STATIC ${_srcs})
     endif()
@@ -35,6 +41,15 @@ function(quorvo_module name)
       quorvo_add_gtest(${name}_tests SOURCES ${_tests})
     endif()
   endif()
+endfunction()
+
+# quorvo_shared_like_static(<target>): a library built shared only because of
+# QUORVO_SHARED_MODULES compiles exactly as its static form (no
+# <target>_EXPORTS definition, which nothing here reads), so that both forms
+# share the compiler cache's objects.
+function(quorvo_shared_like_static target)
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
 endfunction()
 
 # quorvo_unity_batches(<target> <size>): replaces the target's C++ sources by
