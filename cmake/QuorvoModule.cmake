@@ -231,13 +231,12 @@ endfunction()
 # nearly alone, and the day and the walk that waits for it ran late too. An
 # entry not listed costs nothing and starts after these; a build folder that
 # has run its tests once orders them by its own measured times instead.
-# aUsersDay comes before aSecondUserSeesNoneOfTheFirstUsersData (they share
-# a data folder, so they never overlap) because the walk of every screen
-# waits for the day.
+# aUsersDay comes first: the walk of every screen and the second user's
+# launches wait for it.
 set(QUORVO_TEST_COSTS
   quorvo.aUsersDay=120 quorvo.everyScreenIsReached=55 quorvo-sandbox.load=62
   PlatformSpeech_tests=56 QuorvoHost_tests.2of2=76 QuorvoLaunch_tests=56
-  quorvo.aSecondUserSeesNoneOfTheFirstUsersData=50 QuorvoTranscriptions_tests=40
+  quorvo.aSecondUserSeesNoneOfTheFirstUsersData=30 QuorvoTranscriptions_tests=40
   QuorvoHost_tests=30 QuorvoSettings_tests=26 QuorvoPlayer_tests=24
   quorvo.quickstartFromTheReadme=25 quorvo.aDialledCallBecomesARecording=22
   quorvo.playAndTranscribe=20 QuorvoSandbox_tests=20 QuorvoPlayerScreens_tests=19)
