@@ -11,6 +11,12 @@ function(quorvo_module name)
   if(_srcs)
     if(M_SHARED)
       add_library(${name} SHARED ${_srcs})
+    elseif(QUORVO_SHARED_MODULES AND NOT "${M_DEPS}" MATCHES "GTest::")
+      # A library that links GoogleTest (the test environment) stays static:
+      # GoogleTest is a static library, and a shared copy of it beside the
+      # one each test binary links would hold a second test registry.
+      add_library(${name} SHARED ${_srcs})
+      quorvo_shared_like_static(${name})
     else()
       add_library(${name} STATIC ${_srcs})
     endif()
@@ -35,6 +41,15 @@ function(quorvo_module name)
       quorvo_add_gtest(${name}_tests SOURCES ${_tests})
     endif()
   endif()
+endfunction()
+
+# quorvo_shared_like_static(<target>): a library built shared only because of
+# QUORVO_SHARED_MODULES compiles exactly as its static form (no
+# <target>_EXPORTS definition, which nothing here reads), so that both forms
+# share the compiler cache's objects.
+function(quorvo_shared_like_static target)
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
 endfunction()
 
 # quorvo_unity_batches(<target> <size>): replaces the target's C++ sources by
@@ -200,6 +215,12 @@ function(quorvo_add_gtest target)
   if(NOT (QUORVO_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug"))
     target_compile_options(${target} PRIVATE -O1)
   endif()
+  # The folder's entries get their costs once it has declared them all.
+  get_property(_costed DIRECTORY PROPERTY QUORVO_TEST_COSTS_DEFERRED)
+  if(NOT _costed)
+    set_property(DIRECTORY PROPERTY QUORVO_TEST_COSTS_DEFERRED ON)
+    cmake_language(DEFER CALL quorvo_test_costs)
+  endif()
   math(EXPR _last "${_shards} - 1")
   foreach(k RANGE ${_last})
     math(EXPR _k1 "${k} + 1")
@@ -208,6 +229,48 @@ function(quorvo_add_gtest target)
     set_tests_properties(${_test} PROPERTIES
       ENVIRONMENT "QUORVO_TEST=1;GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${k}"
       LABELS "${target}")
+  endforeach()
+endfunction()
+
+# The entries that run longest, in seconds (measured in the sanitizer build;
+# a test binary's name stands for each of its shards). CTest starts entries
+# in the order of their cost, highest first, and a fresh build folder (CI's
+# clone) has no costs of its own yet: without these it started them in the
+# order they are declared, and the sandbox's load test (a minute of real
+# time) began among the last, so both test phases ended with it running
+# nearly alone, and the day and the walk that waits for it ran late too. An
+# entry not listed costs nothing and starts after these; a build folder that
+# has run its tests once orders them by its own measured times instead.
+# aUsersDay comes first: the walk of every screen and the second user's
+# launches wait for it.
+set(QUORVO_TEST_COSTS
+  quorvo.aUsersDay=120 quorvo.everyScreenIsReached=55 quorvo-sandbox.load=62
+  PlatformSpeech_tests=56 QuorvoHost_tests.2of2=76 QuorvoLaunch_tests=56
+  quorvo.aSecondUserSeesNoneOfTheFirstUsersData=30 QuorvoTranscriptions_tests=40
+  QuorvoHost_tests=30 QuorvoSettings_tests=26 QuorvoPlayer_tests=24
+  quorvo.quickstartFromTheReadme=25 quorvo.aDialledCallBecomesARecording=22
+  quorvo.playAndTranscribe=20 QuorvoSandbox_tests=20 QuorvoPlayerScreens_tests=19)
+
+# quorvo_test_costs(): gives the current folder's tests their cost from
+# QUORVO_TEST_COSTS (an entry's own name first, else its binary's). Called
+# once per folder when the folder's CMakeLists.txt ends.
+function(quorvo_test_costs)
+  get_property(_tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS _tests)
+    string(REGEX REPLACE "\\.[0-9]+of[0-9]+$" "" _binary "${test}")
+    foreach(key IN ITEMS "${test}" "${_binary}")
+      set(_cost "")
+      foreach(entry IN LISTS QUORVO_TEST_COSTS)
+        if(entry MATCHES "^(.+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL key)
+          set(_cost ${CMAKE_MATCH_2})
+          break()
+        endif()
+      endforeach()
+      if(NOT _cost STREQUAL "")
+        set_tests_properties(${test} PROPERTIES COST ${_cost})
+        break()
+      endif()
+    endforeach()
   endforeach()
 endfunction()
 
