@@ -402,7 +402,9 @@ TEST_F(SettingsScreenLook, OnASmallScreenAndAtTheLargestTextEveryRowHeaderAndBut
         }
         EXPECT_EQ(layoutFindings(), "") << ui.screen();
         auto& tutorial = dynamic_cast<ui::Label&>(ui.element(byText("How to record calls with Quorvo")));
-        if (c.width == 320) EXPECT_EQ(tutorial.visibleLines().size(), 2u) << ui.screen();
+        if (c.width == 320) {
+            EXPECT_EQ(tutorial.visibleLines().size(), 2u) << ui.screen();
+        }
         for (const char* id : {"SocialFacebookButton", "SocialTwitterButton", "SocialRateButton"}) {
             SCOPED_TRACE(id);
             auto& button = ui.element(byId(id));
