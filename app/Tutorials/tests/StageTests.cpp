@@ -1,7 +1,6 @@
 // The stage: tooltip size and placement, the tooltip's trip from the phone's
 // screen onto the player's stage, the stage on the smallest screen, the finger's press, the play button's
 // touch tracking, the presentation styles, and nib-backed scenes.
-#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -249,17 +248,8 @@ TEST_F(Stage, TheCloseButtonsCrossShowsOnEitherPalettesBackground) {
         auto player = showPlayer();
         ui.settle();
         const auto picture = platform::screenshot::drawScreen();
-        const Rect area = onScreen(*player->closeButton);
-        const auto background = palette.backgroundColor;
-        int drawn = 0;
-        for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
-            for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
-                const auto* px = &picture.bitmap.rgba[(static_cast<std::size_t>(y) * picture.bitmap.width + x) * 4];
-                const double apart = std::abs(px[0] / 255.0 - background.red) + std::abs(px[1] / 255.0 - background.green) +
-                                     std::abs(px[2] / 255.0 - background.blue);
-                if (apart > 1.5) ++drawn;
-            }
-        }
+        const int drawn =
+            platform::screenshot::pixelsUnlike(picture, onScreen(*player->closeButton), palette.backgroundColor);
         EXPECT_GT(drawn, 8) << "the cross is not seen on the " << name << " palette's background";
     }
     palettes.palette = kept;

@@ -43,7 +43,11 @@ void QvoAlertViewController::loadView() {
     };
     // The close and back buttons: 44-point targets around their images.
     closeButton = add(std::make_shared<Button>(), {287, 4, 44, 44}, "QvoAlertClose");
-    closeButton->setImage(Image::named("Icon.Close").value_or(Image("Icon.Close", {16, 16})));
+    // "Icon.Close" is the light cross of the dark sheets; on the white card it
+    // is drawn in the back arrow's black.
+    closeButton->setImage(
+        Image::named("Icon.Close").value_or(Image("Icon.Close", {16, 16})).withRenderingMode(ImageRenderingMode::alwaysTemplate));
+    closeButton->setTintColor(Color::black());
     backButton = add(std::make_shared<Button>(), {4, 4, 44, 44}, "QvoAlertBack");
     backButton->setImage(Image::named("Icon.Back").value_or(Image("Icon.Back", {16, 16})));
     titleImageView = add(std::make_shared<ImageView>(), {117, 20, 100, 60}, "QvoAlertHeaderImage");

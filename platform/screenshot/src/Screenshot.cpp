@@ -903,6 +903,23 @@ Surface canvas(ui::Size size) {
 
 }  // namespace
 
+int pixelsUnlike(const Picture& picture, const Rect& area, const ui::Color& color) {
+    const int x0 = std::max(0, static_cast<int>(area.minX()));
+    const int y0 = std::max(0, static_cast<int>(area.minY()));
+    const int x1 = std::min(picture.bitmap.width, static_cast<int>(area.maxX()));
+    const int y1 = std::min(picture.bitmap.height, static_cast<int>(area.maxY()));
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const auto* px = &picture.bitmap.rgba[(static_cast<std::size_t>(y) * picture.bitmap.width + x) * 4];
+            const double apart = std::abs(px[0] / 255.0 - color.red) + std::abs(px[1] / 255.0 - color.green) +
+                                 std::abs(px[2] / 255.0 - color.blue);
+            if (apart > 1.5) ++count;
+        }
+    }
+    return count;
+}
+
 Picture drawScreen() {
     const Rect screen = ui::Screen::bounds();
     auto surface = canvas(screen.size);

@@ -39,6 +39,11 @@ Picture drawScreen();
 /// the picture's.
 Picture drawView(const ui::View& view);
 
+/// How many pixels of `area` (in the picture's points, clipped to it) stand
+/// far from `color` (their red, green and blue apart by more than half the
+/// range in sum): whether an icon or a text is seen on what lies behind it.
+int pixelsUnlike(const Picture& picture, const ui::Rect& area, const ui::Color& color);
+
 /// Draws the screen and writes it as a PNG file (replacing one that is
 /// there); throws ScreenshotError when the file cannot be written.
 void writeScreenPng(const std::filesystem::path& file);
