@@ -1,6 +1,7 @@
 # The reach test's checker: cmake -DLIST=screens.txt -DOUTPUT=walk-output.txt
 # -DAPP=<source>/app [-DLIBS=<source>/libs] [-DDESIGN=audit-design.txt]
-# [-DKNOWN=faults-still-to-mend.txt] -P CheckScreensReached.cmake
+# [-DKNOWN=faults-still-to-mend.txt] [-DSIZES_DESIGN=audit-design-sizes.txt]
+# -P CheckScreensReached.cmake
 #
 # Without LIST (a walk of some screens only, at another screen or text size)
 # it checks the audit alone: DESIGN entries that this walk does not meet do
@@ -19,7 +20,8 @@
 # screen), WORDS say where its colour or size is pinned. An entry that no
 # finding matches any more fails too, so that the list stays as short as the
 # findings. Any other finding fails, unless KNOWN lists it whole as a fault
-# still to mend.
+# still to mend. SIZES_DESIGN (walks at another screen or text size) adds
+# entries of the same form for design that only such a size shows.
 cmake_minimum_required(VERSION 3.20)
 
 # The classes OUTPUT names on its lines "PREFIXClass", in order.
@@ -110,6 +112,10 @@ function(read_lines file out)
   set(${out} "${content}" PARENT_SCOPE)
 endfunction()
 read_lines("${DESIGN}" designLines)
+if(DEFINED SIZES_DESIGN)
+  read_lines("${SIZES_DESIGN}" sizesDesignLines)
+  list(APPEND designLines ${sizesDesignLines})
+endif()
 set(prefixes)
 foreach(line IN LISTS designLines)
   if(line MATCHES "^[ \t]*$" OR line MATCHES "^#")

@@ -15,6 +15,7 @@
 #include "platform/concurrency/DispatchTime.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/NavigationItem.hpp"
 #include "platform/uikit/BarButtonItem.hpp"
 
@@ -42,12 +43,14 @@ struct Card {
     std::shared_ptr<pui::ImageView> face;
 };
 
-Card makeCard(pui::View& root, double y, const std::string& prefix, const char* iconName) {
+// Frames follow the card's width in layOutCard.
+Card makeCard(pui::View& parent, const std::string& prefix, const char* iconName) {
     Card card;
-    card.view = detail::place<pui::View>(root, {16, y, 343, 150}, prefix + "Card");
+    card.view = detail::place<pui::View>(parent, {16, 0, 343, 150}, prefix + "Card");
     card.icon = detail::place<pui::ImageView>(*card.view, {16, 16, 32, 32});
     card.icon->setImage(detail::asset(iconName, {32, 32}));
     card.title = detail::place<pui::Label>(*card.view, {60, 16, 200, 24}, prefix + "Title");
+    card.title->setNumberOfLines(0);
     card.details = detail::place<pui::Label>(*card.view, {16, 60, 311, 80}, prefix + "Details");
     card.details->setNumberOfLines(0);
     card.toggle = detail::place<pui::Switch>(*card.view, {276, 16, 51, 31}, prefix + "Switch");
@@ -56,6 +59,29 @@ Card makeCard(pui::View& root, double y, const std::string& prefix, const char* 
     card.circle->setImage(detail::asset("Icon.Circle", {36, 36}));
     card.face = detail::place<pui::ImageView>(*card.mark, {8, 8, 20, 20}, prefix + "MarkFace");
     return card;
+}
+
+// One card `width` wide at `top`: the icon at the left, the switch and the
+// mark at the right, the title between them and the reason under both,
+// each as high as its text; 150 points high at the least. Returns its
+// bottom.
+double layOutCard(pui::View& card, double top, double width) {
+    const auto& views = card.subviews();
+    if (views.size() < 5) return top;
+    auto* title = dynamic_cast<pui::Label*>(views[1].get());
+    auto* details = dynamic_cast<pui::Label*>(views[2].get());
+    if (!title || !details) return top;
+    views[3]->setFrame({width - 16 - 51, 16, 51, 31});
+    views[4]->setFrame({width - 16 - 36, 16, 36, 36});
+    const double titleWidth = std::max(0.0, width - 60 - 8 - 51 - 16);
+    const double titleHeight = std::max(24.0, title->sizeThatFits({titleWidth, 0}).height);
+    title->setFrame({60, 16, titleWidth, titleHeight});
+    const double detailsTop = std::max(60.0, 16 + titleHeight + 12);
+    const double detailsWidth = std::max(0.0, width - 32);
+    const double detailsHeight = std::max(80.0, details->sizeThatFits({detailsWidth, 0}).height);
+    details->setFrame({16, detailsTop, detailsWidth, detailsHeight});
+    card.setFrame({16, top, width, detailsTop + detailsHeight + 10});
+    return top + card.frame().size.height;
 }
 
 }  // namespace
@@ -67,8 +93,11 @@ bool OnboardingCombinedPermissionsViewController::forced() {
 
 void OnboardingCombinedPermissionsViewController::loadView() {
     auto root = std::make_shared<pui::View>(pui::Rect{0, 0, 375, 812});
-    auto push = makeCard(*root, 110, "OnboardingCombinedPermissionsPush", "iconNotifications");
-    auto contacts = makeCard(*root, 280, "OnboardingCombinedPermissionsContacts", "iconContacts");
+    auto content = detail::place<pui::ScrollView>(*root, {0, 0, 375, 680}, "OnboardingCombinedPermissionsContent");
+    content->contentInsetAdjustmentBehavior = pui::ContentInsetAdjustmentBehavior::never;
+    content_ = content;
+    auto push = makeCard(*content, "OnboardingCombinedPermissionsPush", "iconNotifications");
+    auto contacts = makeCard(*content, "OnboardingCombinedPermissionsContacts", "iconContacts");
     viewPushNotifications = push.view;
     iconPushNotifications = push.icon;
     labelPushTitle = push.title;
@@ -85,11 +114,12 @@ void OnboardingCombinedPermissionsViewController::loadView() {
     viewContactsCheckmark = contacts.mark;
     iconContactsCircle = contacts.circle;
     iconContactsFace = contacts.face;
-    auto info = detail::place<pui::Label>(*root, {16, 440, 300, 20}, "OnboardingCombinedPermissionsContactsInfoText");
-    auto arrow = detail::place<pui::ImageView>(*root, {320, 442, 16, 16});
+    auto info = detail::place<pui::Label>(*content, {16, 440, 300, 20}, "OnboardingCombinedPermissionsContactsInfoText");
+    info->setNumberOfLines(0);
+    auto arrow = detail::place<pui::ImageView>(*content, {320, 442, 16, 16});
     arrow->setImage(detail::asset("iconArrowForward", {16, 16}));
     // The whole line is the button, a full touch target high.
-    auto infoButton = detail::place<pui::Button>(*root, {16, 428, 343, 44});
+    auto infoButton = detail::place<pui::Button>(*content, {16, 428, 343, 44});
     auto button = detail::place<quorvo::ui::ActionButton>(*root, {24, 700, 327, 56});
     labelContactsInfo = info;
     imageContactsInfoArrow = arrow;
@@ -169,16 +199,45 @@ void OnboardingCombinedPermissionsViewController::viewDidLoad() {
 
 void OnboardingCombinedPermissionsViewController::viewDidLayoutSubviews() {
     BaseViewController::viewDidLayoutSubviews();
+    layOut();
+}
+
+void OnboardingCombinedPermissionsViewController::layOut() {
+    auto content = content_.lock();
+    auto button = buttonContinue.lock();
+    auto push = viewPushNotifications.lock();
+    auto contacts = viewContacts.lock();
     auto label = labelContactsInfo.lock();
-    if (!label || !label->superview()) return;
-    const double limit = 0.75 * label->superview()->bounds().size.width;
-    if (label->frame().size.width > limit) {
-        contraintLabelContactsInfoWidth = limit;
-        auto frame = label->frame();
-        frame.size.width = limit;
-        label->setFrame(frame);
-        label->layoutIfNeeded();
-    }
+    auto arrow = imageContactsInfoArrow.lock();
+    auto infoButton = buttonContactsInfo.lock();
+    if (!content || !button || !push || !contacts || !label || !arrow || !infoButton) return;
+    const auto size = view()->bounds().size;
+    const double width = size.width > 0 ? size.width : 375;
+    const double height = size.height > 0 ? size.height : 812;
+    const auto safe = view()->safeAreaInsets();
+    // Continue at the bottom, 22 points above the safe area, taller when its
+    // title grows with the text size.
+    const double buttonHeight = button->heightFitting(width - 48, 56);
+    const double buttonTop = height - safe.bottom - 22 - buttonHeight;
+    button->setFrame({24, buttonTop, width - 48, buttonHeight});
+    const double top = safe.top;
+    content->setFrame({0, top, width, std::max(0.0, buttonTop - 8 - top)});
+    const double cardWidth = std::max(0.0, width - 32);
+    const double pushBottom = layOutCard(*push, 22, cardWidth);
+    const double contactsBottom = layOutCard(*contacts, pushBottom + 20, cardWidth);
+    // The link text as wide as it needs, but no wider than three quarters
+    // of the width (it wraps then), the arrow after it.
+    const double limit = 0.75 * width;
+    const double natural = label->sizeThatFits({0, 0}).width;
+    if (natural > limit) contraintLabelContactsInfoWidth = limit;
+    const double labelWidth = std::min(natural, limit);
+    const double labelHeight = std::max(20.0, label->sizeThatFits({labelWidth, 0}).height);
+    const double labelTop = contactsBottom + 10;
+    label->setFrame({16, labelTop, labelWidth, labelHeight});
+    arrow->setFrame({16 + labelWidth + 4, labelTop + (labelHeight - 16) / 2, 16, 16});
+    const double lineHeight = std::max(44.0, labelHeight + 4);
+    infoButton->setFrame({16, labelTop + labelHeight / 2 - lineHeight / 2, cardWidth, lineHeight});
+    content->setContentSize({width, infoButton->frame().maxY() + 16});
 }
 
 quorvo::ui::AnalyticsScreen OnboardingCombinedPermissionsViewController::analyticsScreen() const {

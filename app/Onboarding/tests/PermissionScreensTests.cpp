@@ -15,6 +15,7 @@
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/ScreenSizes.hpp"
 
 using namespace quorvo::onboarding;
 using namespace std::chrono_literals;
@@ -237,6 +238,64 @@ TEST_F(PermissionScreens, TheContactsLinkOpensTheReasonPageWhichReportsEachOpeni
         EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("screen_contacts_reason")), opened);
         navigation->popViewController(false);
         ui.settle();
+    }
+}
+
+
+// The combined step on the smallest screen and at the largest text size:
+// the cards follow the width with their margins and grow with their texts,
+// the contacts link scrolls into reach above a Continue that stays on the
+// screen and takes its tap, and the audit finds nothing.
+TEST_F(PermissionScreens, OnASmallScreenAndAtTheLargestTextTheCardsFitAndContinueStaysOnScreen) {
+    ui::SystemPermissionAlerts::install();
+    for (const auto& size : ui::test::extremeSizes) {
+        SCOPED_TRACE(size.name);
+        ui::test::useScreenSize(world, size);
+        auto screen = open<OnboardingCombinedPermissionsViewController>();
+        ui.settle();
+        EXPECT_EQ(findings(), "") << ui.screen();
+        const auto onScreen = [&](const char* id) {
+            auto& view = ui.element(byId(id));
+            return view.convert(view.bounds(), nullptr);
+        };
+        for (const char* card : {"OnboardingCombinedPermissionsPushCard", "OnboardingCombinedPermissionsContactsCard"}) {
+            SCOPED_TRACE(card);
+            const auto frame = onScreen(card);
+            EXPECT_NEAR(frame.minX(), 16, 0.01);
+            EXPECT_NEAR(frame.maxX(), size.width - 16, 0.01);
+        }
+        for (const char* details : {"OnboardingCombinedPermissionsPushDetails", "OnboardingCombinedPermissionsContactsDetails"}) {
+            auto& label = ui.element(byId(details));
+            EXPECT_LE(label.sizeThatFits({label.bounds().size.width, 0}).height, label.bounds().size.height + 0.01)
+                << details << " holds its whole text";
+        }
+        const auto button = onScreen("OnboardingCombinedPermissionsButtonContinue");
+        EXPECT_GE(button.minX(), 0);
+        EXPECT_LE(button.maxX(), size.width + 0.01);
+        EXPECT_LE(button.maxY(), size.height + 0.01) << ui.screen();
+        EXPECT_GE(button.height(), 56);
+        // The link under the contacts card is reached by scrolling when the
+        // cards take the height, and opens its page.
+        ui.scroll(byId("OnboardingCombinedPermissionsButtonContactsInfo"), {0, 10000});
+        ui.settle();
+        EXPECT_EQ(findings(), "") << ui.screen();
+        ui.tap(byId("OnboardingCombinedPermissionsButtonContactsInfo"));
+        ui.settle();
+        ASSERT_TRUE(visible("OnboardingContactsReasonLabel")) << ui.screen();
+        navigation->popViewController(false);
+        ui.settle();
+        // Continue asks: for notifications, or for contacts once the first
+        // size's alert has decided notifications.
+        const int asked = contactsRequests;
+        ui.tap(byId("OnboardingCombinedPermissionsButtonContinue"));
+        ui.settle();
+        EXPECT_FALSE(screen->buttonContinue.lock()->isEnabled) << "Continue took its tap";
+        const bool alert = ui.exists(byId("SystemPermissionAlert.notifications"));
+        EXPECT_TRUE(alert || contactsRequests > asked) << ui.screen();
+        if (alert) ui.alertAction("Allow");
+        ui.settle();
+        window.reset();
+        world.runUntilIdle();
     }
 }
 

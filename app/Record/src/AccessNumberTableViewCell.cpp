@@ -14,6 +14,25 @@ using namespace platform::ui;
 
 namespace {
 
+constexpr double textLeading = 72;
+constexpr double textTrailing = 16;
+
+// The labels' heights at the width (at least their designed 24, 20 and 18
+// points) and the row's height around them: the designed 80 points while
+// the texts fit it (a fraction of a point over them comes out of the
+// bottom margin), else 8 points above and 6 below the texts.
+struct TextStack {
+    double country, description, phone;
+    double rowHeight() const { return std::max(80.0, 8 + country + description + 2 + phone + 6); }
+};
+
+TextStack stack(const Label& country, const Label& description, const Label& phone, double rowWidth) {
+    const double width = std::max(0.0, rowWidth - textLeading - textTrailing);
+    auto fit = [width](const Label& label, double least) {
+        return std::max(least, label.sizeThatFits({width, 0}).height);
+    };
+    return {fit(country, 24), fit(description, 20), fit(phone, 18)};
+}
 
 }  // namespace
 
@@ -48,9 +67,27 @@ void AccessNumberTableViewCell::layoutSubviews() {
         constraintFlagWidth = narrowFlagWidth;
         countryLabel->setFont(Font::preferredFont(TextStyle::body));
     }
+    const double width = contentView().bounds().width();
+    const auto texts = stack(*countryLabel, *descriptionLabel, *phoneLabel, width);
+    const double textWidth = std::max(0.0, width - textLeading - textTrailing);
+    countryLabel->setFrame({textLeading, 8, textWidth, texts.country});
+    descriptionLabel->setFrame({textLeading, 8 + texts.country, textWidth, texts.description});
+    phoneLabel->setFrame({textLeading, 8 + texts.country + texts.description + 2, textWidth, texts.phone});
     auto frame = flag->frame();
     frame.size.width = constraintFlagWidth;
+    frame.origin.y = (contentView().bounds().height() - frame.size.height) / 2;
     flag->setFrame(frame);
+}
+
+Size AccessNumberTableViewCell::sizeThatFits(Size size) const {
+    const double width = size.width > 0 ? size.width : bounds().width();
+    if (!countryLabel || !descriptionLabel || !phoneLabel) return TableViewCell::sizeThatFits(size);
+    // The narrow row's country font, as layoutSubviews sets it.
+    Label country;
+    country.setFont(width <= narrowCellWidth ? Font::preferredFont(TextStyle::body) : countryLabel->font());
+    country.setNumberOfLines(0);
+    country.setText(countryLabel->text());
+    return {width, stack(country, *descriptionLabel, *phoneLabel, width).rowHeight()};
 }
 
 void AccessNumberTableViewCell::configure(std::shared_ptr<const sdk::AccessNumberObject> number) {

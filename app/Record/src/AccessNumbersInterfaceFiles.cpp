@@ -27,9 +27,11 @@ std::vector<std::shared_ptr<View>> accessNumberCell(Responder*) {
     cell->countryLabel = placeAccessView<Label>(content, {72, 8, 287, 24}, "AccessNumberCountryLabel");
     cell->descriptionLabel = placeAccessView<Label>(content, {72, 32, 287, 20}, "AccessNumberDescriptionLabel");
     cell->phoneLabel = placeAccessView<Label>(content, {72, 54, 287, 18}, "AccessNumberPhoneLabel");
-    // The texts reach 16 points short of the row's trailing edge at any width.
+    // The texts reach 16 points short of the row's trailing edge at any width
+    // and wrap when they need more.
     for (const auto& label : {cell->countryLabel, cell->descriptionLabel, cell->phoneLabel}) {
         label->autoresizingMask = AutoresizingMask::flexibleWidth;
+        label->setNumberOfLines(0);
     }
     return {cell};
 }

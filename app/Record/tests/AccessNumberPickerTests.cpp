@@ -18,6 +18,8 @@
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/TextField.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/AuditLines.hpp"
+#include "platform/uikit/testing/ScreenSizes.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
@@ -225,6 +227,26 @@ TEST_F(AccessNumberPicker, ANarrowRowNarrowsItsFlagAndARowWithoutANumberIsEmpty)
     EXPECT_EQ(cell->phoneLabel->text(), "");
     EXPECT_EQ(cell->countryLabel->text(), "");
     EXPECT_FALSE(cell->flag->image());
+}
+
+// On the smallest screen and at the largest text size each row grows with
+// its wrapped texts: the country, the location and the number stay whole,
+// one under the other, and a row still takes its tap.
+TEST_F(AccessNumberPicker, AtTheExtremeSizesARowGrowsToHoldItsTexts) {
+    using platform::ui::test::AuditIssue;
+    for (const auto& size : platform::ui::test::extremeSizes) {
+        SCOPED_TRACE(size.name);
+        platform::ui::test::useScreenSize(world, size);
+        open(true);
+        // (The test world has no strings table: the bar's title is its key.)
+        const auto found = platform::ui::test::auditLines(ui, {AuditIssue::clipped, AuditIssue::overlap});
+        EXPECT_EQ(found.find("#AccessNumber"), std::string::npos) << found << ui.screen();
+        tapRow(0);
+        EXPECT_EQ(told.size(), 1u) << ui.screen();
+        told.clear();
+        window.reset();
+        world.runUntilIdle();
+    }
 }
 
 }  // namespace

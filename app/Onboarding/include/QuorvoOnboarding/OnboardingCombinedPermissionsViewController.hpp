@@ -5,6 +5,8 @@
 // granted, red cross otherwise: restricted, denied and limited contacts
 // included). Continue walks through both system alerts, notifications
 // first; a link under the contacts card opens the contacts-reason page.
+// The cards follow the screen's width and grow with their texts; when they
+// need more height than the screen has, they scroll above Continue.
 // When both are decided after an answer, `onContinue` runs once, 0.3 s
 // later.
 //
@@ -26,6 +28,7 @@
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/Switch.hpp"
 
 namespace quorvo::onboarding {
@@ -88,6 +91,11 @@ private:
     void switchChanged(const std::weak_ptr<platform::ui::Switch>& toggle, std::array<managers::AnalyticsEvent, 3> events,
                        void (OnboardingCombinedPermissionsViewController::*request)(std::function<void()>));
     void showMark(bool push, bool granted);
+    /// The cards and the contacts link from the top down, in a scroll view
+    /// that ends above Continue, which keeps its place at the bottom.
+    void layOut();
+
+    std::weak_ptr<platform::ui::ScrollView> content_;
 };
 
 }  // namespace quorvo::onboarding

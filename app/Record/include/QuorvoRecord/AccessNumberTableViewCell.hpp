@@ -46,7 +46,11 @@ public:
 
     /// Colours and fonts from the palette; texts and flag cleared.
     void awakeFromNib() override;
+    /// The country over the location over the number, each label as high
+    /// as its text (they wrap at large text sizes); the flag centred.
     void layoutSubviews() override;
+    /// 80 points, or what the three texts need at the width.
+    platform::ui::Size sizeThatFits(platform::ui::Size size) const override;
     /// Keeps the number and fills the row; none clears it.
     void configure(std::shared_ptr<const sdk::AccessNumberObject> number);
     /// On (and `onSelected` set): the selected colours; off: the usual ones,
