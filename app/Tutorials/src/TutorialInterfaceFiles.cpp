@@ -99,7 +99,7 @@ std::vector<std::shared_ptr<View>> playButtonFile(Responder* owner) {
     auto root = std::make_shared<View>(Rect{0, 0, 120, 150});
     auto pulsing = addChild<TutorialTarget>(*root, {20, 10, 80, 80});
     auto icon = addChild<ImageView>(*root, {35, 25, 50, 50});
-    icon->setImage(asset("Tutorial.Play", {50, 50}));
+    icon->setImage(asset("Tutorial.PlayIcon", {50, 50}));
     auto label = addChild<Label>(*root, {0, 100, 120, 44}, AutoresizingMask::flexibleWidth);
     label->setNumberOfLines(2);
     label->textAlignment = TextAlignment::center;

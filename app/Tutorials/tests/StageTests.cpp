@@ -255,6 +255,32 @@ TEST_F(Stage, TheCloseButtonsCrossShowsOnEitherPalettesBackground) {
     palettes.palette = kept;
 }
 
+// The intro's play buttons show their glyph, drawn white as a template, on
+// the light-grey disc that pulses behind it: the middle of the icon holds
+// both the white glyph and the disc around it (a white disc would hold no
+// other colour).
+TEST_F(Stage, TheIntrosPlayButtonsShowTheirGlyphOnTheirDisc) {
+    auto player = showPlayer();
+    ui.settle();
+    advance(0.2);
+    ui.settle();
+    const auto picture = platform::screenshot::drawScreen();
+    for (const char* id : {Scene_Intro::outgoingButtonIdentifier, Scene_Intro::incomingButtonIdentifier}) {
+        SCOPED_TRACE(id);
+        std::vector<TutorialPlayButton*> buttons;
+        collect(ui.element(byId(id)), buttons);
+        ASSERT_EQ(buttons.size(), 1u);
+        const auto& icon = *buttons.front()->iconPlay;
+        const Rect whole = onScreen(icon);
+        const Rect middle{{whole.minX() + whole.width() / 4, whole.minY() + whole.height() / 4},
+                          {whole.width() / 2, whole.height() / 2}};
+        const int notWhite = platform::screenshot::pixelsUnlike(picture, middle, Color::white());
+        const int notBlack = platform::screenshot::pixelsUnlike(picture, middle, Color::black());
+        EXPECT_GT(notWhite, 20) << "the glyph's surroundings are white too";
+        EXPECT_GT(notBlack, 20) << "no glyph is drawn";
+    }
+}
+
 // --- Finger -------------------------------------------------------------------------------------
 
 TEST_F(Stage, APressSwapsTheFingerImageForItsDurationAndFiresOneMediumImpact) {
