@@ -157,14 +157,7 @@ TEST_F(TranscriptScreenTest, TheLinesAreDrawnWhereTheScreenShowsThem) {
     const auto picture = platform::screenshot::drawScreen();
     EXPECT_NE(std::find(picture.texts.begin(), picture.texts.end(), "General Kenobi"), picture.texts.end());
     const Rect area = theirs.transcriptTextView->convert(theirs.transcriptTextView->bounds(), nullptr);
-    int dark = 0;
-    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()) && y < picture.bitmap.height; ++y) {
-        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()) && x < picture.bitmap.width; ++x) {
-            const auto* px = &picture.bitmap.rgba[(static_cast<std::size_t>(y) * picture.bitmap.width + x) * 4];
-            if (px[0] < 100 && px[1] < 100 && px[2] < 100) ++dark;
-        }
-    }
-    EXPECT_GT(dark, 50) << "the line's text is not drawn";
+    EXPECT_GT(platform::screenshot::pixelsUnlike(picture, area, Color::white()), 50) << "the line's text is not drawn";
     // Its time stamp and speaker read on the white bubble too.
     for (const auto& finding : ui.audit()) {
         EXPECT_FALSE(finding.issue == platform::ui::test::AuditIssue::contrast &&
