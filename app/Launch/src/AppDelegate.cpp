@@ -544,8 +544,10 @@ void AppDelegate::didRegisterForRemoteNotifications(const platform::Data& device
 }
 
 void AppDelegate::didFailToRegisterForRemoteNotifications(const platform::Error& error) {
-    // The manager keeps its waiting handlers for the next registration result.
     svc::Leanplum::didFailToRegisterForRemoteNotifications(error);
+    // A result without a token: whoever waits for the registration (the
+    // onboarding's permission steps) goes on instead of waiting for ever.
+    PushNotificationsManager::shared()->didRegister(std::nullopt);
 }
 
 void AppDelegate::didReceiveRemoteNotification(const platform::JSONNode& userInfo,

@@ -98,7 +98,10 @@ TEST_F(AppDelegateTest, ARegisteredTokenReachesBothSDKsAndThenTheManager) {
     EXPECT_EQ(tokenUploads, 0) << "no session: the messaging token is not sent";
 }
 
-TEST_F(AppDelegateTest, AFailedRegistrationReachesOnlyTheEngagementSDK) {
+// A failed registration is a result without a token: the engagement SDK
+// hears of it, and whoever waits for the registration is answered with none
+// (a permission step waiting on it would otherwise never go on).
+TEST_F(AppDelegateTest, AFailedRegistrationReachesTheEngagementSDKAndAnswersTheWaitingWithNoToken) {
     center.setAuthorizationStatus(svc::AuthorizationStatus::authorized);
     svc::PushRegistration::shared().scriptFailure(platform::Error("push", 3010, {}));
     launch();
@@ -107,13 +110,18 @@ TEST_F(AppDelegateTest, AFailedRegistrationReachesOnlyTheEngagementSDK) {
     EXPECT_FALSE(svc::Adjust::deviceToken());
     const auto manager = PushNotificationsManager::shared();
     EXPECT_FALSE(manager->token);
-    // The launch's waiting handler stays queued for the next result.
-    EXPECT_EQ(manager->getTokenHandlers.size(), 1u);
+    EXPECT_TRUE(manager->getTokenHandlers.empty()) << "the launch's handler had its answer";
+
+    std::vector<std::optional<platform::Data>> answers;
+    manager->requestPermission([&](std::optional<platform::Data> token) { answers.push_back(token); });
+    world.runUntilIdle();
+    ASSERT_EQ(answers.size(), 1u) << "a request that meets a failed registration is answered";
+    EXPECT_FALSE(answers[0]);
 
     svc::PushRegistration::shared().scriptToken(*platform::Data::fromHexString("0102"));
     svc::PushRegistration::shared().registerForRemoteNotifications();
     world.runUntilIdle();
-    EXPECT_TRUE(manager->getTokenHandlers.empty());
+    ASSERT_TRUE(manager->token) << "a later registration still delivers its token";
     EXPECT_EQ(PushNotificationsManager::hexString(*manager->token), "0102");
 }
 

@@ -197,6 +197,14 @@ void OnboardingCombinedPermissionsViewController::viewDidLoad() {
     if (auto button = buttonContinue.lock()) button->setAccessibilityIdentifier("OnboardingCombinedPermissionsButtonContinue");
 }
 
+// Both permissions may have been decided before the screen came up (in the
+// settings, or by another step): no answer will come then, so the step ends
+// here as it would after the last answer.
+void OnboardingCombinedPermissionsViewController::viewDidAppear(bool animated) {
+    BaseViewController::viewDidAppear(animated);
+    finishIfAllDecided();
+}
+
 void OnboardingCombinedPermissionsViewController::viewDidLayoutSubviews() {
     BaseViewController::viewDidLayoutSubviews();
     layOut();

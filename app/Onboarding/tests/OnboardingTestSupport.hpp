@@ -1,7 +1,8 @@
 #pragma once
 // The onboarding screens' test fixture: a fresh world with the app's own
 // resources as the main bundle, remote configuration the test chooses, the
-// push registration wired to the push manager as the app delegate does, and
+// push registration (its token or its failure) wired to the push manager as
+// the app delegate does, and
 // a contacts permission the test answers.
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ protected:
         platform::services::PushRegistration::shared().didRegisterForRemoteNotifications = [](platform::Data token) {
             app::PushNotificationsManager::shared()->didRegister(token);
         };
+        platform::services::PushRegistration::shared().didFailToRegisterForRemoteNotifications = [](platform::Error) {
+            app::PushNotificationsManager::shared()->didRegister(std::nullopt);
+        };
         auto& access = OnboardingPermissionAccess::current();
         access.contactsStatus = [this] { return contacts; };
         access.requestContacts = [this](std::function<void()> answered) {
@@ -40,7 +44,10 @@ protected:
             pendingContacts.push_back(std::move(answered));
         };
     }
-    void TearDown() override { platform::services::PushRegistration::shared().didRegisterForRemoteNotifications = nullptr; }
+    void TearDown() override {
+        platform::services::PushRegistration::shared().didRegisterForRemoteNotifications = nullptr;
+        platform::services::PushRegistration::shared().didFailToRegisterForRemoteNotifications = nullptr;
+    }
 
     static void remote(managers::RemoteConfiguration configs) {
         managers::CorvaneManager::setShared(managers::CorvaneManager::holding(std::move(configs)));

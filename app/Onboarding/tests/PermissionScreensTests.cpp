@@ -188,6 +188,56 @@ TEST_F(PermissionScreens, ContinueAsksForNotificationsThenContactsAndEndsOnce) {
     EXPECT_FALSE(screen->viewContactsCheckmark.lock()->isHidden());
 }
 
+// Both permissions decided before the step appears: nothing is left to ask,
+// so the step ends by itself 0.3 s after it appears, once, and a Continue
+// tapped meanwhile asks nothing.
+TEST_F(PermissionScreens, WhenBothAreDecidedBeforeTheStepAppearsItEndsByItself) {
+    using Status = svc::AuthorizationStatus;
+    const std::pair<Status, ContactsAuthorization> cases[] = {
+        {Status::denied, ContactsAuthorization::authorized},
+        {Status::authorized, ContactsAuthorization::limited},
+    };
+    for (const auto& [push, contactsStatus] : cases) {
+        svc::UserNotificationCenter::current().setAuthorizationStatus(push);
+        contacts = contactsStatus;
+        continues = 0;
+        auto screen = open<OnboardingCombinedPermissionsViewController>();
+        ui.settle();
+        EXPECT_FALSE(screen->viewPushCheckmark.lock()->isHidden());
+        EXPECT_FALSE(screen->viewContactsCheckmark.lock()->isHidden());
+        ui.tap(byId("OnboardingCombinedPermissionsButtonContinue"));
+        ui.advance(400ms);
+        EXPECT_EQ(continues, 1) << ui.screen();
+        ui.advance(1s);
+        EXPECT_EQ(continues, 1);
+        EXPECT_EQ(svc::UserNotificationCenter::current().promptsShown(), 0);
+        EXPECT_EQ(contactsRequests, 0);
+        window.reset();
+        world.runUntilIdle();
+    }
+}
+
+// Notifications granted but the registration for remote notifications
+// fails: Continue still moves on to the contacts alert, whose answer ends
+// the step.
+TEST_F(PermissionScreens, AFailedRegistrationStillLeadsContinueOnToContactsAndTheEnd) {
+    ui::SystemPermissionAlerts::install();
+    svc::PushRegistration::shared().scriptFailure(platform::Error("push", 3010, {}));
+    auto screen = open<OnboardingCombinedPermissionsViewController>();
+    ui.settle();
+    ui.tap(byId("OnboardingCombinedPermissionsButtonContinue"));
+    ui.settle();
+    ASSERT_TRUE(ui.exists(byId("SystemPermissionAlert.notifications"))) << ui.screen();
+    ui.alertAction("Allow");
+    ui.settle();
+    EXPECT_EQ(svc::PushRegistration::shared().registrations(), 1);
+    EXPECT_FALSE(screen->viewPushCheckmark.lock()->isHidden()) << "the granted permission shows its check";
+    ASSERT_EQ(contactsRequests, 1) << "Continue went on to contacts";
+    answerContacts(ContactsAuthorization::denied);
+    ui.advance(400ms);
+    EXPECT_EQ(continues, 1);
+}
+
 TEST_F(PermissionScreens, ForcedModeShowsTheSwitchUntilTheFirstContinueUnderUITesting) {
     quorvo::app::onboardingUITestingDidContinue = false;
     launchArguments({"--uitesting", "--uitesting-forcePromptPermissions"});

@@ -147,7 +147,7 @@ public:
     // Push registration.
     /// The attribution SDK, then the engagement SDK, then the manager.
     void didRegisterForRemoteNotifications(const platform::Data& deviceToken);
-    /// The engagement SDK only.
+    /// The engagement SDK, then the push manager as a result without a token.
     void didFailToRegisterForRemoteNotifications(const platform::Error& error);
     /// The engagement SDK; its result answers the system's fetch completion.
     void didReceiveRemoteNotification(const platform::JSONNode& userInfo,

@@ -7,8 +7,8 @@
 // first; a link under the contacts card opens the contacts-reason page.
 // The cards follow the screen's width and grow with their texts; when they
 // need more height than the screen has, they scroll above Continue.
-// When both are decided after an answer, `onContinue` runs once, 0.3 s
-// later.
+// When both are decided after an answer, or already as the screen
+// appears, `onContinue` runs once, 0.3 s later.
 //
 // Forced mode (UI tests): while `app::onboardingUITestingDidContinue` is
 // false and the launch arguments hold "--uitesting-forcePromptPermissions",
@@ -73,6 +73,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
     ui::AnalyticsScreen analyticsScreen() const override;
     platform::ui::StatusBarStyle preferredStatusBarStyle() const override;
