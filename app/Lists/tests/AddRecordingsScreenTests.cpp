@@ -6,6 +6,8 @@
 #include "QuorvoLists/AddRecordingsToListScreen.hpp"
 #include "QuorvoRecordings/ListNotifications.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
+#include "platform/screenshot/Screenshot.hpp"
 #include "platform/uikit/AnimationLog.hpp"
 #include "platform/uikit/UIEffectLog.hpp"
 #include "platform/uikit/Window.hpp"
@@ -74,6 +76,18 @@ TEST_F(AddRecordingsTest, ShowsEveryRecordingNotInTheListWithTheFilterAll) {
     EXPECT_EQ(ui.findAll(platform::ui::test::byText("Add to the list")).size(), 3u);
     for (const auto& finding : ui.audit())
         EXPECT_NE(finding.issue, pui::test::AuditIssue::unlabelled) << finding.description();
+}
+
+// The bar's close cross, drawn from the catalogue as it is, is seen on the
+// screen's dark #27272A bar.
+TEST_F(AddRecordingsTest, TheCloseCrossShowsOnTheDarkBar) {
+    open({});
+    const auto item = screen->navigationItem().rightBarButtonItem();
+    ASSERT_TRUE(item && item->image() && item->image()->bitmap()) << "the catalogue's own cross";
+    auto& close = ui.element(byId("AddRecordingsCloseButton"));
+    const auto picture = platform::screenshot::drawScreen();
+    EXPECT_GT(platform::screenshot::pixelsUnlike(picture, close.convert(close.bounds(), nullptr), ui::colorFromHex("27272A")), 8)
+        << "the cross is not seen on the bar";
 }
 
 TEST_F(AddRecordingsTest, AnAddedRecordingLeavesAndTheToastNamesItAndTheList) {

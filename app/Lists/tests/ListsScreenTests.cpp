@@ -6,6 +6,8 @@
 #include "QuorvoLists/ListsScreens.hpp"
 #include "QuorvoRecordings/ListNotifications.hpp"
 #include "platform/net/InProcessTransport.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
+#include "platform/screenshot/Screenshot.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
@@ -238,6 +240,17 @@ TEST_F(CreateListTest, CloseReportsAndDismisses) {
     ui.settle();
     EXPECT_EQ(events(), std::vector<std::string>{"Close_Recording_folder"});
     EXPECT_EQ(base->presentedViewController(), nullptr);
+}
+
+// The close cross of the create-list sheet is drawn from the catalogue and
+// seen on the sheet's dark #27272A background.
+TEST_F(CreateListTest, TheCloseCrossShowsOnTheSheetsDarkBackground) {
+    open(folders);
+    const auto& close = *screen->dismissButton;
+    ASSERT_TRUE(close.currentImage() && close.currentImage()->bitmap()) << "the catalogue's own cross";
+    const auto picture = platform::screenshot::drawScreen();
+    EXPECT_GT(platform::screenshot::pixelsUnlike(picture, close.convert(close.bounds(), nullptr), ui::colorFromHex("27272A")), 8)
+        << "the cross is not seen on the sheet";
 }
 
 // ---- One recording's lists

@@ -1,8 +1,9 @@
 #pragma once
 // What the lists tests share: the store's fixture (a signed-in test root,
 // the local database, pages served by the in-process transport), the app's
-// texts as the main bundle, the image assets, a list service that keeps each
-// request for the test to answer, and the analytics events sent.
+// resources as the main bundle (texts, and the catalogue's own images), a
+// list service that keeps each request for the test to answer, and the
+// analytics events sent.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +18,6 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/services/Leanplum.hpp"
-#include "platform/uikit/Image.hpp"
 
 namespace quorvo::lists::test {
 
@@ -138,10 +138,6 @@ protected:
         std::ofstream(bundle / "Info.json", std::ios::trunc) << R"({"CFBundleName":"Quorvo"})";
         platform::Bundle::setMainBundlePath(bundle);
         managers::CorvaneManager::setShared(managers::CorvaneManager::holding({}));
-        for (const char* name : {"iconCall", "iconMemo", "Icon.Calendar2Selected", "Icon.Close", "Icon.ArrowRight",
-                                 "BackButtonWhite", "iconLock", "checkboxSelected", "checkboxDeselected",
-                                 "closeIconCircle", "addRecordingIcon"})
-            platform::ui::Image::registerNamed(name, platform::ui::Image(name, {24, 24}));
     }
     void TearDown() override {
         signOut();

@@ -3,6 +3,8 @@
 #include "FolderTestSupport.hpp"
 #include "QuorvoRecordings/ListNotifications.hpp"
 #include "QuorvoRecordingsFolder/EditListViewController.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
+#include "platform/screenshot/Screenshot.hpp"
 
 namespace quorvo::recordings::test {
 namespace {
@@ -47,6 +49,18 @@ TEST_F(EditListScreenTest, IsLaidOutBelowItsCloseControlWithoutANavigationBar) {
     // The save title is drawn in its own black on the white button.
     for (const auto& finding : ui.audit())
         EXPECT_NE(finding.issue, ui::test::AuditIssue::contrast) << finding.description();
+}
+
+// The close cross is drawn from the catalogue and seen on the sheet's dark
+// #27272A background.
+TEST_F(EditListScreenTest, TheCloseCrossShowsOnTheSheetsDarkBackground) {
+    const auto& close = *screen->dismissButton;
+    ASSERT_TRUE(close.currentImage() && close.currentImage()->bitmap()) << "the catalogue's own cross";
+    const auto picture = platform::screenshot::drawScreen();
+    EXPECT_GT(platform::screenshot::pixelsUnlike(picture, close.convert(close.bounds(), nullptr),
+                                                 quorvo::ui::colorFromHex("27272A")),
+              8)
+        << "the cross is not seen on the sheet";
 }
 
 TEST_F(EditListScreenTest, ABlankNameIsRefusedAndNothingIsSent) {
