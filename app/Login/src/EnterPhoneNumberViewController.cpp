@@ -1,5 +1,7 @@
 #include "QuorvoLogin/EnterPhoneNumberViewController.hpp"
 
+#include <algorithm>
+
 #include "LoginSupport.hpp"
 #include "Placement.hpp"
 #include "QuorvoLocalization/Localization.hpp"
@@ -216,6 +218,33 @@ void EnterPhoneNumberViewController::placeContinueButton() {
     auto button = continueButtonView.lock();
     auto bottom = continueStackViewBottomConstraint.lock();
     if (button && bottom && view()) detail::placeAboveBottom(*button, *view(), bottom->constant());
+    liftRowsAboveContinueButton();
+}
+
+void EnterPhoneNumberViewController::liftRowsAboveContinueButton() {
+    constexpr double gap = 8;
+    auto button = continueButtonView.lock();
+    auto error = errorLabel.lock();
+    auto description = enterPhoneNumberDescLabel.lock();
+    if (!button || !error || !description || !view()) return;
+    // The rows' places when not lifted, in the content view.
+    const double titleTop = titleLabel->frame().minY() + rowsLift_;
+    const double fieldTop = phoneNumberView->frame().minY() + rowsLift_;
+    const double fieldBottom = phoneNumberView->frame().maxY() + rowsLift_;
+    const double buttonTop = button->frame().minY();  // the button stands in the content view
+    double lift = 0;
+    if (buttonTop > fieldTop && buttonTop < fieldBottom + gap) {
+        const double room = titleTop - view()->safeAreaInsets().top - gap;
+        lift = std::clamp(fieldBottom + gap - buttonTop, 0.0, std::max(0.0, room));
+    }
+    if (lift == rowsLift_) return;
+    for (View* row : {static_cast<View*>(titleLabel.get()), static_cast<View*>(description.get()),
+                      static_cast<View*>(phoneNumberView.get()), static_cast<View*>(error.get())}) {
+        auto frame = row->frame();
+        frame.origin.y += rowsLift_ - lift;
+        row->setFrame(frame);
+    }
+    rowsLift_ = lift;
 }
 
 double EnterPhoneNumberViewController::restingBottomDistance() const {

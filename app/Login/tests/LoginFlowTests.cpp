@@ -398,13 +398,51 @@ TEST_F(LoginFlowTest, OnANarrowScreenThePhoneNumberPageReadsWholeAndContinues) {
     using ui::test::AuditIssue;
     ui::test::useScreenSize(world, ui::test::smallestScreen);
     open();
-    // (The continue button stands 10 points above the keyboard, over the
-    // field's end on a screen this low: the design's placement.)
     EXPECT_EQ(ui::test::auditLines(ui, {AuditIssue::clipped}), "") << ui.screen();
     auto& description = dynamic_cast<ui::Label&>(ui.element(byId("enterPhoneNumberDescLabel")));
     EXPECT_EQ(description.visibleLines().size(), 2u) << ui.screen();
     EXPECT_LE(description.frame().maxY(), ui.element(byId("enterPhoneNumberView")).frame().minY());
     requestCode("2015550128");
+}
+
+// On the smallest screen with the keyboard up, the continue button keeps
+// its place 10 points above the keyboard and the rows move up so that the
+// whole number field stands above it, under the navigation bar: a tap on
+// the field's end edits the number instead of pressing Continue. With the
+// keyboard down the rows are back in their place.
+TEST_F(LoginFlowTest, OnTheSmallestScreenTheKeyboardsContinueButtonLeavesTheNumberFieldWhole) {
+    using ui::test::AuditIssue;
+    ui::test::useScreenSize(world, ui::test::smallestScreen);
+    open();
+    ui.keyboard(false);
+    ui.settle();
+    auto& field = ui.element(byId("enterPhoneNumberTextField"));
+    auto& number = ui.element(byId("enterPhoneNumberView"));
+    auto& title = ui.element(byId("enterPhoneNumberTitleLabel"));
+    auto& continueButton = ui.element(byId("enterPhoneNumberContinueButton"));
+    const auto onScreen = [](ui::View& view) { return view.convert(view.bounds(), nullptr); };
+    const double restingTop = onScreen(number).minY();
+    ui.keyboard(true);
+    ui.settle();
+    const auto button = onScreen(continueButton);
+    EXPECT_EQ(button.maxY(), ui::Keyboard::frame().minY() - 10) << "the button keeps its place";
+    const auto box = onScreen(number);
+    EXPECT_LE(box.maxY(), button.minY()) << ui.screen();
+    EXPECT_LT(box.minY(), restingTop);
+    EXPECT_GE(onScreen(title).minY(), onScreen(login->navigationController->navigationBar()).maxY())
+        << "the title stays under the navigation bar";
+    EXPECT_EQ(ui::test::auditLines(ui, {AuditIssue::covered, AuditIssue::clipped}), "") << ui.screen();
+    ui.type(byId("enterPhoneNumberTextField"), "2015550128");
+    const auto end = onScreen(field);
+    ui.tapAt({end.maxX() - 4, end.midY()});
+    ui.settle();
+    EXPECT_TRUE(sandbox->receivedRequests().empty()) << "the tap on the field pressed Continue";
+    EXPECT_TRUE(field.isFirstResponder());
+    ui.keyboard(false);
+    ui.settle();
+    EXPECT_EQ(onScreen(number).minY(), restingTop);
+    ui.tap(byId("enterPhoneNumberContinueButton"));
+    EXPECT_TRUE(waitFor([&] { return ui.exists(byId("EnterCodeCollectionView")); })) << ui.screen();
 }
 
 // A code typed more than ten minutes after it was sent (by the sandbox's

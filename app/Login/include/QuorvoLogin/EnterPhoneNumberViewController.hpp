@@ -8,7 +8,10 @@
 // field shows "Invalid phone number"; otherwise it locks the field, starts
 // the button's loading state and asks the model to send the code. The
 // continue button keeps 10 points (118 with the opt-in block) above the
-// keyboard or the bottom. Made from its storyboard
+// keyboard or the bottom; where it would then cover the number field (a
+// low screen with the keyboard up), the rows above it move up, as far as
+// the navigation bar allows, until the field ends above the button. Made
+// from its storyboard
 // (`registerLoginInterfaceFiles`); the model is set before the view loads.
 //
 // Identifiers: "enterPhoneNumberContinueButton", "enterPhoneNumberTextField",
@@ -81,7 +84,12 @@ private:
     void showCountry(const managers::Country& country);
     void showError(const std::string& message);
     void placeContinueButton();
+    /// Moves the rows up so that the number field ends above the continue
+    /// button, when the button covers its lower part (back down otherwise).
+    void liftRowsAboveContinueButton();
     double restingBottomDistance() const;
+    /// How far the rows stand above their place.
+    double rowsLift_ = 0;
     // The storyboard's constraints, held as its hierarchy would.
     std::vector<std::shared_ptr<platform::ui::LayoutConstraint>> retained_;
 };
