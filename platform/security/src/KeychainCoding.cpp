@@ -104,8 +104,6 @@ std::optional<SecValue> decodeValue(const json& j) {
     return std::nullopt;
 }
 
-}  // namespace
-
 std::string encodeItem(const KeychainItem& item) {
     const json entry = {{"rowid", item.rowId}, {"attributes", encodeValue(item.attributes)}, {"data", base64(item.data)}};
     return entry.dump();
@@ -128,6 +126,8 @@ std::string encodeDocument(std::int64_t nextRowId, std::span<const std::string* 
     out += R"(,"version":1})";
     return out;
 }
+
+}  // namespace
 
 std::string encode(const KeychainContents& contents) {
     std::vector<std::string> texts;
