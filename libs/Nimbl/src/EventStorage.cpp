@@ -65,9 +65,13 @@ void EventStorageImpl::add(StoredEvent event) {
     queue->add([weak, event = std::move(event)]() mutable {
         auto self = weak.lock();
         if (!self) return;
-        auto events = self->pendingEvents();
-        events.push_back(std::move(event));
-        self->setPendingEvents(std::move(events));
+        // Added in place: the list is copied only to be written at once.
+        {
+            std::lock_guard lock(self->mutex_);
+            self->pendingEvents_.push_back(std::move(event));
+            self->isDirty_ = true;
+        }
+        if (self->dependencies().backgroundChecker.isInBackground()) self->save();
     });
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 #include "platform/foundation/NSKeyedUnarchiver.hpp"
@@ -54,7 +55,32 @@ std::string doubleText(double value) {
     return text;
 }
 
-std::optional<UserInfo> readRecord(storages::SecretsStorage& store) { return store.decoded(UserInfo::key()); }
+// The record read last and the bytes it was decoded from: the launch reads
+// the record back many times (each event, each merge), mostly unchanged, and
+// what the bytes decode to depends on the bytes alone.
+struct DecodedRecord {
+    platform::Data bytes;
+    UserInfo record;
+};
+
+std::optional<UserInfo> readRecord(storages::SecretsStorage& store) {
+    auto bytes = store.data(UserInfo::key().dataKey());
+    if (!bytes) return std::nullopt;
+    static std::mutex mutex;
+    static std::optional<DecodedRecord> last;
+    {
+        std::lock_guard lock(mutex);
+        if (last && last->bytes == *bytes) return last->record;
+    }
+    try {
+        auto record = platform::JSONDecoder{}.decode<UserInfo>(*bytes);
+        std::lock_guard lock(mutex);
+        last = DecodedRecord{std::move(*bytes), record};
+        return record;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 void writeRecord(storages::SecretsStorage& store, const UserInfo& record) { store.setEncoded(record, UserInfo::key()); }
 

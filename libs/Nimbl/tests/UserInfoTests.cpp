@@ -100,5 +100,19 @@ TEST_F(PersistedUserInfo, TheRecordSurvivesAReinstall) {
     EXPECT_EQ(userInfo(*test::worldKeychain()).data, (JSONDictionary{{"a", 1}}));
 }
 
+// Reads come from the record as it is stored now, whoever wrote it since.
+TEST_F(PersistedUserInfo, ARecordWrittenByAnotherWriterIsReadAsItIsNow) {
+    mergeUserInfo(*store, {{"a", 1}});
+    EXPECT_EQ(userInfo(*store).data, (JSONDictionary{{"a", 1}}));
+    store->setData(platform::Data::fromString(R"({"data":{"a":2}})"), UserInfo::key().dataKey());
+    EXPECT_EQ(userInfo(*store).data, (JSONDictionary{{"a", 2}}));
+    auto other = test::worldKeychain();
+    mergeUserInfo(*other, {{"b", "x"}});
+    EXPECT_EQ(userInfo(*store).data, (JSONDictionary{{"a", 2}, {"b", "x"}}));
+    store->setData(platform::Data::fromString("not json"), UserInfo::key().dataKey());
+    EXPECT_TRUE(userInfo(*store).data.empty());
+    EXPECT_EQ(storedText(), R"({"data":{}})");
+}
+
 }  // namespace
 }  // namespace nimbl

@@ -1,5 +1,8 @@
 #include "Tinglet/TingletLive.hpp"
 
+#include <memory>
+#include <utility>
+
 #include "Storages/SecretsStorage.hpp"
 #include "Tinglet/Categories.hpp"
 #include "Tinglet/EventsManager.hpp"
@@ -94,12 +97,17 @@ Tinglet live(LiveParameters p) {
         nullptr,
     });
 
-    Track track = [manager, timeProvider](const DebugEvent& event, const CallSite& site) {
-        manager.addEvent(DebugEventWithMetadata(event, platform::UUID::random(), timeProvider._time(), site));
+    // The closures are copied with every copy of the Tinglet (thousands in a
+    // launch): they share one manager and one clock rather than copy theirs.
+    const auto shared = std::make_shared<const std::pair<EventsManager, zntchronel::TimeProvider>>(
+        std::move(manager), timeProvider);
+    Track track = [shared](const DebugEvent& event, const CallSite& site) {
+        const auto& [events, clock] = *shared;
+        events.addEvent(DebugEventWithMetadata(event, platform::UUID::random(), clock._time(), site));
     };
     return Tinglet(track,
-                   [manager](const std::string& message, const CallSite& site) {
-                       manager.waitForEventsPersistenceAndCrash(message, site);
+                   [shared](const std::string& message, const CallSite& site) {
+                       shared->first.waitForEventsPersistenceAndCrash(message, site);
                    },
                    p.assertionFailureClosure ? p.assertionFailureClosure
                                              : Tinglet::AssertionFailureClosure([](const std::string&, const CallSite&) {}),

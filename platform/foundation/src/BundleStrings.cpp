@@ -168,12 +168,13 @@ private:
         ++pos_;  // the opening quote
         std::string out;
         while (!atEnd()) {
+            // What comes before the next quote or backslash stands for itself.
+            const std::size_t stop = std::min(text_.find_first_of("\"\\", pos_), text_.size());
+            out.append(text_.substr(pos_, stop - pos_));
+            pos_ = stop;
+            if (atEnd()) break;
             const char c = text_[pos_++];
             if (c == '"') return out;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
             if (atEnd()) break;
             const char e = text_[pos_++];
             switch (e) {

@@ -26,8 +26,19 @@ std::string JSONWriter::doubleText(double value) {
 void JSONWriter::appendQuoted(std::string& out, std::string_view text, bool escapeSlashes) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
+    // Characters that stand for themselves go out a run at a time.
+    const auto plain = [escapeSlashes](unsigned char c) {
+        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && !(c == '/' && escapeSlashes);
+    };
     std::size_t i = 0;
     while (i < text.size()) {
+        std::size_t run = i;
+        while (run < text.size() && plain(static_cast<unsigned char>(text[run]))) ++run;
+        if (run != i) {
+            out.append(text, i, run - i);
+            i = run;
+            continue;
+        }
         auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             std::size_t start = i;

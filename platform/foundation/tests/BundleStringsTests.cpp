@@ -28,6 +28,9 @@ TEST(BundleStringsLenientParsing, BadEntriesAreSkippedAndTheOthersKept) {
         {"comments and escapes", "/* c */ \"k\" = \"a\\\"b\\n\\U00e9\"; // tail\n\"x\";", {{"k", "a\"b\n\xC3\xA9"}, {"x", "x"}}, {}},
         {"unterminated comment", "\"a\" = \"1\";\n/* open", {{"a", "1"}}, {2}},
         {"empty", "", {}, {}},
+        {"runs between escapes", "\"long key\" = \"first run\\tsecond run\\\\third \\\"run\\\"\";",
+         {{"long key", "first run\tsecond run\\third \"run\""}}, {}},
+        {"a backslash at the end", "\"k\" = \"abc\\", {}, {}},
     };
     for (const auto& c : cases) {
         auto parsed = BundleStrings::parseSkippingBadEntries(c.text);

@@ -83,6 +83,10 @@ TEST(JSONWriter, EscapesAsThePlatformDoes) {
     out.clear();
     JSONWriter::appendQuoted(out, "a/b", false);
     EXPECT_EQ(out, "\"a/b\"");
+    // Long runs around the escapes, appended after what the text holds.
+    out = "x:";
+    JSONWriter::appendQuoted(out, "The call \"Dana\" at 10/12\x7f, caf\xC3\xA9 ok", true);
+    EXPECT_EQ(out, "x:\"The call \\\"Dana\\\" at 10\\/12\x7f, caf\xC3\xA9 ok\"");
 }
 
 TEST(JSONWriter, InvalidUTF8IsReplacedNotCopied) {

@@ -161,7 +161,9 @@ bool EncryptedKeychainStore::setKeySetting(std::optional<SecData> key) {
 }
 
 EncryptedKeychainStore::EncryptedKeychainStore(std::filesystem::path directory)
-    : directory_(std::move(directory)) {}
+    : directory_(std::move(directory)), itemTexts_(std::make_unique<coding::ItemTexts>()) {}
+
+EncryptedKeychainStore::~EncryptedKeychainStore() = default;
 
 std::optional<SecData> EncryptedKeychainStore::key() {
     if (key_) return key_;
@@ -216,12 +218,21 @@ KeychainContents EncryptedKeychainStore::load() {
     return std::move(*contents);
 }
 
-bool EncryptedKeychainStore::save(const KeychainContents& contents) {
+bool EncryptedKeychainStore::save(const KeychainContents& contents, std::span<const std::int64_t> changed) {
     auto k = key();
-    if (!k || !ensureDirectory(directory_)) return false;
-    auto sealed = seal(*k, coding::encode(contents));
-    if (!sealed) return false;
+    if (!k || !ensureDirectory(directory_)) {
+        itemTexts_->clear();
+        return false;
+    }
+    auto sealed = seal(*k, itemTexts_->encode(contents, changed));
+    if (!sealed) {
+        itemTexts_->clear();
+        return false;
+    }
     if (auto ec = writeFileAtomically(storePath(), std::span(sealed->data(), sealed->size()), 0600)) {
+        // The keychain goes back to the items it had: none of the texts
+        // made for this save is theirs for certain.
+        itemTexts_->clear();
         report(fmt::format("The keychain file {} could not be written: {}", storePath().string(),
                            ec.message()));
         return false;

@@ -156,8 +156,8 @@ std::optional<OSStatus> Keychain::takeInjection(Operation operation, const SecDi
     return std::nullopt;
 }
 
-bool Keychain::persist() {
-    if (store_->save(contents_)) return true;
+bool Keychain::persist(std::span<const std::int64_t> changed) {
+    if (store_->save(contents_, changed)) return true;
     console::log(console::Level::error, "The keychain store could not be written.", "Security",
                  "Keychain");
     return false;
@@ -285,7 +285,7 @@ OSStatus Keychain::add(const SecDictionary& attributes, SecValue* result) {
 
     item.rowId = contents_.nextRowId++;
     contents_.items.push_back(item);
-    if (!persist()) {
+    if (!persist(std::span(&item.rowId, 1))) {
         contents_.items.pop_back();
         --contents_.nextRowId;
         return errSecIO;
@@ -368,7 +368,9 @@ OSStatus Keychain::update(const SecDictionary& query, const SecDictionary& attri
             return errSecDuplicateItem;
         }
     }
-    if (!persist()) {
+    std::vector<std::int64_t> changed;
+    for (auto i : found) changed.push_back(contents_.items[i].rowId);
+    if (!persist(changed)) {
         contents_.items = std::move(before);
         return errSecIO;
     }
@@ -383,10 +385,12 @@ OSStatus Keychain::remove(const SecDictionary& query) {
     if (status != errSecSuccess) return status;
     if (found.empty()) return errSecItemNotFound;
     auto before = contents_.items;
+    std::vector<std::int64_t> changed;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        changed.push_back(contents_.items[*it].rowId);
         contents_.items.erase(contents_.items.begin() + static_cast<std::ptrdiff_t>(*it));
     }
-    if (!persist()) {
+    if (!persist(changed)) {
         contents_.items = std::move(before);
         return errSecIO;
     }

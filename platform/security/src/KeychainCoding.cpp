@@ -1,6 +1,8 @@
 #include "KeychainCoding.hpp"
 
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 namespace platform::security::coding {
@@ -102,17 +104,67 @@ std::optional<SecValue> decodeValue(const json& j) {
     return std::nullopt;
 }
 
+std::string encodeItem(const KeychainItem& item) {
+    const json entry = {{"rowid", item.rowId}, {"attributes", encodeValue(item.attributes)}, {"data", base64(item.data)}};
+    return entry.dump();
+}
+
+// The document's keys are written in their sorted order ("items",
+// "nextRowId", "version") and without spaces, as a JSON object dumps them.
+std::string encodeDocument(std::int64_t nextRowId, std::span<const std::string* const> itemTexts) {
+    std::size_t length = 48;
+    for (const auto* text : itemTexts) length += text->size() + 1;
+    std::string out;
+    out.reserve(length);
+    out += R"({"items":[)";
+    for (std::size_t i = 0; i < itemTexts.size(); ++i) {
+        if (i) out += ',';
+        out += *itemTexts[i];
+    }
+    out += R"(],"nextRowId":)";
+    out += json(nextRowId).dump();
+    out += R"(,"version":1})";
+    return out;
+}
+
 }  // namespace
 
 std::string encode(const KeychainContents& contents) {
-    json items = json::array();
-    for (const auto& item : contents.items) {
-        items.push_back({{"rowid", item.rowId},
-                         {"attributes", encodeValue(item.attributes)},
-                         {"data", base64(item.data)}});
+    std::vector<std::string> texts;
+    texts.reserve(contents.items.size());
+    for (const auto& item : contents.items) texts.push_back(encodeItem(item));
+    std::vector<const std::string*> order;
+    order.reserve(texts.size());
+    for (const auto& text : texts) order.push_back(&text);
+    return encodeDocument(contents.nextRowId, order);
+}
+
+std::string ItemTexts::encode(const KeychainContents& contents, std::span<const std::int64_t> changed) {
+    for (const auto row : changed) texts_.erase(row);
+    std::unordered_map<std::int64_t, std::string> next;
+    next.reserve(contents.items.size());
+    std::vector<const std::string*> order;
+    order.reserve(contents.items.size());
+    try {
+        for (const auto& item : contents.items) {
+            auto [slot, added] = next.try_emplace(item.rowId);
+            if (!added) {
+                // Two items of one row (a store written elsewhere): nothing
+                // is kept by row, and every item is encoded.
+                texts_.clear();
+                return coding::encode(contents);
+            }
+            const auto kept = texts_.find(item.rowId);
+            slot->second = kept != texts_.end() ? kept->second : encodeItem(item);
+            order.push_back(&slot->second);
+        }
+    } catch (...) {
+        texts_.clear();
+        throw;
     }
-    json doc = {{"version", 1}, {"nextRowId", contents.nextRowId}, {"items", items}};
-    return doc.dump();
+    std::string document = encodeDocument(contents.nextRowId, order);
+    texts_ = std::move(next);
+    return document;
 }
 
 std::optional<KeychainContents> decode(const std::string& text) {

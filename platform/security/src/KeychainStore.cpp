@@ -6,7 +6,7 @@ namespace {
 class MemoryKeychainStore : public KeychainStore {
 public:
     KeychainContents load() override { return contents_; }
-    bool save(const KeychainContents& contents) override {
+    bool save(const KeychainContents& contents, std::span<const std::int64_t>) override {
         contents_ = contents;
         return true;
     }

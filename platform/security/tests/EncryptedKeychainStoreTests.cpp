@@ -4,6 +4,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <cmath>
+
+#include "KeychainCoding.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/core/WorldPaths.hpp"
@@ -126,6 +129,76 @@ TEST_F(EncryptedStoreTest, ValuesOfEveryKindRoundTrip) {
     auto before = Keychain::shared()->items();
     platform::runResetHooks();
     EXPECT_EQ(Keychain::shared()->items(), before);
+}
+
+// A save encodes only the items set since the last one; the document is the
+// one a full encoding writes, byte for byte, also where a value changes to
+// one that compares equal (-0.0 after 0.0) or one that equals nothing (NaN).
+TEST(KeychainCoding, KeptItemTextsGiveTheFullEncodingByteForByte) {
+    const auto item = [](std::int64_t row, SecValue value, std::string data) {
+        return KeychainItem{row, SecDictionary{{kSecClass, kSecClassGenericPassword}, {kSecAttrGeneric, value}},
+                            SecData::fromString(data)};
+    };
+    // The format on disk: compact JSON, keys in sorted order.
+    EXPECT_EQ(coding::encode(KeychainContents{2, {item(1, SecValue(-0.0), "ab")}}),
+              R"({"items":[{"attributes":{"dict":[[{"string":"class"},{"string":"genp"}],)"
+              R"([{"string":"gena"},{"real":-0.0}]]},"data":"YWI=","rowid":1}],"nextRowId":2,"version":1})");
+    EXPECT_EQ(coding::encode(KeychainContents{}), R"({"items":[],"nextRowId":1,"version":1})");
+
+    struct Step {
+        const char* what;
+        KeychainContents contents;
+        std::vector<std::int64_t> changed;
+    };
+    const std::vector<Step> steps{
+        {"first item", {2, {item(1, SecValue(0.0), "a")}}, {1}},
+        {"second item", {3, {item(1, SecValue(0.0), "a"), item(2, SecValue("x"), "b")}}, {2}},
+        {"0.0 set to -0.0", {3, {item(1, SecValue(-0.0), "a"), item(2, SecValue("x"), "b")}}, {1}},
+        {"NaN", {3, {item(1, SecValue(-0.0), "a"), item(2, SecValue(std::nan("")), "b")}}, {2}},
+        {"first removed", {3, {item(2, SecValue(std::nan("")), "b")}}, {1}},
+        {"its row again", {3, {item(2, SecValue(std::nan("")), "b"), item(1, SecValue(1.5), "c")}}, {1}},
+        {"one row twice", {3, {item(2, SecValue(std::nan("")), "b"), item(2, SecValue(7), "d")}}, {}},
+        {"after the twins", {3, {item(2, SecValue(std::nan("")), "b")}}, {2}},
+    };
+    coding::ItemTexts texts;
+    for (const auto& step : steps) {
+        EXPECT_EQ(texts.encode(step.contents, step.changed), coding::encode(step.contents)) << step.what;
+    }
+}
+
+// A write that fails is reported as failed and leaves the item as it was; the
+// next save writes the items the keychain kept, not the ones that failed.
+TEST_F(EncryptedStoreTest, AFailedWriteFailsAndTheNextSaveWritesTheItemsKept) {
+    SecDictionary other = kItem;
+    other.set(SecValue(kSecAttrAccount), SecValue("other"));
+    ASSERT_EQ(SecItemAdd(kItem, nullptr), errSecSuccess);
+    ASSERT_EQ(SecItemAdd(other, nullptr), errSecSuccess);
+
+    // A directory where the file goes: the new file cannot take its name.
+    EncryptedKeychainStore probe(keychainRoot());
+    fs::remove(probe.storePath());
+    fs::create_directories(probe.storePath() / "in-the-way");
+    {
+        platform::console::Capture console;
+        const SecDictionary session{{kSecClass, kSecClassGenericPassword}, {kSecAttrAccount, "session"}};
+        EXPECT_EQ(SecItemUpdate(session, SecDictionary{{kSecValueData, storeBytes("changed")}}), errSecIO);
+        EXPECT_TRUE(console.contains("could not be written"));
+    }
+    SecValue result;
+    ASSERT_EQ(SecItemCopyMatching(kQuery, &result), errSecSuccess);
+    EXPECT_EQ(result, SecValue(storeBytes("topsecret")));
+
+    fs::remove_all(probe.storePath());
+    SecDictionary otherQuery{{kSecClass, kSecClassGenericPassword}, {kSecAttrAccount, "other"}};
+    ASSERT_EQ(SecItemUpdate(otherQuery, SecDictionary{{kSecAttrGeneric, SecValue(-0.0)}}), errSecSuccess);
+    const auto kept = Keychain::shared()->items();
+    const auto read = EncryptedKeychainStore(keychainRoot()).load();
+    EXPECT_EQ(read.items, kept);
+    ASSERT_EQ(read.items.size(), 2u);
+    EXPECT_EQ(read.items[0].data, storeBytes("topsecret"));
+    const auto* generic = read.items[1].attributes.find(kSecAttrGeneric);
+    ASSERT_TRUE(generic && generic->get_if<double>());
+    EXPECT_TRUE(std::signbit(*generic->get_if<double>()));
 }
 
 }  // namespace

@@ -9,11 +9,15 @@
 // kept aside under a ".corrupt" name and read as empty: never fatal, never
 // silently destroyed.
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "platform/security/KeychainStore.hpp"
 
 namespace platform::security {
+namespace coding {
+class ItemTexts;
+}
 
 class EncryptedKeychainStore : public KeychainStore {
 public:
@@ -24,9 +28,13 @@ public:
     static bool setKeySetting(std::optional<SecData> key);
 
     explicit EncryptedKeychainStore(std::filesystem::path directory);
+    ~EncryptedKeychainStore() override;
 
     KeychainContents load() override;
-    bool save(const KeychainContents& contents) override;
+    /// Encodes only the items of the rows changed (the others' texts are
+    /// kept from the last save) and writes the whole file, whose bytes are
+    /// those a full encoding gives.
+    bool save(const KeychainContents& contents, std::span<const std::int64_t> changed) override;
 
     std::filesystem::path storePath() const { return directory_ / "keychain.db"; }
     std::filesystem::path keyPath() const { return directory_ / "keychain.key"; }
@@ -37,6 +45,7 @@ private:
 
     std::filesystem::path directory_;
     std::optional<SecData> key_;
+    std::unique_ptr<coding::ItemTexts> itemTexts_;  // each item's text as saved last
 };
 
 }  // namespace platform::security

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ private:
     std::vector<std::size_t> matches(const SecDictionary& query, OSStatus& status) const;
     bool hasDuplicate(const SecDictionary& attributes, std::int64_t exceptRowId) const;
     SecValue resultFor(const KeychainItem& item, bool data, bool attributes, bool reference) const;
-    bool persist();
+    bool persist(std::span<const std::int64_t> changed);
 
     mutable std::mutex mutex_;
     std::unique_ptr<KeychainStore> store_;

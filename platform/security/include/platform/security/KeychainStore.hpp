@@ -4,6 +4,7 @@
 // tests use the in-memory store.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/security/SecValue.hpp"
@@ -29,7 +30,10 @@ public:
     /// read as empty.
     virtual KeychainContents load() = 0;
     /// Replaces the stored contents; false when they could not be written.
-    virtual bool save(const KeychainContents& contents) = 0;
+    /// `changed` names the rows whose items may differ from the contents
+    /// last saved (set, added or removed since); every other item is as it
+    /// was then, value for value.
+    virtual bool save(const KeychainContents& contents, std::span<const std::int64_t> changed) = 0;
 
     static std::unique_ptr<KeychainStore> inMemory();
 };
