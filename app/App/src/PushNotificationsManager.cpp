@@ -125,8 +125,16 @@ void PushNotificationsManager::fetchPermissionState(std::function<void(bool)> co
 
 void PushNotificationsManager::didRegister(std::optional<platform::Data> deviceToken) {
     token = deviceToken;
+    answerWaiting(deviceToken);
+    if (!deviceToken) return;
+    sendMessagingTokenIfSignedIn();
+}
+
+void PushNotificationsManager::registrationFailed() { answerWaiting(std::nullopt); }
+
+void PushNotificationsManager::answerWaiting(std::optional<platform::Data> deviceToken) {
     std::weak_ptr<PushNotificationsManager> weak = weak_from_this();
-    platform::DispatchQueue::main().async([weak, deviceToken] {
+    platform::DispatchQueue::main().async([weak, deviceToken = std::move(deviceToken)] {
         auto self = weak.lock();
         if (!self) return;
         // Handlers added while these run wait for the next result.
@@ -136,8 +144,6 @@ void PushNotificationsManager::didRegister(std::optional<platform::Data> deviceT
             if (handler) handler(deviceToken);
         }
     });
-    if (!deviceToken) return;
-    sendMessagingTokenIfSignedIn();
 }
 
 void PushNotificationsManager::sendMessagingTokenIfSignedIn() const {

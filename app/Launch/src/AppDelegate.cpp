@@ -545,9 +545,9 @@ void AppDelegate::didRegisterForRemoteNotifications(const platform::Data& device
 
 void AppDelegate::didFailToRegisterForRemoteNotifications(const platform::Error& error) {
     svc::Leanplum::didFailToRegisterForRemoteNotifications(error);
-    // A result without a token: whoever waits for the registration (the
-    // onboarding's permission steps) goes on instead of waiting for ever.
-    PushNotificationsManager::shared()->didRegister(std::nullopt);
+    // Whoever waits for the registration (the onboarding's permission step)
+    // is answered without a token instead of waiting for ever.
+    PushNotificationsManager::shared()->registrationFailed();
 }
 
 void AppDelegate::didReceiveRemoteNotification(const platform::JSONNode& userInfo,

@@ -98,9 +98,9 @@ TEST_F(AppDelegateTest, ARegisteredTokenReachesBothSDKsAndThenTheManager) {
     EXPECT_EQ(tokenUploads, 0) << "no session: the messaging token is not sent";
 }
 
-// A failed registration is a result without a token: the engagement SDK
-// hears of it, and whoever waits for the registration is answered with none
-// (a permission step waiting on it would otherwise never go on).
+// A failed registration: the engagement SDK hears of it, and whoever waits
+// for the registration is answered without a token (a permission step
+// waiting on it would otherwise never go on); a token already held stays.
 TEST_F(AppDelegateTest, AFailedRegistrationReachesTheEngagementSDKAndAnswersTheWaitingWithNoToken) {
     center.setAuthorizationStatus(svc::AuthorizationStatus::authorized);
     svc::PushRegistration::shared().scriptFailure(platform::Error("push", 3010, {}));
@@ -122,6 +122,12 @@ TEST_F(AppDelegateTest, AFailedRegistrationReachesTheEngagementSDKAndAnswersTheW
     svc::PushRegistration::shared().registerForRemoteNotifications();
     world.runUntilIdle();
     ASSERT_TRUE(manager->token) << "a later registration still delivers its token";
+    EXPECT_EQ(PushNotificationsManager::hexString(*manager->token), "0102");
+
+    svc::PushRegistration::shared().scriptFailure(platform::Error("push", 3010, {}));
+    svc::PushRegistration::shared().registerForRemoteNotifications();
+    world.runUntilIdle();
+    ASSERT_TRUE(manager->token) << "a failure later on does not take the token the run holds";
     EXPECT_EQ(PushNotificationsManager::hexString(*manager->token), "0102");
 }
 

@@ -35,7 +35,7 @@ protected:
             app::PushNotificationsManager::shared()->didRegister(token);
         };
         platform::services::PushRegistration::shared().didFailToRegisterForRemoteNotifications = [](platform::Error) {
-            app::PushNotificationsManager::shared()->didRegister(std::nullopt);
+            app::PushNotificationsManager::shared()->registrationFailed();
         };
         auto& access = OnboardingPermissionAccess::current();
         access.contactsStatus = [this] { return contacts; };

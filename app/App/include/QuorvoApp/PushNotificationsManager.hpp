@@ -60,6 +60,10 @@ public:
     void fetchAuthorizationStatus(std::function<void(bool determined)> completion);
     void fetchPermissionState(std::function<void(bool granted)> completion);
     void didRegister(std::optional<platform::Data> deviceToken);
+    /// The platform's registration failed: whoever waits is answered without
+    /// a token (nothing else will answer them), and a token this run already
+    /// holds stays, as the failure says nothing of it.
+    void registrationFailed();
     void requestAuthorizationIfNeeded();
 
     // UserNotificationCenterDelegate
@@ -81,6 +85,7 @@ private:
     bool uiTestingGateApplies() const;
     void askForAuthorization();
     void sendMessagingTokenIfSignedIn() const;
+    void answerWaiting(std::optional<platform::Data> deviceToken);
 
     /// The centre observed since start, held weakly: at process exit it may
     /// be gone before this manager is.
