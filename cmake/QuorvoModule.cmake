@@ -294,20 +294,24 @@ endfunction()
 # Precompiled headers (QUORVO_PCH): the standard headers most sources include
 # and, for test programs, GoogleTest and GoogleMock, parsed once per build
 # instead of once per compile. g++ uses a precompiled header only when the
-# compile's code-generation flags (-fPIC or not, -O level, sanitizers, debug
-# information) and the macros the headers read are those it was made with;
-# otherwise it parses the headers as usual (-Winvalid-pch, which the build
-# adds, warns then, and CI fails on the warning). So there is one precompiled
-# header for module libraries and one for test programs, each made by a
-# carrier target of its own that compiles exactly as they do, and every
-# library and test program of the build reuses its kind's. The headers are
+# compile's flags and the macros the headers read are those it was made with
+# (-fPIC against -fno-pie, debug information or none, the sanitizers, -O0
+# against an optimised level: -O1 and -O3 may share one); otherwise it parses
+# the headers as usual (-Winvalid-pch, which the build adds, warns then, and
+# CI fails on the warning). So there is one precompiled header for module
+# libraries and one for test programs, each made by a carrier target of its
+# own that compiles exactly as they do, and every library and test program
+# of the build reuses its kind's. The headers are
 # named as system headers (<...>), so the generated header holds no path of
 # the checkout and the compiler cache serves the header and its users in any
 # folder. scripts/check compiles each source without it, so a missing include
 # still shows.
+# <filesystem> stays out: it brings std::quoted, which argument-dependent
+# lookup then prefers to a file's own quoted(std::string_view) for a
+# std::string (Tinglet's DebugEvent.cpp stopped compiling).
 set(QUORVO_PCH_STANDARD
   <algorithm> <array> <atomic> <charconv> <chrono> <cmath> <concepts> <cstddef>
-  <cstdint> <deque> <exception> <expected> <filesystem> <fstream> <functional>
+  <cstdint> <deque> <exception> <expected> <fstream> <functional>
   <limits> <map> <memory> <mutex> <optional> <set> <stdexcept> <string>
   <string_view> <thread> <type_traits> <unordered_map> <utility> <variant>
   <vector>)
@@ -316,8 +320,17 @@ set(QUORVO_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
 function(quorvo_precompiled_header_carriers)
   set(_carrier ${CMAKE_BINARY_DIR}/quorvo-pch/carrier.cpp)
   file(CONFIGURE OUTPUT ${_carrier} CONTENT "int main() { return 0; }\n")
-  add_library(QuorvoPchLibrary STATIC EXCLUDE_FROM_ALL ${_carrier})
-  target_precompile_headers(QuorvoPchLibrary PRIVATE ${QUORVO_PCH_STANDARD})
+  # Optimised libraries (-O3) go without: there g++ 12 warns falsely inside
+  # libstdc++'s string copies when those headers come precompiled
+  # (-Wstringop-overflow, -Warray-bounds on `"text" + std::string` in
+  # PlatformDatabase's DatabaseValue.cpp and the foundation's
+  # StringFormat.cpp), and not when the same headers are parsed; silencing
+  # those warnings would silence them for our own code too. Their compiles
+  # are mostly code generation anyway.
+  if(QUORVO_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_library(QuorvoPchLibrary STATIC EXCLUDE_FROM_ALL ${_carrier})
+    target_precompile_headers(QuorvoPchLibrary PRIVATE ${QUORVO_PCH_STANDARD})
+  endif()
   if(QUORVO_BUILD_TESTS)
     add_executable(QuorvoPchTests EXCLUDE_FROM_ALL ${_carrier})
     target_link_libraries(QuorvoPchTests PRIVATE GTest::gmock)
