@@ -320,17 +320,8 @@ set(QUORVO_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
 function(quorvo_precompiled_header_carriers)
   set(_carrier ${CMAKE_BINARY_DIR}/quorvo-pch/carrier.cpp)
   file(CONFIGURE OUTPUT ${_carrier} CONTENT "int main() { return 0; }\n")
-  # Optimised libraries (-O3) go without: there g++ 12 warns falsely inside
-  # libstdc++'s string copies when those headers come precompiled
-  # (-Wstringop-overflow, -Warray-bounds on `"text" + std::string` in
-  # PlatformDatabase's DatabaseValue.cpp and the foundation's
-  # StringFormat.cpp), and not when the same headers are parsed; silencing
-  # those warnings would silence them for our own code too. Their compiles
-  # are mostly code generation anyway.
-  if(QUORVO_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
-    add_library(QuorvoPchLibrary STATIC EXCLUDE_FROM_ALL ${_carrier})
-    target_precompile_headers(QuorvoPchLibrary PRIVATE ${QUORVO_PCH_STANDARD})
-  endif()
+  add_library(QuorvoPchLibrary STATIC EXCLUDE_FROM_ALL ${_carrier})
+  target_precompile_headers(QuorvoPchLibrary PRIVATE ${QUORVO_PCH_STANDARD})
   if(QUORVO_BUILD_TESTS)
     add_executable(QuorvoPchTests EXCLUDE_FROM_ALL ${_carrier})
     target_link_libraries(QuorvoPchTests PRIVATE GTest::gmock)
@@ -350,7 +341,7 @@ endfunction()
 # not wait for another target's compiles, so without that an object could be
 # compiled from a .gch still being written ("not a PCH file").
 function(quorvo_use_precompiled_headers target carrier)
-  if(QUORVO_PCH AND TARGET ${carrier})
+  if(QUORVO_USE_PCH AND TARGET ${carrier})
     get_target_property(_dir ${carrier} BINARY_DIR)
     set(_header ${_dir}/CMakeFiles/${carrier}.dir/cmake_pch.hxx)
     target_compile_options(${target} PRIVATE
@@ -366,6 +357,6 @@ function(quorvo_depend_on_precompiled_header target gch)
   set_property(SOURCE ${_srcs} APPEND PROPERTY OBJECT_DEPENDS ${gch})
 endfunction()
 
-if(QUORVO_PCH)
+if(QUORVO_USE_PCH)
   quorvo_precompiled_header_carriers()
 endif()
