@@ -305,7 +305,14 @@ endfunction()
 # named as system headers (<...>), so the generated header holds no path of
 # the checkout and the compiler cache serves the header and its users in any
 # folder. scripts/check compiles each source without it, so a missing include
-# still shows.
+# still shows. The whole sanitizer build without the compiler cache, CPU
+# seconds (two builds side by side, 4 jobs each, on a loaded machine): 4,489
+# without, 4,065 with (-9 %, the two .gch builds of about 15 s included); one
+# compile at a time: the foundation's first batch 18.7 -> 13.4, UIKit's 13.1
+# -> 10.3, Brasko's first test batch 36.8 -> 32.7, Tamblo's 80.0 -> 71.7. The
+# .gch files are about 90 and 125 MB; g++ does not write the same bytes twice,
+# so a .gch compiled anew (not taken from the cache) makes every compile that
+# uses it miss the cache once.
 # <filesystem> stays out: it brings std::quoted, which argument-dependent
 # lookup then prefers to a file's own quoted(std::string_view) for a
 # std::string (Tinglet's DebugEvent.cpp stopped compiling).
