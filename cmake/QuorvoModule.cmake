@@ -24,6 +24,7 @@ function(quorvo_module name)
                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
     quorvo_unity_library(${name})
+    quorvo_use_precompiled_headers(${name} QuorvoPchLibrary)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -195,6 +196,28 @@ function(quorvo_add_gtest target)
     # A fixture in an anonymous namespace of an included file is fine here.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
+  quorvo_test_compile_flags(${target})
+  quorvo_use_precompiled_headers(${target} QuorvoPchTests)
+  # The folder's entries get their costs once it has declared them all.
+  get_property(_costed DIRECTORY PROPERTY QUORVO_TEST_COSTS_DEFERRED)
+  if(NOT _costed)
+    set_property(DIRECTORY PROPERTY QUORVO_TEST_COSTS_DEFERRED ON)
+    cmake_language(DEFER CALL quorvo_test_costs)
+  endif()
+  math(EXPR _last "${_shards} - 1")
+  foreach(k RANGE ${_last})
+    math(EXPR _k1 "${k} + 1")
+    set(_test "${target}.${_k1}of${_shards}")
+    add_test(NAME ${_test} COMMAND ${target})
+    set_tests_properties(${_test} PROPERTIES
+      ENVIRONMENT "QUORVO_TEST=1;GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${k}"
+      LABELS "${target}")
+  endforeach()
+endfunction()
+
+# quorvo_test_compile_flags(<target>): the code-generation flags of a test
+# program's own sources.
+function(quorvo_test_compile_flags target)
   # Only unoptimised: at -O2, g++ 12 puts the address of a coroutine's
   # destroy part, an instantiated template's, into a merged 8-byte constant
   # of non-PIE code; when the linker keeps another file's copy of that
@@ -215,21 +238,6 @@ function(quorvo_add_gtest target)
   if(NOT (QUORVO_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug"))
     target_compile_options(${target} PRIVATE -O1)
   endif()
-  # The folder's entries get their costs once it has declared them all.
-  get_property(_costed DIRECTORY PROPERTY QUORVO_TEST_COSTS_DEFERRED)
-  if(NOT _costed)
-    set_property(DIRECTORY PROPERTY QUORVO_TEST_COSTS_DEFERRED ON)
-    cmake_language(DEFER CALL quorvo_test_costs)
-  endif()
-  math(EXPR _last "${_shards} - 1")
-  foreach(k RANGE ${_last})
-    math(EXPR _k1 "${k} + 1")
-    set(_test "${target}.${_k1}of${_shards}")
-    add_test(NAME ${_test} COMMAND ${target})
-    set_tests_properties(${_test} PROPERTIES
-      ENVIRONMENT "QUORVO_TEST=1;GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${k}"
-      LABELS "${target}")
-  endforeach()
 endfunction()
 
 # The entries that run longest, in seconds (measured in the sanitizer build;
@@ -282,3 +290,80 @@ function(quorvo_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench/include)
   target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark_main)
 endfunction()
+
+# Precompiled headers (QUORVO_PCH): the standard headers most sources include
+# and, for test programs, GoogleTest and GoogleMock, parsed once per build
+# instead of once per compile. g++ uses a precompiled header only when the
+# compile's flags and the macros the headers read are those it was made with
+# (-fPIC against -fno-pie, debug information or none, the sanitizers, -O0
+# against an optimised level: -O1 and -O3 may share one); otherwise it parses
+# the headers as usual (-Winvalid-pch, which the build adds, warns then, and
+# CI fails on the warning). So there is one precompiled header for module
+# libraries and one for test programs, each made by a carrier target of its
+# own that compiles exactly as they do, and every library and test program
+# of the build reuses its kind's. The headers are
+# named as system headers (<...>), so the generated header holds no path of
+# the checkout and the compiler cache serves the header and its users in any
+# folder. scripts/check compiles each source without it, so a missing include
+# still shows. The whole sanitizer build without the compiler cache, CPU
+# seconds (two builds side by side, 4 jobs each, on a loaded machine): 4,489
+# without, 4,065 with (-9 %, the two .gch builds of about 15 s included); one
+# compile at a time: the foundation's first batch 18.7 -> 13.4, UIKit's 13.1
+# -> 10.3, Brasko's first test batch 36.8 -> 32.7, Tamblo's 80.0 -> 71.7. The
+# .gch files are about 90 and 125 MB; g++ does not write the same bytes twice,
+# so a .gch compiled anew (not taken from the cache) makes every compile that
+# uses it miss the cache once.
+# <filesystem> stays out: it brings std::quoted, which argument-dependent
+# lookup then prefers to a file's own quoted(std::string_view) for a
+# std::string (Tinglet's DebugEvent.cpp stopped compiling).
+set(QUORVO_PCH_STANDARD
+  <algorithm> <array> <atomic> <charconv> <chrono> <cmath> <concepts> <cstddef>
+  <cstdint> <deque> <exception> <expected> <fstream> <functional>
+  <limits> <map> <memory> <mutex> <optional> <set> <stdexcept> <string>
+  <string_view> <thread> <type_traits> <unordered_map> <utility> <variant>
+  <vector>)
+set(QUORVO_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
+
+function(quorvo_precompiled_header_carriers)
+  set(_carrier ${CMAKE_BINARY_DIR}/quorvo-pch/carrier.cpp)
+  file(CONFIGURE OUTPUT ${_carrier} CONTENT "int main() { return 0; }\n")
+  add_library(QuorvoPchLibrary STATIC EXCLUDE_FROM_ALL ${_carrier})
+  target_precompile_headers(QuorvoPchLibrary PRIVATE ${QUORVO_PCH_STANDARD})
+  if(QUORVO_BUILD_TESTS)
+    add_executable(QuorvoPchTests EXCLUDE_FROM_ALL ${_carrier})
+    target_link_libraries(QuorvoPchTests PRIVATE GTest::gmock)
+    quorvo_test_compile_flags(QuorvoPchTests)
+    target_precompile_headers(QuorvoPchTests PRIVATE ${QUORVO_PCH_STANDARD} ${QUORVO_PCH_TESTS})
+  endif()
+endfunction()
+
+# quorvo_use_precompiled_headers(<target> <carrier>): the target's C++
+# compiles start from the carrier's precompiled header. It is included ahead
+# of every other -include the target's options add later (a path
+# definitions header, say): g++ uses a precompiled header only before the
+# first declaration, and CMake's own REUSE_FROM puts it after them, where it
+# is silently not used. Every object of the target depends on the .gch, the
+# sources the folder adds later too (a path definitions source): g++ names
+# neither it nor the headers it holds in its dependency lists, and Ninja does
+# not wait for another target's compiles, so without that an object could be
+# compiled from a .gch still being written ("not a PCH file").
+function(quorvo_use_precompiled_headers target carrier)
+  if(QUORVO_USE_PCH AND TARGET ${carrier})
+    get_target_property(_dir ${carrier} BINARY_DIR)
+    set(_header ${_dir}/CMakeFiles/${carrier}.dir/cmake_pch.hxx)
+    target_compile_options(${target} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>" "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${_header}>")
+    # (A deferred call reads its arguments when it runs: they are put in now.)
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER CALL quorvo_depend_on_precompiled_header [[${target}]] [[${_header}.gch]])")
+  endif()
+endfunction()
+
+function(quorvo_depend_on_precompiled_header target gch)
+  get_target_property(_srcs ${target} SOURCES)
+  set_property(SOURCE ${_srcs} APPEND PROPERTY OBJECT_DEPENDS ${gch})
+endfunction()
+
+if(QUORVO_USE_PCH)
+  quorvo_precompiled_header_carriers()
+endif()
