@@ -3,9 +3,8 @@
 #include "QuorvoCalendar/EventTitleTableViewCell.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/PhoneFormat.hpp"
-#include "QuorvoUI/ColorHelpers.hpp"
+#include "QuorvoUI/ViewHelpers.hpp"
 #include "platform/foundation/DateFormatter.hpp"
-#include "platform/uikit/AttributedString.hpp"
 
 namespace quorvo::calendar {
 
@@ -96,9 +95,7 @@ void EventDetailTableViewCell::configure(CellType kind, const sdk::CalendarEvent
     }
     if (value && !value->empty()) return;
     if (field) {
-        TextAttributes attributes;
-        attributes.foregroundColor = ui::colorFromHex("B3B3B3");
-        field->setAttributedPlaceholder(AttributedString(ui::localized(placeholderKey), attributes));
+        ui::setLightGreyPlaceholder(*field, ui::localized(placeholderKey));
     }
     if (error) error->setText(errorString);
     if (underline) underline->setHidden(false);

@@ -352,7 +352,8 @@ void CreateNewListViewController::setupLayout() {
     textField->setBackgroundColor(pui::Color::clear());
     textField->setTintColor(pui::Color::white());
     textField->font = pui::Font::systemFont(24, pui::FontWeight::bold);
-    textField->setPlaceholder(localized("label.list_name_placeholder"));
+    // The system's placeholder grey is too faint on the dark sheet.
+    quorvo::ui::setLightGreyPlaceholder(*textField, localized("label.list_name_placeholder"));
     textField->traits.autocapitalizationType = pui::AutocapitalizationType::sentences;
     textField->traits.returnKeyType = pui::ReturnKeyType::done;
     textField->delegate = weakAs<pui::TextFieldDelegate>();

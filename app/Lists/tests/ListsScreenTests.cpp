@@ -89,6 +89,19 @@ TEST_F(OverviewTest, SearchFiltersByNameIgnoringCaseAndOpensTheFilteredRow) {
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Favorites", "Family calls", "Famous"}));
 }
 
+// The empty search bar's "Search" reads on the dark #1C1C1E of the screen.
+TEST_F(OverviewTest, TheSearchPlaceholderReadsOnTheDarkScreen) {
+    answer({list("1", "Favorites")});
+    const auto& field = screen->searchBar->searchTextField();
+    ASSERT_EQ(field.placeholder(), "Search");
+    const auto picture = platform::screenshot::drawScreen();
+    EXPECT_GT(platform::screenshot::pixelsUnlike(picture, field.convert(field.bounds(), nullptr), ui::colorFromHex("1C1C1E")), 20)
+        << "the placeholder is not seen on the screen";
+    for (const auto& finding : ui.audit()) {
+        EXPECT_FALSE(finding.detail.starts_with("the placeholder")) << finding.description();
+    }
+}
+
 TEST_F(OverviewTest, ACreatedOrDeletedListIsReadAndConfirmedForOneAndAHalfSecondsThenFades) {
     answer({list("1", "Favorites")});
     post(recordings::categoryCreatedNotification, {{"name", std::string("Trip 🚗")}});
@@ -251,6 +264,22 @@ TEST_F(CreateListTest, TheCloseCrossShowsOnTheSheetsDarkBackground) {
     const auto picture = platform::screenshot::drawScreen();
     EXPECT_GT(platform::screenshot::pixelsUnlike(picture, close.convert(close.bounds(), nullptr), ui::colorFromHex("27272A")), 8)
         << "the cross is not seen on the sheet";
+}
+
+// The empty name field's placeholder is drawn in a grey that reads on the
+// dark sheet (the system's grey is about 30 % opaque there), and the audit
+// of the screen judges it so.
+TEST_F(CreateListTest, TheNamePlaceholderReadsOnTheDarkSheet) {
+    open(folders);
+    const auto& field = *screen->textField;
+    ASSERT_TRUE(field.text().empty());
+    ASSERT_EQ(field.placeholder(), "List name");
+    const auto picture = platform::screenshot::drawScreen();
+    EXPECT_GT(platform::screenshot::pixelsUnlike(picture, field.convert(field.bounds(), nullptr), ui::colorFromHex("27272A")), 40)
+        << "the placeholder is not seen on the sheet";
+    for (const auto& finding : ui.audit()) {
+        EXPECT_NE(finding.identifier, "CreateListNameField") << finding.description();
+    }
 }
 
 // ---- One recording's lists

@@ -219,6 +219,25 @@ void EnterPhoneNumberViewController::placeContinueButton() {
     auto bottom = continueStackViewBottomConstraint.lock();
     if (button && bottom && view()) detail::placeAboveBottom(*button, *view(), bottom->constant());
     liftRowsAboveContinueButton();
+    placeOptInUnderContinueButton();
+}
+
+// The opt-in block stands in the band the button's larger bottom distance
+// leaves under it (the block's 108 points and 10): right under the button,
+// above the keyboard when it shows, but never over the rows: where the
+// keyboard leaves no room for them all, it stays under the error line and the
+// keyboard covers its end. A place fixed in the content view put it past the
+// bottom of the screen.
+void EnterPhoneNumberViewController::placeOptInUnderContinueButton() {
+    constexpr double gap = 8;
+    auto button = continueButtonView.lock();
+    auto error = errorLabel.lock();
+    auto optIn = smsOptInContainerView.lock();
+    if (!button || !error || !optIn || optIn->isHidden()) return;
+    auto frame = optIn->frame();
+    // All three stand in the content view.
+    frame.origin.y = std::max(button->frame().maxY(), error->frame().maxY() + gap);
+    optIn->setFrame(frame);
 }
 
 void EnterPhoneNumberViewController::liftRowsAboveContinueButton() {

@@ -30,6 +30,7 @@
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/TextField.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/AuditLines.hpp"
@@ -242,9 +243,17 @@ TEST_F(LoginFlowTest, TheContinueButtonKeepsItsDistanceAboveTheKeyboard) {
         EXPECT_EQ(screen->continueStackViewBottomConstraint.lock()->constant(), keyboard - inset + rest) << optIn;
         const auto frame = ui.element(byId("enterPhoneNumberContinueButton")).accessibilityFrame();
         EXPECT_EQ(frame.maxY(), ui::Keyboard::frame().minY() - rest) << optIn;
+        // The opt-in block stands in the band under the button.
+        auto* block = optIn ? &ui.element(byId("enterPhoneNumberSmsOptIn")) : nullptr;
+        if (block) EXPECT_EQ(block->convert(block->bounds(), nullptr).maxY(), ui::Keyboard::frame().minY() - 10);
         ui.keyboard(false);
         ui.settle();
         EXPECT_EQ(screen->continueStackViewBottomConstraint.lock()->constant(), rest) << optIn;
+        if (block) {
+            EXPECT_EQ(block->convert(block->bounds(), nullptr).minY(),
+                      ui.element(byId("enterPhoneNumberContinueButton")).accessibilityFrame().maxY());
+            EXPECT_LE(block->convert(block->bounds(), nullptr).maxY(), ui::Screen::bounds().maxY());
+        }
         login->navigationController->dismiss(false);
         ui.settle();
     }
@@ -443,6 +452,43 @@ TEST_F(LoginFlowTest, OnTheSmallestScreenTheKeyboardsContinueButtonLeavesTheNumb
     EXPECT_EQ(onScreen(number).minY(), restingTop);
     ui.tap(byId("enterPhoneNumberContinueButton"));
     EXPECT_TRUE(waitFor([&] { return ui.exists(byId("EnterCodeCollectionView")); })) << ui.screen();
+}
+
+// With the opt-in shown, its block stands under the continue button: on the
+// smallest screen it shows whole, below the number field, its texts clear of
+// the button, and its checkbox takes a tap; with the keyboard up it never
+// covers the number field.
+TEST_F(LoginFlowTest, TheOptInBlockShowsUnderTheContinueButtonOnTheSmallestScreen) {
+    using ui::test::AuditIssue;
+    useRemoteConfiguration({{"show_sms_opt_in_option", platform::PropertyList(true)}});
+    const auto onScreen = [](ui::View& view) { return view.convert(view.bounds(), nullptr); };
+    ui::test::useScreenSize(world, ui::test::smallestScreen);
+    open();
+    ui.keyboard(false);
+    ui.settle();
+    const auto block = onScreen(ui.element(byId("enterPhoneNumberSmsOptIn")));
+    const auto button = onScreen(ui.element(byId("enterPhoneNumberContinueButton")));
+    EXPECT_LE(block.maxY(), 568) << ui.screen();
+    EXPECT_GE(block.minY(), onScreen(ui.element(byId("enterPhoneNumberView"))).maxY()) << ui.screen();
+    for (const char* part : {"enterPhoneNumberSmsOptInTitle", "enterPhoneNumberSmsOptInSubtitle",
+                             "enterPhoneNumberSmsOptInButton"}) {
+        const auto frame = onScreen(ui.element(byId(part)));
+        EXPECT_FALSE(frame.intersects(button)) << part << " " << ui.screen();
+        EXPECT_LE(frame.maxY(), 568) << part;
+    }
+    EXPECT_EQ(ui::test::auditLines(ui, {AuditIssue::clipped, AuditIssue::covered, AuditIssue::overlap}), "")
+        << ui.screen();
+    ui.tap(byId("enterPhoneNumberSmsOptInButton"));
+    auto* screen = dynamic_cast<EnterPhoneNumberViewController*>(login->navigationController->viewControllers().front().get());
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->smsOptIn) << "the tap unticks the box";
+    // The keyboard leaves no room for the block above it here: it stays
+    // under the rows, its end behind the keyboard.
+    ui.keyboard(true);
+    ui.settle();
+    EXPECT_GE(onScreen(ui.element(byId("enterPhoneNumberSmsOptIn"))).minY(),
+              onScreen(ui.element(byId("enterPhoneNumberView"))).maxY())
+        << ui.screen();
 }
 
 // A code typed more than ten minutes after it was sent (by the sandbox's

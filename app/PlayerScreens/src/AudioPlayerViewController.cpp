@@ -10,6 +10,7 @@
 #include "QuorvoTranscriptions/TranscriptionsManager.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
+#include "QuorvoUI/ViewHelpers.hpp"
 #include "ScreensSupport.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/concurrency/RunLoop.hpp"
@@ -438,7 +439,7 @@ void AudioPlayerViewController::labelRecording() {
         field.traits.keyboardType = KeyboardType::defaultType;
         field.traits.keyboardAppearance = transcriptions::palette().keyboardAppearance;
         field.setText(call.label.value_or(""));
-        field.setPlaceholder(ui::localized("text.label_recording"));
+        quorvo::ui::setLightGreyPlaceholder(field, ui::localized("text.label_recording"));
     });
     auto self = sharedAs<AudioPlayerViewController>();
     std::weak_ptr<AlertController> weakAlert = alert;

@@ -11,6 +11,7 @@
 #include "QuorvoTranscriptions/TranscriptionsManager.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "QuorvoUI/ViewControllerHelpers.hpp"
+#include "QuorvoUI/ViewHelpers.hpp"
 #include "ScreensSupport.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/foundation/DateFormatter.hpp"
@@ -105,7 +106,7 @@ void TranscriptionsViewController::viewDidLoad() {
 void TranscriptionsViewController::setupViews() {
     const auto colours = palette();
     searchBar->delegate = weakAs<TranscriptionsViewController>();
-    searchBar->setPlaceholder(std::string("Search transcription"));
+    quorvo::ui::setLightGreyPlaceholder(searchBar->searchTextField(), "Search transcription");
     searchBar->setTintColor(colours.transcriptionSearchBarTintColor);
     searchBar->setBackgroundColor(colours.transcriptioSearchBarBackgroundColor);
     searchBar->barTintColor = colours.transcriptionSearchBarBarTintColor;

@@ -7,6 +7,7 @@
 #include "QuorvoManagers/AnalyticsVocabulary.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "QuorvoUI/TextHelpers.hpp"
+#include "QuorvoUI/ViewHelpers.hpp"
 #include "RecordPalette.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/app/Application.hpp"
@@ -181,7 +182,7 @@ void VoiceMemoViewController::stopButtonTapped() {
     alert->addTextField([appearance](TextField& field) {
         field.traits.keyboardType = KeyboardType::defaultType;
         field.traits.keyboardAppearance = appearance;
-        field.setPlaceholder(ui::localized("text.label_recording"));
+        quorvo::ui::setLightGreyPlaceholder(field, ui::localized("text.label_recording"));
     });
     std::weak_ptr<VoiceMemoViewController> weak = weakAs<VoiceMemoViewController>();
     std::weak_ptr<AlertController> weakAlert = alert;

@@ -59,7 +59,7 @@ void EditListViewController::viewDidLoad() {
     textField->textAlignment = pui::TextAlignment::center;
     textField->setBackgroundColor(pui::Color::clear());
     textField->setTintColor(pui::Color::white());
-    textField->setPlaceholder(localized("label.list_name_placeholder"));
+    quorvo::ui::setLightGreyPlaceholder(*textField, localized("label.list_name_placeholder"));
     textField->traits.autocapitalizationType = pui::AutocapitalizationType::sentences;
     textField->traits.returnKeyType = pui::ReturnKeyType::done;
     textField->delegate = weakAs<pui::TextFieldDelegate>();

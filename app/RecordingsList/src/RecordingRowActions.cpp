@@ -6,6 +6,7 @@
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "QuorvoUI/PaletteManager.hpp"
+#include "QuorvoUI/ViewHelpers.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/uikit/BezierPath.hpp"
@@ -59,7 +60,7 @@ std::shared_ptr<pui::AlertController> makeLabelRecordingAlert(const sdk::Call& c
         field.traits.keyboardType = pui::KeyboardType::defaultType;
         if (palette) field.traits.keyboardAppearance = palette->keyboardAppearance;
         field.setText(call.label.value_or(""));
-        field.setPlaceholder(localized("text.label_recording"));
+        quorvo::ui::setLightGreyPlaceholder(field, localized("text.label_recording"));
     });
     std::weak_ptr<pui::AlertController> weakAlert = alert;
     alert->addAction(pui::AlertAction::make(localized("label.save"), pui::AlertActionStyle::defaultStyle,

@@ -316,7 +316,7 @@ void RecordingsListViewController::setupLayout() {
     searchView->addSubview(searchBar);
     searchBar->barTintColor = pui::Color::black();
     searchBar->delegate = weakAs<pui::SearchBarDelegate>();
-    searchBar->setPlaceholder(localized("label.search"));
+    quorvo::ui::setLightGreyPlaceholder(searchBar->searchTextField(), localized("label.search"));
     searchBar->setShowsCancelButton(true);
     searchBar->setTintColor(pui::Color::white());
     searchBar->searchTextField().traits.returnKeyType = pui::ReturnKeyType::done;

@@ -486,7 +486,7 @@ void RecordingsTableViewController::showLabelAlert(const sdk::Call& call) {
         field.traits.keyboardType = pui::KeyboardType::defaultType;
         if (palette()) field.traits.keyboardAppearance = palette()->keyboardAppearance;
         field.setText(call.label.value_or(""));
-        field.setPlaceholder(localized("text.label_recording"));
+        quorvo::ui::setLightGreyPlaceholder(field, localized("text.label_recording"));
     });
     std::weak_ptr<pui::AlertController> weakAlert = alert;
     alert->addAction(pui::AlertAction::make(localized("label.save"), pui::AlertActionStyle::defaultStyle,

@@ -20,6 +20,7 @@
 #include "QuorvoUI/SyncIndicatorView.hpp"
 #include "platform/uikit/TextField.hpp"
 #include "QuorvoUI/HostedControl.hpp"
+#include "QuorvoUI/ViewHelpers.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
 #include "platform/uikit/Nib.hpp"
 
@@ -156,7 +157,7 @@ std::vector<std::shared_ptr<View>> searchBox(Responder* owner) {
     auto icon = addChild<ImageView>(*content, {8, 8, 20, 20});
     auto spinner = addChild<SyncIndicatorView>(*content, {8, 8, 20, 20});
     auto field = addChild<TextField>(*content, {36, 0, 256, 36}, flexibleSize);
-    field->setPlaceholder(std::string("Search"));
+    setLightGreyPlaceholder(*field, "Search");
     if (auto* o = dynamic_cast<SearchBox*>(owner)) {
         o->background = background;
         o->icon = icon;

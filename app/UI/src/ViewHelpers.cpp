@@ -6,6 +6,7 @@
 #include "platform/uikit/Control.hpp"
 #include "platform/uikit/Image.hpp"
 #include "platform/uikit/LayoutConstraint.hpp"
+#include "platform/uikit/TextField.hpp"
 
 namespace quorvo::ui {
 
@@ -100,7 +101,7 @@ DarkSearchBar addDarkSearchBar(View& root, double paddingTop, const std::string&
     bar->barTintColor = dark;
     bar->setBackgroundColor(dark);
     bar->delegate = std::move(delegate);
-    bar->setPlaceholder(placeholder);
+    setLightGreyPlaceholder(bar->searchTextField(), placeholder);
     bar->setShowsCancelButton(true);
     bar->setTintColor(pui::Color::white());
     bar->backgroundImage = pui::Image();
@@ -124,6 +125,12 @@ DarkSearchBar addDarkSearchBar(View& root, double paddingTop, const std::string&
                         .trailing = root.trailingAnchor(),
                         .height = 1});
     return {std::move(bar), std::move(separator)};
+}
+
+void setLightGreyPlaceholder(platform::ui::TextField& field, const std::string& text) {
+    platform::ui::TextAttributes grey;
+    grey.foregroundColor = colorFromHex("B3B3B3");
+    field.setAttributedPlaceholder(platform::ui::AttributedString(text, grey));
 }
 
 View* controlBehind(View& overlay, platform::ui::Point point, const platform::ui::Event* event) {

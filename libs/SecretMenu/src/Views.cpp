@@ -249,7 +249,8 @@ AnyView SectionView::body(Context& ctx) const {
 }
 
 AnyView SearchBar::body(Context&) const {
-    AnyView field = sw::TextField{"Search by title", text, false, false};
+    // The system's placeholder grey is too faint on the menu's dark rows.
+    AnyView field = sw::TextField{"Search by title", text, false, false, platform::ui::Color::white(0.7, 1)};
     return sw::AccessibilityIdentifier{sw::Frame{field, 8, 8, 8, 8, std::nullopt, true, 8}, "secretMenu.searchBar"};
 }
 

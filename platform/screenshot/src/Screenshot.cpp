@@ -129,8 +129,6 @@ using ui::Rect;
 // Views more transparent than this are not drawn (as hit-testing skips them).
 constexpr double kInvisibleAlpha = 0.01;
 // The look of the parts the platform draws itself.
-constexpr Color kPlaceholderText{60.0 / 255, 60.0 / 255, 67.0 / 255, 0.3};
-constexpr Color kDarkPlaceholderText{235.0 / 255, 235.0 / 255, 245.0 / 255, 0.3};
 constexpr Color kFieldBorder{0.8, 0.8, 0.8, 1};
 constexpr Color kMissingImageFill{0.93, 0.93, 0.94, 1};
 constexpr Color kMissingImageEdge{0.6, 0.6, 0.62, 1};
@@ -526,10 +524,8 @@ private:
         if (const std::string shown = field.displayText(); !shown.empty()) {
             text({shown}, field.font, field.drawnTextColor(), field.textAlignment, area, top);
         } else if (field.placeholder() && !field.placeholder()->empty()) {
-            // The system's placeholder grey of the field's appearance.
-            const bool dark = field.traitCollection().userInterfaceStyle == ui::UserInterfaceStyle::dark;
-            text({*field.placeholder()}, field.font, dark ? kDarkPlaceholderText : kPlaceholderText,
-                 field.textAlignment, area, top);
+            // The attributed placeholder's colour, else the system's grey.
+            text({*field.placeholder()}, field.font, field.drawnPlaceholderColor(), field.textAlignment, area, top);
         }
     }
 

@@ -137,7 +137,13 @@ std::shared_ptr<ui::View> TextField::render(Context& ctx) const {
         return made;
     });
     target->binding = text;
-    field->setPlaceholder(placeholder);
+    if (placeholderColor) {
+        ui::TextAttributes prompt;
+        prompt.foregroundColor = *placeholderColor;
+        field->setAttributedPlaceholder(ui::AttributedString(placeholder, prompt));
+    } else {
+        field->setPlaceholder(placeholder);
+    }
     if (field->text() != text.get()) field->setText(text.get());
     field->traits.autocapitalizationType =
         autocapitalization ? ui::AutocapitalizationType::sentences : ui::AutocapitalizationType::none;

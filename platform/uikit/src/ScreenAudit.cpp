@@ -420,13 +420,13 @@ std::optional<ShownText> labelText(const Label& label) {
     return shown;
 }
 
-std::optional<ShownText> fieldText(const TextField& field) {
+// One line of a field, as it draws its text or its placeholder.
+ShownText fieldLine(const TextField& field, std::string text, Color color) {
     ShownText shown;
-    shown.text = field.displayText();
-    if (shown.text.empty()) return std::nullopt;
+    shown.text = std::move(text);
     shown.font = field.font;
     shown.enabled = field.isEnabled();
-    shown.colors.push_back(field.drawnTextColor());
+    shown.colors.push_back(color);
     const Rect b = field.bounds();
     const double pad = field.borderStyle == TextBorderStyle::roundedRect ? 7 : 2;
     const Rect area{b.origin.x + pad, b.origin.y, std::max(0.0, b.size.width - 2 * pad), b.size.height};
@@ -436,6 +436,18 @@ std::optional<ShownText> fieldText(const TextField& field) {
     placeLines(shown, line, area, b.origin.y + (b.size.height - field.font.lineHeight()) / 2, field.textAlignment,
                field.effectiveUserInterfaceLayoutDirection());
     return shown;
+}
+
+std::optional<ShownText> fieldText(const TextField& field) {
+    std::string text = field.displayText();
+    if (text.empty()) return std::nullopt;
+    return fieldLine(field, std::move(text), field.drawnTextColor());
+}
+
+// The placeholder an empty field shows, in the colour it is drawn in.
+std::optional<ShownText> placeholderText(const TextField& field) {
+    if (!field.displayText().empty() || !field.placeholder() || field.placeholder()->empty()) return std::nullopt;
+    return fieldLine(field, *field.placeholder(), field.drawnPlaceholderColor());
 }
 
 std::optional<ShownText> textViewText(const TextView& textView) {
@@ -527,6 +539,7 @@ public:
             // Out of sight behind an opaque view in front: nothing to see or tap.
             if (occluded(i)) continue;
             text(i);
+            placeholder(i);
             extent(i);
             target(p);
             labelled(p);
@@ -615,17 +628,37 @@ private:
         // Texts of inactive parts (a disabled label or control, or one inside
         // a part marked not enabled) are exempt from the contrast rule.
         if (!shown->enabled || inactive(owner(v))) return;
-        // The lowest contrast over a few points along each of the first lines.
+        contrast(index, *shown, isLargeText(shown->font) ? 3.0 : 4.5);
+    }
+
+    // An empty field's placeholder. A placeholder is lighter than text by
+    // design (the system's grey is about 30 % opaque) and says what to type
+    // rather than holding what was typed: it is held to the large-text
+    // threshold, 3:1, whatever its size.
+    void placeholder(std::size_t index) {
+        const Painted& p = views_[index];
+        const auto* field = dynamic_cast<const TextField*>(p.view);
+        if (!field) return;
+        const auto shown = placeholderText(*field);
+        if (!shown || !shown->enabled || inactive(owner(*field))) return;
+        contrast(index, *shown, 3.0, "the placeholder: ");
+    }
+
+    // The lowest contrast over a few points along each of the first lines,
+    // a finding when it is below `needed`.
+    void contrast(std::size_t index, const ShownText& shown, double needed, std::string_view what = {}) {
+        const Painted& p = views_[index];
+        const View& v = *p.view;
         double worst = 22;
         Color worstText, worstBack;
-        const std::size_t lines = std::min<std::size_t>(shown->lines.size(), 3);
+        const std::size_t lines = std::min<std::size_t>(shown.lines.size(), 3);
         for (std::size_t l = 0; l < lines; ++l) {
-            const Rect& line = shown->lines[l];
+            const Rect& line = shown.lines[l];
             for (double f : {0.25, 0.5, 0.75}) {
                 const Point screen = toScreen(v, {line.origin.x + line.size.width * f, line.midY()});
                 if (!p.visible().contains(screen)) continue;
                 const Color back = backdrop(index, screen);
-                for (const Color& c : shown->colors) {
+                for (const Color& c : shown.colors) {
                     const Color drawn = over(c, p.alpha, back);
                     const double r = ratioOf(drawn, back);
                     if (r < worst) {
@@ -636,11 +669,10 @@ private:
                 }
             }
         }
-        const double needed = isLargeText(shown->font) ? 3.0 : 4.5;
         if (worst < needed - 1e-9) {
             report(AuditIssue::contrast, v,
-                   fmt::format("{:.2f}:1, {} on {}, below {}:1", worst, worstText.description(), worstBack.description(),
-                               formatNumber(needed)));
+                   fmt::format("{}{:.2f}:1, {} on {}, below {}:1", what, worst, worstText.description(),
+                               worstBack.description(), formatNumber(needed)));
         }
     }
 

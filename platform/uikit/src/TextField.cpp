@@ -43,6 +43,15 @@ Color TextField::drawnTextColor() const {
     return traitCollection().labelColor();
 }
 
+Color TextField::drawnPlaceholderColor() const {
+    if (attributedPlaceholder_) {
+        for (const auto& run : attributedPlaceholder_->runs()) {
+            if (run.attributes.foregroundColor) return *run.attributes.foregroundColor;
+        }
+    }
+    return traitCollection().placeholderTextColor();
+}
+
 void TextField::setAttributedText(std::optional<AttributedString> text) {
     attributed_ = std::move(text);
     text_ = attributed_ ? attributed_->string() : std::string();

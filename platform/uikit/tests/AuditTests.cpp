@@ -149,6 +149,55 @@ TEST_F(AuditTest, ContrastIsMeasuredAgainstWhatIsDrawnBehindTheText) {
     }
 }
 
+TEST_F(AuditTest, AnEmptyFieldsPlaceholderIsReadInTheColourItIsDrawnIn) {
+    // A field on a dark sheet: the system's grey of either appearance is
+    // too faint there; an attributed placeholder is read in its own colour,
+    // held to 3:1; a field with text shows no placeholder.
+    const Color sheet{39 / 255.0, 39 / 255.0, 42 / 255.0};
+    const Color readable = Color::white(179 / 255.0, 1);
+    struct Case {
+        const char* name;
+        UserInterfaceStyle style;
+        std::optional<Color> own;
+        std::string typed;
+        bool finding;
+    };
+    const Case cases[] = {
+        {"the light appearance's grey", UserInterfaceStyle::unspecified, std::nullopt, "", true},
+        {"the dark appearance's grey", UserInterfaceStyle::dark, std::nullopt, "", true},
+        {"an attributed #B3B3B3", UserInterfaceStyle::unspecified, readable, "", false},
+        {"an attributed grey at 3:1 and less", UserInterfaceStyle::dark, Color::white(0.4, 1), "", true},
+        {"typed text over a faint placeholder", UserInterfaceStyle::unspecified, std::nullopt, "Work", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto findings = audit([&](View& root) {
+            auto box = std::make_shared<View>(Rect{0, 100, 393, 100});
+            box->setBackgroundColor(sheet);
+            box->setOverrideUserInterfaceStyle(c.style);
+            auto field = std::make_shared<TextField>(Rect{16, 30, 300, 44});
+            field->setAccessibilityIdentifier("name");
+            field->textColor = Color::white();
+            if (c.own) {
+                TextAttributes attributes;
+                attributes.foregroundColor = *c.own;
+                field->setAttributedPlaceholder(AttributedString("List name", attributes));
+            } else {
+                field->setPlaceholder(std::string("List name"));
+            }
+            field->setText(c.typed);
+            box->addSubview(field);
+            root.addSubview(box);
+        });
+        ASSERT_EQ(findings.size(), c.finding ? 1u : 0u) << (findings.empty() ? "" : findings.front().description());
+        if (c.finding) {
+            EXPECT_THAT(findings[0].description(),
+                        HasSubstr("contrast TextField #name (16,130,300,44): the placeholder: "));
+            EXPECT_THAT(findings[0].description(), HasSubstr("below 3:1"));
+        }
+    }
+}
+
 TEST_F(AuditTest, TextsOfInactivePartsAreExemptFromContrast) {
     // A day outside the range, grey on the dark calendar: exempt when the
     // label, its cell or a control around it is marked inactive.

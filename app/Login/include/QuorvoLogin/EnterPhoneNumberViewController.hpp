@@ -84,6 +84,8 @@ private:
     void showCountry(const managers::Country& country);
     void showError(const std::string& message);
     void placeContinueButton();
+    /// Places the shown opt-in block under the continue button.
+    void placeOptInUnderContinueButton();
     /// Moves the rows up so that the number field ends above the continue
     /// button, when the button covers its lower part (back down otherwise).
     void liftRowsAboveContinueButton();

@@ -12,6 +12,10 @@
 #include "platform/uikit/SearchBar.hpp"
 #include "platform/uikit/View.hpp"
 
+namespace platform::ui {
+class TextField;
+}
+
 namespace quorvo::ui {
 
 /// What `anchor` pins: each anchor with its padding (a positive distance
@@ -82,5 +86,10 @@ struct DarkSearchBar {
 DarkSearchBar addDarkSearchBar(platform::ui::View& root, double paddingTop, const std::string& placeholder,
                                const std::string& identifier,
                                std::weak_ptr<platform::ui::SearchBarDelegate> delegate);
+
+/// Shows `text` as the field's placeholder in the light grey (#B3B3B3) the
+/// dark screens draw placeholders in: the system's placeholder grey (30 %
+/// opaque) is too faint to read on them.
+void setLightGreyPlaceholder(platform::ui::TextField& field, const std::string& text);
 
 }  // namespace quorvo::ui

@@ -58,6 +58,9 @@ struct TextField {
     Binding<std::string> text;
     bool autocapitalization = true;
     bool autocorrection = true;
+    /// The prompt's own colour (a prompt text given a foreground colour);
+    /// none: the system's placeholder grey.
+    std::optional<ui::Color> placeholderColor;
     std::shared_ptr<ui::View> render(Context& ctx) const;
 };
 

@@ -64,6 +64,10 @@ public:
     /// The colour the text is drawn in: its own, else the label colour of
     /// the field's appearance.
     Color drawnTextColor() const;
+    /// The colour the placeholder is drawn in: the attributed placeholder's
+    /// own (its first run that has one), else the system's placeholder grey
+    /// of the field's appearance.
+    Color drawnPlaceholderColor() const;
     TextAlignment textAlignment = TextAlignment::natural;
     TextBorderStyle borderStyle = TextBorderStyle::none;
     TextFieldViewMode clearButtonMode = TextFieldViewMode::never;

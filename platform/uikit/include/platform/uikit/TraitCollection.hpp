@@ -32,6 +32,13 @@ struct TraitCollection {
         return userInterfaceStyle == UserInterfaceStyle::dark ? Color::black() : Color::white();
     }
 
+    /// The system's placeholder grey in this appearance: 235,235,245 at
+    /// 30 % in dark mode, 60,60,67 at 30 % otherwise.
+    constexpr Color placeholderTextColor() const {
+        return userInterfaceStyle == UserInterfaceStyle::dark ? Color{235.0 / 255, 235.0 / 255, 245.0 / 255, 0.3}
+                                                              : Color{60.0 / 255, 60.0 / 255, 67.0 / 255, 0.3};
+    }
+
     bool hasDifferentColorAppearance(const TraitCollection& other) const {
         return userInterfaceStyle != other.userInterfaceStyle;
     }
