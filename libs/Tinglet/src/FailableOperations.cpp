@@ -84,12 +84,20 @@ OperationMetadata readToken(const std::string& token) {
 }
 
 /// The in-memory kind over one track, one cache and one category prefix.
+/// Its closures share the three (they are copied with every copy of the
+/// client that holds them).
 FailableOperations inMemory(Track track, TimingCache cache, std::vector<std::string> prefix) {
-    auto end = [track, cache, prefix](const char* phase) {
-        return [track, cache, prefix, phase](const DebugEvent& event, const std::optional<std::string>& id,
-                                             const std::exception_ptr& error, const CallSite& site) {
-            DebugEvent full = prefixed(prefix, event);
-            auto result = cache.pop(full.categories, id);
+    struct Context {
+        Track track;
+        TimingCache cache;
+        std::vector<std::string> prefix;
+    };
+    const auto context = std::make_shared<const Context>(Context{std::move(track), std::move(cache), std::move(prefix)});
+    auto end = [context](const char* phase) {
+        return [context, phase](const DebugEvent& event, const std::optional<std::string>& id,
+                                const std::exception_ptr& error, const CallSite& site) {
+            DebugEvent full = prefixed(context->prefix, event);
+            auto result = context->cache.pop(full.categories, id);
             brasko::JSONValue count = std::int64_t{0};
             brasko::JSONValue duration = nullptr;
             if (auto* matched = std::get_if<TimingCache::MatchedPush>(&result)) {
@@ -101,19 +109,20 @@ FailableOperations inMemory(Track track, TimingCache cache, std::vector<std::str
                                          {"failable_operation_concurrent_count", count},
                                          {"failable_operation_duration", duration}});
             applyError(next, error);
-            track(next, site);
+            context->track(next, site);
         };
     };
     auto completed = end("completed");
     auto failed = end("failed");
     auto canceled = end("canceled");
     return FailableOperations(
-        [track, cache, prefix](const DebugEvent& event, const std::optional<std::string>& id, const CallSite& site) {
-            DebugEvent full = prefixed(prefix, event);
-            const std::int64_t count = cache.push(full.categories, id);
-            track(withPhase(full, "started",
-                            {{"failable_operation_concurrent_count", count}, {"failable_operation_id", optionalID(id)}}),
-                  site);
+        [context](const DebugEvent& event, const std::optional<std::string>& id, const CallSite& site) {
+            DebugEvent full = prefixed(context->prefix, event);
+            const std::int64_t count = context->cache.push(full.categories, id);
+            context->track(withPhase(full, "started",
+                                     {{"failable_operation_concurrent_count", count},
+                                      {"failable_operation_id", optionalID(id)}}),
+                           site);
         },
         [completed](const DebugEvent& e, const std::optional<std::string>& id, const CallSite& s) {
             completed(e, id, nullptr, s);
@@ -122,11 +131,11 @@ FailableOperations inMemory(Track track, TimingCache cache, std::vector<std::str
         [canceled](const DebugEvent& e, const std::optional<std::string>& id, const CallSite& s) {
             canceled(e, id, nullptr, s);
         },
-        [track, cache, prefix](const std::vector<std::string>& categories) {
-            return inMemory(track, cache, joined(prefix, categories));
+        [context](const std::vector<std::string>& categories) {
+            return inMemory(context->track, context->cache, joined(context->prefix, categories));
         },
-        [track, cache, prefix](const Providers& providers) {
-            return inMemory(trackWithDefaults(track, providers), cache, prefix);
+        [context](const Providers& providers) {
+            return inMemory(trackWithDefaults(context->track, providers), context->cache, context->prefix);
         });
 }
 
@@ -269,37 +278,49 @@ ManualFailableOperations::ManualFailableOperations(
 ManualFailableOperations ManualFailableOperations::live(Track track, std::vector<std::string> prefix,
                                                         std::function<std::string()> idGenerator,
                                                         zntchronel::TimeProvider timeProvider) {
-    auto end = [track, timeProvider](const char* phase) {
-        return [track, timeProvider, phase](const std::string& token, const std::exception_ptr& error,
-                                            const CallSite& site) {
-            const platform::Date now = timeProvider._time();
+    // The closures share their inputs: they are copied with every copy of
+    // the client that holds them.
+    struct Context {
+        Track track;
+        std::vector<std::string> prefix;
+        std::function<std::string()> idGenerator;
+        zntchronel::TimeProvider timeProvider;
+    };
+    const auto context = std::make_shared<const Context>(
+        Context{std::move(track), std::move(prefix), std::move(idGenerator), std::move(timeProvider)});
+    auto end = [context](const char* phase) {
+        return [context, phase](const std::string& token, const std::exception_ptr& error, const CallSite& site) {
+            const platform::Date now = context->timeProvider._time();
             OperationMetadata metadata = readToken(token);
             DebugEvent next = withPhase(metadata.debugEvent, phase,
                                         {{"failable_operation_id", brasko::JSONValue::string(metadata.id)},
                                          {"failable_operation_duration", now.timeIntervalSince(metadata.startTime)}});
             applyError(next, error);
-            track(next, site);
+            context->track(next, site);
         };
     };
     auto completed = end("completed");
     auto failed = end("failed");
     auto canceled = end("canceled");
     return ManualFailableOperations(
-        [track, prefix, idGenerator, timeProvider](const DebugEvent& event, const CallSite& site) {
-            const platform::Date start = timeProvider._time();
-            const std::string id = idGenerator();
-            DebugEvent base = prefixed(prefix, event);
-            track(withPhase(base, "started", {{"failable_operation_id", brasko::JSONValue::string(id)}}), site);
+        [context](const DebugEvent& event, const CallSite& site) {
+            const platform::Date start = context->timeProvider._time();
+            const std::string id = context->idGenerator();
+            DebugEvent base = prefixed(context->prefix, event);
+            context->track(withPhase(base, "started", {{"failable_operation_id", brasko::JSONValue::string(id)}}),
+                           site);
             OperationMetadata metadata{id, start, base};
             return platform::JSONEncoder().encode(metadata).base64EncodedString();
         },
         [completed](const std::string& token, const CallSite& site) { completed(token, nullptr, site); }, failed,
         [canceled](const std::string& token, const CallSite& site) { canceled(token, nullptr, site); },
-        [track, prefix, idGenerator, timeProvider](const std::vector<std::string>& categories) {
-            return live(track, joined(prefix, categories), idGenerator, timeProvider);
+        [context](const std::vector<std::string>& categories) {
+            return live(context->track, joined(context->prefix, categories), context->idGenerator,
+                        context->timeProvider);
         },
-        [track, prefix, idGenerator, timeProvider](const Providers& providers) {
-            return live(trackWithDefaults(track, providers), prefix, idGenerator, timeProvider);
+        [context](const Providers& providers) {
+            return live(trackWithDefaults(context->track, providers), context->prefix, context->idGenerator,
+                        context->timeProvider);
         });
 }
 

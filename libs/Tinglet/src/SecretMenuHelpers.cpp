@@ -1,5 +1,7 @@
 #include "Tinglet/SecretMenuHelpers.hpp"
 
+#include <memory>
+
 #include "Tinglet/DebugEvent.hpp"
 #include "Tinglet/FailableOperations.hpp"
 
@@ -7,16 +9,20 @@ namespace tinglet {
 
 SecretMenuHelpers SecretMenuHelpers::live(platform::UUID userID, Application application,
                                           FileStorage<SetupResponse> setupResponseStorage, UserInfo userInfo) {
+    // The closures are copied with every copy of the client: they share the
+    // application's hooks and the user's info rather than copy them.
+    const auto shared = std::make_shared<const Application>(std::move(application));
+    const auto info = std::make_shared<const UserInfo>(std::move(userInfo));
     return SecretMenuHelpers{
-        [userID, application] {
-            if (!application.presentAlert) return;
+        [userID, shared] {
+            if (!shared->presentAlert) return;
             const std::string text = userID.uuidString();
             Alert alert{"Tinglet User ID", text, Alert::Style::alert, {}};
             alert.actions.push_back({"Close", Alert::Action::Style::cancel, nullptr});
-            alert.actions.push_back({"Copy", Alert::Action::Style::defaultStyle, [application, text] {
-                                         if (application.setPasteboardString) application.setPasteboardString(text);
+            alert.actions.push_back({"Copy", Alert::Action::Style::defaultStyle, [shared, text] {
+                                         if (shared->setPasteboardString) shared->setPasteboardString(text);
                                      }});
-            application.presentAlert(alert);
+            shared->presentAlert(alert);
         },
         [setupResponseStorage]() -> std::optional<std::string> {
             static const platform::JSONEncoder encoder = [] {
@@ -34,9 +40,9 @@ SecretMenuHelpers SecretMenuHelpers::live(platform::UUID userID, Application app
                 return std::nullopt;
             }
         },
-        [userInfo] {
-            const bool wrenlet = userInfo.isWrenlet && userInfo.isWrenlet();
-            const auto experiments = userInfo.experiments ? userInfo.experiments() : std::vector<std::string>{};
+        [info] {
+            const bool wrenlet = info->isWrenlet && info->isWrenlet();
+            const auto experiments = info->experiments ? info->experiments() : std::vector<std::string>{};
             return std::string("👉 isWrenlet: ") + (wrenlet ? "true" : "false") + "\n\n👉 experiments: " +
                    quotedList(experiments);
         },

@@ -1,5 +1,6 @@
 #include "platform/foundation/DateFormatter.hpp"
 
+#include <map>
 #include <mutex>
 
 #include <unicode/ucal.h>
@@ -9,6 +10,49 @@
 #include "ICUSupport.hpp"
 
 namespace platform {
+
+namespace {
+
+/// One opened ICU formatter, shared by every DateFormatter whose settings
+/// open the same one; its mutex guards each use of it.
+struct SharedFormat {
+    std::mutex mutex;
+    UDateFormat* format = nullptr;
+    explicit SharedFormat(UDateFormat* f) : format(f) {}
+    SharedFormat(const SharedFormat&) = delete;
+    SharedFormat& operator=(const SharedFormat&) = delete;
+    ~SharedFormat() { udat_close(format); }
+};
+
+/// Opened formatters by everything that went into opening them. Opening one
+/// loads the locale's patterns and symbols, which costs far more than a use;
+/// table cells each keep a formatter of the same few settings.
+class FormatCache {
+public:
+    static FormatCache& shared() {
+        static FormatCache* cache = new FormatCache;  // outlives formatters in statics
+        return *cache;
+    }
+
+    template <typename Open>
+    std::shared_ptr<SharedFormat> get(const std::string& key, Open&& open) {
+        std::lock_guard lock(mutex_);
+        if (auto it = entries_.find(key); it != entries_.end()) return it->second;
+        UDateFormat* f = open();
+        if (!f) return nullptr;
+        if (entries_.size() >= maxEntries) entries_.clear();  // formatters in use keep theirs
+        auto entry = std::make_shared<SharedFormat>(f);
+        entries_.emplace(key, entry);
+        return entry;
+    }
+
+private:
+    static constexpr std::size_t maxEntries = 64;
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<SharedFormat>> entries_;
+};
+
+}  // namespace
 
 struct DateFormatter::State {
     std::string pattern;
@@ -21,7 +65,7 @@ struct DateFormatter::State {
     bool lenient = false;
 
     mutable std::mutex mutex;
-    mutable UDateFormat* format = nullptr;
+    mutable std::shared_ptr<SharedFormat> format;
 
     State() = default;
     State(const State& o)
@@ -33,12 +77,8 @@ struct DateFormatter::State {
           timeStyle(o.timeStyle),
           usesStyles(o.usesStyles),
           lenient(o.lenient) {}
-    ~State() { invalidate(); }
 
-    void invalidate() const {
-        if (format) udat_close(format);
-        format = nullptr;
-    }
+    void invalidate() const { format.reset(); }
 
     static UDateFormatStyle icuStyle(Style s) {
         switch (s) {
@@ -51,44 +91,69 @@ struct DateFormatter::State {
         return UDAT_NONE;
     }
 
-    /// The ICU formatter for the current settings; call with the mutex held.
-    UDateFormat* get() const {
-        if (format) return format;
-        auto zoneId = icu::toUTF16(zone.icuIdentifier());
-        std::string loc = locale.icuIdentifier();
+    /// The shared ICU formatter for the current settings; call with the
+    /// mutex held, and use the formatter under its own mutex.
+    SharedFormat* get() const {
+        if (format) return format.get();
+        const std::string loc = locale.icuIdentifier();
+        const std::string& zoneName = zone.icuIdentifier();
+        std::string key;
+        key.reserve(loc.size() + zoneName.size() + pattern.size() + 24);
+        key += usesStyles ? 'S' : 'P';
+        key += static_cast<char>('0' + static_cast<int>(dateStyle));
+        key += static_cast<char>('0' + static_cast<int>(timeStyle));
+        key += lenient ? 'L' : 'S';
+        key += std::to_string(calendar.firstWeekday());
+        key += ',';
+        key += std::to_string(calendar.minimumDaysInFirstWeek());
+        key += '\0';
+        key += loc;
+        key += '\0';
+        key += zoneName;
+        key += '\0';
+        if (!usesStyles) key += pattern;
+        format = FormatCache::shared().get(key, [&] { return open(loc, zoneName); });
+        return format.get();
+    }
+
+    UDateFormat* open(const std::string& loc, const std::string& zoneName) const {
+        auto zoneId = icu::toUTF16(zoneName);
         UErrorCode status = U_ZERO_ERROR;
+        UDateFormat* f = nullptr;
         if (usesStyles) {
-            format = udat_open(icuStyle(timeStyle), icuStyle(dateStyle), loc.c_str(), icu::uchars(zoneId),
-                               icu::ulen(zoneId), nullptr, 0, &status);
+            f = udat_open(icuStyle(timeStyle), icuStyle(dateStyle), loc.c_str(), icu::uchars(zoneId),
+                          icu::ulen(zoneId), nullptr, 0, &status);
         } else {
             auto p = icu::toUTF16(pattern);
-            format = udat_open(UDAT_PATTERN, UDAT_PATTERN, loc.c_str(), icu::uchars(zoneId), icu::ulen(zoneId),
-                               icu::uchars(p), icu::ulen(p), &status);
+            f = udat_open(UDAT_PATTERN, UDAT_PATTERN, loc.c_str(), icu::uchars(zoneId), icu::ulen(zoneId),
+                          icu::uchars(p), icu::ulen(p), &status);
         }
         if (U_FAILURE(status)) {
-            format = nullptr;
+            if (f) udat_close(f);
             return nullptr;
         }
-        udat_setLenient(format, lenient);
-        if (const UCalendar* base = udat_getCalendar(format)) {
+        udat_setLenient(f, lenient);
+        if (const UCalendar* base = udat_getCalendar(f)) {
             UErrorCode s2 = U_ZERO_ERROR;
             UCalendar* cal = ucal_clone(base, &s2);
             if (U_SUCCESS(s2)) {
                 ucal_setAttribute(cal, UCAL_FIRST_DAY_OF_WEEK, calendar.firstWeekday());
                 ucal_setAttribute(cal, UCAL_MINIMAL_DAYS_IN_FIRST_WEEK, calendar.minimumDaysInFirstWeek());
                 ucal_setAttribute(cal, UCAL_LENIENT, lenient);
-                udat_setCalendar(format, cal);
+                udat_setCalendar(f, cal);
                 ucal_close(cal);
             }
         }
-        return format;
+        return f;
     }
 
     std::vector<std::string> symbols(UDateFormatSymbolType type, int first) const {
         std::lock_guard lock(mutex);
         std::vector<std::string> out;
-        UDateFormat* f = get();
-        if (!f) return out;
+        SharedFormat* shared = get();
+        if (!shared) return out;
+        std::lock_guard use(shared->mutex);
+        UDateFormat* f = shared->format;
         int count = udat_countSymbols(f, type);
         for (int i = first; i < count; ++i) {
             out.push_back(icu::fillString(
@@ -117,8 +182,10 @@ DateFormatter DateFormatter::posix(std::string pattern, TimeZone zone) {
 std::string DateFormatter::dateFormat() const {
     std::lock_guard lock(state_->mutex);
     if (!state_->usesStyles) return state_->pattern;
-    UDateFormat* f = state_->get();
-    if (!f) return {};
+    SharedFormat* shared = state_->get();
+    if (!shared) return {};
+    std::lock_guard use(shared->mutex);
+    UDateFormat* f = shared->format;
     return icu::fillString([&](UChar* buf, int32_t cap, UErrorCode* st) { return udat_toPattern(f, false, buf, cap, st); });
 }
 
@@ -203,8 +270,10 @@ void DateFormatter::setLenient(bool lenient) {
 
 std::string DateFormatter::string(Date date) const {
     std::lock_guard lock(state_->mutex);
-    UDateFormat* f = state_->get();
-    if (!f) return {};
+    SharedFormat* shared = state_->get();
+    if (!shared) return {};
+    std::lock_guard use(shared->mutex);
+    UDateFormat* f = shared->format;
     return icu::fillString([&](UChar* buf, int32_t cap, UErrorCode* st) {
         return udat_format(f, icu::udate(date.timeIntervalSince1970()), buf, cap, nullptr, st);
     });
@@ -213,8 +282,10 @@ std::string DateFormatter::string(Date date) const {
 std::optional<Date> DateFormatter::date(std::string_view text) const {
     auto u = icu::toUTF16(text);
     std::lock_guard lock(state_->mutex);
-    UDateFormat* f = state_->get();
-    if (!f || u.empty()) return std::nullopt;
+    SharedFormat* shared = state_->get();
+    if (!shared || u.empty()) return std::nullopt;
+    std::lock_guard use(shared->mutex);
+    UDateFormat* f = shared->format;
     int32_t pos = 0;
     UErrorCode status = U_ZERO_ERROR;
     UDate ms = udat_parse(f, icu::uchars(u), icu::ulen(u), &pos, &status);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/DateComponentsFormatter.hpp"
@@ -63,6 +67,62 @@ TEST_F(DateFormatterTest, LocaleTimeZoneAndStylesFromTheDevice) {
     EXPECT_EQ(g.weekdaySymbols().front(), "Sonntag");
     g.setLocalizedDateFormatFromTemplate("MMMd");
     EXPECT_EQ(g.dateFormat(), "d. MMM");
+}
+
+// Formatters of the same settings share one opened formatter: each still
+// writes its own settings' text, a device change reaches the formatters made
+// after it, and one changed or parsing leaves the others' texts alone.
+TEST_F(DateFormatterTest, FormattersOfTheSameSettingsKeepTheirOwnTexts) {
+    const Date d = dateAt(1614834367);
+    auto rowFormatter = [] {
+        DateFormatter f;
+        f.setDateStyle(DateFormatter::Style::medium);
+        f.setTimeStyle(DateFormatter::Style::short_);
+        return f;
+    };
+    updateDeviceProfile([](auto& p) {
+        p.localeIdentifier = "en_US";
+        p.timeZoneIdentifier = "America/New_York";
+    });
+    DateFormatter first = rowFormatter(), second = rowFormatter();
+    EXPECT_EQ(first.string(d), "Mar 4, 2021, 12:06\u202FAM");
+    EXPECT_EQ(second.string(d), first.string(d));
+
+    updateDeviceProfile([](auto& p) {
+        p.localeIdentifier = "de_DE";
+        p.timeZoneIdentifier = "Europe/Berlin";
+    });
+    DateFormatter later = rowFormatter();
+    EXPECT_EQ(later.string(d), "04.03.2021, 06:06");
+    EXPECT_EQ(first.string(d), "Mar 4, 2021, 12:06\u202FAM");  // made before the change, as it was
+
+    DateFormatter copy = first;
+    copy.setTimeZone(TimeZone::utc());
+    EXPECT_EQ(copy.string(d), "Mar 4, 2021, 5:06\u202FAM");
+    EXPECT_EQ(first.string(d), "Mar 4, 2021, 12:06\u202FAM");
+
+    auto lenient = DateFormatter::posix("yyyy-MM-dd");
+    lenient.setLenient(true);
+    auto strict = DateFormatter::posix("yyyy-MM-dd");
+    EXPECT_TRUE(lenient.date("2021-13-04"));
+    EXPECT_FALSE(strict.date("2021-13-04"));
+
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            auto f = DateFormatter::posix(t % 2 ? "yyyy-MM-dd" : "HH:mm:ss");
+            for (int i = 0; i < 200; ++i) {
+                auto text = f.string(dateAt(1614834367 + i));
+                if (text != (t % 2 ? std::string("2021-03-04") : DateFormatter::posix("HH:mm:ss").string(
+                                                                      dateAt(1614834367 + i))))
+                    ++wrong;
+                if (t % 2 && f.date(text)->timeIntervalSince1970() != 1614816000) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(DateFormatterTest, ISO8601DefaultOptions) {

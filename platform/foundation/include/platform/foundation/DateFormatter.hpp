@@ -1,7 +1,8 @@
 #pragma once
 // Date formatting and parsing with Unicode date-field patterns through ICU
 // (the platform's DateFormatter). A formatter is safe to use from several
-// threads; its ICU formatter is rebuilt only after a setting changes.
+// threads; formatters of the same settings share one opened ICU formatter,
+// and a formatter takes another only after a setting changes.
 // Parsing must consume the whole text; formatters are not lenient unless
 // told so.
 #include <memory>
