@@ -229,14 +229,16 @@ function(quorvo_test_compile_flags target)
     target_compile_options(${target} PRIVATE -fno-pie)
     target_link_options(${target} PRIVATE -no-pie)
   endif()
-  # Optimised builds compile the test sources themselves at -O1: what they
-  # test is the libraries, which stay optimised as users run them, and -O3
-  # (CMake's Release level) made a test batch more than half again as costly
-  # to compile as its libraries need. Measured on Brasko's first test batch,
-  # one compile alone, CPU seconds: -O3 49, -O2 35, -O1 26, -O0 21; -O1 keeps
-  # the tests' own loops (load and crash tests) quick to run.
+  # Optimised builds compile the test sources themselves unoptimised: what
+  # they test is the libraries, which stay optimised as users run them, and
+  # -O3 (CMake's Release level) made a test batch more than twice as costly
+  # to compile as it needs. Measured on Brasko's first test batch, one
+  # compile alone, CPU seconds: -O3 49, -O2 35, -O1 26, -O0 21. The test
+  # sources were the optimised build's second half of compile time (3,014 of
+  # 7,002 step-seconds in a cold 2-core build at -O1); their own loops (load
+  # and crash tests) run unoptimised in the sanitizer build anyway.
   if(NOT (QUORVO_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug"))
-    target_compile_options(${target} PRIVATE -O1)
+    target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
 
