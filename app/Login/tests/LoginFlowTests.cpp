@@ -245,7 +245,9 @@ TEST_F(LoginFlowTest, TheContinueButtonKeepsItsDistanceAboveTheKeyboard) {
         EXPECT_EQ(frame.maxY(), ui::Keyboard::frame().minY() - rest) << optIn;
         // The opt-in block stands in the band under the button.
         auto* block = optIn ? &ui.element(byId("enterPhoneNumberSmsOptIn")) : nullptr;
-        if (block) EXPECT_EQ(block->convert(block->bounds(), nullptr).maxY(), ui::Keyboard::frame().minY() - 10);
+        if (block) {
+            EXPECT_EQ(block->convert(block->bounds(), nullptr).maxY(), ui::Keyboard::frame().minY() - 10);
+        }
         ui.keyboard(false);
         ui.settle();
         EXPECT_EQ(screen->continueStackViewBottomConstraint.lock()->constant(), rest) << optIn;
