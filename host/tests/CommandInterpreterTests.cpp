@@ -288,11 +288,12 @@ TEST_F(CommandInterpreterTest, ScreenshotWritesAPngOfTheScreenAndRefusesOtherNam
 }
 
 TEST_F(CommandInterpreterTest, AuditFailsWithTheFindingsAndAuditsEachScreenShownWhenAsked) {
-    // The home screen has no background: its texts stand on the black screen,
-    // and its name field is 34 points high.
+    // The home screen has no background: its texts and its name field's
+    // placeholder stand on the black screen, and the field is 34 points high.
     EXPECT_EQ(commands.execute("audit"), Outcome::failed);
-    EXPECT_THAT(err.str(), HasSubstr("audit: 2 findings on HomeScreen:\n"
-                                     "  small TextField #nameField (16,120,300,34): 300 x 34, smaller than 44 x 44\n"
+    EXPECT_THAT(err.str(), HasSubstr("audit: 3 findings on HomeScreen:\n"
+                                     "  contrast TextField #nameField (16,120,300,34): the placeholder: "));
+    EXPECT_THAT(err.str(), HasSubstr("  small TextField #nameField (16,120,300,34): 300 x 34, smaller than 44 x 44\n"
                                      "  contrast Label \"Home\" "));
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(commands.execute("audit everything"), Outcome::invalid);
