@@ -117,8 +117,13 @@ function(quorvo_path_definitions target)
   set(_base ${CMAKE_CURRENT_BINARY_DIR}/${target}.paths)
   file(CONFIGURE OUTPUT ${_base}.h CONTENT "${_decl}")
   file(GENERATE OUTPUT ${_base}.cpp CONTENT "${_def}")
-  set_source_files_properties(${_base}.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON GENERATED ON)
-  target_sources(${target} PRIVATE ${_base}.cpp)
+  # The source holds the checkout's paths, so it is compiled anew in every
+  # folder: as an object library of its own it compiles without the
+  # target's precompiled header (loading that took a second or two for a
+  # file of a few lines, 40 times in a clone's otherwise cached build).
+  add_library(${target}_paths OBJECT ${_base}.cpp)
+  set_target_properties(${target}_paths PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${target}_paths>)
   target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${_base}.h>")
 endfunction()
 
