@@ -8,10 +8,10 @@
 function(quorvo_module name)
   cmake_parse_arguments(M "SHARED" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
-  if(_srcs)
-    if(M_SHARED)
-      add_library(${name} SHARED ${_srcs})
-    elseif(QUORVO_SHARED_MODULES AND NOT "${M_DEPS}" MATCHES "GTest::")
+  if(_srcs AND M_SHARED)
+    quorvo_framework_library(${name} SOURCES ${_srcs} DEPS ${M_DEPS} PRIVATE_DEPS ${M_PRIVATE_DEPS})
+  elseif(_srcs)
+    if(QUORVO_SHARED_MODULES AND NOT "${M_DEPS}" MATCHES "GTest::")
       # A library that links GoogleTest (the test environment) stays static:
       # GoogleTest is a static library, and a shared copy of it beside the
       # one each test binary links would hold a second test registry.
@@ -42,6 +42,47 @@ function(quorvo_module name)
       quorvo_add_gtest(${name}_tests SOURCES ${_tests})
     endif()
   endif()
+endfunction()
+
+# quorvo_framework_library(<name> SOURCES ... DEPS ... PRIVATE_DEPS ...): a
+# framework, a shared library that holds its own code only. The libraries it
+# builds on are linked by whoever links it (the program, a test), and the
+# framework takes their functions and objects from there at load time: it
+# holds no copy of the platform's static libraries, so each singleton of the
+# platform stays one object, and the dynamic loader has a tenth of the
+# symbols to bind. The sources compile in an object library that has every
+# dependency's usage requirements; the shared library links only the shared
+# ones, by file, so that no static library comes into its link through them.
+function(quorvo_framework_library name)
+  cmake_parse_arguments(F "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name}_objects OBJECT ${F_SOURCES})
+  set_target_properties(${name}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                             PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name}_objects PUBLIC ${F_DEPS} PRIVATE ${F_PRIVATE_DEPS})
+  quorvo_unity_library(${name}_objects)
+  quorvo_use_precompiled_headers(${name}_objects QuorvoPchLibrary)
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  # Whoever links the framework links what it builds on, what it keeps to
+  # itself included (as for a static library), and so has the linker check
+  # that every symbol the framework takes is there.
+  target_link_libraries(${name} INTERFACE ${F_DEPS})
+  foreach(_dep IN LISTS F_PRIVATE_DEPS)
+    if(NOT _dep MATCHES "::")
+      target_link_libraries(${name} INTERFACE $<LINK_ONLY:${_dep}>)
+    endif()
+  endforeach()
+  foreach(_dep IN LISTS F_DEPS F_PRIVATE_DEPS)
+    if(_dep MATCHES "::")
+      # A system library (shared, or headers only).
+      target_link_libraries(${name} PRIVATE ${_dep})
+    else()
+      add_dependencies(${name} ${_dep})
+      target_link_libraries(${name} PRIVATE
+        "$<$<STREQUAL:$<TARGET_PROPERTY:${_dep},TYPE>,SHARED_LIBRARY>:$<TARGET_FILE:${_dep}>>")
+    endif()
+  endforeach()
 endfunction()
 
 # quorvo_shared_like_static(<target>): a library built shared only because of
