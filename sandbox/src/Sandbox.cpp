@@ -19,6 +19,7 @@
 #include <exception>
 #include <stdexcept>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -383,6 +384,10 @@ struct Sandbox::Impl {
     std::exception_ptr failure;
     std::uint16_t port = 0;
     CertificateFiles certificates;
+    // Certificates being made beside the database (when made in the
+    // background): the TLS set-up waits for them, the start's failure is
+    // theirs when they fail.
+    std::future<void> certificatesMade;
     std::unique_ptr<Database> database;
     Router router;
     mutable std::mutex mutex;
@@ -496,12 +501,17 @@ void Sandbox::startInBackground() {
         std::exception_ptr failure;
         initialising = this;
         try {
-            // The same files as certificateFiles() named before the start.
-            if (options_.certificatesInBackground) ensureCertificates(tls);
+            // The same files as certificateFiles() named before the start,
+            // made on a thread of their own while this one makes the database.
+            if (options_.certificatesInBackground) {
+                impl_->certificatesMade = std::async(std::launch::async, [tls] { ensureCertificates(tls); });
+            }
             initialise();
         } catch (...) {
             failure = std::current_exception();
         }
+        // A start that failed before its TLS set-up still lets them finish.
+        if (impl_->certificatesMade.valid()) impl_->certificatesMade.wait();
         initialising = nullptr;
         if (failure) {
             // Those waiting in the queue hear at once that nobody will answer.
@@ -534,6 +544,7 @@ void Sandbox::initialise() {
         if (module.install) module.install(impl_->router);
     }
 
+    if (impl_->certificatesMade.valid()) impl_->certificatesMade.get();
     auto& ssl = impl_->ssl.emplace(asio::ssl::context::tls_server);
     ssl.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
                     asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);

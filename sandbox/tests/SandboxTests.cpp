@@ -121,6 +121,29 @@ TEST(SandboxBackgroundStart, CertificatesMadeOnTheServerThreadAreReadyWithTheSan
     Sandbox sandbox(options);
     sandbox.startInBackground();
     EXPECT_THROW(sandbox.waitUntilReady(), std::exception);
+
+    // The certificates are made beside the database: a database that cannot
+    // open fails the readiness while they are still being made, and they are
+    // finished whole, so that the next start takes them as they are.
+    std::filesystem::create_directories(dir / "nodb" / "sandbox.sqlite");
+    Options noDatabase{dir / "nodb", 0, true};
+    noDatabase.certificatesInBackground = true;
+    std::string madeCA;
+    {
+        Sandbox failing(noDatabase);
+        failing.startInBackground();
+        EXPECT_THROW(failing.waitUntilReady(), std::exception);
+        std::ifstream in(failing.caFile());
+        madeCA.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(madeCA.find("BEGIN CERTIFICATE"), std::string::npos);
+    std::filesystem::remove(dir / "nodb" / "sandbox.sqlite");
+    Sandbox next(noDatabase);
+    next.startInBackground();
+    ASSERT_NO_THROW(next.waitUntilReady());
+    std::ifstream in(next.caFile());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), madeCA);
+    EXPECT_EQ(call("GET", next.baseURL() + "/health", next.caFile()).status, 200);
 }
 
 // Started in the background, the sandbox listens before its database and
