@@ -370,7 +370,8 @@ private:
 
 struct Sandbox::Impl {
     asio::io_context io{1};
-    // Made with the database (the TLS library's set-up is not cheap).
+    // Made once the database is (the TLS library's set-up is not cheap), or
+    // with the certificates when those are made beside the database.
     std::optional<asio::ssl::context> ssl;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::thread thread;
@@ -384,10 +385,20 @@ struct Sandbox::Impl {
     std::exception_ptr failure;
     std::uint16_t port = 0;
     CertificateFiles certificates;
-    // Certificates being made beside the database (when made in the
-    // background): the TLS set-up waits for them, the start's failure is
-    // theirs when they fail.
+    // Certificates and the TLS context being made beside the database (when
+    // made in the background): the start waits for them once the database
+    // is made, and its failure is theirs when they fail.
     std::future<void> certificatesMade;
+
+    // The server's TLS context over the certificate files.
+    void makeTlsContext() {
+        auto& context = ssl.emplace(asio::ssl::context::tls_server);
+        context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                            asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                            asio::ssl::context::no_tlsv1_1);
+        context.use_certificate_chain_file(certificates.serverCertificate.string());
+        context.use_private_key_file(certificates.serverKey.string(), asio::ssl::context::pem);
+    }
     std::unique_ptr<Database> database;
     Router router;
     mutable std::mutex mutex;
@@ -502,9 +513,13 @@ void Sandbox::startInBackground() {
         initialising = this;
         try {
             // The same files as certificateFiles() named before the start,
-            // made on a thread of their own while this one makes the database.
+            // made with the TLS context on a thread of their own while this one
+            // makes the database.
             if (options_.certificatesInBackground) {
-                impl_->certificatesMade = std::async(std::launch::async, [tls] { ensureCertificates(tls); });
+                impl_->certificatesMade = std::async(std::launch::async, [this, tls] {
+                    ensureCertificates(tls);
+                    impl_->makeTlsContext();
+                });
             }
             initialise();
         } catch (...) {
@@ -544,12 +559,9 @@ void Sandbox::initialise() {
         if (module.install) module.install(impl_->router);
     }
 
+    // The TLS set-up is made with the certificates when they are made beside.
     if (impl_->certificatesMade.valid()) impl_->certificatesMade.get();
-    auto& ssl = impl_->ssl.emplace(asio::ssl::context::tls_server);
-    ssl.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                    asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
-    ssl.use_certificate_chain_file(impl_->certificates.serverCertificate.string());
-    ssl.use_private_key_file(impl_->certificates.serverKey.string(), asio::ssl::context::pem);
+    else impl_->makeTlsContext();
 }
 
 void Sandbox::waitUntilReady() {
