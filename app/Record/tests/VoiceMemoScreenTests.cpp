@@ -83,6 +83,11 @@ TEST_F(VoiceMemoScreenTest, TheMeterDrawsTheLevelsItHearsOnThePanel) {
     const ui::Rect bars{{frame.origin.x, frame.origin.y + 30}, {frame.size.width, frame.size.height - 30}};
     const auto picture = platform::screenshot::drawScreen();
     EXPECT_GT(platform::screenshot::pixelsUnlike(picture, bars, ui::Color::black()), 100) << "no bars on the panel";
+    ui.tap(byId("VoiceMemoStopButton"));
+    ui.settle(1s);
+    ui.alertAction("label.save");
+    ui.settle(1s);
+    EXPECT_EQ(memos().size(), 1u);
 }
 
 TEST_F(VoiceMemoScreenTest, TimeRunsWhileRecordingAndStandsStillBehindTheSavePrompt) {
