@@ -20,6 +20,7 @@
 #include "platform/uikit/TextField.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
+#include "platform/screenshot/Screenshot.hpp"
 
 using namespace quorvo::record;
 using namespace std::chrono_literals;
@@ -68,6 +69,26 @@ protected:
     std::shared_ptr<ui::TabBarController> tabController;
     std::shared_ptr<ui::Window> window;
 };
+
+// What the microphone hears shows as the meter's bars on the black panel,
+// below its time.
+TEST_F(VoiceMemoScreenTest, TheMeterDrawsTheLevelsItHearsOnThePanel) {
+    openMemo();
+    auto* screen = memo();
+    ASSERT_NE(screen, nullptr) << ui.screen();
+    ui.advance(1s);
+    auto& meter = *screen->liveMeterView();
+    ASSERT_GT(meter.levels.size(), 10u);
+    const auto frame = meter.convert(meter.bounds(), nullptr);
+    const ui::Rect bars{{frame.origin.x, frame.origin.y + 30}, {frame.size.width, frame.size.height - 30}};
+    const auto picture = platform::screenshot::drawScreen();
+    EXPECT_GT(platform::screenshot::pixelsUnlike(picture, bars, ui::Color::black()), 100) << "no bars on the panel";
+    ui.tap(byId("VoiceMemoStopButton"));
+    ui.settle(1s);
+    ui.alertAction("label.save");
+    ui.settle(1s);
+    EXPECT_EQ(memos().size(), 1u);
+}
 
 TEST_F(VoiceMemoScreenTest, TimeRunsWhileRecordingAndStandsStillBehindTheSavePrompt) {
     openMemo();

@@ -651,5 +651,42 @@ TEST_F(ListScreenTest, ARowUnderTheMiniPlayerScrollsClearOfItWhereItsButtonTakes
     EXPECT_EQ(ui::TouchInjector::hitTest(frame.center()), last);
 }
 
+
+// A call recorded while the library shows transcribed calls arrives at the
+// top in a row that last showed one of them: it takes the height of a row
+// without the badge, its name and date fill that row's stack, and its list
+// button sits on the row's bottom, as in a row made for it.
+TEST_F(ListScreenTest, ANewCallAboveTranscribedOnesGetsARowOfItsOwnHeight) {
+    std::vector<Json> calls;
+    for (int i = 0; i < 8; ++i) {
+        auto call = callJSON("c" + std::to_string(i), 100 - i, "https://files.test/c.mp3");
+        call["transcription"] = {{"status", "completed"}};
+        calls.push_back(call);
+    }
+    open(calls);
+    auto rowAt = [&](long index) {
+        return dynamic_cast<RecordingListTableViewCell*>(screen->tableView->cellForRow({0, index}).get());
+    };
+    ASSERT_TRUE(rowAt(0));
+    const double badged = rowAt(0)->frame().height();
+    EXPECT_GT(badged, 80) << "the badge makes a row taller than the least";
+    calls.insert(calls.begin(), callJSON("new", 200, "https://files.test/new.mp3"));
+    servePage("/v3/recording", calls, {});
+    manager->refresh(true);
+    world.runUntilIdle();
+    ui.settle();
+    auto* row = rowAt(0);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->recording->id, "new");
+    EXPECT_TRUE(row->transcribedLabel->isHidden());
+    EXPECT_EQ(row->frame().height(), 80) << ui.screen();
+    EXPECT_EQ(row->stackView->frame().height(), 80 - 30) << "the name and date share the row's stack";
+    const auto button = row->favoriteButton->frame();
+    EXPECT_EQ(button.maxY(), row->contentView().bounds().height() - 3) << "the list button on the row's bottom";
+    ASSERT_TRUE(rowAt(1));
+    EXPECT_EQ(rowAt(1)->frame().height(), badged) << "the transcribed calls keep their rows";
+    EXPECT_EQ(rowAt(1)->frame().minY(), 80);
+}
+
 }  // namespace
 }  // namespace quorvo::recordings::test

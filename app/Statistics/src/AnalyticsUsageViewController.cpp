@@ -287,7 +287,11 @@ void AnalyticsUsageViewController::setupLayout() {
 
 void AnalyticsUsageViewController::viewDidLayoutSubviews() {
     BaseViewController::viewDidLayoutSubviews();
-    if (scrollView && contentView) scrollView->setContentSize(contentView->frame().size);
+    if (!scrollView || !contentView) return;
+    // The content is placed in the scroll view's own layout, which comes
+    // after this one: read its size once it is placed.
+    scrollView->layoutIfNeeded();
+    scrollView->setContentSize(contentView->frame().size);
 }
 
 void AnalyticsUsageViewController::bindViewModel() {

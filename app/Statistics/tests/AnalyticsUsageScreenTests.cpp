@@ -14,6 +14,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/ScreenSizes.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
 
 using namespace quorvo::statistics;
@@ -190,4 +191,25 @@ TEST_F(UsageScreenTest, BothViewsReadAndTheirClearButtonsSayWhatTheyOpen) {
         }
     }
     EXPECT_EQ(ui.element(byId("AnalyticsFilterButton")).accessibilityLabel(), text("AnalyticsFilterLabel"));
+}
+
+// The page is taller than the smallest screen: it scrolls until the most
+// active box stands whole above the screen's bottom, and back.
+TEST_F(UsageScreenTest, OnTheSmallestScreenThePageScrollsToTheMostActiveBox) {
+    platform::ui::test::useScreenSize(world, platform::ui::test::smallestScreen);
+    window = show(screen = makeAnalyticsUsageScreen(service));
+    answer(marchCalls);
+    auto& scroll = ui.element(byId("AnalyticsScrollView"));
+    auto& box = ui.element(byId("AnalyticsActiveView"));
+    const auto visible = [&] { return scroll.convert(scroll.bounds(), nullptr); };
+    const auto boxFrame = [&] { return box.convert(box.bounds(), nullptr); };
+    ASSERT_GT(boxFrame().maxY(), visible().maxY()) << "below the screen at first";
+    ui.scroll(byId("AnalyticsScrollView"), {0, 400});
+    ui.settle();
+    EXPECT_LE(boxFrame().maxY(), visible().maxY()) << ui.screen();
+    EXPECT_GE(boxFrame().minY(), visible().minY());
+    EXPECT_EQ(text("AnalyticsActiveNumberOfCallsLabel"), "3");
+    ui.scroll(byId("AnalyticsScrollView"), {0, 0});
+    ui.settle();
+    EXPECT_GE(ui.element(byId("AnalyticsTitleLabel")).convert(platform::ui::Point{0, 0}, nullptr).y, visible().minY());
 }

@@ -1,6 +1,8 @@
 #include "platform/av/AudioSession.hpp"
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -9,8 +11,22 @@
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/KeptPermission.hpp"
 
 namespace platform::av {
+namespace {
+
+constexpr std::array<std::pair<RecordPermission, std::string_view>, 3> permissionNames{{
+    {RecordPermission::undetermined, "undetermined"},
+    {RecordPermission::granted, "granted"},
+    {RecordPermission::denied, "denied"},
+}};
+
+// The device keeps the user's answer in the container, so that the next
+// launch does not ask again.
+std::filesystem::path recordPermissionFile() { return keptPermissionFile("AVAudioSession"); }
+
+}  // namespace
 
 struct AudioSession::State {
     struct Fault {
@@ -24,6 +40,9 @@ struct AudioSession::State {
     std::uint64_t nextObserver = 0;
     std::map<std::uint64_t, std::shared_ptr<std::function<void(float)>>> observers;
     RecordPermission recordPermission = RecordPermission::undetermined;
+    /// The container file `recordPermission` was read from.
+    std::filesystem::path permissionFile;
+    bool permissionLoaded = false;
     bool recordPermissionAnswer = true;
     /// An answer was set: prompts take it even when interactive.
     bool recordPermissionAnswerScripted = false;
@@ -32,11 +51,39 @@ struct AudioSession::State {
         std::lock_guard lock(mutex);
         category = AudioSessionCategory::soloAmbient;
         active = false;
+        // A reset is a device erased: the kept answer goes too.
+        if (const auto file = recordPermissionFile(); !file.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+        }
         recordPermission = RecordPermission::undetermined;
+        permissionFile.clear();
+        permissionLoaded = false;
         recordPermissionAnswer = true;
         recordPermissionAnswerScripted = false;
         faults.clear();
         observers.clear();
+    }
+    /// The answer of the current container (the mutex held).
+    RecordPermission& permissionLocked() {
+        const auto file = recordPermissionFile();
+        if (!permissionLoaded || file != permissionFile) {
+            permissionLoaded = true;
+            permissionFile = file;
+            recordPermission = RecordPermission::undetermined;
+            if (const auto kept = file.empty() ? std::nullopt : readKeptPermission(file, "AVAudioSession")) {
+                for (const auto& [permission, name] : permissionNames) {
+                    if (*kept == name) recordPermission = permission;
+                }
+            }
+        }
+        return recordPermission;
+    }
+    void setPermissionLocked(RecordPermission permission) {
+        permissionLocked() = permission;
+        for (const auto& [known, name] : permissionNames) {
+            if (known == permission) keepPermission(permissionFile, name, "AVAudioSession");
+        }
     }
     void throwIfFaulted(Operation operation) {
         std::lock_guard lock(mutex);
@@ -98,14 +145,14 @@ AudioSession::Observation AudioSession::observeOutputVolume(std::function<void(f
 
 RecordPermission AudioSession::recordPermission() const {
     std::lock_guard lock(state_->mutex);
-    return state_->recordPermission;
+    return state_->permissionLocked();
 }
 
 void AudioSession::requestRecordPermission(std::function<void(bool granted)> response) {
     bool prompting = false;
     {
         std::lock_guard lock(state_->mutex);
-        prompting = state_->recordPermission == RecordPermission::undetermined && !state_->recordPermissionAnswerScripted;
+        prompting = state_->permissionLocked() == RecordPermission::undetermined && !state_->recordPermissionAnswerScripted;
     }
     // Without a scripted answer the user answers the system alert (when the
     // prompts are interactive).
@@ -118,7 +165,8 @@ void AudioSession::requestRecordPermission(std::function<void(bool granted)> res
                                    const bool granted = answer == PermissionAnswer::allow;
                                    {
                                        std::lock_guard lock(state->mutex);
-                                       state->recordPermission = granted ? RecordPermission::granted : RecordPermission::denied;
+                                       state->setPermissionLocked(granted ? RecordPermission::granted
+                                                                          : RecordPermission::denied);
                                    }
                                    DispatchQueue::global().async([response, granted] {
                                        if (response) response(granted);
@@ -129,9 +177,9 @@ void AudioSession::requestRecordPermission(std::function<void(bool granted)> res
     bool granted = false;
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->recordPermission == RecordPermission::undetermined) {
-            state_->recordPermission =
-                state_->recordPermissionAnswer ? RecordPermission::granted : RecordPermission::denied;
+        if (state_->permissionLocked() == RecordPermission::undetermined) {
+            state_->setPermissionLocked(state_->recordPermissionAnswer ? RecordPermission::granted
+                                                                       : RecordPermission::denied);
         }
         granted = state_->recordPermission == RecordPermission::granted;
     }
@@ -142,7 +190,7 @@ void AudioSession::requestRecordPermission(std::function<void(bool granted)> res
 
 void AudioSession::setRecordPermission(RecordPermission permission) {
     std::lock_guard lock(state_->mutex);
-    state_->recordPermission = permission;
+    state_->setPermissionLocked(permission);
 }
 
 void AudioSession::setRecordPermissionAnswer(bool granted) {

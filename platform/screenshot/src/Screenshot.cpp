@@ -18,6 +18,7 @@
 #include "platform/uikit/ContentModePlacement.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/GradientLayer.hpp"
+#include "platform/uikit/GraphicsContext.hpp"
 #include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/NavigationBar.hpp"
@@ -381,6 +382,7 @@ private:
     // The parts of a view that its class draws.
     void content(const ui::View& v) {
         const Rect b = v.bounds();
+        ownDrawing(v, b);
         if (const auto* barButton = dynamic_cast<const ui::BarButton*>(&v)) {
             barButtonContent(*barButton);
         } else if (const auto* field = dynamic_cast<const ui::TextField*>(&v)) {
@@ -448,6 +450,20 @@ private:
                 const auto drawn = chart->render();
                 if (drawn.bitmap()) bitmap(*drawn.bitmap(), b);
             }
+        }
+    }
+
+    // What the view's own draw(rect) fills (the memo screen's level bars).
+    // Its clearing erases only what it drew before, which a picture does not
+    // hold: the background under it stays.
+    void ownDrawing(const ui::View& v, const Rect& b) {
+        const auto drawn = ui::GraphicsContext::display(const_cast<ui::View&>(v), b);
+        for (const auto& command : drawn.commands()) {
+            if (command.kind != ui::GraphicsContext::Command::Kind::fill || command.fillColor.alpha <= 0) continue;
+            const Rect& r = command.rect;
+            lib().cairo_rectangle(cr_, r.origin.x, r.origin.y, r.size.width, r.size.height);
+            setColor(cr_, command.fillColor);
+            lib().cairo_fill(cr_);
         }
     }
 

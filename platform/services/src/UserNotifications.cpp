@@ -1,17 +1,13 @@
 #include "platform/services/UserNotifications.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/ResetHooks.hpp"
-#include "platform/core/WorldPaths.hpp"
-#include "platform/foundation/AtomicFile.hpp"
+#include "platform/foundation/KeptPermission.hpp"
 #include "platform/foundation/Bundle.hpp"
 
 namespace platform::services {
@@ -25,25 +21,17 @@ constexpr std::array<std::pair<AuthorizationStatus, std::string_view>, 5> status
     {AuthorizationStatus::ephemeral, "ephemeral"},
 }};
 
-std::filesystem::path notificationAuthorizationFile() {
-    const auto root = worldPaths().containerRoot;
-    if (root.empty()) return {};
-    return root / "Library" / "UserNotifications" / "authorization.json";
-}
+std::filesystem::path notificationAuthorizationFile() { return keptPermissionFile("UserNotifications"); }
 
 // A missing file, or one that does not read as the stored status, is not
 // determined: the user is asked again rather than assumed to have agreed.
 AuthorizationStatus readNotificationAuthorization(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return AuthorizationStatus::notDetermined;
-    const auto root = nlohmann::json::parse(in, nullptr, false);
-    const auto it = root.is_object() ? root.find("authorization") : root.end();
-    if (root.is_object() && it != root.end() && it->is_string()) {
-        for (const auto& [status, name] : statusNames) {
-            if (*it == name) return status;
-        }
+    const auto kept = readKeptPermission(file, "UserNotifications");
+    if (!kept) return AuthorizationStatus::notDetermined;
+    for (const auto& [status, name] : statusNames) {
+        if (*kept == name) return status;
     }
-    console::log(console::Level::error, "the notification authorisation file is unreadable; not determined",
+    console::log(console::Level::error, "the kept notification authorisation is unknown; not determined",
                  "UserNotifications");
     return AuthorizationStatus::notDetermined;
 }
@@ -85,13 +73,7 @@ void UserNotificationCenter::storeStatusLocked(AuthorizationStatus status) {
     for (const auto& [known, text] : statusNames) {
         if (known == status) name = text;
     }
-    const std::filesystem::path file(statusFile_);
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (auto error = writeFileAtomically(file, nlohmann::json{{"authorization", name}}.dump()); error) {
-        console::log(console::Level::error, "cannot keep the notification authorisation: " + error.message(),
-                     "UserNotifications");
-    }
+    keepPermission(statusFile_, name, "UserNotifications");
 }
 
 void UserNotificationCenter::getNotificationSettings(std::function<void(NotificationSettings)> completion) {

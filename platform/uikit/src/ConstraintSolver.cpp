@@ -316,6 +316,10 @@ void ConstraintSolver::fillRemaining() {
     }
     relax();
     for (auto& s : states_) {
+        s.placedFromFrame[0] = !slotValue(s, minX);
+        s.placedFromFrame[1] = !slotValue(s, minY);
+    }
+    for (auto& s : states_) {
         const Rect f = s.current;
         if (!slotValue(s, minX)) { s.value[minX] = f.minX(); s.known[minX] = true; }
         if (!slotValue(s, minY)) { s.value[minY] = f.minY(); s.known[minY] = true; }
@@ -390,6 +394,34 @@ void ConstraintSolver::layout() {
     }
 }
 
+std::optional<double> ConstraintSolver::freeItemExtent(const LayoutConstraint& c, bool firstIsContainer,
+                                                       bool horizontal) {
+    // A view that only this link to the container's far edge or centre line
+    // places (a button on a cell's bottom, a label centred in it) stands
+    // wherever its old frame stood; read from there, the container would get
+    // its old size back. It needs room for itself from the near edge on.
+    LayoutItem* other = firstIsContainer ? c.secondItem() : c.firstItem();
+    const LayoutAttribute mine = firstIsContainer ? c.firstAttribute() : c.secondAttribute();
+    const LayoutAttribute theirs = firstIsContainer ? c.secondAttribute() : c.firstAttribute();
+    State* s = other ? stateOf(other) : nullptr;
+    if (!s || !s->placedFromFrame[horizontal ? 0 : 1] || c.multiplier() != 1) return std::nullopt;
+    bool negateMine = false, negateTheirs = false;
+    const Slot mineSlot = slotOf(mine, negateMine);
+    const Slot theirSlot = slotOf(theirs, negateTheirs);
+    const bool centred = mineSlot == (horizontal ? centerX : centerY);
+    if ((!centred && mineSlot != (horizontal ? maxX : maxY)) || negateMine || negateTheirs) return std::nullopt;
+    const auto size = slotValue(*s, horizontal ? width : height);
+    if (!size) return std::nullopt;
+    double along = 0;  // where on the view the link holds, as a share of its size
+    if (theirSlot == (horizontal ? centerX : centerY)) along = 0.5;
+    else if (theirSlot == (horizontal ? maxX : maxY)) along = 1;
+    else if (theirSlot != (horizontal ? minX : minY)) return std::nullopt;
+    // The container's edge or centre = the view's point + offset.
+    const double offset = firstIsContainer ? c.constant() : -c.constant();
+    if (!centred) return std::max(0.0, along * *size + offset);
+    return 2 * std::max(along * *size + offset, (1 - along) * *size - offset);
+}
+
 Size ConstraintSolver::fittingSize(Size target) {
     const bool fitW = target.width == noIntrinsicMetric;
     const bool fitH = target.height == noIntrinsicMetric;
@@ -412,6 +444,11 @@ Size ConstraintSolver::fittingSize(Size target) {
             if (isHorizontal(mine) != horizontal) continue;
             LayoutItem* other = firstIsContainer ? c->secondItem() : c->firstItem();
             LayoutAttribute theirs = firstIsContainer ? c->secondAttribute() : c->firstAttribute();
+            if (auto extent = freeItemExtent(*c, firstIsContainer, horizontal)) {
+                best = std::max(best, *extent);
+                linked = true;
+                continue;
+            }
             double edge = 0;
             if (other) {
                 auto v = value(other, theirs);

@@ -31,6 +31,9 @@ private:
         double value[slotCount] = {};
         bool known[slotCount] = {};
         Rect current;
+        // Fitting: the position along each axis (x, y) came only from the
+        // frame the view had before, as nothing else placed it.
+        bool placedFromFrame[2] = {};
     };
 
     void collect(bool excludeContainerSizeLinks, bool fitWidth, bool fitHeight);
@@ -45,6 +48,7 @@ private:
     void fillSizes(bool horizontal);
     void fillRemaining();
     void clampInequalities();
+    std::optional<double> freeItemExtent(const LayoutConstraint& c, bool firstIsContainer, bool horizontal);
     Rect resultFrame(const State& s) const;
 
     View& container_;

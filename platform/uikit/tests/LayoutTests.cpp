@@ -210,6 +210,40 @@ TEST_F(LayoutTest, FittingSizeFollowsContent) {
     EXPECT_EQ(card->systemLayoutSizeFitting({60, noIntrinsicMetric}), (Size{60, 8 + 36 + 8}));
 }
 
+// Views that only a link to the far edge or the centre line places (a
+// button on a cell's bottom, a badge centred in it) ask for room for
+// themselves, not for the size the container had when they were last laid
+// out: fitting a container that was taller before gives the same size.
+TEST_F(LayoutTest, FittingSizeIsNotTheOldSizeOfViewsOnlyTheFarEdgeOrCentrePlaces) {
+    auto card = child();
+    auto title = std::make_shared<Label>();
+    title->setTranslatesAutoresizingMaskIntoConstraints(false);
+    title->setFont(Font::systemFont(10));
+    title->setText("one");
+    auto button = std::make_shared<View>();
+    button->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto badge = std::make_shared<View>();
+    badge->setTranslatesAutoresizingMaskIntoConstraints(false);
+    card->addSubview(title);
+    card->addSubview(button);
+    card->addSubview(badge);
+    LayoutConstraint::activate({title->topAnchor().constraint(card->topAnchor(), 8),
+                                title->leadingAnchor().constraint(card->leadingAnchor(), 10),
+                                card->bottomAnchor().constraint(title->bottomAnchor(), 8),
+                                button->widthAnchor().constraint(20), button->heightAnchor().constraint(20),
+                                button->trailingAnchor().constraint(card->trailingAnchor()),
+                                button->bottomAnchor().constraint(card->bottomAnchor(), -3),
+                                badge->widthAnchor().constraint(10), badge->heightAnchor().constraint(30),
+                                badge->leadingAnchor().constraint(card->leadingAnchor()),
+                                badge->centerYAnchor().constraint(card->centerYAnchor())});
+    const Size fresh = card->systemLayoutSizeFitting({60, noIntrinsicMetric});
+    EXPECT_EQ(fresh, (Size{60, 30})) << "the badge's 30 points, more than the title's 8 + 12 + 8 or the button's 23";
+    card->setFrame({0, 0, 60, 200});
+    card->layoutIfNeeded();
+    ASSERT_EQ(button->frame().maxY(), 197);
+    EXPECT_EQ(card->systemLayoutSizeFitting({60, noIntrinsicMetric}), fresh);
+}
+
 TEST_F(LayoutTest, StackViewDistributions) {
     auto stack = std::make_shared<StackView>();
     stack->setFrame({0, 0, 200, 40});
