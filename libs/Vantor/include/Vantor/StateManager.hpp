@@ -89,6 +89,13 @@ public:
         return state_;
     }
 
+    /// The cached setup response, rebuilt under the lock from the state
+    /// itself (the state's stored bytes are not copied for it).
+    std::optional<Response> cachedSetupResponse() const {
+        std::lock_guard guard(lock_);
+        return state_.setupResponse();
+    }
+
     /// A new stream of published setup responses for one subscriber.
     BaseStream setupResponseSequence() const { return setupResponseSequenceMulticast_->makeStream(); }
 

@@ -58,7 +58,7 @@ struct LiveContext {
     std::shared_ptr<SetupCompletionSignal> setupCompleted;
     platform::Clock::duration setupWaitTimeout{};
 
-    std::optional<SetupResponse<S>> cachedSetupResponse() const { return stateManager->currentState().setupResponse(); }
+    std::optional<SetupResponse<S>> cachedSetupResponse() const { return stateManager->cachedSetupResponse(); }
 
     CacheSetupResponse<S> cacheSetupResponse() const {
         return [manager = stateManager](const platform::Data& responseData, const SetupResponseWithoutAppSettings<S>& part,
@@ -142,7 +142,7 @@ Vantor<AppSettings> Vantor<AppSettings>::live(const LiveParameters& parameters) 
     const Context context{stateManager, std::move(networkClient), backoffManager, scoped,
                           std::make_shared<SetupCompletionSignal>(), parameters.setupWaitTimeout};
     Vantor client(
-        [stateManager] { return stateManager->currentState().setupResponse(); },
+        [stateManager] { return stateManager->cachedSetupResponse(); },
         [stateManager] { return PullSequence<Response>::from(stateManager->setupResponseSequence()); },
         [stateManager](const Response& response) { stateManager->yieldSetupResponse(response); },
         [stateManager](const platform::Data& data) { stateManager->updateCached(data); },
