@@ -305,8 +305,7 @@ set(QUORVO_TEST_COSTS
   PlatformSpeech_tests=56 QuorvoHost_tests.2of2=76 QuorvoLaunch_tests=56
   quorvo.aSecondUserSeesNoneOfTheFirstUsersData=30 QuorvoTranscriptions_tests=40
   QuorvoHost_tests=30 QuorvoSettings_tests=26 QuorvoPlayer_tests=24
-  quorvo.quickstartFromTheReadme=25 quorvo.quickstartOnTheAppsOwnDay=25
-  quorvo.aDialledCallBecomesARecording=22
+  quorvo.quickstartFromTheReadme=25 quorvo.aDialledCallBecomesARecording=22
   quorvo.playAndTranscribe=20 QuorvoSandbox_tests=20 QuorvoPlayerScreens_tests=19)
 
 # quorvo_test_costs(): gives the current folder's tests their cost from

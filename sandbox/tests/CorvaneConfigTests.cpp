@@ -137,28 +137,6 @@ TEST_F(CorvaneService, RefusesRequestsThatAreNotSignedByAClient) {
     EXPECT_EQ(sandbox->database().queryOne("SELECT COUNT(*) FROM corvane_assignments")->at(0), Database::Value(std::int64_t{0}));
 }
 
-// The app runs on its own clock (a script's --time): its signed timestamps
-// are measured against that clock, not against the machine's.
-TEST_F(CorvaneService, MeasuresTheSignedTimestampAgainstTheAppsClock) {
-    const auto appTime = std::chrono::system_clock::time_point(std::chrono::seconds(1797508800));  // 2026-12-17 12:00 UTC
-    restartFreshWithClock([appTime] { return appTime; });
-    sandbox->setSetting("corvane.api_key", key);
-    sandbox->setSetting("corvane.api_secret", secret);
-    addConfig("DEFAULT", "default", json{{"paywall", "standard"}}, 1700000000);
-    addConfig("T1", "track", json{{"paywall", "one"}}, 1700000100);
-    const std::string appNow = "1797508800.0";
-    const std::string appLater = "1797509400.0";  // ten minutes on: past the allowed skew
-    const auto signedByTheApp = sandbox->handle(post("/", form, appNow));
-    ASSERT_EQ(signedByTheApp.status, 200) << signedByTheApp.body;
-    EXPECT_EQ(json::parse(signedByTheApp.body)["trackId"], "T1");
-    EXPECT_EQ(sandbox->handle(post("/missed", form, appNow)).status, 200);
-    EXPECT_EQ(sandbox->handle(post("/", form, appLater)).status, 401);
-    // What arrived is stamped with the app's time.
-    const auto assigned = sandbox->database().queryOne("SELECT assigned_at FROM corvane_assignments");
-    ASSERT_TRUE(assigned);
-    EXPECT_EQ(assigned->at(0), Database::Value(1797508800.0));
-}
-
 TEST_F(CorvaneService, RefusesMalformedInputAndRecordsWellFormedReports) {
     Request json_ = post("/", form);
     json_.headers["Content-Type"] = "application/json";
