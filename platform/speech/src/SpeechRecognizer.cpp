@@ -1,24 +1,101 @@
 #include "platform/speech/SpeechRecognizer.hpp"
 
-#include <atomic>
+#include <array>
+#include <filesystem>
+#include <mutex>
 
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/PermissionPrompts.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/KeptPermission.hpp"
 
 namespace platform::speech {
 namespace {
 
-std::atomic<AuthorizationStatus> status{AuthorizationStatus::authorized};
-std::atomic<AuthorizationStatus> answer{AuthorizationStatus::authorized};
+constexpr std::array<std::pair<AuthorizationStatus, std::string_view>, 4> statusNames{{
+    {AuthorizationStatus::notDetermined, "notDetermined"},
+    {AuthorizationStatus::denied, "denied"},
+    {AuthorizationStatus::restricted, "restricted"},
+    {AuthorizationStatus::authorized, "authorized"},
+}};
+
+constexpr AuthorizationStatus unsteered = AuthorizationStatus::authorized;
+
+// The device keeps the user's answer in the container, so that the next
+// launch does not ask again; a container with nothing kept starts with the
+// steered status.
+struct Authorization {
+    std::mutex mutex;
+    AuthorizationStatus status = unsteered;
+    AuthorizationStatus answer = unsteered;
+    /// The container file `status` was read from.
+    std::filesystem::path file;
+    bool loaded = false;
+
+    static std::filesystem::path currentFile() { return keptPermissionFile("SFSpeechRecognizer"); }
+
+    /// The status of the current container (the mutex held).
+    AuthorizationStatus& statusLocked() {
+        const auto current = currentFile();
+        if (!loaded || current != file) {
+            loaded = true;
+            file = current;
+            status = unsteered;
+            std::error_code ec;
+            if (!file.empty() && std::filesystem::exists(file, ec)) {
+                // A kept file that does not read as an answer asks again
+                // rather than assumes the user agreed.
+                status = AuthorizationStatus::notDetermined;
+                if (const auto kept = readKeptPermission(file, "SFSpeechRecognizer")) {
+                    for (const auto& [known, name] : statusNames) {
+                        if (*kept == name) status = known;
+                    }
+                }
+            }
+        }
+        return status;
+    }
+    void set(AuthorizationStatus given) {
+        std::lock_guard lock(mutex);
+        statusLocked() = given;
+        for (const auto& [known, name] : statusNames) {
+            if (known == given) keepPermission(file, name, "SFSpeechRecognizer");
+        }
+    }
+    AuthorizationStatus current() {
+        std::lock_guard lock(mutex);
+        return statusLocked();
+    }
+    /// A reset is a device erased: the kept answer goes too.
+    void reset() {
+        std::lock_guard lock(mutex);
+        if (const auto kept = currentFile(); !kept.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(kept, ec);
+        }
+        status = answer = unsteered;
+        file.clear();
+        loaded = false;
+    }
+};
+
+Authorization& authorization() {
+    static Authorization* made = [] {
+        auto* value = new Authorization();
+        registerResetHook("platform.speech.SpeechRecognizer", [value] { value->reset(); });
+        return value;
+    }();
+    return *made;
+}
 
 }  // namespace
 
-AuthorizationStatus SpeechRecognizer::authorizationStatus() { return status.load(); }
+AuthorizationStatus SpeechRecognizer::authorizationStatus() { return authorization().current(); }
 
 void SpeechRecognizer::requestAuthorization(std::function<void(AuthorizationStatus)> handler) {
     // Undecided: the user answers the system alert (when the prompts are
     // interactive).
-    if (status.load() == AuthorizationStatus::notDetermined &&
+    if (authorization().current() == AuthorizationStatus::notDetermined &&
         PermissionPrompts::ask({"speech", "Allow Speech Recognition?",
                                 "Speech data from this app will be sent to recognise your recordings.",
                                 {{"Don\u2019t Allow", PermissionAnswer::deny}, {"OK", PermissionAnswer::allow}}},
@@ -26,15 +103,23 @@ void SpeechRecognizer::requestAuthorization(std::function<void(AuthorizationStat
                                    const auto given = answer == PermissionAnswer::allow ? AuthorizationStatus::authorized
                                                                                         : AuthorizationStatus::denied;
                                    DispatchQueue::main().async([handler, given] {
-                                       status.store(given);
+                                       authorization().set(given);
                                        if (handler) handler(given);
                                    });
                                })) {
         return;
     }
+    // Decided: the kept answer, without asking. Undecided and scripted: the
+    // steered answer.
     DispatchQueue::main().async([handler = std::move(handler)] {
-        const auto given = answer.load();
-        status.store(given);
+        auto given = authorization().current();
+        if (given == AuthorizationStatus::notDetermined) {
+            {
+                std::lock_guard lock(authorization().mutex);
+                given = authorization().answer;
+            }
+            authorization().set(given);
+        }
         if (handler) handler(given);
     });
 }
@@ -59,7 +144,10 @@ void SpeechRecognizer::recognitionTask(const std::filesystem::path& file, Result
     });
 }
 
-void setAuthorizationStatus(AuthorizationStatus s) { status.store(s); }
-void setAuthorizationAnswer(AuthorizationStatus a) { answer.store(a); }
+void setAuthorizationStatus(AuthorizationStatus s) { authorization().set(s); }
+void setAuthorizationAnswer(AuthorizationStatus a) {
+    std::lock_guard lock(authorization().mutex);
+    authorization().answer = a;
+}
 
 }  // namespace platform::speech

@@ -6,8 +6,12 @@
 // recogniser of Recognition.hpp; a task reports once: a final result with
 // the words, or an error (code 203 when the file holds no speech).
 //
-// Tests steer the authorisation: `setAuthorizationStatus` and the answer a
-// request gets (`setAuthorizationAnswer`).
+// The authorisation is the device's: the answer is kept in the container
+// (Library/SFSpeechRecognizer/authorization.json), so a later launch does not
+// ask again, and a reset (an erased device) forgets it. A container with
+// nothing kept starts authorised unless steered. Tests steer it:
+// `setAuthorizationStatus` and the answer an undecided request gets when the
+// prompts are scripted (`setAuthorizationAnswer`).
 #include <filesystem>
 #include <functional>
 #include <memory>
