@@ -16,7 +16,7 @@
 namespace platform::av {
 namespace {
 
-constexpr std::array<std::pair<RecordPermission, std::string_view>, 3> permissionNames{{
+constexpr KeptNames<RecordPermission, 3> permissionNames{{
     {RecordPermission::undetermined, "undetermined"},
     {RecordPermission::granted, "granted"},
     {RecordPermission::denied, "denied"},
@@ -52,10 +52,7 @@ struct AudioSession::State {
         category = AudioSessionCategory::soloAmbient;
         active = false;
         // A reset is a device erased: the kept answer goes too.
-        if (const auto file = recordPermissionFile(); !file.empty()) {
-            std::error_code ec;
-            std::filesystem::remove(file, ec);
-        }
+        forgetKeptPermission("AVAudioSession");
         recordPermission = RecordPermission::undetermined;
         permissionFile.clear();
         permissionLoaded = false;
@@ -70,20 +67,15 @@ struct AudioSession::State {
         if (!permissionLoaded || file != permissionFile) {
             permissionLoaded = true;
             permissionFile = file;
-            recordPermission = RecordPermission::undetermined;
-            if (const auto kept = file.empty() ? std::nullopt : readKeptPermission(file, "AVAudioSession")) {
-                for (const auto& [permission, name] : permissionNames) {
-                    if (*kept == name) recordPermission = permission;
-                }
-            }
+            recordPermission = file.empty() ? RecordPermission::undetermined
+                                            : readKeptStatus(file, permissionNames, "AVAudioSession")
+                                                  .value_or(RecordPermission::undetermined);
         }
         return recordPermission;
     }
     void setPermissionLocked(RecordPermission permission) {
         permissionLocked() = permission;
-        for (const auto& [known, name] : permissionNames) {
-            if (known == permission) keepPermission(permissionFile, name, "AVAudioSession");
-        }
+        keepStatus(permissionFile, permission, permissionNames, "AVAudioSession");
     }
     void throwIfFaulted(Operation operation) {
         std::lock_guard lock(mutex);

@@ -35,4 +35,16 @@ void keepPermission(const std::filesystem::path& file, std::string_view name, st
     }
 }
 
+void forgetKeptPermission(std::string_view kind) {
+    if (const auto file = keptPermissionFile(kind); !file.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+    }
+}
+
+void reportUnknownKeptPermission(std::string_view name, std::string_view log) {
+    console::log(console::Level::error, "the kept authorisation \"" + std::string(name) + "\" is unknown; not determined",
+                 log);
+}
+
 }  // namespace platform

@@ -13,7 +13,7 @@
 namespace platform::services {
 namespace {
 
-constexpr std::array<std::pair<AuthorizationStatus, std::string_view>, 5> statusNames{{
+constexpr KeptNames<AuthorizationStatus, 5> statusNames{{
     {AuthorizationStatus::notDetermined, "notDetermined"},
     {AuthorizationStatus::denied, "denied"},
     {AuthorizationStatus::authorized, "authorized"},
@@ -22,19 +22,6 @@ constexpr std::array<std::pair<AuthorizationStatus, std::string_view>, 5> status
 }};
 
 std::filesystem::path notificationAuthorizationFile() { return keptPermissionFile("UserNotifications"); }
-
-// A missing file, or one that does not read as the stored status, is not
-// determined: the user is asked again rather than assumed to have agreed.
-AuthorizationStatus readNotificationAuthorization(const std::filesystem::path& file) {
-    const auto kept = readKeptPermission(file, "UserNotifications");
-    if (!kept) return AuthorizationStatus::notDetermined;
-    for (const auto& [status, name] : statusNames) {
-        if (*kept == name) return status;
-    }
-    console::log(console::Level::error, "the kept notification authorisation is unknown; not determined",
-                 "UserNotifications");
-    return AuthorizationStatus::notDetermined;
-}
 
 // The system's notification alert, titled with the application's name.
 PermissionPrompt notificationsPrompt() {
@@ -62,18 +49,17 @@ void UserNotificationCenter::loadStatusLocked() const {
     const auto file = notificationAuthorizationFile().string();
     if (file == statusFile_) return;
     statusFile_ = file;
-    status_ = file.empty() ? AuthorizationStatus::notDetermined : readNotificationAuthorization(file);
+    // Nothing kept, or a record that does not read as an answer: not
+    // determined, so the user is asked again.
+    status_ = file.empty() ? AuthorizationStatus::notDetermined
+                           : readKeptStatus(file, statusNames, "UserNotifications")
+                                 .value_or(AuthorizationStatus::notDetermined);
 }
 
 void UserNotificationCenter::storeStatusLocked(AuthorizationStatus status) {
     loadStatusLocked();
     status_ = status;
-    if (statusFile_.empty()) return;
-    std::string_view name;
-    for (const auto& [known, text] : statusNames) {
-        if (known == status) name = text;
-    }
-    keepPermission(statusFile_, name, "UserNotifications");
+    if (!statusFile_.empty()) keepStatus(statusFile_, status, statusNames, "UserNotifications");
 }
 
 void UserNotificationCenter::getNotificationSettings(std::function<void(NotificationSettings)> completion) {
@@ -181,10 +167,7 @@ void UserNotificationCenter::tap(const UserNotification& notification, std::opti
 void UserNotificationCenter::reset() {
     std::lock_guard guard(lock_);
     // A reset is a device erased: the stored answer goes too.
-    if (const auto file = notificationAuthorizationFile(); !file.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
-    }
+    forgetKeptPermission("UserNotifications");
     status_ = AuthorizationStatus::notDetermined;
     statusFile_.clear();
     answerGranted_ = true;

@@ -12,7 +12,7 @@
 namespace platform::speech {
 namespace {
 
-constexpr std::array<std::pair<AuthorizationStatus, std::string_view>, 4> statusNames{{
+constexpr KeptNames<AuthorizationStatus, 4> statusNames{{
     {AuthorizationStatus::notDetermined, "notDetermined"},
     {AuthorizationStatus::denied, "denied"},
     {AuthorizationStatus::restricted, "restricted"},
@@ -45,12 +45,8 @@ struct Authorization {
             if (!file.empty() && std::filesystem::exists(file, ec)) {
                 // A kept file that does not read as an answer asks again
                 // rather than assumes the user agreed.
-                status = AuthorizationStatus::notDetermined;
-                if (const auto kept = readKeptPermission(file, "SFSpeechRecognizer")) {
-                    for (const auto& [known, name] : statusNames) {
-                        if (*kept == name) status = known;
-                    }
-                }
+                status = readKeptStatus(file, statusNames, "SFSpeechRecognizer")
+                             .value_or(AuthorizationStatus::notDetermined);
             }
         }
         return status;
@@ -58,9 +54,7 @@ struct Authorization {
     void set(AuthorizationStatus given) {
         std::lock_guard lock(mutex);
         statusLocked() = given;
-        for (const auto& [known, name] : statusNames) {
-            if (known == given) keepPermission(file, name, "SFSpeechRecognizer");
-        }
+        keepStatus(file, given, statusNames, "SFSpeechRecognizer");
     }
     AuthorizationStatus current() {
         std::lock_guard lock(mutex);
@@ -69,10 +63,7 @@ struct Authorization {
     /// A reset is a device erased: the kept answer goes too.
     void reset() {
         std::lock_guard lock(mutex);
-        if (const auto kept = currentFile(); !kept.empty()) {
-            std::error_code ec;
-            std::filesystem::remove(kept, ec);
-        }
+        forgetKeptPermission("SFSpeechRecognizer");
         status = answer = unsteered;
         file.clear();
         loaded = false;
