@@ -17,11 +17,13 @@
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/Pasteboard.hpp"
 #include "platform/uikit/ScreenAudit.hpp"
+#include "platform/uikit/TextMetrics.hpp"
 #include "platform/uikit/TextView.hpp"
 #include "QuorvoUI/PaletteManager.hpp"
 #include "platform/screenshot/Screenshot.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorvo::screens::test {
 namespace {
@@ -165,6 +167,40 @@ TEST_F(TranscriptScreenTest, TheLinesAreDrawnWhereTheScreenShowsThem) {
             << finding.description();
     }
     EXPECT_EQ(theirs.timestampLabel->textColor(), Color::black().withAlphaComponent(0.55));
+}
+
+// A long line is drawn whole inside its bubble: drawn no wider than the row
+// measured it, so that no letter is cut at the text's right edge (the text
+// view clips what runs past it), on the user's bubble and on the other
+// speaker's, which reaches the screen's edge.
+TEST_F(TranscriptScreenTest, ALongLineIsDrawnWholeInsideItsBubble) {
+    const std::string spoken = "ah homeless to be rather cold hearted and rather selfish is to be oldest those";
+    auto s = open(transcript("c1", {line(0, spoken, 1), line(5, spoken, 0)}), call("c1", "Standup"));
+    const auto picture = platform::screenshot::drawScreen();
+    const auto colourAt = [&](double x, double y) {
+        const auto* p = &picture.bitmap.rgba[(std::size_t(y) * std::size_t(picture.bitmap.width) + std::size_t(x)) * 4];
+        return Color(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, 1);
+    };
+    for (long r : {1L, 2L}) {
+        auto& cell = row(*s, r);
+        SCOPED_TRACE(r);
+        const Rect bubble = cell.containerView->convert(cell.containerView->bounds(), nullptr);
+        const Rect text = cell.transcriptTextView->convert(cell.transcriptTextView->bounds(), nullptr);
+        const Color paper = colourAt(bubble.midX(), bubble.minY() + 2);
+        ASSERT_GT(text.height(), 2 * Font::systemFont(16).lineHeight()) << "the line is measured on several lines";
+        EXPECT_GT(platform::screenshot::pixelsUnlike(picture, text, paper), 50) << "the line's text is not drawn";
+        // Each line's ink ends where the row measured the line's width.
+        const auto layout = TextMetrics::layout(spoken, cell.transcriptTextView->font, {text.width()});
+        ASSERT_EQ(layout.lines.size(), layout.lineSizes.size());
+        double top = text.minY();
+        for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+            const Size line = layout.lineSizes[i];
+            const Rect past{{text.minX() + std::ceil(line.width) + 1, top}, {text.width() - std::ceil(line.width) - 1, line.height}};
+            EXPECT_EQ(platform::screenshot::pixelsUnlike(picture, past, paper), 0)
+                << "\"" << layout.lines[i] << "\" runs past its measured width (and is cut at the bubble's edge)";
+            top += line.height;
+        }
+    }
 }
 
 TEST_F(TranscriptScreenTest, TheSearchMarksEveryVisibleLineAndClearingItRestoresThePlainLook) {

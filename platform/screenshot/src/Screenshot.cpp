@@ -81,6 +81,7 @@ namespace {
     X(cairo_save) \
     X(cairo_scale) \
     X(cairo_select_font_face) \
+    X(cairo_set_font_matrix) \
     X(cairo_set_font_size) \
     X(cairo_set_line_width) \
     X(cairo_set_source) \
@@ -416,9 +417,12 @@ private:
         } else if (const auto* textView = dynamic_cast<const ui::TextView*>(&v)) {
             const std::string shown = textView->text();
             if (!shown.empty()) {
+                // The text container's insets and its line fragments'
+                // padding, as the view measures its text.
                 const auto inset = textView->textContainerInset;
-                const Rect area{{b.origin.x + inset.left, b.origin.y},
-                                {b.size.width - inset.left - inset.right, b.size.height}};
+                const double padding = textView->lineFragmentPadding;
+                const Rect area{{b.origin.x + inset.left + padding, b.origin.y},
+                                {std::max(0.0, b.size.width - inset.left - inset.right - 2 * padding), b.size.height}};
                 const ui::TextLayoutRequest request{area.size.width, 0, ui::LineBreakMode::byWordWrapping};
                 text(ui::TextMetrics::layout(shown, textView->font, request).lines, textView->font,
                      textView->drawnTextColor(), textView->textAlignment, area,
@@ -687,6 +691,23 @@ private:
         lib().cairo_restore(cr_);
     }
 
+    // Sets the font for one line so that it is drawn no wider than the
+    // layout measured it (the layout breaks lines and sizes views by its own
+    // advances, which the drawing face may exceed): glyphs narrowed, never
+    // widened. `extents` gets the line as it will be drawn.
+    void condenseToLayout(const std::string& line, const ui::Font& font, cairo_text_extents_t& extents) {
+        cairo_matrix_t matrix;
+        lib().cairo_matrix_init(&matrix, font.pointSize(), 0, 0, font.pointSize(), 0, 0);
+        lib().cairo_set_font_matrix(cr_, &matrix);
+        lib().cairo_text_extents(cr_, line.c_str(), &extents);
+        const double measured = ui::TextMetrics::measure(line, font).width;
+        if (measured <= 0 || extents.x_advance <= measured) return;
+        const double narrower = measured / extents.x_advance;
+        lib().cairo_matrix_init(&matrix, font.pointSize() * narrower, 0, 0, font.pointSize(), 0, 0);
+        lib().cairo_set_font_matrix(cr_, &matrix);
+        lib().cairo_text_extents(cr_, line.c_str(), &extents);
+    }
+
     void text(const std::vector<std::string>& lines, const ui::Font& font, const Color& color,
               ui::TextAlignment alignment, const Rect& area, double top) {
         releaseFontsAtExit();
@@ -704,7 +725,7 @@ private:
             const std::string line = drawable(lines[i]);
             texts.push_back(line);
             cairo_text_extents_t extents;
-            lib().cairo_text_extents(cr_, line.c_str(), &extents);
+            condenseToLayout(line, font, extents);
             double x = area.origin.x;
             if (alignment == ui::TextAlignment::center) x += (area.size.width - extents.x_advance) / 2;
             else if (alignment == ui::TextAlignment::right) x += area.size.width - extents.x_advance;
