@@ -2,6 +2,7 @@
 // The settable state of the system stand-ins (what the profile does not
 // hold), with its reset hook. One lock guards it all.
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,10 @@ inline constexpr const char* kDefaultAttributionToken = "sandbox-attribution-tok
 
 struct SystemState {
     TrackingAuthorizationStatus trackingStatus = TrackingAuthorizationStatus::notDetermined;
+    /// The container file `trackingStatus` was read from: the user's answer
+    /// is kept there for the next launch.
+    std::filesystem::path trackingFile;
+    bool trackingLoaded = false;
     bool limitAdTracking = false;
     // The tracking prompt: scripted answers first, then the default answer.
     std::deque<TrackingAuthorizationStatus> promptAnswers;

@@ -4,15 +4,57 @@
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
 #include "platform/core/PermissionPrompts.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/KeptPermission.hpp"
 
 namespace platform::system {
+namespace {
+
+constexpr std::string_view keptKind = "ATTrackingManager";
+
+constexpr KeptNames<TrackingAuthorizationStatus, 4> statusNames{{
+    {TrackingAuthorizationStatus::notDetermined, "notDetermined"},
+    {TrackingAuthorizationStatus::restricted, "restricted"},
+    {TrackingAuthorizationStatus::denied, "denied"},
+    {TrackingAuthorizationStatus::authorized, "authorized"},
+}};
+
+// A reset is a device erased: the kept answer goes too.
+[[maybe_unused]] const bool forgetsOnReset = [] {
+    registerResetHook("platform.system.tracking", [] { forgetKeptPermission(keptKind); });
+    return true;
+}();
+
+/// The status of the current container (the state's lock held): the answer
+/// the device kept for it, read again when the container changes.
+TrackingAuthorizationStatus& statusLocked(detail::SystemState& s) {
+    const auto file = keptPermissionFile(keptKind);
+    if (!s.trackingLoaded || file != s.trackingFile) {
+        s.trackingLoaded = true;
+        s.trackingFile = file;
+        s.trackingStatus = file.empty() ? TrackingAuthorizationStatus::notDetermined
+                                        : readKeptStatus(file, statusNames, "ATTrackingManager")
+                                              .value_or(TrackingAuthorizationStatus::notDetermined);
+    }
+    return s.trackingStatus;
+}
+
+/// The user's answer to the prompt, kept for the next launch.
+void answer(TrackingAuthorizationStatus status) {
+    detail::withSystemState([&](detail::SystemState& s) {
+        statusLocked(s) = status;
+        keepStatus(s.trackingFile, status, statusNames, "ATTrackingManager");
+    });
+}
+
+}  // namespace
 
 TrackingAuthorizationStatus TrackingManager::trackingAuthorizationStatus() {
-    return detail::withSystemState([](detail::SystemState& s) { return s.trackingStatus; });
+    return detail::withSystemState([](detail::SystemState& s) { return statusLocked(s); });
 }
 
 void TrackingManager::setTrackingAuthorizationStatus(TrackingAuthorizationStatus status) {
-    detail::withSystemState([&](detail::SystemState& s) { s.trackingStatus = status; });
+    detail::withSystemState([&](detail::SystemState& s) { statusLocked(s) = status; });
 }
 
 void TrackingManager::requestTrackingAuthorization(std::function<void(TrackingAuthorizationStatus)> completion) {
@@ -23,7 +65,7 @@ void TrackingManager::requestTrackingAuthorization(std::function<void(TrackingAu
         bool scripted;
     };
     const Outcome outcome = detail::withSystemState([](detail::SystemState& s) {
-        if (s.trackingStatus != TrackingAuthorizationStatus::notDetermined) {
+        if (statusLocked(s) != TrackingAuthorizationStatus::notDetermined) {
             return Outcome{s.trackingStatus, 0, false, false};
         }
         ++s.promptsShown;
@@ -37,7 +79,7 @@ void TrackingManager::requestTrackingAuthorization(std::function<void(TrackingAu
     });
     auto close = [completion](TrackingAuthorizationStatus status) {
         // The user's answer takes effect when the prompt closes.
-        setTrackingAuthorizationStatus(status);
+        answer(status);
         if (completion) completion(status);
     };
     // Without a queued answer the user answers the system alert (when the

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/core/Fatal.hpp"
+#include "platform/core/ResetHooks.hpp"
+#include "platform/core/WorldPaths.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/system/AdIdentifierManager.hpp"
 #include "platform/system/AdNetworkAttribution.hpp"
@@ -60,6 +64,41 @@ TEST(TrackingPrompt, UnscriptedPromptsGetTheDefaultAnswerAndRawCodesPassThrough)
     TrackingManager::requestTrackingAuthorization([&](Status s) { answer = s; });
     world.runUntilIdle();
     EXPECT_EQ(rawValue(*answer), 7u);
+}
+
+// The user's answer is the device's: kept in the container for the next
+// launch (no prompt then), unknown to another installation, asked again when
+// the record is damaged, and forgotten when the device is erased.
+TEST(TrackingPrompt, TheUsersAnswerIsKeptInTheContainerForTheNextLaunch) {
+    test::World world;
+    TrackingManager::scriptPromptAnswer(Status::authorized);
+    TrackingManager::requestTrackingAuthorization([](Status) {});
+    world.runUntilIdle();
+    const auto file = worldPaths().containerRoot / "Library" / "ATTrackingManager" / "authorization.json";
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    const auto first = worldPaths();
+    auto other = first;
+    other.containerRoot = first.containerRoot.parent_path() / "another-container";
+    setWorldPaths(other);
+    EXPECT_EQ(TrackingManager::trackingAuthorizationStatus(), Status::notDetermined) << "another installation";
+    setWorldPaths(first);
+    EXPECT_EQ(TrackingManager::trackingAuthorizationStatus(), Status::authorized) << "read back from the container";
+    std::optional<Status> answer;
+    TrackingManager::requestTrackingAuthorization([&](Status s) { answer = s; });
+    world.runUntilIdle();
+    EXPECT_EQ(answer, Status::authorized);
+    EXPECT_EQ(TrackingManager::promptsShown(), 1) << "no prompt once decided";
+
+    for (const char* damaged : {"{\"authorization\": 3", "{\"authorization\": \"maybe\"}", "[]"}) {
+        std::ofstream(file, std::ios::trunc) << damaged;
+        setWorldPaths(other);
+        TrackingManager::trackingAuthorizationStatus();  // the next launch reads the file anew
+        setWorldPaths(first);
+        EXPECT_EQ(TrackingManager::trackingAuthorizationStatus(), Status::notDetermined) << damaged;
+    }
+    runResetHooks();
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST(SearchAdsToken, ServesTheSetTokenOrThePlatformError) {
