@@ -137,6 +137,53 @@ TEST_F(CorvaneService, RefusesRequestsThatAreNotSignedByAClient) {
     EXPECT_EQ(sandbox->database().queryOne("SELECT COUNT(*) FROM corvane_assignments")->at(0), Database::Value(std::int64_t{0}));
 }
 
+// The app runs on its own clock (a script's --time), here two days ahead of
+// the machine's: its signed timestamps are measured against that clock, so a
+// request signed within the allowed skew of it is answered, and one signed
+// on the machine's clock, or ten minutes off the app's, is refused as stale.
+TEST_F(CorvaneService, MeasuresTheSignedTimestampAgainstTheAppsClock) {
+    using namespace std::chrono;
+    const auto appTime = time_point_cast<seconds>(system_clock::now() + hours(48));
+    restartFreshWithClock([appTime] { return system_clock::time_point(appTime); });
+    sandbox->setSetting("corvane.api_key", key);
+    sandbox->setSetting("corvane.api_secret", secret);
+    addConfig("DEFAULT", "default", json{{"paywall", "standard"}}, 1700000000);
+    addConfig("T1", "track", json{{"paywall", "one"}}, 1700000100);
+    const auto seconds = static_cast<double>(appTime.time_since_epoch().count());
+    const std::string appNow = std::to_string(seconds - 120);  // within the skew
+    const std::string appLater = std::to_string(seconds + 600);  // past it
+    EXPECT_EQ(sandbox->handle(post("/", form, corvaneNow())).status, 401) << "signed on the machine's clock";
+    EXPECT_EQ(sandbox->handle(post("/", form, appLater)).status, 401);
+    const auto signedByTheApp = sandbox->handle(post("/", form, appNow));
+    ASSERT_EQ(signedByTheApp.status, 200) << signedByTheApp.body;
+    EXPECT_EQ(json::parse(signedByTheApp.body)["trackId"], "T1");
+    EXPECT_EQ(sandbox->handle(post("/missed", form, appNow)).status, 200);
+    // What arrived is stamped with the app's time.
+    const auto assigned = sandbox->database().queryOne("SELECT assigned_at FROM corvane_assignments");
+    ASSERT_TRUE(assigned);
+    EXPECT_EQ(assigned->at(0), Database::Value(seconds));
+}
+
+// The seeded configurations carry the tracking pre-prompt's content whole,
+// each of its six entries of the type the app reads, so the app shows the
+// pre-prompt from the fetched configuration as it does from its own.
+class SeededCorvaneConfigurations : public test::ScratchSandboxTest {};
+
+TEST_F(SeededCorvaneConfigurations, CarryTheTrackingPrePromptsContent) {
+    const auto rows = sandbox->database().query("SELECT track_id, config FROM corvane_configs");
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+        const auto config = json::parse(Database::text(row[1]));
+        SCOPED_TRACE(Database::text(row[0]));
+        ASSERT_TRUE(config.contains("allow_tracking_screen"));
+        const auto& screen = config["allow_tracking_screen"];
+        EXPECT_TRUE(screen["show"].is_boolean());
+        EXPECT_TRUE(screen["use_dark_mode"].is_boolean());
+        EXPECT_EQ(screen["variation"], 3);
+        for (const char* text : {"title_text", "details1_text", "details2_text"}) EXPECT_TRUE(screen[text].is_string()) << text;
+    }
+}
+
 TEST_F(CorvaneService, RefusesMalformedInputAndRecordsWellFormedReports) {
     Request json_ = post("/", form);
     json_.headers["Content-Type"] = "application/json";

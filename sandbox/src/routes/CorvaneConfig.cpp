@@ -71,6 +71,12 @@ double nowSecondsCorvaneConfig() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+/// The app's time as the sandbox keeps it: what a client's signed timestamp
+/// is measured against, and when what it sent arrived.
+double appSecondsCorvaneConfig(const Sandbox& sandbox) {
+    return std::chrono::duration<double>(sandbox.now().time_since_epoch()).count();
+}
+
 std::string httpDate(std::int64_t seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm{};
@@ -112,7 +118,7 @@ std::optional<Response> signatureRefusal(const Request& request, Sandbox& sandbo
     const double sent = std::strtod(timestamp->c_str(), &end);
     if (end == timestamp->c_str() || *end != '\0' || !std::isfinite(sent)) return failure(401, "bad timestamp");
     const double skew = std::atof(sandbox.setting("corvane.max_skew", "300").c_str());
-    if (std::fabs(nowSecondsCorvaneConfig() - sent) > skew) return failure(401, "stale timestamp");
+    if (std::fabs(appSecondsCorvaneConfig(sandbox) - sent) > skew) return failure(401, "stale timestamp");
     const std::string expected =
         sha1Hex(apiKey + keyPath + sandbox.setting("corvane.api_secret", demoApiSecret) + *timestamp);
     if (expected.size() != auth->size() || CRYPTO_memcmp(expected.data(), auth->data(), expected.size()) != 0) {
@@ -157,7 +163,7 @@ std::optional<std::string> assignedTrack(Sandbox& sandbox, const std::string& de
         track = Database::text((*row)[0]);
         db.execute("INSERT OR REPLACE INTO corvane_assignments (device_id, kind, track_id, assigned_at) "
                    "VALUES (?, ?, ?, ?)",
-                   {deviceId, kind, *track, nowSecondsCorvaneConfig()});
+                   {deviceId, kind, *track, appSecondsCorvaneConfig(sandbox)});
     });
     return track;
 }
@@ -196,7 +202,7 @@ Response report(const Request& request, Sandbox& sandbox, const std::string& key
     sandbox.database().execute(
         "INSERT INTO corvane_reports (kind, device_id, track_id, fields, received_at) VALUES (?, ?, ?, ?, ?)",
         {kind, *request.formValue("device_id"), request.formValue("track_id").value_or(""), fields.dump(),
-         nowSecondsCorvaneConfig()});
+         appSecondsCorvaneConfig(sandbox)});
     return Response::json(200, json{{"recorded", true}}.dump());
 }
 
@@ -278,6 +284,16 @@ void migrateAndSeedCorvaneConfig(Sandbox& sandbox) {
         // until a journey turns it on (setRemoteValue).
         config["automatic_call_recording_enabled"] = false;
         config["acr_allowed_country_codes"] = {"US", "CA", "AU", "GB", "IL", "IT", "MX", "JP", "ES", "CN"};
+        // The tracking pre-prompt's content, as the service's live
+        // configurations carry it: the library offers the pre-prompt to a
+        // user who has not yet answered the system's tracking question.
+        config["allow_tracking_screen"] = {
+            {"show", false},
+            {"variation", 3},
+            {"use_dark_mode", true},
+            {"title_text", "Take a control with Quorvo"},
+            {"details1_text", "We\u2019ll use your depersonalized data to create a better Quorvo product experience."},
+            {"details2_text", "We'll use bug reports, chrashes and analytics to constantly improve the Quorvo."}};
         db.execute("INSERT INTO corvane_configs (track_id, kind, config, modified_at) VALUES (?, ?, ?, ?)",
                    {track, kind, config.dump(), now});
     }
