@@ -258,6 +258,14 @@ std::string drawable(std::string_view text) {
     return out;
 }
 
+// What the drawing face is given for a line: a tab as the blank it lays out
+// as (the face has no glyph for it and would draw a missing-glyph box).
+std::string glyphsOf(std::string_view line) {
+    std::string out(line);
+    std::replace(out.begin(), out.end(), '\t', ' ');
+    return out;
+}
+
 // An image surface of the bitmap's pixels (cairo keeps premultiplied BGRA
 // in native words); null for a bitmap whose size and pixels disagree.
 Surface surfaceOf(const ui::Bitmap& bitmap) {
@@ -649,7 +657,7 @@ private:
         std::size_t from = 0;
         while (true) {
             const std::size_t at = line.find(kAttachment, from);
-            const std::string part = line.substr(from, at == std::string::npos ? std::string::npos : at - from);
+            const std::string part = glyphsOf(line.substr(from, at == std::string::npos ? std::string::npos : at - from));
             if (!part.empty()) {
                 cairo_text_extents_t extents;
                 lib().cairo_text_extents(cr_, part.c_str(), &extents);
@@ -696,16 +704,17 @@ private:
     // advances, which the drawing face may exceed): glyphs narrowed, never
     // widened. `extents` gets the line as it will be drawn.
     void condenseToLayout(const std::string& line, const ui::Font& font, cairo_text_extents_t& extents) {
+        const std::string glyphs = glyphsOf(line);
         cairo_matrix_t matrix;
         lib().cairo_matrix_init(&matrix, font.pointSize(), 0, 0, font.pointSize(), 0, 0);
         lib().cairo_set_font_matrix(cr_, &matrix);
-        lib().cairo_text_extents(cr_, line.c_str(), &extents);
+        lib().cairo_text_extents(cr_, glyphs.c_str(), &extents);
         const double measured = ui::TextMetrics::measure(line, font).width;
         if (measured <= 0 || extents.x_advance <= measured) return;
         const double narrower = measured / extents.x_advance;
         lib().cairo_matrix_init(&matrix, font.pointSize() * narrower, 0, 0, font.pointSize(), 0, 0);
         lib().cairo_set_font_matrix(cr_, &matrix);
-        lib().cairo_text_extents(cr_, line.c_str(), &extents);
+        lib().cairo_text_extents(cr_, glyphs.c_str(), &extents);
     }
 
     void text(const std::vector<std::string>& lines, const ui::Font& font, const Color& color,
@@ -738,7 +747,7 @@ private:
                 continue;
             }
             lib().cairo_move_to(cr_, x, top + double(i) * lineHeight + baseline);
-            lib().cairo_show_text(cr_, line.c_str());
+            lib().cairo_show_text(cr_, glyphsOf(line).c_str());
         }
         lib().cairo_restore(cr_);
     }

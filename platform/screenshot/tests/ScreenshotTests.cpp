@@ -181,6 +181,21 @@ TEST_F(ScreenshotTest, MalformedTextIsDrawnWithReplacementsAndTheRestStillDrawn)
     EXPECT_EQ(pixel(picture.bitmap, 50, 45), (Rgba{0, 0, 255, 255}));
 }
 
+// A bulleted list's tab is drawn as the blank it lays out as, not as the
+// face's box for a character it has no glyph for.
+TEST_F(ScreenshotTest, ATabIsDrawnAsABlank) {
+    const auto drawn = [](const std::string& text) {
+        auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {200, 30}});
+        auto label = std::make_shared<ui::Label>(ui::Rect{{0, 0}, {200, 30}});
+        label->setText(text);
+        root->addSubview(label);
+        return shot::drawView(*root);
+    };
+    const auto tabbed = drawn("\u2022\tItem");
+    EXPECT_EQ(tabbed.texts, (std::vector<std::string>{"\u2022\tItem"}));
+    EXPECT_EQ(tabbed.bitmap, drawn("\u2022 Item").bitmap);
+}
+
 TEST_F(ScreenshotTest, TheChartAndControlsAreDrawnFromTheirState) {
     auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {200, 140}});
     root->setBackgroundColor(ui::Color::white());
