@@ -699,22 +699,25 @@ private:
         lib().cairo_restore(cr_);
     }
 
-    // Sets the font for one line so that it is drawn no wider than the
+    // Sets the font so that every one of `lines` is drawn no wider than the
     // layout measured it (the layout breaks lines and sizes views by its own
-    // advances, which the drawing face may exceed): glyphs narrowed, never
-    // widened. `extents` gets the line as it will be drawn.
-    void condenseToLayout(const std::string& line, const ui::Font& font, cairo_text_extents_t& extents) {
-        const std::string glyphs = glyphsOf(line);
+    // advances, which the drawing face may exceed): the glyphs of the whole
+    // block narrowed alike, by what its widest-drawn line needs, never widened.
+    void condenseToLayout(const std::vector<std::string>& lines, const ui::Font& font) {
         cairo_matrix_t matrix;
         lib().cairo_matrix_init(&matrix, font.pointSize(), 0, 0, font.pointSize(), 0, 0);
         lib().cairo_set_font_matrix(cr_, &matrix);
-        lib().cairo_text_extents(cr_, glyphs.c_str(), &extents);
-        const double measured = ui::TextMetrics::measure(line, font).width;
-        if (measured <= 0 || extents.x_advance <= measured) return;
-        const double narrower = measured / extents.x_advance;
+        double narrower = 1;
+        for (const auto& line : lines) {
+            const std::string shown = drawable(line);
+            cairo_text_extents_t extents;
+            lib().cairo_text_extents(cr_, glyphsOf(shown).c_str(), &extents);
+            const double measured = ui::TextMetrics::measure(shown, font).width;
+            if (measured > 0 && extents.x_advance > measured) narrower = std::min(narrower, measured / extents.x_advance);
+        }
+        if (narrower >= 1) return;
         lib().cairo_matrix_init(&matrix, font.pointSize() * narrower, 0, 0, font.pointSize(), 0, 0);
         lib().cairo_set_font_matrix(cr_, &matrix);
-        lib().cairo_text_extents(cr_, glyphs.c_str(), &extents);
     }
 
     void text(const std::vector<std::string>& lines, const ui::Font& font, const Color& color,
@@ -730,11 +733,12 @@ private:
         const double lineHeight = font.lineHeight();
         // The baseline sits where the line's ascender ends, centred in the line.
         const double baseline = (lineHeight - (font.ascender() - font.descender())) / 2 + font.ascender();
+        condenseToLayout(lines, font);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const std::string line = drawable(lines[i]);
             texts.push_back(line);
             cairo_text_extents_t extents;
-            condenseToLayout(line, font, extents);
+            lib().cairo_text_extents(cr_, glyphsOf(line).c_str(), &extents);
             double x = area.origin.x;
             if (alignment == ui::TextAlignment::center) x += (area.size.width - extents.x_advance) / 2;
             else if (alignment == ui::TextAlignment::right) x += area.size.width - extents.x_advance;
