@@ -205,13 +205,34 @@ TEST_F(TranscriptScreenTest, ALongLineIsDrawnWholeInsideItsBubble) {
 
 TEST_F(TranscriptScreenTest, TheSearchMarksEveryVisibleLineAndClearingItRestoresThePlainLook) {
     auto s = open(transcript("c1", {line(0, "No no NO"), line(4, "nothing"), line(8, "Kenobi")}), call("c1"));
+    const Color marked = ui::PaletteManager::current().transcriptionTextHiglightBackgroundColor;
+    // Pixels of the mark's colour where the line shows.
+    const auto markedPixels = [&](long r) {
+        auto& view = *row(*s, r).transcriptTextView;
+        const Rect area = view.convert(view.bounds(), nullptr);
+        const auto picture = platform::screenshot::drawScreen();
+        const auto& b = picture.bitmap;
+        const auto near = [](std::uint8_t channel, double unit) { return std::abs(int(channel) - int(unit * 255)) < 8; };
+        int count = 0;
+        for (int y = int(area.minY()); y < int(area.maxY()) && y < b.height; ++y) {
+            for (int x = int(area.minX()); x < int(area.maxX()) && x < b.width; ++x) {
+                const auto* p = &b.rgba[(std::size_t(y) * std::size_t(b.width) + std::size_t(x)) * 4];
+                count += near(p[0], marked.red) && near(p[1], marked.green) && near(p[2], marked.blue);
+            }
+        }
+        return count;
+    };
+    ASSERT_LT(markedPixels(1), 10) << "the plain line shows no mark";
     ui.type(byId("TranscriptSearchBar"), "no");
     EXPECT_EQ(marks(row(*s, 1)).size(), 3u);
     EXPECT_EQ(marks(row(*s, 2)).size(), 1u);
     EXPECT_EQ(marks(row(*s, 3)).size(), 1u);
     EXPECT_EQ(row(*s, 1).transcriptTextView->text(), "No no NO");
+    // The user sees the marks: behind each of the three matches.
+    EXPECT_GT(markedPixels(1), 3 * 100);
     ui.deleteBackward(byId("TranscriptSearchBar"), 2);
     EXPECT_TRUE(marks(row(*s, 1)).empty());
+    EXPECT_LT(markedPixels(1), 10);
     EXPECT_THAT(events(), ::testing::Contains("recording_transcription_search"));
 }
 

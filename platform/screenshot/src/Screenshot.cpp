@@ -416,7 +416,7 @@ private:
                 const double height = double(lines.size()) * font.lineHeight();
                 attachments_ = attachmentsOf(*label);
                 nextAttachment_ = 0;
-                colorRuns_ = colorRunsOf(*label);
+                colorRuns_ = colorRunsOf(attributed, label->textColor());
                 text(lines, font, label->textColor(), label->textAlignment, b, b.origin.y + (b.size.height - height) / 2);
                 attachments_.clear();
                 nextAttachment_ = 0;
@@ -432,9 +432,11 @@ private:
                 const Rect area{{b.origin.x + inset.left + padding, b.origin.y},
                                 {std::max(0.0, b.size.width - inset.left - inset.right - 2 * padding), b.size.height}};
                 const ui::TextLayoutRequest request{area.size.width, 0, ui::LineBreakMode::byWordWrapping};
+                colorRuns_ = colorRunsOf(textView->attributedText(), textView->drawnTextColor());
                 text(ui::TextMetrics::layout(shown, textView->font, request).lines, textView->font,
                      textView->drawnTextColor(), textView->textAlignment, area,
                      b.origin.y + inset.top);
+                colorRuns_ = {};
             }
         } else if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&v)) {
             const auto& shown = imageView->isHighlighted && imageView->highlightedImage()
@@ -586,20 +588,22 @@ private:
         std::size_t begin = 0;
         std::size_t end = 0;
         Color color;
+        std::optional<Color> background;  // a marked run (a search's match)
     };
     struct ColorRuns {
         std::string text;
         std::vector<ColorRun> runs;
         std::size_t searchFrom = 0;  // where the next drawn line is looked for
     };
-    static ColorRuns colorRunsOf(const ui::Label& label) {
+    // The runs of a text drawn in `base` unless a run says otherwise: none
+    // when every run is drawn alike.
+    static ColorRuns colorRunsOf(const std::optional<ui::AttributedString>& attributed, const Color& base) {
         ColorRuns out;
-        const auto attributed = label.attributedText();
         if (!attributed) return out;
-        const Color base = label.textColor();
         bool mixed = false;
         for (const auto& run : attributed->runs())
-            mixed = mixed || (run.attributes.foregroundColor && *run.attributes.foregroundColor != base);
+            mixed = mixed || (run.attributes.foregroundColor && *run.attributes.foregroundColor != base) ||
+                    run.attributes.backgroundColor;
         if (!mixed) return out;
         out.text = attributed->string();
         // The byte offset of each UTF-16 offset that starts a character.
@@ -617,12 +621,13 @@ private:
         };
         for (const auto& run : attributed->runs()) {
             out.runs.push_back({toByte(run.range.location), toByte(run.range.end()),
-                                run.attributes.foregroundColor.value_or(base)});
+                                run.attributes.foregroundColor.value_or(base), run.attributes.backgroundColor});
         }
         return out;
     }
 
-    // One line drawn piece by piece in the colours of the label's runs.
+    // One line drawn piece by piece in the colours of the text's runs, a
+    // marked piece on its background.
     void lineInColors(const std::string& line, double x, double baseline, const Color& base) {
         ColorRuns& c = colorRuns_;
         const std::size_t at = c.text.find(line, c.searchFrom);
@@ -635,13 +640,24 @@ private:
         while (from < line.size()) {
             const std::size_t offset = at + from;
             Color color = base;
+            std::optional<Color> background;
             std::size_t to = line.size();
             for (const auto& run : c.runs) {
                 if (offset >= run.begin && offset < run.end) {
                     color = run.color;
+                    background = run.background;
                     to = std::min(to, run.end - at);
                     break;
                 }
+            }
+            if (background && drawingFont_) {
+                cairo_text_extents_t extents;
+                lib().cairo_text_extents(cr_, glyphsOf(line.substr(from, to - from)).c_str(), &extents);
+                const double ascender = drawingFont_->ascender();
+                lib().cairo_rectangle(cr_, x, baseline - ascender, extents.x_advance,
+                                      ascender - drawingFont_->descender());
+                setColor(cr_, *background);
+                lib().cairo_fill(cr_);
             }
             setColor(cr_, color);
             x = lineWithAttachments(line.substr(from, to - from), x, baseline);
@@ -734,6 +750,7 @@ private:
         // The baseline sits where the line's ascender ends, centred in the line.
         const double baseline = (lineHeight - (font.ascender() - font.descender())) / 2 + font.ascender();
         condenseToLayout(lines, font);
+        drawingFont_ = &font;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const std::string line = drawable(lines[i]);
             texts.push_back(line);
@@ -753,6 +770,7 @@ private:
             lib().cairo_move_to(cr_, x, top + double(i) * lineHeight + baseline);
             lib().cairo_show_text(cr_, glyphsOf(line).c_str());
         }
+        drawingFont_ = nullptr;
         lib().cairo_restore(cr_);
     }
 
@@ -928,6 +946,7 @@ private:
     std::vector<ui::Image> attachments_;
     std::size_t nextAttachment_ = 0;
     ColorRuns colorRuns_;
+    const ui::Font* drawingFont_ = nullptr;  // the font of the text being drawn
 };
 
 // A canvas of whole pixels for a size in points; throws for a size that is
