@@ -2,8 +2,9 @@
 // App tracking authorisation (ATTrackingManager): the current status and the
 // system prompt.
 //
-// The status is what tests (or the host) set; a reset returns it to not
-// determined. A status may carry a raw code the platform adds later
+// The status is what tests (or the host) set, or the user's answer to the
+// prompt, which the device keeps in the app's container for the next launch;
+// a reset (the device erased) returns it to not determined. A status may carry a raw code the platform adds later
 // (static_cast<TrackingAuthorizationStatus>(4)).
 //
 // `requestTrackingAuthorization` shows the prompt only while the status is
