@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "Certificates.hpp"
@@ -160,9 +161,18 @@ private:
         if (!bodiless) res->body() = std::move(out.body);
         res->keep_alive(keepAlive);
         res->prepare_payload();
-        http::async_write(stream_, *res,
-                          [self = shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
-                              if (ec || !keepAlive) {
+        writeReply(std::move(res), keepAlive);
+    }
+
+    // Every reply with a body in memory goes out here, so that the HTTP
+    // write over TLS is compiled once: afterwards the next request is read
+    // when the connection stays open, and the connection closes otherwise
+    // (or when the write failed).
+    void writeReply(std::shared_ptr<http::response<http::string_body>> res, bool thenRead) {
+        auto& message = *res;
+        http::async_write(stream_, message,
+                          [self = shared_from_this(), res = std::move(res), thenRead](beast::error_code ec, std::size_t) {
+                              if (ec || !thenRead) {
                                   self->close();
                               } else {
                                   self->read();
@@ -198,9 +208,7 @@ private:
             res->result(http::status::internal_server_error);
             res->keep_alive(false);
             res->prepare_payload();
-            http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code, std::size_t) {
-                self->close();
-            });
+            writeReply(std::move(res), false);
             return;
         }
         outgoing->remaining = body.length;
@@ -211,24 +219,23 @@ private:
             const auto slices = static_cast<std::uint64_t>(body.slices);
             outgoing->sliceSize = std::max<std::uint64_t>(1, (body.length + slices - 1) / slices);
         }
-        auto head = std::make_shared<http::response<http::empty_body>>();
-        head->version(11);
-        head->result(static_cast<unsigned>(out.status));
-        head->set(http::field::server, "quorvo-sandbox");
-        for (auto& [k, v] : out.headers) head->set(k, v);
-        head->keep_alive(keepAlive);
+        http::response<http::empty_body> head;
+        head.version(11);
+        head.result(static_cast<unsigned>(out.status));
+        head.set(http::field::server, "quorvo-sandbox");
+        for (auto& [k, v] : out.headers) head.set(k, v);
+        head.keep_alive(keepAlive);
         if (body.chunked) {
-            head->chunked(true);
+            head.chunked(true);
         } else {
-            head->content_length(body.length);
+            head.content_length(body.length);
         }
-        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
-        http::async_write_header(stream_, *serializer,
-                                 [self = shared_from_this(), head, serializer, outgoing](beast::error_code ec,
-                                                                                         std::size_t) {
-                                     if (ec) return self->close();
-                                     self->writeBody(outgoing);
-                                 });
+        // The header's bytes go out as the first piece of the body's
+        // writes, so that no HTTP serializer's write is compiled beside them.
+        std::ostringstream header;
+        header << head.base();
+        outgoing->chunkHeader = std::move(header).str();
+        writePiece(outgoing, {asio::buffer(outgoing->chunkHeader)}, 0);
     }
 
     void writeBody(const std::shared_ptr<Outgoing>& outgoing) {
@@ -237,11 +244,7 @@ private:
             if (o.chunked) {
                 o.chunked = false;
                 o.chunkHeader = "0\r\n\r\n";
-                asio::async_write(stream_, asio::buffer(o.chunkHeader),
-                                  [self = shared_from_this(), outgoing](beast::error_code ec, std::size_t) {
-                                      if (ec) return self->close();
-                                      self->writeBody(outgoing);
-                                  });
+                writePiece(outgoing, {asio::buffer(o.chunkHeader)}, 0);
                 return;
             }
             if (o.keepAlive) {
@@ -277,6 +280,13 @@ private:
         }
         buffers.push_back(asio::buffer(o.buffer));
         if (o.chunked) buffers.push_back(asio::buffer("\r\n", 2));
+        writePiece(outgoing, buffers, count);
+    }
+
+    // One piece of a file reply, then the next: its header, a slice of the
+    // file (`count` bytes of it) or the chunked body's last chunk.
+    void writePiece(const std::shared_ptr<Outgoing>& outgoing, const std::vector<asio::const_buffer>& buffers,
+                    std::uint64_t count) {
         asio::async_write(stream_, buffers,
                           [self = shared_from_this(), outgoing, count](beast::error_code ec, std::size_t) {
                               if (ec) return self->close();
@@ -305,9 +315,7 @@ private:
         for (const auto& [name, value] : answer.headers) res->set(name, value);
         res->body() = answer.body;
         res->prepare_payload();
-        http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code, std::size_t) {
-            self->close();
-        });
+        writeReply(std::move(res), false);
     }
 
     // Closing a socket with the peer's bytes still unread makes the kernel

@@ -108,3 +108,59 @@ TEST_F(SandboxAccountDeletion, OnlyALiveSessionDeletesAndOnlyItsOwnAccount) {
     EXPECT_EQ(phoneOf(demoToken), demo) << "another account is untouched";
     EXPECT_EQ(deleteAccount(otherToken).status, 401) << "a second deletion with the old session is refused";
 }
+
+namespace {
+
+// The account's e-mail address: kept when it is an address, refused
+// otherwise, whatever its length.
+class SandboxAccountEmail : public SandboxAccountDeletion {
+protected:
+    Response putEmail(const std::string& token, const std::string& body) {
+        Request request;
+        request.method = "PUT";
+        request.path = "/v3/email";
+        request.target = "/v3/email?token=" + token;
+        request.query = {{"token", token}};
+        request.body = body;
+        return sandbox->handle(std::move(request));
+    }
+    std::string storedEmail() {
+        auto row = sandbox->database().queryOne("SELECT email FROM app_account_emails", {});
+        return row ? Database::text((*row)[0]) : "";
+    }
+};
+
+}  // namespace
+
+TEST_F(SandboxAccountEmail, AnAddressIsKeptAndAnythingElseRefusedWithTheStoredOneLeft) {
+    const auto token = signIn(demo);
+    ASSERT_EQ(putEmail(token, R"({"email":"first.one+x@example.co.uk"})").status, 200);
+    ASSERT_EQ(storedEmail(), "first.one+x@example.co.uk");
+    // A very long address: the check once recursed per character and took
+    // the whole sandbox down with it.
+    const std::string longLocal(300000, 'a');
+    struct Case {
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {R"({"email":"no-at-sign.example.com"})", 400},
+        {R"({"email":"two@@example.com"})", 400},
+        {R"({"email":"someone@example.c"})", 400},
+        {R"({"email":" someone@example.com"})", 400},
+        {R"({"email":"someone@example.com1"})", 400},
+        {R"({"email":42})", 400},
+        {R"({"email":")" + longLocal + R"(@example.com"})", 200},
+        {R"({"email":")" + longLocal + R"(@example"})", 400},
+    };
+    for (const auto& c : cases) {
+        const auto reply = putEmail(token, c.body);
+        EXPECT_EQ(reply.status, c.status) << c.body.substr(0, 60);
+        if (c.status == 400) {
+            EXPECT_EQ(reply.body, "Invalid e-mail address") << c.body.substr(0, 60);
+        }
+    }
+    EXPECT_EQ(storedEmail(), longLocal + "@example.com");
+    ASSERT_EQ(putEmail(token, R"({"email":"last@example.org"})").status, 200);
+    EXPECT_EQ(storedEmail(), "last@example.org");
+}

@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <regex>
 
 #include "Encoding.hpp"
 #include "ScratchSandbox.hpp"
+#include "platform/foundation/NSRegularExpression.hpp"
 #include "routes/AppApi.hpp"
 #include "sandbox/Sandbox.hpp"
 
@@ -18,6 +18,12 @@ using namespace quorvo::sandbox;
 using nlohmann::json;
 
 namespace {
+
+// The first group's text of a match in `text` ("" when it took no part).
+std::string captured(const std::string& text, const platform::TextCheckingResult& match) {
+    const auto group = match.rangeAt(1);
+    return group ? text.substr(group->location, group->length) : std::string();
+}
 
 constexpr const char* redirectURI = "com.quorvo.calendar:/oauth2redirect";
 const std::string calendarScopes =
@@ -62,10 +68,10 @@ protected:
     /// The "Allow" link's code of a fresh authorisation page.
     std::string authorisedCode() {
         auto page = authorize(goodQuery());
-        std::smatch match;
-        std::regex allow("href=\"[^\"]*\\?code=([^&\"]+)&amp;state=st4te\">Allow<");
-        EXPECT_TRUE(std::regex_search(page.body, match, allow)) << page.body;
-        std::string code = match.size() > 1 ? match[1].str() : std::string();
+        const platform::NSRegularExpression allow("href=\"[^\"]*\\?code=([^&\"]+)&amp;state=st4te\">Allow<");
+        const auto match = allow.firstMatch(page.body);
+        EXPECT_TRUE(match) << page.body;
+        std::string code = match ? captured(page.body, *match) : std::string();
         // The code travels percent-encoded ("4/" is "4%2F").
         std::string decoded;
         for (std::size_t i = 0; i < code.size(); ++i) {
@@ -168,9 +174,9 @@ TEST_F(CalendarProvider, AGrantWithoutTheCalendarScopesCannotLinkAndARevokedGran
         if (item.first == "scope") item.second = "https://www.googleapis.com/auth/userinfo.email";
     }
     auto page = authorize(query);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(page.body, match, std::regex("code=4%2F([0-9a-f]+)")));
-    auto tokens = json::parse(exchange("4/" + match[1].str()).body);
+    const auto match = platform::NSRegularExpression("code=4%2F([0-9a-f]+)").firstMatch(page.body);
+    ASSERT_TRUE(match);
+    auto tokens = json::parse(exchange("4/" + captured(page.body, *match)).body);
     EXPECT_EQ(link(tokens["server_code"]).body, "Invalid auth_code");
 
     const auto refresh = tokens["refresh_token"].get<std::string>();

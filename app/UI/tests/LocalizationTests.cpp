@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -12,6 +11,7 @@
 #include "QuorvoLocalization/Localization.hpp"
 #include "UITestFixture.hpp"
 #include "platform/foundation/Error.hpp"
+#include "platform/foundation/NSRegularExpression.hpp"
 #include "platform/uikit/Image.hpp"
 
 namespace quorvo::ui::test {
@@ -188,11 +188,13 @@ std::vector<std::string> appSourceTexts() {
     return texts;
 }
 
-std::set<std::string> literalsMatching(const std::vector<std::string>& texts, const std::regex& pattern) {
+std::set<std::string> literalsMatching(const std::vector<std::string>& texts, const std::string& pattern) {
+    const platform::NSRegularExpression expression(pattern);
     std::set<std::string> found;
     for (const auto& text : texts) {
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
-            found.insert((*it)[1].str());
+        for (const auto& match : expression.matches(text)) {
+            const auto group = match.rangeAt(1);
+            if (group) found.insert(text.substr(group->location, group->length));
         }
     }
     return found;
@@ -201,7 +203,7 @@ std::set<std::string> literalsMatching(const std::vector<std::string>& texts, co
 TEST(AppResources, EveryImageTheCodeNamesIsInTheCatalogueAndDrawn) {
     platform::test::World world;
     platform::Bundle::setMainBundlePath(QUORVO_APP_RESOURCES);
-    auto names = literalsMatching(appSourceTexts(), std::regex(R"re(Image::named\("([^"]+)"\))re"));
+    auto names = literalsMatching(appSourceTexts(), std::string(R"re(Image::named\("([^"]+)"\))re"));
     // Names the code builds or passes through helpers.
     for (const char* name : {"Icon.Mic", "Icon.Calendar2", "recordButtonTab", "Emoji.QVO", "Emoji.Record",
                              "Emoji.Merge", "Emoji.Add", "Emoji.Call", "Emoji.Play", "Finger.Default",
@@ -231,8 +233,8 @@ TEST(AppResources, EveryKeyTheCodeLocalisesHasAText) {
     platform::test::World world;
     platform::Bundle::setMainBundlePath(QUORVO_APP_RESOURCES);
     const auto texts = appSourceTexts();
-    auto keys = literalsMatching(texts, std::regex(R"re(localized\("([^"]+)")re"));
-    const auto dotted = literalsMatching(texts, std::regex(R"re("((?:label|text|alert|error|cta|lable)[._][A-Za-z0-9_.]*[A-Za-z0-9])")re"));
+    auto keys = literalsMatching(texts, std::string(R"re(localized\("([^"]+)")re"));
+    const auto dotted = literalsMatching(texts, std::string(R"re("((?:label|text|alert|error|cta|lable)[._][A-Za-z0-9_.]*[A-Za-z0-9])")re"));
     keys.insert(dotted.begin(), dotted.end());
     for (const auto& key : keys) {
         // A key the code completes at run time ("label.empty_state_title" + "_all").

@@ -9,9 +9,9 @@
 
 #include <cctype>
 #include <filesystem>
-#include <regex>
 #include <vector>
 
+#include "platform/foundation/NSPredicate.hpp"
 #include "routes/AppApi.hpp"
 #include "routes/RecordingAudio.hpp"
 #include "routes/SmsCodes.hpp"
@@ -131,8 +131,9 @@ Response updateEmail(const Request& request, Sandbox& sandbox) {
             db.execute("DELETE FROM app_account_emails WHERE user_id = ?", {caller.userId});
             return Response::json(200, nlohmann::json{{"email", ""}}.dump());
         }
-        static const std::regex pattern("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}");
-        if (!it->is_string() || !std::regex_match(it->get<std::string>(), pattern)) {
+        // The app's own check of an address, matched whole.
+        static const platform::NSPredicate pattern("SELF MATCHES %@", "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}");
+        if (!it->is_string() || !pattern.evaluate(it->get<std::string>())) {
             return Response::text(400, "Invalid e-mail address");
         }
         const auto email = it->get<std::string>();
