@@ -88,8 +88,9 @@ TEST(JSONReader, EverySeedBrokenAtEveryByteIsReadAsTheReferenceReadsIt) {
         R"({"calls":[{"id":"c1","duration":12.5,"tags":["a","b"],"done":true,"note":null}],"next":-3})",
         R"([0,-0.0,1e10,2E-3,18446744073709551615,"\u00e9\ud83d\ude00",{"k":[]}])",
         "{\"name\":\"Zo\xc3\xab \xe2\x82\xac\",\"esc\":\"\\n\\t\\\\\\\"\",\"n\":[1,2,{}]}",
+        R"(["a long plain text of many words, read in runs","0123456789abcdefghijklmnopqrstuvwxyz"])",
     };
-    const std::string replacements = "\"\\,:]}[{0e-.u \x80\xc3";
+    const std::string replacements = std::string("\"\\,:]}[{0e-.u \x80\xc3\x7f\x1f") + '\x01';
     for (const auto& seed : seeds) {
         expectSameAsReference(seed);
         for (std::size_t i = 0; i < seed.size(); ++i) {
