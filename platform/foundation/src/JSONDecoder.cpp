@@ -17,7 +17,7 @@ const CodingPath& JSONDecoder::emptyPath() {
 JSONNode JSONDecoder::parse(std::string_view json) {
     if (json.starts_with("\xEF\xBB\xBF")) json.remove_prefix(3);
     std::string error;
-    auto root = detail::readJSON(json, error);
+    auto root = detail::readJSON(json, {}, error);
     if (!root) {
         auto underlying = std::make_shared<const Error>(
             std::string(NSCocoaErrorDomain), 3840, Error::UserInfo{{std::string(NSDebugDescriptionErrorKey), JSONNode(error)}});

@@ -1,6 +1,6 @@
 #pragma once
 // The JSON parser under JSONSerialization and JSONDecoder (not installed):
-// a reader that builds our document model in one pass.
+// nlohmann-json's SAX parser building our document model in one pass.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +13,12 @@ namespace platform::detail {
 /// can run out of stack.
 inline constexpr std::size_t kMaxJSONDepth = 512;
 
+struct JSONReadOptions {
+    /// Numbers that overflow a double are an error instead of an infinity.
+    bool rejectNonFinite = false;
+};
+
 /// The document, or nothing with `error` set to the parser's message.
-/// A number beyond a double's range is refused (a document cannot carry an
-/// infinity), as is a NUL byte anywhere.
-std::optional<JSONNode> readJSON(std::string_view text, std::string& error);
+std::optional<JSONNode> readJSON(std::string_view text, const JSONReadOptions& options, std::string& error);
 
 }  // namespace platform::detail

@@ -41,7 +41,7 @@ JSONNode JSONSerialization::jsonObject(const Data& data, ReadingOptions options)
 JSONNode JSONSerialization::jsonObject(std::string_view text, ReadingOptions options) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::string error;
-    auto root = detail::readJSON(text, error);
+    auto root = detail::readJSON(text, {.rejectNonFinite = true}, error);
     if (!root) throwRead(std::move(error));
     if (!has(static_cast<unsigned>(options), static_cast<unsigned>(ReadingOptions::fragmentsAllowed)) &&
         !root->isArray() && !root->isObject()) {
