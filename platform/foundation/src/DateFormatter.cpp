@@ -133,16 +133,13 @@ struct DateFormatter::State {
             return nullptr;
         }
         udat_setLenient(f, lenient);
-        if (const UCalendar* base = udat_getCalendar(f)) {
-            UErrorCode s2 = U_ZERO_ERROR;
-            UCalendar* cal = ucal_clone(base, &s2);
-            if (U_SUCCESS(s2)) {
-                ucal_setAttribute(cal, UCAL_FIRST_DAY_OF_WEEK, calendar.firstWeekday());
-                ucal_setAttribute(cal, UCAL_MINIMAL_DAYS_IN_FIRST_WEEK, calendar.minimumDaysInFirstWeek());
-                ucal_setAttribute(cal, UCAL_LENIENT, lenient);
-                udat_setCalendar(f, cal);
-                ucal_close(cal);
-            }
+        // The week rules are set on the formatter's own calendar: handing it
+        // a changed copy (udat_setCalendar) loads the locale's date symbols
+        // all over again, for a calendar of the same kind.
+        if (auto* cal = const_cast<UCalendar*>(udat_getCalendar(f))) {
+            ucal_setAttribute(cal, UCAL_FIRST_DAY_OF_WEEK, calendar.firstWeekday());
+            ucal_setAttribute(cal, UCAL_MINIMAL_DAYS_IN_FIRST_WEEK, calendar.minimumDaysInFirstWeek());
+            ucal_setAttribute(cal, UCAL_LENIENT, lenient);
         }
         return f;
     }

@@ -78,9 +78,36 @@ std::string upper(std::string_view text, const char* locale) {
         return u_strToUpper(d, cap, s, n, locale, st);
     });
 }
+// The word iterator title casing finds words with, one per locale and
+// thread, kept: without one, each title casing opens the locale's word
+// rules anew (the cost of the whole call, for the one letter `capitalize`
+// hands it).
+UBreakIterator* titleWordIterator(const char* locale) {
+    struct Kept {
+        std::vector<std::pair<std::string, UBreakIterator*>> iterators;
+        ~Kept() {
+            for (auto& [name, it] : iterators) ubrk_close(it);
+        }
+    };
+    thread_local Kept kept;
+    for (auto& [name, it] : kept.iterators) {
+        if (name == locale) return it;
+    }
+    if (kept.iterators.size() >= 8) return nullptr;  // title casing opens its own
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_open(UBRK_WORD, locale, nullptr, 0, &status);
+    if (U_FAILURE(status)) {
+        if (it) ubrk_close(it);
+        return nullptr;
+    }
+    kept.iterators.emplace_back(locale, it);
+    return it;
+}
+
 std::string title(std::string_view text, const char* locale) {
+    UBreakIterator* words = titleWordIterator(locale);
     return mapCase(text, [&](UChar* d, int32_t cap, const UChar* s, int32_t n, UErrorCode* st) {
-        return u_strToTitle(d, cap, s, n, nullptr, locale, st);
+        return u_strToTitle(d, cap, s, n, words, locale, st);
     });
 }
 

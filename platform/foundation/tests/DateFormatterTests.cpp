@@ -177,3 +177,22 @@ TEST_F(DateFormatterTest, DurationsAsText) {
 }
 
 }  // namespace
+
+// The week fields follow the formatter's calendar: 2021-01-01 is in week 1
+// of 2021 where weeks start on Sunday and any day makes a first week, and in
+// week 53 of 2020 by ISO 8601 (Monday, four days); a later calendar replaces
+// the earlier one's rules.
+TEST_F(DateFormatterTest, WeekFieldsFollowTheFormattersCalendar) {
+    const Date newYear = dateAt(1609459200);  // Friday 2021-01-01 00:00 UTC
+    auto f = DateFormatter::posix("YYYY-'W'ww", TimeZone::utc());
+    Calendar gregorian(Calendar::Identifier::gregorian);
+    gregorian.setTimeZone(TimeZone::utc());
+    f.setCalendar(gregorian);
+    EXPECT_EQ(f.string(newYear), "2021-W01");
+    Calendar iso(Calendar::Identifier::iso8601);
+    iso.setTimeZone(TimeZone::utc());
+    f.setCalendar(iso);
+    EXPECT_EQ(f.string(newYear), "2020-W53");
+    f.setCalendar(gregorian);
+    EXPECT_EQ(f.string(newYear), "2021-W01");
+}

@@ -18,6 +18,16 @@ TEST(StringExtensions, TrimmingAndCase) {
     EXPECT_EQ(capitalized("élan"), "Élan");
 }
 
+// Each locale's own title casing, whichever locale capitalised before it.
+TEST(StringExtensions, CapitalisingFollowsEachCallsLocale) {
+    const Locale turkish("tr_TR"), english("en_US");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(capitalized("istanbul izmir", turkish), "İstanbul İzmir");
+        EXPECT_EQ(capitalized("istanbul izmir", english), "Istanbul Izmir");
+        EXPECT_EQ(capitalized("ǆemal", english), "ǅemal");  // a title-case letter of its own
+    }
+}
+
 TEST(StringExtensions, SearchingAndReplacing) {
     std::string text = "Straße STRASSE strasse";
     auto r = rangeOf(text, "STRASSE", CompareOptions::caseInsensitive);

@@ -131,14 +131,25 @@ void ConstraintSolver::collect(bool excludeContainerSizeLinks, bool fitW, bool f
             (c->relation() == LayoutRelation::equal ? equalities_ : inequalities_).push_back(c);
         }
     }
+    const std::size_t outward = equalities_.size();
     for (const LayoutConstraint* c : inward) {
         (c->relation() == LayoutRelation::equal ? equalities_ : inequalities_).push_back(c);
-        inward_.insert(c);
     }
     auto byPriority = [](const LayoutConstraint* a, const LayoutConstraint* b) {
         return a->priority() > b->priority();
     };
-    std::stable_sort(equalities_.begin(), equalities_.end(), byPriority);
+    // The equalities keep their inward marks through the sort.
+    std::vector<std::pair<const LayoutConstraint*, char>> marked;
+    marked.reserve(equalities_.size());
+    for (std::size_t i = 0; i < equalities_.size(); ++i) marked.emplace_back(equalities_[i], i >= outward);
+    std::stable_sort(marked.begin(), marked.end(),
+                     [&byPriority](const auto& a, const auto& b) { return byPriority(a.first, b.first); });
+    inwardEquality_.clear();
+    for (std::size_t i = 0; i < marked.size(); ++i) {
+        equalities_[i] = marked[i].first;
+        inwardEquality_.push_back(marked[i].second);
+    }
+    settledEquality_.assign(equalities_.size(), 0);
     std::stable_sort(inequalities_.begin(), inequalities_.end(), byPriority);
 }
 
@@ -237,23 +248,44 @@ bool ConstraintSolver::assign(State& s, LayoutAttribute a, double v) {
     return true;
 }
 
-bool ConstraintSolver::apply(const LayoutConstraint& c) {
+bool ConstraintSolver::apply(const LayoutConstraint& c, bool* settled) {
     LayoutItem* first = c.firstItem();
     LayoutItem* second = c.secondItem();
     if (!first) return false;
     State* fs = stateOf(first);
     State* ss = second ? stateOf(second) : nullptr;
-    if (fs && !value(first, c.firstAttribute())) {
-        std::optional<double> rhs = second ? value(second, c.secondAttribute()) : std::optional<double>(0.0);
-        if (rhs) {
-            const double base = second ? *rhs * c.multiplier() : 0;
-            return assign(*fs, c.firstAttribute(), base + c.constant());
+    // Each side is read only where it is needed: reading a view nested in a
+    // subview marks the container for a second pass.
+    std::optional<double> lhs, rhs;
+    bool lhsRead = false, rhsRead = false;
+    auto readFirst = [&] {
+        if (!lhsRead) lhs = value(first, c.firstAttribute()), lhsRead = true;
+    };
+    auto readSecond = [&] {
+        if (!rhsRead) rhs = second ? value(second, c.secondAttribute()) : std::optional<double>(0.0), rhsRead = true;
+    };
+    auto done = [&](bool assigned) {
+        if (settled && assigned) *settled = true;
+        return assigned;
+    };
+    if (fs) {
+        readFirst();
+        if (!lhs) {
+            readSecond();
+            if (rhs) {
+                const double base = second ? *rhs * c.multiplier() : 0;
+                return done(assign(*fs, c.firstAttribute(), base + c.constant()));
+            }
         }
     }
-    if (ss && !value(second, c.secondAttribute()) && c.multiplier() != 0) {
-        if (auto lhs = value(first, c.firstAttribute()))
-            return assign(*ss, c.secondAttribute(), (*lhs - c.constant()) / c.multiplier());
+    if (ss) {
+        readSecond();
+        if (!rhs && c.multiplier() != 0) {
+            readFirst();
+            if (lhs) return done(assign(*ss, c.secondAttribute(), (*lhs - c.constant()) / c.multiplier()));
+        }
     }
+    if (settled && lhsRead && rhsRead && lhs && rhs) *settled = true;
     return false;
 }
 
@@ -266,8 +298,11 @@ bool ConstraintSolver::relax() {
     for (const bool withInward : {false, true}) {
         for (int pass = 0; pass < 16; ++pass) {
             bool changed = false;
-            for (const LayoutConstraint* c : equalities_) {
-                if (withInward || !inward_.contains(c)) changed |= apply(*c);
+            for (std::size_t i = 0; i < equalities_.size(); ++i) {
+                if (settledEquality_[i] || (!withInward && inwardEquality_[i])) continue;
+                bool settled = false;
+                changed |= apply(*equalities_[i], &settled);
+                if (settled) settledEquality_[i] = 1;
             }
             if (!changed) break;
             any = true;

@@ -4,7 +4,6 @@
 // constraints naming them (see View.hpp for what is resolved).
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/uikit/View.hpp"
@@ -38,7 +37,10 @@ private:
 
     void collect(bool excludeContainerSizeLinks, bool fitWidth, bool fitHeight);
     bool relax();
-    bool apply(const LayoutConstraint& c);
+    /// Whether it set a value; `settled` becomes true once both sides hold
+    /// values, after which the constraint can set nothing more (values only
+    /// become known while the constraints are relaxed).
+    bool apply(const LayoutConstraint& c, bool* settled = nullptr);
     std::optional<double> value(LayoutItem* item, LayoutAttribute attribute);
     std::optional<double> slotValue(const State& s, Slot slot) const;
     bool assign(State& s, LayoutAttribute attribute, double v);
@@ -59,7 +61,10 @@ private:
     std::vector<const LayoutConstraint*> equalities_;
     std::vector<const LayoutConstraint*> inequalities_;
     std::vector<const LayoutConstraint*> sizeLinks_;
-    std::unordered_set<const LayoutConstraint*> inward_;  // to views inside a placed item  // fitting: constraints to the container's far edges
+    // Beside each of equalities_: whether it links to a view inside a placed
+    // item, and whether it is settled (both sides known).
+    std::vector<char> inwardEquality_;
+    std::vector<char> settledEquality_;
     bool fitWidth_ = false;
     bool fitHeight_ = false;
 };

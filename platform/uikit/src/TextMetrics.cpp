@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/uikit/Screen.hpp"
 
@@ -288,10 +290,60 @@ TextLayout toLayout(std::string_view text, const Measured& m, const std::vector<
 
 }  // namespace
 
+namespace {
+// The sizes of the plain texts measured last on this thread. A layout pass
+// asks for the same label's size several times (its width, then its height
+// for that width, then again when its container fits itself), and a size
+// depends only on the text, the font, the request and the screen's scale.
+struct KeptMeasure {
+    std::string text;
+    Font font;
+    TextLayoutRequest request;
+    double scale = 0;
+    Size size;
+};
+
+bool sameRequest(const TextLayoutRequest& a, const TextLayoutRequest& b) {
+    return a.maxWidth == b.maxWidth && a.numberOfLines == b.numberOfLines && a.lineBreakMode == b.lineBreakMode;
+}
+
+class MeasureMemo {
+public:
+    const Size* find(std::string_view text, const Font& font, const TextLayoutRequest& request, double scale) const {
+        for (const auto& k : kept_) {
+            if (k.text.size() == text.size() && k.scale == scale && sameRequest(k.request, request) &&
+                k.text == text && k.font == font) {
+                return &k.size;
+            }
+        }
+        return nullptr;
+    }
+    void keep(std::string_view text, const Font& font, const TextLayoutRequest& request, double scale, Size size) {
+        KeptMeasure k{std::string(text), font, request, scale, size};
+        if (kept_.size() < kKept) {
+            kept_.push_back(std::move(k));
+        } else {
+            kept_[next_] = std::move(k);
+            next_ = (next_ + 1) % kKept;
+        }
+    }
+
+private:
+    static constexpr std::size_t kKept = 32;
+    std::vector<KeptMeasure> kept_;
+    std::size_t next_ = 0;
+};
+}  // namespace
+
 Size TextMetrics::measure(std::string_view text, const Font& font, TextLayoutRequest request) {
+    thread_local MeasureMemo memo;
+    const double scale = Screen::scale();
+    if (const Size* kept = memo.find(text, font, request, scale)) return *kept;
     std::vector<Cluster> clusters;
     Measured m = layOutText(text, nullptr, font, request, clusters, false);
-    return {m.width, m.height};
+    const Size size{m.width, m.height};
+    memo.keep(text, font, request, scale, size);
+    return size;
 }
 
 Size TextMetrics::measure(const AttributedString& text, const Font& defaultFont, TextLayoutRequest request) {

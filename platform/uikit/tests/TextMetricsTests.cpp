@@ -90,6 +90,22 @@ TEST(TextMetricsLayout, LineHeightFollowsTheScreenScale) {
     EXPECT_EQ(Font::systemFont(17).lineHeight(), 20);
 }
 
+// A size asked for again is the same size, and a change of any input (the
+// screen's scale, the font, the width, the lines) gives that input's own.
+TEST(TextMetricsLayout, ASizeAskedAgainFollowsEveryInput) {
+    platform::test::World world;
+    world.updateProfile([](DeviceProfile& p) { p.screenScale = 2; });
+    const Font font = Font::systemFont(17);
+    EXPECT_EQ(TextMetrics::measure("Hello world", font, {}), (Size{93.5, 20.5}));
+    EXPECT_EQ(TextMetrics::measure("Hello world", font, {}), (Size{93.5, 20.5}));
+    world.updateProfile([](DeviceProfile& p) { p.screenScale = 1; });
+    EXPECT_EQ(TextMetrics::measure("Hello world", font, {}), (Size{93.5, 20}));
+    EXPECT_DOUBLE_EQ(TextMetrics::measure("Hello world", Font::boldSystemFont(17), {}).width, 11 * 17 * 0.55);
+    EXPECT_EQ(TextMetrics::measure("Hello world", font, {60, 0}), (Size{42.5, 40}));
+    EXPECT_EQ(TextMetrics::measure("Hello world", font, {60, 1}).height, 20);
+    EXPECT_EQ(TextMetrics::measure("Hello", font, {}), (Size{42.5, 20}));
+}
+
 TEST(LabelSizing, IntrinsicSizeAndWrappingInAWidth) {
     platform::test::World world;
     Label label;
