@@ -25,6 +25,7 @@
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
 #include "QuorvoSDK/Call.hpp"
+#include "QuorvoSDK/CallList.hpp"
 #include "QuorvoSDK/Recording.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "bench/SignedOutRoot.hpp"
@@ -110,7 +111,8 @@ double secondsPerIteration(std::chrono::steady_clock::time_point start, const be
            static_cast<double>(state.iterations());
 }
 
-void check(benchmark::State& state, const std::vector<Call>& calls) {
+template <class Calls>
+void check(benchmark::State& state, const Calls& calls) {
     if (calls.size() != static_cast<std::size_t>(kFetched + kMemos)) state.SkipWithError("wrong number of calls");
 }
 
@@ -144,7 +146,7 @@ void BM_CopyThenSort(benchmark::State& state) {
 
 void BM_StoreCalls(benchmark::State& state) {
     auto& manager = *fixture().manager;
-    std::vector<Call> kept;
+    quorvo::sdk::CallList kept;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto calls = manager.calls();

@@ -105,7 +105,7 @@ void BM_SearchKeystrokeVsFrittelDiff(benchmark::State& state) {
     std::vector<frittel::SimpleSource<Call>> results;
     for (const auto& text : texts) {
         list.type(text);
-        results.emplace_back(list.screen->viewModel->recordings());
+        results.emplace_back(list.screen->viewModel->recordings().vector());
     }
     std::size_t typed = 0, diffed = 0;  // each side swings on its own count
     std::vector<double> keystrokes;
