@@ -4,6 +4,28 @@
 
 namespace platform::db {
 
+DatabaseValue::DatabaseValue() noexcept {
+    // The moves are declared noexcept: the storage's own must be.
+    static_assert(std::is_nothrow_move_constructible_v<Value> && std::is_nothrow_move_assignable_v<Value>);
+}
+DatabaseValue::DatabaseValue(std::nullptr_t) noexcept {}
+DatabaseValue::DatabaseValue(bool v) noexcept : v_(static_cast<std::int64_t>(v ? 1 : 0)) {}
+DatabaseValue::DatabaseValue(int v) noexcept : v_(static_cast<std::int64_t>(v)) {}
+DatabaseValue::DatabaseValue(long v) noexcept : v_(static_cast<std::int64_t>(v)) {}
+DatabaseValue::DatabaseValue(long long v) noexcept : v_(static_cast<std::int64_t>(v)) {}
+DatabaseValue::DatabaseValue(double v) noexcept : v_(v) {}
+DatabaseValue::DatabaseValue(std::string v) : v_(std::move(v)) {}
+DatabaseValue::DatabaseValue(std::string_view v) : v_(std::string(v)) {}
+DatabaseValue::DatabaseValue(const char* v) : v_(std::string(v)) {}
+DatabaseValue::DatabaseValue(Data v) : v_(std::move(v)) {}
+DatabaseValue::DatabaseValue(const DatabaseValue&) = default;
+DatabaseValue::DatabaseValue(DatabaseValue&&) noexcept = default;
+DatabaseValue& DatabaseValue::operator=(const DatabaseValue&) = default;
+DatabaseValue& DatabaseValue::operator=(DatabaseValue&&) noexcept = default;
+DatabaseValue::~DatabaseValue() = default;
+
+bool operator==(const DatabaseValue&, const DatabaseValue&) = default;
+
 std::optional<std::int64_t> DatabaseValue::integer() const noexcept {
     if (const auto* i = std::get_if<std::int64_t>(&v_)) return *i;
     return std::nullopt;

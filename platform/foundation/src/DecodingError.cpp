@@ -40,6 +40,12 @@ std::string DecodingError::describe(const Context& context) {
                        codingPathDescription(context.codingPath), quotedDebug(context.debugDescription), underlying);
 }
 
+DecodingError::DecodingError(const DecodingError&) = default;
+DecodingError::DecodingError(DecodingError&&) = default;
+DecodingError& DecodingError::operator=(const DecodingError&) = default;
+DecodingError& DecodingError::operator=(DecodingError&&) = default;
+DecodingError::~DecodingError() = default;
+
 DecodingError::DecodingError(Kind kind, std::string typeName, std::optional<CodingKey> key, Context context)
     : Error(std::string(NSCocoaErrorDomain), cocoaCode(kind), userInfoOf(context), context.underlyingError),
       kind_(kind),

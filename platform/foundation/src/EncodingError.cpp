@@ -4,6 +4,12 @@
 
 namespace platform {
 
+EncodingError::EncodingError(const EncodingError&) = default;
+EncodingError::EncodingError(EncodingError&&) = default;
+EncodingError& EncodingError::operator=(const EncodingError&) = default;
+EncodingError& EncodingError::operator=(EncodingError&&) = default;
+EncodingError::~EncodingError() = default;
+
 EncodingError::EncodingError(std::string value, Context context)
     : Error(std::string(NSCocoaErrorDomain), 4866,
             Error::UserInfo{{std::string(NSDebugDescriptionErrorKey), JSONNode(context.debugDescription)},

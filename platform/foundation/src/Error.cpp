@@ -6,6 +6,10 @@
 
 namespace platform {
 
+Error::Error(const Error&) = default;
+Error& Error::operator=(const Error&) = default;
+Error::~Error() = default;
+
 Error::Error(std::string domain, long code, UserInfo userInfo, std::shared_ptr<const Error> underlyingError)
     : domain_(std::move(domain)), code_(code), userInfo_(std::move(userInfo)), underlying_(std::move(underlyingError)) {
     what_ = Error::debugDescription();

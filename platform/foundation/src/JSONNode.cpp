@@ -5,6 +5,46 @@
 
 namespace platform {
 
+JSONObject::JSONObject(const JSONObject&) = default;
+JSONObject::JSONObject(JSONObject&&) noexcept = default;
+JSONObject& JSONObject::operator=(const JSONObject&) = default;
+JSONObject& JSONObject::operator=(JSONObject&&) noexcept = default;
+JSONObject::~JSONObject() = default;
+
+// The moves are declared noexcept: the storage's own must be.
+static_assert(std::is_nothrow_move_constructible_v<std::vector<JSONObject::Member>> &&
+              std::is_nothrow_move_assignable_v<std::vector<JSONObject::Member>>);
+
+JSONNode::JSONNode(bool value) noexcept : v_(value) {}
+JSONNode::JSONNode(IntegerTag, std::int64_t value) noexcept : v_(std::in_place_index<2>, value) {}
+JSONNode::JSONNode(IntegerTag, std::uint64_t value) noexcept {
+    if (value <= static_cast<std::uint64_t>(INT64_MAX)) {
+        v_.emplace<2>(static_cast<std::int64_t>(value));
+    } else {
+        v_.emplace<3>(value);
+    }
+}
+JSONNode::JSONNode(double value) noexcept : v_(value) {}
+JSONNode::JSONNode(float value) noexcept : v_(static_cast<double>(value)) {}
+JSONNode::JSONNode(std::string value) : v_(std::move(value)) {}
+JSONNode::JSONNode(std::string_view value) : v_(std::string(value)) {}
+JSONNode::JSONNode(const char* value) : v_(std::string(value)) {}
+JSONNode::JSONNode(JSONArray value) : v_(detail::Boxed<JSONArray>(std::move(value))) {}
+JSONNode::JSONNode(JSONObject value) : v_(detail::Boxed<JSONObject>(std::move(value))) {}
+JSONNode::JSONNode(const JSONNode&) = default;
+JSONNode::JSONNode(JSONNode&&) noexcept = default;
+JSONNode& JSONNode::operator=(const JSONNode&) = default;
+JSONNode& JSONNode::operator=(JSONNode&&) noexcept = default;
+JSONNode::~JSONNode() = default;
+
+JSONNode JSONNode::inexactNumber(double value) noexcept {
+    // The node's moves are declared noexcept: the storage's own must be.
+    static_assert(std::is_nothrow_move_constructible_v<Storage> && std::is_nothrow_move_assignable_v<Storage>);
+    JSONNode node;
+    node.v_.emplace<detail::InexactNumber>(detail::InexactNumber{value});
+    return node;
+}
+
 JSONObject::JSONObject(std::initializer_list<Member> members) {
     members_.reserve(members.size());
     for (const auto& m : members) set(m.first, m.second);

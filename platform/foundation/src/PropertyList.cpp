@@ -12,6 +12,41 @@ std::string nested(const PropertyList& value) {
 
 }  // namespace
 
+PropertyList::PropertyList() : v_(std::string()) {
+    // The moves below are declared noexcept: the storage's own must be.
+    static_assert(std::is_nothrow_move_constructible_v<Storage> && std::is_nothrow_move_assignable_v<Storage>);
+}
+PropertyList::PropertyList(std::string v) : v_(std::move(v)) {}
+PropertyList::PropertyList(std::string_view v) : v_(std::string(v)) {}
+PropertyList::PropertyList(const char* v) : v_(std::string(v)) {}
+PropertyList::PropertyList(bool v) : v_(v) {}
+PropertyList::PropertyList(int v) : v_(static_cast<std::int64_t>(v)) {}
+PropertyList::PropertyList(long v) : v_(static_cast<std::int64_t>(v)) {}
+PropertyList::PropertyList(long long v) : v_(static_cast<std::int64_t>(v)) {}
+PropertyList::PropertyList(unsigned v) : v_(static_cast<std::int64_t>(v)) {}
+PropertyList::PropertyList(unsigned long v) : PropertyList(static_cast<unsigned long long>(v)) {}
+PropertyList::PropertyList(unsigned long long v) {
+    if (v <= static_cast<unsigned long long>(INT64_MAX)) {
+        v_ = static_cast<std::int64_t>(v);
+    } else {
+        v_ = static_cast<double>(v);
+    }
+}
+PropertyList::PropertyList(double v) : v_(v) {}
+PropertyList::PropertyList(Date v) : v_(v) {}
+PropertyList::PropertyList(Data v) : v_(std::move(v)) {}
+PropertyList::PropertyList(Array v) : v_(std::move(v)) {}
+PropertyList::PropertyList(Dictionary v) : v_(std::move(v)) {}
+PropertyList::PropertyList(const std::vector<std::string>& v) : v_(Array(v.begin(), v.end())) {}
+PropertyList::PropertyList(const std::map<std::string, std::int64_t>& v) : v_(Dictionary(v.begin(), v.end())) {}
+PropertyList::PropertyList(const PropertyList&) = default;
+PropertyList::PropertyList(PropertyList&&) noexcept = default;
+PropertyList& PropertyList::operator=(const PropertyList&) = default;
+PropertyList& PropertyList::operator=(PropertyList&&) noexcept = default;
+PropertyList::~PropertyList() = default;
+
+bool operator==(const PropertyList&, const PropertyList&) = default;
+
 std::optional<double> PropertyList::numberValue() const noexcept {
     if (const auto* i = get_if<std::int64_t>()) return static_cast<double>(*i);
     if (const auto* d = get_if<double>()) return *d;

@@ -27,6 +27,32 @@ std::string quotedForStrings(const std::string& s) {
 
 }  // namespace
 
+SecValue::SecValue() noexcept {
+    // The moves are declared noexcept: the storage's own must be.
+    static_assert(std::is_nothrow_move_constructible_v<Storage> && std::is_nothrow_move_assignable_v<Storage>);
+}
+SecValue::SecValue(std::nullptr_t) noexcept {}
+SecValue::SecValue(bool v) noexcept : value_(v) {}
+SecValue::SecValue(int v) noexcept : value_(static_cast<std::int64_t>(v)) {}
+SecValue::SecValue(long v) noexcept : value_(static_cast<std::int64_t>(v)) {}
+SecValue::SecValue(long long v) noexcept : value_(static_cast<std::int64_t>(v)) {}
+SecValue::SecValue(double v) noexcept : value_(v) {}
+SecValue::SecValue(std::string v) : value_(std::move(v)) {}
+SecValue::SecValue(std::string_view v) : value_(std::string(v)) {}
+SecValue::SecValue(const char* v) : value_(std::string(v)) {}
+SecValue::SecValue(Data v) : value_(std::move(v)) {}
+SecValue::SecValue(Date v) noexcept : value_(v) {}
+SecValue::SecValue(Array v) : value_(std::move(v)) {}
+SecValue::SecValue(Dictionary v) : value_(std::move(v)) {}
+SecValue::SecValue(Opaque v) : value_(std::move(v)) {}
+SecValue::SecValue(const SecValue&) = default;
+SecValue::SecValue(SecValue&&) noexcept = default;
+SecValue& SecValue::operator=(const SecValue&) = default;
+SecValue& SecValue::operator=(SecValue&&) noexcept = default;
+SecValue::~SecValue() = default;
+
+bool SecValue::operator==(const SecValue& other) const { return value_ == other.value_; }
+
 SecValue::Dictionary::Dictionary(std::initializer_list<Entry> entries) {
     for (const auto& [k, v] : entries) set(k, v);
 }

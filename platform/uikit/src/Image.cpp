@@ -74,6 +74,11 @@ struct Image::PixelsOnFirstUse {
 };
 
 Image::Image(std::string name, Size size, double scale) : name_(std::move(name)), size_(size), scale_(scale) {}
+Image::Image(const Image&) = default;
+Image::Image(Image&&) noexcept = default;
+Image& Image::operator=(const Image&) = default;
+Image& Image::operator=(Image&&) noexcept = default;
+Image::~Image() = default;
 
 Image Image::fromBitmap(Bitmap bitmap, double scale, ImageOrientation orientation) {
     Image img;

@@ -16,18 +16,25 @@ class DatabaseValue {
 public:
     enum class Storage { null, integer, real, text, blob };
 
-    DatabaseValue() = default;  // NULL
-    DatabaseValue(std::nullptr_t) {}
-    DatabaseValue(bool v) : v_(static_cast<std::int64_t>(v ? 1 : 0)) {}
-    DatabaseValue(int v) : v_(static_cast<std::int64_t>(v)) {}
-    DatabaseValue(long v) : v_(static_cast<std::int64_t>(v)) {}
-    DatabaseValue(long long v) : v_(static_cast<std::int64_t>(v)) {}
-    DatabaseValue(double v) : v_(v) {}
-    DatabaseValue(std::string v) : v_(std::move(v)) {}
-    DatabaseValue(std::string_view v) : v_(std::string(v)) {}
-    DatabaseValue(const char* v) : v_(std::string(v)) {}
-    DatabaseValue(Data v) : v_(std::move(v)) {}
-    /// NULL when absent, else the value.
+    // The constructors, copies, moves and the destructor are defined with
+    // the storage in DatabaseValue.cpp: its variant code is then generated
+    // once instead of in each source that binds or reads a value.
+    DatabaseValue() noexcept;  // NULL
+    DatabaseValue(std::nullptr_t) noexcept;
+    DatabaseValue(bool v) noexcept;
+    DatabaseValue(int v) noexcept;
+    DatabaseValue(long v) noexcept;
+    DatabaseValue(long long v) noexcept;
+    DatabaseValue(double v) noexcept;
+    DatabaseValue(std::string v);
+    DatabaseValue(std::string_view v);
+    DatabaseValue(const char* v);
+    DatabaseValue(Data v);
+    DatabaseValue(const DatabaseValue&);
+    DatabaseValue(DatabaseValue&&) noexcept;
+    DatabaseValue& operator=(const DatabaseValue&);
+    DatabaseValue& operator=(DatabaseValue&&) noexcept;
+    ~DatabaseValue();
     template <class T>
     DatabaseValue(const std::optional<T>& v) {
         if (v) *this = DatabaseValue(*v);
@@ -48,10 +55,11 @@ public:
     /// "NULL", "INTEGER", "REAL", "TEXT", "BLOB".
     static std::string_view storageName(Storage storage) noexcept;
 
-    friend bool operator==(const DatabaseValue&, const DatabaseValue&) = default;
+    friend bool operator==(const DatabaseValue&, const DatabaseValue&);
 
 private:
-    std::variant<std::monostate, std::int64_t, double, std::string, Data> v_;
+    using Value = std::variant<std::monostate, std::int64_t, double, std::string, Data>;
+    Value v_;
 };
 
 }  // namespace platform::db

@@ -24,23 +24,31 @@ public:
     using Dictionary = std::map<std::string, ArchiveValue, std::less<>>;
     using Object = std::shared_ptr<const NSCoding>;
 
-    ArchiveValue() = default;  // NSNull
-    ArchiveValue(std::nullptr_t) {}
-    ArchiveValue(bool v) : v_(v) {}
-    ArchiveValue(int v) : v_(static_cast<std::int64_t>(v)) {}
-    ArchiveValue(long v) : v_(static_cast<std::int64_t>(v)) {}
-    ArchiveValue(long long v) : v_(static_cast<std::int64_t>(v)) {}
-    ArchiveValue(double v) : v_(v) {}
-    ArchiveValue(std::string v) : v_(std::move(v)) {}
-    ArchiveValue(std::string_view v) : v_(std::string(v)) {}
-    ArchiveValue(const char* v) : v_(std::string(v)) {}
-    ArchiveValue(Data v) : v_(std::move(v)) {}
-    ArchiveValue(Date v) : v_(v) {}
-    ArchiveValue(Array v) : v_(std::move(v)) {}
-    ArchiveValue(Dictionary v) : v_(std::move(v)) {}
+    // The constructors, copies, moves and the destructor are defined with
+    // the storage in ArchiveValue.cpp: its variant code is then generated
+    // once instead of in each source that holds a value.
+    ArchiveValue() noexcept;  // NSNull
+    ArchiveValue(std::nullptr_t) noexcept;
+    ArchiveValue(bool v) noexcept;
+    ArchiveValue(int v) noexcept;
+    ArchiveValue(long v) noexcept;
+    ArchiveValue(long long v) noexcept;
+    ArchiveValue(double v) noexcept;
+    ArchiveValue(std::string v);
+    ArchiveValue(std::string_view v);
+    ArchiveValue(const char* v);
+    ArchiveValue(Data v);
+    ArchiveValue(Date v) noexcept;
+    ArchiveValue(Array v);
+    ArchiveValue(Dictionary v);
     template <class T>
         requires std::is_base_of_v<NSCoding, T>
-    ArchiveValue(std::shared_ptr<T> object) : v_(Object(std::move(object))) {}
+    ArchiveValue(std::shared_ptr<T> object) : ArchiveValue(ObjectTag{}, Object(std::move(object))) {}
+    ArchiveValue(const ArchiveValue&);
+    ArchiveValue(ArchiveValue&&) noexcept;
+    ArchiveValue& operator=(const ArchiveValue&);
+    ArchiveValue& operator=(ArchiveValue&&) noexcept;
+    ~ArchiveValue();
 
     bool isNull() const noexcept { return std::holds_alternative<std::monostate>(v_); }
     template <class T>
@@ -59,10 +67,15 @@ public:
     }
 
     /// Equal kinds of equal value; objects compare by identity.
-    friend bool operator==(const ArchiveValue&, const ArchiveValue&) = default;
+    friend bool operator==(const ArchiveValue&, const ArchiveValue&);
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, Data, Date, Array, Dictionary, Object> v_;
+    using Storage =
+        std::variant<std::monostate, bool, std::int64_t, double, std::string, Data, Date, Array, Dictionary, Object>;
+    struct ObjectTag {};
+    ArchiveValue(ObjectTag, Object object) noexcept;
+
+    Storage v_;
 };
 
 }  // namespace platform

@@ -23,6 +23,14 @@ public:
         std::shared_ptr<const Error> underlyingError;
     };
 
+    // Copies, moves and the destructor are defined in DecodingError.cpp
+    // (the context's code is generated once).
+    DecodingError(const DecodingError&);
+    DecodingError(DecodingError&&);
+    DecodingError& operator=(const DecodingError&);
+    DecodingError& operator=(DecodingError&&);
+    ~DecodingError() override;
+
     static DecodingError typeMismatch(std::string typeName, Context context);
     static DecodingError valueNotFound(std::string typeName, Context context);
     static DecodingError keyNotFound(CodingKey key, Context context);

@@ -16,6 +16,13 @@ public:
 
     /// invalidValue(value, context): `value` is the offending value's text
     /// form, e.g. "inf" or "nan".
+    // Copies, moves and the destructor are defined in EncodingError.cpp.
+    EncodingError(const EncodingError&);
+    EncodingError(EncodingError&&);
+    EncodingError& operator=(const EncodingError&);
+    EncodingError& operator=(EncodingError&&);
+    ~EncodingError() override;
+
     static EncodingError invalidValue(std::string value, Context context);
 
     const std::string& value() const noexcept { return value_; }

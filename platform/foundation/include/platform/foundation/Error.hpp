@@ -26,9 +26,11 @@ public:
 
     Error(std::string domain, long code, UserInfo userInfo = {},
           std::shared_ptr<const Error> underlyingError = nullptr);
-    Error(const Error&) = default;
-    Error& operator=(const Error&) = default;
-    ~Error() override = default;
+    // Copies and the destructor are defined in Error.cpp, so that the user
+    // info's map code is generated once, not in every source that throws.
+    Error(const Error&);
+    Error& operator=(const Error&);
+    ~Error() override;
 
     const std::string& domain() const noexcept { return domain_; }
     long code() const noexcept { return code_; }

@@ -62,6 +62,13 @@ public:
 
     JSONObject() = default;
     JSONObject(std::initializer_list<Member> members);
+    // Copies, moves and the destructor are defined in JSONNode.cpp, so that
+    // the members' vector code is generated once for every source.
+    JSONObject(const JSONObject&);
+    JSONObject(JSONObject&&) noexcept;
+    JSONObject& operator=(const JSONObject&);
+    JSONObject& operator=(JSONObject&&) noexcept;
+    ~JSONObject();
 
     std::size_t size() const noexcept;
     bool empty() const noexcept;
@@ -103,25 +110,29 @@ public:
 
     JSONNode() noexcept = default;
     JSONNode(std::nullptr_t) noexcept {}
-    JSONNode(bool value) noexcept : v_(value) {}
+    // The constructors below, copies, moves and the destructor are defined
+    // with the storage in JSONNode.cpp: its variant code is then generated
+    // once instead of in each source that builds or holds a node.
+    JSONNode(bool value) noexcept;
     template <class I>
         requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
-    JSONNode(I value) noexcept : v_(integerStorage(value)) {}
-    JSONNode(double value) noexcept : v_(value) {}
-    JSONNode(float value) noexcept : v_(static_cast<double>(value)) {}
-    JSONNode(std::string value) : v_(std::move(value)) {}
-    JSONNode(std::string_view value) : v_(std::string(value)) {}
-    JSONNode(const char* value) : v_(std::string(value)) {}
-    JSONNode(JSONArray value) : v_(detail::Boxed<JSONArray>(std::move(value))) {}
-    JSONNode(JSONObject value) : v_(detail::Boxed<JSONObject>(std::move(value))) {}
+    JSONNode(I value) noexcept : JSONNode(IntegerTag{}, widened(value)) {}
+    JSONNode(double value) noexcept;
+    JSONNode(float value) noexcept;
+    JSONNode(std::string value);
+    JSONNode(std::string_view value);
+    JSONNode(const char* value);
+    JSONNode(JSONArray value);
+    JSONNode(JSONObject value);
+    JSONNode(const JSONNode&);
+    JSONNode(JSONNode&&) noexcept;
+    JSONNode& operator=(const JSONNode&);
+    JSONNode& operator=(JSONNode&&) noexcept;
+    ~JSONNode();
 
     /// A number only approximated by `value` (see detail::InexactNumber): it
     /// reads as that double, never as an integer.
-    static JSONNode inexactNumber(double value) noexcept {
-        JSONNode node;
-        node.v_.emplace<detail::InexactNumber>(detail::InexactNumber{value});
-        return node;
-    }
+    static JSONNode inexactNumber(double value) noexcept;
     static JSONNode array(JSONArray elements = {}) { return JSONNode(std::move(elements)); }
     static JSONNode object(JSONObject members = {}) { return JSONNode(std::move(members)); }
 
@@ -164,18 +175,19 @@ private:
     using Storage = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string,
                                  detail::Boxed<JSONArray>, detail::Boxed<JSONObject>, detail::InexactNumber>;
 
-    /// Signed values, and unsigned ones within the signed range, are integers;
-    /// larger unsigned values keep their own kind.
+    struct IntegerTag {};
     template <class I>
-    static Storage integerStorage(I value) noexcept {
+    static auto widened(I value) noexcept {
         if constexpr (std::is_signed_v<I>) {
-            return Storage(std::in_place_index<2>, static_cast<std::int64_t>(value));
-        } else if (static_cast<std::uint64_t>(value) <= static_cast<std::uint64_t>(INT64_MAX)) {
-            return Storage(std::in_place_index<2>, static_cast<std::int64_t>(value));
+            return static_cast<std::int64_t>(value);
         } else {
-            return Storage(std::in_place_index<3>, static_cast<std::uint64_t>(value));
+            return static_cast<std::uint64_t>(value);
         }
     }
+    JSONNode(IntegerTag, std::int64_t value) noexcept;
+    /// Unsigned values within the signed range are integers; larger ones
+    /// keep their own kind.
+    JSONNode(IntegerTag, std::uint64_t value) noexcept;
 
     Storage v_;
 };

@@ -22,32 +22,33 @@ public:
     using Dictionary = std::map<std::string, PropertyList, std::less<>>;
     enum class Kind : std::uint8_t { string, integer, real, boolean, date, data, array, dictionary };
 
-    PropertyList() : v_(std::string()) {}
-    PropertyList(std::string v) : v_(std::move(v)) {}
-    PropertyList(std::string_view v) : v_(std::string(v)) {}
-    PropertyList(const char* v) : v_(std::string(v)) {}
-    PropertyList(bool v) : v_(v) {}
-    PropertyList(int v) : v_(static_cast<std::int64_t>(v)) {}
-    PropertyList(long v) : v_(static_cast<std::int64_t>(v)) {}
-    PropertyList(long long v) : v_(static_cast<std::int64_t>(v)) {}
-    PropertyList(unsigned v) : v_(static_cast<std::int64_t>(v)) {}
+    // Every constructor, copy, move and the destructor are defined with the
+    // value's storage in PropertyList.cpp: the storage's variant code is then
+    // generated once instead of in each source that holds a value.
+    PropertyList();
+    PropertyList(std::string v);
+    PropertyList(std::string_view v);
+    PropertyList(const char* v);
+    PropertyList(bool v);
+    PropertyList(int v);
+    PropertyList(long v);
+    PropertyList(long long v);
+    PropertyList(unsigned v);
     /// Unsigned values beyond the signed 64-bit range are kept as doubles.
-    PropertyList(unsigned long v) : PropertyList(static_cast<unsigned long long>(v)) {}
-    PropertyList(unsigned long long v) {
-        if (v <= static_cast<unsigned long long>(INT64_MAX)) {
-            v_ = static_cast<std::int64_t>(v);
-        } else {
-            v_ = static_cast<double>(v);
-        }
-    }
-    PropertyList(double v) : v_(v) {}
-    PropertyList(Date v) : v_(v) {}
-    PropertyList(Data v) : v_(std::move(v)) {}
-    PropertyList(Array v) : v_(std::move(v)) {}
-    PropertyList(Dictionary v) : v_(std::move(v)) {}
-    PropertyList(const std::vector<std::string>& v) : v_(Array(v.begin(), v.end())) {}
-    PropertyList(const std::map<std::string, std::int64_t>& v)
-        : v_(Dictionary(v.begin(), v.end())) {}
+    PropertyList(unsigned long v);
+    PropertyList(unsigned long long v);
+    PropertyList(double v);
+    PropertyList(Date v);
+    PropertyList(Data v);
+    PropertyList(Array v);
+    PropertyList(Dictionary v);
+    PropertyList(const std::vector<std::string>& v);
+    PropertyList(const std::map<std::string, std::int64_t>& v);
+    PropertyList(const PropertyList&);
+    PropertyList(PropertyList&&) noexcept;
+    PropertyList& operator=(const PropertyList&);
+    PropertyList& operator=(PropertyList&&) noexcept;
+    ~PropertyList();
 
     Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
     template <class T>
@@ -81,10 +82,11 @@ public:
     /// for an array, ...), as printing it shows.
     std::string description() const;
 
-    friend bool operator==(const PropertyList&, const PropertyList&) = default;
+    friend bool operator==(const PropertyList&, const PropertyList&);
 
 private:
-    std::variant<std::string, std::int64_t, double, bool, Date, Data, Array, Dictionary> v_;
+    using Storage = std::variant<std::string, std::int64_t, double, bool, Date, Data, Array, Dictionary>;
+    Storage v_;
 };
 
 }  // namespace platform

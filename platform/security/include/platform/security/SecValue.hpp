@@ -68,21 +68,29 @@ public:
     using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, Data,
                                  Date, Array, Dictionary, Opaque>;
 
-    SecValue() = default;
-    SecValue(std::nullptr_t) {}
-    SecValue(bool v) : value_(v) {}
-    SecValue(int v) : value_(static_cast<std::int64_t>(v)) {}
-    SecValue(long v) : value_(static_cast<std::int64_t>(v)) {}
-    SecValue(long long v) : value_(static_cast<std::int64_t>(v)) {}
-    SecValue(double v) : value_(v) {}
-    SecValue(std::string v) : value_(std::move(v)) {}
-    SecValue(std::string_view v) : value_(std::string(v)) {}
-    SecValue(const char* v) : value_(std::string(v)) {}
-    SecValue(Data v) : value_(std::move(v)) {}
-    SecValue(Date v) : value_(v) {}
-    SecValue(Array v) : value_(std::move(v)) {}
-    SecValue(Dictionary v) : value_(std::move(v)) {}
-    SecValue(Opaque v) : value_(std::move(v)) {}
+    // The constructors, copies, moves and the destructor are defined with
+    // the storage in SecValue.cpp: its variant code is then generated once
+    // instead of in each source that holds a value.
+    SecValue() noexcept;
+    SecValue(std::nullptr_t) noexcept;
+    SecValue(bool v) noexcept;
+    SecValue(int v) noexcept;
+    SecValue(long v) noexcept;
+    SecValue(long long v) noexcept;
+    SecValue(double v) noexcept;
+    SecValue(std::string v);
+    SecValue(std::string_view v);
+    SecValue(const char* v);
+    SecValue(Data v);
+    SecValue(Date v) noexcept;
+    SecValue(Array v);
+    SecValue(Dictionary v);
+    SecValue(Opaque v);
+    SecValue(const SecValue&);
+    SecValue(SecValue&&) noexcept;
+    SecValue& operator=(const SecValue&);
+    SecValue& operator=(SecValue&&) noexcept;
+    ~SecValue();
 
     bool isNull() const noexcept { return std::holds_alternative<std::monostate>(value_); }
     template <class T>
@@ -98,7 +106,7 @@ public:
     /// The ordinary description of the value, as the platform prints it.
     std::string description() const;
 
-    bool operator==(const SecValue& other) const { return value_ == other.value_; }
+    bool operator==(const SecValue& other) const;
 
 private:
     Storage value_;

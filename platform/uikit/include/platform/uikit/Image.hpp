@@ -38,6 +38,13 @@ public:
     /// The empty image (`UIImage()`): zero size, no name.
     Image() = default;
     Image(std::string name, Size size, double scale = 1);
+    // Copies, moves and the destructor are defined in Image.cpp (generated
+    // once rather than in every source that passes an image around).
+    Image(const Image&);
+    Image(Image&&) noexcept;
+    Image& operator=(const Image&);
+    Image& operator=(Image&&) noexcept;
+    ~Image();
     static Image fromBitmap(Bitmap bitmap, double scale = 1,
                             ImageOrientation orientation = ImageOrientation::up);
 
