@@ -52,3 +52,11 @@ cryptalis::QuilletSigner liveSigner(std::string key) {
 }
 
 }  // namespace vantor::VantorImplementation::detail
+
+namespace vantor {
+
+template Vantor<AppSettings> Vantor<AppSettings>::live(const LiveParameters& parameters);
+template std::optional<Vantor<AppSettings>> Vantor<AppSettings>::cached(
+    const std::string& persistenceKey, const std::optional<std::string>& storageDirectoryName);
+
+}  // namespace vantor
