@@ -60,3 +60,11 @@ template std::optional<Vantor<AppSettings>> Vantor<AppSettings>::cached(
     const std::string& persistenceKey, const std::optional<std::string>& storageDirectoryName);
 
 }  // namespace vantor
+
+namespace vantor::VantorImplementation {
+
+template class StateManager<AppSettings>;
+template persistence::Storage<State<AppSettings>> StorageVantor::vantor<AppSettings>(
+    const std::string& persistenceKey, const std::optional<std::string>& storageDirectoryName);
+
+}  // namespace vantor::VantorImplementation
