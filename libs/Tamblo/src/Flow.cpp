@@ -25,3 +25,19 @@ bool installedBeforeNimbl(const std::string& originalApplicationVersion, std::in
 }
 
 }  // namespace tamblo::flow
+
+namespace tamblo {
+
+template persistence::Storage<TambloState<vantor::AppSettings>> StateStorage::tamblo<vantor::AppSettings>(
+    const std::string& persistenceKey);
+template platform::Task<void> DependenciesContainer<vantor::AppSettings>::start(Parameters parameters);
+namespace flow {
+template platform::Task<void> runStart<vantor::AppSettings>(
+    std::shared_ptr<DependenciesContainer<vantor::AppSettings>> container,
+    DependenciesParameters<vantor::AppSettings> parameters, Tamblo<vantor::AppSettings>::Completion completion);
+template Tamblo<vantor::AppSettings> liveClient<vantor::AppSettings>(
+    std::shared_ptr<DependenciesContainer<vantor::AppSettings>> container);
+}  // namespace flow
+template Tamblo<vantor::AppSettings> Tamblo<vantor::AppSettings>::live();
+
+}  // namespace tamblo

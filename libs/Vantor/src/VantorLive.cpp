@@ -52,3 +52,19 @@ cryptalis::QuilletSigner liveSigner(std::string key) {
 }
 
 }  // namespace vantor::VantorImplementation::detail
+
+namespace vantor {
+
+template Vantor<AppSettings> Vantor<AppSettings>::live(const LiveParameters& parameters);
+template std::optional<Vantor<AppSettings>> Vantor<AppSettings>::cached(
+    const std::string& persistenceKey, const std::optional<std::string>& storageDirectoryName);
+
+}  // namespace vantor
+
+namespace vantor::VantorImplementation {
+
+template class StateManager<AppSettings>;
+template persistence::Storage<State<AppSettings>> StorageVantor::vantor<AppSettings>(
+    const std::string& persistenceKey, const std::optional<std::string>& storageDirectoryName);
+
+}  // namespace vantor::VantorImplementation

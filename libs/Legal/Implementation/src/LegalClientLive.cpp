@@ -196,3 +196,12 @@ ZNTLegal live(LegalBackend backend, LegalStateStorage storage, std::shared_ptr<n
 }
 
 }  // namespace zntlegal
+
+namespace zntlegal {
+
+template ZNTLegal makeLive<vantor::AppSettings>(vantor::Vantor<vantor::AppSettings> vantorClient,
+                                                const std::string& persistenceKey,
+                                                std::shared_ptr<nimbl::NimblManager> nimbl,
+                                                secretmenu::SecretMenu secretMenu, tinglet::Tinglet tinglet);
+
+}  // namespace zntlegal

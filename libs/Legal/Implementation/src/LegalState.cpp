@@ -101,4 +101,6 @@ void LegalStateManager::set(LegalInternalState newState) {
     setAndTrack(storage, state, tinglet);
 }
 
+platform::AsyncStream<LegalInternalState> LegalStateManager::changes() { return sequenceMulticast->makeStream(); }
+
 }  // namespace zntlegal

@@ -59,6 +59,7 @@
 #include "Tinglet/TingletLive.hpp"
 #include "UserTracking/ZNTUserTracking.hpp"
 #include "UserTrackingImplementation/UserTrackingLive.hpp"
+#include "Vantor/AppSettings.hpp"
 #include "Vantor/VantorLive.hpp"
 #include "XBundle/XBundle.hpp"
 #include "ZNTLegalImplementation/LegalClientLive.hpp"
@@ -142,125 +143,7 @@ public:
     explicit DependenciesContainer(Builders builders = Builders())
         : platform::Actor("tamblo.dependencies"), builders_(std::move(builders)) {}
 
-    platform::Task<void> start(Parameters parameters) {
-        co_await this->hop();
-        // Closures handed to the libraries hold the container weakly: the
-        // container holds them.
-        std::weak_ptr<DependenciesContainer> weak = this->shared_from_this();
-
-        // Bundle, stores, identifiers.
-        auto bundle = std::make_shared<xbundle::XBundle>(platform::Bundle::main());
-        auto kvStorage = std::make_shared<storages::KVStorage>(platform::UserDefaults::standard());
-        auto secretsStorage = std::make_shared<storages::SecretsStorage>(*bundle);
-        std::shared_ptr<porterly::PorterlyManager> porterlyManager = builders_.identifiers();
-        const std::function<platform::system::Device*()> takeDevice = [] { return &platform::system::Device::current(); };
-        co_await platform::MainActor::run(takeDevice);
-        std::map<std::string, porterly::IdFetcher> customIdentifiers{{"adjust_id", parameters.adjustIdentifier}};
-        if (parameters.firebaseIntegration) {
-            customIdentifiers.emplace("firebase_app_id", parameters.firebaseIntegration->appInstanceID);
-        } else {
-            customIdentifiers.emplace("firebase_app_id", [] { return std::optional<std::string>(); });
-        }
-        porterlyManager->start(porterly::PorterlyDependencies(
-            bundle, kvStorage, secretsStorage, porterly::IDFAProvider::live(),
-            porterly::IdentifierForVendorProvider::live(), porterly::FileManagerFacade::live(),
-            std::move(customIdentifiers)));
-        const std::optional<porterly::Id> keychainID = porterlyManager->id("keychain_id");
-        if (!keychainID) platform::fatalError("There must always be a keychainId");
-        parameters.addAdjustSessionCallbackParameters(parameters.zntID, keychainID->id);
-
-        // Monitoring.
-        tinglet::Tinglet tinglet = tinglet::Tinglet::noop();
-        if (parameters.isTrackingEnabled) {
-            tinglet::LiveParameters live;
-            live.eventsAppID = std::nullopt;
-            live.zntID = parameters.zntID;
-            live.environment = std::nullopt;
-            live.secretsStorage = secretsStorage;
-            live.userInfo = tinglet::UserInfo::make(
-                [weak, parameters] {
-                    auto container = weak.lock();
-                    return container && container->isWrenlet(parameters);
-                },
-                [] { return std::map<std::string, std::int64_t>{}; });
-            live.userInfo.isPremium = [] { return false; };
-            live.shouldSendEventsWhenSetupResponseNotPresent = [] { return false; };
-            live.application = monitoringApplication();
-            tinglet = builders_.tinglet(std::move(live));
-        }
-
-        // State and the installed-before decision.
-        auto stateManager = std::make_shared<StateManager<S>>(tinglet, StateStorage::tamblo<S>(parameters.persistenceKey));
-        InstalledBeforeNimblProvider provider(parameters.installedBeforeNimblStrategy, builders_.readReceipt);
-        bool installedBefore = true;
-        try {
-            installedBefore = co_await provider.get();
-        } catch (...) {
-            installedBefore = true;
-        }
-
-        // Analytics and user tracking.
-        std::shared_ptr<nimbl::NimblManager> nimbl = std::make_shared<nimbl::NimblNoop>();
-        if (parameters.isTrackingEnabled) {
-            auto dependencies = std::make_shared<nimbl::NimblDependencies>(
-                bundle, installedBefore, porterlyManager, nimbl::NimblEndpoints::standard(),
-                nimbl::SessionListener::live(platform::NotificationCenter::defaultCenter()),
-                nimbl::BackgroundChecker::live(), nimbl::BackgroundTaskScheduler::live(), parameters.zntID,
-                parameters.nimblQuilletKey, tinglet, &nimbl::Storefront::current, true);
-            nimbl = builders_.nimbl(std::move(dependencies));
-        }
-        static_cast<void>(builders_.userTracking(parameters.persistenceKey, nimbl, tinglet));
-
-        // Developer menu.
-        const std::function<std::shared_ptr<platform::app::Application>()> takeApplication = [] {
-            return platform::app::Application::shared();
-        };
-        auto application = co_await platform::MainActor::run(takeApplication);
-        auto porterlyWitness = porterly::PorterlyWitness::live(porterlyManager);
-        secretmenu::SecretMenu secretMenu = builders_.secretMenu(
-            [weak, parameters] {
-                auto container = weak.lock();
-                return container && container->isWrenlet(parameters) ? secretmenu::AccessLevel::wrenlet
-                                                                     : secretmenu::AccessLevel::regular;
-            },
-            MenuActivation::default_, application, parameters.appID, porterlyWitness,
-            bundle, tinglet);
-        secretMenu.registerItems(secretmenu::AccessLevel::wrenlet, [] { return secretmenu::Items{clearKeychainItem()}; });
-        NimblWrapper nimblWrapper = NimblWrapper::live(nimbl);
-
-        // Backend and legal.
-        if (const auto* enabled = parameters.vantorIntegration.enabledValue()) {
-            const vantor::LiveParameters live{
-                .adjustID = [adjust = parameters.adjustIdentifier] { return adjust().value_or(""); },
-                .backendEndpoint = vantor::BackendEndpoint{enabled->productionBackend, std::nullopt, std::nullopt},
-                .backendQuilletKey = enabled->quilletKey,
-                .zntID = parameters.zntID,
-                .porterly = porterlyManager,
-                .cleanupParameters = {},
-                .maxDownloadSettingsRetryCount = 3,
-                .persistenceKey = parameters.persistenceKey,
-                .nimbl = nimbl,
-                .xBundle = bundle,
-                .secretMenu = secretMenu,
-                .tinglet = tinglet,
-                .wrenletSimulatorsSecret = parameters.wrenletSimulatorsSecret,
-                .storageDirectoryName = std::nullopt,
-            };
-            vantor_ = builders_.vantor(live);
-            co_await stateManager->observe(*vantor_);
-            co_await this->hop();
-            legal_ = builders_.legal(*vantor_, parameters.persistenceKey, nimbl, secretMenu, tinglet);
-        }
-
-        secretMenuWrapper_ = SecretMenuWrapper{
-            [secretMenu](secretmenu::AccessLevel level, std::function<secretmenu::Items()> items) {
-                secretMenu.registerItems(level, std::move(items));
-            },
-            [secretMenu] { secretMenu.present(); },
-        };
-        analytics_ = Analytics::live(std::move(nimblWrapper), tinglet);
-        stateManager_ = std::move(stateManager);
-    }
+    platform::Task<void> start(Parameters parameters);
 
     platform::Task<Analytics> getAnalytics() {
         co_await this->hop();
@@ -328,5 +211,129 @@ private:
     std::shared_ptr<StateManager<S>> stateManager_;
     std::optional<zntlegal::ZNTLegal> legal_;
 };
+
+template <TambloSettings S>
+platform::Task<void> DependenciesContainer<S>::start(Parameters parameters) {
+    co_await this->hop();
+    // Closures handed to the libraries hold the container weakly: the
+    // container holds them.
+    std::weak_ptr<DependenciesContainer> weak = this->shared_from_this();
+
+    // Bundle, stores, identifiers.
+    auto bundle = std::make_shared<xbundle::XBundle>(platform::Bundle::main());
+    auto kvStorage = std::make_shared<storages::KVStorage>(platform::UserDefaults::standard());
+    auto secretsStorage = std::make_shared<storages::SecretsStorage>(*bundle);
+    std::shared_ptr<porterly::PorterlyManager> porterlyManager = builders_.identifiers();
+    const std::function<platform::system::Device*()> takeDevice = [] { return &platform::system::Device::current(); };
+    co_await platform::MainActor::run(takeDevice);
+    std::map<std::string, porterly::IdFetcher> customIdentifiers{{"adjust_id", parameters.adjustIdentifier}};
+    if (parameters.firebaseIntegration) {
+        customIdentifiers.emplace("firebase_app_id", parameters.firebaseIntegration->appInstanceID);
+    } else {
+        customIdentifiers.emplace("firebase_app_id", [] { return std::optional<std::string>(); });
+    }
+    porterlyManager->start(porterly::PorterlyDependencies(
+        bundle, kvStorage, secretsStorage, porterly::IDFAProvider::live(),
+        porterly::IdentifierForVendorProvider::live(), porterly::FileManagerFacade::live(),
+        std::move(customIdentifiers)));
+    const std::optional<porterly::Id> keychainID = porterlyManager->id("keychain_id");
+    if (!keychainID) platform::fatalError("There must always be a keychainId");
+    parameters.addAdjustSessionCallbackParameters(parameters.zntID, keychainID->id);
+
+    // Monitoring.
+    tinglet::Tinglet tinglet = tinglet::Tinglet::noop();
+    if (parameters.isTrackingEnabled) {
+        tinglet::LiveParameters live;
+        live.eventsAppID = std::nullopt;
+        live.zntID = parameters.zntID;
+        live.environment = std::nullopt;
+        live.secretsStorage = secretsStorage;
+        live.userInfo = tinglet::UserInfo::make(
+            [weak, parameters] {
+                auto container = weak.lock();
+                return container && container->isWrenlet(parameters);
+            },
+            [] { return std::map<std::string, std::int64_t>{}; });
+        live.userInfo.isPremium = [] { return false; };
+        live.shouldSendEventsWhenSetupResponseNotPresent = [] { return false; };
+        live.application = monitoringApplication();
+        tinglet = builders_.tinglet(std::move(live));
+    }
+
+    // State and the installed-before decision.
+    auto stateManager = std::make_shared<StateManager<S>>(tinglet, StateStorage::tamblo<S>(parameters.persistenceKey));
+    InstalledBeforeNimblProvider provider(parameters.installedBeforeNimblStrategy, builders_.readReceipt);
+    bool installedBefore = true;
+    try {
+        installedBefore = co_await provider.get();
+    } catch (...) {
+        installedBefore = true;
+    }
+
+    // Analytics and user tracking.
+    std::shared_ptr<nimbl::NimblManager> nimbl = std::make_shared<nimbl::NimblNoop>();
+    if (parameters.isTrackingEnabled) {
+        auto dependencies = std::make_shared<nimbl::NimblDependencies>(
+            bundle, installedBefore, porterlyManager, nimbl::NimblEndpoints::standard(),
+            nimbl::SessionListener::live(platform::NotificationCenter::defaultCenter()),
+            nimbl::BackgroundChecker::live(), nimbl::BackgroundTaskScheduler::live(), parameters.zntID,
+            parameters.nimblQuilletKey, tinglet, &nimbl::Storefront::current, true);
+        nimbl = builders_.nimbl(std::move(dependencies));
+    }
+    static_cast<void>(builders_.userTracking(parameters.persistenceKey, nimbl, tinglet));
+
+    // Developer menu.
+    const std::function<std::shared_ptr<platform::app::Application>()> takeApplication = [] {
+        return platform::app::Application::shared();
+    };
+    auto application = co_await platform::MainActor::run(takeApplication);
+    auto porterlyWitness = porterly::PorterlyWitness::live(porterlyManager);
+    secretmenu::SecretMenu secretMenu = builders_.secretMenu(
+        [weak, parameters] {
+            auto container = weak.lock();
+            return container && container->isWrenlet(parameters) ? secretmenu::AccessLevel::wrenlet
+                                                                 : secretmenu::AccessLevel::regular;
+        },
+        MenuActivation::default_, application, parameters.appID, porterlyWitness,
+        bundle, tinglet);
+    secretMenu.registerItems(secretmenu::AccessLevel::wrenlet, [] { return secretmenu::Items{clearKeychainItem()}; });
+    NimblWrapper nimblWrapper = NimblWrapper::live(nimbl);
+
+    // Backend and legal.
+    if (const auto* enabled = parameters.vantorIntegration.enabledValue()) {
+        const vantor::LiveParameters live{
+            .adjustID = [adjust = parameters.adjustIdentifier] { return adjust().value_or(""); },
+            .backendEndpoint = vantor::BackendEndpoint{enabled->productionBackend, std::nullopt, std::nullopt},
+            .backendQuilletKey = enabled->quilletKey,
+            .zntID = parameters.zntID,
+            .porterly = porterlyManager,
+            .cleanupParameters = {},
+            .maxDownloadSettingsRetryCount = 3,
+            .persistenceKey = parameters.persistenceKey,
+            .nimbl = nimbl,
+            .xBundle = bundle,
+            .secretMenu = secretMenu,
+            .tinglet = tinglet,
+            .wrenletSimulatorsSecret = parameters.wrenletSimulatorsSecret,
+            .storageDirectoryName = std::nullopt,
+        };
+        vantor_ = builders_.vantor(live);
+        co_await stateManager->observe(*vantor_);
+        co_await this->hop();
+        legal_ = builders_.legal(*vantor_, parameters.persistenceKey, nimbl, secretMenu, tinglet);
+    }
+
+    secretMenuWrapper_ = SecretMenuWrapper{
+        [secretMenu](secretmenu::AccessLevel level, std::function<secretmenu::Items()> items) {
+            secretMenu.registerItems(level, std::move(items));
+        },
+        [secretMenu] { secretMenu.present(); },
+    };
+    analytics_ = Analytics::live(std::move(nimblWrapper), tinglet);
+    stateManager_ = std::move(stateManager);
+}
+
+// The app's settings type: its start is built once, in Flow.cpp.
+extern template platform::Task<void> DependenciesContainer<vantor::AppSettings>::start(Parameters parameters);
 
 }  // namespace tamblo

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "Persistence/Storage.hpp"
+#include "Vantor/AppSettings.hpp"
 #include "Tamblo/StateManager.hpp"
 
 namespace tamblo {
@@ -29,11 +30,18 @@ struct StateStorage {
     static platform::combine::AnyScheduler writeScheduler();
 
     template <TambloSettings S>
-    static persistence::Storage<TambloState<S>> tamblo(const std::string& persistenceKey) {
-        return encryptedBytes(persistenceKey).template codable<TambloState<S>>().batching(writeScheduler());
-    }
+    static persistence::Storage<TambloState<S>> tamblo(const std::string& persistenceKey);
 
     StateStorage() = delete;
 };
+
+template <TambloSettings S>
+persistence::Storage<TambloState<S>> StateStorage::tamblo(const std::string& persistenceKey) {
+    return encryptedBytes(persistenceKey).template codable<TambloState<S>>().batching(writeScheduler());
+}
+
+// The app's settings type: its storage is built once, in Flow.cpp.
+extern template persistence::Storage<TambloState<vantor::AppSettings>> StateStorage::tamblo<vantor::AppSettings>(
+    const std::string& persistenceKey);
 
 }  // namespace tamblo

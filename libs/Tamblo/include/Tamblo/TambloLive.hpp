@@ -212,4 +212,14 @@ Tamblo<S> Tamblo<S>::live() {
     return flow::liveClient<S>(std::make_shared<DependenciesContainer<S>>());
 }
 
+// The app's settings type: its live client is built once, in Flow.cpp.
+namespace flow {
+extern template platform::Task<void> runStart<vantor::AppSettings>(
+    std::shared_ptr<DependenciesContainer<vantor::AppSettings>> container,
+    DependenciesParameters<vantor::AppSettings> parameters, Tamblo<vantor::AppSettings>::Completion completion);
+extern template Tamblo<vantor::AppSettings> liveClient<vantor::AppSettings>(
+    std::shared_ptr<DependenciesContainer<vantor::AppSettings>> container);
+}  // namespace flow
+extern template Tamblo<vantor::AppSettings> Tamblo<vantor::AppSettings>::live();
+
 }  // namespace tamblo

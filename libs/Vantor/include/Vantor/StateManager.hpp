@@ -31,6 +31,7 @@
 #include "Nimbl/NimblManager.hpp"
 #include "Persistence/Storage.hpp"
 #include "Tinglet/Tinglet.hpp"
+#include "Vantor/AppSettings.hpp"
 #include "Vantor/AppSettingsWithAsJSONValue.hpp"
 #include "Vantor/BackendEndpointOverride.hpp"
 #include "Vantor/SetupResponse.hpp"
@@ -69,16 +70,7 @@ public:
 
     /// Loads the state from `storage` and opens the (empty) stream.
     StateManager(persistence::Storage<VState> storage, std::shared_ptr<nimbl::NimblManager> nimbl,
-                 tinglet::Tinglet tinglet, brasko::Logger logger = vantorLogger())
-        : logger_(std::move(logger)),
-          storage_(std::move(storage)),
-          tinglet_(std::move(tinglet)),
-          nimbl_(std::move(nimbl)),
-          state_(getState(storage_, tinglet_, logger_)) {
-        auto made = BaseStream::makeStream();
-        continuation_.emplace(made.second);
-        setupResponseSequenceMulticast_ = std::make_shared<Multicast>(std::move(made.first));
-    }
+                 tinglet::Tinglet tinglet, brasko::Logger logger = vantorLogger());
 
     StateManager(const StateManager&) = delete;
     StateManager& operator=(const StateManager&) = delete;
@@ -97,7 +89,7 @@ public:
     }
 
     /// A new stream of published setup responses for one subscriber.
-    BaseStream setupResponseSequence() const { return setupResponseSequenceMulticast_->makeStream(); }
+    BaseStream setupResponseSequence() const;
 
     /// Publishes `response` to the subscribers; the state is not touched.
     void yieldSetupResponse(const Response& response) const { continuation_->yield(response); }
@@ -105,64 +97,14 @@ public:
     /// Stores the setup answer in `responseData`: both parts decoded from
     /// it; bytes that are no setup answer change nothing, application
     /// settings that do not decode are left as they are stored.
-    void updateCached(const platform::Data& responseData) {
-        std::optional<ResponsePart> part;
-        try {
-            part = platform::JSONDecoder().decode<ResponsePart>(responseData);
-        } catch (...) {
-            return;
-        }
-        std::optional<AppSettingsPart> appSettings;
-        try {
-            appSettings = platform::JSONDecoder().decode<AppSettingsPart>(responseData);
-        } catch (...) {
-            appSettings.reset();
-        }
-        updateCached(responseData, *part, appSettings);
-    }
+    void updateCached(const platform::Data& responseData);
 
     /// Stores a new setup answer (its bytes, the part without application
     /// settings and, when given, the application settings): an unchanged
     /// answer returns at once; otherwise analytics changes are reported, the
     /// state is replaced and persisted, and the rebuilt response published.
     void updateCached(const platform::Data& responseData, const ResponsePart& setupResponseWithoutAppSettings,
-                      const std::optional<AppSettingsPart>& appSettingsWithAsJSONValue) {
-        const VState snapshot = currentState();
-        const ResponsePart* storedResponse = snapshot.setupResponseWithoutAppSettings();
-        const AppSettingsPart* storedAppSettings = snapshot.appSettingsWithAsJSONValue();
-        const bool sameResponse = storedResponse && *storedResponse == setupResponseWithoutAppSettings;
-        if (!appSettingsWithAsJSONValue) {
-            if (sameResponse) return;
-        } else if (sameResponse && storedAppSettings && *storedAppSettings == *appSettingsWithAsJSONValue) {
-            return;
-        }
-
-        // The old special settings are those of the rebuilt cached response,
-        // which are the stored response part's when both parts are present.
-        const VantorModels::SpecialSettings* old =
-            storedResponse && storedAppSettings ? &storedResponse->settings().specialSettings() : nullptr;
-        const VantorModels::SpecialSettings& fresh = setupResponseWithoutAppSettings.settings().specialSettings();
-        if (!old || old->isBaselineUser() != fresh.isBaselineUser()) {
-            nimbl_->updateBaselineUserProperty(fresh.isBaselineUser());
-        }
-        if (!old || old->experiments() != fresh.experiments()) {
-            nimbl_->updateExperimentUserProperty(fresh.experiments());
-        }
-
-        std::lock_guard guard(lock_);
-        setState(appSettingsWithAsJSONValue
-                     ? state_.updatingCachedSetupResponse(responseData, setupResponseWithoutAppSettings,
-                                                          appSettingsWithAsJSONValue)
-                     : state_.updatingSetupResponseWithoutAppSettings(responseData, setupResponseWithoutAppSettings));
-        if (std::optional<Response> rebuilt = state_.setupResponse()) {
-            continuation_->yield(std::move(*rebuilt));
-        } else {
-            logger_.error(detail::recreateFailedMessage);
-            tinglet_.track(detail::persistedStateReadFailed(
-                               std::make_exception_ptr(SetupResponseError::cachedSetupResponseNotComplete())),
-                           tinglet::CallSite::current());
-        }
-    }
+                      const std::optional<AppSettingsPart>& appSettingsWithAsJSONValue);
 
     /// Sets the backend endpoint override (none: production) and persists.
     void updateBackendEndpointOverride(std::optional<BackendEndpointOverride> override) {
@@ -188,26 +130,10 @@ public:
 
 private:
     static VState getState(const persistence::Storage<VState>& storage, const tinglet::Tinglet& tinglet,
-                           const brasko::Logger& logger) {
-        try {
-            return storage.get().value_or(VState());
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            logger.error(detail::readFailedMessage(error));
-            tinglet.track(detail::persistedStateReadFailed(error), tinglet::CallSite::current());
-            return VState();
-        }
-    }
+                           const brasko::Logger& logger);
 
     /// Replaces the state and writes it; called with the lock held.
-    void setState(VState state) {
-        state_ = std::move(state);
-        try {
-            storage_.set(state_);
-        } catch (...) {
-            logger_.error(detail::persistFailedMessage(std::current_exception()));
-        }
-    }
+    void setState(VState state);
 
     mutable brasko::OSCompatibleLock lock_;
     brasko::Logger logger_;
@@ -218,5 +144,107 @@ private:
     std::shared_ptr<Multicast> setupResponseSequenceMulticast_;
     VState state_;
 };
+
+template <VantorSettings S>
+StateManager<S>::StateManager(persistence::Storage<VState> storage, std::shared_ptr<nimbl::NimblManager> nimbl,
+                              tinglet::Tinglet tinglet, brasko::Logger logger)
+    : logger_(std::move(logger)),
+      storage_(std::move(storage)),
+      tinglet_(std::move(tinglet)),
+      nimbl_(std::move(nimbl)),
+      state_(getState(storage_, tinglet_, logger_)) {
+    auto made = BaseStream::makeStream();
+    continuation_.emplace(made.second);
+    setupResponseSequenceMulticast_ = std::make_shared<Multicast>(std::move(made.first));
+}
+
+template <VantorSettings S>
+auto StateManager<S>::setupResponseSequence() const -> BaseStream {
+    return setupResponseSequenceMulticast_->makeStream();
+}
+
+template <VantorSettings S>
+void StateManager<S>::updateCached(const platform::Data& responseData) {
+    std::optional<ResponsePart> part;
+    try {
+        part = platform::JSONDecoder().decode<ResponsePart>(responseData);
+    } catch (...) {
+        return;
+    }
+    std::optional<AppSettingsPart> appSettings;
+    try {
+        appSettings = platform::JSONDecoder().decode<AppSettingsPart>(responseData);
+    } catch (...) {
+        appSettings.reset();
+    }
+    updateCached(responseData, *part, appSettings);
+}
+
+template <VantorSettings S>
+void StateManager<S>::updateCached(const platform::Data& responseData,
+                                   const ResponsePart& setupResponseWithoutAppSettings,
+                                   const std::optional<AppSettingsPart>& appSettingsWithAsJSONValue) {
+    const VState snapshot = currentState();
+    const ResponsePart* storedResponse = snapshot.setupResponseWithoutAppSettings();
+    const AppSettingsPart* storedAppSettings = snapshot.appSettingsWithAsJSONValue();
+    const bool sameResponse = storedResponse && *storedResponse == setupResponseWithoutAppSettings;
+    if (!appSettingsWithAsJSONValue) {
+        if (sameResponse) return;
+    } else if (sameResponse && storedAppSettings && *storedAppSettings == *appSettingsWithAsJSONValue) {
+        return;
+    }
+
+    // The old special settings are those of the rebuilt cached response,
+    // which are the stored response part's when both parts are present.
+    const VantorModels::SpecialSettings* old =
+        storedResponse && storedAppSettings ? &storedResponse->settings().specialSettings() : nullptr;
+    const VantorModels::SpecialSettings& fresh = setupResponseWithoutAppSettings.settings().specialSettings();
+    if (!old || old->isBaselineUser() != fresh.isBaselineUser()) {
+        nimbl_->updateBaselineUserProperty(fresh.isBaselineUser());
+    }
+    if (!old || old->experiments() != fresh.experiments()) {
+        nimbl_->updateExperimentUserProperty(fresh.experiments());
+    }
+
+    std::lock_guard guard(lock_);
+    setState(appSettingsWithAsJSONValue
+                 ? state_.updatingCachedSetupResponse(responseData, setupResponseWithoutAppSettings,
+                                                      appSettingsWithAsJSONValue)
+                 : state_.updatingSetupResponseWithoutAppSettings(responseData, setupResponseWithoutAppSettings));
+    if (std::optional<Response> rebuilt = state_.setupResponse()) {
+        continuation_->yield(std::move(*rebuilt));
+    } else {
+        logger_.error(detail::recreateFailedMessage);
+        tinglet_.track(detail::persistedStateReadFailed(
+                           std::make_exception_ptr(SetupResponseError::cachedSetupResponseNotComplete())),
+                       tinglet::CallSite::current());
+    }
+}
+
+template <VantorSettings S>
+auto StateManager<S>::getState(const persistence::Storage<VState>& storage, const tinglet::Tinglet& tinglet,
+                               const brasko::Logger& logger) -> VState {
+    try {
+        return storage.get().value_or(VState());
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        logger.error(detail::readFailedMessage(error));
+        tinglet.track(detail::persistedStateReadFailed(error), tinglet::CallSite::current());
+        return VState();
+    }
+}
+
+template <VantorSettings S>
+void StateManager<S>::setState(VState state) {
+    state_ = std::move(state);
+    try {
+        storage_.set(state_);
+    } catch (...) {
+        logger_.error(detail::persistFailedMessage(std::current_exception()));
+    }
+}
+
+// The app's settings type: its state manager is built once, in VantorLive.cpp.
+extern template class StateManager<AppSettings>;
 
 }  // namespace vantor::VantorImplementation

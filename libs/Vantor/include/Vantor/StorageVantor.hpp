@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Persistence/Storage.hpp"
+#include "Vantor/AppSettings.hpp"
 #include "Vantor/State.hpp"
 #include "Vantor/VantorSettings.hpp"
 #include "platform/combine/AnyScheduler.hpp"
@@ -42,23 +43,31 @@ struct StorageVantor {
     /// `Storage.vantor(persistenceKey:storageDirectoryName:)`.
     template <VantorSettings S>
     static persistence::Storage<State<S>> vantor(const std::string& persistenceKey,
-                                                 const std::optional<std::string>& storageDirectoryName) {
-        const persistence::ByteStorage bytes = encryptedBytes(persistenceKey, storageDirectoryName);
-        // Unlike the generic coded form, a stored value that does not decode
-        // is a read failure here: the state manager reports it.
-        const persistence::Storage<State<S>> coded(
-            [bytes]() -> std::optional<State<S>> {
-                std::optional<platform::Data> stored = bytes.get();
-                if (!stored) return std::nullopt;
-                return platform::JSONDecoder().decode<State<S>>(*stored);
-            },
-            [bytes](const State<S>& state) { bytes.set(platform::JSONEncoder().encode(state)); },
-            [bytes] { bytes.flush(); });
-        return coded.batching(
-            platform::combine::AnyScheduler::on(platform::DispatchQueue::make(std::string(queueLabel))));
-    }
+                                                 const std::optional<std::string>& storageDirectoryName);
 
     StorageVantor() = delete;
 };
+
+template <VantorSettings S>
+persistence::Storage<State<S>> StorageVantor::vantor(const std::string& persistenceKey,
+                                                     const std::optional<std::string>& storageDirectoryName) {
+    const persistence::ByteStorage bytes = encryptedBytes(persistenceKey, storageDirectoryName);
+    // Unlike the generic coded form, a stored value that does not decode
+    // is a read failure here: the state manager reports it.
+    const persistence::Storage<State<S>> coded(
+        [bytes]() -> std::optional<State<S>> {
+            std::optional<platform::Data> stored = bytes.get();
+            if (!stored) return std::nullopt;
+            return platform::JSONDecoder().decode<State<S>>(*stored);
+        },
+        [bytes](const State<S>& state) { bytes.set(platform::JSONEncoder().encode(state)); },
+        [bytes] { bytes.flush(); });
+    return coded.batching(
+        platform::combine::AnyScheduler::on(platform::DispatchQueue::make(std::string(queueLabel))));
+}
+
+// The app's settings type: its storage is built once, in VantorLive.cpp.
+extern template persistence::Storage<State<AppSettings>> StorageVantor::vantor<AppSettings>(
+    const std::string& persistenceKey, const std::optional<std::string>& storageDirectoryName);
 
 }  // namespace vantor::VantorImplementation

@@ -20,6 +20,7 @@
 #include "Brasko/BackoffManager.hpp"
 #include "Cryptalis/QuilletSigner.hpp"
 #include "Tinglet/Tinglet.hpp"
+#include "Vantor/AppSettings.hpp"
 #include "Vantor/Environment.hpp"
 #include "Vantor/LiveParameters.hpp"
 #include "Vantor/NetworkClient.hpp"
@@ -172,5 +173,11 @@ std::optional<Vantor<AppSettings>> Vantor<AppSettings>::cached(const std::string
     if (!response) return std::nullopt;
     return serving(std::move(*response));
 }
+
+// The app's own settings type: its live and cached clients are built once, in
+// VantorLive.cpp, rather than in every source that starts the app's client.
+extern template Vantor<AppSettings> Vantor<AppSettings>::live(const LiveParameters& parameters);
+extern template std::optional<Vantor<AppSettings>> Vantor<AppSettings>::cached(
+    const std::string& persistenceKey, const std::optional<std::string>& storageDirectoryName);
 
 }  // namespace vantor

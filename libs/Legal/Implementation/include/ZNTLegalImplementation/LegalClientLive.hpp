@@ -21,6 +21,7 @@
 #include "Nimbl/NimblManager.hpp"
 #include "SecretMenu/SecretMenu.hpp"
 #include "Tinglet/Tinglet.hpp"
+#include "Vantor/AppSettings.hpp"
 #include "ZNTLegal/TrackingConsentClient.hpp"
 #include "ZNTLegal/ZNTLegal.hpp"
 #include "ZNTLegalImplementation/LegalBackend.hpp"
@@ -85,5 +86,11 @@ ZNTLegal makeLive(vantor::Vantor<AppSettings> vantorClient, const std::string& p
                 std::move(secretMenu), std::move(tinglet), consentStateAccess(std::move(consentStateManager)),
                 std::move(consentClient));
 }
+
+// The app's settings type: its client is built once, in LegalClientLive.cpp.
+extern template ZNTLegal makeLive<vantor::AppSettings>(vantor::Vantor<vantor::AppSettings> vantorClient,
+                                                       const std::string& persistenceKey,
+                                                       std::shared_ptr<nimbl::NimblManager> nimbl,
+                                                       secretmenu::SecretMenu secretMenu, tinglet::Tinglet tinglet);
 
 }  // namespace zntlegal

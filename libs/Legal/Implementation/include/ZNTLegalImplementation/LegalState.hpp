@@ -88,7 +88,7 @@ public:
     /// Under the lock: assigns, yields and persists.
     void set(LegalInternalState newState);
     /// A new subscription: the states set from now on.
-    platform::AsyncStream<LegalInternalState> changes() { return sequenceMulticast->makeStream(); }
+    platform::AsyncStream<LegalInternalState> changes();
 
 private:
     LegalStateManager(LegalStateStorage storage, tinglet::Tinglet tinglet,
