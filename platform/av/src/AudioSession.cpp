@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -22,10 +21,6 @@ constexpr KeptNames<RecordPermission, 3> permissionNames{{
     {RecordPermission::denied, "denied"},
 }};
 
-// The device keeps the user's answer in the container, so that the next
-// launch does not ask again.
-std::filesystem::path recordPermissionFile() { return keptPermissionFile("AVAudioSession"); }
-
 }  // namespace
 
 struct AudioSession::State {
@@ -39,10 +34,10 @@ struct AudioSession::State {
     std::map<Operation, Fault> faults;
     std::uint64_t nextObserver = 0;
     std::map<std::uint64_t, std::shared_ptr<std::function<void(float)>>> observers;
-    RecordPermission recordPermission = RecordPermission::undetermined;
-    /// The container file `recordPermission` was read from.
-    std::filesystem::path permissionFile;
-    bool permissionLoaded = false;
+    /// The device keeps the user's answer in the container, so that the next
+    /// launch does not ask again.
+    KeptStatus<RecordPermission, 3> recordPermission{"AVAudioSession", permissionNames, RecordPermission::undetermined,
+                                                     RecordPermission::undetermined};
     bool recordPermissionAnswer = true;
     /// An answer was set: prompts take it even when interactive.
     bool recordPermissionAnswerScripted = false;
@@ -52,31 +47,15 @@ struct AudioSession::State {
         category = AudioSessionCategory::soloAmbient;
         active = false;
         // A reset is a device erased: the kept answer goes too.
-        forgetKeptPermission("AVAudioSession");
-        recordPermission = RecordPermission::undetermined;
-        permissionFile.clear();
-        permissionLoaded = false;
+        recordPermission.forget();
         recordPermissionAnswer = true;
         recordPermissionAnswerScripted = false;
         faults.clear();
         observers.clear();
     }
     /// The answer of the current container (the mutex held).
-    RecordPermission& permissionLocked() {
-        const auto file = recordPermissionFile();
-        if (!permissionLoaded || file != permissionFile) {
-            permissionLoaded = true;
-            permissionFile = file;
-            recordPermission = file.empty() ? RecordPermission::undetermined
-                                            : readKeptStatus(file, permissionNames, "AVAudioSession")
-                                                  .value_or(RecordPermission::undetermined);
-        }
-        return recordPermission;
-    }
-    void setPermissionLocked(RecordPermission permission) {
-        permissionLocked() = permission;
-        keepStatus(permissionFile, permission, permissionNames, "AVAudioSession");
-    }
+    RecordPermission& permissionLocked() { return recordPermission.current(); }
+    void setPermissionLocked(RecordPermission permission) { recordPermission.keep(permission); }
     void throwIfFaulted(Operation operation) {
         std::lock_guard lock(mutex);
         auto it = faults.find(operation);
@@ -173,7 +152,7 @@ void AudioSession::requestRecordPermission(std::function<void(bool granted)> res
             state_->setPermissionLocked(state_->recordPermissionAnswer ? RecordPermission::granted
                                                                        : RecordPermission::denied);
         }
-        granted = state_->recordPermission == RecordPermission::granted;
+        granted = state_->recordPermission.current() == RecordPermission::granted;
     }
     DispatchQueue::global().async([response = std::move(response), granted] {
         if (response) response(granted);

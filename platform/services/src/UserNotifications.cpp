@@ -1,7 +1,6 @@
 #include "platform/services/UserNotifications.hpp"
 
 #include <array>
-#include <filesystem>
 
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/Console.hpp"
@@ -20,8 +19,6 @@ constexpr KeptNames<AuthorizationStatus, 5> statusNames{{
     {AuthorizationStatus::provisional, "provisional"},
     {AuthorizationStatus::ephemeral, "ephemeral"},
 }};
-
-std::filesystem::path notificationAuthorizationFile() { return keptPermissionFile("UserNotifications"); }
 
 // The system's notification alert, titled with the application's name.
 PermissionPrompt notificationsPrompt() {
@@ -45,22 +42,11 @@ UserNotificationCenter& UserNotificationCenter::current() {
     return *made;
 }
 
-void UserNotificationCenter::loadStatusLocked() const {
-    const auto file = notificationAuthorizationFile().string();
-    if (file == statusFile_) return;
-    statusFile_ = file;
-    // Nothing kept, or a record that does not read as an answer: not
-    // determined, so the user is asked again.
-    status_ = file.empty() ? AuthorizationStatus::notDetermined
-                           : readKeptStatus(file, statusNames, "UserNotifications")
-                                 .value_or(AuthorizationStatus::notDetermined);
-}
-
-void UserNotificationCenter::storeStatusLocked(AuthorizationStatus status) {
-    loadStatusLocked();
-    status_ = status;
-    if (!statusFile_.empty()) keepStatus(statusFile_, status, statusNames, "UserNotifications");
-}
+// Nothing kept, or a record that does not read as an answer: not
+// determined, so the user is asked again.
+UserNotificationCenter::UserNotificationCenter()
+    : status_("UserNotifications", statusNames, AuthorizationStatus::notDetermined,
+              AuthorizationStatus::notDetermined) {}
 
 void UserNotificationCenter::getNotificationSettings(std::function<void(NotificationSettings)> completion) {
     const NotificationSettings settings{authorizationStatus()};
@@ -74,8 +60,7 @@ void UserNotificationCenter::requestAuthorization(unsigned options,
     {
         std::lock_guard guard(lock_);
         requests_.push_back(options);
-        loadStatusLocked();
-        if (status_ == AuthorizationStatus::notDetermined) {
+        if (status_.current() == AuthorizationStatus::notDetermined) {
             ++prompts_;
             prompting = true;
             scripted = answerScripted_;
@@ -87,7 +72,7 @@ void UserNotificationCenter::requestAuthorization(unsigned options,
         PermissionPrompts::ask(notificationsPrompt(), [this, completion](PermissionAnswer answer) {
             {
                 std::lock_guard guard(lock_);
-                storeStatusLocked(answer == PermissionAnswer::allow ? AuthorizationStatus::authorized
+                status_.keep(answer == PermissionAnswer::allow ? AuthorizationStatus::authorized
                                                                     : AuthorizationStatus::denied);
             }
             DispatchQueue::global().async([completion, answer] { completion(answer == PermissionAnswer::allow, std::nullopt); });
@@ -102,24 +87,24 @@ void UserNotificationCenter::requestAuthorization(unsigned options,
             if (answerError_) {
                 error = answerError_;
             } else {
-                storeStatusLocked(answerGranted_ ? AuthorizationStatus::authorized : AuthorizationStatus::denied);
+                status_.keep(answerGranted_ ? AuthorizationStatus::authorized : AuthorizationStatus::denied);
             }
         }
-        granted = !error && (status_ == AuthorizationStatus::authorized || status_ == AuthorizationStatus::ephemeral ||
-                             status_ == AuthorizationStatus::provisional);
+        const auto status = status_.current();
+        granted = !error && (status == AuthorizationStatus::authorized || status == AuthorizationStatus::ephemeral ||
+                             status == AuthorizationStatus::provisional);
     }
     DispatchQueue::global().async([completion = std::move(completion), granted, error] { completion(granted, error); });
 }
 
 void UserNotificationCenter::setAuthorizationStatus(AuthorizationStatus status) {
     std::lock_guard guard(lock_);
-    storeStatusLocked(status);
+    status_.keep(status);
 }
 
 AuthorizationStatus UserNotificationCenter::authorizationStatus() const {
     std::lock_guard guard(lock_);
-    loadStatusLocked();
-    return status_;
+    return status_.current();
 }
 
 void UserNotificationCenter::scriptAuthorizationAnswer(bool granted, std::optional<Error> error) {
@@ -167,9 +152,7 @@ void UserNotificationCenter::tap(const UserNotification& notification, std::opti
 void UserNotificationCenter::reset() {
     std::lock_guard guard(lock_);
     // A reset is a device erased: the stored answer goes too.
-    forgetKeptPermission("UserNotifications");
-    status_ = AuthorizationStatus::notDetermined;
-    statusFile_.clear();
+    status_.forget();
     answerGranted_ = true;
     answerError_.reset();
     answerScripted_ = false;

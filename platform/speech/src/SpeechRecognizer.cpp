@@ -26,47 +26,23 @@ constexpr AuthorizationStatus unsteered = AuthorizationStatus::authorized;
 // steered status.
 struct Authorization {
     std::mutex mutex;
-    AuthorizationStatus status = unsteered;
+    KeptStatus<AuthorizationStatus, 4> status{"SFSpeechRecognizer", statusNames, unsteered,
+                                              AuthorizationStatus::notDetermined};
     AuthorizationStatus answer = unsteered;
-    /// The container file `status` was read from.
-    std::filesystem::path file;
-    bool loaded = false;
 
-    static std::filesystem::path currentFile() { return keptPermissionFile("SFSpeechRecognizer"); }
-
-    /// The status of the current container (the mutex held).
-    AuthorizationStatus& statusLocked() {
-        const auto current = currentFile();
-        if (!loaded || current != file) {
-            loaded = true;
-            file = current;
-            status = unsteered;
-            std::error_code ec;
-            if (!file.empty() && std::filesystem::exists(file, ec)) {
-                // A kept file that does not read as an answer asks again
-                // rather than assumes the user agreed.
-                status = readKeptStatus(file, statusNames, "SFSpeechRecognizer")
-                             .value_or(AuthorizationStatus::notDetermined);
-            }
-        }
-        return status;
-    }
     void set(AuthorizationStatus given) {
         std::lock_guard lock(mutex);
-        statusLocked() = given;
-        keepStatus(file, given, statusNames, "SFSpeechRecognizer");
+        status.keep(given);
     }
     AuthorizationStatus current() {
         std::lock_guard lock(mutex);
-        return statusLocked();
+        return status.current();
     }
     /// A reset is a device erased: the kept answer goes too.
     void reset() {
         std::lock_guard lock(mutex);
-        forgetKeptPermission("SFSpeechRecognizer");
-        status = answer = unsteered;
-        file.clear();
-        loaded = false;
+        status.forget();
+        answer = unsteered;
     }
 };
 

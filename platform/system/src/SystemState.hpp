@@ -2,13 +2,13 @@
 // The settable state of the system stand-ins (what the profile does not
 // hold), with its reset hook. One lock guards it all.
 #include <deque>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/ResettableState.hpp"
+#include "platform/foundation/KeptPermission.hpp"
 #include "platform/system/AdNetworkAttribution.hpp"
 #include "platform/system/TrackingAuthorizationStatus.hpp"
 
@@ -16,12 +16,18 @@ namespace platform::system::detail {
 
 inline constexpr const char* kDefaultAttributionToken = "sandbox-attribution-token";
 
+inline constexpr KeptNames<TrackingAuthorizationStatus, 4> kTrackingStatusNames{{
+    {TrackingAuthorizationStatus::notDetermined, "notDetermined"},
+    {TrackingAuthorizationStatus::restricted, "restricted"},
+    {TrackingAuthorizationStatus::denied, "denied"},
+    {TrackingAuthorizationStatus::authorized, "authorized"},
+}};
+
 struct SystemState {
-    TrackingAuthorizationStatus trackingStatus = TrackingAuthorizationStatus::notDetermined;
-    /// The container file `trackingStatus` was read from: the user's answer
-    /// is kept there for the next launch.
-    std::filesystem::path trackingFile;
-    bool trackingLoaded = false;
+    /// The user's answer, kept in the container for the next launch.
+    KeptStatus<TrackingAuthorizationStatus, 4> trackingStatus{"ATTrackingManager", kTrackingStatusNames,
+                                                              TrackingAuthorizationStatus::notDetermined,
+                                                              TrackingAuthorizationStatus::notDetermined};
     bool limitAdTracking = false;
     // The tracking prompt: scripted answers first, then the default answer.
     std::deque<TrackingAuthorizationStatus> promptAnswers;

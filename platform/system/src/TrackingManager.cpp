@@ -5,56 +5,30 @@
 #include "platform/concurrency/DispatchTime.hpp"
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/ResetHooks.hpp"
-#include "platform/foundation/KeptPermission.hpp"
 
 namespace platform::system {
 namespace {
 
-constexpr std::string_view keptKind = "ATTrackingManager";
-
-constexpr KeptNames<TrackingAuthorizationStatus, 4> statusNames{{
-    {TrackingAuthorizationStatus::notDetermined, "notDetermined"},
-    {TrackingAuthorizationStatus::restricted, "restricted"},
-    {TrackingAuthorizationStatus::denied, "denied"},
-    {TrackingAuthorizationStatus::authorized, "authorized"},
-}};
-
 // A reset is a device erased: the kept answer goes too.
 [[maybe_unused]] const bool forgetsOnReset = [] {
-    registerResetHook("platform.system.tracking", [] { forgetKeptPermission(keptKind); });
+    registerResetHook("platform.system.tracking",
+                      [] { detail::withSystemState([](detail::SystemState& s) { s.trackingStatus.forget(); }); });
     return true;
 }();
 
-/// The status of the current container (the state's lock held): the answer
-/// the device kept for it, read again when the container changes.
-TrackingAuthorizationStatus& statusLocked(detail::SystemState& s) {
-    const auto file = keptPermissionFile(keptKind);
-    if (!s.trackingLoaded || file != s.trackingFile) {
-        s.trackingLoaded = true;
-        s.trackingFile = file;
-        s.trackingStatus = file.empty() ? TrackingAuthorizationStatus::notDetermined
-                                        : readKeptStatus(file, statusNames, "ATTrackingManager")
-                                              .value_or(TrackingAuthorizationStatus::notDetermined);
-    }
-    return s.trackingStatus;
-}
-
 /// The user's answer to the prompt, kept for the next launch.
 void answer(TrackingAuthorizationStatus status) {
-    detail::withSystemState([&](detail::SystemState& s) {
-        statusLocked(s) = status;
-        keepStatus(s.trackingFile, status, statusNames, "ATTrackingManager");
-    });
+    detail::withSystemState([&](detail::SystemState& s) { s.trackingStatus.keep(status); });
 }
 
 }  // namespace
 
 TrackingAuthorizationStatus TrackingManager::trackingAuthorizationStatus() {
-    return detail::withSystemState([](detail::SystemState& s) { return statusLocked(s); });
+    return detail::withSystemState([](detail::SystemState& s) { return s.trackingStatus.current(); });
 }
 
 void TrackingManager::setTrackingAuthorizationStatus(TrackingAuthorizationStatus status) {
-    detail::withSystemState([&](detail::SystemState& s) { statusLocked(s) = status; });
+    detail::withSystemState([&](detail::SystemState& s) { s.trackingStatus.current() = status; });
 }
 
 void TrackingManager::requestTrackingAuthorization(std::function<void(TrackingAuthorizationStatus)> completion) {
@@ -65,8 +39,8 @@ void TrackingManager::requestTrackingAuthorization(std::function<void(TrackingAu
         bool scripted;
     };
     const Outcome outcome = detail::withSystemState([](detail::SystemState& s) {
-        if (statusLocked(s) != TrackingAuthorizationStatus::notDetermined) {
-            return Outcome{s.trackingStatus, 0, false, false};
+        if (s.trackingStatus.current() != TrackingAuthorizationStatus::notDetermined) {
+            return Outcome{s.trackingStatus.current(), 0, false, false};
         }
         ++s.promptsShown;
         TrackingAuthorizationStatus answer = s.defaultPromptAnswer;

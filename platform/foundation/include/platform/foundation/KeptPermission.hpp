@@ -1,63 +1,99 @@
 #pragma once
 // A system permission's answer as the device keeps it between launches of
 // the app: a small JSON file in the container's Library,
-// {"authorization": NAME}. The container goes with a reinstall, and the
-// answer with it, as on a phone.
+// Library/KIND/authorization.json holding {"authorization": NAME}. The
+// container goes with a reinstall, and the answer with it, as on a phone.
+// Light on purpose: public headers of the stand-ins hold a KeptStatus.
 #include <array>
 #include <cstddef>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace platform {
 
-/// Library/KIND/authorization.json in the current container (empty without
-/// a container).
-std::filesystem::path keptPermissionFile(std::string_view kind);
-
-/// The kept answer's name: none when nothing is kept, or when the file does
-/// not read as one (logged under `log`), so that the user is asked again
-/// rather than assumed to have agreed.
-std::optional<std::string> readKeptPermission(const std::filesystem::path& file, std::string_view log);
-
-/// Keeps `name` in `file`, replacing what was there; a failure is logged
-/// under `log` (the answer then holds for this launch only).
-void keepPermission(const std::filesystem::path& file, std::string_view name, std::string_view log);
-
-/// Forgets the answer kept for KIND in the current container (a reset: the
-/// device erased).
-void forgetKeptPermission(std::string_view kind);
-
-/// Logs, under `log`, a kept answer that is none of the permission's own.
-void reportUnknownKeptPermission(std::string_view name, std::string_view log);
-
 /// A permission's answers and the names they are kept under.
 template <class Status, std::size_t N>
 using KeptNames = std::array<std::pair<Status, std::string_view>, N>;
 
-/// The answer kept in `file`: none when nothing is kept, or when what is kept
-/// does not read as one of `names` (logged), so that the user is asked again.
-template <class Status, std::size_t N>
-std::optional<Status> readKeptStatus(const std::filesystem::path& file, const KeptNames<Status, N>& names,
-                                     std::string_view log) {
-    const auto kept = readKeptPermission(file, log);
-    if (!kept) return std::nullopt;
-    for (const auto& [status, name] : names) {
-        if (*kept == name) return status;
-    }
-    reportUnknownKeptPermission(*kept, log);
-    return std::nullopt;
-}
+/// The untyped half of KeptStatus: the file of one kind of answer in the
+/// container last read, read and written by name. Logs under the kind.
+class KeptAnswer {
+public:
+    enum class Found { same, unkept, unreadable, kept };
 
-/// Keeps `status` in `file` under its name in `names`.
+    explicit KeptAnswer(std::string_view kind) : kind_(kind) {}
+
+    /// What the current container keeps when it is not the container last
+    /// read (`same` when it is): nothing (no container, no file), a file that
+    /// does not read as an answer (logged), or a name, put in `name`.
+    Found reread(std::string& name);
+    /// Keeps `name` in the container last read, replacing what was there; a
+    /// failure is logged (the answer then holds for this launch only).
+    void keep(std::string_view name) const;
+    /// Forgets what the current container keeps (a reset: the device
+    /// erased); the next reread reads anew.
+    void forget();
+    /// Logs a kept name that is none of the permission's own.
+    void reportUnknown(std::string_view name) const;
+
+private:
+    std::string_view kind_;
+    /// The file last read ("" for no container).
+    std::string file_;
+    bool read_ = false;
+};
+
+/// A permission's answer in the current container: read from what the
+/// device kept when the container changes, kept again on every answer.
+/// Nothing kept reads as `unkept`; a kept file that does not read as one of
+/// `names` reads as `unreadable`, so that the user is asked again rather than
+/// assumed to have agreed. Not locked: its owner's lock guards it. Copyable
+/// (the names stay where they are).
 template <class Status, std::size_t N>
-void keepStatus(const std::filesystem::path& file, Status status, const KeptNames<Status, N>& names,
-                std::string_view log) {
-    for (const auto& [known, name] : names) {
-        if (known == status) keepPermission(file, name, log);
+class KeptStatus {
+public:
+    KeptStatus(std::string_view kind, const KeptNames<Status, N>& names, Status unkept, Status unreadable)
+        : file_(kind), names_(&names), unkept_(unkept), unreadable_(unreadable), status_(unkept) {}
+
+    /// The answer of the current container; setting it keeps nothing.
+    Status& current() {
+        std::string name;
+        switch (file_.reread(name)) {
+            case KeptAnswer::Found::same: break;
+            case KeptAnswer::Found::unkept: status_ = unkept_; break;
+            case KeptAnswer::Found::unreadable: status_ = unreadable_; break;
+            case KeptAnswer::Found::kept: status_ = named(name); break;
+        }
+        return status_;
     }
-}
+    /// The user's answer, kept for the next launch.
+    void keep(Status status) {
+        current() = status;
+        for (const auto& [known, name] : *names_) {
+            if (known == status) file_.keep(name);
+        }
+    }
+    /// Forgets the kept answer: back to `unkept`.
+    void forget() {
+        file_.forget();
+        status_ = unkept_;
+    }
+
+private:
+    Status named(std::string_view kept) const {
+        for (const auto& [status, name] : *names_) {
+            if (kept == name) return status;
+        }
+        file_.reportUnknown(kept);
+        return unreadable_;
+    }
+
+    KeptAnswer file_;
+    const KeptNames<Status, N>* names_;
+    Status unkept_;
+    Status unreadable_;
+    Status status_;
+};
 
 }  // namespace platform

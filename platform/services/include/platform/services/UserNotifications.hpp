@@ -24,6 +24,7 @@
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/foundation/JSONNode.hpp"
+#include "platform/foundation/KeptPermission.hpp"
 
 namespace platform::services {
 
@@ -96,14 +97,11 @@ public:
     void reset();
 
 private:
-    /// The container's stored status, read when the container changed.
-    void loadStatusLocked() const;
-    void storeStatusLocked(AuthorizationStatus status);
+    UserNotificationCenter();
 
     mutable std::mutex lock_;
-    mutable AuthorizationStatus status_ = AuthorizationStatus::notDetermined;
-    /// The file the status was read from ("" before the first read).
-    mutable std::string statusFile_;
+    /// The container's kept status, read again when the container changed.
+    mutable KeptStatus<AuthorizationStatus, 5> status_;
     bool answerGranted_ = true;
     std::optional<Error> answerError_;
     /// An answer was scripted: prompts take it even when interactive.
