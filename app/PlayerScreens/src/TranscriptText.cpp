@@ -1,7 +1,6 @@
 #include "QuorvoPlayerScreens/TranscriptText.hpp"
 
 #include <charconv>
-#include <cstdint>
 
 #include "QuorvoLocalization/DateHelpers.hpp"
 #include "platform/foundation/StringExtensions.hpp"
@@ -10,34 +9,12 @@ namespace quorvo::transcriptions {
 
 namespace {
 
-/// The next code point of UTF-8 `text` at `at` (advanced); U+FFFD for a bad byte.
-char32_t nextCodePoint(std::string_view text, std::size_t& at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    int extra = byte < 0x80 ? 0 : (byte >> 5) == 0x6 ? 1 : (byte >> 4) == 0xE ? 2 : (byte >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || at + static_cast<std::size_t>(extra) >= text.size() + (extra == 0 ? 1 : 0)) {
-        ++at;
-        return 0xFFFD;
-    }
-    char32_t cp = extra == 0 ? byte : byte & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    at += static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
-
 long utf16Length(char32_t cp) { return cp > 0xFFFF ? 2 : 1; }
 
 /// The UTF-16 units of a UTF-8 text.
 std::u16string toUTF16(std::string_view text) {
     std::u16string out;
-    for (std::size_t at = 0; at < text.size();) {
-        const char32_t cp = nextCodePoint(text, at);
+    for (const char32_t cp : platform::unicodeScalars(text)) {
         if (cp > 0xFFFF) {
             out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
             out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
@@ -48,30 +25,12 @@ std::u16string toUTF16(std::string_view text) {
     return out;
 }
 
-std::string utf8Of(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-    return out;
-}
-
 /// The lower case of one code point; ASCII without a library call.
 std::string lowerOf(char32_t cp) {
     if (cp < 0x80) return std::string(1, static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp));
-    return platform::lowercased(utf8Of(cp));
+    std::string one;
+    platform::appendUTF8(one, cp);
+    return platform::lowercased(one);
 }
 
 }  // namespace
@@ -106,8 +65,7 @@ std::vector<platform::ui::TextRange> searchOccurrences(std::string_view text, st
     std::vector<long> from;
     std::vector<long> until;
     long at16 = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const char32_t cp = nextCodePoint(text, at);
+    for (const char32_t cp : platform::unicodeScalars(text)) {
         const long end16 = at16 + utf16Length(cp);
         for (char16_t unit : toUTF16(lowerOf(cp))) {
             lowered.push_back(unit);
