@@ -15,9 +15,11 @@
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/services/FacebookSettings.hpp"
 #include "platform/system/OperatingSystemVersion.hpp"
+#include "platform/screenshot/Screenshot.hpp"
 #include "platform/system/TrackingManager.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/SystemPermissionAlerts.hpp"
+#include "platform/uikit/TextMetrics.hpp"
 #include "platform/uikit/Window.hpp"
 
 using namespace quorvo::onboarding;
@@ -109,6 +111,49 @@ TEST_F(TrackingPrePrompt, EverySceneReadsInBothLooks) {
             ui.settle();
         }
     }
+}
+
+// The details are a bullet list: each bullet stands at the label's edge and
+// the lines an item wraps onto start under the item's text, at the list's
+// indent, where the layout measured them.
+TEST_F(TrackingPrePrompt, TheBulletsWrappedLinesStartUnderTheirText) {
+    auto content = record(3);
+    content["details1_text"] = PropertyList("We’ll use your depersonalized data to create a better Quorvo product experience.");
+    content["details2_text"] = PropertyList("We'll use bug reports, chrashes and analytics to constantly improve the Quorvo.");
+    remote({{"allow_tracking_screen", PropertyList(content)}});
+    open();
+    auto* page = dynamic_cast<AllowTrackingViewController*>(coordinator->navigationController->topViewController());
+    ASSERT_TRUE(page);
+    const auto label = page->detailsTextLabel.lock();
+    const auto text = *label->attributedText();
+    const double indent = text.attributes(0).paragraphStyle->headIndent;
+    ASSERT_GT(indent, 2);
+    const ui::Rect b = label->convert(label->bounds(), nullptr);
+    const auto layout =
+        ui::TextMetrics::layout(text, label->font(), {b.width(), label->numberOfLines(), label->lineBreakMode()});
+    const auto picture = platform::screenshot::drawScreen();
+    const auto& pixels = picture.bitmap;
+    const auto* corner = &pixels.rgba[(std::size_t(b.minY()) * std::size_t(pixels.width) + std::size_t(b.maxX() - 1)) * 4];
+    const ui::Color paper(corner[0] / 255.0, corner[1] / 255.0, corner[2] / 255.0, 1);
+    // The lines one under the other, centred in the label, in the list's font.
+    const double lineHeight = text.attributes(0).font->lineHeight();
+    double top = b.minY() + (b.height() - double(layout.lines.size()) * lineHeight) / 2;
+    int wrapped = 0;
+    for (std::size_t i = 0; i < layout.lines.size(); ++i, top += lineHeight) {
+        SCOPED_TRACE(layout.lines[i]);
+        if (layout.lines[i].empty()) continue;  // after the list's last newline
+        const ui::Rect margin{{b.minX(), top + 1}, {indent - 1, lineHeight - 2}};
+        const ui::Rect start{{b.minX() + indent, top + 1}, {8, lineHeight - 2}};
+        if (layout.lineIndents[i] == 0) {
+            EXPECT_GT(platform::screenshot::pixelsUnlike(picture, margin, paper), 0) << "the bullet";
+            continue;
+        }
+        ++wrapped;
+        EXPECT_EQ(layout.lineIndents[i], indent);
+        EXPECT_EQ(platform::screenshot::pixelsUnlike(picture, margin, paper), 0) << "drawn left of its item's text";
+        EXPECT_GT(platform::screenshot::pixelsUnlike(picture, start, paper), 0) << "its first letter";
+    }
+    EXPECT_GE(wrapped, 2) << ui.screen();
 }
 
 TEST_F(TrackingPrePrompt, AnIncompleteRemoteRecordShowsTheDefaultsWhole) {

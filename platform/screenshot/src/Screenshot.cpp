@@ -407,8 +407,9 @@ private:
                 // shrank to, in its own font.
                 const ui::Font shrunk = drawnFont(*label, attributed->string(), request, b.size.height);
                 const bool shrinks = shrunk.pointSize() != label->font().pointSize();
-                const auto lines = shrinks ? ui::TextMetrics::layout(attributed->string(), shrunk, request).lines
-                                           : ui::TextMetrics::layout(*attributed, label->font(), request).lines;
+                const auto laidOut = shrinks ? ui::TextMetrics::layout(attributed->string(), shrunk, request)
+                                             : ui::TextMetrics::layout(*attributed, label->font(), request);
+                const auto& lines = laidOut.lines;
                 const auto& runs = attributed->runs();
                 const ui::Font font = shrinks ? shrunk
                                       : !runs.empty() && runs.front().attributes.font ? *runs.front().attributes.font
@@ -417,7 +418,9 @@ private:
                 attachments_ = attachmentsOf(*label);
                 nextAttachment_ = 0;
                 colorRuns_ = colorRunsOf(attributed, label->textColor());
+                laidOut_ = &laidOut;
                 text(lines, font, label->textColor(), label->textAlignment, b, b.origin.y + (b.size.height - height) / 2);
+                laidOut_ = nullptr;
                 attachments_.clear();
                 nextAttachment_ = 0;
                 colorRuns_ = {};
@@ -666,6 +669,32 @@ private:
         setColor(cr_, base);
     }
 
+    // Text without attachments from `x` on the baseline, each tab a blank
+    // to the stop the layout found for it (never back over what is drawn);
+    // the x after it.
+    double showText(std::string_view text, double x, double baseline) {
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t tab = text.find('\t', from);
+            const std::string piece = glyphsOf(text.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+            cairo_text_extents_t extents;
+            if (!piece.empty()) {
+                lib().cairo_text_extents(cr_, piece.c_str(), &extents);
+                lib().cairo_move_to(cr_, x, baseline);
+                lib().cairo_show_text(cr_, piece.c_str());
+                x += extents.x_advance;
+            }
+            if (tab == std::string::npos) return x;
+            if (tabEnds_ && nextTab_ < tabEnds_->size()) {
+                x = std::max(x, lineStart_ + (*tabEnds_)[nextTab_++]);
+            } else {
+                lib().cairo_text_extents(cr_, " ", &extents);
+                x += extents.x_advance;
+            }
+            from = tab + 1;
+        }
+    }
+
     // One line with its attachment characters (U+FFFC) drawn as the
     // attachments' images, each standing on the baseline; the x after it.
     double lineWithAttachments(const std::string& line, double x, double baseline) {
@@ -673,14 +702,8 @@ private:
         std::size_t from = 0;
         while (true) {
             const std::size_t at = line.find(kAttachment, from);
-            const std::string part = glyphsOf(line.substr(from, at == std::string::npos ? std::string::npos : at - from));
-            if (!part.empty()) {
-                cairo_text_extents_t extents;
-                lib().cairo_text_extents(cr_, part.c_str(), &extents);
-                lib().cairo_move_to(cr_, x, baseline);
-                lib().cairo_show_text(cr_, part.c_str());
-                x += extents.x_advance;
-            }
+            x = showText(std::string_view(line).substr(from, at == std::string::npos ? std::string::npos : at - from), x,
+                         baseline);
             if (at == std::string::npos) return x;
             if (nextAttachment_ < attachments_.size()) {
                 const ui::Image& image = attachments_[nextAttachment_++];
@@ -756,9 +779,16 @@ private:
             texts.push_back(line);
             cairo_text_extents_t extents;
             lib().cairo_text_extents(cr_, glyphsOf(line).c_str(), &extents);
-            double x = area.origin.x;
-            if (alignment == ui::TextAlignment::center) x += (area.size.width - extents.x_advance) / 2;
-            else if (alignment == ui::TextAlignment::right) x += area.size.width - extents.x_advance;
+            // A line starts at its paragraph's indent; its tabs end at the
+            // stops the layout found.
+            const bool laidOutLine = laidOut_ && i < laidOut_->lineIndents.size() && i < laidOut_->lineTabEnds.size();
+            const double indent = laidOutLine ? std::clamp(laidOut_->lineIndents[i], 0.0, area.size.width) : 0.0;
+            double x = area.origin.x + indent;
+            if (alignment == ui::TextAlignment::center) x += (area.size.width - indent - extents.x_advance) / 2;
+            else if (alignment == ui::TextAlignment::right) x = area.origin.x + area.size.width - extents.x_advance;
+            lineStart_ = x - indent;
+            tabEnds_ = laidOutLine ? &laidOut_->lineTabEnds[i] : nullptr;
+            nextTab_ = 0;
             if (!colorRuns_.runs.empty() && line == lines[i]) {
                 lineInColors(line, x, top + double(i) * lineHeight + baseline, color);
                 continue;
@@ -767,9 +797,9 @@ private:
                 lineWithAttachments(line, x, top + double(i) * lineHeight + baseline);
                 continue;
             }
-            lib().cairo_move_to(cr_, x, top + double(i) * lineHeight + baseline);
-            lib().cairo_show_text(cr_, glyphsOf(line).c_str());
+            showText(line, x, top + double(i) * lineHeight + baseline);
         }
+        tabEnds_ = nullptr;
         drawingFont_ = nullptr;
         lib().cairo_restore(cr_);
     }
@@ -946,6 +976,12 @@ private:
     std::vector<ui::Image> attachments_;
     std::size_t nextAttachment_ = 0;
     ColorRuns colorRuns_;
+    // The label's layout while its lines are drawn (their indents and tab
+    // stops), the leading edge of the line being drawn and its tabs' ends.
+    const ui::TextLayout* laidOut_ = nullptr;
+    double lineStart_ = 0;
+    const std::vector<double>* tabEnds_ = nullptr;
+    std::size_t nextTab_ = 0;
     const ui::Font* drawingFont_ = nullptr;  // the font of the text being drawn
 };
 

@@ -325,8 +325,14 @@ void placeLines(ShownText& shown, const TextLayout& layout, const Rect& area, do
     double y = top;
     for (std::size_t i = 0; i < layout.lines.size() && i < layout.lineSizes.size(); ++i) {
         const Size size = layout.lineSizes[i];
-        const double width = std::min(area.size.width, size.width);
-        shown.lines.push_back({lineX(area, width, alignment, direction), y, width, size.height});
+        // The line starts at its indent from the leading edge.
+        const double indent = std::clamp(i < layout.lineIndents.size() ? layout.lineIndents[i] : 0.0, 0.0,
+                                         std::max(0.0, area.size.width));
+        Rect line = area;
+        line.size.width -= indent;
+        if (direction != LayoutDirection::rightToLeft) line.origin.x += indent;
+        const double width = std::min(line.size.width, size.width);
+        shown.lines.push_back({lineX(line, width, alignment, direction), y, width, size.height});
         y += size.height;
     }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Cluster {
     double advance = 0;
     double fontSize = 0;
     bool space = false;
+    bool tab = false;
+    double blank = 0;      // a tab's advance where no tab stop lies after it
+    bool atStop = false;   // a tab that ends at a tab stop
     bool newline = false;
     bool breakAfter = false;  // a line may end after this cluster
 };
@@ -61,6 +65,7 @@ void clusterAscii(std::string_view s, std::vector<Cluster>& out) {
         const char ch = s[c.byteStart];
         c.newline = ch == '\n' || ch == '\r';
         c.space = isSpaceByte(ch);
+        c.tab = ch == '\t';
         out.push_back(c);
     }
     // Break opportunities: after a run of spaces, after a hyphen before a
@@ -127,6 +132,7 @@ void clusterUnicode(std::string_view s, std::vector<Cluster>& out) {
         const UChar32 first = u.char32At(prev);
         c.newline = first == '\n' || first == '\r' || first == 0x2028 || first == 0x2029 || first == 0x85;
         c.space = first == ' ' || first == '\t' || first == 0x3000;
+        c.tab = first == '\t';
         c.breakAfter = breakAt[std::size_t(next)] != 0;
         out.push_back(c);
     }
@@ -139,6 +145,7 @@ struct Measured {
         double height = 0;
         bool paragraphEnd = false;
         double drawnWidth = 0;  // the text's own width, before a cut widens the line
+        double indent = 0;      // where the line starts: its paragraph's head indent
     };
     std::vector<Line> lines;
     double height = 0;
@@ -150,6 +157,23 @@ double roundTo(double v, double scale) { return std::round(v * scale) / scale; }
 
 struct Paragraph {
     double lineSpacing = 0, paragraphSpacing = 0, before = 0, multiple = 0, minLine = 0, maxLine = 0;
+    double firstIndent = 0, headIndent = 0;
+    const std::vector<double>* tabStops = nullptr;
+    double tabInterval = 0;
+
+    /// The advance of a tab at `x` from the line's leading edge: to the
+    /// first tab stop after it, then on the default interval; none beyond
+    /// them (the tab is then a blank).
+    std::optional<double> tabAdvance(double x) const {
+        const double eps = 1e-9;
+        if (tabStops) {
+            for (double stop : *tabStops) {
+                if (stop > x + eps) return stop - x;
+            }
+        }
+        if (tabInterval > 0) return (std::floor(x / tabInterval + eps) + 1) * tabInterval - x;
+        return std::nullopt;
+    }
 };
 
 Measured layOutText(std::string_view text, const AttributedString* attributed, const Font& font,
@@ -169,12 +193,15 @@ Measured layOutText(std::string_view text, const AttributedString* attributed, c
         const Font& f = (a && a->font) ? *a->font : font;
         c.fontSize = f.pointSize();
         c.advance = c.newline ? 0 : f.advance() + (a && a->kern ? *a->kern : 0);
+        c.blank = c.advance;
         if (atParagraphStart) {
             Paragraph p;
             if (a && a->paragraphStyle) {
                 const ParagraphStyle& ps = *a->paragraphStyle;
-                p = {ps.lineSpacing, ps.paragraphSpacing, ps.paragraphSpacingBefore, ps.lineHeightMultiple,
-                     ps.minimumLineHeight, ps.maximumLineHeight};
+                p = {ps.lineSpacing,        ps.paragraphSpacing,  ps.paragraphSpacingBefore,
+                     ps.lineHeightMultiple, ps.minimumLineHeight, ps.maximumLineHeight,
+                     std::max(0.0, ps.firstLineHeadIndent), std::max(0.0, ps.headIndent),
+                     &ps.tabStops,          ps.defaultTabInterval};
             }
             paragraphs.push_back(p);
             atParagraphStart = false;
@@ -206,12 +233,21 @@ Measured layOutText(std::string_view text, const AttributedString* attributed, c
         const Paragraph& para = paragraphs[std::min(paragraphNo, paragraphs.size() - 1)];
         std::size_t lineStart = i;
         do {
+            // A paragraph's first line starts at its first-line indent, the
+            // lines it wraps onto at its head indent; tabs go to its stops.
+            const double indent = lineStart == i ? para.firstIndent : para.headIndent;
+            const double lineWidth = maxWidth - indent;
             double width = 0, visible = 0, maxSize = 0;
             std::size_t j = lineStart, lastBreak = SIZE_MAX;
             std::size_t lineEnd = end;
             for (; j < end; ++j) {
-                const Cluster& c = clusters[j];
-                if (!c.space && j > lineStart && width + c.advance > maxWidth + eps) {
+                Cluster& c = clusters[j];
+                if (c.tab) {
+                    const auto advance = para.tabAdvance(indent + width);
+                    c.atStop = advance.has_value();
+                    c.advance = advance.value_or(c.blank);
+                }
+                if (!c.space && j > lineStart && width + c.advance > lineWidth + eps) {
                     if (!charWrap && lastBreak != SIZE_MAX && lastBreak >= lineStart) lineEnd = lastBreak + 1;
                     else lineEnd = j;
                     break;
@@ -231,7 +267,7 @@ Measured layOutText(std::string_view text, const AttributedString* attributed, c
                 // An empty line: the font before it (or the default).
                 maxSize = lineStart > 0 ? clusters[lineStart - 1].fontSize : font.pointSize();
             }
-            Measured::Line line{lineStart, visibleEnd, visible, lineHeightFor(maxSize, para), false, visible};
+            Measured::Line line{lineStart, visibleEnd, visible, lineHeightFor(maxSize, para), false, visible, indent};
             m.lines.push_back(line);
             lineStart = lineEnd;
         } while (lineStart < end);
@@ -242,7 +278,7 @@ Measured layOutText(std::string_view text, const AttributedString* attributed, c
         if (i == n) {
             // Text ends with a newline: one more, empty line.
             const double size = clusters[n - 1].fontSize;
-            m.lines.push_back({n, n, 0, lineHeightFor(size, paragraphs.back()), true, 0});
+            m.lines.push_back({n, n, 0, lineHeightFor(size, paragraphs.back()), true, 0, paragraphs.back().firstIndent});
             break;
         }
     }
@@ -250,14 +286,14 @@ Measured layOutText(std::string_view text, const AttributedString* attributed, c
     if (request.numberOfLines > 0 && m.lines.size() > std::size_t(request.numberOfLines)) {
         m.lines.resize(std::size_t(request.numberOfLines));
         m.truncated = true;
-        if (std::isfinite(maxWidth)) m.lines.back().width = maxWidth;
+        if (std::isfinite(maxWidth)) m.lines.back().width = maxWidth - m.lines.back().indent;
     }
     // Heights and spacing.
     paragraphNo = 0;
     for (std::size_t k = 0; k < m.lines.size(); ++k) {
         const Paragraph& p = paragraphs[std::min(paragraphNo, paragraphs.size() - 1)];
         m.height += m.lines[k].height;
-        m.width = std::max(m.width, std::min(m.lines[k].width, maxWidth));
+        m.width = std::max(m.width, std::min(m.lines[k].indent + m.lines[k].width, maxWidth));
         if (k + 1 < m.lines.size()) {
             m.height += p.lineSpacing;
             if (m.lines[k].paragraphEnd) {
@@ -277,6 +313,13 @@ TextLayout toLayout(std::string_view text, const Measured& m, const std::vector<
     out.truncated = m.truncated;
     for (const auto& line : m.lines) {
         out.lineSizes.push_back({line.drawnWidth, line.height});
+        out.lineIndents.push_back(line.indent);
+        auto& tabEnds = out.lineTabEnds.emplace_back();
+        double x = line.indent;
+        for (std::size_t k = line.first; k < line.last && k < clusters.size(); ++k) {
+            x += clusters[k].advance;
+            if (clusters[k].tab && clusters[k].atStop) tabEnds.push_back(x);
+        }
         if (line.first >= line.last || line.first >= clusters.size()) {
             out.lines.emplace_back();
             continue;

@@ -82,6 +82,46 @@ TEST(TextMetricsLayout, LinesAndLineSpacing) {
     EXPECT_EQ(TextMetrics::measure(text, Font::systemFont(10), {20, 0}), (Size{15, 12 + 4 + 12}));
 }
 
+// A paragraph's first line starts at its first-line indent and the lines it
+// wraps onto at its head indent, each wrapping in what the indent leaves; a
+// tab ends at the next stop, then on the default interval, and without
+// either is a blank. Each paragraph of a text follows its own style.
+TEST(TextMetricsLayout, IndentsAndTabStopsPlaceEachLine) {
+    platform::test::World world;
+    const Font font = Font::systemFont(10);  // 5 points a character
+    ParagraphStyle bullets;
+    bullets.headIndent = 12;
+    bullets.tabStops = {12};
+    TextAttributes listed;
+    listed.paragraphStyle = bullets;
+    AttributedString text("-\taaa bbb ccc\n", listed);
+    text.append(AttributedString("plain\ttext"));
+    // 60 points: "-" and the tab reach 12, "aaa bbb" ends at 47; the
+    // continuation starts at 12 and has 48 points.
+    const auto layout = TextMetrics::layout(text, font, {60, 0, LineBreakMode::byWordWrapping});
+    EXPECT_THAT(layout.lines, ElementsAre("-\taaa bbb", "ccc", "plain\ttext"));
+    EXPECT_THAT(layout.lineIndents, ElementsAre(0, 12, 0));
+    EXPECT_THAT(layout.lineTabEnds, ElementsAre(ElementsAre(12), ElementsAre(), ElementsAre()));
+    EXPECT_EQ(layout.lineSizes[0].width, 47);
+    EXPECT_EQ(layout.lineSizes[1].width, 15);
+    EXPECT_EQ(layout.size.width, 50) << "plain\ttext, its tab a blank without a stop";
+
+    // The head indent narrows every wrapped line: "ccc ddd" (35 points) would
+    // fit the 40 points but not the 28 the indent of 12 leaves.
+    ParagraphStyle hanging;
+    hanging.headIndent = 12;
+    hanging.firstLineHeadIndent = 4;
+    hanging.defaultTabInterval = 8;
+    TextAttributes a;
+    a.paragraphStyle = hanging;
+    const auto wrapped = TextMetrics::layout(AttributedString("a\tbb ccc ddd", a), font, {40, 0});
+    EXPECT_THAT(wrapped.lines, ElementsAre("a\tbb", "ccc", "ddd"));
+    EXPECT_THAT(wrapped.lineIndents, ElementsAre(4, 12, 12));
+    EXPECT_THAT(wrapped.lineTabEnds[0], ElementsAre(16)) << "4 + 5 = 9, up to the interval's 16";
+    EXPECT_EQ(TextMetrics::measure(AttributedString("a\tbb ccc ddd", a), font, {40, 0}), (Size{27, 36}))
+        << "the widest line with its indent: 12 + 15";
+}
+
 TEST(TextMetricsLayout, LineHeightFollowsTheScreenScale) {
     platform::test::World world;
     world.updateProfile([](DeviceProfile& p) { p.screenScale = 2; });

@@ -39,6 +39,13 @@ struct TextLayout {
     // Each line's drawn size: the width of its text (a cut last line's own,
     // not the whole width) and its height in its largest font.
     std::vector<Size> lineSizes;
+    // Where each line starts from the leading edge: its paragraph's first-line
+    // or head indent.
+    std::vector<double> lineIndents;
+    // For each line, where the text after each of its tabs that ends at a tab
+    // stop starts, from the leading edge (the tabs past the paragraph's last
+    // stop, which come after these, are blanks).
+    std::vector<std::vector<double>> lineTabEnds;
     bool truncated = false;
 };
 
