@@ -113,9 +113,10 @@ TEST_F(TrackingPrePrompt, EverySceneReadsInBothLooks) {
     }
 }
 
-// The details are a bullet list: each bullet stands at the label's edge and
-// the lines an item wraps onto start under the item's text, at the list's
-// indent, where the layout measured them.
+// The details are a bullet list: each bullet stands at the label's edge, the
+// lines an item wraps onto start under the item's text, at the list's
+// indent, and the items stand apart by the list's paragraph spacing, where
+// the layout measured them.
 TEST_F(TrackingPrePrompt, TheBulletsWrappedLinesStartUnderTheirText) {
     auto content = record(3);
     content["details1_text"] = PropertyList("We’ll use your depersonalized data to create a better Quorvo product experience.");
@@ -135,17 +136,23 @@ TEST_F(TrackingPrePrompt, TheBulletsWrappedLinesStartUnderTheirText) {
     const auto& pixels = picture.bitmap;
     const auto* corner = &pixels.rgba[(std::size_t(b.minY()) * std::size_t(pixels.width) + std::size_t(b.maxX() - 1)) * 4];
     const ui::Color paper(corner[0] / 255.0, corner[1] / 255.0, corner[2] / 255.0, 1);
-    // The lines one under the other, centred in the label, in the list's font.
+    // The lines where the layout put them, centred in the label.
     const double lineHeight = text.attributes(0).font->lineHeight();
-    double top = b.minY() + (b.height() - double(layout.lines.size()) * lineHeight) / 2;
+    const double spacing = text.attributes(0).paragraphStyle->paragraphSpacing;
+    ASSERT_GT(spacing, 4);
     int wrapped = 0;
-    for (std::size_t i = 0; i < layout.lines.size(); ++i, top += lineHeight) {
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
         SCOPED_TRACE(layout.lines[i]);
+        const double top = b.minY() + (b.height() - layout.size.height) / 2 + layout.lineTops[i];
         if (layout.lines[i].empty()) continue;  // after the list's last newline
         const ui::Rect margin{{b.minX(), top + 1}, {indent - 1, lineHeight - 2}};
         const ui::Rect start{{b.minX() + indent, top + 1}, {8, lineHeight - 2}};
         if (layout.lineIndents[i] == 0) {
             EXPECT_GT(platform::screenshot::pixelsUnlike(picture, margin, paper), 0) << "the bullet";
+            if (i > 0) {
+                const ui::Rect gap{{b.minX(), top - spacing + 2}, {b.width(), spacing - 4}};
+                EXPECT_EQ(platform::screenshot::pixelsUnlike(picture, gap, paper), 0) << "the item above comes too close";
+            }
             continue;
         }
         ++wrapped;

@@ -414,7 +414,9 @@ private:
                 const ui::Font font = shrinks ? shrunk
                                       : !runs.empty() && runs.front().attributes.font ? *runs.front().attributes.font
                                                                                       : label->font();
-                const double height = double(lines.size()) * font.lineHeight();
+                // The lines with their paragraphs' spacing, as the layout
+                // placed them, centred in the label.
+                const double height = laidOut.size.height;
                 attachments_ = attachmentsOf(*label);
                 nextAttachment_ = 0;
                 colorRuns_ = colorRunsOf(attributed, label->textColor());
@@ -774,6 +776,11 @@ private:
         const double baseline = (lineHeight - (font.ascender() - font.descender())) / 2 + font.ascender();
         condenseToLayout(lines, font);
         drawingFont_ = &font;
+        // A label's lines stand where its layout put them, with their
+        // paragraphs' spacing; other texts' one line height apart.
+        const auto lineTop = [&](std::size_t i) {
+            return laidOut_ && i < laidOut_->lineTops.size() ? top + laidOut_->lineTops[i] : top + double(i) * lineHeight;
+        };
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const std::string line = drawable(lines[i]);
             texts.push_back(line);
@@ -790,14 +797,14 @@ private:
             tabEnds_ = laidOutLine ? &laidOut_->lineTabEnds[i] : nullptr;
             nextTab_ = 0;
             if (!colorRuns_.runs.empty() && line == lines[i]) {
-                lineInColors(line, x, top + double(i) * lineHeight + baseline, color);
+                lineInColors(line, x, lineTop(i) + baseline, color);
                 continue;
             }
             if (!attachments_.empty()) {
-                lineWithAttachments(line, x, top + double(i) * lineHeight + baseline);
+                lineWithAttachments(line, x, lineTop(i) + baseline);
                 continue;
             }
-            showText(line, x, top + double(i) * lineHeight + baseline);
+            showText(line, x, lineTop(i) + baseline);
         }
         tabEnds_ = nullptr;
         drawingFont_ = nullptr;
@@ -976,8 +983,8 @@ private:
     std::vector<ui::Image> attachments_;
     std::size_t nextAttachment_ = 0;
     ColorRuns colorRuns_;
-    // The label's layout while its lines are drawn (their indents and tab
-    // stops), the leading edge of the line being drawn and its tabs' ends.
+    // The label's layout while its lines are drawn (their tops, indents and
+    // tab stops), the leading edge of the line being drawn and its tabs' ends.
     const ui::TextLayout* laidOut_ = nullptr;
     double lineStart_ = 0;
     const std::vector<double>* tabEnds_ = nullptr;

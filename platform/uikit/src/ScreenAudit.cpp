@@ -318,13 +318,15 @@ double lineX(const Rect& area, double width, TextAlignment alignment, LayoutDire
     return area.origin.x;
 }
 
-// Each line of a layout where it is drawn: one under the other from `top`,
-// each as high as its largest font, placed by the alignment.
+// Each line of a layout where it is drawn: one under the other from `top`
+// with its paragraph's spacing, each as high as its largest font, placed by
+// the alignment.
 void placeLines(ShownText& shown, const TextLayout& layout, const Rect& area, double top, TextAlignment alignment,
                 LayoutDirection direction) {
     double y = top;
     for (std::size_t i = 0; i < layout.lines.size() && i < layout.lineSizes.size(); ++i) {
         const Size size = layout.lineSizes[i];
+        if (i < layout.lineTops.size()) y = top + layout.lineTops[i];
         // The line starts at its indent from the leading edge.
         const double indent = std::clamp(i < layout.lineIndents.size() ? layout.lineIndents[i] : 0.0, 0.0,
                                          std::max(0.0, area.size.width));
@@ -421,7 +423,7 @@ std::optional<ShownText> labelText(const Label& label) {
                                       label.numberOfLines() > 0 ? fmt::format(" ({} lines at most)", label.numberOfLines())
                                                                 : std::string());
     }
-    placeLines(shown, layout, b, b.origin.y + (b.size.height - linesHeight(layout)) / 2, label.textAlignment,
+    placeLines(shown, layout, b, b.origin.y + (b.size.height - layout.size.height) / 2, label.textAlignment,
                label.effectiveUserInterfaceLayoutDirection());
     return shown;
 }

@@ -146,6 +146,7 @@ struct Measured {
         bool paragraphEnd = false;
         double drawnWidth = 0;  // the text's own width, before a cut widens the line
         double indent = 0;      // where the line starts: its paragraph's head indent
+        double top = 0;         // from the text's top: the lines and spacing above it
     };
     std::vector<Line> lines;
     double height = 0;
@@ -292,6 +293,7 @@ Measured layOutText(std::string_view text, const AttributedString* attributed, c
     paragraphNo = 0;
     for (std::size_t k = 0; k < m.lines.size(); ++k) {
         const Paragraph& p = paragraphs[std::min(paragraphNo, paragraphs.size() - 1)];
+        m.lines[k].top = m.height;
         m.height += m.lines[k].height;
         m.width = std::max(m.width, std::min(m.lines[k].indent + m.lines[k].width, maxWidth));
         if (k + 1 < m.lines.size()) {
@@ -314,6 +316,7 @@ TextLayout toLayout(std::string_view text, const Measured& m, const std::vector<
     for (const auto& line : m.lines) {
         out.lineSizes.push_back({line.drawnWidth, line.height});
         out.lineIndents.push_back(line.indent);
+        out.lineTops.push_back(line.top);
         auto& tabEnds = out.lineTabEnds.emplace_back();
         double x = line.indent;
         for (std::size_t k = line.first; k < line.last && k < clusters.size(); ++k) {

@@ -85,13 +85,16 @@ TEST(TextMetricsLayout, LinesAndLineSpacing) {
 // A paragraph's first line starts at its first-line indent and the lines it
 // wraps onto at its head indent, each wrapping in what the indent leaves; a
 // tab ends at the next stop, then on the default interval, and without
-// either is a blank. Each paragraph of a text follows its own style.
+// either is a blank; each line stands below the spacing above it. Each
+// paragraph of a text follows its own style.
 TEST(TextMetricsLayout, IndentsAndTabStopsPlaceEachLine) {
     platform::test::World world;
     const Font font = Font::systemFont(10);  // 5 points a character
     ParagraphStyle bullets;
     bullets.headIndent = 12;
     bullets.tabStops = {12};
+    bullets.lineSpacing = 2;
+    bullets.paragraphSpacing = 6;
     TextAttributes listed;
     listed.paragraphStyle = bullets;
     AttributedString text("-\taaa bbb ccc\n", listed);
@@ -101,6 +104,7 @@ TEST(TextMetricsLayout, IndentsAndTabStopsPlaceEachLine) {
     const auto layout = TextMetrics::layout(text, font, {60, 0, LineBreakMode::byWordWrapping});
     EXPECT_THAT(layout.lines, ElementsAre("-\taaa bbb", "ccc", "plain\ttext"));
     EXPECT_THAT(layout.lineIndents, ElementsAre(0, 12, 0));
+    EXPECT_THAT(layout.lineTops, ElementsAre(0, 14, 34)) << "12-point lines, 2 apart, the paragraph 6 more";
     EXPECT_THAT(layout.lineTabEnds, ElementsAre(ElementsAre(12), ElementsAre(), ElementsAre()));
     EXPECT_EQ(layout.lineSizes[0].width, 47);
     EXPECT_EQ(layout.lineSizes[1].width, 15);

@@ -42,6 +42,9 @@ struct TextLayout {
     // Where each line starts from the leading edge: its paragraph's first-line
     // or head indent.
     std::vector<double> lineIndents;
+    // Where each line starts from the text's top: the lines above it with
+    // their paragraphs' line and paragraph spacing.
+    std::vector<double> lineTops;
     // For each line, where the text after each of its tabs that ends at a tab
     // stop starts, from the leading edge (the tabs past the paragraph's last
     // stop, which come after these, are blanks).
