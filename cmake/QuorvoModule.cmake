@@ -65,6 +65,12 @@ function(quorvo_framework_library name)
   quorvo_use_precompiled_headers(${name}_objects QuorvoPchLibrary)
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
   target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  # The framework's calls to its own functions, and its vtables' entries,
+  # bind at link time instead of through a lookup at every start (the
+  # configuration framework alone bound 700 of its own symbols at a start).
+  # Its objects (a function's static, a singleton) are still looked up, so
+  # each stays one object across the program.
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
   # Whoever links the framework links what it builds on, what it keeps to
   # itself included (as for a static library), and so has the linker check
   # that every symbol the framework takes is there.

@@ -350,9 +350,11 @@ BundleStrings::Lenient BundleStrings::parseSkippingBadEntries(std::string_view b
     return Parser(*text).runSkippingBadEntries();
 }
 
-std::vector<std::string> BundleStrings::localizations(const Bundle& bundle) {
+namespace {
+
+// The localizations in a bundle's folder (see BundleStrings::localizations).
+std::vector<std::string> listLocalizations(const fs::path& folder) {
     std::vector<std::string> out;
-    const fs::path folder = bundleFolder(bundle);
     struct stat folderStat {};
     if (folder.empty() || ::stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) return out;
     // Every text looked up lists the folder: the listing is kept while the
@@ -393,28 +395,45 @@ std::vector<std::string> BundleStrings::localizations(const Bundle& bundle) {
     return out;
 }
 
-std::optional<std::string> BundleStrings::preferredLocalization(const Bundle& bundle) {
-    const auto available = localizations(bundle);
+// The bundle's localization for the user's languages (see
+// BundleStrings::preferredLocalization), the bundle's folder given.
+std::optional<std::string> preferredLocalizationIn(const Bundle& bundle, const fs::path& folder) {
+    const auto available = listLocalizations(folder);
     if (available.empty()) return std::nullopt;
+    std::vector<std::string> comparable;
+    comparable.reserve(available.size());
+    for (const auto& name : available) comparable.push_back(normalized(name));
+    // `wanted` normalized.
     auto find = [&](std::string_view wanted) -> std::optional<std::string> {
-        for (const auto& name : available) {
-            if (normalized(name) == normalized(wanted)) return name;
+        for (std::size_t i = 0; i < available.size(); ++i) {
+            if (comparable[i] == wanted) return available[i];
         }
         return std::nullopt;
     };
     for (const auto& language : Locale::preferredLanguages()) {
-        if (auto exact = find(language)) return exact;
-        const auto cut = normalized(language).find('-');
+        const std::string wanted = normalized(language);
+        if (auto exact = find(wanted)) return exact;
+        const auto cut = wanted.find('-');
         if (cut != std::string::npos) {
-            if (auto base = find(normalized(language).substr(0, cut))) return base;
+            if (auto base = find(std::string_view(wanted).substr(0, cut))) return base;
         }
     }
     std::string development = "en";
     if (const auto* region = bundle.object("CFBundleDevelopmentRegion"); region && region->stringValue()) {
         development = *region->stringValue();
     }
-    if (auto dev = find(development)) return dev;
+    if (auto dev = find(normalized(development))) return dev;
     return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> BundleStrings::localizations(const Bundle& bundle) {
+    return listLocalizations(bundleFolder(bundle));
+}
+
+std::optional<std::string> BundleStrings::preferredLocalization(const Bundle& bundle) {
+    return preferredLocalizationIn(bundle, bundleFolder(bundle));
 }
 
 std::string BundleStrings::localizedString(const Bundle& bundle, std::string_view key,
@@ -435,7 +454,7 @@ std::string BundleStrings::localizedString(const Bundle& bundle, std::string_vie
     const fs::path folder = bundleFolder(bundle);
     std::vector<fs::path> candidates;
     if (!folder.empty()) {
-        if (auto localization = preferredLocalization(bundle)) {
+        if (auto localization = preferredLocalizationIn(bundle, folder)) {
             candidates.push_back(folder / (*localization + ".lproj") / tableName);
         }
         candidates.push_back(folder / tableName);

@@ -99,6 +99,7 @@ public:
         } else {
             return;
         }
+        if (auto it = written_.find(key); it != written_.end()) written_.erase(it);
         if (!deferLocked()) saveLocked();
     }
 
@@ -124,6 +125,7 @@ public:
     void clear() {
         std::lock_guard lock(mutex_);
         values_.clear();
+        written_.clear();
         dirty_ = false;
         if (!file_.empty() && !closed_) {
             std::error_code ec;
@@ -185,6 +187,7 @@ private:
             return;
         }
         values_ = std::move(loaded);
+        written_.clear();
     }
 
     // Moves the file to the first free "<file>.corrupt-<n>" and reports it;
@@ -234,12 +237,25 @@ private:
                                file_.string()));
             return false;
         }
-        json values = json::object();
-        for (const auto& [k, v] : values_) values[k] = plistjson::toTagged(v);
-        json doc = {{"version", 1}, {"values", values}};
+        // The document {"values":{...},"version":1} as nlohmann-json writes
+        // it (members in key order, no spaces), each member's text kept from
+        // the last write until its value changes: a launch writes the file
+        // more than once, with most values as they were.
+        std::string text = R"({"values":{)";
+        bool first = true;
+        for (const auto& [k, v] : values_) {
+            auto member = written_.find(k);
+            if (member == written_.end()) {
+                member = written_.emplace(k, json(k).dump() + ':' + plistjson::toTagged(v).dump()).first;
+            }
+            if (!first) text += ',';
+            first = false;
+            text += member->second;
+        }
+        text += R"(},"version":1})";
         std::error_code ec;
         std::filesystem::create_directories(file_.parent_path(), ec);
-        if (!ec) ec = writeFileAtomically(file_, doc.dump(), 0600);
+        if (!ec) ec = writeFileAtomically(file_, text, 0600);
         if (ec) {
             report(fmt::format("The defaults file {} could not be written: {}", file_.string(), ec.message()));
             return false;
@@ -252,6 +268,8 @@ private:
     mutable std::mutex mutex_;
     PropertyList::Dictionary values_;
     PropertyList::Dictionary registered_;
+    // Each value's member text ("key":value) as the file last had it.
+    std::map<std::string, std::string, std::less<>> written_;
     bool keepFile_ = false;
     bool closed_ = false;
     bool dirty_ = false;  // changed since the file was written (writes deferred)

@@ -199,6 +199,38 @@ TEST_F(UserDefaultsTest, EachWriteLeavesACompleteFileAndNoTemporaries) {
     EXPECT_EQ(UserDefaults::suite("s")->integer("counter"), 19);
 }
 
+// Each write reuses the text of the values that did not change since the
+// last one; a replaced, removed or added value must show in the file exactly
+// as a write of every value from scratch (after a relaunch) puts it.
+TEST_F(UserDefaultsTest, AWriteAfterChangesIsTheFileAWholeWriteGives) {
+    auto read = [&] {
+        std::ifstream in(preferences("s"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto d = UserDefaults::suite("s");
+    d->set(1, "a");
+    d->set("quote \" and \\ back", "b");
+    d->set(Data{0, 1, 255}, "c");
+    d->set(PropertyList::Dictionary{{"n", 2}, {"m", "two"}}, "d");
+    d->set(2, "a");                     // replaced after it was written
+    d->removeObject("b");               // removed after it was written
+    d->set("ünïcode", "e \"key\"");      // added with a key that needs escaping
+    d->set(PropertyList::Array{3.5, "x"}, "d");
+    const std::string changed = read();
+    const auto values = d->dictionaryRepresentation();
+
+    runResetHooks();
+    auto again = UserDefaults::suite("s");
+    EXPECT_EQ(again->dictionaryRepresentation(), values);
+    again->set(7, "zz");
+    again->removeObject("zz");  // every value written anew since the relaunch
+    EXPECT_EQ(read(), changed);
+    EXPECT_EQ(again->integer("a"), 2);
+    EXPECT_EQ(again->object("b"), std::nullopt);
+    EXPECT_EQ(again->string("e \"key\""), "ünïcode");
+    EXPECT_EQ(again->array("d"), (PropertyList::Array{3.5, "x"}));
+}
+
 // A store's write queued before its world moved runs after the old
 // container is gone: it must not write there (it used to recreate the
 // folder and leave a file, and a removal of the folder racing with it failed

@@ -140,8 +140,12 @@ Vantor<AppSettings> Vantor<AppSettings>::live(const LiveParameters& parameters) 
         NetworkClient::live(std::move(environment), VantorImplementation::detail::liveSigner(parameters.backendQuilletKey),
                             parameters.maxDownloadSettingsRetryCount, parameters.session);
 
-    const Context context{stateManager, std::move(networkClient), backoffManager, scoped,
-                          std::make_shared<SetupCompletionSignal>(), parameters.setupWaitTimeout};
+    // Shared by the two operations and by every copy of the client (a launch
+    // copies it dozens of times); each request and setup takes its own copy.
+    const auto context = std::make_shared<const Context>(Context{stateManager, std::move(networkClient),
+                                                                 backoffManager, scoped,
+                                                                 std::make_shared<SetupCompletionSignal>(),
+                                                                 parameters.setupWaitTimeout});
     Vantor client(
         [stateManager] { return stateManager->cachedSetupResponse(); },
         [stateManager] { return PullSequence<Response>::from(stateManager->setupResponseSequence()); },
@@ -151,8 +155,8 @@ Vantor<AppSettings> Vantor<AppSettings>::live(const LiveParameters& parameters) 
             stateManager->updateBackendEndpointOverride(url ? std::optional(BackendEndpointOverride::custom(*url))
                                                             : std::nullopt);
         },
-        [context](HTTPRequest request) { return liveRequest<AppSettings>(context, std::move(request)); },
-        [context] { return liveSetup<AppSettings>(context); });
+        [context](HTTPRequest request) { return liveRequest<AppSettings>(*context, std::move(request)); },
+        [context] { return liveSetup<AppSettings>(*context); });
 
     return registerSecretMenuItems<AppSettings>(std::move(client), parameters.secretMenu, parameters.cleanupParameters,
                                                 parameters.backendEndpoint, parameters.nimbl, scoped, stateManager);
