@@ -37,7 +37,7 @@ public:
     Observer<T> asObserver() const {
         auto self = *this;
         return Observer<T>([self](const T& value) { self.onNext(value); },
-                           [](std::exception_ptr e) { detail::reportBindingError(e); });
+                           detail::bindingErrorReporter());
     }
 
 private:

@@ -38,8 +38,7 @@ public:
                           down.onCompleted();
                       }
                   },
-                  [down](std::exception_ptr e) { down.onError(std::move(e)); },
-                  [down] { down.onCompleted(); }));
+                  detail::forwardError(down.terminal()), detail::forwardCompletion(down.terminal())));
           }),
           setter_(std::move(setter), std::move(scheduler)) {}
 

@@ -123,15 +123,14 @@ public:
     Disposable subscribe(const Observer<T>& observer) const {
         auto sink = std::make_shared<detail::Sink<T>>(observer);
         sink->run(*producer_);
-        // The handle holds what ends the subscription, not the sink.
-        return Disposable([life = sink->lifetime()] { life->dispose(); });
+        return sink->handle();
     }
 
     /// An error without an `onError` handler is written to the console.
     Disposable subscribe(OnNext<T> onNext, OnError onError = {},
                          OnCompleted onCompleted = {}) const {
         if (!onError) {
-            onError = [](std::exception_ptr e) { detail::reportUnhandledError(e); };
+            onError = detail::unhandledErrorReporter();
         }
         return subscribe(Observer<T>(std::move(onNext), std::move(onError), std::move(onCompleted)));
     }
@@ -164,8 +163,7 @@ public:
                         down.onNext(*mapped);
                     }
                 },
-                [down](std::exception_ptr e) { down.onError(std::move(e)); },
-                [down] { down.onCompleted(); }));
+                detail::forwardError(down.terminal()), detail::forwardCompletion(down.terminal())));
         });
     }
 
@@ -180,8 +178,7 @@ public:
                         down.onNext(value);
                     }
                 },
-                [down](std::exception_ptr e) { down.onError(std::move(e)); },
-                [down] { down.onCompleted(); }));
+                detail::forwardError(down.terminal()), detail::forwardCompletion(down.terminal())));
         });
     }
 
@@ -215,8 +212,7 @@ public:
                         down.onNext(value);
                     }
                 },
-                [down](std::exception_ptr e) { down.onError(std::move(e)); },
-                [down] { down.onCompleted(); }));
+                detail::forwardError(down.terminal()), detail::forwardCompletion(down.terminal())));
         });
     }
 

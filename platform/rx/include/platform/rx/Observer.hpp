@@ -33,18 +33,70 @@ public:
 using OnError = std::function<void(std::exception_ptr)>;
 using OnCompleted = std::function<void()>;
 
+namespace detail {
+
+/// An observer's handlers of the terminal events, which do not depend on
+/// the element type: the guard, the subjects and the operators handle them
+/// through code built once rather than once per element type.
+struct TerminalHandlers {
+    OnError error;
+    OnCompleted completed;
+
+    void onError(std::exception_ptr e) const {
+        if (error) {
+            error(std::move(e));
+        }
+    }
+    void onCompleted() const {
+        if (completed) {
+            completed();
+        }
+    }
+};
+using TerminalPtr = std::shared_ptr<const TerminalHandlers>;
+
+/// Handlers passing an error / completion on to `to` (nothing when null).
+/// `to` shares its observer's handlers, so they live as long as a copy of
+/// the observer would.
+OnError forwardError(TerminalPtr to);
+OnCompleted forwardCompletion(TerminalPtr to);
+
+/// An error handler writing the error on the console, for a subscription
+/// without one (reportUnhandledError) and for bindings (reportBindingError).
+OnError unhandledErrorReporter();
+OnError bindingErrorReporter();
+
+/// All the handlers of an observer of T. Its terminal part is what
+/// Observer<T>::terminal() shares; code that holds that part for an
+/// observer of T may deliver values through this type.
+template <class T>
+struct ObserverHandlers : TerminalHandlers {
+    ObserverHandlers(OnNext<T> n, OnError e, OnCompleted c)
+        : TerminalHandlers{std::move(e), std::move(c)}, next(std::move(n)) {}
+
+    void onNext(const T& value) const {
+        if (next) {
+            next(value);
+        }
+    }
+
+    OnNext<T> next;
+};
+
+}  // namespace detail
+
 template <class T>
 class Observer {
 public:
     /// An observer that ignores every event.
     Observer() = default;
     explicit Observer(OnNext<T> onNext, OnError onError = {}, OnCompleted onCompleted = {})
-        : handlers_(std::make_shared<const Handlers>(
-              Handlers{std::move(onNext), std::move(onError), std::move(onCompleted)})) {}
+        : handlers_(std::make_shared<const Handlers>(std::move(onNext), std::move(onError),
+                                                     std::move(onCompleted))) {}
 
     void onNext(const T& value) const {
-        if (handlers_ && handlers_->next) {
-            handlers_->next(value);
+        if (handlers_) {
+            handlers_->onNext(value);
         }
     }
     void onNext() const
@@ -53,8 +105,8 @@ public:
         onNext(Unit{});
     }
     void onError(std::exception_ptr error) const {
-        if (handlers_ && handlers_->error) {
-            handlers_->error(std::move(error));
+        if (handlers_) {
+            handlers_->onError(std::move(error));
         }
     }
     template <class E>
@@ -63,17 +115,17 @@ public:
         onError(std::make_exception_ptr(std::forward<E>(error)));
     }
     void onCompleted() const {
-        if (handlers_ && handlers_->completed) {
-            handlers_->completed();
+        if (handlers_) {
+            handlers_->onCompleted();
         }
     }
 
+    /// This observer's terminal handlers, shared with it (null for an
+    /// observer that ignores every event).
+    detail::TerminalPtr terminal() const { return handlers_; }
+
 private:
-    struct Handlers {
-        OnNext<T> next;
-        OnError error;
-        OnCompleted completed;
-    };
+    using Handlers = detail::ObserverHandlers<T>;
     std::shared_ptr<const Handlers> handlers_;
 };
 

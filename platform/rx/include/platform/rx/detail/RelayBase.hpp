@@ -25,7 +25,7 @@ public:
     Observer<T> asObserver() const {
         auto subject = subject_;
         return Observer<T>([subject](const T& v) { subject.onNext(v); },
-                           [](std::exception_ptr e) { reportBindingError(e); });
+                           bindingErrorReporter());
     }
 
     bool hasObservers() const { return subject_.hasObservers(); }

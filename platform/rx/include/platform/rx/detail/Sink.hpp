@@ -25,35 +25,15 @@ public:
     Lifetime(const Lifetime&) = delete;
     Lifetime& operator=(const Lifetime&) = delete;
     /// Nobody can end the subscription later: it ends now.
-    ~Lifetime() { upstream_.dispose(); }
+    ~Lifetime();
 
     bool isStopped() const { return stopped_.load(std::memory_order_acquire); }
     /// True for the first caller only.
     bool stop() { return !stopped_.exchange(true); }
 
-    void setUpstream(Disposable upstream) {
-        {
-            std::lock_guard lock(mutex_);
-            if (!released_) {
-                upstream_ = std::move(upstream);
-                return;
-            }
-        }
-        upstream.dispose();
-    }
-    void releaseUpstream() {
-        Disposable upstream;
-        {
-            std::lock_guard lock(mutex_);
-            released_ = true;
-            std::swap(upstream, upstream_);
-        }
-        upstream.dispose();
-    }
-    void dispose() {
-        stopped_.store(true);
-        releaseUpstream();
-    }
+    void setUpstream(Disposable upstream);
+    void releaseUpstream();
+    void dispose();
 
 private:
     std::atomic<bool> stopped_{false};
@@ -62,51 +42,65 @@ private:
     Disposable upstream_;
 };
 
-template <class T>
-class Sink : public std::enable_shared_from_this<Sink<T>> {
+/// What the guard does apart from passing values on: the terminal events,
+/// disposal and the subscriber's handle, the same for every element type
+/// and built once in the library.
+class SinkBase : public std::enable_shared_from_this<SinkBase> {
 public:
-    using Producer = std::function<Disposable(const Observer<T>&)>;
-
-    explicit Sink(Observer<T> downstream) : downstream_(std::move(downstream)) {}
-    Sink(const Sink&) = delete;
-    Sink& operator=(const Sink&) = delete;
-
-    /// Subscribes the producer to this sink and keeps what it returns.
-    void run(const Producer& producer) {
-        auto self = this->shared_from_this();
-        Observer<T> observer([self](const T& v) { self->onNext(v); },
-                             [self](std::exception_ptr e) { self->onError(std::move(e)); },
-                             [self] { self->onCompleted(); });
-        life_->setUpstream(producer(observer));
-    }
+    explicit SinkBase(TerminalPtr downstream);
+    SinkBase(const SinkBase&) = delete;
+    SinkBase& operator=(const SinkBase&) = delete;
 
     /// What ends the subscription, for its handle.
     const std::shared_ptr<Lifetime>& lifetime() const { return life_; }
+    /// The subscriber's handle: it ends the subscription, and does not keep
+    /// the guard.
+    Disposable handle() const;
+
+    bool isStopped() const { return life_->isStopped(); }
+    void onError(std::exception_ptr error);
+    void onCompleted();
+    void dispose();
+
+protected:
+    // A guard is owned as the typed Sink it is (make_shared), never deleted
+    // through this base.
+    ~SinkBase();
+
+    /// The upstream observer's terminal handlers, calling this guard.
+    OnError errorHandler();
+    OnCompleted completionHandler();
+
+private:
+    // Declared before life_ so that the downstream handlers outlive the
+    // upstream's clean-up when the guard goes.
+    TerminalPtr downstream_;
+    std::shared_ptr<Lifetime> life_ = std::make_shared<Lifetime>();
+};
+
+template <class T>
+class Sink : public SinkBase {
+public:
+    using Producer = std::function<Disposable(const Observer<T>&)>;
+
+    explicit Sink(Observer<T> downstream) : SinkBase(downstream.terminal()), downstream_(std::move(downstream)) {}
+
+    /// Subscribes the producer to this sink and keeps what it returns.
+    void run(const Producer& producer) {
+        auto self = std::static_pointer_cast<Sink>(shared_from_this());
+        Observer<T> upstream(OnNext<T>([self](const T& v) { self->onNext(v); }), errorHandler(),
+                             completionHandler());
+        lifetime()->setUpstream(producer(upstream));
+    }
 
     void onNext(const T& value) {
-        if (!life_->isStopped()) {
+        if (!isStopped()) {
             downstream_.onNext(value);
         }
     }
-    void onError(std::exception_ptr error) {
-        if (!life_->stop()) {
-            return;
-        }
-        downstream_.onError(std::move(error));
-        life_->releaseUpstream();
-    }
-    void onCompleted() {
-        if (!life_->stop()) {
-            return;
-        }
-        downstream_.onCompleted();
-        life_->releaseUpstream();
-    }
-    void dispose() { life_->dispose(); }
 
 private:
     Observer<T> downstream_;
-    std::shared_ptr<Lifetime> life_ = std::make_shared<Lifetime>();
 };
 
 }  // namespace platform::rx::detail

@@ -33,9 +33,8 @@ public:
     /// An observer feeding this subject (every event kind).
     Observer<T> asObserver() const {
         auto core = core_;
-        return Observer<T>([core](const T& v) { next(core, v); },
-                           [core](std::exception_ptr e) { core->terminate(std::move(e)); },
-                           [core] { core->terminate(nullptr); });
+        return Observer<T>([core](const T& v) { next(core, v); }, SubjectCoreBase::errorInput(core),
+                           SubjectCoreBase::completionInput(core));
     }
 
     bool hasObservers() const { return core_->hasObservers(); }

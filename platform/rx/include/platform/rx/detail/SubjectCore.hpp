@@ -3,6 +3,10 @@
 // the terminal state, and delivery. Values are delivered outside the lock,
 // to a snapshot of the observers, so observers may emit, subscribe and
 // dispose from inside their handlers; a subject may be fed from any thread.
+//
+// Everything but the delivery of a value is the same for every element type
+// and lives in SubjectCoreBase, built once in the library; SubjectCore<T>
+// adds the typed delivery.
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -15,46 +19,76 @@
 
 namespace platform::rx::detail {
 
-template <class T>
-class SubjectCore {
+class SubjectCoreBase : public std::enable_shared_from_this<SubjectCoreBase> {
 public:
-    using Entry = std::pair<std::uint64_t, Observer<T>>;
+    /// A registered observer: its handlers, seen through their terminal part
+    /// (null for an observer that ignores every event).
+    struct Entry {
+        std::uint64_t key;
+        TerminalPtr observer;
+    };
     using List = std::vector<Entry>;
 
-    virtual ~SubjectCore() = default;
+    SubjectCoreBase();
+    SubjectCoreBase(const SubjectCoreBase&) = delete;
+    SubjectCoreBase& operator=(const SubjectCoreBase&) = delete;
+    virtual ~SubjectCoreBase();
 
+    /// Ends the subject (first terminal event only) and forgets its observers.
+    void terminate(std::exception_ptr error);
+
+    bool hasObservers() const;
+    bool isStopped() const;
+    std::exception_ptr error() const;
+
+    /// The lock guarding the subject's own replay state as well.
+    std::recursive_mutex& mutex() const { return mutex_; }
+
+    /// Handlers feeding the terminal events into the subject.
+    static OnError errorInput(std::shared_ptr<SubjectCoreBase> core);
+    static OnCompleted completionInput(std::shared_ptr<SubjectCoreBase> core);
+
+protected:
+    /// Under the lock: whether the subject has ended, and the observers to
+    /// deliver a value to.
+    bool stoppedLocked() const { return stopped_; }
+    std::shared_ptr<const List> observersLocked() const { return observers_; }
+
+    /// Under the lock, after the replay: delivers the terminal event of an
+    /// ended subject, or registers `observer` and returns its subscription.
+    Disposable add(TerminalPtr observer);
+
+private:
+    void remove(std::uint64_t key);
+
+    mutable std::recursive_mutex mutex_;
+    std::shared_ptr<const List> observers_;
+    bool stopped_ = false;
+    std::exception_ptr error_;
+    std::uint64_t nextKey_ = 0;
+};
+
+template <class T>
+class SubjectCore : public SubjectCoreBase {
+public:
     /// Delivers a value unless the subject has ended; `update` runs first,
     /// under the lock (it stores the value for replay).
     template <class Update>
     void next(const T& value, Update&& update) {
         std::shared_ptr<const List> observers;
         {
-            std::lock_guard lock(mutex_);
-            if (stopped_) {
+            std::lock_guard lock(mutex());
+            if (stoppedLocked()) {
                 return;
             }
             update();
-            observers = observers_;
+            observers = observersLocked();
         }
-        for (const auto& [key, observer] : *observers) {
-            observer.onNext(value);
-        }
-    }
-
-    /// Ends the subject (first terminal event only) and forgets its observers.
-    void terminate(std::exception_ptr error) {
-        std::shared_ptr<const List> observers;
-        {
-            std::lock_guard lock(mutex_);
-            if (stopped_) {
-                return;
+        for (const auto& entry : *observers) {
+            // Only observers of T are registered (subscribe below).
+            if (entry.observer) {
+                static_cast<const ObserverHandlers<T>&>(*entry.observer).onNext(value);
             }
-            stopped_ = true;
-            error_ = error;
-            observers = std::exchange(observers_, std::make_shared<const List>());
-        }
-        for (const auto& [key, observer] : *observers) {
-            deliverTerminal(observer, error);
         }
     }
 
@@ -64,66 +98,10 @@ public:
     template <class Replay>
     static Disposable subscribe(const std::shared_ptr<SubjectCore>& self, const Observer<T>& observer,
                                 Replay&& replay) {
-        std::lock_guard lock(self->mutex_);
-        replay(observer, self->stopped_);
-        if (self->stopped_) {
-            deliverTerminal(observer, self->error_);
-            return Disposable();
-        }
-        std::uint64_t key = self->nextKey_++;
-        auto list = std::make_shared<List>(*self->observers_);
-        list->emplace_back(key, observer);
-        self->observers_ = std::move(list);
-        std::weak_ptr<SubjectCore> weak = self;
-        return Disposable([weak, key] {
-            if (auto core = weak.lock()) {
-                core->remove(key);
-            }
-        });
+        std::lock_guard lock(self->mutex());
+        replay(observer, self->stoppedLocked());
+        return self->add(observer.terminal());
     }
-
-    bool hasObservers() const {
-        std::lock_guard lock(mutex_);
-        return !observers_->empty();
-    }
-    bool isStopped() const {
-        std::lock_guard lock(mutex_);
-        return stopped_;
-    }
-    std::exception_ptr error() const {
-        std::lock_guard lock(mutex_);
-        return error_;
-    }
-
-    /// The lock guarding the subject's own replay state as well.
-    std::recursive_mutex& mutex() const { return mutex_; }
-
-private:
-    static void deliverTerminal(const Observer<T>& observer, const std::exception_ptr& error) {
-        if (error) {
-            observer.onError(error);
-        } else {
-            observer.onCompleted();
-        }
-    }
-
-    void remove(std::uint64_t key) {
-        std::lock_guard lock(mutex_);
-        auto list = std::make_shared<List>();
-        list->reserve(observers_->size());
-        for (const auto& entry : *observers_) {
-            if (entry.first != key) {
-                list->push_back(entry);
-            }
-        }
-        observers_ = std::move(list);
-    }
-
-    mutable std::recursive_mutex mutex_;
-    std::shared_ptr<const List> observers_ = std::make_shared<const List>();
-    bool stopped_ = false;
-    std::exception_ptr error_;
-    std::uint64_t nextKey_ = 0;
 };
 
 }  // namespace platform::rx::detail
