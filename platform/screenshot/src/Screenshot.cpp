@@ -57,6 +57,8 @@ namespace {
     X(cairo_font_options_destroy) \
     X(cairo_font_options_set_hint_metrics) \
     X(cairo_get_current_point) \
+    X(cairo_get_scaled_font) \
+    X(cairo_glyph_free) \
     X(cairo_has_current_point) \
     X(cairo_image_surface_create) \
     X(cairo_image_surface_get_data) \
@@ -84,6 +86,7 @@ namespace {
     X(cairo_restore) \
     X(cairo_save) \
     X(cairo_scale) \
+    X(cairo_scaled_font_text_to_glyphs) \
     X(cairo_select_font_face) \
     X(cairo_set_font_matrix) \
     X(cairo_set_font_options) \
@@ -686,25 +689,52 @@ private:
         return pieces;
     }
 
-    // Selects the drawing face for `font` at its point size, its glyphs as
-    // wide as the layout's advance for the font (narrowed by `narrower`). The
-    // layout gives every character the same advance, so the face is a
-    // monospaced one, scaled across to that advance: a line of it is as
-    // wide as the layout measured, in every size and weight alike.
-    void useFont(const ui::Font& font, double narrower = 1) {
-        lib().cairo_select_font_face(cr_, "monospace",
-                                     font.isItalic() ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                                     font.weight() >= ui::FontWeight::semibold ? CAIRO_FONT_WEIGHT_BOLD
-                                                                               : CAIRO_FONT_WEIGHT_NORMAL);
+    // Selects the drawing face for `font` and the `text` it draws, at the
+    // font's point size, its glyphs as wide as the layout's advance for the
+    // font (narrowed by `narrower`). The layout gives every character the
+    // same advance, so the face is a monospaced one, scaled across to that
+    // advance: a line of it is as wide as the layout measured, in every size
+    // and weight alike. A text with characters that face lacks (Hebrew, for
+    // one) is drawn in the proportional face, scaled alike.
+    void useFont(const ui::Font& font, std::string_view text, double narrower = 1) {
+        const auto slant = font.isItalic() ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL;
+        const auto weight = font.weight() >= ui::FontWeight::semibold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL;
         const double size = font.pointSize();
         cairo_matrix_t matrix;
         lib().cairo_matrix_init(&matrix, size, 0, 0, size, 0, 0);
+        lib().cairo_select_font_face(cr_, "monospace", slant, weight);
         lib().cairo_set_font_matrix(cr_, &matrix);
+        if (!hasGlyphs(text)) {
+            lib().cairo_select_font_face(cr_, "sans-serif", slant, weight);
+            lib().cairo_set_font_matrix(cr_, &matrix);
+        }
         cairo_text_extents_t extents;
         lib().cairo_text_extents(cr_, "0", &extents);
-        const double across = extents.x_advance > 0 ? size * font.advance() / extents.x_advance : 1;
+        const double across = extents.x_advance > 0 ? size * font.advance() / extents.x_advance : size;
         lib().cairo_matrix_init(&matrix, across * narrower, 0, 0, size, 0, 0);
         lib().cairo_set_font_matrix(cr_, &matrix);
+    }
+
+    // Whether the face selected now has a glyph for every character of
+    // `text` (an attachment's character is drawn as its image, a tab as a blank).
+    bool hasGlyphs(std::string_view text) {
+        std::string checked;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t at = text.find("\uFFFC", i);
+            checked.append(glyphsOf(text.substr(i, at == std::string_view::npos ? std::string_view::npos : at - i)));
+            if (at == std::string_view::npos) break;
+            i = at + 3;
+        }
+        if (checked.empty()) return true;
+        cairo_glyph_t* glyphs = nullptr;
+        int count = 0;
+        const auto status = lib().cairo_scaled_font_text_to_glyphs(lib().cairo_get_scaled_font(cr_), 0, 0, checked.data(),
+                                                                   int(checked.size()), &glyphs, &count, nullptr,
+                                                                   nullptr, nullptr);
+        bool all = status == CAIRO_STATUS_SUCCESS;
+        for (int i = 0; all && i < count; ++i) all = glyphs[i].index != 0;
+        lib().cairo_glyph_free(glyphs);
+        return all;
     }
 
     // How far the face selected now advances over `text` (its tabs as blanks).
@@ -807,8 +837,9 @@ private:
             s.pieces = piecesOf(s.line, s.line == lines[i]);
             for (const auto& piece : s.pieces) {
                 const ui::Font& f = piece.run && piece.run->font ? *piece.run->font : font;
-                useFont(f);
-                s.width += advanceOf(std::string_view(s.line).substr(piece.from, piece.to - piece.from));
+                const auto part = std::string_view(s.line).substr(piece.from, piece.to - piece.from);
+                useFont(f, part);
+                s.width += advanceOf(part);
                 if (f.pointSize() > s.largest.pointSize()) s.largest = f;
             }
             const double measured = laidOut_ && i < laidOut_->lineSizes.size()
@@ -846,7 +877,7 @@ private:
             for (const auto& piece : s.pieces) {
                 const ui::Font& f = piece.run && piece.run->font ? *piece.run->font : font;
                 const std::string part = s.line.substr(piece.from, piece.to - piece.from);
-                useFont(f, narrower);
+                useFont(f, part, narrower);
                 if (piece.run && piece.run->background) {
                     lib().cairo_rectangle(cr_, x, baseline - f.ascender(), advanceOf(part), f.ascender() - f.descender());
                     setColor(cr_, *piece.run->background);

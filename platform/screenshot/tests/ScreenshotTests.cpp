@@ -530,3 +530,17 @@ TEST_F(ScreenshotTest, TheSegmentsTitlesAreDrawnAsWideAsTheLayoutMeasuresThem) {
     }
     EXPECT_LE(std::abs(widths[1] - widths[2]), 1) << "Calls and Memos";
 }
+
+TEST_F(ScreenshotTest, CharactersTheMonospacedFaceLacksAreStillDrawnAsLetters) {
+    // Hebrew is not in the monospaced face: drawn as missing-glyph boxes, it
+    // would look as four characters that no face has.
+    const auto drawn = [](const std::string& text) {
+        auto label = std::make_shared<ui::Label>(ui::Rect{{0, 0}, {120, 30}});
+        label->setBackgroundColor(ui::Color::white());
+        label->setText(text);
+        label->setTextColor(ui::Color::black());
+        return shot::drawView(*label).bitmap.rgba;
+    };
+    EXPECT_NE(drawn("\u05e9\u05dc\u05d5\u05dd"), drawn("\uE000\uE000\uE000\uE000"));
+    EXPECT_NE(drawn("abcd"), drawn("\uE000\uE000\uE000\uE000"));
+}
