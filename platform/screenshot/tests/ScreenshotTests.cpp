@@ -20,6 +20,7 @@
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/TextField.hpp"
 #include "platform/uikit/TextMetrics.hpp"
+#include "platform/uikit/TextView.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
@@ -543,4 +544,25 @@ TEST_F(ScreenshotTest, CharactersTheMonospacedFaceLacksAreStillDrawnAsLetters) {
     };
     EXPECT_NE(drawn("\u05e9\u05dc\u05d5\u05dd"), drawn("\uE000\uE000\uE000\uE000"));
     EXPECT_NE(drawn("abcd"), drawn("\uE000\uE000\uE000\uE000"));
+}
+
+TEST_F(ScreenshotTest, ATextViewsAttributedTextIsBrokenAndDrawnInItsRunsFonts) {
+    // At its 20-point run font "aaaa bbbb cccc" takes two lines of the 90
+    // points inside the padding, as the view measures it; at the view's own
+    // 12 points it would be one line.
+    auto view = std::make_shared<ui::TextView>(ui::Rect{{0, 0}, {100, 80}});
+    view->setBackgroundColor(ui::Color::white());
+    view->textContainerInset = {8, 0, 8, 0};
+    view->textColor = ui::Color::black();
+    ui::TextAttributes large;
+    large.font = ui::Font::systemFont(20);
+    view->setAttributedText(ui::AttributedString("aaaa bbbb cccc", large));
+    const auto picture = shot::drawView(*view);
+    EXPECT_EQ(picture.texts, (std::vector<std::string>{"aaaa bbbb", "cccc"}));
+    const Ink first = inkIn(picture.bitmap, {{0, 8}, {100, 24}});
+    const Ink second = inkIn(picture.bitmap, {{0, 8 + 24}, {100, 24}});
+    EXPECT_GE(first.right, 5 + 90 - 4) << "the first line fills the width inside the padding";
+    EXPECT_LE(first.right, 5 + 90);
+    EXPECT_GE(second.left, 5);
+    EXPECT_LE(second.right, 5 + 40) << "the second line is its one word";
 }
