@@ -11,6 +11,7 @@
 #include <numbers>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/charts/LineChart.hpp"
 #include "platform/core/LateLibrary.hpp"
@@ -52,7 +53,12 @@ namespace {
     X(cairo_destroy) \
     X(cairo_fill) \
     X(cairo_fill_preserve) \
+    X(cairo_font_options_create) \
+    X(cairo_font_options_destroy) \
+    X(cairo_font_options_set_hint_metrics) \
     X(cairo_get_current_point) \
+    X(cairo_get_scaled_font) \
+    X(cairo_glyph_free) \
     X(cairo_has_current_point) \
     X(cairo_image_surface_create) \
     X(cairo_image_surface_get_data) \
@@ -80,8 +86,10 @@ namespace {
     X(cairo_restore) \
     X(cairo_save) \
     X(cairo_scale) \
+    X(cairo_scaled_font_text_to_glyphs) \
     X(cairo_select_font_face) \
     X(cairo_set_font_matrix) \
+    X(cairo_set_font_options) \
     X(cairo_set_font_size) \
     X(cairo_set_line_width) \
     X(cairo_set_source) \
@@ -317,7 +325,14 @@ ui::Bitmap bitmapOf(cairo_surface_t* surface) {
 
 class Painter {
 public:
-    explicit Painter(cairo_t* cr) : cr_(cr) {}
+    // Glyph advances are kept exact (not rounded to whole pixels), so that a
+    // line of glyphs ends where the layout's advances end.
+    explicit Painter(cairo_t* cr) : cr_(cr) {
+        std::unique_ptr<cairo_font_options_t, decltype(&cairo_font_options_destroy)> options(
+            lib().cairo_font_options_create(), lib().cairo_font_options_destroy);
+        lib().cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+        lib().cairo_set_font_options(cr_, options.get());
+    }
 
     // Draws the view in its superview's bounds space (the current one).
     void view(const ui::View& v) {
@@ -400,8 +415,8 @@ private:
             const auto attributed = label->attributedText();
             if (attributed && !attributed->string().empty()) {
                 // Laid out as the label lays it out, in its runs' fonts (a
-                // button's attributed title in the title's); drawn in the
-                // first run's font.
+                // button's attributed title in the title's), and each run
+                // drawn in its own font.
                 const ui::TextLayoutRequest request{b.size.width, label->numberOfLines(), label->lineBreakMode()};
                 // A label that shrinks its text to fit is drawn at the size it
                 // shrank to, in its own font.
@@ -410,22 +425,20 @@ private:
                 const auto laidOut = shrinks ? ui::TextMetrics::layout(attributed->string(), shrunk, request)
                                              : ui::TextMetrics::layout(*attributed, label->font(), request);
                 const auto& lines = laidOut.lines;
-                const auto& runs = attributed->runs();
-                const ui::Font font = shrinks ? shrunk
-                                      : !runs.empty() && runs.front().attributes.font ? *runs.front().attributes.font
-                                                                                      : label->font();
+                const ui::Font font = shrinks ? shrunk : label->font();
                 // The lines with their paragraphs' spacing, as the layout
                 // placed them, centred in the label.
                 const double height = laidOut.size.height;
                 attachments_ = attachmentsOf(*label);
                 nextAttachment_ = 0;
-                colorRuns_ = colorRunsOf(attributed, label->textColor());
+                // A shrunk text is laid out, and so drawn, in the one shrunk font.
+                textRuns_ = textRunsOf(attributed, label->textColor(), shrinks ? nullptr : &font);
                 laidOut_ = &laidOut;
                 text(lines, font, label->textColor(), label->textAlignment, b, b.origin.y + (b.size.height - height) / 2);
                 laidOut_ = nullptr;
                 attachments_.clear();
                 nextAttachment_ = 0;
-                colorRuns_ = {};
+                textRuns_ = {};
             }
         } else if (const auto* textView = dynamic_cast<const ui::TextView*>(&v)) {
             const std::string shown = textView->text();
@@ -436,12 +449,19 @@ private:
                 const double padding = textView->lineFragmentPadding;
                 const Rect area{{b.origin.x + inset.left + padding, b.origin.y},
                                 {std::max(0.0, b.size.width - inset.left - inset.right - 2 * padding), b.size.height}};
+                // Laid out as the view measures it: in its runs' fonts when
+                // its text is attributed.
                 const ui::TextLayoutRequest request{area.size.width, 0, ui::LineBreakMode::byWordWrapping};
-                colorRuns_ = colorRunsOf(textView->attributedText(), textView->drawnTextColor());
-                text(ui::TextMetrics::layout(shown, textView->font, request).lines, textView->font,
-                     textView->drawnTextColor(), textView->textAlignment, area,
+                const auto attributed = textView->attributedText();
+                const auto laidOut = attributed && attributed->string() == shown
+                                         ? ui::TextMetrics::layout(*attributed, textView->font, request)
+                                         : ui::TextMetrics::layout(shown, textView->font, request);
+                textRuns_ = textRunsOf(attributed, textView->drawnTextColor(), &textView->font);
+                laidOut_ = &laidOut;
+                text(laidOut.lines, textView->font, textView->drawnTextColor(), textView->textAlignment, area,
                      b.origin.y + inset.top);
-                colorRuns_ = {};
+                laidOut_ = nullptr;
+                textRuns_ = {};
             }
         } else if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&v)) {
             const auto& shown = imageView->isHighlighted && imageView->highlightedImage()
@@ -587,28 +607,33 @@ private:
         return out;
     }
 
-    // The colours of a label's attributed runs, as byte ranges of its text
-    // (runs count UTF-16 units); empty when the whole text has one colour.
-    struct ColorRun {
+    // The colours and fonts of a text's attributed runs, as byte ranges of
+    // its text (runs count UTF-16 units).
+    struct TextRun {
         std::size_t begin = 0;
         std::size_t end = 0;
         Color color;
         std::optional<Color> background;  // a marked run (a search's match)
+        std::optional<ui::Font> font;     // the run's own font, when it has one
     };
-    struct ColorRuns {
+    struct TextRuns {
         std::string text;
-        std::vector<ColorRun> runs;
+        std::vector<TextRun> runs;
         std::size_t searchFrom = 0;  // where the next drawn line is looked for
     };
-    // The runs of a text drawn in `base` unless a run says otherwise: none
-    // when every run is drawn alike.
-    static ColorRuns colorRunsOf(const std::optional<ui::AttributedString>& attributed, const Color& base) {
-        ColorRuns out;
+    // The runs of a text drawn in `base` and `baseFont` unless a run says
+    // otherwise: none when every run is drawn alike. Without `baseFont` the
+    // runs' fonts are not used (a text laid out in one font).
+    static TextRuns textRunsOf(const std::optional<ui::AttributedString>& attributed, const Color& base,
+                               const ui::Font* baseFont) {
+        TextRuns out;
         if (!attributed) return out;
         bool mixed = false;
-        for (const auto& run : attributed->runs())
-            mixed = mixed || (run.attributes.foregroundColor && *run.attributes.foregroundColor != base) ||
-                    run.attributes.backgroundColor;
+        for (const auto& run : attributed->runs()) {
+            const auto& a = run.attributes;
+            mixed = mixed || (a.foregroundColor && *a.foregroundColor != base) || a.backgroundColor ||
+                    (baseFont && a.font && *a.font != *baseFont);
+        }
         if (!mixed) return out;
         out.text = attributed->string();
         // The byte offset of each UTF-16 offset that starts a character.
@@ -625,50 +650,99 @@ private:
             return byteAt[std::size_t(std::clamp(offset16, 0L, long(byteAt.size()) - 1))];
         };
         for (const auto& run : attributed->runs()) {
-            out.runs.push_back({toByte(run.range.location), toByte(run.range.end()),
-                                run.attributes.foregroundColor.value_or(base), run.attributes.backgroundColor});
+            const auto& a = run.attributes;
+            out.runs.push_back({toByte(run.range.location), toByte(run.range.end()), a.foregroundColor.value_or(base),
+                                a.backgroundColor, baseFont ? a.font : std::nullopt});
         }
         return out;
     }
 
-    // One line drawn piece by piece in the colours of the text's runs, a
-    // marked piece on its background.
-    void lineInColors(const std::string& line, double x, double baseline, const Color& base) {
-        ColorRuns& c = colorRuns_;
-        const std::size_t at = c.text.find(line, c.searchFrom);
-        if (at == std::string::npos) {  // a shortened line: one colour
-            lineWithAttachments(line, x, baseline);
-            return;
-        }
+    // A piece of a drawn line in one run: bytes [from, to) of the line.
+    struct Piece {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        const TextRun* run = nullptr;  // none: the text's own colour and font
+    };
+    // The pieces of the next drawn line by the runs of the text (the whole
+    // line, in the text's colour and font, when it has no runs or the line
+    // is not the text's own, as a shortened one).
+    std::vector<Piece> piecesOf(const std::string& line, bool asLaidOut) {
+        TextRuns& c = textRuns_;
+        const std::size_t at = c.runs.empty() || !asLaidOut ? std::string::npos : c.text.find(line, c.searchFrom);
+        if (at == std::string::npos) return {{0, line.size(), nullptr}};
         c.searchFrom = at + line.size();
+        std::vector<Piece> pieces;
         std::size_t from = 0;
         while (from < line.size()) {
             const std::size_t offset = at + from;
-            Color color = base;
-            std::optional<Color> background;
-            std::size_t to = line.size();
+            Piece piece{from, line.size(), nullptr};
             for (const auto& run : c.runs) {
                 if (offset >= run.begin && offset < run.end) {
-                    color = run.color;
-                    background = run.background;
-                    to = std::min(to, run.end - at);
+                    piece.run = &run;
+                    piece.to = std::min(piece.to, run.end - at);
                     break;
                 }
             }
-            if (background && drawingFont_) {
-                cairo_text_extents_t extents;
-                lib().cairo_text_extents(cr_, glyphsOf(line.substr(from, to - from)).c_str(), &extents);
-                const double ascender = drawingFont_->ascender();
-                lib().cairo_rectangle(cr_, x, baseline - ascender, extents.x_advance,
-                                      ascender - drawingFont_->descender());
-                setColor(cr_, *background);
-                lib().cairo_fill(cr_);
-            }
-            setColor(cr_, color);
-            x = lineWithAttachments(line.substr(from, to - from), x, baseline);
-            from = to;
+            pieces.push_back(piece);
+            from = piece.to;
         }
-        setColor(cr_, base);
+        return pieces;
+    }
+
+    // Selects the drawing face for `font` and the `text` it draws, at the
+    // font's point size, its glyphs as wide as the layout's advance for the
+    // font (narrowed by `narrower`). The layout gives every character the
+    // same advance, so the face is a monospaced one, scaled across to that
+    // advance: a line of it is as wide as the layout measured, in every size
+    // and weight alike. A text with characters that face lacks (Hebrew, for
+    // one) is drawn in the proportional face, scaled alike.
+    void useFont(const ui::Font& font, std::string_view text, double narrower = 1) {
+        const auto slant = font.isItalic() ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL;
+        const auto weight = font.weight() >= ui::FontWeight::semibold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL;
+        const double size = font.pointSize();
+        cairo_matrix_t matrix;
+        lib().cairo_matrix_init(&matrix, size, 0, 0, size, 0, 0);
+        lib().cairo_select_font_face(cr_, "monospace", slant, weight);
+        lib().cairo_set_font_matrix(cr_, &matrix);
+        if (!hasGlyphs(text)) {
+            lib().cairo_select_font_face(cr_, "sans-serif", slant, weight);
+            lib().cairo_set_font_matrix(cr_, &matrix);
+        }
+        cairo_text_extents_t extents;
+        lib().cairo_text_extents(cr_, "0", &extents);
+        const double across = extents.x_advance > 0 ? size * font.advance() / extents.x_advance : size;
+        lib().cairo_matrix_init(&matrix, across * narrower, 0, 0, size, 0, 0);
+        lib().cairo_set_font_matrix(cr_, &matrix);
+    }
+
+    // Whether the face selected now has a glyph for every character of
+    // `text` (an attachment's character is drawn as its image, a tab as a blank).
+    bool hasGlyphs(std::string_view text) {
+        std::string checked;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t at = text.find("\uFFFC", i);
+            checked.append(glyphsOf(text.substr(i, at == std::string_view::npos ? std::string_view::npos : at - i)));
+            if (at == std::string_view::npos) break;
+            i = at + 3;
+        }
+        if (checked.empty()) return true;
+        cairo_glyph_t* glyphs = nullptr;
+        int count = 0;
+        const auto status = lib().cairo_scaled_font_text_to_glyphs(lib().cairo_get_scaled_font(cr_), 0, 0, checked.data(),
+                                                                   int(checked.size()), &glyphs, &count, nullptr,
+                                                                   nullptr, nullptr);
+        bool all = status == CAIRO_STATUS_SUCCESS;
+        for (int i = 0; all && i < count; ++i) all = glyphs[i].index != 0;
+        lib().cairo_glyph_free(glyphs);
+        return all;
+    }
+
+    // How far the face selected now advances over `text` (its tabs as blanks).
+    double advanceOf(std::string_view text) {
+        if (text.empty()) return 0;
+        cairo_text_extents_t extents;
+        lib().cairo_text_extents(cr_, glyphsOf(text).c_str(), &extents);
+        return extents.x_advance;
     }
 
     // Text without attachments from `x` on the baseline, each tab a blank
@@ -719,7 +793,6 @@ private:
         }
     }
 
-    // Lines of text from `top`, one line height apart, aligned in `area`.
     // A web page as the browser draws one without styles: on white, its text
     // in black at the body's 16 points, 8 points from the edges, scrolled
     // with the page and cut at the view's edges.
@@ -740,74 +813,81 @@ private:
         lib().cairo_restore(cr_);
     }
 
-    // Sets the font so that every one of `lines` is drawn no wider than the
-    // layout measured it (the layout breaks lines and sizes views by its own
-    // advances, which the drawing face may exceed): the glyphs of the whole
-    // block narrowed alike, by what its widest-drawn line needs, never widened.
-    void condenseToLayout(const std::vector<std::string>& lines, const ui::Font& font) {
-        cairo_matrix_t matrix;
-        lib().cairo_matrix_init(&matrix, font.pointSize(), 0, 0, font.pointSize(), 0, 0);
-        lib().cairo_set_font_matrix(cr_, &matrix);
-        double narrower = 1;
-        for (const auto& line : lines) {
-            const std::string shown = drawable(line);
-            cairo_text_extents_t extents;
-            lib().cairo_text_extents(cr_, glyphsOf(shown).c_str(), &extents);
-            const double measured = ui::TextMetrics::measure(shown, font).width;
-            if (measured > 0 && extents.x_advance > measured) narrower = std::min(narrower, measured / extents.x_advance);
-        }
-        if (narrower >= 1) return;
-        lib().cairo_matrix_init(&matrix, font.pointSize() * narrower, 0, 0, font.pointSize(), 0, 0);
-        lib().cairo_set_font_matrix(cr_, &matrix);
-    }
-
+    // Lines of text from `top` (a label's where its layout put them, other
+    // texts' one line height apart), aligned in `area`, each piece of a line
+    // in its run's colour and font (a marked piece on its background). The
+    // layout's width of a line is its bound: a line drawn wider (characters
+    // the face lacks, drawn from another face) narrows the glyphs of the
+    // whole block alike, by what its widest-drawn line needs, never widens them.
     void text(const std::vector<std::string>& lines, const ui::Font& font, const Color& color,
               ui::TextAlignment alignment, const Rect& area, double top) {
         releaseFontsAtExit();
         lib().cairo_save(cr_);
-        lib().cairo_select_font_face(cr_, "sans-serif",
-                               font.isItalic() ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                               font.weight() >= ui::FontWeight::semibold ? CAIRO_FONT_WEIGHT_BOLD
-                                                                         : CAIRO_FONT_WEIGHT_NORMAL);
-        lib().cairo_set_font_size(cr_, font.pointSize());
-        setColor(cr_, color);
-        const double lineHeight = font.lineHeight();
-        // The baseline sits where the line's ascender ends, centred in the line.
-        const double baseline = (lineHeight - (font.ascender() - font.descender())) / 2 + font.ascender();
-        condenseToLayout(lines, font);
-        drawingFont_ = &font;
+        struct Shown {
+            std::string line;
+            std::vector<Piece> pieces;
+            double width = 0;  // as drawn, before narrowing
+            ui::Font largest;  // the largest font on the line, which sets its baseline
+        };
+        std::vector<Shown> shown;
+        shown.reserve(lines.size());
+        double narrower = 1;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            Shown s{drawable(lines[i]), {}, 0, font};
+            s.pieces = piecesOf(s.line, s.line == lines[i]);
+            for (const auto& piece : s.pieces) {
+                const ui::Font& f = piece.run && piece.run->font ? *piece.run->font : font;
+                const auto part = std::string_view(s.line).substr(piece.from, piece.to - piece.from);
+                useFont(f, part);
+                s.width += advanceOf(part);
+                if (f.pointSize() > s.largest.pointSize()) s.largest = f;
+            }
+            const double measured = laidOut_ && i < laidOut_->lineSizes.size()
+                                        ? laidOut_->lineSizes[i].width
+                                        : ui::TextMetrics::measure(s.line, font).width;
+            if (measured > 0 && s.width > measured) narrower = std::min(narrower, measured / s.width);
+            shown.push_back(std::move(s));
+        }
         // A label's lines stand where its layout put them, with their
         // paragraphs' spacing; other texts' one line height apart.
         const auto lineTop = [&](std::size_t i) {
-            return laidOut_ && i < laidOut_->lineTops.size() ? top + laidOut_->lineTops[i] : top + double(i) * lineHeight;
+            return laidOut_ && i < laidOut_->lineTops.size() ? top + laidOut_->lineTops[i]
+                                                             : top + double(i) * font.lineHeight();
         };
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string line = drawable(lines[i]);
-            texts.push_back(line);
-            cairo_text_extents_t extents;
-            lib().cairo_text_extents(cr_, glyphsOf(line).c_str(), &extents);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const Shown& s = shown[i];
+            texts.push_back(s.line);
+            // The baseline sits where the ascender of the line's largest font
+            // ends, centred in the line.
+            const ui::Font& big = s.largest;
+            const double lineHeight = laidOut_ && i < laidOut_->lineSizes.size() ? laidOut_->lineSizes[i].height
+                                                                                  : big.lineHeight();
+            const double baseline = lineTop(i) + (lineHeight - (big.ascender() - big.descender())) / 2 + big.ascender();
             // A line starts at its paragraph's indent; its tabs end at the
             // stops the layout found.
             const bool laidOutLine = laidOut_ && i < laidOut_->lineIndents.size() && i < laidOut_->lineTabEnds.size();
             const double indent = laidOutLine ? std::clamp(laidOut_->lineIndents[i], 0.0, area.size.width) : 0.0;
+            const double width = s.width * narrower;
             double x = area.origin.x + indent;
-            if (alignment == ui::TextAlignment::center) x += (area.size.width - indent - extents.x_advance) / 2;
-            else if (alignment == ui::TextAlignment::right) x = area.origin.x + area.size.width - extents.x_advance;
+            if (alignment == ui::TextAlignment::center) x += (area.size.width - indent - width) / 2;
+            else if (alignment == ui::TextAlignment::right) x = area.origin.x + area.size.width - width;
             lineStart_ = x - indent;
             tabEnds_ = laidOutLine ? &laidOut_->lineTabEnds[i] : nullptr;
             nextTab_ = 0;
-            if (!colorRuns_.runs.empty() && line == lines[i]) {
-                lineInColors(line, x, lineTop(i) + baseline, color);
-                continue;
+            for (const auto& piece : s.pieces) {
+                const ui::Font& f = piece.run && piece.run->font ? *piece.run->font : font;
+                const std::string part = s.line.substr(piece.from, piece.to - piece.from);
+                useFont(f, part, narrower);
+                if (piece.run && piece.run->background) {
+                    lib().cairo_rectangle(cr_, x, baseline - f.ascender(), advanceOf(part), f.ascender() - f.descender());
+                    setColor(cr_, *piece.run->background);
+                    lib().cairo_fill(cr_);
+                }
+                setColor(cr_, piece.run ? piece.run->color : color);
+                x = lineWithAttachments(part, x, baseline);
             }
-            if (!attachments_.empty()) {
-                lineWithAttachments(line, x, lineTop(i) + baseline);
-                continue;
-            }
-            showText(line, x, lineTop(i) + baseline);
         }
         tabEnds_ = nullptr;
-        drawingFont_ = nullptr;
         lib().cairo_restore(cr_);
     }
 
@@ -858,8 +938,20 @@ private:
             const double width = ui::TextMetrics::measure(img.name(), ui::Font::systemFont(size)).width;
             if (width > at.size.width - 2 && width > 0) size = std::max(5.0, size * (at.size.width - 2) / width);
             const auto font = ui::Font::systemFont(size);
+            // The name is a text of its own, also where the box stands in a
+            // label's line: the label's layout, runs and tabs are kept aside.
+            const auto* laidOut = std::exchange(laidOut_, nullptr);
+            auto runs = std::exchange(textRuns_, {});
+            const auto* tabEnds = tabEnds_;
+            const std::size_t nextTab = nextTab_;
+            const double lineStart = lineStart_;
             text({img.name()}, font, kMissingImageEdge, ui::TextAlignment::center, at,
                  at.origin.y + (at.size.height - font.lineHeight()) / 2);
+            laidOut_ = laidOut;
+            textRuns_ = std::move(runs);
+            tabEnds_ = tabEnds;
+            nextTab_ = nextTab;
+            lineStart_ = lineStart;
         }
         lib().cairo_restore(cr_);
     }
@@ -982,14 +1074,13 @@ private:
     // The images a label's text holds, while it is drawn.
     std::vector<ui::Image> attachments_;
     std::size_t nextAttachment_ = 0;
-    ColorRuns colorRuns_;
+    TextRuns textRuns_;
     // The label's layout while its lines are drawn (their tops, indents and
     // tab stops), the leading edge of the line being drawn and its tabs' ends.
     const ui::TextLayout* laidOut_ = nullptr;
     double lineStart_ = 0;
     const std::vector<double>* tabEnds_ = nullptr;
     std::size_t nextTab_ = 0;
-    const ui::Font* drawingFont_ = nullptr;  // the font of the text being drawn
 };
 
 // A canvas of whole pixels for a size in points; throws for a size that is

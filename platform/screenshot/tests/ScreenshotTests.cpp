@@ -19,6 +19,8 @@
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/TextField.hpp"
+#include "platform/uikit/TextMetrics.hpp"
+#include "platform/uikit/TextView.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
@@ -451,4 +453,116 @@ TEST_F(ScreenshotTest, APlaceholderIsDrawnInTheGreyOfItsAppearance) {
         if (style == ui::UserInterfaceStyle::dark) EXPECT_GT(light, 30);
         else EXPECT_EQ(light, 0);
     }
+}
+
+namespace {
+// The columns (and the top row) of the dark pixels in `area`: where a black
+// text's ink lies on a light ground.
+struct Ink {
+    int left = -1, right = -1, top = -1;
+};
+Ink inkIn(const ui::Bitmap& bitmap, ui::Rect area) {
+    Ink ink;
+    for (int y = int(area.minY()); y < int(area.maxY()); ++y) {
+        for (int x = int(area.minX()); x < int(area.maxX()); ++x) {
+            const Rgba p = pixel(bitmap, x, y);
+            if (p.r + p.g + p.b >= 3 * 160) continue;
+            if (ink.left < 0 || x < ink.left) ink.left = x;
+            ink.right = std::max(ink.right, x);
+            if (ink.top < 0 || y < ink.top) ink.top = y;
+        }
+    }
+    return ink;
+}
+}  // namespace
+
+TEST_F(ScreenshotTest, EachRunOfALabelIsDrawnInItsOwnFontAsWideAsTheLayoutMeasuredIt) {
+    // "MMMM" at 24 points, then "iiii" at 12: the layout gives them 48 and 24
+    // points. Drawn in the first run's font, "iiii" would stand at 24 points,
+    // the line reaching past 72.
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {200, 50}});
+    root->setBackgroundColor(ui::Color::white());
+    ui::TextAttributes big, small;
+    big.font = ui::Font::systemFont(24);
+    small.font = ui::Font::systemFont(12);
+    ui::AttributedString text("MMMM", big);
+    text.append(ui::AttributedString("iiii", small));
+    auto label = std::make_shared<ui::Label>();
+    label->setAttributedText(text);
+    label->setTextColor(ui::Color::black());
+    label->setFrame({{10, 10}, label->intrinsicContentSize()});
+    ASSERT_DOUBLE_EQ(label->frame().width(), 72);
+    root->addSubview(label);
+    const auto b = shot::drawView(*root).bitmap;
+
+    const Ink first = inkIn(b, {{0, 0}, {10 + 48, 50}});
+    const Ink second = inkIn(b, {{10 + 49, 0}, {141, 50}});
+    EXPECT_LE(first.left, 10 + 2);
+    EXPECT_GE(first.right, 10 + 48 - 3) << "the large run fills its 48 points";
+    EXPECT_GE(second.left, 10 + 48);
+    EXPECT_GE(second.right, 10 + 72 - 4) << "the small run fills its 24 points";
+    EXPECT_LE(second.right, 10 + 72) << "and ends where the layout ends the line";
+    EXPECT_GE(second.top, first.top + 5) << "the small run stands at its own size";
+}
+
+TEST_F(ScreenshotTest, TheSegmentsTitlesAreDrawnAsWideAsTheLayoutMeasuresThem) {
+    // Titles of as many characters are measured alike, and so drawn: a
+    // proportional face would draw "Calls" much narrower than "Memos".
+    const std::vector<std::string> titles{"All", "Calls", "Memos", "Events"};
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {360, 40}});
+    root->setBackgroundColor(ui::Color::white());
+    auto segments = std::make_shared<ui::SegmentedControl>(titles);
+    segments->setFrame({{0, 4}, {360, 32}});
+    segments->setSelectedSegmentIndex(0);
+    root->addSubview(segments);
+    root->layoutIfNeeded();
+    const auto b = shot::drawView(*root).bitmap;
+    std::vector<int> widths;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const double measured = ui::TextMetrics::measure(titles[i], ui::Font::systemFont(13)).width;
+        const Ink ink = inkIn(b, {{90.0 * double(i), 4}, {90, 32}});
+        ASSERT_GE(ink.left, 0) << titles[i];
+        const int width = ink.right - ink.left + 1;
+        EXPECT_GE(width, measured - 3) << titles[i];
+        EXPECT_LE(width, measured + 0.5) << titles[i];
+        // Centred in its segment.
+        EXPECT_NEAR((ink.left + ink.right + 1) / 2.0, 90.0 * double(i) + 45, 1.5) << titles[i];
+        widths.push_back(width);
+    }
+    EXPECT_LE(std::abs(widths[1] - widths[2]), 1) << "Calls and Memos";
+}
+
+TEST_F(ScreenshotTest, CharactersTheMonospacedFaceLacksAreStillDrawnAsLetters) {
+    // Hebrew is not in the monospaced face: drawn as missing-glyph boxes, it
+    // would look as four characters that no face has.
+    const auto drawn = [](const std::string& text) {
+        auto label = std::make_shared<ui::Label>(ui::Rect{{0, 0}, {120, 30}});
+        label->setBackgroundColor(ui::Color::white());
+        label->setText(text);
+        label->setTextColor(ui::Color::black());
+        return shot::drawView(*label).bitmap.rgba;
+    };
+    EXPECT_NE(drawn("\u05e9\u05dc\u05d5\u05dd"), drawn("\uE000\uE000\uE000\uE000"));
+    EXPECT_NE(drawn("abcd"), drawn("\uE000\uE000\uE000\uE000"));
+}
+
+TEST_F(ScreenshotTest, ATextViewsAttributedTextIsBrokenAndDrawnInItsRunsFonts) {
+    // At its 20-point run font "aaaa bbbb cccc" takes two lines of the 90
+    // points inside the padding, as the view measures it; at the view's own
+    // 12 points it would be one line.
+    auto view = std::make_shared<ui::TextView>(ui::Rect{{0, 0}, {100, 80}});
+    view->setBackgroundColor(ui::Color::white());
+    view->textContainerInset = {8, 0, 8, 0};
+    view->textColor = ui::Color::black();
+    ui::TextAttributes large;
+    large.font = ui::Font::systemFont(20);
+    view->setAttributedText(ui::AttributedString("aaaa bbbb cccc", large));
+    const auto picture = shot::drawView(*view);
+    EXPECT_EQ(picture.texts, (std::vector<std::string>{"aaaa bbbb", "cccc"}));
+    const Ink first = inkIn(picture.bitmap, {{0, 8}, {100, 24}});
+    const Ink second = inkIn(picture.bitmap, {{0, 8 + 24}, {100, 24}});
+    EXPECT_GE(first.right, 5 + 90 - 4) << "the first line fills the width inside the padding";
+    EXPECT_LE(first.right, 5 + 90);
+    EXPECT_GE(second.left, 5);
+    EXPECT_LE(second.right, 5 + 40) << "the second line is its one word";
 }

@@ -2,7 +2,10 @@
 // A picture of the screen. The visible windows are drawn back to front at one
 // pixel a point: each visible view with its background colour, alpha, corner
 // radius and border, the texts of labels, buttons, text fields and text views
-// (font size, weight and colour from the view, aligned as it says), image
+// (font size, weight and colour from the view, each attributed run in its
+// own, aligned as it says; in a monospaced face whose every character is as
+// wide as the text layout measures one, so a line is drawn as wide as it
+// was laid out), image
 // views (their pixels, or a box with the image's name when the image has
 // none), switches, sliders, progress bars, shape and gradient layers, and
 // line charts. A secure text field is drawn as dots, never its text.
