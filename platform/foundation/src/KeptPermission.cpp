@@ -1,7 +1,7 @@
 #include "platform/foundation/KeptPermission.hpp"
 
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 #include <system_error>
 
 #include "platform/core/Console.hpp"
