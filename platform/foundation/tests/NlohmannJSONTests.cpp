@@ -24,5 +24,6 @@ TEST(NlohmannJSONReading, EveryInputFormReadsTheSameDocument) {
     EXPECT_EQ(nlohmann::json::parse(std::string_view(text)), fromString);
     EXPECT_EQ(nlohmann::json::parse(stream), fromString);
     EXPECT_TRUE(nlohmann::json::parse("{", nullptr, false).is_discarded());
-    EXPECT_THROW((void)nlohmann::json::parse("[1,"), nlohmann::json::parse_error);
+    EXPECT_THROW({ [[maybe_unused]] const auto cut = nlohmann::json::parse("[1,"); },
+                 nlohmann::json::parse_error);
 }
