@@ -1,6 +1,6 @@
 #include "host/AppBundle.hpp"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <fstream>
 #include <iostream>

@@ -1,6 +1,6 @@
 #include <fcntl.h>
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 #include <openssl/evp.h>
 #include <sys/file.h>
 #include <unistd.h>

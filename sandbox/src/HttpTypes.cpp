@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #include "sandbox/SettingRanges.hpp"
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <charconv>
 #include <cmath>

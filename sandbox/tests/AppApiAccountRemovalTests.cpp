@@ -5,7 +5,7 @@
 // well.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <filesystem>
 #include <map>

@@ -2,7 +2,7 @@
 // it refuses.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "ScratchSandbox.hpp"
 #include "routes/AppApi.hpp"

@@ -3,7 +3,7 @@
 // they change are what the call pages then show.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "ScratchSandbox.hpp"
 #include "routes/AppApi.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "routes/AppApi.hpp"
 #include "ScratchSandbox.hpp"

@@ -6,7 +6,7 @@
 // in a language with a recogniser, and the update.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <fstream>
 

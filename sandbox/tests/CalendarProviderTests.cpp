@@ -4,7 +4,7 @@
 // Meeting ids with "/" or ".." reach their own event as one path segment.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <algorithm>
 

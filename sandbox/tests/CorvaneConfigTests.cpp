@@ -6,7 +6,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 #include <string>
 
 #include "ScratchSandbox.hpp"

@@ -6,7 +6,7 @@
 #include <zlib.h>
 
 #include <array>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 #include <string>
 
 #include "Encoding.hpp"

@@ -2,7 +2,7 @@
 // wrong codes that it shares with the app API's activation codes.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "ScratchSandbox.hpp"
 #include "platform/core/Console.hpp"

@@ -2,7 +2,7 @@
 // its refusal of parameters, over HTTPS as a client calls it.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "Cryptalis/QuilletSigner.hpp"
 #include "ScratchSandbox.hpp"

@@ -10,7 +10,7 @@
 
 #include <map>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "Cryptalis/QuilletSigner.hpp"
 #include "platform/foundation/URLRequest.hpp"

@@ -2,7 +2,7 @@
 // the ingestion call, and reading back what it stored.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "ScratchSandbox.hpp"
 #include "sandbox/Sandbox.hpp"

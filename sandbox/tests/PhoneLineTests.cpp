@@ -3,7 +3,7 @@
 // the caller's list); and the access numbers the line answers on.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <fstream>
 

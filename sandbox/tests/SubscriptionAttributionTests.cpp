@@ -2,7 +2,7 @@
 // check, its refusal of malformed fields, what it keeps, and an outage.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "ScratchSandbox.hpp"
 

@@ -3,7 +3,7 @@
 // fetch them.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "ScratchSandbox.hpp"
 #include "sandbox/LegalDocuments.hpp"

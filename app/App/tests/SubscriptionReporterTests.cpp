@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "QuorvoApp/QDXAdjustSubscription.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"

@@ -2,7 +2,7 @@
 // centre, push registration, attribution and engagement SDK stand-ins, with
 // the real push-notifications manager behind them.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <filesystem>
 #include <fstream>

@@ -2,7 +2,7 @@
 // (0.3 s later, over what the window shows), and the acceptance it sends.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "LegalScreensTestSupport.hpp"
 #include "QuorvoOnboarding/ConsentManager.hpp"

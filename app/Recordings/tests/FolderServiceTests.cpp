@@ -4,7 +4,7 @@
 // request posts nothing.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "QuorvoRecordings/FolderService.hpp"
 #include "QuorvoRecordings/ListNotifications.hpp"

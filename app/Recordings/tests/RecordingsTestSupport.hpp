@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"

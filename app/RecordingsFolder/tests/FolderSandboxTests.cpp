@@ -3,7 +3,7 @@
 // that is gone fails with the service's message and stays failed.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "QuorvoRecordings/FolderService.hpp"
 #include "QuorvoRecordingsFolder/RecordingsFolderViewModel.hpp"

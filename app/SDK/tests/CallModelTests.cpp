@@ -6,7 +6,7 @@
 
 #include <unordered_map>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "QuorvoSDK/Call.hpp"
 #include "QuorvoSDK/CallList.hpp"

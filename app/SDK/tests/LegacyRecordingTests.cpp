@@ -2,7 +2,7 @@
 // the debug description.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "QuorvoSDK/RecordingObject.hpp"
 #include "platform/foundation/JSONDecoder.hpp"

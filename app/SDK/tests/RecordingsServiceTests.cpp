@@ -5,7 +5,7 @@
 // callback on every path.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <filesystem>
 

@@ -31,7 +31,7 @@
 #include "platform/testing/World.hpp"
 #include "sandbox/Sandbox.hpp"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 using quorvo::sandbox::test::TrustedSandbox;
 

@@ -5,7 +5,7 @@
 // the flow presented over a plain screen as the main screen presents it.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <filesystem>
 #include <fstream>

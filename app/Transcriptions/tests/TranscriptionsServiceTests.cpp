@@ -3,7 +3,7 @@
 // outcome, and call ids that cannot leave their path segment.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "QuorvoTranscriptions/TranscriptionsService.hpp"

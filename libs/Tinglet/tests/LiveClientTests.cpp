@@ -5,7 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "Storages/SecretsStorage.hpp"
 #include "Tinglet/TingletLive.hpp"

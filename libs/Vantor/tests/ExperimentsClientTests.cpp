@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "ExperimentsTestSupport.hpp"
 #include "LiveTestSupport.hpp"

@@ -3,7 +3,7 @@
 #include <fmt/core.h>
 
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "PropertyListJSON.hpp"
 #include "platform/core/Console.hpp"

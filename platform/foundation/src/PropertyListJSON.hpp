@@ -4,7 +4,7 @@
 //   dictionaries); null members are left out.
 // - Tagged: every value as a one-member object naming its kind, so that the
 //   defaults files keep Booleans, integers, doubles, dates and bytes apart.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 #include <optional>
 
 #include "platform/foundation/PropertyList.hpp"

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 #include <strings.h>
 
 #include "PropertyListJSON.hpp"

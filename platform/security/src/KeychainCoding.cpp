@@ -3,7 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 #include <vector>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 namespace platform::security::coding {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/services/FirebaseAuth.hpp"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <utility>
 

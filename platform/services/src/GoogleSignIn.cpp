@@ -1,6 +1,6 @@
 #include "platform/services/GoogleSignIn.hpp"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <mutex>
 #include <utility>

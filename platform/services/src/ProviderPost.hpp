@@ -4,7 +4,7 @@
 // session, answered on the main queue: the transport's error, or the
 // reply's status with its body read as a JSON object (nothing when the body
 // is not one). Each SDK turns that into its own errors.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "platform/system/ContactStore.hpp"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <algorithm>
 #include <cctype>

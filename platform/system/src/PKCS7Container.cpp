@@ -1,6 +1,6 @@
 #include "platform/system/PKCS7Container.hpp"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 namespace platform::system {
 namespace {

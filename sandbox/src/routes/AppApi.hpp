@@ -17,7 +17,7 @@
 #include <string_view>
 #include <variant>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "sandbox/HttpTypes.hpp"
 #include "sandbox/Sandbox.hpp"

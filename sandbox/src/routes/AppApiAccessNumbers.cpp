@@ -1,7 +1,7 @@
 // The access numbers of the recording line: the legacy command
 // "get_access_numbers" of "/api/" (no session needed), answered from the
 // table app_access_numbers in its stored order.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "routes/AppApi.hpp"
 #include "sandbox/Router.hpp"

@@ -5,7 +5,7 @@
 // "/v3/account" answers a body both account readers accept: the backend's
 // keys ("id", "phone_number", "email_address") and the record's own
 // ("phoneNumber", "email").
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <cctype>
 #include <filesystem>

@@ -12,7 +12,7 @@
 // it is seeded on the demo user's first calendar request, so that it does
 // not depend on the order in which route modules create their tables.
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <chrono>
 #include <ctime>

@@ -9,7 +9,7 @@
 // Versions (sandbox/LegalDocuments.hpp): an update appends a revision line
 // to both texts and moves the current version on.
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 #include <openssl/evp.h>
 
 #include <cctype>

@@ -16,7 +16,7 @@
 // points) or
 // not text, or list ids that are not texts are answered 400.
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <algorithm>
 #include <set>

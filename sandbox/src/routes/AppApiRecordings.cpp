@@ -24,7 +24,7 @@
 // whole pause, default 0) spread over "audio.delay_slices" pieces of the body
 // (default 10); "audio.chunked" = "1" sends it without Content-Length.
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 // older than ten minutes of the sandbox's clock answered 410 and forgotten),
 // the login with a code and the identity-token login. Replies follow the real
 // service: a login answers the bare token text, the other two {"token"}.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "routes/AppApi.hpp"
 #include "routes/SmsCodes.hpp"

@@ -8,7 +8,7 @@
 // read as part of the account reply of "/v3/account", under
 // "values" -> "account_settings", which `accountSettingsValues` builds.
 // A user without a stored choice has the beep tones on.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "routes/AppApi.hpp"
 #include "sandbox/Router.hpp"

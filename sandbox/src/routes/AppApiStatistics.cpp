@@ -10,7 +10,7 @@
 //  - "transcription_id" once its transcript is completed: the made
 //    transcript's id, else one named after the call.
 // Checks: the session token ("token"); each user sees only their own calls.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // rating prompts ("/v3/feedback"). The questions are the service's own
 // data, kept per language in app_faq; a language without entries gets the
 // English ones. Feedback is stored in app_feedback.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <cctype>
 

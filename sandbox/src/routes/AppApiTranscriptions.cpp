@@ -25,7 +25,7 @@
 // an unknown one; a missing "lang" or another format is 400; a POST body
 // that is not an array of line objects with well-typed values is 400, and a
 // POST before the transcript is made is 409.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <algorithm>
 #include <ctime>

@@ -19,7 +19,7 @@
 // Errors of the token endpoints are 400 {"error": NAME} with the protocol's
 // names: invalid_request, unsupported_grant_type, invalid_grant,
 // invalid_client, invalid_token.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "Encoding.hpp"
 #include "routes/AppApi.hpp"

@@ -33,7 +33,7 @@
 
 #include <array>
 #include <chrono>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 #include <optional>
 #include <string>
 

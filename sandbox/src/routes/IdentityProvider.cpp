@@ -15,7 +15,7 @@
 // names: MISSING_PHONE_NUMBER, INVALID_PHONE_NUMBER, MISSING_SESSION_INFO,
 // INVALID_SESSION_INFO, MISSING_CODE, INVALID_CODE, SESSION_EXPIRED and
 // TOO_MANY_ATTEMPTS_TRY_LATER (wrong codes per phone are limited).
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "routes/AppApi.hpp"
 #include "routes/SmsCodes.hpp"

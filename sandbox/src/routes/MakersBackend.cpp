@@ -36,7 +36,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 #include <string>
 #include <string_view>
 #include <vector>

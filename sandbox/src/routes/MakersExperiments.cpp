@@ -42,7 +42,7 @@
 #include <string>
 #include <variant>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "MakersBackend.hpp"
 #include "sandbox/Router.hpp"

@@ -33,7 +33,7 @@
 #include <string>
 #include <variant>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "MakersBackend.hpp"
 #include "sandbox/Database.hpp"

@@ -8,7 +8,7 @@
 //   makers.skan.answer   the answer's JSON text, served as stored (so a test
 //                        can serve a malformed answer); seeded with
 //                        {"conversion_value":0,"coarse_value":"low"}
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "MakersBackend.hpp"
 #include "sandbox/Router.hpp"

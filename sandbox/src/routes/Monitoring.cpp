@@ -22,7 +22,7 @@
 //   monitoring.ingestion_status           answer ingestion with this status
 //                                         and the body "unavailable" (unset:
 //                                         200 with an empty body), storing nothing
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <optional>
 #include <string>

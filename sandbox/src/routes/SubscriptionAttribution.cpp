@@ -23,7 +23,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "Encoding.hpp"
 #include "sandbox/Router.hpp"

@@ -10,7 +10,7 @@
 //
 // Settings: "support.helpcenter.status" answers every articles request with
 // that status (an outage of the help centre).
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include <charconv>
 

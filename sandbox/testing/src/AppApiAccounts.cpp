@@ -1,6 +1,6 @@
 #include "sandbox/testing/AppApiAccounts.hpp"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/NlohmannJSON.hpp"
 
 #include "routes/AppApi.hpp"
 

@@ -1,0 +1,49 @@
+#pragma once
+// nlohmann-json for the sources that work with its documents directly (the
+// sandbox's routes, the services' wire formats, tests that compare bodies).
+// Include this instead of <nlohmann/json.hpp>: the library is header-only, so
+// every source that used it compiled the document type, its parser, lexer and
+// serializer again, and the platform's foundation library builds them once
+// (NlohmannJSON.cpp). The declarations below tell the compiler so; what they
+// name is exactly what that source instantiates.
+#include <iosfwd>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#define QUORVO_NLOHMANN_INSTANCES(EXTERN)                                                        \
+    EXTERN template class nlohmann::basic_json<>;                                                \
+    EXTERN template class std::vector<nlohmann::json>;                                           \
+    EXTERN template class std::map<std::string, nlohmann::json, std::less<>>;                    \
+    EXTERN template class nlohmann::detail::json_ref<nlohmann::json>;                            \
+    EXTERN template class nlohmann::detail::iter_impl<const nlohmann::json>;                     \
+    EXTERN template class nlohmann::detail::serializer<nlohmann::json>;                          \
+    EXTERN template class nlohmann::detail::output_string_adapter<char, std::string>;            \
+    EXTERN template class nlohmann::detail::output_stream_adapter<char>;                         \
+    EXTERN template class nlohmann::detail::output_adapter<char, std::string>;                   \
+    EXTERN template class nlohmann::detail::json_sax_dom_parser<nlohmann::json>;                 \
+    EXTERN template class nlohmann::detail::json_sax_dom_callback_parser<nlohmann::json>;        \
+    EXTERN template class nlohmann::detail::iterator_input_adapter<const char*>;                 \
+    EXTERN template class nlohmann::detail::iterator_input_adapter<std::string::const_iterator>; \
+    EXTERN template class nlohmann::detail::lexer<                                               \
+        nlohmann::json, nlohmann::detail::iterator_input_adapter<const char*>>;                  \
+    EXTERN template class nlohmann::detail::parser<                                              \
+        nlohmann::json, nlohmann::detail::iterator_input_adapter<const char*>>;                  \
+    EXTERN template class nlohmann::detail::lexer<                                               \
+        nlohmann::json, nlohmann::detail::iterator_input_adapter<std::string::const_iterator>>;  \
+    EXTERN template class nlohmann::detail::parser<                                              \
+        nlohmann::json, nlohmann::detail::iterator_input_adapter<std::string::const_iterator>>;  \
+    EXTERN template class nlohmann::detail::lexer<nlohmann::json,                                \
+                                                  nlohmann::detail::input_stream_adapter>;       \
+    EXTERN template class nlohmann::detail::parser<nlohmann::json,                               \
+                                                   nlohmann::detail::input_stream_adapter>;
+
+QUORVO_NLOHMANN_INSTANCES(extern)
+
+NLOHMANN_JSON_NAMESPACE_BEGIN
+/// How a test's failure message shows a document: its compact JSON text
+/// (a string that is not UTF-8 with replacement characters). The test
+/// framework finds it by the argument's namespace; without it, it prints a
+/// document as a container of documents, compiled again in every test source.
+void PrintTo(const json& value, std::ostream* out);
+NLOHMANN_JSON_NAMESPACE_END
