@@ -1,5 +1,7 @@
 #include "SecretMenu/SecretMenu.hpp"
 
+#include <type_traits>
+
 #include "Tinglet/FailableOperations.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/swiftui/Views.hpp"
@@ -28,6 +30,36 @@ std::string Item::Content::displayTitle() const {
     if (!emoji) return title();
     return *emoji + " " + title();
 }
+
+// The row's copies, moves and destruction are built here once, not in every
+// source that holds a row.
+static_assert(std::is_nothrow_move_constructible_v<Item::Case> && std::is_nothrow_move_assignable_v<Item::Case>);
+
+Item::Item(Case value) : case_(std::move(value)) {}
+Item::Item(const Item& other) = default;
+Item::Item(Item&& other) noexcept = default;
+Item& Item::operator=(const Item& other) = default;
+Item& Item::operator=(Item&& other) noexcept = default;
+Item::~Item() = default;
+
+Item Item::menu(Content content, ItemsProvider items) { return Item(Menu{std::move(content), std::move(items)}); }
+Item Item::section(Content content, ItemsProvider items) { return Item(Section{std::move(content), std::move(items)}); }
+Item Item::radioGroup(Content content, std::vector<Content> itemsContent, std::function<std::string()> selected,
+                      std::function<AlertResult(std::string)> onSelect) {
+    return Item(RadioGroup{std::move(content), std::move(itemsContent), std::move(selected), std::move(onSelect)});
+}
+Item Item::explored(Content content, ExploredValue value) {
+    return Item(Explored{std::move(content), std::move(value)});
+}
+Item Item::action(Content content, bool isEnabled, std::function<AlertResult()> action) {
+    return Item(Action{std::move(content), isEnabled, std::move(action)});
+}
+Item Item::toggle(Content content, bool isEnabled, std::function<bool()> isToggled,
+                  std::function<AlertResult(bool)> onSelect) {
+    return Item(Toggle{std::move(content), isEnabled, std::move(isToggled), std::move(onSelect)});
+}
+Item Item::text(Content content) { return Item(Text{std::move(content)}); }
+Item Item::swiftUI(std::function<platform::swiftui::AnyView()> view) { return Item(SwiftUI{std::move(view)}); }
 
 const Item::Content* Item::content() const {
     return std::visit(

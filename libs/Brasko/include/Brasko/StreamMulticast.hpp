@@ -35,6 +35,54 @@ namespace brasko {
 namespace detail {
 /// The textual description of an error, as the fatal message prints it.
 std::string describeError(const std::exception_ptr& error);
+[[noreturn]] void baseThrewIntoNonThrowingMulticast(const std::exception_ptr& error);
+
+/// One registered subscriber, whatever its element type.
+class MulticastSubscriber {
+public:
+    virtual ~MulticastSubscriber() = default;
+    virtual bool isTerminated() const = 0;
+};
+
+/// The part of a multicast that does not depend on its element type: the
+/// subscribers on the actor, their snapshot and version, and the one
+/// subscription task.
+class MulticastCore : public platform::Actor {
+public:
+    using Snapshot = std::shared_ptr<const std::vector<std::shared_ptr<const MulticastSubscriber>>>;
+
+    MulticastCore();
+    /// When the last reference goes, a subscription task that has not begun
+    /// is cancelled; remaining subscribers are released, not finished.
+    ~MulticastCore() override;
+
+    /// Registered subscribers (for diagnostics and tests), read on the actor.
+    platform::Task<std::size_t> subscriberCount();
+    /// Whether the base has been, or is being, iterated.
+    platform::Task<bool> hasSubscribed();
+
+protected:
+    /// Stores (or, with none, removes) the subscriber under `id`. A subscriber
+    /// whose stream has already ended is not stored: nothing would remove it.
+    platform::Task<void> setSubscriber(std::shared_ptr<const MulticastSubscriber> subscriber, platform::UUID id);
+    /// The subscribers at this moment, as an immutable copy.
+    platform::Task<Snapshot> snapshot();
+    /// Starts the subscription task once in the multicast's life.
+    platform::Task<void> subscribeIfNeeded();
+    /// The version of the subscribers, bumped at every change of them.
+    std::uint64_t version() const { return version_.load(std::memory_order_acquire); }
+
+    /// The task that iterates the base, started on the actor.
+    virtual platform::Task<void> startSubscription() = 0;
+
+private:
+    std::optional<platform::Task<void>> subscriptionTask_;
+    std::unordered_map<platform::UUID, std::shared_ptr<const MulticastSubscriber>> subscribers_;
+    Snapshot snapshot_;
+    /// Bumped on the actor at every change of the subscribers; read by the
+    /// subscription task to know when its snapshot is stale.
+    std::atomic<std::uint64_t> version_{0};
+};
 }  // namespace detail
 
 /// Any asynchronous sequence: `co_await base.next()` gives the next element
@@ -53,7 +101,7 @@ concept BufferedAsyncSequence = AsyncSequence<S> && requires(S& s, std::vector<t
 };
 
 template <AsyncSequence Base, bool Throwing>
-class StreamMulticast : public platform::Actor,
+class StreamMulticast : public detail::MulticastCore,
                         public std::enable_shared_from_this<StreamMulticast<Base, Throwing>> {
 public:
     using Element = typename Base::Element;
@@ -61,13 +109,7 @@ public:
     using Continuation = typename Stream::Continuation;
 
     /// Keeps the base; nothing is iterated and no task is started.
-    explicit StreamMulticast(Base base) : Actor("StreamMulticast"), base_(std::move(base)) {}
-
-    /// When the last reference goes, a subscription task that has not begun
-    /// is cancelled; remaining subscribers are released, not finished.
-    ~StreamMulticast() override {
-        if (subscriptionTask_) subscriptionTask_->cancel();
-    }
+    explicit StreamMulticast(Base base) : base_(std::move(base)) {}
 
     /// A new subscriber stream. Returns at once, from any context; the
     /// subscriber is registered shortly after by a task of its own and only
@@ -79,75 +121,41 @@ public:
             static_cast<void>(platform::startTask([self, continuation, id]() -> platform::Task<void> {
                 continuation.setOnTermination([self, id](platform::StreamTermination) {
                     static_cast<void>(platform::startTask([self, id]() -> platform::Task<void> {
-                        const std::optional<Continuation> none;
-                        co_await self->setContinuation(none, id);
+                        co_await self->setSubscriber(nullptr, id);
                     }));
                 });
-                const std::optional<Continuation> registered = continuation;
-                co_await self->setContinuation(registered, id);
+                co_await self->setSubscriber(std::make_shared<const Subscriber>(continuation), id);
                 co_await self->subscribeIfNeeded();
             }));
         });
-    }
-
-    /// Registered subscribers (for diagnostics and tests), read on the actor.
-    platform::Task<std::size_t> subscriberCount() {
-        co_await this->hop();
-        co_return continuations_.size();
-    }
-    /// Whether the base has been, or is being, iterated.
-    platform::Task<bool> hasSubscribed() {
-        co_await this->hop();
-        co_return subscriptionTask_.has_value();
     }
 
     /// The most elements one batch hands to each subscriber.
     static constexpr std::size_t kMaxBatch = 1024;
 
 private:
-    using Snapshot = std::shared_ptr<const std::vector<Continuation>>;
+    struct Subscriber final : detail::MulticastSubscriber {
+        explicit Subscriber(Continuation c) : continuation(std::move(c)) {}
+        bool isTerminated() const override { return continuation.isTerminated(); }
+        Continuation continuation;
+    };
 
-    /// Stores (or, with none, removes) the subscriber under `id`. A subscriber
-    /// whose stream has already ended is not stored: nothing would remove it.
-    platform::Task<void> setContinuation(const std::optional<Continuation>& continuation, platform::UUID id) {
-        co_await this->hop();
-        if (continuation) {
-            if (continuation->isTerminated()) co_return;
-            continuations_.insert_or_assign(id, *continuation);
-        } else if (continuations_.erase(id) == 0) {
-            co_return;
-        }
-        snapshot_.reset();
-        version_.fetch_add(1, std::memory_order_release);
+    static const Continuation& continuationOf(const std::shared_ptr<const detail::MulticastSubscriber>& s) {
+        return static_cast<const Subscriber&>(*s).continuation;
     }
 
-    /// The subscribers at this moment, as an immutable copy.
-    platform::Task<Snapshot> snapshot() {
-        co_await this->hop();
-        if (!snapshot_) {
-            auto copy = std::make_shared<std::vector<Continuation>>();
-            copy->reserve(continuations_.size());
-            for (const auto& [id, continuation] : continuations_) copy->push_back(continuation);
-            snapshot_ = std::move(copy);
-        }
-        co_return snapshot_;
-    }
-
-    /// Starts the subscription task once in the multicast's life.
-    platform::Task<void> subscribeIfNeeded() {
-        co_await this->hop();
-        if (subscriptionTask_) co_return;
+    platform::Task<void> startSubscription() override {
         std::weak_ptr<StreamMulticast> weak = this->weak_from_this();
-        subscriptionTask_ = platform::startTask([weak, base = base_]() mutable -> platform::Task<void> {
+        return platform::startTask([weak, base = base_]() mutable -> platform::Task<void> {
             auto self = weak.lock();
             if (!self) co_return;
             if (platform::TaskBase::isCancelled()) {
                 auto subscribers = co_await self->snapshot();
-                for (const auto& c : *subscribers) {
+                for (const auto& s : *subscribers) {
                     if constexpr (Throwing) {
-                        c.finishThrowing(platform::CancellationError());
+                        continuationOf(s).finishThrowing(platform::CancellationError());
                     } else {
-                        c.finish();
+                        continuationOf(s).finish();
                     }
                 }
                 co_return;
@@ -163,43 +171,34 @@ private:
                     if constexpr (BufferedAsyncSequence<Base>) base.takeBuffered(batch, kMaxBatch - 1);
                     // The subscribers as of now: fetched from the actor only
                     // when they changed since the last batch.
-                    const std::uint64_t version = self->version_.load(std::memory_order_acquire);
+                    const std::uint64_t version = self->version();
                     if (!subscribers || version != seen) {
                         seen = version;
                         subscribers = co_await self->snapshot();
                     }
                     // Delivery happens off the actor.
-                    for (const auto& c : *subscribers) c.yieldAll(batch);
+                    for (const auto& s : *subscribers) continuationOf(s).yieldAll(batch);
                 }
             } catch (...) {
                 error = std::current_exception();
             }
-            if (error && !Throwing) {
-                platform::fatalError("The base sequence has thrown an error but the multicast is not throwing: " +
-                                     detail::describeError(error));
-            }
+            if (error && !Throwing) detail::baseThrewIntoNonThrowingMulticast(error);
             auto subscribers = co_await self->snapshot();
-            for (const auto& c : *subscribers) {
+            for (const auto& s : *subscribers) {
                 if constexpr (Throwing) {
                     if (error) {
-                        c.finish(error);
+                        continuationOf(s).finish(error);
                     } else {
-                        c.finish();
+                        continuationOf(s).finish();
                     }
                 } else {
-                    c.finish();
+                    continuationOf(s).finish();
                 }
             }
         });
     }
 
     Base base_;
-    std::optional<platform::Task<void>> subscriptionTask_;
-    std::unordered_map<platform::UUID, Continuation> continuations_;
-    Snapshot snapshot_;
-    /// Bumped on the actor at every change of the subscribers; read by the
-    /// subscription task to know when its snapshot is stale.
-    std::atomic<std::uint64_t> version_{0};
 };
 
 }  // namespace brasko

@@ -19,7 +19,6 @@
 // one are never written afterwards. Releasing the manager flushes too, so the
 // last value sent is not lost when its owner goes away; `flushAll()` flushes
 // every live manager (for the app's shutdown and background paths).
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,7 +29,6 @@
 
 #include "platform/combine/AnyPublisher.hpp"
 #include "platform/combine/AnyScheduler.hpp"
-#include "platform/combine/Empty.hpp"
 #include "platform/combine/PassthroughSubject.hpp"
 
 namespace persistence {
@@ -44,6 +42,53 @@ public:
 };
 void registerFlushable(std::weak_ptr<Flushable> flushable);
 void flushAllFlushables();
+
+/// The part of a manager that does not depend on the value's type: the
+/// slot, the sequence numbers, the drains on the scheduler, one write at a
+/// time and the flush. A value travels as a shared copy that is never
+/// changed; the typed manager says how one is written.
+class BatchingCore : public Flushable, public std::enable_shared_from_this<BatchingCore> {
+public:
+    using Held = std::shared_ptr<const void>;
+
+    explicit BatchingCore(platform::combine::AnyScheduler scheduler);
+    ~BatchingCore() override;
+
+    /// The caller's part: the value into the slot, and a drain scheduled
+    /// when none is on its way.
+    void accept(Held value);
+    void flush() override;
+
+protected:
+    /// Starts the write of `value`; `finished` (when set) is called once
+    /// the write's publisher has finished, within the call for a write that
+    /// is done when it returns. The result keeps the write's subscription.
+    virtual platform::combine::AnyCancellable startWrite(const void* value,
+                                                         std::function<void(platform::combine::Completion)> finished) = 0;
+
+private:
+    struct Entry {
+        std::uint64_t sequence = 0;
+        Held value;
+    };
+
+    void scheduleDrain(Entry entry);
+    void drain(Entry entry);
+    bool takeNextLocked(Entry& next);
+    void writeFinished();
+    platform::combine::AnyCancellable write(const Entry& entry,
+                                            std::function<void(platform::combine::Completion)> finished);
+
+    platform::combine::AnyScheduler scheduler_;
+    std::mutex mutex_;
+    std::recursive_mutex writeMutex_;
+    std::uint64_t sent_ = 0;     // guarded by mutex_
+    std::uint64_t taken_ = 0;    // the newest sequence handed to a drain; guarded by mutex_
+    bool draining_ = false;      // a drain is scheduled or writing; guarded by mutex_
+    std::optional<Entry> newest_;
+    platform::combine::AnyCancellable inFlight_;
+    std::uint64_t written_ = 0;  // guarded by writeMutex_
+};
 }  // namespace detail
 
 template <class Value>
@@ -57,7 +102,7 @@ public:
         std::weak_ptr<State> state = state_;
         platform::combine::eraseToAnyPublisher(publisher)
             .sink([state](const Value& value) {
-                if (auto s = state.lock()) s->accept(value);
+                if (auto s = state.lock()) s->accept(std::make_shared<const Value>(value));
             })
             .store(cancellables);
         detail::registerFlushable(state_);
@@ -73,133 +118,25 @@ public:
 
     /// Hands one value to the pipeline; returns at once. The same as sending
     /// it into `publisher`, without the subject's delivery.
-    void send(const Value& value) { state_->accept(value); }
+    void send(const Value& value) { state_->accept(std::make_shared<const Value>(value)); }
 
     void flush() { state_->flush(); }
 
     static void flushAll() { detail::flushAllFlushables(); }
 
 private:
-    struct Entry {
-        std::uint64_t sequence = 0;
-        Value value;
-    };
-
-    class State final : public detail::Flushable, public std::enable_shared_from_this<State> {
+    class State final : public detail::BatchingCore {
     public:
         State(platform::combine::AnyScheduler scheduler, WriteFunction write)
-            : scheduler_(std::move(scheduler)), write_(std::move(write)) {}
-
-        /// The caller's part: the value into the slot, and a drain scheduled
-        /// when none is on its way.
-        void accept(const Value& value) {
-            std::optional<Entry> first;
-            {
-                std::lock_guard lock(mutex_);
-                if (newest_) {
-                    newest_->value = value;
-                    newest_->sequence = ++sent_;
-                } else {
-                    newest_.emplace(Entry{++sent_, value});
-                }
-                if (draining_) return;
-                draining_ = true;
-                taken_ = sent_;
-                first = *newest_;
-            }
-            scheduleDrain(std::move(*first));
-        }
-
-        void flush() override {
-            std::lock_guard writing(writeMutex_);
-            std::optional<Entry> newest;
-            {
-                std::lock_guard lock(mutex_);
-                newest = newest_;
-            }
-            if (!newest || newest->sequence <= written_) return;
-            written_ = newest->sequence;
-            // The publisher of a write finishes when the write is done; a
-            // synchronous write has finished when the call returns.
-            write_(newest->value).sink([](const Value&) {});
-        }
+            : BatchingCore(std::move(scheduler)), write_(std::move(write)) {}
 
     private:
-        void scheduleDrain(Entry entry) {
-            std::weak_ptr<State> weak = this->weak_from_this();
-            scheduler_.schedule([weak, entry = std::move(entry)]() mutable {
-                if (auto s = weak.lock()) s->drain(std::move(entry));
-            });
+        platform::combine::AnyCancellable startWrite(
+            const void* value, std::function<void(platform::combine::Completion)> finished) override {
+            return write_(*static_cast<const Value*>(value)).sink(std::move(finished), [](const Value&) {});
         }
 
-        /// On the scheduler: writes the value, and once the write has
-        /// finished, moves on to the newest value sent meanwhile. A write
-        /// that finished before its call returned is followed at once, in
-        /// this job, by the next (still one write at a time on the queue);
-        /// a later finish schedules the next drain.
-        void drain(Entry entry) {
-            std::weak_ptr<State> weak = this->weak_from_this();
-            for (;;) {
-                // Whichever of the completion and this drain comes second
-                // takes the next value: this loop when the write finished
-                // within the call, the completion otherwise.
-                auto handOver = std::make_shared<std::atomic<bool>>(false);
-                auto cancellable = write(entry).sink(
-                    [weak, handOver](platform::combine::Completion) {
-                        if (!handOver->exchange(true)) return;
-                        if (auto s = weak.lock()) s->writeFinished();
-                    },
-                    [](const Value&) {});
-                std::unique_lock lock(mutex_);
-                if (!handOver->exchange(true)) {
-                    std::swap(inFlight_, cancellable);
-                    lock.unlock();
-                    return;
-                }
-                if (!takeNextLocked(entry)) return;
-            }
-        }
-
-        /// Under mutex_: the newest value not handed to a drain yet, or the
-        /// end of the draining.
-        bool takeNextLocked(Entry& next) {
-            if (newest_ && newest_->sequence > taken_) {
-                taken_ = newest_->sequence;
-                next = *newest_;
-                return true;
-            }
-            draining_ = false;
-            return false;
-        }
-
-        void writeFinished() {
-            Entry next;
-            {
-                std::lock_guard lock(mutex_);
-                if (!takeNextLocked(next)) return;
-            }
-            scheduleDrain(std::move(next));
-        }
-
-        platform::combine::AnyPublisher<Value> write(const Entry& entry) {
-            std::lock_guard writing(writeMutex_);
-            if (entry.sequence <= written_) {
-                return platform::combine::eraseToAnyPublisher(std::make_shared<platform::combine::Empty<Value>>(true));
-            }
-            written_ = entry.sequence;
-            return write_(entry.value);
-        }
-
-        platform::combine::AnyScheduler scheduler_;
         WriteFunction write_;
-        std::mutex mutex_;
-        std::recursive_mutex writeMutex_;
-        std::uint64_t sent_ = 0;     // guarded by mutex_
-        std::uint64_t taken_ = 0;    // the newest sequence handed to a drain; guarded by mutex_
-        bool draining_ = false;      // a drain is scheduled or writing; guarded by mutex_
-        std::optional<Entry> newest_;
-        platform::combine::AnyCancellable inFlight_;
-        std::uint64_t written_ = 0;  // guarded by writeMutex_
     };
 
 public:

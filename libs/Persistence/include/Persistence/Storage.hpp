@@ -25,6 +25,7 @@
 #include "Persistence/Logger.hpp"
 #include "Persistence/StorageError.hpp"
 #include "platform/combine/AnyScheduler.hpp"
+#include "platform/combine/Empty.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/DataFile.hpp"
 #include "platform/foundation/JSONDecoder.hpp"

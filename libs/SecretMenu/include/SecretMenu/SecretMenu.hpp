@@ -129,7 +129,12 @@ public:
     };
     using Case = std::variant<Menu, Section, RadioGroup, Explored, Action, Toggle, Text, SwiftUI>;
 
-    Item(Case value) : case_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+    Item(Case value);  // NOLINT(google-explicit-constructor)
+    Item(const Item& other);
+    Item(Item&& other) noexcept;
+    Item& operator=(const Item& other);
+    Item& operator=(Item&& other) noexcept;
+    ~Item();
 
     static Item menu(Content content, ItemsProvider items);
     static Item section(Content content, ItemsProvider items);
@@ -158,26 +163,6 @@ public:
 private:
     Case case_;
 };
-
-inline Item Item::menu(Content content, ItemsProvider items) { return Item(Menu{std::move(content), std::move(items)}); }
-inline Item Item::section(Content content, ItemsProvider items) {
-        return Item(Section{std::move(content), std::move(items)});
-    }
-inline Item Item::radioGroup(Content content, std::vector<Content> itemsContent, std::function<std::string()> selected,
-                           std::function<AlertResult(std::string)> onSelect) {
-        return Item(RadioGroup{std::move(content), std::move(itemsContent), std::move(selected), std::move(onSelect)});
-    }
-inline Item Item::explored(Content content, ExploredValue value) { return Item(Explored{std::move(content), std::move(value)}); }
-inline Item Item::action(Content content, bool isEnabled, std::function<AlertResult()> action) {
-        return Item(Action{std::move(content), isEnabled, std::move(action)});
-    }
-inline Item Item::toggle(Content content, bool isEnabled, std::function<bool()> isToggled,
-                       std::function<AlertResult(bool)> onSelect) {
-        return Item(Toggle{std::move(content), isEnabled, std::move(isToggled), std::move(onSelect)});
-    }
-inline Item Item::text(Content content) { return Item(Text{std::move(content)}); }
-inline Item Item::swiftUI(std::function<platform::swiftui::AnyView()> view) { return Item(SwiftUI{std::move(view)}); }
-
 
 Items addingRefreshHook(const Items& items, const std::function<void()>& hook);
 
