@@ -42,11 +42,7 @@ class CallList {
         std::size_t size = 0;
 
         const Call& at(std::size_t index) const { return blocks[index / blockSize][index % blockSize]; }
-        void push(Call call) {
-            if (size % blockSize == 0) blocks.emplace_back().reserve(blockSize);
-            blocks.back().push_back(std::move(call));
-            ++size;
-        }
+        void push(Call call);
     };
 
 public:
@@ -91,7 +87,7 @@ public:
     using const_reference = const Call&;
 
     CallList() = default;
-    explicit CallList(std::vector<Call> calls) { append(std::move(calls)); }
+    explicit CallList(std::vector<Call> calls);
 
     std::size_t size() const noexcept { return size_ + apart_.size(); }
     bool empty() const noexcept { return size() == 0; }
@@ -105,49 +101,25 @@ public:
 
     /// These calls followed by `more`. Shares this list's calls when it ends
     /// where its storage ends (the newest list over it); copies them otherwise.
-    [[nodiscard]] CallList appending(std::vector<Call> more) const {
-        if (!apart_.empty()) more.insert(more.begin(), apart_.begin(), apart_.end());
-        return regrown(std::move(more), {});
-    }
+    [[nodiscard]] CallList appending(std::vector<Call> more) const;
     /// This list's stored calls, then `more` stored after them (shared as
     /// `appending` does), then `apart` kept out of the storage. This list's
     /// own calls kept apart are not in it: pass them again where they now go.
-    [[nodiscard]] CallList regrown(std::vector<Call> more, std::vector<Call> apart) const {
-        CallList longer = *this;
-        longer.apart_.clear();
-        longer.append(std::move(more));
-        longer.apart_ = std::move(apart);
-        return longer;
-    }
+    [[nodiscard]] CallList regrown(std::vector<Call> more, std::vector<Call> apart) const;
     /// How many leading calls this list and `other` hold in common storage:
     /// the same calls, known without comparing them (0 when the storages differ).
     std::size_t sharedPrefix(const CallList& other) const noexcept {
         return storage_ && storage_ == other.storage_ ? std::min(size_, other.size_) : 0;
     }
     /// The calls, copied.
-    std::vector<Call> vector() const { return {begin(), end()}; }
+    std::vector<Call> vector() const;
 
     /// Equal calls in the same order (lists over one storage compare by size).
-    friend bool operator==(const CallList& a, const CallList& b) {
-        if (a.size() != b.size()) return false;
-        const std::size_t shared = a.sharedPrefix(b);
-        return std::equal(a.begin() + std::ptrdiff_t(shared), a.end(), b.begin() + std::ptrdiff_t(shared));
-    }
+    friend bool operator==(const CallList& a, const CallList& b);
 
 private:
     const Call& at(std::size_t index) const { return index < size_ ? storage_->at(index) : apart_[index - size_]; }
-    void append(std::vector<Call> more) {
-        if (more.empty()) return;
-        if (!storage_ || storage_->size != size_) {
-            // Another list grew this storage past us (or there is none): ours starts anew.
-            auto fresh = std::make_shared<Storage>();
-            fresh->blocks.reserve((size_ + more.size()) / Storage::blockSize + 1);
-            for (std::size_t i = 0; i < size_; ++i) fresh->push(storage_->at(i));
-            storage_ = std::move(fresh);
-        }
-        for (auto& call : more) storage_->push(std::move(call));
-        size_ = storage_->size;
-    }
+    void append(std::vector<Call> more);
 
     std::shared_ptr<Storage> storage_;
     /// The calls of this list in the storage.
