@@ -292,6 +292,14 @@ function(quorvo_test_compile_flags target)
   # and crash tests) run unoptimised in the sanitizer build anyway.
   if(NOT (QUORVO_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug"))
     target_compile_options(${target} PRIVATE -O0)
+    # A test-support library is compiled as its programs are (position-
+    # independent executable code, not a shared library's), so that it can
+    # use the test programs' precompiled header.
+    get_target_property(_type ${target} TYPE)
+    if(_type STREQUAL "STATIC_LIBRARY")
+      set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${target} PRIVATE -fPIE)
+    endif()
   endif()
 endfunction()
 

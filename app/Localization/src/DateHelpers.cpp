@@ -60,7 +60,7 @@ std::string positionalTimeText(double seconds) {
     // The formatter leaves the first field unpadded.
     std::size_t start = (!text->empty() && (*text)[0] == '-') ? 1 : 0;
     std::size_t colon = text->find(':', start);
-    if (colon != std::string::npos && colon - start == 1) text->insert(start, "0");
+    if (colon != std::string::npos && colon - start == 1) text->insert(start, 1, '0');
     return *text;
 }
 

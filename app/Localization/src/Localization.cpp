@@ -3,6 +3,7 @@
 #include "QuorvoLocalization/BundleStrings.hpp"
 #include "QuorvoLocalization/SystemVersion.hpp"
 #include "platform/foundation/Locale.hpp"
+#include "platform/foundation/Concatenated.hpp"
 #include "platform/foundation/StringExtensions.hpp"
 
 namespace quorvo::ui {
@@ -29,7 +30,7 @@ std::string localized(std::string_view key, const std::vector<std::string>& argu
     std::string text = BundleStrings::localizedString(*main, key, "");
     if (text == key) text = englishText(*main, key);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        text = platform::replacingOccurrences(text, "%" + std::to_string(i + 1) + "$@", arguments[i]);
+        text = platform::replacingOccurrences(text, platform::concatenated("%", std::to_string(i + 1), "$@"), arguments[i]);
     }
     return text;
 }

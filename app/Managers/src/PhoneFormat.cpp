@@ -5,6 +5,7 @@
 
 #include "PhoneNumbersModule.hpp"
 #include "platform/core/SharedInstance.hpp"
+#include "platform/foundation/Concatenated.hpp"
 #include "platform/foundation/StringExtensions.hpp"
 #include "platform/system/TelephonyNetworkInfo.hpp"
 
@@ -105,7 +106,7 @@ std::string PhoneFormat::countryCallingCode(const std::optional<std::string>& re
 
 std::string PhoneFormat::digitMask(const std::optional<std::string>& number) const {
     if (!number) return std::string(defaultDigitMask);
-    const std::string prefix = "+" + countryCallingCode();
+    const std::string prefix = platform::concatenated("+", countryCallingCode());
     // The number is expected to begin with the prefix; a shorter one leaves
     // nothing to format.
     const std::string rest = number->size() > prefix.size() ? number->substr(prefix.size()) : std::string();

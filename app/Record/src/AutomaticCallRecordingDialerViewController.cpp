@@ -17,6 +17,7 @@
 #include "platform/uikit/LayoutConstraint.hpp"
 #include "platform/uikit/LayoutGuide.hpp"
 #include "platform/uikit/NavigationController.hpp"
+#include "platform/foundation/Concatenated.hpp"
 
 namespace quorvo::record {
 
@@ -175,7 +176,7 @@ std::shared_ptr<ImageView> AutomaticCallRecordingDialerViewController::flagImage
 std::shared_ptr<Label> AutomaticCallRecordingDialerViewController::countryCodeLabel() {
     if (countryCodeLabel_) return countryCodeLabel_;
     countryCodeLabel_ = makeLabel(22, false);
-    countryCodeLabel_->setText("+" + (viewModel ? viewModel->userCountryCode() : std::string()));
+    countryCodeLabel_->setText(platform::concatenated("+", viewModel ? viewModel->userCountryCode() : std::string()));
     countryCodeLabel_->adjustsFontSizeToFitWidth = true;
     countryCodeLabel_->minimumScaleFactor = 0.5;
     countryCodeLabel_->setAccessibilityIdentifier(std::string(countryCodeIdentifier));

@@ -13,6 +13,7 @@
 #include "platform/foundation/URL.hpp"
 #include "platform/services/Zendesk.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/foundation/Concatenated.hpp"
 
 namespace quorvo::settings {
 
@@ -198,7 +199,7 @@ void FeedbackPrompt::showProblemsAlert(Manager manager) {
             if (!manager.lock()) return;
             track(row->event);
             const auto arguments = row->arguments();
-            const std::string title = (row->titleOnNewLine ? "\n" : "") + text(row->title);
+            const std::string title = platform::concatenated(row->titleOnNewLine ? "\n" : "", text(row->title));
             showAnswerAlert(manager, title, {highlightedAnswer(ui::localized(row->answer, arguments), arguments)});
         });
     }

@@ -5,11 +5,17 @@
 #define VALIJSON_USE_EXCEPTIONS 1
 #endif
 #include "platform/foundation/NlohmannJSON.hpp"
+// g++ 12's optimiser warns falsely inside valijson's JSON pointer parsing
+// (its string replacements) when libstdc++'s headers come precompiled.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
 #include <valijson/adapters/nlohmann_json_adapter.hpp>
 #include <valijson/schema.hpp>
 #include <valijson/schema_parser.hpp>
 #include <valijson/validation_results.hpp>
 #include <valijson/validator.hpp>
+#pragma GCC diagnostic pop
 
 #include <exception>
 

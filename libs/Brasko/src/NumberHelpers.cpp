@@ -29,7 +29,7 @@ std::string swiftDoubleDescription(double value) {
     std::string out = negative ? "-" : "";
     if (exponent < -4 || std::abs(value) > 9007199254740992.0) {
         out += digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        if (digits.size() > 1) out.append(1, '.').append(digits, 1);
         out += exponent < 0 ? "e-" : "e+";
         const int magnitude = std::abs(exponent);
         if (magnitude < 10) out += '0';

@@ -1,4 +1,5 @@
 #include "platform/database/DatabaseValue.hpp"
+#include "platform/foundation/Concatenated.hpp"
 
 #include <fmt/format.h>
 
@@ -50,7 +51,7 @@ std::string DatabaseValue::description() const {
             }
             return out + "'";
         }
-        case Storage::blob: return "<" + std::to_string(std::get<Data>(v_).count()) + " bytes>";
+        case Storage::blob: return platform::concatenated("<", std::to_string(std::get<Data>(v_).count()), " bytes>");
     }
     return {};
 }

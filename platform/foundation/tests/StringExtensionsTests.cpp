@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/CharacterSet.hpp"
+#include "platform/foundation/Concatenated.hpp"
 #include "platform/foundation/StringExtensions.hpp"
 
 using namespace platform;
@@ -19,6 +20,13 @@ TEST(StringExtensions, TrimmingAndCase) {
 }
 
 // Each locale's own title casing, whichever locale capitalised before it.
+TEST(StringExtensions, ConcatenatedJoinsEveryKindOfPartInOrder) {
+    const std::string owned = "12";
+    EXPECT_EQ(concatenated("<", owned, std::string_view(" bytes"), std::string(">"), ""), "<12 bytes>");
+    EXPECT_EQ(concatenated(std::string_view("a\0b", 3), "c"), std::string("a\0bc", 4));
+    EXPECT_EQ(concatenated(), "");
+}
+
 TEST(StringExtensions, CapitalisingFollowsEachCallsLocale) {
     const Locale turkish("tr_TR"), english("en_US");
     for (int round = 0; round < 2; ++round) {

@@ -179,11 +179,13 @@ json setupAnswer(const Request& request, Sandbox& sandbox) {
     const std::string documents = sandbox.baseURL() + "/v2/settings/";
     if (mode == "default" || mode == "both") {
         answer["default_settings_url"] = documents + "default.json";
-        hashed += "|" + sandbox.setting(std::string(documentPrefix) + "default.json");
+        hashed += '|';
+        hashed += sandbox.setting(std::string(documentPrefix) + "default.json");
     }
     if (mode == "overrides" || mode == "both") {
         answer["overrides_url"] = documents + "overrides.json";
-        hashed += "|" + sandbox.setting(std::string(documentPrefix) + "overrides.json");
+        hashed += '|';
+        hashed += sandbox.setting(std::string(documentPrefix) + "overrides.json");
     }
     answer["settings_hash"] = sha256Hex(hashed);
     return answer;

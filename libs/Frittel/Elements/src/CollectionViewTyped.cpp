@@ -7,7 +7,9 @@ std::string wrongDequeueMessage(std::string_view prefix, const std::string& expe
     std::string message(prefix);
     message += expected;
     message += ", found ";
-    message += "<" + found.dumpLine() + ">";
+    message += '<';
+    message += found.dumpLine();
+    message += '>';
     return message;
 }
 

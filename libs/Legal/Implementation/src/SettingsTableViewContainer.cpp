@@ -5,6 +5,7 @@
 #include "FrittelElements/ReusableCell.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/uikit/Color.hpp"
+#include "platform/foundation/Concatenated.hpp"
 
 namespace zntlegal {
 
@@ -25,7 +26,7 @@ ExpandableCellVM categoryRow(const TrackingConsentStyle& style, TrackerCategory 
 }
 
 std::string describe(ui::IndexPath indexPath) {
-    return "[" + std::to_string(indexPath.section) + ", " + std::to_string(indexPath.row) + "]";
+    return platform::concatenated("[", std::to_string(indexPath.section), ", ", std::to_string(indexPath.row), "]");
 }
 
 }  // namespace
