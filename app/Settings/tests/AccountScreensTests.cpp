@@ -176,6 +176,41 @@ TEST_F(AccountScreens, TheEnvelopeGivesWayOnShortScreensAndTheContentMakesRoomFo
     EXPECT_FALSE(ui.exists(byId("SettingsEmailEnvelope")));
 }
 
+// Drawn for a 375-point screen, the address screen follows the screen's
+// width: the texts and the field keep their 24-point margins on both sides
+// and the envelope stays in the middle, and a touch at the field's far end
+// reaches the field.
+TEST_F(AccountScreens, TheAddressScreenKeepsItsMarginsAndItsEnvelopeCentredOnEveryWidth) {
+    for (const double width : {393.0, 320.0}) {
+        SCOPED_TRACE(width);
+        if (window) {
+            base->dismiss(false);
+            ui.settle();
+            window.reset();
+        }
+        world.updateProfile([&](platform::DeviceProfile& p) { p.screenWidth = width; });
+        openEmail();
+        auto& screen = dynamic_cast<SettingsEmailViewController&>(*flow().topViewController());
+        auto inWindow = [](const ui::View& v) { return v.convert(v.bounds(), nullptr); };
+        const std::array<const ui::View*, 3> wides{screen.details.get(), screen.helloLabel.get(),
+                                                   screen.textfieldBackground.get()};
+        for (const ui::View* wide : wides) {
+            const auto frame = inWindow(*wide);
+            EXPECT_EQ(frame.minX(), 24);
+            EXPECT_EQ(frame.maxX(), width - 24);
+        }
+        EXPECT_EQ(inWindow(*screen.textfield).maxX(), width - 24 - 12) << "the field inside its box";
+        EXPECT_NEAR(inWindow(*screen.envelopeImageView).midX(), width / 2, 1);
+        field().resignFirstResponder();
+        ui.settle();
+        ASSERT_FALSE(field().isFirstResponder());
+        const auto box = inWindow(*screen.textfieldBackground);
+        ui.tapAt({box.maxX() - 20, box.midY()});
+        ui.settle();
+        EXPECT_TRUE(field().isFirstResponder()) << "the field's far end takes the touch";
+    }
+}
+
 TEST_F(AccountScreens, AnEmptyOrBlankFieldFinishesWithoutARequest) {
     openEmail();
     save(" \n\t ");
