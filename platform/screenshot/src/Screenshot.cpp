@@ -615,6 +615,7 @@ private:
         Color color;
         std::optional<Color> background;  // a marked run (a search's match)
         std::optional<ui::Font> font;     // the run's own font, when it has one
+        std::optional<Color> underline;   // an underlined run (a link), in this colour
     };
     struct TextRuns {
         std::string text;
@@ -632,7 +633,8 @@ private:
         for (const auto& run : attributed->runs()) {
             const auto& a = run.attributes;
             mixed = mixed || (a.foregroundColor && *a.foregroundColor != base) || a.backgroundColor ||
-                    (baseFont && a.font && *a.font != *baseFont);
+                    (baseFont && a.font && *a.font != *baseFont) ||
+                    (a.underlineStyle && *a.underlineStyle != ui::UnderlineStyle::none);
         }
         if (!mixed) return out;
         out.text = attributed->string();
@@ -651,8 +653,11 @@ private:
         };
         for (const auto& run : attributed->runs()) {
             const auto& a = run.attributes;
-            out.runs.push_back({toByte(run.range.location), toByte(run.range.end()), a.foregroundColor.value_or(base),
-                                a.backgroundColor, baseFont ? a.font : std::nullopt});
+            const Color color = a.foregroundColor.value_or(base);
+            std::optional<Color> underline;
+            if (a.underlineStyle && *a.underlineStyle != ui::UnderlineStyle::none) underline = a.underlineColor.value_or(color);
+            out.runs.push_back({toByte(run.range.location), toByte(run.range.end()), color, a.backgroundColor,
+                                baseFont ? a.font : std::nullopt, underline});
         }
         return out;
     }
@@ -884,7 +889,16 @@ private:
                     lib().cairo_fill(cr_);
                 }
                 setColor(cr_, piece.run ? piece.run->color : color);
+                const double from = x;
                 x = lineWithAttachments(part, x, baseline);
+                if (piece.run && piece.run->underline && x > from) {
+                    // A line under the piece's glyphs, a little below the
+                    // baseline, on whole pixels so that it reads as one line.
+                    const double thickness = std::max(1.0, std::round(f.pointSize() / 14));
+                    lib().cairo_rectangle(cr_, from, std::round(baseline + thickness), x - from, thickness);
+                    setColor(cr_, *piece.run->underline);
+                    lib().cairo_fill(cr_);
+                }
             }
         }
         tabEnds_ = nullptr;
