@@ -378,6 +378,7 @@ private:
             roundedRect(cr_, b, radius, layer.maskedCorners);
             setColor(cr_, *bg);
             lib().cairo_fill(cr_);
+            barBehindStatusBar(v, *bg);
         }
         if (v.clipsToBounds()) {
             roundedRect(cr_, b, radius, layer.maskedCorners);
@@ -490,6 +491,21 @@ private:
                 if (drawn.bitmap()) bitmap(*drawn.bitmap(), b);
             }
         }
+    }
+
+    // A navigation bar on the top edge of its window's safe area reaches up
+    // behind the status bar to the screen's top, as the system draws it.
+    void barBehindStatusBar(const ui::View& v, const Color& background) {
+        if (!dynamic_cast<const ui::NavigationBar*>(&v)) return;
+        const auto* window = v.window();
+        if (!window) return;
+        const Rect b = v.bounds();
+        const double top = v.convert(b, nullptr).minY();
+        const double safeTop = window->safeAreaInsets().top;
+        if (top <= 0 || std::abs(top - safeTop) > 0.5) return;
+        lib().cairo_rectangle(cr_, b.origin.x, b.origin.y - top, b.size.width, top);
+        setColor(cr_, background);
+        lib().cairo_fill(cr_);
     }
 
     // What the view's own draw(rect) fills (the memo screen's level bars).

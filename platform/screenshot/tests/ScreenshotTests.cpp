@@ -604,3 +604,24 @@ TEST_F(ScreenshotTest, AnUnderlinedRunIsDrawnWithALineUnderItsGlyphsOnly) {
     EXPECT_GE(longestRun(int(before), int(before + word) + 2), int(word) - 2) << "the line under the word";
     EXPECT_LT(longestRun(0, int(before) - 2), int(word) / 2) << "no line under the plain words";
 }
+
+TEST_F(ScreenshotTest, ANavigationBarOnTheSafeAreasTopReachesUpBehindTheStatusBar) {
+    // A grey bar over a grey screen laid out below it: the status bar's strip
+    // above the bar is the bar's grey, not the black where no view is.
+    auto screen = std::make_shared<ui::ViewController>();
+    screen->setTitle("Lists");
+    screen->view()->setBackgroundColor(ui::Color(0.5, 0.5, 0.5));
+    auto navigation = std::make_shared<ui::NavigationController>(screen);
+    navigation->navigationBar().barTintColor = ui::Color(0.5, 0.5, 0.5);
+    navigation->navigationBar().isTranslucent = false;
+    auto window = show(navigation);
+    ui.settle();
+    const auto picture = shot::drawScreen();
+    auto& bar = navigation->navigationBar();
+    const auto frame = bar.convert(bar.bounds(), nullptr);
+    ASSERT_GT(frame.minY(), 20) << "the bar stands below the status bar";
+    const Rgba grey{128, 128, 128, 255};
+    for (const int y : {0, int(frame.minY() / 2), int(frame.minY()) - 1}) {
+        EXPECT_TRUE(near(pixel(picture.bitmap, 100, y), grey)) << "row " << y << ": " << pixel(picture.bitmap, 100, y);
+    }
+}
