@@ -499,6 +499,31 @@ TEST_F(BeepTones, AKnownValueShowsWithoutARequest) {
     }
 }
 
+// The switch keeps to the row's trailing edge, 16 points in, on screens of
+// any width, and takes its tap there.
+TEST_F(BeepTones, TheSwitchKeepsToTheTrailingEdgeOnEveryWidth) {
+    for (const double width : {393.0, 320.0}) {
+        SCOPED_TRACE(width);
+        if (window) {
+            base->dismiss(false);
+            ui.settle();
+            window.reset();
+        }
+        world.updateProfile([&](platform::DeviceProfile& p) { p.screenWidth = width; });
+        auto known = std::make_shared<sdk::SettingsObject>();
+        known->beepTones = true;
+        root->settings->settings = known;
+        openBeepTones();
+        ui.settle();
+        const auto frame = toggle().convert(toggle().bounds(), nullptr);
+        EXPECT_EQ(frame.maxX(), width - 16);
+        ASSERT_TRUE(toggle().isOn());
+        ui.tapAt({frame.midX(), frame.midY()});
+        ui.settle();
+        EXPECT_FALSE(toggle().isOn()) << "the switch takes its tap";
+    }
+}
+
 TEST_F(BeepTones, WithoutAValueItPollsEveryTwoSecondsAndReportsOneFailurePerVisit) {
     root->settings->settings.reset();
     auto transport = std::make_shared<platform::net::InProcessTransport>();
