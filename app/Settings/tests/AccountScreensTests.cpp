@@ -76,6 +76,16 @@ protected:
         ui.tap(byId("SettingsEmailSaveButton"));
         settleNetwork();
     }
+    /// The next screens open on a screen `width` points wide (the settings
+    /// opened before are closed).
+    void onScreenOfWidth(double width) {
+        if (window) {
+            base->dismiss(false);
+            ui.settle();
+            window.reset();
+        }
+        world.updateProfile([&](platform::DeviceProfile& p) { p.screenWidth = width; });
+    }
     std::string banner() { return quorvo::ui::AlertManager::shared().currentBannerText(); }
     void clearBanner() {
         ui.advance(10s);
@@ -183,12 +193,7 @@ TEST_F(AccountScreens, TheEnvelopeGivesWayOnShortScreensAndTheContentMakesRoomFo
 TEST_F(AccountScreens, TheAddressScreenKeepsItsMarginsAndItsEnvelopeCentredOnEveryWidth) {
     for (const double width : {393.0, 320.0}) {
         SCOPED_TRACE(width);
-        if (window) {
-            base->dismiss(false);
-            ui.settle();
-            window.reset();
-        }
-        world.updateProfile([&](platform::DeviceProfile& p) { p.screenWidth = width; });
+        onScreenOfWidth(width);
         openEmail();
         auto& screen = dynamic_cast<SettingsEmailViewController&>(*flow().topViewController());
         auto inWindow = [](const ui::View& v) { return v.convert(v.bounds(), nullptr); };
@@ -504,12 +509,7 @@ TEST_F(BeepTones, AKnownValueShowsWithoutARequest) {
 TEST_F(BeepTones, TheSwitchKeepsToTheTrailingEdgeOnEveryWidth) {
     for (const double width : {393.0, 320.0}) {
         SCOPED_TRACE(width);
-        if (window) {
-            base->dismiss(false);
-            ui.settle();
-            window.reset();
-        }
-        world.updateProfile([&](platform::DeviceProfile& p) { p.screenWidth = width; });
+        onScreenOfWidth(width);
         auto known = std::make_shared<sdk::SettingsObject>();
         known->beepTones = true;
         root->settings->settings = known;
