@@ -295,6 +295,36 @@ TEST_F(PermissionScreens, TheContactsLinkOpensTheReasonPageWhichReportsEachOpeni
 }
 
 
+// The single permission pages under their opaque navigation bar, on the
+// 393-point screen: Continue stands whole on the screen, with the texts
+// across the width at their margins and the alert's picture centred, and
+// Continue takes its tap.
+TEST_F(PermissionScreens, ASinglePermissionPageKeepsContinueOnTheScreenAndItsPartsCentred) {
+    auto screen = open<OnboardingPushPermissionViewController>();
+    ui.settle();
+    const auto onScreen = [&](const char* id) {
+        auto& view = ui.element(byId(id));
+        return view.convert(view.bounds(), nullptr);
+    };
+    const double width = window->bounds().width();
+    const double height = window->bounds().height();
+    ASSERT_GT(onScreen("OnboardingPermissionDescription").minY(), navigation->navigationBar().frame().maxY() - 1)
+        << "the page lies under the bar";
+    const auto button = onScreen("OnboardingPermissionContinue");
+    EXPECT_LE(button.maxY(), height - window->safeAreaInsets().bottom) << "Continue on the screen, above its bottom edge";
+    EXPECT_GE(button.height(), 56);
+    for (const char* id : {"OnboardingPermissionContinue", "OnboardingPermissionDescription", "OnboardingPermissionInstructions"}) {
+        EXPECT_EQ(onScreen(id).minX(), 24) << id;
+        EXPECT_EQ(onScreen(id).maxX(), width - 24) << id;
+    }
+    EXPECT_NEAR(onScreen("OnboardingPermissionDialog").midX(), width / 2, 1);
+    EXPECT_GT(onScreen("OnboardingPermissionContinue").minY(), onScreen("OnboardingPermissionInstructions").maxY());
+    EXPECT_EQ(findings(), "") << ui.screen();
+    ui.tapAt({button.midX(), button.midY()});
+    ui.settle();
+    EXPECT_FALSE(screen->continueButton.lock()->isEnabled) << "Continue took the tap and asks";
+}
+
 // The contacts reasons page, drawn for a 375-point screen, on the 393- and
 // 320-point ones: its texts and divider keep their 24-point margins, and in
 // the picture each bullet stands on the middle of its reason's first line,
