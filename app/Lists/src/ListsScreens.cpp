@@ -596,6 +596,8 @@ void AddToFavoritesViewController::fitTableHeight() {
     tableViewHeightContraint->setConstant(std::min(content, maxTableHeight));
     tableView->setScrollEnabled(content > maxTableHeight);
     tableView->layoutIfNeeded();
+    // The sheet's height follows the table's: the root view places it again.
+    view()->setNeedsLayout();
     view()->layoutIfNeeded();
 }
 

@@ -376,4 +376,44 @@ TEST_F(SheetTest, AnAccountWithoutListsGetsFavoritesOnceAndCloseSlidesOut) {
     EXPECT_EQ(base->presentedViewController(), nullptr);
 }
 
+// The sheet rises from the bottom as tall as what it holds (the table up to
+// its fixed height), over the dimmed screen it was opened from: its close
+// button and title stay on the screen, and the screen behind shows above it.
+TEST_F(SheetTest, TheSheetStandsAtTheBottomAsTallAsItsContentOverTheDimmedScreen) {
+    open(callIn({}));
+    base->view()->setBackgroundColor(pui::Color::white());
+    const double screenHeight = window->bounds().height();
+    // The close button, separator, create button, table, done button and the
+    // margins between them: 242 points and the table.
+    const struct Case {
+        std::size_t lists;
+        double table;
+    } cases[] = {{2, 80}, {5, 176}};
+    for (const auto& c : cases) {
+        std::vector<recordings::Category> lists;
+        for (std::size_t i = 0; i < c.lists; ++i) lists.push_back(list(std::string(1, char('a' + i)), "L"));
+        folders->answerLists("fetch", lists);
+        ui.settle();
+        const pui::Rect sheet = screen->mainView->convert(screen->mainView->bounds(), nullptr);
+        EXPECT_EQ(sheet.maxY(), screenHeight) << c.lists;
+        EXPECT_EQ(sheet.height(), 242 + c.table) << c.lists;
+        EXPECT_EQ(screen->tableView->frame().height(), c.table) << c.lists;
+        const pui::Rect close = screen->dismissButton->convert(screen->dismissButton->bounds(), nullptr);
+        EXPECT_EQ(close.minY(), sheet.minY() + 10) << c.lists;
+        const auto picture = platform::screenshot::drawScreen();
+        // The white screen dimmed to grey above the sheet; the sheet's dark
+        // blue from its top down.
+        const pui::Color black(0, 0, 0, 1);
+        EXPECT_EQ(platform::screenshot::pixelsUnlike(picture, {0, sheet.minY() - 40, 393, 30}, black), 393 * 30)
+            << "the dimmed screen above the sheet";
+        EXPECT_EQ(platform::screenshot::pixelsUnlike(picture, {0, sheet.minY() + 60, 20, 20}, black), 0)
+            << "the sheet below its top";
+        if (c.lists == 2) post(recordings::categoryCreatedNotification, {{"name", std::string("L")}});
+    }
+    markEvents();
+    ui.tap(byId("AddToListsCloseButton"));
+    ui.settle();
+    EXPECT_EQ(events(), std::vector<std::string>{"Exited_main_screen_recording_folder_creation"}) << "the close button is reached";
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include "QuorvoOnboarding/OnboardingContactsReasonViewController.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "OnboardingScreenSupport.hpp"
 #include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
@@ -12,9 +15,13 @@ using quorvo::ui::localized;
 
 void OnboardingContactsReasonViewController::loadView() {
     auto root = std::make_shared<pui::View>(pui::Rect{0, 0, 375, 812});
+    // Drawn for a 375-point screen: the texts and the divider follow the
+    // screen's width, keeping their margins; the bullets keep their place on
+    // the left.
     auto label = [&](pui::Rect frame, const char* id) {
         auto l = detail::place<pui::Label>(*root, frame, id);
         l->setNumberOfLines(0);
+        l->autoresizingMask = pui::AutoresizingMask::flexibleWidth;
         return l;
     };
     auto bullet = [&](double y) {
@@ -31,6 +38,7 @@ void OnboardingContactsReasonViewController::loadView() {
     imageDoNotBullet3 = bullet(270);
     labelDoNotBullet3 = label({44, 270, 307, 40}, "OnboardingContactsReasonNot3");
     viewDivider = detail::place<pui::View>(*root, {24, 330, 327, 1}, "OnboardingContactsReasonDivider");
+    if (auto divider = viewDivider.lock()) divider->autoresizingMask = pui::AutoresizingMask::flexibleWidth;
     labelDoTitle = label({24, 350, 327, 30}, "OnboardingContactsReasonDoTitle");
     imageDoBullet1 = bullet(392);
     labelDoBullet1 = label({44, 392, 307, 40}, "OnboardingContactsReasonDo1");
@@ -65,6 +73,27 @@ void OnboardingContactsReasonViewController::viewDidLoad() {
         }
     }
     managers::AnalyticsManager::shared()->trackEvent(managers::AnalyticsEvent::contactsReason);
+}
+
+void OnboardingContactsReasonViewController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    // Each bullet stands on the middle of its text's first line: a label
+    // centres its text in its frame, so a reason of one line sits lower than
+    // the top of the frame the bullet was drawn for.
+    const std::pair<const std::weak_ptr<pui::ImageView>*, const std::weak_ptr<pui::Label>*> bullets[] = {
+        {&imageDoNotBullet1, &labelDoNotBullet1}, {&imageDoNotBullet2, &labelDoNotBullet2},
+        {&imageDoNotBullet3, &labelDoNotBullet3}, {&imageDoBullet1, &labelDoBullet1}};
+    for (const auto& [weakImage, weakLabel] : bullets) {
+        auto image = weakImage->lock();
+        auto label = weakLabel->lock();
+        if (!image || !label) continue;
+        const pui::Rect frame = label->frame();
+        const double text = std::min(frame.height(), label->sizeThatFits({frame.width(), 10000}).height);
+        const double firstLine = frame.minY() + (frame.height() - text) / 2 + label->font().lineHeight() / 2;
+        pui::Rect placed = image->frame();
+        placed.origin.y = firstLine - placed.height() / 2;
+        if (placed != image->frame()) image->setFrame(placed);
+    }
 }
 
 pui::StatusBarStyle OnboardingContactsReasonViewController::preferredStatusBarStyle() const {

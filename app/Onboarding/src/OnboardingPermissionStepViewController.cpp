@@ -18,6 +18,14 @@ void OnboardingPermissionStepViewController::loadView() {
     auto instructions = detail::place<pui::Label>(*root, {24, 440, 327, 60}, "OnboardingPermissionInstructions");
     instructions->setNumberOfLines(0);
     auto button = detail::place<quorvo::ui::ActionButton>(*root, {24, 700, 327, 56}, "OnboardingPermissionContinue");
+    // Drawn for a 375 x 812 view: the texts and Continue follow the width at
+    // their margins, the alert's picture stays centred, and Continue keeps
+    // its distance to the bottom, where the view ends under the bar.
+    for (pui::View* wide : {static_cast<pui::View*>(description.get()), static_cast<pui::View*>(instructions.get())}) {
+        wide->autoresizingMask = pui::AutoresizingMask::flexibleWidth;
+    }
+    dialog->autoresizingMask = pui::AutoresizingMask::flexibleLeftMargin | pui::AutoresizingMask::flexibleRightMargin;
+    button->autoresizingMask = pui::AutoresizingMask::flexibleWidth | pui::AutoresizingMask::flexibleTopMargin;
     descriptionLabel = description;
     permissionDialog = dialog;
     instructionsLabel = instructions;

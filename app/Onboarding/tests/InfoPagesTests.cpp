@@ -9,6 +9,7 @@
 #include "QuorvoUI/BaseNavigationController.hpp"
 #include "QuorvoUI/ColorHelpers.hpp"
 #include "platform/core/Console.hpp"
+#include "platform/screenshot/Screenshot.hpp"
 #include "platform/uikit/Window.hpp"
 
 using namespace quorvo::onboarding;
@@ -177,6 +178,49 @@ TEST_F(InfoPages, APlayOnceAnimationStopsOnItsLastFrame) {
     ui.advance(3s);
     EXPECT_EQ(view->currentFrame(), 59U);
     EXPECT_FALSE(view->isAnimationPlaying());
+}
+
+// The page's animation is on screen: a picture of the page shows its frame
+// (the first page's red dot, drawn to fit the animation's area) above the
+// title, and a frame drawn before the view had its size is drawn again at it.
+TEST_F(InfoPages, APictureOfThePageShowsItsAnimationFittedToItsArea) {
+    open();
+    ui.advance(600ms);
+    auto cell = std::dynamic_pointer_cast<OnboardingInfoCollectionViewCell>(
+        screen->collectionView().cellForItem({0, 0}));
+    ASSERT_TRUE(cell);
+    auto& animation = cell->animationView();
+    ASSERT_TRUE(animation.isAnimationPlaying());
+    const ui::Rect area = animation.convert(animation.bounds(), nullptr);
+    ASSERT_GT(area.height(), 300);
+    const auto picture = platform::screenshot::drawScreen();
+    const ui::Color black(0, 0, 0, 1);
+    // Near the dot's red (0.91, 0.27, 0.27), far from black.
+    const ui::Color red(1, 0.5, 0.5, 1);
+    // The dot is centred in the area, and as tall as the area's width lets
+    // it be: fitted, not stretched to the area's height.
+    const ui::Rect centre{area.midX() - 20, area.midY() - 20, 40, 40};
+    EXPECT_EQ(platform::screenshot::pixelsUnlike(picture, centre, red), 0) << "the dot's middle";
+    EXPECT_EQ(platform::screenshot::pixelsUnlike(picture, {area.minX(), area.minY(), area.width(), 10}, black), 0)
+        << "nothing along the area's top";
+    const ui::Rect column{area.midX(), area.minY(), 1, area.height()};
+    const double dot = area.height() - platform::screenshot::pixelsUnlike(picture, column, red);
+    EXPECT_GT(dot, area.width() * 0.3) << "the dot's height";
+    EXPECT_LT(dot, area.width() * 0.7) << "the dot's height";
+
+    // Drawn at the size the view has now, not the file's 120 x 120.
+    auto view = std::make_shared<quorvo::ui::LottieAnimationView>();
+    view->shouldRasterizeWhenIdle = true;
+    ASSERT_TRUE(view->load("recording", *platform::Bundle::main()));
+    ASSERT_TRUE(view->layer().contents);
+    EXPECT_EQ(view->layer().contents->size().width, 120);
+    view->setFrame({0, 0, 200, 100});
+    view->layoutIfNeeded();
+    ASSERT_TRUE(view->layer().contents);
+    EXPECT_EQ(view->layer().contents->size().width, 200);
+    EXPECT_EQ(view->layer().contents->size().height, 100);
+    EXPECT_FALSE(view->load("no_such_animation", *platform::Bundle::main()));
+    EXPECT_FALSE(view->layer().contents) << "a failed load shows no frame";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "OnboardingTestSupport.hpp"
 #include "QuorvoOnboarding/OnboardingCombinedPermissionsViewController.hpp"
+#include "QuorvoOnboarding/OnboardingContactsReasonViewController.hpp"
 #include "QuorvoOnboarding/OnboardingInterfaceFiles.hpp"
 #include "QuorvoOnboarding/OnboardingPermissionStepViewController.hpp"
 #include "QuorvoOnboarding/PermissionDialogView.hpp"
@@ -16,6 +17,8 @@
 #include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenSizes.hpp"
+#include "platform/screenshot/Screenshot.hpp"
+#include "platform/uikit/ImageView.hpp"
 
 using namespace quorvo::onboarding;
 using namespace std::chrono_literals;
@@ -291,6 +294,88 @@ TEST_F(PermissionScreens, TheContactsLinkOpensTheReasonPageWhichReportsEachOpeni
     }
 }
 
+
+// The single permission pages under their opaque navigation bar, on the
+// 393-point screen: Continue stands whole on the screen, with the texts
+// across the width at their margins and the alert's picture centred, and
+// Continue takes its tap.
+TEST_F(PermissionScreens, ASinglePermissionPageKeepsContinueOnTheScreenAndItsPartsCentred) {
+    auto screen = open<OnboardingPushPermissionViewController>();
+    ui.settle();
+    const auto onScreen = [&](const char* id) {
+        auto& view = ui.element(byId(id));
+        return view.convert(view.bounds(), nullptr);
+    };
+    const double width = window->bounds().width();
+    const double height = window->bounds().height();
+    ASSERT_GT(onScreen("OnboardingPermissionDescription").minY(), navigation->navigationBar().frame().maxY() - 1)
+        << "the page lies under the bar";
+    const auto button = onScreen("OnboardingPermissionContinue");
+    EXPECT_LE(button.maxY(), height - window->safeAreaInsets().bottom) << "Continue on the screen, above its bottom edge";
+    EXPECT_GE(button.height(), 56);
+    for (const char* id : {"OnboardingPermissionContinue", "OnboardingPermissionDescription", "OnboardingPermissionInstructions"}) {
+        EXPECT_EQ(onScreen(id).minX(), 24) << id;
+        EXPECT_EQ(onScreen(id).maxX(), width - 24) << id;
+    }
+    EXPECT_NEAR(onScreen("OnboardingPermissionDialog").midX(), width / 2, 1);
+    EXPECT_GT(onScreen("OnboardingPermissionContinue").minY(), onScreen("OnboardingPermissionInstructions").maxY());
+    EXPECT_EQ(findings(), "") << ui.screen();
+    ui.tapAt({button.midX(), button.midY()});
+    ui.settle();
+    EXPECT_FALSE(screen->continueButton.lock()->isEnabled) << "Continue took the tap and asks";
+}
+
+// The contacts reasons page, drawn for a 375-point screen, on the 393- and
+// 320-point ones: its texts and divider keep their 24-point margins, and in
+// the picture each bullet stands on the middle of its reason's first line,
+// whether the reason takes one line or two.
+TEST_F(PermissionScreens, TheContactsReasonsKeepTheirMarginsAndEachBulletSitsOnItsFirstLine) {
+    for (const double width : {393.0, 320.0}) {
+        SCOPED_TRACE(width);
+        world.updateProfile([&](platform::DeviceProfile& p) { p.screenWidth = width; });
+        auto screen = std::make_shared<OnboardingContactsReasonViewController>();
+        navigation = std::make_shared<quorvo::ui::BaseNavigationController>();
+        navigation->setViewControllers({screen}, false);
+        window = show(navigation);
+        ui.settle();
+        const auto onScreen = [](const ui::View& v) { return v.convert(v.bounds(), nullptr); };
+        EXPECT_EQ(onScreen(*screen->viewDivider.lock()).maxX(), width - 24);
+        const auto picture = platform::screenshot::drawScreen();
+        // The first and last rows holding light pixels in `area`, from its top
+        // down to the first row without any after some.
+        const auto firstInkBand = [&](const ui::Rect& area) {
+            int first = -1, last = -1;
+            for (int y = int(area.minY()); y < int(area.maxY()); ++y) {
+                bool inked = false;
+                for (int x = int(area.minX()); x < int(area.maxX()) && !inked; ++x) {
+                    const auto* p = &picture.bitmap.rgba[(std::size_t(y) * std::size_t(picture.bitmap.width) + std::size_t(x)) * 4];
+                    inked = p[0] + p[1] + p[2] > 3 * 60;
+                }
+                if (inked && first < 0) first = y;
+                if (inked) last = y;
+                if (!inked && first >= 0) break;
+            }
+            return std::pair{first, last};
+        };
+        bool twoLines = false;
+        const std::pair<std::weak_ptr<ui::ImageView>, std::weak_ptr<ui::Label>> reasons[] = {
+            {screen->imageDoNotBullet1, screen->labelDoNotBullet1}, {screen->imageDoNotBullet2, screen->labelDoNotBullet2},
+            {screen->imageDoNotBullet3, screen->labelDoNotBullet3}, {screen->imageDoBullet1, screen->labelDoBullet1}};
+        for (const auto& [weakBullet, weakLabel] : reasons) {
+            auto label = weakLabel.lock();
+            SCOPED_TRACE(label->text());
+            const auto text = onScreen(*label);
+            EXPECT_EQ(text.maxX(), width - 24);
+            twoLines = twoLines || label->sizeThatFits({text.width(), 10000}).height > label->font().lineHeight() * 1.5;
+            const auto [bulletTop, bulletBottom] = firstInkBand(onScreen(*weakBullet.lock()));
+            const auto [lineTop, lineBottom] = firstInkBand(text);
+            ASSERT_GE(bulletTop, 0) << "the bullet is drawn";
+            ASSERT_GE(lineTop, 0) << "the reason is drawn";
+            EXPECT_NEAR((bulletTop + bulletBottom) / 2.0, (lineTop + lineBottom) / 2.0, 3) << "beside its first line";
+        }
+        if (width < 375) EXPECT_TRUE(twoLines) << "a reason wraps on the narrow screen";
+    }
+}
 
 // The combined step on the smallest screen and at the largest text size:
 // the cards follow the width with their margins and grow with their texts,

@@ -34,6 +34,11 @@ std::vector<std::shared_ptr<View>> beepTonesCellViews(Responder*) {
     cell->onOffSwitch->setAccessibilityIdentifier("BeepTonesSwitch");
     cell->syncIndicator = std::make_shared<ui::SyncIndicatorView>(Rect{320, 17, 26, 26});
     cell->syncIndicator->setAccessibilityIdentifier("BeepTonesSpinner");
+    // Drawn for a 375-point row: the title takes the width, the switch and
+    // its spinner keep to the trailing edge.
+    cell->titleLabel->autoresizingMask = AutoresizingMask::flexibleWidth;
+    cell->onOffSwitch->autoresizingMask = AutoresizingMask::flexibleLeftMargin;
+    cell->syncIndicator->autoresizingMask = AutoresizingMask::flexibleLeftMargin;
     content.addSubview(cell->titleLabel);
     content.addSubview(cell->onOffSwitch);
     content.addSubview(cell->syncIndicator);

@@ -25,7 +25,10 @@ SettingsEmailViewController::~SettingsEmailViewController() {
 
 void SettingsEmailViewController::loadView() {
     auto root = std::make_shared<View>(Screen::bounds());
-    container_ = std::make_shared<View>();
+    // The content is drawn for a screen 375 points wide and follows the
+    // screen's width: the texts and the field keep their margins, the
+    // envelope and the spinner stay centred.
+    container_ = std::make_shared<View>(Rect{0, 0, 375, root->bounds().size.height});
     container_->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(container_);
     envelopeContainer = std::make_shared<View>(Rect{137, 40, 100, 80});
@@ -45,6 +48,13 @@ void SettingsEmailViewController::loadView() {
     for (const auto& child : {envelopeContainer, std::shared_ptr<View>(helloLabel), std::shared_ptr<View>(details),
                               textfieldBackground, std::shared_ptr<View>(syncIndicator)}) {
         container_->addSubview(child);
+    }
+    constexpr unsigned centred = AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin;
+    envelopeContainer->autoresizingMask = centred;
+    syncIndicator->autoresizingMask = centred;
+    for (View* wide : {static_cast<View*>(helloLabel.get()), static_cast<View*>(details.get()), textfieldBackground.get(),
+                       static_cast<View*>(textfield.get())}) {
+        wide->autoresizingMask = AutoresizingMask::flexibleWidth;
     }
     constraintContainerHeight = container_->heightAnchor().constraint(root->bounds().size.height);
     LayoutConstraint::activate({container_->topAnchor().constraint(root->topAnchor()),

@@ -76,6 +76,16 @@ protected:
         ui.tap(byId("SettingsEmailSaveButton"));
         settleNetwork();
     }
+    /// The next screens open on a screen `width` points wide (the settings
+    /// opened before are closed).
+    void onScreenOfWidth(double width) {
+        if (window) {
+            base->dismiss(false);
+            ui.settle();
+            window.reset();
+        }
+        world.updateProfile([&](platform::DeviceProfile& p) { p.screenWidth = width; });
+    }
     std::string banner() { return quorvo::ui::AlertManager::shared().currentBannerText(); }
     void clearBanner() {
         ui.advance(10s);
@@ -174,6 +184,36 @@ TEST_F(AccountScreens, TheEnvelopeGivesWayOnShortScreensAndTheContentMakesRoomFo
     world.updateProfile([](platform::DeviceProfile& p) { p.screenHeight = 480; });  // a view of less than 560 points
     openEmail();
     EXPECT_FALSE(ui.exists(byId("SettingsEmailEnvelope")));
+}
+
+// Drawn for a 375-point screen, the address screen follows the screen's
+// width: the texts and the field keep their 24-point margins on both sides
+// and the envelope stays in the middle, and a touch at the field's far end
+// reaches the field.
+TEST_F(AccountScreens, TheAddressScreenKeepsItsMarginsAndItsEnvelopeCentredOnEveryWidth) {
+    for (const double width : {393.0, 320.0}) {
+        SCOPED_TRACE(width);
+        onScreenOfWidth(width);
+        openEmail();
+        auto& screen = dynamic_cast<SettingsEmailViewController&>(*flow().topViewController());
+        auto inWindow = [](const ui::View& v) { return v.convert(v.bounds(), nullptr); };
+        const std::array<const ui::View*, 3> wides{screen.details.get(), screen.helloLabel.get(),
+                                                   screen.textfieldBackground.get()};
+        for (const ui::View* wide : wides) {
+            const auto frame = inWindow(*wide);
+            EXPECT_EQ(frame.minX(), 24);
+            EXPECT_EQ(frame.maxX(), width - 24);
+        }
+        EXPECT_EQ(inWindow(*screen.textfield).maxX(), width - 24 - 12) << "the field inside its box";
+        EXPECT_NEAR(inWindow(*screen.envelopeImageView).midX(), width / 2, 1);
+        field().resignFirstResponder();
+        ui.settle();
+        ASSERT_FALSE(field().isFirstResponder());
+        const auto box = inWindow(*screen.textfieldBackground);
+        ui.tapAt({box.maxX() - 20, box.midY()});
+        ui.settle();
+        EXPECT_TRUE(field().isFirstResponder()) << "the field's far end takes the touch";
+    }
 }
 
 TEST_F(AccountScreens, AnEmptyOrBlankFieldFinishesWithoutARequest) {
@@ -461,6 +501,26 @@ TEST_F(BeepTones, AKnownValueShowsWithoutARequest) {
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.origin.y < b.origin.y; });
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_NEAR(rows[i].origin.y, rows[i - 1].origin.y + rows[i - 1].size.height, 0.01) << i;
+    }
+}
+
+// The switch keeps to the row's trailing edge, 16 points in, on screens of
+// any width, and takes its tap there.
+TEST_F(BeepTones, TheSwitchKeepsToTheTrailingEdgeOnEveryWidth) {
+    for (const double width : {393.0, 320.0}) {
+        SCOPED_TRACE(width);
+        onScreenOfWidth(width);
+        auto known = std::make_shared<sdk::SettingsObject>();
+        known->beepTones = true;
+        root->settings->settings = known;
+        openBeepTones();
+        ui.settle();
+        const auto frame = toggle().convert(toggle().bounds(), nullptr);
+        EXPECT_EQ(frame.maxX(), width - 16);
+        ASSERT_TRUE(toggle().isOn());
+        ui.tapAt({frame.midX(), frame.midY()});
+        ui.settle();
+        EXPECT_FALSE(toggle().isOn()) << "the switch takes its tap";
     }
 }
 

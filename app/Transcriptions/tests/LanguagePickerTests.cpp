@@ -8,6 +8,7 @@
 #include "QuorvoUI/DefaultTableViewCell.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/screenshot/Screenshot.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Storyboard.hpp"
@@ -97,6 +98,18 @@ TEST_F(LanguagePickerTest, TheCheckmarkIsTheAppsPictureInsideItsRow) {
         const auto frame = row->disclosureIndicator->convert(row->disclosureIndicator->bounds(), nullptr);
         EXPECT_LE(frame.origin.x + frame.size.width, 393 - 16);
         EXPECT_EQ(row->disclosureIndicator->contentMode, ContentMode::scaleAspectFit) << "a circle stays round";
+        // Drawn at its own size, not squeezed into the arrow's 8 x 13: the
+        // ring is seen in the picture, light on the dark row.
+        EXPECT_EQ(frame.size, image->size());
+        const auto picture = platform::screenshot::drawScreen();
+        int lit = 0;
+        for (int y = int(frame.minY()); y < int(frame.maxY()); ++y) {
+            for (int x = int(frame.minX()); x < int(frame.maxX()); ++x) {
+                const auto* p = &picture.bitmap.rgba[(std::size_t(y) * std::size_t(picture.bitmap.width) + std::size_t(x)) * 4];
+                if (p[0] + p[1] + p[2] > 3 * 60) ++lit;
+            }
+        }
+        EXPECT_GT(lit, 60) << "the ring and its tick";
         return;
     }
     ADD_FAILURE() << "no row shows the checkmark";

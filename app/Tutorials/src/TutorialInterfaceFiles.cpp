@@ -54,6 +54,8 @@ std::vector<std::shared_ptr<View>> phoneSimulatorFile(Responder* owner) {
     body->setImage(asset("TutorialNew.Phone", {300, 610}));
     auto screen = addChild<View>(*root, {10, 50, 280, 510}, flexibleSize);
     screen->setBackgroundColor(Color::white());
+    // The display's corners are rounded as the scenes' pictures are.
+    screen->layer().setCornerRadius(24);
     screen->setClipsToBounds(true);
     if (auto* phone = dynamic_cast<PhoneSimulator*>(owner)) phone->screen = screen;
     return {root};

@@ -10,6 +10,7 @@
 #include "QuorvoTutorials/OutgoingScenes.hpp"
 #include "QuorvoTutorials/TutorialPlayButton.hpp"
 #include "QuorvoTutorials/TutorialViewController.hpp"
+#include "QuorvoUI/ColorHelpers.hpp"
 #include "QuorvoUI/PaletteManager.hpp"
 #include "TutorialTestSupport.hpp"
 #include "platform/uikit/AnimationLog.hpp"
@@ -251,6 +252,34 @@ TEST_F(Stage, TheCloseButtonsCrossShowsOnEitherPalettesBackground) {
         const int drawn =
             platform::screenshot::pixelsUnlike(picture, onScreen(*player->closeButton), palette.backgroundColor);
         EXPECT_GT(drawn, 8) << "the cross is not seen on the " << name << " palette's background";
+    }
+    palettes.palette = kept;
+}
+
+// The drawn phone is seen around its screen on either palette's stage: a
+// grey body with rounded corners, wider and taller than the screen it holds.
+TEST_F(Stage, ThePhonesBodyIsSeenAroundItsScreen) {
+    using Palette = quorvo::ui::PaletteManager::Palette;
+    auto& palettes = quorvo::ui::PaletteManager::shared();
+    const auto kept = palettes.palette;
+    for (const auto& [name, palette] : {std::pair{"light", Palette::light()}, std::pair{"dark", Palette::dark()}}) {
+        SCOPED_TRACE(name);
+        palettes.palette = palette;
+        auto player = showPlayer();
+        ui.settle();
+        const auto picture = platform::screenshot::drawScreen();
+        const Rect phone = onScreen(*player->phoneSimulator);
+        const Rect screen = onScreen(*player->phoneSimulator->screen);
+        ASSERT_GT(screen.minX() - phone.minX(), 4);
+        // The middle of the bezel left of the screen, and the stage beside it.
+        const Rect bezel{{phone.minX() + 2, screen.midY() - 20}, {screen.minX() - phone.minX() - 4, 40}};
+        const Color body = quorvo::ui::colorFromHex("3A3A3C");
+        EXPECT_EQ(platform::screenshot::pixelsUnlike(picture, bezel, body), 0) << "the body beside the screen";
+        const Rect corner{phone.origin, {6, 6}};
+        EXPECT_EQ(platform::screenshot::pixelsUnlike(picture, corner, palette.backgroundColor), 0)
+            << "the stage shows at the rounded corner";
+        const Rect top{{screen.minX(), phone.minY() + 4}, {screen.width(), screen.minY() - phone.minY() - 8}};
+        EXPECT_GT(platform::screenshot::pixelsUnlike(picture, top, palette.backgroundColor), 0) << "the body above the screen";
     }
     palettes.palette = kept;
 }

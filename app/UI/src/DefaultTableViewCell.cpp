@@ -67,9 +67,21 @@ void DefaultTableViewCell::setDisclosureImage(bool shows) {
     if (shows) {
         disclosureIndicator->setTintColor(kitPalette().cellDisclosureIndicatorColor);
         disclosureIndicator->setImage(templateDisclosureImage());
+        fitDisclosureIndicator();
     }
     disclosureIndicator->setHidden(!shows);
     flipForRightToLeft();
+}
+
+void DefaultTableViewCell::fitDisclosureIndicator() {
+    // Another picture in the arrow's place (a row's checkmark) is shown at
+    // its own size, on the arrow's trailing edge and centre line, instead of
+    // squeezed into the arrow's narrow frame.
+    if (!disclosureImage || disclosureImage->isEmpty()) return;
+    const Size size = disclosureImage->size();
+    const Rect now = disclosureIndicator->frame();
+    if (now.size == size) return;
+    disclosureIndicator->setFrame({{now.maxX() - size.width, now.midY() - size.height / 2}, size});
 }
 
 void DefaultTableViewCell::applyHighlight(bool on, bool animated) {

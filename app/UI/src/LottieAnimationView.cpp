@@ -93,6 +93,7 @@ bool LottieAnimationView::load(std::string_view name, const platform::Bundle& bu
     if (json.empty()) {
         stop();
         animation_.reset();
+        showFrame(std::nullopt);
         name_ = std::string(name);
         platform::console::print("[LottieAnimationView] No animation named " + std::string(name));
         return false;
@@ -104,7 +105,7 @@ bool LottieAnimationView::loadFromData(const std::string& json, std::string_view
     stop();
     name_ = std::string(key);
     drawn_ = 0;
-    image_.reset();
+    showFrame(std::nullopt);
     auto library = rlottie();
     if (!library) {
         animation_.reset();
@@ -168,10 +169,32 @@ void LottieAnimationView::tick() {
     draw();
 }
 
+void LottieAnimationView::layoutSubviews() {
+    View::layoutSubviews();
+    // A frame drawn at another size (before the view was laid out, or while
+    // it was idle) is drawn again at the size the view now has.
+    const auto box = bounds().size;
+    if (animation_ && image_ && box.width >= 1 && box.height >= 1 && box != drawnFor_) render();
+}
+
+void LottieAnimationView::showFrame(std::optional<platform::ui::Image> frame) {
+    image_ = std::move(frame);
+    // The layer shows the frame, as the platform's animation layers do, so
+    // that a picture of the screen has it.
+    layer().contents = image_;
+    setNeedsDisplay();
+}
+
 void LottieAnimationView::draw() {
+    render();
+    ++drawn_;
+}
+
+void LottieAnimationView::render() {
     std::size_t width = 0, height = 0;
     animation_->library->get_size(animation_->lottie, &width, &height);
     const auto box = bounds().size;
+    drawnFor_ = box;
     if (box.width >= 1 && box.height >= 1) {
         width = static_cast<std::size_t>(box.width);
         height = static_cast<std::size_t>(box.height);
@@ -192,9 +215,7 @@ void LottieAnimationView::draw() {
         bitmap.rgba.push_back(static_cast<std::uint8_t>(argb));
         bitmap.rgba.push_back(static_cast<std::uint8_t>(argb >> 24));
     }
-    image_ = platform::ui::Image::fromBitmap(std::move(bitmap));
-    ++drawn_;
-    setNeedsDisplay();
+    showFrame(platform::ui::Image::fromBitmap(std::move(bitmap)));
 }
 
 }  // namespace quorvo::ui

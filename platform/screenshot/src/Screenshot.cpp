@@ -378,6 +378,7 @@ private:
             roundedRect(cr_, b, radius, layer.maskedCorners);
             setColor(cr_, *bg);
             lib().cairo_fill(cr_);
+            barBehindStatusBar(v, *bg);
         }
         if (v.clipsToBounds()) {
             roundedRect(cr_, b, radius, layer.maskedCorners);
@@ -490,6 +491,21 @@ private:
                 if (drawn.bitmap()) bitmap(*drawn.bitmap(), b);
             }
         }
+    }
+
+    // A navigation bar on the top edge of its window's safe area reaches up
+    // behind the status bar to the screen's top, as the system draws it.
+    void barBehindStatusBar(const ui::View& v, const Color& background) {
+        if (!dynamic_cast<const ui::NavigationBar*>(&v)) return;
+        const auto* window = v.window();
+        if (!window) return;
+        const Rect b = v.bounds();
+        const double top = v.convert(b, nullptr).minY();
+        const double safeTop = window->safeAreaInsets().top;
+        if (top <= 0 || std::abs(top - safeTop) > 0.5) return;
+        lib().cairo_rectangle(cr_, b.origin.x, b.origin.y - top, b.size.width, top);
+        setColor(cr_, background);
+        lib().cairo_fill(cr_);
     }
 
     // What the view's own draw(rect) fills (the memo screen's level bars).
@@ -615,6 +631,7 @@ private:
         Color color;
         std::optional<Color> background;  // a marked run (a search's match)
         std::optional<ui::Font> font;     // the run's own font, when it has one
+        std::optional<Color> underline;   // an underlined run (a link), in this colour
     };
     struct TextRuns {
         std::string text;
@@ -632,7 +649,8 @@ private:
         for (const auto& run : attributed->runs()) {
             const auto& a = run.attributes;
             mixed = mixed || (a.foregroundColor && *a.foregroundColor != base) || a.backgroundColor ||
-                    (baseFont && a.font && *a.font != *baseFont);
+                    (baseFont && a.font && *a.font != *baseFont) ||
+                    (a.underlineStyle && *a.underlineStyle != ui::UnderlineStyle::none);
         }
         if (!mixed) return out;
         out.text = attributed->string();
@@ -651,8 +669,11 @@ private:
         };
         for (const auto& run : attributed->runs()) {
             const auto& a = run.attributes;
-            out.runs.push_back({toByte(run.range.location), toByte(run.range.end()), a.foregroundColor.value_or(base),
-                                a.backgroundColor, baseFont ? a.font : std::nullopt});
+            const Color color = a.foregroundColor.value_or(base);
+            std::optional<Color> underline;
+            if (a.underlineStyle && *a.underlineStyle != ui::UnderlineStyle::none) underline = a.underlineColor.value_or(color);
+            out.runs.push_back({toByte(run.range.location), toByte(run.range.end()), color, a.backgroundColor,
+                                baseFont ? a.font : std::nullopt, underline});
         }
         return out;
     }
@@ -884,7 +905,16 @@ private:
                     lib().cairo_fill(cr_);
                 }
                 setColor(cr_, piece.run ? piece.run->color : color);
+                const double from = x;
                 x = lineWithAttachments(part, x, baseline);
+                if (piece.run && piece.run->underline && x > from) {
+                    // A line under the piece's glyphs, a little below the
+                    // baseline, on whole pixels so that it reads as one line.
+                    const double thickness = std::max(1.0, std::round(f.pointSize() / 14));
+                    lib().cairo_rectangle(cr_, from, std::round(baseline + thickness), x - from, thickness);
+                    setColor(cr_, *piece.run->underline);
+                    lib().cairo_fill(cr_);
+                }
             }
         }
         tabEnds_ = nullptr;

@@ -566,3 +566,62 @@ TEST_F(ScreenshotTest, ATextViewsAttributedTextIsBrokenAndDrawnInItsRunsFonts) {
     EXPECT_GE(second.left, 5);
     EXPECT_LE(second.right, 5 + 40) << "the second line is its one word";
 }
+
+TEST_F(ScreenshotTest, AnUnderlinedRunIsDrawnWithALineUnderItsGlyphsOnly) {
+    // A link's word underlined at the end of a plain text (the consent
+    // screen's documents): one unbroken line as wide as the word under it,
+    // none under the words before it.
+    auto root = std::make_shared<ui::View>(ui::Rect{{0, 0}, {300, 40}});
+    root->setBackgroundColor(ui::Color::white());
+    ui::AttributedString text("Read our Terms");
+    ui::TextAttributes black;
+    black.foregroundColor = ui::Color::black();
+    text.addAttributes(black, {0, text.length()});
+    ui::TextAttributes link;
+    link.underlineStyle = ui::UnderlineStyle::single;
+    text.addAttributes(link, text.range("Terms"));
+    auto label = std::make_shared<ui::Label>(ui::Rect{{0, 0}, {300, 40}});
+    label->setAttributedText(text);
+    root->addSubview(label);
+    const auto picture = shot::drawView(*root);
+    // Where "Terms" starts (a measure leaves a trailing blank out).
+    const double before = ui::TextMetrics::measure("Read our T", label->font()).width -
+                          ui::TextMetrics::measure("T", label->font()).width;
+    const double word = ui::TextMetrics::measure("Terms", label->font()).width;
+    // The longest run of dark pixels along one row, within [from, to).
+    auto longestRun = [&](int from, int to) {
+        int best = 0;
+        for (int y = 0; y < 40; ++y) {
+            int run = 0;
+            for (int x = from; x < to; ++x) {
+                const auto p = pixel(picture.bitmap, x, y);
+                run = p.r < 100 && p.g < 100 && p.b < 100 ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+        }
+        return best;
+    };
+    EXPECT_GE(longestRun(int(before), int(before + word) + 2), int(word) - 2) << "the line under the word";
+    EXPECT_LT(longestRun(0, int(before) - 2), int(word) / 2) << "no line under the plain words";
+}
+
+TEST_F(ScreenshotTest, ANavigationBarOnTheSafeAreasTopReachesUpBehindTheStatusBar) {
+    // A grey bar over a grey screen laid out below it: the status bar's strip
+    // above the bar is the bar's grey, not the black where no view is.
+    auto screen = std::make_shared<ui::ViewController>();
+    screen->setTitle("Lists");
+    screen->view()->setBackgroundColor(ui::Color(0.5, 0.5, 0.5));
+    auto navigation = std::make_shared<ui::NavigationController>(screen);
+    navigation->navigationBar().barTintColor = ui::Color(0.5, 0.5, 0.5);
+    navigation->navigationBar().isTranslucent = false;
+    auto window = show(navigation);
+    ui.settle();
+    const auto picture = shot::drawScreen();
+    auto& bar = navigation->navigationBar();
+    const auto frame = bar.convert(bar.bounds(), nullptr);
+    ASSERT_GT(frame.minY(), 20) << "the bar stands below the status bar";
+    const Rgba grey{128, 128, 128, 255};
+    for (const int y : {0, int(frame.minY() / 2), int(frame.minY()) - 1}) {
+        EXPECT_TRUE(near(pixel(picture.bitmap, 100, y), grey)) << "row " << y << ": " << pixel(picture.bitmap, 100, y);
+    }
+}

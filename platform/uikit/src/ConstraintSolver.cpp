@@ -289,13 +289,14 @@ bool ConstraintSolver::apply(const LayoutConstraint& c, bool* settled) {
     return false;
 }
 
-bool ConstraintSolver::relax() {
+bool ConstraintSolver::relax(bool inward) {
     bool any = false;
     // What the placed items settle among themselves first; only then the
     // constraints to views inside them, which read those views' old frames
     // (a bar placed from the spacer below it is not placed instead from the
     // stale height of the content above it).
     for (const bool withInward : {false, true}) {
+        if (withInward && !inward) break;
         for (int pass = 0; pass < 16; ++pass) {
             bool changed = false;
             for (std::size_t i = 0; i < equalities_.size(); ++i) {
@@ -412,9 +413,13 @@ Rect ConstraintSolver::resultFrame(const State& s) const {
 void ConstraintSolver::layout() {
     collect(false, false, false);
     if (states_.empty()) return;
-    relax();
+    // The links to views inside the items wait until the sizes their content
+    // asks for are in: read from the old frames of those views first, a sheet
+    // pinned only by its bottom would take its height from where its content
+    // stood before instead of from the content.
+    relax(false);
     fillSizes(true);
-    relax();
+    relax(false);
     fillSizes(false);
     relax();
     fillRemaining();

@@ -36,7 +36,8 @@ private:
     };
 
     void collect(bool excludeContainerSizeLinks, bool fitWidth, bool fitHeight);
-    bool relax();
+    /// `inward`: also the constraints to views inside the placed items.
+    bool relax(bool inward = true);
     /// Whether it set a value; `settled` becomes true once both sides hold
     /// values, after which the constraint can set nothing more (values only
     /// become known while the constraints are relaxed).

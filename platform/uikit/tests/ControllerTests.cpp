@@ -426,5 +426,41 @@ TEST_F(ControllerTest, AShareSheetListsItsTextAndReportsTheChoiceOnce) {
     EXPECT_EQ(Pasteboard::general().string(), "copied");
 }
 
+// Over a dark screen full of its own text, the share sheet stands at the
+// bottom on a sheet of its own: its texts and Close inside it, readable,
+// whole and large enough to touch, and nothing of the screen behind under them.
+TEST_F(ControllerTest, AShareSheetStandsAtTheBottomOnItsOwnBackground) {
+    auto root = std::make_shared<ViewController>();
+    root->view()->setBackgroundColor(Color::black());
+    auto behind = std::make_shared<Label>();
+    behind->setText("Settings rows behind the sheet");
+    behind->setTextColor(Color::white());
+    behind->setFrame(root->view()->bounds());
+    root->view()->addSubview(behind);
+    auto window = show(root);
+    auto sheet = std::make_shared<ActivityViewController>(
+        std::vector<std::string>{"I record my calls with this app, try it: https://www.quorvo.app/get"});
+    root->present(sheet, true);
+    ui.settle();
+    auto& card = ui.element(byId("activityViewController.sheet"));
+    const auto onScreen = [](const View& v) { return v.convert(v.bounds(), nullptr); };
+    const Rect area = onScreen(card);
+    EXPECT_EQ(area.maxY(), window->bounds().height());
+    EXPECT_LT(area.height(), window->bounds().height() / 2);
+    for (const char* id : {"activityViewController.item.0", "activityViewController.close"}) {
+        const Rect r = onScreen(ui.element(byId(id)));
+        EXPECT_GE(r.minY(), area.minY()) << id;
+        EXPECT_LE(r.maxY(), area.maxY()) << id;
+    }
+    std::string found;
+    for (const auto& finding : ui.audit()) {
+        if (finding.identifier.starts_with("activityViewController")) found += finding.description() + "\n";
+    }
+    EXPECT_EQ(found, "");
+    ui.tap(byId("activityViewController.close"));
+    ui.settle();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
 }  // namespace
 }  // namespace uitest

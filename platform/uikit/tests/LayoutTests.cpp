@@ -329,6 +329,36 @@ TEST_F(LayoutTest, ABarPlacedFromTheViewBelowItIsNotPushedDownByTheContentAboveI
     EXPECT_EQ(content->frame(), Rect(0, 59, 393, 852 - 95 - 59));
 }
 
+TEST_F(LayoutTest, ASheetPinnedOnlyByItsBottomIsAsTallAsItsContentNotWhereItsContentStoodBefore) {
+    // A sheet on the root's bottom edge with no top: a button 10 below its
+    // top, a box of a set height under the button, 60 to the sheet's bottom.
+    auto sheet = child();
+    auto button = std::make_shared<View>(), box = std::make_shared<View>();
+    for (auto& v : {button, box}) {
+        v->setTranslatesAutoresizingMaskIntoConstraints(false);
+        sheet->addSubview(v);
+    }
+    auto boxHeight = box->heightAnchor().constraint(40.0);
+    LayoutConstraint::activate({
+        sheet->bottomAnchor().constraint(root->bottomAnchor()), sheet->leadingAnchor().constraint(root->leadingAnchor()),
+        sheet->trailingAnchor().constraint(root->trailingAnchor()),
+        button->topAnchor().constraint(sheet->topAnchor(), 10), button->heightAnchor().constraint(40.0),
+        button->widthAnchor().constraint(40.0), button->trailingAnchor().constraint(sheet->trailingAnchor(), -20),
+        box->topAnchor().constraint(button->bottomAnchor()), boxHeight,
+        box->bottomAnchor().constraint(sheet->bottomAnchor(), -60),
+        box->leadingAnchor().constraint(sheet->leadingAnchor()), box->trailingAnchor().constraint(sheet->trailingAnchor()),
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(sheet->frame(), Rect(0, 600 - 150, 300, 150));
+    EXPECT_EQ(button->frame().minY(), 10);
+    // The box grows: the sheet grows with it, from the same bottom edge.
+    boxHeight->setConstant(120);
+    root->setNeedsLayout();
+    root->layoutIfNeeded();
+    EXPECT_EQ(sheet->frame(), Rect(0, 600 - 230, 300, 230));
+    EXPECT_EQ(box->frame(), Rect(0, 50, 300, 120));
+}
+
 TEST_F(LayoutTest, AutoresizingFollowsTheSuperviewsSize) {
     auto a = std::make_shared<View>(Rect{10, 10, 100, 100});
     a->autoresizingMask = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin;

@@ -28,6 +28,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     platform::ui::StatusBarStyle preferredStatusBarStyle() const override;
 };
 

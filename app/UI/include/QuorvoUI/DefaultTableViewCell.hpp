@@ -62,6 +62,7 @@ public:
 private:
     void applyHighlight(bool on, bool animated);
     void flipForRightToLeft();
+    void fitDisclosureIndicator();
     std::optional<platform::ui::Image> templateDisclosureImage() const;
 };
 

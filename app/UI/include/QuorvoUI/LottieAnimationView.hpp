@@ -2,7 +2,7 @@
 // A vector-animation view (Lottie files, drawn with rlottie): loads an
 // animation by name from a bundle ("NAME.json"), plays it frame by frame on
 // the platform clock at the file's frame rate, once or in a loop, and keeps
-// the last drawn frame as its image. A file that is missing or does not
+// the last drawn frame as its image, which its layer shows. A file that is missing or does not
 // parse leaves the view without an animation: it plays nothing and says so
 // on the console. Main thread only.
 //
@@ -63,10 +63,13 @@ public:
     const std::optional<platform::ui::Image>& currentImage() const { return image_; }
 
     std::string dumpClassName() const override { return "LottieAnimationView"; }
+    void layoutSubviews() override;
 
 private:
     struct Animation;
     void draw();
+    void render();
+    void showFrame(std::optional<platform::ui::Image> frame);
     void tick();
 
     std::unique_ptr<Animation> animation_;
@@ -75,6 +78,7 @@ private:
     std::size_t frame_ = 0;
     std::size_t drawn_ = 0;
     std::optional<platform::ui::Image> image_;
+    platform::ui::Size drawnFor_;
 };
 
 }  // namespace quorvo::ui

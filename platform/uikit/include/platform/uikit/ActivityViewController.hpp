@@ -1,13 +1,15 @@
 #pragma once
 // The system share sheet (UIActivityViewController) with text items and no
 // application activities. Headless, it lists its items as labels
-// (accessibility identifiers "activityViewController.item.<index>") under a
-// "Close" button that dismisses it; `finish` plays the user's choice and
-// calls the completion handler once.
+// (accessibility identifiers "activityViewController.item.<index>") above a
+// "Close" button that dismisses it, on a sheet at the bottom of the dimmed
+// screen; `finish` plays the user's choice and calls the completion handler
+// once.
 //
 //   auto sheet = std::make_shared<ActivityViewController>(std::vector<std::string>{"text"});
 //   top->present(sheet, true);
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,9 @@
 #include "platform/uikit/ViewController.hpp"
 
 namespace platform::ui {
+
+class Button;
+class Label;
 
 class ActivityViewController : public ViewController {
 public:
@@ -32,9 +37,13 @@ public:
     void finish(std::optional<std::string> activityType);
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
 private:
     std::vector<std::string> items_;
+    std::shared_ptr<View> sheet_;
+    std::vector<std::shared_ptr<Label>> labels_;
+    std::shared_ptr<Button> close_;
 };
 
 }  // namespace platform::ui

@@ -1,17 +1,24 @@
 #pragma once
 // SFSafariViewController, headless: a presented browser screen for one
-// address. It shows the address under a "Done" button (identifier
-// "SafariDoneButton") that dismisses it, as the system's browser sheet does;
-// the page itself is not fetched. Main thread only.
+// address. Its bar, in the preferred bar colour under the status bar, shows
+// a "Done" button (identifier "SafariDoneButton") that dismisses it, as the
+// system's browser sheet does, and the address; the page itself is not
+// fetched. Main thread only.
 //
 //   auto browser = std::make_shared<SafariViewController>(*URL::make("https://example.com"));
 //   browser->preferredBarTintColor = Color::black();
 //   presenter->present(browser, true);
+#include <memory>
 #include <optional>
 
 #include "platform/foundation/URL.hpp"
 #include "platform/uikit/Color.hpp"
 #include "platform/uikit/ViewController.hpp"
+
+namespace platform::ui {
+class Button;
+class Label;
+}  // namespace platform::ui
 
 namespace platform::web {
 
@@ -33,10 +40,14 @@ public:
     std::optional<ui::Color> preferredControlTintColor;
 
     void loadView() override;
+    void viewDidLayoutSubviews() override;
 
 private:
     URL url_;
     SafariConfiguration configuration_;
+    std::weak_ptr<ui::View> bar_;
+    std::weak_ptr<ui::Button> done_;
+    std::weak_ptr<ui::Label> address_;
 };
 
 }  // namespace platform::web
