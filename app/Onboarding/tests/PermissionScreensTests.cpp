@@ -373,7 +373,9 @@ TEST_F(PermissionScreens, TheContactsReasonsKeepTheirMarginsAndEachBulletSitsOnI
             ASSERT_GE(lineTop, 0) << "the reason is drawn";
             EXPECT_NEAR((bulletTop + bulletBottom) / 2.0, (lineTop + lineBottom) / 2.0, 3) << "beside its first line";
         }
-        if (width < 375) EXPECT_TRUE(twoLines) << "a reason wraps on the narrow screen";
+        if (width < 375) {
+            EXPECT_TRUE(twoLines) << "a reason wraps on the narrow screen";
+        }
     }
 }
 

@@ -43,7 +43,9 @@ TEST_F(SafariSheet, ItsBarSitsUnderTheStatusBarWithDoneAndTheAddressReadableOnIt
         const auto onScreen = [](const ui::View& v) { return v.convert(v.bounds(), nullptr); };
         EXPECT_EQ(onScreen(bar).minY(), 0);
         EXPECT_EQ(onScreen(bar).maxY(), safeTop + 44);
-        if (c.bar) EXPECT_EQ(bar.backgroundColor(), *c.bar);
+        if (c.bar) {
+            EXPECT_EQ(bar.backgroundColor(), *c.bar);
+        }
         EXPECT_GE(onScreen(done).minY(), safeTop) << "not under the status bar";
         EXPECT_GE(onScreen(done).height(), 44);
         EXPECT_EQ(onScreen(address).maxX(), window->bounds().width() - 16);
