@@ -181,10 +181,11 @@ void bootVirtualTime(std::optional<std::chrono::system_clock::time_point> start)
 }
 
 // What the first screens and the launch's first replies read first is made
-// ready on a thread beside the launch (as libcurl is), once the app's bundle
-// is in place: the bundle's image catalogue, ICU's number-parsing sets that
-// the first date read from a text builds, and OpenSSL's table of ciphers
-// that the keychain's first decryption looks its cipher up in. All are kept
+// ready on a thread beside the launch (as libcurl is): OpenSSL's start and
+// table of ciphers, which the keychain's first decryption looks its cipher
+// up in, at once; once the device's settings are applied and the app's
+// bundle is in place, the bundle's image catalogue and ICU's number-parsing
+// sets that the first date read from a text builds. All are kept
 // for the process; a use that comes first waits for their locks, as it would
 // for the work. The thread is made before libcurl starts loading: while the
 // loader maps libcurl's libraries it holds the lock every new thread's start
@@ -193,17 +194,17 @@ class WarmingThread {
 public:
     WarmingThread()
         : thread_([this](std::stop_token stop) {
+              EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr));
               {
                   std::unique_lock lock(mutex_);
                   if (!begun_.wait(lock, stop, [this] { return go_; })) return;  // the host ended first
               }
-              EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr));
               (void)platform::ui::Image::assetNames();
               (void)platform::DateFormatter::posix("yyyy-MM-dd'T'HH:mm:ssZ", *platform::TimeZone::make("UTC"))
                   .date("2000-01-01T00:00:00Z");
           }) {}
 
-    // The bundle is in place: the work starts.
+    // The settings are applied and the bundle is in place: the rest starts.
     void begin() {
         {
             std::lock_guard lock(mutex_);
