@@ -7,11 +7,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <expected>
 #include <utility>
@@ -177,6 +180,46 @@ void bootVirtualTime(std::optional<std::chrono::system_clock::time_point> start)
         std::chrono::time_point_cast<std::chrono::system_clock::duration>(start.value_or(std::chrono::system_clock::now())));
 }
 
+// What the first screens and the launch's first replies read first is made
+// ready on a thread beside the launch (as libcurl is): OpenSSL's start and
+// table of ciphers, which the keychain's first decryption looks its cipher
+// up in, at once; once the device's settings are applied and the app's
+// bundle is in place, the bundle's image catalogue and ICU's number-parsing
+// sets that the first date read from a text builds. All are kept
+// for the process; a use that comes first waits for their locks, as it would
+// for the work. The thread is made before libcurl starts loading: while the
+// loader maps libcurl's libraries it holds the lock every new thread's start
+// takes, and a thread made then would hold up the launch until it is done.
+class WarmingThread {
+public:
+    WarmingThread()
+        : thread_([this](std::stop_token stop) {
+              EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr));
+              {
+                  std::unique_lock lock(mutex_);
+                  if (!begun_.wait(lock, stop, [this] { return go_; })) return;  // the host ended first
+              }
+              (void)platform::ui::Image::assetNames();
+              (void)platform::DateFormatter::posix("yyyy-MM-dd'T'HH:mm:ssZ", *platform::TimeZone::make("UTC"))
+                  .date("2000-01-01T00:00:00Z");
+          }) {}
+
+    // The settings are applied and the bundle is in place: the rest starts.
+    void begin() {
+        {
+            std::lock_guard lock(mutex_);
+            go_ = true;
+        }
+        begun_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any begun_;
+    bool go_ = false;
+    std::jthread thread_;  // last: stopped and joined before the rest goes
+};
+
 // The script the host runs (a file, or standard input given as "-" or
 // piped), whose launch settings were read before the launch.
 struct Script {
@@ -196,6 +239,7 @@ int runCommands(const HostOptions& options, CommandInterpreter& commands, Script
 }  // namespace
 
 int runHost(const HostOptions& given) {
+    WarmingThread warming;
     // libcurl loads beside the sandbox's start and the launch rather than in
     // front of the app's first request.
     const auto curlOpening = platform::net::openCurlInBackground();
@@ -340,18 +384,7 @@ int runHost(const HostOptions& given) {
         else defaults->set(platform::PropertyList(value.get<std::string>()), key);
     }
     costs.phaseEnded("bundle");
-    // What the first screens and the launch's first replies read first is
-    // made ready on a thread beside the launch (as libcurl is): the bundle's
-    // image catalogue, ICU's number-parsing sets that the first date read
-    // from a text builds, and OpenSSL's table of ciphers that the keychain's
-    // first decryption looks its cipher up in. All are kept for the process;
-    // a use that comes first waits for their locks, as it would for the work.
-    const std::jthread warming([] {
-        EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr));
-        (void)platform::ui::Image::assetNames();
-        (void)platform::DateFormatter::posix("yyyy-MM-dd'T'HH:mm:ssZ", *platform::TimeZone::make("UTC"))
-            .date("2000-01-01T00:00:00Z");
-    });
+    warming.begin();
     // The backend also plays the identity provider of the phone sign-in.
     platform::services::Auth::setEndpoint(backend);
     // ... and the calendar provider's sign-in.

@@ -38,12 +38,23 @@ std::optional<platform::Data> KeychainWrapper::data(std::string_view account) {
 
 bool KeychainWrapper::set(const platform::Data& data, std::string_view account, Accessibility accessibility) {
     std::lock_guard lock(readLock());
+    const std::string_view accessible = accessibility == Accessibility::afterFirstUnlock ? sec::kSecAttrAccessibleAfterFirstUnlock
+                                                                                     : sec::kSecAttrAccessibleWhenUnlocked;
+    // An item that already holds these bytes at this accessibility is what
+    // the replacement would make: it is left alone rather than written twice
+    // (the removal and the new item each rewrite the keychain's file).
+    auto held = itemQuery(account);
+    held.set(sec::kSecAttrAccessible, accessible);
+    held.set(sec::kSecReturnData, true);
+    held.set(sec::kSecMatchLimit, sec::kSecMatchLimitOne);
+    sec::SecValue current;
+    if (sec::SecItemCopyMatching(held, &current) == sec::errSecSuccess) {
+        if (const auto* bytes = current.get_if<platform::Data>(); bytes && *bytes == data) return true;
+    }
     sec::SecItemDelete(itemQuery(account));
     auto attributes = itemQuery(account);
     attributes.set(sec::kSecValueData, data);
-    attributes.set(sec::kSecAttrAccessible, accessibility == Accessibility::afterFirstUnlock
-                                                ? sec::kSecAttrAccessibleAfterFirstUnlock
-                                                : sec::kSecAttrAccessibleWhenUnlocked);
+    attributes.set(sec::kSecAttrAccessible, accessible);
     return sec::SecItemAdd(attributes, nullptr) == sec::errSecSuccess;
 }
 

@@ -15,6 +15,8 @@
 #include "platform/foundation/JSONEncoder.hpp"
 #include "platform/foundation/NSKeyedArchiver.hpp"
 #include "platform/foundation/NSKeyedUnarchiver.hpp"
+#include "platform/security/Keychain.hpp"
+#include "platform/security/SecConstants.hpp"
 #include "platform/testing/World.hpp"
 
 using namespace quorvo::sdk;
@@ -132,6 +134,53 @@ TEST(StoredRecordsTest, AStoredValueOfAnotherClassIsLoggedRemovedAndReadAsNone) 
     EXPECT_EQ(ConfigService::loadStoredConfig(), nullptr);
     EXPECT_TRUE(world.console().contains(ConfigService::loadFailedLine));
     EXPECT_EQ(defaults->object(ConfigService::configKey), std::nullopt);
+}
+
+// A set of the bytes an item already holds at that accessibility leaves the
+// item (and the keychain's file) alone; other bytes or another accessibility
+// replace it. A refused removal shows whether the set wrote at all.
+TEST(KeychainWrapperTest, ASetOfTheHeldBytesLeavesTheItemAloneAndAnyChangeReplacesIt) {
+    platform::test::World world;
+    namespace sec = platform::security;
+    auto keychain = sec::Keychain::shared();
+    const auto onlyItem = [&] {
+        auto items = keychain->items();
+        EXPECT_EQ(items.size(), 1u);
+        return items.empty() ? sec::KeychainItem{} : items.front();
+    };
+    ASSERT_TRUE(KeychainWrapper::set(data("one"), "account"));
+    const auto first = onlyItem();
+
+    keychain->injectStatus(sec::Keychain::Operation::remove, sec::errSecIO, -1);
+    keychain->injectStatus(sec::Keychain::Operation::add, sec::errSecIO, -1);
+    EXPECT_TRUE(KeychainWrapper::set(data("one"), "account"));
+    EXPECT_EQ(onlyItem(), first);
+    // Another value or another accessibility is written (and here refused).
+    EXPECT_FALSE(KeychainWrapper::set(data("two"), "account"));
+    EXPECT_FALSE(KeychainWrapper::set(data("one"), "account", KeychainWrapper::Accessibility::afterFirstUnlock));
+    keychain->clearInjectedStatuses();
+
+    struct Case {
+        const char* bytes;
+        KeychainWrapper::Accessibility accessibility;
+        std::string_view accessible;
+    };
+    const Case cases[] = {
+        {"two", KeychainWrapper::Accessibility::whenUnlocked, sec::kSecAttrAccessibleWhenUnlocked},
+        {"two", KeychainWrapper::Accessibility::afterFirstUnlock, sec::kSecAttrAccessibleAfterFirstUnlock},
+        {"three", KeychainWrapper::Accessibility::afterFirstUnlock, sec::kSecAttrAccessibleAfterFirstUnlock},
+    };
+    auto before = onlyItem();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(KeychainWrapper::set(data(c.bytes), "account", c.accessibility)) << c.bytes;
+        const auto item = onlyItem();
+        EXPECT_NE(item.rowId, before.rowId) << c.bytes;
+        EXPECT_EQ(KeychainWrapper::data("account"), data(c.bytes));
+        const auto* accessible = item.attributes.find(sec::kSecAttrAccessible);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(*accessible, sec::SecValue(std::string(c.accessible))) << c.bytes;
+        before = item;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -123,9 +124,13 @@ platform::Data LockedFile::readData() {
 }
 
 void LockedFile::write(const platform::Data& data) {
+    const auto view = data.view();
+    // A file that already holds exactly these bytes is left as it is: its
+    // replacement would cost a flush to the disk and change nothing a reader
+    // reads (the analytics set-up reply comes back the same at every launch).
+    if (holds(view)) return;
     // A new file, locked before it takes the name, replaces the old one: a
     // process that dies during the write leaves the old content whole.
-    const auto view = data.view();
     int replaced = -1;
     if (const auto ec = platform::replaceFileLocked(
             path_, std::span(reinterpret_cast<const std::uint8_t*>(view.data()), view.size()), replaced,
@@ -135,6 +140,23 @@ void LockedFile::write(const platform::Data& data) {
     // Those waiting on the old file's lock find its name gone and lock the new one.
     ::close(fd_);
     fd_ = replaced;
+}
+
+bool LockedFile::holds(std::string_view bytes) const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || static_cast<std::uint64_t>(info.st_size) != bytes.size()) return false;
+    // Compared a block at a time; a read that fails answers "no": the file is
+    // then written as ever.
+    char buffer[16 * 1024];
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd_, buffer, std::min(sizeof buffer, bytes.size() - done), static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || bytes.compare(done, static_cast<std::size_t>(n), buffer, static_cast<std::size_t>(n)) != 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    // Nothing beyond the length looked at (the file did not grow meanwhile).
+    return ::pread(fd_, buffer, 1, static_cast<off_t>(done)) == 0;
 }
 
 LockedFile::StampHook LockedFile::setStampHookForTesting(StampHook hook) noexcept {

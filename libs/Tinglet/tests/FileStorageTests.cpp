@@ -172,6 +172,29 @@ TEST_F(FileStorageTest, AWriteReplacesTheFileAndKeepsItLocked) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+// Writing the bytes the file holds leaves that very file in place (its
+// stamp: a replacement would be a new file, made while the old one is still
+// open, so another inode); a write of the same length but other bytes, or
+// of another length, still replaces it.
+TEST_F(FileStorageTest, AWriteOfTheHeldBytesLeavesTheFileAsItIs) {
+    const auto stampNow = [&] {
+        return storage().withExclusiveAccess(true, [](MutexFileHandler<Box>& h) { return h.file->stamp(); });
+    };
+    write(Box{{1, 2}});
+    const auto held = stampNow();
+    write(Box{{1, 2}});
+    EXPECT_EQ(stampNow(), held);
+    EXPECT_EQ(contents(path), R"({"values":[1,2]})");
+
+    write(Box{{1, 3}});  // the same length, other bytes
+    const auto replaced = stampNow();
+    EXPECT_NE(replaced.inode, held.inode);
+    EXPECT_EQ(read()->values, (std::vector<int>{1, 3}));
+    write(Box{{1, 3, 4}});
+    EXPECT_NE(stampNow().inode, replaced.inode);
+    EXPECT_EQ(read()->values, (std::vector<int>{1, 3, 4}));
+}
+
 TEST(LockingError, Descriptions) {
     EXPECT_EQ(LockedFile::LockingError::invalidFileDescriptor(-1).localizedDescription(), "Invalid file descriptor: -1");
     EXPECT_EQ(LockedFile::LockingError::invalidOperation(6).localizedDescription(), "Invalid operation: 6");

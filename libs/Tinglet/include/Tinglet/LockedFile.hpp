@@ -71,7 +71,9 @@ public:
     /// Replaces the whole content: the bytes go to a new file that is locked
     /// and then renamed over the name, so a reader, or a restart after the
     /// process died mid-write, sees the old content or the new, never a mix.
-    /// This object then holds the new file (and its lock).
+    /// This object then holds the new file (and its lock). A file that
+    /// already holds exactly these bytes is left as it is (same file, same
+    /// stamp).
     void write(const platform::Data& data);
 
     /// What tells one content of the file from another without reading it:
@@ -105,6 +107,9 @@ public:
     int descriptor() const noexcept { return fd_; }
 
 private:
+    // Whether the file's whole content is `bytes`.
+    bool holds(std::string_view bytes) const;
+
     std::string path_;
     int fd_ = -1;
 };
