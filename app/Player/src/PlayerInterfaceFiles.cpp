@@ -187,6 +187,7 @@ std::vector<std::shared_ptr<View>> miniPlayer(Responder* owner) {
         bar->titleLabel = title;
         bar->durationLabel = duration;
         bar->showFullScreenButton = fullScreen;
+        bar->shareButton = share;
         bar->progressView = progress;
         play->addTarget([bar](Control&) { bar->pressedPlay(); }, ControlEvent::touchUpInside);
         share->addTarget([bar](Control&) { bar->pressedShare(); }, ControlEvent::touchUpInside);
