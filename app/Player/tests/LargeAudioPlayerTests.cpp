@@ -142,6 +142,19 @@ TEST_F(LargeAudioPlayerTest, OnEveryScreenWidthPlayStaysCentredAndEachControlTak
     }
 }
 
+TEST_F(LargeAudioPlayerTest, ALongLabelShrinksToItsLineRatherThanLoseItsEnd) {
+    // At 26 points a 393-point screen's line holds about 25 characters:
+    // "Budget review with the" was all that showed of this label.
+    load(10, "Budget review with the finance team");
+    for (double width : {320.0, 393.0}) {
+        SCOPED_TRACE(width);
+        auto p = place(std::make_shared<LargeAudioPlayer>(), {0, 200, width, 330});
+        EXPECT_EQ(ui.text(byId("LargeAudioPlayerTitle")), "Budget review with the finance team");
+        EXPECT_EQ(auditLines(ui, {AuditIssue::clipped, AuditIssue::overlap}), "") << ui.screen();
+        p->removeFromSuperview();
+    }
+}
+
 TEST_F(LargeAudioPlayerTest, TheSpeedTapSetsTheRateOrSaysThereIsNoPlayer) {
     auto idle = panel();
     ui.tap(byId("LargeAudioPlayerSpeed"));
