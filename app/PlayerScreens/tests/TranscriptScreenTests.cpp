@@ -20,6 +20,7 @@
 #include "platform/uikit/ScreenAudit.hpp"
 #include "platform/uikit/TextMetrics.hpp"
 #include "platform/uikit/TextView.hpp"
+#include "platform/uikit/testing/AuditLines.hpp"
 #include "QuorvoUI/PaletteManager.hpp"
 #include "platform/screenshot/Screenshot.hpp"
 
@@ -30,6 +31,8 @@ namespace quorvo::screens::test {
 namespace {
 
 using namespace platform::ui;
+using platform::ui::test::AuditIssue;
+using platform::ui::test::auditLines;
 using transcriptions::ScreenState;
 using transcriptions::TranscriptionsViewController;
 using transcriptions::TranscriptionTableViewCell;
@@ -139,6 +142,19 @@ TEST_F(TranscriptScreenTest, TheTableShowsTheTitleRowThenOneBubblePerLine) {
     EXPECT_EQ(s->heightForFooter(*s->tableView, 0), 80);
     EXPECT_TRUE(ui.exists(byText("Edit")));
     EXPECT_FALSE(navigation->isNavigationBarHidden());
+}
+
+TEST_F(TranscriptScreenTest, ALongRecordingNameWrapsInTheTitleRowAndTheDateMovesBelowIt) {
+    // The title row held one line: the rest of a long name was cut.
+    auto s = open(transcript("c1", threeLines()), call("c1", "Quarterly budget review with the finance team and Dana"));
+    EXPECT_EQ(auditLines(ui, {AuditIssue::clipped, AuditIssue::overlap}), "") << ui.screen();
+    const auto& title = ui.element(byId("TranscriptTitle"));
+    const auto& date = ui.element(byId("TranscriptDate"));
+    EXPECT_GT(title.bounds().height(), 24);
+    EXPECT_GE(date.convert(date.bounds(), nullptr).minY(), title.convert(title.bounds(), nullptr).maxY());
+    // The first line's bubble still starts below the title row.
+    const auto& bubble = ui.element(byId("TranscriptLine0"));
+    EXPECT_GT(bubble.convert(bubble.bounds(), nullptr).minY(), date.convert(date.bounds(), nullptr).maxY());
 }
 
 TEST_F(TranscriptScreenTest, TheLinesAreDrawnWhereTheScreenShowsThem) {
