@@ -33,8 +33,10 @@ constexpr double titleLineHeight = 24;
 constexpr double dateTop = 40;
 constexpr double dateLineHeight = 20;
 constexpr double ruleTop = 72;
-// The search row's text, inset from the row's top and bottom.
+// The search row's text, inset from the row's top and bottom; the row is a
+// touch target at least.
 constexpr double searchRowInset = 8;
+constexpr double searchRowLeastHeight = 44;
 
 /// The title's height at `width`: one line, or the lines a long name wraps
 /// onto; the date and the rule move down by the lines added.
@@ -79,6 +81,12 @@ void TranscriptionSearchResultTableViewCell::awakeFromNib() {
     label->setText(std::string());
     label->setFont(Font::preferredFont(TextStyle::title3));
     label->setTextColor(palette().cellTitleColor);
+}
+
+Size TranscriptionSearchResultTableViewCell::sizeThatFits(Size size) const {
+    const double width = size.width > 0 ? size.width : bounds().width();
+    const double text = label->sizeThatFits({std::max(0.0, width - 2 * titleMargin), 0}).height;
+    return {width, std::max(searchRowLeastHeight, text + 2 * searchRowInset)};
 }
 
 void TranscriptionSearchResultTableViewCell::layoutSubviews() {
