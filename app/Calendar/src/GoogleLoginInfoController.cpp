@@ -11,6 +11,13 @@ namespace quorvo::calendar {
 
 using namespace platform::ui;
 
+namespace {
+/// The continue button's side margins, and its height for a title of the
+/// default text size.
+constexpr double continueMargin = 24;
+constexpr double continueHeight = 56;
+}  // namespace
+
 ui::AnalyticsScreen GoogleLoginInfoController::analyticsScreen() const {
     return ui::AnalyticsScreen(managers::rawValue(managers::AnalyticsScreen::screenCalendarLogin));
 }
@@ -26,6 +33,7 @@ void GoogleLoginInfoController::loadView() {
     description->textAlignment = TextAlignment::center;
     auto button = detail::place<ui::ActionButton>(*root, continueIdentifier);
     auto& safe = root->safeAreaLayoutGuide();
+    continueHeight_ = button->heightAnchor().constraint(continueHeight);
     LayoutConstraint::activate({
         title->topAnchor().constraint(safe.topAnchor(), 120),
         title->leadingAnchor().constraint(root->leadingAnchor(), 32),
@@ -34,14 +42,21 @@ void GoogleLoginInfoController::loadView() {
         description->leadingAnchor().constraint(root->leadingAnchor(), 32),
         description->trailingAnchor().constraint(root->trailingAnchor(), -32),
         button->bottomAnchor().constraint(safe.bottomAnchor(), -40),
-        button->leadingAnchor().constraint(root->leadingAnchor(), 24),
-        button->trailingAnchor().constraint(root->trailingAnchor(), -24),
-        button->heightAnchor().constraint(56),
+        button->leadingAnchor().constraint(root->leadingAnchor(), continueMargin),
+        button->trailingAnchor().constraint(root->trailingAnchor(), -continueMargin),
+        continueHeight_,
     });
     titleLabel = title;
     descriptionLabel = description;
     continueButtonView = button;
     setView(root);
+}
+
+void GoogleLoginInfoController::viewWillLayoutSubviews() {
+    BaseViewController::viewWillLayoutSubviews();
+    auto button = continueButtonView.lock();
+    if (!button || !continueHeight_) return;
+    continueHeight_->setConstant(button->heightFitting(view()->bounds().width() - 2 * continueMargin, continueHeight));
 }
 
 void GoogleLoginInfoController::viewDidLoad() {

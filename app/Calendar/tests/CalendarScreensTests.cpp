@@ -263,6 +263,23 @@ TEST_F(CalendarScreensTest, TheCalendarTabFitsTheScreenAboveTheTabBar) {
     })) << "the tap reached the second card's switch";
 }
 
+// At the largest text size the information screen's button grows to hold its
+// title (at its 56 points "Continue" was cut) and still takes the tap.
+TEST_F(CalendarScreensTest, AtTheLargestTextSizeTheInformationButtonHoldsItsTitle) {
+    ASSERT_TRUE(ui::Screen::setPreferredContentSizeCategory("accessibilityExtraExtraExtraLarge"));
+    openInTab();
+    ui.settle();
+    std::vector<std::string> clipped;
+    for (const auto& finding : ui.audit()) {
+        if (finding.issue == platform::ui::test::AuditIssue::clipped) clipped.push_back(finding.description());
+    }
+    EXPECT_EQ(clipped, std::vector<std::string>{}) << ui.screen();
+    EXPECT_TRUE(ui.exists(byText("Continue")));
+    ui.tap(byId(GoogleLoginInfoController::continueIdentifier));
+    ui.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<CalendarLoginViewController>(stack().back()));
+}
+
 // The meeting's values read in white on the dark screen, in fields a finger
 // can hit, and the line under a missing value is drawn.
 TEST_F(CalendarScreensTest, TheMeetingsDetailsReadOnTheDarkScreen) {

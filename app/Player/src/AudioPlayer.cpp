@@ -1,5 +1,8 @@
 #include "QuorvoPlayer/AudioPlayer.hpp"
 
+#include <iterator>
+
+
 #include "PlaybackPosition.hpp"
 #include "PlayerInterfaceFiles.hpp"
 #include "QuorvoLocalization/DateHelpers.hpp"
@@ -44,6 +47,51 @@ AudioPlayer::~AudioPlayer() {
     if (receivingRemoteControl_) platform::app::Application::shared()->endReceivingRemoteControlEvents();
 }
 
+namespace {
+/// The narrowest title the bar keeps beside the playing indicator.
+constexpr double minimumTitleWidth = 72;
+}  // namespace
+
+void AudioPlayer::layoutSubviews() {
+    View::layoutSubviews();
+    if (!view) return;
+    for (const bool compact : {false, true}) {
+        placeRow(compact);
+        view->setNeedsLayout();
+        view->layoutIfNeeded();
+        if (titleLabel->frame().width() >= minimumTitleWidth) return;
+    }
+}
+
+void AudioPlayer::placeRow(bool compact) {
+    // Closed up, the edges and the title's sides keep half the file's margin.
+    const double margin = rowX_[0] / 2;
+    View* row[] = {playButton.get(), skipBackButton.get(), skipForwardButton.get(), playingIndicatorView.get()};
+    double x = margin;
+    for (std::size_t i = 0; i < std::size(row); ++i) {
+        Rect frame = row[i]->frame();
+        if (!compact) {
+            frame.origin.x = rowX_[i];
+        } else if (row[i] == playingIndicatorView.get()) {
+            // Its trailing edge, which the title follows by twice the margin.
+            frame.origin.x = x - margin - frame.width();
+        } else {
+            frame.origin.x = x;
+            x += frame.width();
+        }
+        row[i]->setFrame(frame);
+    }
+    playingIndicatorView->setHidden(compact);
+    if (!shareButton) return;
+    const double width = view->bounds().width();
+    Rect full = showFullScreenButton->frame();
+    Rect share = shareButton->frame();
+    full.origin.x = compact ? width - margin - full.width() : width - trailingX_[1];
+    share.origin.x = compact ? full.minX() - share.width() : width - trailingX_[0];
+    showFullScreenButton->setFrame(full);
+    shareButton->setFrame(share);
+}
+
 void AudioPlayer::setup() {
     registerPlayerInterfaceFiles();
     view = ui::loadHostedContent(*this, "AudioPlayer");
@@ -59,6 +107,13 @@ void AudioPlayer::setup() {
         if (!outlet) ui::missingOutlet("AudioPlayer", name);
     }
     setAccessibilityIdentifier("AudioPlayer");
+    rowX_ = {playButton->frame().minX(), skipBackButton->frame().minX(), skipForwardButton->frame().minX(),
+             playingIndicatorView->frame().minX()};
+    // The progress view spans the content, as wide as the file made it.
+    if (shareButton) {
+        trailingX_ = {progressView->frame().maxX() - shareButton->frame().minX(),
+                      progressView->frame().maxX() - showFullScreenButton->frame().minX()};
+    }
     setupSkipButtons();
     resetPlayer();
     showIdle();

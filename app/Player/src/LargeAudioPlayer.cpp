@@ -1,5 +1,7 @@
 #include "QuorvoPlayer/LargeAudioPlayer.hpp"
 
+#include <algorithm>
+
 #include "PlaybackPosition.hpp"
 #include "PlayerInterfaceFiles.hpp"
 #include "QuorvoLocalization/DateHelpers.hpp"
@@ -122,6 +124,23 @@ void LargeAudioPlayer::setup() {
     becomeFirstResponder();
 
     deleteButton->setImage(originalImage("iconDelete"), ControlStates::normal);
+}
+
+void LargeAudioPlayer::layoutSubviews() {
+    View::layoutSubviews();
+    if (!view || !playButton || !rewindButton || !forwardButton || !speedButton || !deleteButton) return;
+    Rect play = playButton->frame();
+    play.origin.x = view->bounds().width() / 2 - play.width() / 2;
+    Rect back = rewindButton->frame();
+    Rect ahead = forwardButton->frame();
+    const double room = std::min(play.minX() - speedButton->frame().maxX() - back.width(),
+                                 deleteButton->frame().minX() - play.maxX() - ahead.width());
+    const double gap = std::clamp(room / 2, 0.0, transportGap);
+    back.origin.x = play.minX() - gap - back.width();
+    ahead.origin.x = play.maxX() + gap;
+    playButton->setFrame(play);
+    rewindButton->setFrame(back);
+    forwardButton->setFrame(ahead);
 }
 
 void LargeAudioPlayer::bindControls() {

@@ -187,6 +187,7 @@ std::vector<std::shared_ptr<View>> miniPlayer(Responder* owner) {
         bar->titleLabel = title;
         bar->durationLabel = duration;
         bar->showFullScreenButton = fullScreen;
+        bar->shareButton = share;
         bar->progressView = progress;
         play->addTarget([bar](Control&) { bar->pressedPlay(); }, ControlEvent::touchUpInside);
         share->addTarget([bar](Control&) { bar->pressedShare(); }, ControlEvent::touchUpInside);
@@ -199,6 +200,10 @@ std::vector<std::shared_ptr<View>> largePlayer(Responder* owner) {
     auto content = std::make_shared<View>(Rect{0, 0, 375, 330});
     auto name = ui::addChild<Label>(*content, {16, 16, 343, 32}, AutoresizingMask::flexibleWidth);
     name->setAccessibilityIdentifier("LargeAudioPlayerTitle");
+    // A long label shrinks (down to half the size) to fit its line rather
+    // than lose its end.
+    name->adjustsFontSizeToFitWidth = true;
+    name->minimumScaleFactor = 0.5;
     auto date = ui::addChild<Label>(*content, {16, 52, 343, 20}, AutoresizingMask::flexibleWidth);
     date->setAccessibilityIdentifier("LargeAudioPlayerDate");
     auto scrubber = ui::addChild<AudioScrubber>(*content, {16, 96, 343, 60}, AutoresizingMask::flexibleWidth);

@@ -7,6 +7,7 @@
 #include "PlayerInterfaceFiles.hpp"
 #include "PlayerTestSupport.hpp"
 #include "QuorvoPlayer/LargeAudioPlayer.hpp"
+#include "platform/uikit/testing/AuditLines.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/av/NowPlayingInfoCenter.hpp"
 #include "platform/av/RemoteCommandCenter.hpp"
@@ -17,6 +18,8 @@ namespace quorvo::player::test {
 namespace {
 
 using namespace platform::ui;
+using platform::ui::test::AuditIssue;
+using platform::ui::test::auditLines;
 
 class LargeAudioPlayerTest : public PlayerTest {
 protected:
@@ -113,6 +116,43 @@ TEST_F(LargeAudioPlayerTest, ForwardLandsHalfASecondBeforeTheEndOnlyWhenItWouldP
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
     EXPECT_THAT(events(), ::testing::Contains("selected_recording_rewind"));
     EXPECT_THAT(events(), ::testing::Contains("selected_recording_fastforward"));
+}
+
+TEST_F(LargeAudioPlayerTest, OnEveryScreenWidthPlayStaysCentredAndEachControlTakesItsOwnTouch) {
+    // 320 points is the narrowest phone: there the forward button once lay
+    // under delete, so a skip asked to delete the recording.
+    load(60);
+    for (double width : {320.0, 375.0, 393.0}) {
+        SCOPED_TRACE(width);
+        auto p = place(std::make_shared<LargeAudioPlayer>(), {0, 200, width, 330});
+        bool deleteAsked = false;
+        p->onDelete = [&] { deleteAsked = true; };
+        const auto& play = ui.element(byId("LargeAudioPlayerPlay"));
+        EXPECT_DOUBLE_EQ(play.convert(play.bounds(), nullptr).midX(), width / 2);
+        EXPECT_EQ(auditLines(ui, {AuditIssue::overlap, AuditIssue::covered}), "") << ui.screen();
+        engine()->player->setCurrentTime(10);
+        ui.tap(byId("LargeAudioPlayerForward"));
+        EXPECT_NEAR(now(), 25, 1e-6);
+        ui.tap(byId("LargeAudioPlayerRewind"));
+        EXPECT_NEAR(now(), 10, 1e-6);
+        EXPECT_FALSE(deleteAsked);
+        ui.tap(byId("LargeAudioPlayerDelete"));
+        EXPECT_TRUE(deleteAsked);
+        p->removeFromSuperview();
+    }
+}
+
+TEST_F(LargeAudioPlayerTest, ALongLabelShrinksToItsLineRatherThanLoseItsEnd) {
+    // At 26 points a 393-point screen's line holds about 25 characters:
+    // "Budget review with the" was all that showed of this label.
+    load(10, "Budget review with the finance team");
+    for (double width : {320.0, 393.0}) {
+        SCOPED_TRACE(width);
+        auto p = place(std::make_shared<LargeAudioPlayer>(), {0, 200, width, 330});
+        EXPECT_EQ(ui.text(byId("LargeAudioPlayerTitle")), "Budget review with the finance team");
+        EXPECT_EQ(auditLines(ui, {AuditIssue::clipped, AuditIssue::overlap}), "") << ui.screen();
+        p->removeFromSuperview();
+    }
 }
 
 TEST_F(LargeAudioPlayerTest, TheSpeedTapSetsTheRateOrSaysThereIsNoPlayer) {

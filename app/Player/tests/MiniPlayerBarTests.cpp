@@ -99,7 +99,7 @@ TEST_F(MiniPlayerBarTest, TheLooksFollowTheEngineThroughPlayPauseAndTheEnd) {
 
 TEST_F(MiniPlayerBarTest, TheTitleAndDurationStayBetweenTheIndicatorAndTheShareButtonAtEveryWidth) {
     // Made without a size (as the screens make it) and sized by its host.
-    for (const double width : {375.0, 393.0, 430.0}) {
+    for (const double width : {320.0, 375.0, 393.0, 430.0}) {
         SCOPED_TRACE(width);
         auto b = place(std::make_shared<AudioPlayer>(), {0, 600, width, 85});
         play(*b, 4, "Call 1 with Dana");
@@ -132,7 +132,9 @@ TEST_F(MiniPlayerBarTest, ABarSizedByItsHostInStepsFillsItWithItsContent) {
 }
 
 TEST_F(MiniPlayerBarTest, ALongTitleIsShownWholeAndEveryControlIsAWholeTouchTarget) {
-    for (const double width : {375.0, 393.0}) {
+    // At 320 points the indicator makes way: with it, the title had 32
+    // points and showed "00:2" for the duration.
+    for (const double width : {320.0, 375.0, 393.0}) {
         for (const char* title : {"Call 1 with Dana", "December 17, 2026 at 1:00 PM"}) {
             SCOPED_TRACE(std::to_string(width) + " " + title);
             auto b = place(std::make_shared<AudioPlayer>(), {0, 600, width, 85});
@@ -141,7 +143,8 @@ TEST_F(MiniPlayerBarTest, ALongTitleIsShownWholeAndEveryControlIsAWholeTouchTarg
             std::string findings;
             for (const auto& finding : ui.audit()) {
                 using platform::ui::test::AuditIssue;
-                if (finding.issue == AuditIssue::clipped || finding.issue == AuditIssue::small)
+                if (finding.issue == AuditIssue::clipped || finding.issue == AuditIssue::small ||
+                    finding.issue == AuditIssue::overlap || finding.issue == AuditIssue::covered)
                     findings += finding.description() + "\n";
             }
             EXPECT_EQ(findings, "");

@@ -33,20 +33,33 @@ constexpr double titleLineHeight = 24;
 constexpr double dateTop = 40;
 constexpr double dateLineHeight = 20;
 constexpr double ruleTop = 72;
-// The search row's text, inset from the row's top and bottom.
+// The search row's text, inset from the row's top and bottom; the row is a
+// touch target at least.
 constexpr double searchRowInset = 8;
+constexpr double searchRowLeastHeight = 44;
+
+/// The title's height at `width`: one line, or the lines a long name wraps
+/// onto; the date and the rule move down by the lines added.
+double titleHeight(const Label& title, double width) {
+    return std::max(titleLineHeight, title.sizeThatFits({width, 0}).height);
+}
+
 }  // namespace
 
 Size TranscriptionTitleTableViewCell::sizeThatFits(Size size) const {
-    return {size.width > 0 ? size.width : bounds().width(), titleRowHeight};
+    const double width = size.width > 0 ? size.width : bounds().width();
+    const double added = titleHeight(*titleLabel, std::max(0.0, width - 2 * titleMargin)) - titleLineHeight;
+    return {width, titleRowHeight + added};
 }
 
 void TranscriptionTitleTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const double width = std::max(0.0, contentView().bounds().width() - 2 * titleMargin);
-    titleLabel->setFrame({titleMargin, titleTop, width, titleLineHeight});
-    dateLabel->setFrame({titleMargin, dateTop, width, dateLineHeight});
-    separatorView->setFrame({titleMargin, ruleTop, width, 1});
+    const double height = titleHeight(*titleLabel, width);
+    const double added = height - titleLineHeight;
+    titleLabel->setFrame({titleMargin, titleTop, width, height});
+    dateLabel->setFrame({titleMargin, dateTop + added, width, dateLineHeight});
+    separatorView->setFrame({titleMargin, ruleTop + added, width, 1});
 }
 
 void TranscriptionTitleTableViewCell::setupAppearance() {
@@ -54,6 +67,7 @@ void TranscriptionTitleTableViewCell::setupAppearance() {
     setBackgroundColor(Color::clear());
     selectionStyle = TableViewCellSelectionStyle::none;
     titleLabel->setFont(Font::systemFont(18, FontWeight::bold));
+    titleLabel->setNumberOfLines(0);
     titleLabel->setTextColor(colours.transcriptionTitleTextColor);
     dateLabel->setFont(Font::systemFont(16));
     dateLabel->setTextColor(colours.transcriptionDateTextColor);
@@ -67,6 +81,12 @@ void TranscriptionSearchResultTableViewCell::awakeFromNib() {
     label->setText(std::string());
     label->setFont(Font::preferredFont(TextStyle::title3));
     label->setTextColor(palette().cellTitleColor);
+}
+
+Size TranscriptionSearchResultTableViewCell::sizeThatFits(Size size) const {
+    const double width = size.width > 0 ? size.width : bounds().width();
+    const double text = label->sizeThatFits({std::max(0.0, width - 2 * titleMargin), 0}).height;
+    return {width, std::max(searchRowLeastHeight, text + 2 * searchRowInset)};
 }
 
 void TranscriptionSearchResultTableViewCell::layoutSubviews() {

@@ -16,9 +16,11 @@
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/Pasteboard.hpp"
+#include "platform/uikit/TabBarController.hpp"
 #include "platform/uikit/ScreenAudit.hpp"
 #include "platform/uikit/TextMetrics.hpp"
 #include "platform/uikit/TextView.hpp"
+#include "platform/uikit/testing/AuditLines.hpp"
 #include "QuorvoUI/PaletteManager.hpp"
 #include "platform/screenshot/Screenshot.hpp"
 
@@ -29,6 +31,8 @@ namespace quorvo::screens::test {
 namespace {
 
 using namespace platform::ui;
+using platform::ui::test::AuditIssue;
+using platform::ui::test::auditLines;
 using transcriptions::ScreenState;
 using transcriptions::TranscriptionsViewController;
 using transcriptions::TranscriptionTableViewCell;
@@ -138,6 +142,19 @@ TEST_F(TranscriptScreenTest, TheTableShowsTheTitleRowThenOneBubblePerLine) {
     EXPECT_EQ(s->heightForFooter(*s->tableView, 0), 80);
     EXPECT_TRUE(ui.exists(byText("Edit")));
     EXPECT_FALSE(navigation->isNavigationBarHidden());
+}
+
+TEST_F(TranscriptScreenTest, ALongRecordingNameWrapsInTheTitleRowAndTheDateMovesBelowIt) {
+    // The title row held one line: the rest of a long name was cut.
+    auto s = open(transcript("c1", threeLines()), call("c1", "Quarterly budget review with the finance team and Dana"));
+    EXPECT_EQ(auditLines(ui, {AuditIssue::clipped, AuditIssue::overlap}), "") << ui.screen();
+    const auto& title = ui.element(byId("TranscriptTitle"));
+    const auto& date = ui.element(byId("TranscriptDate"));
+    EXPECT_GT(title.bounds().height(), 24);
+    EXPECT_GE(date.convert(date.bounds(), nullptr).minY(), title.convert(title.bounds(), nullptr).maxY());
+    // The first line's bubble still starts below the title row.
+    const auto& bubble = ui.element(byId("TranscriptLine0"));
+    EXPECT_GT(bubble.convert(bubble.bounds(), nullptr).minY(), date.convert(date.bounds(), nullptr).maxY());
 }
 
 TEST_F(TranscriptScreenTest, TheLinesAreDrawnWhereTheScreenShowsThem) {
@@ -260,6 +277,42 @@ TEST_F(TranscriptScreenTest, AnEditChangesTheWorkingCopySaveKeepsAndSendsItCance
     EXPECT_EQ(row(*s, 3).transcriptTextView->text(), "You are a bold one");
     EXPECT_EQ(s->searchBar->text(), "");
     EXPECT_EQ(service->saved.size(), 1u);
+}
+
+// The row grows with its text through an empty batch of updates, which
+// re-measures the rows: it once put every row back to its estimated height,
+// so far down a long transcript the rows on screen went away, and with them
+// the line being typed into and the keys typed.
+TEST_F(TranscriptScreenTest, TypingInALineFarDownALongTranscriptKeepsItOnScreenAndTakesTheKeys) {
+    const char* texts[] = {"mr john dashwood had been leisure to consider how much there might be crudely in his power",
+                           "you was not until exposed young man",
+                           "homeless to be rather cold hearted and rather selfish is to be oldest those",
+                           "heady married a more amiable woman he might have been made still more respectable",
+                           "he might even have been made amiable himself"};
+    std::vector<sdk::TranscriptionResult> lines;
+    for (int i = 0; i < 10; ++i) lines.push_back(line(i * 7.0, texts[i % 5] + std::string(i < 5 ? "" : " again"), 0));
+    // In the tab bar, as the app shows it.
+    engine()->call = call("c1");
+    auto t = transcript("c1", lines);
+    auto s = player::makeTranscriptScreen(t, call("c1"));
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({navigation});
+    window = show(tabs);
+    navigation->pushViewController(s, false);
+    ui.settle();
+    ui.scroll(byId("TranscriptTable"), {0, 100000});
+    ui.settle();
+    const double height = s->tableView->contentSize().height;
+    ui.tap(byText("Edit"));
+    ui.settle();
+    ui.type(byText("he might even have been made amiable himself again"), " indeed");
+    ui.settle();
+    EXPECT_EQ(s->tableView->contentSize().height, height);
+    ASSERT_TRUE(ui.exists(byText("he might even have been made amiable himself again indeed"))) << ui.screen();
+    EXPECT_EQ(s->tableView->indexPathsForVisibleRows().back(), (IndexPath{0, 10}));
+    ui.tap(byText("Save"));
+    EXPECT_EQ((*t->transcriptionData->transcriptions)[9].transcript,
+              "he might even have been made amiable himself again indeed");
 }
 
 TEST_F(TranscriptScreenTest, CancellingATranscriptThatWasNeverSavedKeepsItsLines) {

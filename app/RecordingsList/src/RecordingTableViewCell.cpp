@@ -46,8 +46,10 @@ RecordingTableViewCell::RecordingTableViewCell(std::string identifier)
     stackView->setSpacing(4);
     stackView->addArrangedSubview(titleLabel);
     stackView->addArrangedSubview(descriptionLabel);
-    // The label wraps to as many lines as it needs; the row grows with it.
+    // The label, and the date on a narrow screen, wrap to as many lines as
+    // they need; the row grows with them.
     titleLabel->setNumberOfLines(0);
+    descriptionLabel->setNumberOfLines(0);
     wordSearchButton->setImage(pui::Image::named("Icon.Search"));
     wordSearchButton->setAccessibilityIdentifier(std::string(wordSearchButtonIdentifier));
     wordSearchButton->setAccessibilityLabel(std::string("Word search"));

@@ -379,6 +379,18 @@ TEST_F(PagedTableTest, RowsFitTheirTextsAndTheirWordSearchButtonsAreWholeTouchTa
         << "a tap on the button reaches it";
 }
 
+TEST_F(PagedTableTest, OnA320PointScreenALabelledRowsDateWrapsWhole) {
+    // The date under a label had one line: "Dec 1, 2026, 10:00 AM" was cut.
+    world.updateProfile([](platform::DeviceProfile& p) { p.screenWidth = 320; });
+    open({callJSON("b", 20, "https://x/b.mp3", "Dana"), callJSON("c", 10, "https://x/c.mp3")});
+    for (const auto& finding : ui.audit()) {
+        EXPECT_NE(finding.issue, ui::test::AuditIssue::clipped) << finding.description();
+    }
+    auto* row = dynamic_cast<RecordingTableViewCell*>(table->tableView->cellForRow({0, 0}).get());
+    ASSERT_TRUE(row);
+    EXPECT_GE(row->frame().height(), row->stackView->frame().maxY() + 8);
+}
+
 TEST_F(PagedTableTest, ARowTakesALongMixedLabelWhole) {
     makeStore({});
     registerRecordingRowInterfaceFile();

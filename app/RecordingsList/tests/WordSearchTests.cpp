@@ -222,5 +222,19 @@ TEST_F(WordSearchScreenTest, ATappedWordListsItsPlacesAndATappedPlaceMovesThePla
 
 }
 
+TEST_F(WordSearchScreenTest, EachListedWordIsAWholeTouchTarget) {
+    // A one-line word row was 40 points high.
+    open(call);
+    post(transcriptions::TranscriptionsManager::downloadedNotification,
+         {{"recording", call}, {"transcription", words({"Budget", "budgets", "review"})}});
+    search->search("budg");
+    ui.settle();
+    ASSERT_EQ(search->tableView->numberOfRows(0), 2);
+    for (long r = 0; r < 2; ++r) EXPECT_GE(search->tableView->rectForRow({0, r}).height(), 44) << r;
+    for (const auto& finding : ui.audit()) {
+        if (finding.issue == platform::ui::test::AuditIssue::small) ADD_FAILURE() << finding.description();
+    }
+}
+
 }  // namespace
 }  // namespace quorvo::recordings::test

@@ -525,10 +525,20 @@ void TableView::applyBatch(Batch& batch) {
     for (long s = 0; s < n; ++s) after.push_back(std::max(0L, ds->numberOfRows(*this, s)));
     const ListUpdate::Result result = batch.update.resolve(batch.before, after, kTableWording);
     if (batch.update.empty()) {
-        // An empty batch (the counts checked) re-measures the rows.
-        for (auto& s : sections_)
-            if (s.automatic) std::fill(s.measured.begin(), s.measured.end(), 0);
-        dataLoaded_ = false;
+        // An empty batch (the counts checked) re-measures the rows: each
+        // self-sizing row keeps its last height until it is measured again
+        // (the visible ones at the next layout), so that the rows above the
+        // visible ones keep their places and the visible ones stay on screen.
+        std::vector<Section> old = std::move(sections_);
+        dropSectionViews();
+        loadCounts();
+        for (std::size_t si = 0; si < old.size() && si < sections_.size(); ++si) {
+            const Section& o = old[si];
+            Section& now = sections_[si];
+            if (!o.automatic || !now.automatic || o.heights.size() != now.heights.size()) continue;
+            now.heights = o.heights;
+            now.rebuildOffsets();
+        }
         setNeedsLayout();
         detail::postToMain(finish);
         return;

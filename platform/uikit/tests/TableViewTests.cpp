@@ -111,6 +111,44 @@ TEST_F(TableViewTest, OnlyVisibleRowsHaveCellsAndCellsAreReused) {
     EXPECT_FALSE(ui.exists(byId("row-r0")));
 }
 
+TEST_F(TableViewTest, AnEmptyBatchRemeasuresTheRowsAndKeepsTheScrolledRowsOnScreen) {
+    // Self-sizing rows far taller than the estimate, the table scrolled to
+    // its end: an empty batch (a row growing with its text) measures the
+    // rows on screen again while the others keep their heights.
+    rows->sections = {numbered(30, "a long text that wraps onto several lines of its narrow cell, row ")};
+    table->setRowHeight(automaticDimension);
+    table->registerCell(
+        [](const std::string& id) {
+            auto cell = std::make_shared<RowCell>(TableViewCellStyle::defaultStyle, id);
+            cell->textLabel().setNumberOfLines(0);
+            return cell;
+        },
+        "row");
+    table->setFrame({0, 0, 120, 440});
+    attach();
+    // Rows sized by their content grow as they come into view: the end moves.
+    for (int i = 0; i < 10 && !table->indexPathsForVisibleRows().empty() &&
+                    table->indexPathsForVisibleRows().back() != IndexPath{0, 29};
+         ++i) {
+        ui.scroll(byId("list"), {0, 100000});
+        ui.settle();
+    }
+    const Size size = table->contentSize();
+    const auto shown = table->indexPathsForVisibleRows();
+    ASSERT_GT(size.height, 30 * 44.0);
+    ASSERT_EQ(shown.back(), (IndexPath{0, 29}));
+    rows->sections[0][29] += " and a few more words";
+    table->beginUpdates();
+    table->endUpdates();
+    ui.settle();
+    const auto after = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(after.empty()) << "the rows on screen went away";
+    EXPECT_EQ(after.front(), shown.front());
+    EXPECT_EQ(after.back(), (IndexPath{0, 29}));
+    EXPECT_GE(table->contentSize().height, size.height);
+    EXPECT_EQ(table->contentSize().height, table->rectForRow({0, 29}).maxY());
+}
+
 TEST_F(TableViewTest, DelegateHeightsAndAutomaticHeights) {
     rows->sections = {numbered(3)};
     rows->fixedHeight = 100;

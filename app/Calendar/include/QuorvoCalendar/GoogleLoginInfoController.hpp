@@ -10,6 +10,7 @@
 #include "QuorvoUI/ActionButton.hpp"
 #include "QuorvoUI/BaseViewController.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/LayoutConstraint.hpp"
 
 namespace quorvo::calendar {
 
@@ -25,8 +26,13 @@ public:
     ui::AnalyticsScreen analyticsScreen() const override;
     void loadView() override;
     void viewDidLoad() override;
+    /// The button grows to hold its title when the text size makes it taller.
+    void viewWillLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+
+private:
+    std::shared_ptr<platform::ui::LayoutConstraint> continueHeight_;
 };
 
 }  // namespace quorvo::calendar

@@ -18,6 +18,7 @@
 // dismiss (swipe down) go to the host's closures. The label of the current
 // call follows "RecordingsManager.NotificationRecordingLabelChanged" (user
 // info "updatedCall": the sdk::Call). Main thread only.
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,6 +52,7 @@ public:
     std::shared_ptr<platform::ui::Label> titleLabel;
     std::shared_ptr<platform::ui::Label> durationLabel;
     std::shared_ptr<platform::ui::Button> showFullScreenButton;
+    std::shared_ptr<platform::ui::Button> shareButton;
     std::shared_ptr<platform::ui::ProgressView> progressView;
     std::shared_ptr<PlayingIndicatorView> playingIndicatorView;
     std::function<void()> onShare;
@@ -83,12 +85,20 @@ public:
     void onDidReceiveState(const platform::Notification& notification);
     void updateTitle(const platform::Notification& notification);
 
+    /// The interface file's row; on a bar too narrow for the title beside the
+    /// playing indicator (a 320-point screen) the indicator makes way and the
+    /// buttons close up to the edges, each still a whole touch target.
+    void layoutSubviews() override;
+
     bool canBecomeFirstResponder() const override { return true; }
     void remoteControlReceived(const platform::ui::Event* event) override;
     void prepareForInterfaceBuilder() override { setup(); }
 
 private:
     void setup();
+    /// The buttons and the indicator where the interface file puts them, or
+    /// closed up with the indicator hidden.
+    void placeRow(bool compact);
     void setupSkipButtons();
     void resetPlayer();
     void startProgressTimer();
@@ -99,6 +109,11 @@ private:
     std::shared_ptr<AudioPlayer*> alive_ = std::make_shared<AudioPlayer*>(this);
     std::vector<platform::NotificationCenter::ObserverToken> observers_;
     bool receivingRemoteControl_ = false;
+    /// The x of the play and skip buttons and of the indicator in the
+    /// interface file, and the share and full-screen buttons' distances from
+    /// the bar's trailing edge.
+    std::array<double, 4> rowX_{};
+    std::array<double, 2> trailingX_{};
 };
 
 }  // namespace quorvo::player

@@ -59,6 +59,9 @@ public:
     double progressUpdateInterval = 0.1;
     std::shared_ptr<platform::Timer> timerProgress;
     double skipValue = 15;
+    /// The space between play and each skip button, narrowed (down to none)
+    /// on a panel too narrow for it between the speed and delete buttons.
+    double transportGap = 8;
 
     /// Pauses the engine and stops the timer, only when it plays.
     void pause();
@@ -83,6 +86,10 @@ public:
     void rewindButtonTapped();
     void titleLabelPressed();
     void speedChanged(double rate);
+
+    /// Play at the panel's middle, rewind and forward beside it (see
+    /// `transportGap`), so that no control covers another on a narrow screen.
+    void layoutSubviews() override;
 
     bool canBecomeFirstResponder() const override { return true; }
     void remoteControlReceived(const platform::ui::Event* event) override;

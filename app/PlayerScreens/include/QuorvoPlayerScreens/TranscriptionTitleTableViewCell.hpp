@@ -47,6 +47,8 @@ public:
     virtual void configure(const std::optional<std::string>& text, const std::optional<std::string>& highlight);
 
     void awakeFromNib() override;
+    /// The text's lines and the row's insets, at least a touch target high.
+    platform::ui::Size sizeThatFits(platform::ui::Size size) const override;
     /// The text fills the row inside its margins, whatever width the table
     /// gives it.
     void layoutSubviews() override;
