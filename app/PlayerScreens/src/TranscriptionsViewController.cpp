@@ -336,13 +336,15 @@ std::string TranscriptionsViewController::transcriptFileName() const {
 }
 
 void TranscriptionsViewController::shareTranscriptionFile(const std::optional<platform::URL>& shareURL) {
-    const auto documents = platform::FileManager::defaultManager()->urls(platform::SearchPathDirectory::documentDirectory);
-    if (documents.empty()) return;
+    const auto folder = TranscriptionsManager::sharedTranscriptsDirectory();
+    if (!folder) return;
     const std::string text = model().transcription->plainText().value_or("");
     const std::string content = shareURL ? shareURL->absoluteString() + "\n\n" + text : text;
-    const auto path = std::filesystem::path(documents.front().path()) / transcriptFileName();
+    const auto path = std::filesystem::path(*folder) / transcriptFileName();
     bool written = false;
     {
+        std::error_code ignored;
+        std::filesystem::create_directories(*folder, ignored);
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         if (file) {
             file << content;

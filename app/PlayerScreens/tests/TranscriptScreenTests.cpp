@@ -10,6 +10,8 @@
 #include "QuorvoPlayerScreens/TranscriptionTableViewCell.hpp"
 #include "QuorvoPlayerScreens/TranscriptionTitleTableViewCell.hpp"
 #include "ScreensTestSupport.hpp"
+#include "QuorvoSDK/Notifications.hpp"
+#include "QuorvoTranscriptions/TranscriptionsManager.hpp"
 #include "platform/foundation/DateFormatter.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/uikit/ActivityViewController.hpp"
@@ -364,7 +366,8 @@ TEST_F(TranscriptScreenTest, SharingSavesFirstThenWritesTheFileWithoutALinkWhenT
     const std::string date = platform::DateFormatter::localizedString(c.created, platform::DateFormatter::Style::long_,
                                                                       platform::DateFormatter::Style::short_);
     // Separators and doubled dots go, and so does the leading dot (a hidden file).
-    const auto file = std::filesystem::path(documents.front().path()) / ("-.-Team-sync. - " + date + ".txt");
+    const auto folder = std::filesystem::path(documents.front().path()) / "Shared transcripts";
+    const auto file = folder / ("-.-Team-sync. - " + date + ".txt");
     ASSERT_TRUE(std::filesystem::exists(file)) << shared->activityItems().front();
     EXPECT_EQ(shared->activityItems(), std::vector<std::string>{platform::URL::fileURL(file.string()).absoluteString()});
     std::ifstream in(file);
@@ -380,6 +383,16 @@ TEST_F(TranscriptScreenTest, SharingSavesFirstThenWritesTheFileWithoutALinkWhenT
     ui.settle();
     EXPECT_EQ(Pasteboard::general().string(), t->plainText());
     EXPECT_EQ(s->transcriptFileName(), "-.-Team-sync. - " + date + ".txt");
+
+    // The session ends (a logout): the shared file goes with it, the rest of
+    // the documents stays for the next user's session.
+    const auto memo = std::filesystem::path(documents.front().path()) / "memo.m4a";
+    std::ofstream(memo) << "audio";
+    quorvo::transcriptions::TranscriptionsManager::shared()->setup();
+    platform::NotificationCenter::defaultCenter()->post(std::string(quorvo::sdk::NotificationSessionDeleted));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_TRUE(std::filesystem::exists(memo));
 }
 
 TEST_F(TranscriptScreenTest, TheKeyboardInsetsTheTableByItsHeightAndHidingClearsAllInsets) {

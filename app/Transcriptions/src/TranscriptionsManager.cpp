@@ -11,6 +11,7 @@
 #include "QuorvoSDK/SDKContext.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/SharedInstance.hpp"
+#include "platform/foundation/FileManager.hpp"
 #include "platform/database/Database.hpp"
 
 namespace quorvo::transcriptions {
@@ -245,6 +246,17 @@ void TranscriptionsManager::notificationSessionDeleted() {
     cancelAllDownloads();
     transcriptions.clear();
     datastore.deleteAll();
+    // The user's shared transcripts leave the device with the session.
+    if (auto folder = sharedTranscriptsDirectory()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*folder, ignored);
+    }
+}
+
+std::optional<std::string> TranscriptionsManager::sharedTranscriptsDirectory() {
+    const auto documents = platform::FileManager::defaultManager()->urls(platform::SearchPathDirectory::documentDirectory);
+    if (documents.empty()) return std::nullopt;
+    return (std::filesystem::path(documents.front().path()) / sharedTranscriptsFolder).string();
 }
 
 void TranscriptionsManager::notificationMemoryWarning() { transcriptions.clear(); }

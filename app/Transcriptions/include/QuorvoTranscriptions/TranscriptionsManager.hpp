@@ -119,6 +119,13 @@ public:
     /// on-device outcomes; once.
     void setup();
 
+    /// The folder the transcript screen writes shared transcripts into: one
+    /// of their own in the documents directory, created on demand (nothing
+    /// without a documents directory). It goes when the session ends, so
+    /// the next user of the device finds none of the files.
+    static std::optional<std::string> sharedTranscriptsDirectory();
+    static constexpr std::string_view sharedTranscriptsFolder = "Shared transcripts";
+
     // Languages.
     const std::vector<TranscriptionLanguage>& transcriptionLanguages() const noexcept { return languages_; }
     TranscriptionLanguage selectedLanguage() const;
