@@ -1,5 +1,7 @@
 #include "QuorvoOnboarding/AllowTrackingViewController.hpp"
 
+#include <algorithm>
+
 #include "OnboardingScreenSupport.hpp"
 #include "QuorvoOnboarding/DocumentViewController.hpp"
 #include "QuorvoLocalization/Localization.hpp"
@@ -29,20 +31,27 @@ managers::AllowTrackingViewData content() {
 
 void AllowTrackingViewController::loadView() {
     auto root = std::make_shared<pui::View>(pui::Rect{0, 0, 375, 812});
+    // Drawn for a 375 x 812 page: on a shorter screen the page scrolls, so
+    // that Continue at its foot can still be reached and tapped.
+    auto page = detail::place<pui::ScrollView>(*root, {0, 0, 375, 812}, contentIdentifier);
+    page->contentInsetAdjustmentBehavior = pui::ContentInsetAdjustmentBehavior::never;
+    page->autoresizingMask = pui::AutoresizingMask::flexibleWidth | pui::AutoresizingMask::flexibleHeight;
+    page->setContentSize({375, 812});
+    page_ = page;
     // The variants differ in where the illustration sits.
     const double top = layout_ == managers::AllowTrackingVariant::v1 ? 80 : layout_ == managers::AllowTrackingVariant::v2 ? 380 : 120;
     const double texts = layout_ == managers::AllowTrackingVariant::v2 ? 100 : top + 240;
-    auto image = detail::place<pui::ImageView>(*root, {87, top, 200, 200}, "AllowTrackingImage");
+    auto image = detail::place<pui::ImageView>(*page, {87, top, 200, 200}, "AllowTrackingImage");
     image->setImage(detail::asset("allowTracking", {200, 200}));
     image->autoresizingMask = pui::AutoresizingMask::flexibleLeftMargin | pui::AutoresizingMask::flexibleRightMargin;
-    auto title = detail::place<pui::Label>(*root, {24, texts, 327, 72}, "AllowTrackingTitle");
+    auto title = detail::place<pui::Label>(*page, {24, texts, 327, 72}, "AllowTrackingTitle");
     title->setNumberOfLines(0);
     // Room for both reasons in two lines each, with their spacing.
-    auto details = detail::place<pui::Label>(*root, {24, texts + 84, 327, 180}, "AllowTrackingDetails");
+    auto details = detail::place<pui::Label>(*page, {24, texts + 84, 327, 180}, "AllowTrackingDetails");
     details->setNumberOfLines(0);
-    auto privacy = detail::place<pui::Button>(*root, {24, 648, 327, 44}, "PrivacyPolicy");
+    auto privacy = detail::place<pui::Button>(*page, {24, 648, 327, 44}, "PrivacyPolicy");
     privacy->setTitle(quorvo::ui::localized("label.privacy_policy"));
-    auto button = detail::place<pui::Button>(*root, {24, 704, 327, 56}, "AllowTrackingContinueButton");
+    auto button = detail::place<pui::Button>(*page, {24, 704, 327, 56}, "AllowTrackingContinueButton");
     for (const auto& view : {std::static_pointer_cast<pui::View>(title), std::static_pointer_cast<pui::View>(details),
                              std::static_pointer_cast<pui::View>(privacy), std::static_pointer_cast<pui::View>(button)}) {
         view->autoresizingMask = pui::AutoresizingMask::flexibleWidth;
@@ -91,6 +100,15 @@ void AllowTrackingViewController::applyTexts() {
             pui::Font::systemFont(16), "\u2022", colour, colour, 10, 2, 12));
     }
     if (auto button = continueButton.lock()) button->setTitle(quorvo::ui::localized("label.continue"));
+}
+
+void AllowTrackingViewController::viewDidLayoutSubviews() {
+    BaseViewController::viewDidLayoutSubviews();
+    // The page is as wide as the screen and as high as the drawing, or the
+    // screen when that is higher.
+    if (auto page = page_.lock()) {
+        page->setContentSize({page->bounds().width(), std::max(designHeight, page->bounds().height())});
+    }
 }
 
 void AllowTrackingViewController::viewWillAppear(bool animated) {

@@ -18,6 +18,7 @@
 #include "platform/screenshot/Screenshot.hpp"
 #include "platform/system/TrackingManager.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/uikit/TextMetrics.hpp"
 #include "platform/uikit/Window.hpp"
@@ -109,6 +110,43 @@ TEST_F(TrackingPrePrompt, EverySceneReadsInBothLooks) {
                       dark ? ui::Color::white() : ui::Color::black());
             base->dismiss(false);
             ui.settle();
+        }
+    }
+}
+
+// On the smallest screen (320 x 568) and at the largest text size the page,
+// drawn 812 points high, scrolls: dragged to its end, Continue stands whole
+// on the screen and takes the tap that asks the system; every scene.
+TEST_F(TrackingPrePrompt, OnASmallScreenOrWithLargeTextContinueCanBeReachedAndTapped) {
+    const struct Case {
+        double width, height;
+        const char* textSize;
+    } cases[] = {{320, 568, "large"}, {320, 568, "accessibilityExtraExtraExtraLarge"},
+                 {393, 852, "accessibilityExtraExtraExtraLarge"}};
+    for (const auto& c : cases) {
+        for (const long variation : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(c.width) + " " + c.textSize + " v" + std::to_string(variation));
+            platform::runResetHooks();
+            SetUp();
+            world.updateProfile([&](platform::DeviceProfile& p) {
+                p.screenWidth = c.width;
+                p.screenHeight = c.height;
+            });
+            ASSERT_TRUE(ui::Screen::setPreferredContentSizeCategory(c.textSize));
+            ui::SystemPermissionAlerts::install();
+            remote({{"allow_tracking_screen", PropertyList(record(variation))}});
+            open();
+            if (c.height < 812) ui.scroll(byId(AllowTrackingViewController::contentIdentifier), {0, 812 - c.height});
+            ui.settle();
+            auto& button = ui.element(byId("AllowTrackingContinueButton"));
+            const auto frame = button.convert(button.bounds(), nullptr);
+            EXPECT_GE(frame.minY(), 0);
+            EXPECT_LE(frame.maxY(), c.height - window->safeAreaInsets().bottom) << ui.screen();
+            EXPECT_EQ(frame.minX(), 24);
+            EXPECT_EQ(frame.maxX(), c.width - 24);
+            ui.tapAt({frame.midX(), frame.midY()});
+            ui.settle();
+            EXPECT_TRUE(ui.exists(byId("SystemPermissionAlert.tracking"))) << ui.screen();
         }
     }
 }

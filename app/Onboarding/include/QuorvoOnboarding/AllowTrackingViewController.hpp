@@ -18,6 +18,7 @@
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/ImageView.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/ScrollView.hpp"
 
 namespace quorvo::onboarding {
 
@@ -26,6 +27,9 @@ class AllowTrackingViewModel {};
 
 class AllowTrackingViewController : public ui::BaseViewController {
 public:
+    /// The scrolling page that holds everything on the screen.
+    static constexpr const char* contentIdentifier = "AllowTrackingContent";
+
     explicit AllowTrackingViewController(managers::AllowTrackingVariant layout = managers::AllowTrackingVariant::v3)
         : layout_(layout) {}
 
@@ -45,11 +49,15 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
 private:
+    /// The height the page is drawn for; it scrolls on a shorter screen.
+    static constexpr double designHeight = 812;
     void handleTrackingAnswer(unsigned status);
+    std::weak_ptr<platform::ui::ScrollView> page_;
     managers::AllowTrackingVariant layout_;
 };
 
