@@ -27,6 +27,24 @@ ScrollView::~ScrollView() {
 
 PanGestureRecognizer& ScrollView::panGestureRecognizer() { return *pan_; }
 
+std::pair<bool, bool> ScrollView::scrollableAxes() const {
+    const Size b = bounds().size;
+    const EdgeInsets a = adjustedContentInset();
+    return {alwaysBounceHorizontal || contentSize_.width + a.horizontal() > b.width,
+            alwaysBounceVertical || contentSize_.height + a.vertical() > b.height};
+}
+
+bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
+    if (&recognizer != pan_.get()) return View::gestureRecognizerShouldBegin(recognizer);
+    // A view that scrolls along one axis only leaves a drag along the other
+    // to the scroll view around it (a row of pages on a scrolling page).
+    const auto [horizontal, vertical] = scrollableAxes();
+    if (vertical == horizontal) return true;
+    const Point t = pan_->translation(nullptr);
+    const bool alongY = std::abs(t.y) > std::abs(t.x);
+    return alongY ? vertical : horizontal;
+}
+
 void ScrollView::setContentSize(Size size) {
     if (size == contentSize_) return;
     contentSize_ = size;
@@ -108,10 +126,7 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
     }
     if (state == GestureRecognizerState::began || state == GestureRecognizerState::changed) {
         const Point t = pan.translation(nullptr);
-        const Size b = bounds().size;
-        const EdgeInsets a = adjustedContentInset();
-        const bool vertical = alwaysBounceVertical || contentSize_.height + a.vertical() > b.height;
-        const bool horizontal = alwaysBounceHorizontal || contentSize_.width + a.horizontal() > b.width;
+        const auto [horizontal, vertical] = scrollableAxes();
         Point next{horizontal ? dragStart_.x - t.x : contentOffset().x, vertical ? dragStart_.y - t.y : contentOffset().y};
         if (!bounces) next = clamp(next);
         if (next != contentOffset()) {

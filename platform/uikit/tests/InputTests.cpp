@@ -270,6 +270,40 @@ TEST_F(InputTest, DraggingAScrollViewPastTheTopBouncesBack) {
     EXPECT_THAT(watcher->events, ElementsAre("begin", "end", "begin", "end+decelerate", "rest"));
 }
 
+// A row of pages that scrolls sideways on a page that scrolls down: a
+// drag down moves the page, a drag sideways the row. A scroll view that
+// cannot scroll at all still takes the drag (a pull to refresh).
+TEST_F(InputTest, ADragAlongAnAxisTheInnerScrollViewCannotScrollMovesTheOuterOne) {
+    auto page = add(std::make_shared<ScrollView>(Rect{0, 0, 393, 852}), "page");
+    page->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+    page->setContentSize({393, 2000});
+    auto row = std::make_shared<ScrollView>(Rect{0, 0, 393, 852});
+    row->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+    row->setAccessibilityIdentifier("row");
+    row->setContentSize({393 * 3, 852});
+    page->addSubview(row);
+    ui.scroll(byId("page"), {0, 300});
+    EXPECT_EQ(page->contentOffset(), (Point{0, 300}));
+    EXPECT_EQ(row->contentOffset(), (Point{0, 0}));
+    ui.scroll(byId("row"), {393, 0});
+    ui.settle();
+    EXPECT_EQ(row->contentOffset(), (Point{393, 0}));
+    EXPECT_EQ(page->contentOffset(), (Point{0, 300}));
+
+    class Watcher : public ScrollViewDelegate {
+    public:
+        int drags = 0;
+        void scrollViewWillBeginDragging(ScrollView&) override { ++drags; }
+    };
+    auto watcher = std::make_shared<Watcher>();
+    row->scrollDelegate = watcher;
+    row->setContentOffset({0, 0});
+    row->setContentSize({393, 852});  // nothing to scroll: the inner one keeps the drag
+    ui.scroll(byId("row"), {0, -70});
+    EXPECT_EQ(watcher->drags, 1);
+    EXPECT_EQ(page->contentOffset(), (Point{0, 300}));
+}
+
 TEST_F(InputTest, UICallsOffTheMainExecutorGoToTheFatalHook) {
     auto label = std::make_shared<View>();
     bool threw = false;

@@ -8,6 +8,7 @@
 // platform time with will/did-end-decelerating. Animated offset changes
 // end after 0.3 s with did-end-scrolling-animation.
 #include <memory>
+#include <utility>
 
 #include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/View.hpp"
@@ -70,6 +71,9 @@ public:
     std::weak_ptr<ScrollViewDelegate> scrollDelegate;
 
     PanGestureRecognizer& panGestureRecognizer();
+    /// Its pan does not begin along an axis it cannot scroll when it scrolls
+    /// along the other: the drag goes to a scroll view around it.
+    bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
     /// The smallest and largest offsets the content allows.
     Point minimumContentOffset() const;
     Point maximumContentOffset() const;
@@ -92,6 +96,8 @@ protected:
 
 private:
     void handlePan(PanGestureRecognizer& pan);
+    /// Whether a drag moves the content sideways and down (or bounces it).
+    std::pair<bool, bool> scrollableAxes() const;
     void settleTo(Point target);
     Point clamp(Point offset) const;
     Size contentSize_;
