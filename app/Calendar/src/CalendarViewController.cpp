@@ -1,5 +1,7 @@
 #include "QuorvoCalendar/CalendarViewController.hpp"
 
+#include <algorithm>
+
 #include "Placement.hpp"
 #include "QuorvoCalendar/CalendarManager.hpp"
 #include "QuorvoCalendar/CalendarTableViewCell.hpp"
@@ -15,6 +17,7 @@
 #include "platform/uikit/LayoutConstraint.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Screen.hpp"
+#include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/TabBarController.hpp"
 
 namespace quorvo::calendar {
@@ -34,6 +37,12 @@ constexpr double touchTarget = 44;
 constexpr double gridHeight = monthHeaderHeightPoints + 6 * touchTarget;
 /// Narrow enough that a week of touch targets fits a 320-point screen.
 constexpr double gridMargin = 4;
+/// From the top of the page to the meetings: the grid, the schedule title
+/// 10 points under it, 24 high, and 6 points of space.
+constexpr double tableTop = gridHeight + 10 + 24 + 6;
+/// The least height the meetings keep: two whole rows. On a screen too
+/// short for the grid and two rows the page scrolls, the grid going up.
+constexpr double minimumTableHeight = 2 * rowHeight;
 
 void onMain(std::function<void()> job) { platform::DispatchQueue::main().async(std::move(job)); }
 
@@ -47,30 +56,36 @@ void CalendarViewController::loadView() {
     // The storyboard: back and sign-out buttons, the month grid with its
     // arrows, the schedule title and summary, the meetings, and the
     // downloading view over the list; laid out in the safe area, so the
-    // meetings end above the tab bar.
+    // meetings end above the tab bar. Everything under the buttons lies on
+    // a page that scrolls when the screen is too short for the grid and
+    // the meetings' least height (viewDidLayoutSubviews sizes it).
     auto root = std::make_shared<View>(Screen::bounds());
     root->setBackgroundColor(Color::black());
     auto back = detail::place<Button>(*root, backIdentifier);
     back->setTitle(ui::localized("label.back"));
     auto logout = detail::place<Button>(*root, logoutIdentifier);
     logout->setTitle(ui::localized("label.logout"));
-    auto grid = detail::place<CalendarGridView>(*root, gridIdentifier);
-    auto previous = detail::place<Button>(*root, previousIdentifier);
+    auto page = detail::place<ScrollView>(*root, pageIdentifier);
+    page->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+    auto content = detail::placeAt<View>(*page, Rect{0, 0, Screen::bounds().width(), tableTop + minimumTableHeight}, {});
+    auto grid = detail::place<CalendarGridView>(*content, gridIdentifier);
+    auto previous = detail::place<Button>(*content, previousIdentifier);
     previous->setTitle("<");
-    auto next = detail::place<Button>(*root, nextIdentifier);
+    auto next = detail::place<Button>(*content, nextIdentifier);
     next->setTitle(">");
-    auto schedule = detail::place<Label>(*root, "CalendarScheduleTitleLabel");
-    auto record = detail::place<Label>(*root, recordLabelIdentifier);
+    auto schedule = detail::place<Label>(*content, "CalendarScheduleTitleLabel");
+    auto record = detail::place<Label>(*content, recordLabelIdentifier);
     record->textAlignment = TextAlignment::right;
-    auto table = detail::place<TableView>(*root, tableIdentifier);
-    auto empty = detail::place<Label>(*root, emptyLabelIdentifier);
+    auto table = detail::place<TableView>(*content, tableIdentifier);
+    auto empty = detail::place<Label>(*content, emptyLabelIdentifier);
     empty->textAlignment = TextAlignment::center;
-    auto download = detail::place<View>(*root, downloadIdentifier);
+    auto download = detail::place<View>(*content, downloadIdentifier);
     download->setBackgroundColor(Color::black());
     auto downloading = detail::place<Label>(*download, "CalendarDownloadingLabel");
     downloading->textAlignment = TextAlignment::center;
 
     auto& safe = root->safeAreaLayoutGuide();
+    auto tableHeight = table->heightAnchor().constraint(minimumTableHeight);
     LayoutConstraint::activate({
         back->topAnchor().constraint(safe.topAnchor(), 4),
         back->leadingAnchor().constraint(root->leadingAnchor(), 8),
@@ -80,32 +95,36 @@ void CalendarViewController::loadView() {
         logout->trailingAnchor().constraint(root->trailingAnchor(), -8),
         logout->heightAnchor().constraint(touchTarget),
         logout->widthAnchor().constraint(84),
-        grid->topAnchor().constraint(back->bottomAnchor(), 8),
-        grid->leadingAnchor().constraint(root->leadingAnchor(), gridMargin),
-        grid->trailingAnchor().constraint(root->trailingAnchor(), -gridMargin),
+        page->topAnchor().constraint(back->bottomAnchor(), 8),
+        page->leadingAnchor().constraint(root->leadingAnchor()),
+        page->trailingAnchor().constraint(root->trailingAnchor()),
+        page->bottomAnchor().constraint(safe.bottomAnchor()),
+        grid->topAnchor().constraint(content->topAnchor()),
+        grid->leadingAnchor().constraint(content->leadingAnchor(), gridMargin),
+        grid->trailingAnchor().constraint(content->trailingAnchor(), -gridMargin),
         grid->heightAnchor().constraint(gridHeight),
         previous->topAnchor().constraint(grid->topAnchor(), 10),
-        previous->leadingAnchor().constraint(root->leadingAnchor(), 16),
+        previous->leadingAnchor().constraint(content->leadingAnchor(), 16),
         previous->widthAnchor().constraint(touchTarget),
         previous->heightAnchor().constraint(touchTarget),
         next->topAnchor().constraint(grid->topAnchor(), 10),
-        next->trailingAnchor().constraint(root->trailingAnchor(), -16),
+        next->trailingAnchor().constraint(content->trailingAnchor(), -16),
         next->widthAnchor().constraint(touchTarget),
         next->heightAnchor().constraint(touchTarget),
         schedule->topAnchor().constraint(grid->bottomAnchor(), 10),
-        schedule->leadingAnchor().constraint(root->leadingAnchor(), 16),
+        schedule->leadingAnchor().constraint(content->leadingAnchor(), 16),
         schedule->heightAnchor().constraint(24),
         record->topAnchor().constraint(schedule->topAnchor()),
         record->leadingAnchor().constraint(schedule->trailingAnchor(), 8),
-        record->trailingAnchor().constraint(root->trailingAnchor(), -16),
+        record->trailingAnchor().constraint(content->trailingAnchor(), -16),
         record->heightAnchor().constraint(24),
         table->topAnchor().constraint(schedule->bottomAnchor(), 6),
-        table->leadingAnchor().constraint(root->leadingAnchor()),
-        table->trailingAnchor().constraint(root->trailingAnchor()),
-        table->bottomAnchor().constraint(safe.bottomAnchor()),
+        table->leadingAnchor().constraint(content->leadingAnchor()),
+        table->trailingAnchor().constraint(content->trailingAnchor()),
+        tableHeight,
         empty->topAnchor().constraint(table->topAnchor(), 50),
-        empty->leadingAnchor().constraint(root->leadingAnchor(), 16),
-        empty->trailingAnchor().constraint(root->trailingAnchor(), -16),
+        empty->leadingAnchor().constraint(content->leadingAnchor(), 16),
+        empty->trailingAnchor().constraint(content->trailingAnchor(), -16),
         download->topAnchor().constraint(table->topAnchor()),
         download->leadingAnchor().constraint(table->leadingAnchor()),
         download->trailingAnchor().constraint(table->trailingAnchor()),
@@ -130,6 +149,9 @@ void CalendarViewController::loadView() {
     CalendarHeaderView::registerIn(*grid);
 
     tableView = table;
+    page_ = page;
+    pageContent_ = content;
+    tableHeight_ = tableHeight;
     downloadStatusView = download;
     downloadingLabel = downloading;
     backButton = back;
@@ -195,6 +217,22 @@ void CalendarViewController::viewDidLoad() {
     }
     if (auto label = scheduleTitleLabel.lock()) label->setText(ui::localized("label.your_schedule"));
     viewModel->loadEvents();
+}
+
+void CalendarViewController::viewDidLayoutSubviews() {
+    BaseViewController::viewDidLayoutSubviews();
+    auto page = page_.lock();
+    auto content = pageContent_.lock();
+    auto tableHeight = tableHeight_.lock();
+    if (!page || !content || !tableHeight) return;
+    // The meetings reach the bottom of the page, keeping their least height.
+    const auto size = page->bounds().size;
+    const double height = std::max(size.height - tableTop, minimumTableHeight);
+    if (tableHeight->constant() != height) tableHeight->setConstant(height);
+    const Size whole{size.width, tableTop + height};
+    if (content->frame().size != whole) content->setFrame(Rect{Point{0, 0}, whole});
+    if (page->contentSize() != whole) page->setContentSize(whole);
+    content->layoutIfNeeded();
 }
 
 void CalendarViewController::viewWillAppear(bool animated) {

@@ -24,6 +24,7 @@
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/TabBarController.hpp"
 #include "platform/uikit/Screen.hpp"
+#include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/TableView.hpp"
 #include "platform/uikit/TextField.hpp"
 #include "platform/uikit/Window.hpp"
@@ -80,6 +81,7 @@ protected:
         return std::dynamic_pointer_cast<CalendarEventViewController>(stack().back());
     }
     std::string banner() { return ui.exists(byId("AlertBannerLabel")) ? ui.text(byId("AlertBannerLabel")) : ""; }
+    static ui::Rect onScreen(ui::View& view) { return view.convert(view.bounds(), nullptr); }
 
     std::shared_ptr<CalendarCoordinator> coordinator;
     std::shared_ptr<ui::TabBarController> tabs;
@@ -358,6 +360,48 @@ TEST_F(CalendarScreenTest, OnANarrowScreenTheCalendarStillFitsAndReads) {
     world.updateProfile([](platform::DeviceProfile& p) { p.screenWidth = 320; });
     presentCalendar();
     EXPECT_EQ(auditLines(ui), std::vector<std::string>{});
+}
+
+// In the tab on the default screen the page fits: nothing scrolls, the
+// meetings reach down to the tab bar and the grid stands under the buttons.
+TEST_F(CalendarScreensTest, OnTheDefaultScreenThePageFitsAndTheMeetingsReachTheTabBar) {
+    openInTab();
+    signInThroughTheScreens();
+    ASSERT_TRUE(waitForRows(2)) << ui.screen();
+    auto& page = dynamic_cast<ui::ScrollView&>(ui.element(byId(CalendarViewController::pageIdentifier)));
+    EXPECT_EQ(page.contentSize().height, page.bounds().height()) << "nothing to scroll";
+    EXPECT_EQ(onScreen(ui.element(byId(CalendarViewController::tableIdentifier))).maxY(),
+              onScreen(tabs->tabBar()).minY());
+    EXPECT_EQ(onScreen(ui.element(byId(CalendarViewController::gridIdentifier))).minY(),
+              onScreen(ui.element(byId(CalendarViewController::logoutIdentifier))).maxY() + 8);
+}
+
+// In the tab on the smallest screen (320 x 568) the grid leaves the meetings
+// too little height: the page scrolls the grid up and the meetings keep two
+// whole rows, on the screen above the tab bar, which open.
+TEST_F(CalendarScreensTest, OnASmallScreenThePageScrollsTheGridAwayAndAMeetingOpens) {
+    world.updateProfile([](platform::DeviceProfile& p) {
+        p.screenWidth = 320;
+        p.screenHeight = 568;
+    });
+    openInTab();
+    signInThroughTheScreens();
+    ASSERT_TRUE(waitForRows(2)) << ui.screen();
+    auto& page = dynamic_cast<ui::ScrollView&>(ui.element(byId(CalendarViewController::pageIdentifier)));
+    ASSERT_GT(page.contentSize().height, page.bounds().height());
+    ui.scroll(byId(CalendarViewController::pageIdentifier), page.maximumContentOffset());
+    ui.settle();
+    const double tabBarTop = onScreen(tabs->tabBar()).minY();
+    auto& table = ui.element(byId(CalendarViewController::tableIdentifier));
+    EXPECT_GE(table.bounds().height(), 2 * 105);
+    EXPECT_LE(onScreen(table).maxY(), tabBarTop) << "the meetings end above the tab bar";
+    EXPECT_EQ(auditLines(ui), std::vector<std::string>{});
+    const auto row = onScreen(ui.element(byText("Customer interview")));
+    EXPECT_GE(row.minY(), onScreen(page).minY());
+    EXPECT_LE(row.maxY(), tabBarTop);
+    ui.tapAt({row.midX(), row.midY()});
+    ui.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<CalendarEventViewController>(stack().back())) << ui.screen();
 }
 
 TEST_F(CalendarScreenTest, TheMonthArrowsStopAtTheFirstPageAndAnEmptyDayShowsTheEmptyText) {

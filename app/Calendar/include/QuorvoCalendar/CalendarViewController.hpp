@@ -17,6 +17,8 @@
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/CalendarGridView.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/LayoutConstraint.hpp"
+#include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/TableView.hpp"
 #include "platform/uikit/TableViewDataSource.hpp"
 #include "platform/uikit/TableViewDelegate.hpp"
@@ -38,6 +40,8 @@ public:
     static constexpr const char* recordLabelIdentifier = "CalendarRecordLabel";
     static constexpr const char* emptyLabelIdentifier = "CalendarEmptyStateLabel";
     static constexpr const char* downloadIdentifier = "CalendarDownloadStatusView";
+    /// The scrolling page of the grid, the summary and the meetings.
+    static constexpr const char* pageIdentifier = "CalendarPage";
     /// The opacity of a day that cannot be chosen.
     static constexpr double dimmedAlpha = 0.7;
 
@@ -57,6 +61,7 @@ public:
     ui::AnalyticsScreen analyticsScreen() const override;
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
@@ -99,6 +104,9 @@ private:
 
     /// The rows the table shows (the last list of `items`).
     std::vector<CalendarViewModelData> rows_;
+    std::weak_ptr<platform::ui::ScrollView> page_;
+    std::weak_ptr<platform::ui::View> pageContent_;
+    std::weak_ptr<platform::ui::LayoutConstraint> tableHeight_;
 };
 
 }  // namespace quorvo::calendar
