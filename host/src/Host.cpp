@@ -43,6 +43,7 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/net/CurlOpening.hpp"
 #include "platform/net/HttpTransport.hpp"
+#include "platform/net/URLSession.hpp"
 #include "platform/system/SystemSettings.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Image.hpp"
@@ -174,8 +175,16 @@ private:
 // The app runs on virtual time: the clock moves only when a command moves it
 // (advance, settle, wait), so a script runs the same way every time. Dates
 // start at the real time of the start, or at the time --time gives.
+// While the clock stands, a command waits in real time for outside work (a
+// transfer, the sandbox's reply) to hand on its result. That work meets a
+// real disk and network: on a loaded machine a reply that flushes its writes
+// can take seconds, and that is no deadlock. So the app waits as long as a
+// request may take by its session's time-out before it reports one, not the
+// ten seconds a unit test allows its in-memory work.
 void bootVirtualTime(std::optional<std::chrono::system_clock::time_point> start) {
     platform::Runtime::configure(platform::Runtime::Mode::deterministic);
+    platform::Runtime::setWatchdog(std::chrono::milliseconds(
+        static_cast<long long>(platform::net::URLSessionConfiguration{}.timeoutIntervalForRequest * 1000)));
     platform::Runtime::manualClock()->setWallTime(
         std::chrono::time_point_cast<std::chrono::system_clock::duration>(start.value_or(std::chrono::system_clock::now())));
 }
