@@ -5,6 +5,7 @@
 
 #include "platform/foundation/NlohmannJSON.hpp"
 
+#include <cmath>
 #include <fstream>
 
 #include "ScratchSandbox.hpp"
@@ -173,4 +174,71 @@ TEST_F(SandboxPhoneLine, ACallIsStampedWithTheSandboxsClock) {
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list[0]["id"], stored->callID);
     EXPECT_EQ(list[0]["created"].get<std::string>().substr(0, 19), "2027-03-05T23:30:07");
+}
+
+namespace {
+
+// The strength of `hz` in samples [from, to) seconds of 16 kHz audio, as a
+// share of the span's own energy (Goertzel): near 1 for a pure tone of it,
+// near 0 for another tone or silence.
+double toneShare(const platform::av::PCMAudio& audio, double hz, double from, double to) {
+    const auto first = static_cast<std::size_t>(from * 16000);
+    const auto last = std::min(audio.samples.size(), static_cast<std::size_t>(to * 16000));
+    const double coefficient = 2 * std::cos(2 * M_PI * hz / 16000);
+    double s1 = 0, s2 = 0, energy = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const double x = audio.samples[i] / 32768.0;
+        const double s0 = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        energy += x * x;
+    }
+    const double n = static_cast<double>(last - first);
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return energy > 0 ? 2 * power / (n * energy) : 0;
+}
+
+}  // namespace
+
+TEST_F(SandboxPhoneLine, TheLineBeepsOnlyOnTheCallsOfAUserWhoKeepsTheBeepTonesOn) {
+    const std::string demo(appapi::demoPhoneNumber);
+    const auto spoken = dir / "said.wav";
+    platform::av::writeAudioFile(platform::av::PCMAudio::tone(440, 2, 16000, 0.5), spoken,
+                                 platform::av::AudioFileFormat::wav);
+    const auto user = *appapi::userWithPhoneNumber(*sandbox, demo);
+    const auto token = appapi::createSession(*sandbox, user);
+    struct Case {
+        const char* choice;  // the beep tones as the user last set them; none: never set
+        bool beeps;
+    } cases[] = {{nullptr, true}, {"0", false}, {"1", true}, {"0", false}};
+    for (const auto& c : cases) {
+        if (c.choice) {
+            const auto set = get("/api/", {{"command", "post_account_settings"},
+                                           {"activation_token", token},
+                                           {"settings[warning_tone]", c.choice}});
+            ASSERT_EQ(nlohmann::json::parse(set.body)["status"], "pass") << set.body;
+        }
+        auto id = placeCall(*sandbox, demo, "+18885550142");
+        ASSERT_TRUE(id);
+        auto stored = endCall(*sandbox, *id, 4, spoken);
+        ASSERT_TRUE(stored) << stored.error();
+        EXPECT_NEAR(stored->duration, 4, 0.1) << "as long as the call";
+
+        std::string uri;
+        for (const auto& call : calls(demo)) {
+            if (call["id"] == stored->callID) uri = call["recordings"][0]["uri"];
+        }
+        ASSERT_FALSE(uri.empty());
+        const auto served = test::httpsExchange(*sandbox, "GET", sandbox->baseURL() + uri.substr(uri.find("/audio/")));
+        ASSERT_EQ(served.status, 200);
+        const auto file = dir / "served.mp3";
+        std::ofstream(file, std::ios::binary) << served.body;
+        const auto heard = platform::av::decodeAudioFile(file, 16000);
+        const char* choice = c.choice ? c.choice : "never set";
+        // The beep's 1 kHz holds the first 0.4 s, or what was said starts at once.
+        EXPECT_EQ(toneShare(heard, 1000, 0.05, 0.4) > 0.8, c.beeps) << choice;
+        EXPECT_EQ(toneShare(heard, 440, 0.05, 0.4) > 0.8, !c.beeps) << choice;
+        // What was said is all there, after the beep or from the start.
+        EXPECT_GT(toneShare(heard, 440, c.beeps ? 0.6 : 0.1, c.beeps ? 2.4 : 1.9), 0.6) << choice;
+    }
 }

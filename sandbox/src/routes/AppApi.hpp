@@ -91,6 +91,9 @@ std::string issueCalendarServerCode(Sandbox& sandbox, const std::string& scopes)
 /// The account's stored settings as the "/v3/account" reply carries them
 /// under "values": {"account_settings":{"warning_tone":"0"|"1"}}.
 nlohmann::json accountSettingsValues(Sandbox& sandbox, std::int64_t userId);
+/// Whether the user's calls carry the beep tones: their stored choice, on
+/// for a user who has made none.
+bool beepTonesOn(Sandbox& sandbox, std::int64_t userId);
 
 /// The body as a JSON object; nothing when it is not JSON or not an object.
 std::optional<nlohmann::json> jsonObject(const std::string& body);

@@ -51,11 +51,20 @@ QUORVO_SANDBOX_ROUTES("appapi.settings", migrateAppApiSettings, nullptr);
 
 }  // namespace
 
-nlohmann::json accountSettingsValues(Sandbox& sandbox, std::int64_t userId) {
+namespace {
+
+std::string storedWarningTone(Sandbox& sandbox, std::int64_t userId) {
     auto row = sandbox.database().queryOne("SELECT warning_tone FROM app_account_settings WHERE user_id = ?",
                                            {userId});
-    const std::string tone = row ? Database::text((*row)[0]) : std::string(defaultWarningTone);
-    return {{"account_settings", {{"warning_tone", tone}}}};
+    return row ? Database::text((*row)[0]) : std::string(defaultWarningTone);
 }
+
+}  // namespace
+
+nlohmann::json accountSettingsValues(Sandbox& sandbox, std::int64_t userId) {
+    return {{"account_settings", {{"warning_tone", storedWarningTone(sandbox, userId)}}}};
+}
+
+bool beepTonesOn(Sandbox& sandbox, std::int64_t userId) { return storedWarningTone(sandbox, userId) != "0"; }
 
 }  // namespace quorvo::sandbox::appapi

@@ -67,10 +67,13 @@ std::optional<std::int64_t> subscriber(Sandbox& sandbox, const std::string& call
     return std::nullopt;
 }
 
-platform::av::PCMAudio recordingAudio(double seconds, const std::optional<std::filesystem::path>& speech) {
+// What the line recorded of a call: its beep when the caller keeps the beep
+// tones on, what was said, then silence to the call's end.
+platform::av::PCMAudio recordingAudio(double seconds, const std::optional<std::filesystem::path>& speech,
+                                      bool beepTones) {
     using platform::av::PCMAudio;
     const double length = std::clamp(seconds, beepSeconds, maxRecordedSeconds);
-    PCMAudio audio = PCMAudio::tone(1000, beepSeconds, sampleRate, 0.3);
+    PCMAudio audio = beepTones ? PCMAudio::tone(1000, beepSeconds, sampleRate, 0.3) : PCMAudio::silence(0, sampleRate);
     if (speech) {
         auto spoken = platform::av::decodeAudioFile(*speech, sampleRate, maxRecordedSeconds);
         if (spoken.samples.empty()) {
@@ -130,7 +133,7 @@ std::expected<StoredPhoneCall, std::string> endCall(Sandbox& sandbox, const std:
     db.execute("UPDATE phone_line_calls SET state = 'ended' WHERE id = ?", {lineCallID});
     platform::av::PCMAudio audio;
     try {
-        audio = recordingAudio(seconds, speech);
+        audio = recordingAudio(seconds, speech, appapi::beepTonesOn(sandbox, userId));
     } catch (const std::exception& e) {
         return std::unexpected(std::string(e.what()));
     }
