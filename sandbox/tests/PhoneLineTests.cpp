@@ -242,3 +242,30 @@ TEST_F(SandboxPhoneLine, TheLineBeepsOnlyOnTheCallsOfAUserWhoKeepsTheBeepTonesOn
         EXPECT_GT(toneShare(heard, 440, c.beeps ? 0.6 : 0.1, c.beeps ? 2.4 : 1.9), 0.6) << choice;
     }
 }
+
+TEST_F(SandboxPhoneLine, TheRecordingEndsWithTheCallWhateverWasStillBeingSaid) {
+    const std::string demo(appapi::demoPhoneNumber);
+    const auto spoken = dir / "long.wav";
+    platform::av::writeAudioFile(platform::av::PCMAudio::tone(440, 6, 16000, 0.5), spoken,
+                                 platform::av::AudioFileFormat::wav);
+    auto id = placeCall(*sandbox, demo, "+18885550142");
+    ASSERT_TRUE(id);
+    auto stored = endCall(*sandbox, *id, 2.5, spoken);
+    ASSERT_TRUE(stored) << stored.error();
+    EXPECT_NEAR(stored->duration, 2.5, 0.01) << "the call lasted 2.5 s";
+    std::string uri;
+    for (const auto& call : calls(demo)) {
+        if (call["id"] == stored->callID) {
+            EXPECT_NEAR(call["recordings"][0]["duration"].get<double>(), 2.5, 0.01);
+            uri = call["recordings"][0]["uri"];
+        }
+    }
+    ASSERT_FALSE(uri.empty());
+    const auto served = test::httpsExchange(*sandbox, "GET", sandbox->baseURL() + uri.substr(uri.find("/audio/")));
+    ASSERT_EQ(served.status, 200);
+    const auto file = dir / "served.mp3";
+    std::ofstream(file, std::ios::binary) << served.body;
+    const auto heard = platform::av::decodeAudioFile(file, 16000);
+    EXPECT_NEAR(heard.duration(), 2.5, 0.1);
+    EXPECT_GT(toneShare(heard, 440, 1.0, 2.4), 0.6) << "said up to the end";
+}

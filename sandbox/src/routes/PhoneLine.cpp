@@ -67,8 +67,8 @@ std::optional<std::int64_t> subscriber(Sandbox& sandbox, const std::string& call
     return std::nullopt;
 }
 
-// What the line recorded of a call: its beep when the caller keeps the beep
-// tones on, what was said, then silence to the call's end.
+// What the line recorded of a call, as long as the call: its beep when the
+// caller keeps the beep tones on, what was said, then silence to its end.
 platform::av::PCMAudio recordingAudio(double seconds, const std::optional<std::filesystem::path>& speech,
                                       bool beepTones) {
     using platform::av::PCMAudio;
@@ -81,8 +81,8 @@ platform::av::PCMAudio recordingAudio(double seconds, const std::optional<std::f
         }
         audio.append(spoken);
     }
-    if (audio.duration() < length) audio.append(PCMAudio::silence(length - audio.duration(), sampleRate));
-    if (audio.duration() > maxRecordedSeconds) audio.resize(maxRecordedSeconds);
+    // Nothing said after the call's end is on the recording.
+    audio.resize(length);
     return audio;
 }
 
