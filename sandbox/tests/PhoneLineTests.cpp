@@ -34,7 +34,60 @@ protected:
         const auto user = *appapi::userWithPhoneNumber(*sandbox, phone);
         return nlohmann::json::parse(get("/v3/recording/", {{"token", appapi::createSession(*sandbox, user)}}).body)["calls"];
     }
+    /// The first recording of the call `callID` in the library of `phone`
+    /// (null when the library lacks the call).
+    nlohmann::json recordingOf(const std::string& phone, const std::string& callID) {
+        for (const auto& call : calls(phone)) {
+            if (call["id"] == callID) return call["recordings"][0];
+        }
+        return nullptr;
+    }
+    /// The recording's audio as the app downloads it, decoded at 16 kHz
+    /// (empty, with a failure, when it is not served).
+    platform::av::PCMAudio served(const nlohmann::json& recording) {
+        if (!recording.is_object() || !recording["uri"].is_string()) {
+            ADD_FAILURE() << "no recording: " << recording.dump();
+            return {};
+        }
+        const std::string uri = recording["uri"];
+        const auto audio = test::httpsExchange(*sandbox, "GET", sandbox->baseURL() + uri.substr(uri.find("/audio/")));
+        if (audio.status != 200) {
+            ADD_FAILURE() << uri << " served " << audio.status;
+            return {};
+        }
+        const auto file = dir / "served.mp3";
+        std::ofstream(file, std::ios::binary) << audio.body;
+        return platform::av::decodeAudioFile(file, 16000);
+    }
+    /// A WAV file of `seconds` of a 440 Hz tone: what the caller says.
+    std::filesystem::path saidFile(const std::string& name, double seconds) {
+        const auto file = dir / name;
+        platform::av::writeAudioFile(platform::av::PCMAudio::tone(440, seconds, 16000, 0.5), file,
+                                     platform::av::AudioFileFormat::wav);
+        return file;
+    }
 };
+
+// The strength of `hz` in samples [from, to) seconds of 16 kHz audio, as a
+// share of the span's own energy (Goertzel): near 1 for a pure tone of it,
+// near 0 for another tone or silence.
+double toneShare(const platform::av::PCMAudio& audio, double hz, double from, double to) {
+    const auto first = static_cast<std::size_t>(from * 16000);
+    const auto last = std::min(audio.samples.size(), static_cast<std::size_t>(to * 16000));
+    if (last <= first) return 0;
+    const double coefficient = 2 * std::cos(2 * M_PI * hz / 16000);
+    double s1 = 0, s2 = 0, energy = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const double x = audio.samples[i] / 32768.0;
+        const double s0 = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        energy += x * x;
+    }
+    const double n = static_cast<double>(last - first);
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return energy > 0 ? 2 * power / (n * energy) : 0;
+}
 
 }  // namespace
 
@@ -91,9 +144,7 @@ TEST_F(SandboxPhoneLine, ASessionNamesTheNumberOfItsUserUntilItEnds) {
 
 TEST_F(SandboxPhoneLine, AnEndedCallBecomesTheCallersNewestRecordingWithTheSpokenAudio) {
     const std::string demo(appapi::demoPhoneNumber);
-    const auto spoken = dir / "hello.wav";
-    platform::av::writeAudioFile(platform::av::PCMAudio::tone(440, 3, 16000, 0.5), spoken,
-                                 platform::av::AudioFileFormat::wav);
+    const auto spoken = saidFile("hello.wav", 3);
     auto id = placeCall(*sandbox, demo, "+18885550142");
     ASSERT_TRUE(id);
     auto stored = endCall(*sandbox, *id, 5, spoken);
@@ -106,15 +157,8 @@ TEST_F(SandboxPhoneLine, AnEndedCallBecomesTheCallersNewestRecordingWithTheSpoke
     EXPECT_EQ(list[0]["id"], stored->callID);
     const auto& recording = list[0]["recordings"][0];
     EXPECT_EQ(recording["filetype"], "mp3");
-    const std::string uri = recording["uri"];
-    const auto audio = test::httpsExchange(*sandbox, "GET", sandbox->baseURL() + uri.substr(uri.find("/audio/")));
-    ASSERT_EQ(audio.status, 200);
-    const auto file = dir / "served.mp3";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << audio.body;
-    }
-    const auto decoded = platform::av::decodeAudioFile(file, 16000);
+    const auto decoded = served(recording);
+    ASSERT_GT(decoded.duration(), 4.9);
     EXPECT_NEAR(decoded.duration(), 5, 0.2);
     // The beep, then the spoken tone at its loudness, then silence.
     auto peak = [&](double from, double to) {
@@ -176,35 +220,9 @@ TEST_F(SandboxPhoneLine, ACallIsStampedWithTheSandboxsClock) {
     EXPECT_EQ(list[0]["created"].get<std::string>().substr(0, 19), "2027-03-05T23:30:07");
 }
 
-namespace {
-
-// The strength of `hz` in samples [from, to) seconds of 16 kHz audio, as a
-// share of the span's own energy (Goertzel): near 1 for a pure tone of it,
-// near 0 for another tone or silence.
-double toneShare(const platform::av::PCMAudio& audio, double hz, double from, double to) {
-    const auto first = static_cast<std::size_t>(from * 16000);
-    const auto last = std::min(audio.samples.size(), static_cast<std::size_t>(to * 16000));
-    const double coefficient = 2 * std::cos(2 * M_PI * hz / 16000);
-    double s1 = 0, s2 = 0, energy = 0;
-    for (std::size_t i = first; i < last; ++i) {
-        const double x = audio.samples[i] / 32768.0;
-        const double s0 = x + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-        energy += x * x;
-    }
-    const double n = static_cast<double>(last - first);
-    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-    return energy > 0 ? 2 * power / (n * energy) : 0;
-}
-
-}  // namespace
-
 TEST_F(SandboxPhoneLine, TheLineBeepsOnlyOnTheCallsOfAUserWhoKeepsTheBeepTonesOn) {
     const std::string demo(appapi::demoPhoneNumber);
-    const auto spoken = dir / "said.wav";
-    platform::av::writeAudioFile(platform::av::PCMAudio::tone(440, 2, 16000, 0.5), spoken,
-                                 platform::av::AudioFileFormat::wav);
+    const auto spoken = saidFile("said.wav", 2);
     const auto user = *appapi::userWithPhoneNumber(*sandbox, demo);
     const auto token = appapi::createSession(*sandbox, user);
     struct Case {
@@ -224,16 +242,7 @@ TEST_F(SandboxPhoneLine, TheLineBeepsOnlyOnTheCallsOfAUserWhoKeepsTheBeepTonesOn
         ASSERT_TRUE(stored) << stored.error();
         EXPECT_NEAR(stored->duration, 4, 0.1) << "as long as the call";
 
-        std::string uri;
-        for (const auto& call : calls(demo)) {
-            if (call["id"] == stored->callID) uri = call["recordings"][0]["uri"];
-        }
-        ASSERT_FALSE(uri.empty());
-        const auto served = test::httpsExchange(*sandbox, "GET", sandbox->baseURL() + uri.substr(uri.find("/audio/")));
-        ASSERT_EQ(served.status, 200);
-        const auto file = dir / "served.mp3";
-        std::ofstream(file, std::ios::binary) << served.body;
-        const auto heard = platform::av::decodeAudioFile(file, 16000);
+        const auto heard = served(recordingOf(demo, stored->callID));
         const char* choice = c.choice ? c.choice : "never set";
         // The beep's 1 kHz holds the first 0.4 s, or what was said starts at once.
         EXPECT_EQ(toneShare(heard, 1000, 0.05, 0.4) > 0.8, c.beeps) << choice;
@@ -245,27 +254,15 @@ TEST_F(SandboxPhoneLine, TheLineBeepsOnlyOnTheCallsOfAUserWhoKeepsTheBeepTonesOn
 
 TEST_F(SandboxPhoneLine, TheRecordingEndsWithTheCallWhateverWasStillBeingSaid) {
     const std::string demo(appapi::demoPhoneNumber);
-    const auto spoken = dir / "long.wav";
-    platform::av::writeAudioFile(platform::av::PCMAudio::tone(440, 6, 16000, 0.5), spoken,
-                                 platform::av::AudioFileFormat::wav);
+    const auto spoken = saidFile("long.wav", 6);
     auto id = placeCall(*sandbox, demo, "+18885550142");
     ASSERT_TRUE(id);
     auto stored = endCall(*sandbox, *id, 2.5, spoken);
     ASSERT_TRUE(stored) << stored.error();
     EXPECT_NEAR(stored->duration, 2.5, 0.01) << "the call lasted 2.5 s";
-    std::string uri;
-    for (const auto& call : calls(demo)) {
-        if (call["id"] == stored->callID) {
-            EXPECT_NEAR(call["recordings"][0]["duration"].get<double>(), 2.5, 0.01);
-            uri = call["recordings"][0]["uri"];
-        }
-    }
-    ASSERT_FALSE(uri.empty());
-    const auto served = test::httpsExchange(*sandbox, "GET", sandbox->baseURL() + uri.substr(uri.find("/audio/")));
-    ASSERT_EQ(served.status, 200);
-    const auto file = dir / "served.mp3";
-    std::ofstream(file, std::ios::binary) << served.body;
-    const auto heard = platform::av::decodeAudioFile(file, 16000);
+    const auto recording = recordingOf(demo, stored->callID);
+    EXPECT_NEAR(recording.value("duration", 0.0), 2.5, 0.01);
+    const auto heard = served(recording);
     EXPECT_NEAR(heard.duration(), 2.5, 0.1);
     EXPECT_GT(toneShare(heard, 440, 1.0, 2.4), 0.6) << "said up to the end";
 }
