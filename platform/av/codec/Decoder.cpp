@@ -36,6 +36,9 @@ namespace {
 /// recording equipment offers, eight times 96 kHz).
 constexpr int maximumSampleRate = 768'000;
 
+/// How far before a sought place decoding starts (several MP3 or AAC frames).
+constexpr double seekPreroll = 0.2;
+
 std::unexpected<Failure> failure(long code, std::string description) {
     return std::unexpected(Failure{code, std::move(description)});
 }
@@ -108,7 +111,14 @@ public:
     std::expected<void, Failure> seek(double seconds) override {
         seconds = std::max(0.0, seconds);
         const AVStream* s = format->streams[stream];
-        const auto ts = static_cast<std::int64_t>(seconds / av_q2d(s->time_base));
+        // The decoder starts a little before the place, so that the frames
+        // that lead into it (an MP3 frame's bit reservoir, the overlap of an
+        // AAC frame) are decoded before it, and what comes before the place
+        // is dropped as it is converted. Near the start it starts from the
+        // very beginning, where the decoder drops the encoder's delay itself
+        // and the audio is counted from 0.
+        const double from = seconds - seekPreroll;
+        const auto ts = from > 0 ? static_cast<std::int64_t>((from + startTime) / av_q2d(s->time_base)) : 0;
         if (int rc = av_seek_frame(format, stream, ts, AVSEEK_FLAG_BACKWARD); rc < 0) {
             return failure(status::invalidFile, "The audio data could not be read (" + ffmpegText(rc) + ").");
         }
@@ -117,6 +127,7 @@ public:
         framesOut = 0;
         base = seconds;
         skipUntil = seconds;
+        nextStart = from > 0 ? -1 : 0;
         return {};
     }
 
@@ -132,6 +143,11 @@ public:
     std::int64_t framesOut = 0;
     double base = 0;        // position of frame 0 of framesOut
     double skipUntil = -1;  // after a seek: drop audio before this time
+    double nextStart = -1;  // after a seek: where the next frame starts, once known
+    // Where the audio starts in the stream's time (an MP3 encoder's delay,
+    // which decoding from the start drops): the stream's time of the audio
+    // at 0 s.
+    double startTime = 0;
     std::vector<std::vector<float>> planes;
 
 private:
@@ -157,7 +173,12 @@ private:
         if (skipUntil >= 0) {
             const AVStream* s = format->streams[stream];
             const auto ts = frame->best_effort_timestamp;
-            const double start = ts == AV_NOPTS_VALUE ? skipUntil : ts * av_q2d(s->time_base);
+            // Once a frame's place is known the next ones follow on from it;
+            // the first after a seek is placed by its timestamp.
+            const double start = nextStart >= 0          ? nextStart
+                                 : ts != AV_NOPTS_VALUE ? ts * av_q2d(s->time_base) - startTime
+                                                        : skipUntil;
+            nextStart = start + static_cast<double>(converted) / rate;
             skip = std::clamp(static_cast<int>(std::llround((skipUntil - start) * rate)), 0, converted);
             if (skip < converted) skipUntil = -1;
         }
@@ -194,6 +215,9 @@ std::expected<std::unique_ptr<Decoder>, Failure> openDecoder(const std::filesyst
     s->stream = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (s->stream < 0 || !decoder) return failure(status::unsupportedFileType, "The file holds no audio that can be decoded.");
     AVStream* stream = s->format->streams[s->stream];
+    if (stream->start_time != AV_NOPTS_VALUE && stream->start_time > 0) {
+        s->startTime = static_cast<double>(stream->start_time) * av_q2d(stream->time_base);
+    }
     s->codec = avcodec_alloc_context3(decoder);
     if (!s->codec || avcodec_parameters_to_context(s->codec, stream->codecpar) < 0 ||
         avcodec_open2(s->codec, decoder, nullptr) < 0) {

@@ -97,6 +97,48 @@ TEST_F(AudioPlayerTest, MetersMeasureTheSamplesPlayedSinceTheLastUpdate) {
     EXPECT_NEAR(player->peakPower(0), 0.0, 0.1);
 }
 
+TEST_F(AudioPlayerTest, AfterASeekWhatIsHeardIsTheFileFromThatPlaceInEveryFormat) {
+    // Silence with a 0.3 s tone at 0.1 s and another at 3 s: what is heard
+    // just after a seek tells whether playback went on from the place sought,
+    // or from the encoder's delay or a frame away from it.
+    PCMAudio audio = PCMAudio::silence(6.0, 16000);
+    const auto tone = PCMAudio::tone(440, 0.3, 16000, 0.5);
+    for (const double at : {0.1, 3.0}) {
+        std::copy(tone.samples.begin(), tone.samples.end(),
+                  audio.samples.begin() + static_cast<std::ptrdiff_t>(at * 16000));
+    }
+    struct Case {
+        double seekTo, listen;
+        bool toneHeard;
+    } cases[] = {
+        {3.0, 0.06, true},    // the tone's start, not the silence before it
+        {3.3, 0.2, false},    // its end: nothing of it again
+        {2.94, 0.05, false},  // just before it: not yet
+        {0.4, 0.2, false},    // near the start: the first tone has ended
+        {0.1, 0.06, true},
+    };
+    const std::pair<AudioFileFormat, const char*> formats[] = {
+        {AudioFileFormat::wav, "wav"}, {AudioFileFormat::mp3, "mp3"}, {AudioFileFormat::m4a, "m4a"}};
+    for (const auto& [format, name] : formats) {
+        auto player = load(audio, format);
+        player->isMeteringEnabled = true;
+        player->play();
+        world.advance(1s);
+        for (const auto& c : cases) {
+            player->setCurrentTime(c.seekTo);
+            player->updateMeters();
+            world.advance(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(c.listen)));
+            player->updateMeters();
+            const float heard = player->averagePower(0);
+            if (c.toneHeard) {
+                EXPECT_GT(heard, -12.0F) << name << " at " << c.seekTo;
+            } else {
+                EXPECT_LT(heard, -40.0F) << name << " at " << c.seekTo;
+            }
+        }
+    }
+}
+
 TEST_F(AudioPlayerTest, ADecodeErrorPausesWherePlaybackReachesItAndTellsTheDelegate) {
     AudioPlayer::failDecoding(1.0, Error("NSOSStatusErrorDomain", 1685348671));
     auto player = load(PCMAudio::tone(300, 3.0, 16000, 0.5), AudioFileFormat::m4a);
