@@ -98,6 +98,9 @@ void LargeAudioPlayer::setup() {
     recordNameLabel->setUserInteractionEnabled(true);
 
     bindControls();
+    // Made over a recording already playing faster (the panel closed and
+    // opened again), the button shows the rate that is heard.
+    if (engine->player && engine->player->enableRate) speedButton->showValue(engine->player->rate());
 
     switch (engine->state()) {
         case AudioPlayerState::playing:

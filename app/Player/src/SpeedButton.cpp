@@ -43,9 +43,13 @@ void SpeedButton::pressed() {
 }
 
 void SpeedButton::setValue(double value) {
+    showValue(value);
+    if (onValueChanged) onValueChanged(value_);
+}
+
+void SpeedButton::showValue(double value) {
     value_ = value;
     View::performWithoutAnimation([this] { updateTitle(); });
-    if (onValueChanged) onValueChanged(value_);
 }
 
 std::string SpeedButton::title() const {

@@ -172,6 +172,24 @@ TEST_F(LargeAudioPlayerTest, TheSpeedTapSetsTheRateOrSaysThereIsNoPlayer) {
     EXPECT_NEAR(now(), 2.0, 0.05);
 }
 
+TEST_F(LargeAudioPlayerTest, APanelOpenedAgainShowsTheSpeedTheRecordingPlaysAtAndGoesOnFromIt) {
+    load(60);
+    auto first = panel();
+    ui.tap(byId("LargeAudioPlayerSpeed"));
+    first->removeFromSuperview();
+    first.reset();
+    ui.advance(2s);  // heard at 1.5x in the mini player meanwhile
+    EXPECT_NEAR(now(), 3.0, 0.05);
+
+    auto again = panel();
+    EXPECT_EQ(again->speedButton->button().title(ControlStates::normal), "1.5x");
+    EXPECT_FLOAT_EQ(engine()->player->rate(), 1.5F) << "opening the panel changes nothing heard";
+    EXPECT_THAT(events(), ::testing::ElementsAre("selected_recording_playback_speed"));
+    ui.tap(byId("LargeAudioPlayerSpeed"));
+    EXPECT_EQ(again->speedButton->button().title(ControlStates::normal), "2x");
+    EXPECT_FLOAT_EQ(engine()->player->rate(), 2.0F);
+}
+
 TEST_F(LargeAudioPlayerTest, ADragMovesOnlyTheElapsedLabelAndTheReleaseSeeks) {
     load(100);
     auto p = panel();

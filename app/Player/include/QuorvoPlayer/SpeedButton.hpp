@@ -2,8 +2,9 @@
 // The playback-rate button of the large player: each tap moves `value`
 // along 1 → 1.5 → 2 → 1 (any other value goes to 1), retitles the button
 // ("1x", "1.5x", "2x") and tells `onValueChanged` the new rate. It never
-// touches the player; the owner applies the rate. It starts at 1 whatever
-// the player's rate is. Main thread only.
+// touches the player; the owner applies the rate. It starts at 1; an owner
+// made over a player that already plays at another rate shows that rate
+// with showValue(). Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,9 @@ public:
     double value() const noexcept { return value_; }
     /// Retitles without animation, then calls onValueChanged.
     void setValue(double value);
+    /// Takes and shows `value` without reporting it: the rate the player
+    /// already has.
+    void showValue(double value);
     platform::ui::Button& button() { return *button_; }
 
     /// Applies isEnabled: tint and title colour of the enabled or disabled look.
