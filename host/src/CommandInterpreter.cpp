@@ -38,6 +38,8 @@
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/av/AudioSession.hpp"
+#include "platform/av/NowPlayingInfoCenter.hpp"
+#include "QuorvoPlayer/AudioPlayerManager.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/av/Microphone.hpp"
@@ -120,6 +122,7 @@ constexpr CommandInfo kCommands[] = {
      "audits every screen shown from now on once it is at rest, printing `audit: SCREEN: FINDING` lines"},
     {"screens", "", "print the class of every screen (view controller) shown since the start, one a line"},
     {"memos", "", "print the signed-in user's voice memos on the device: id, label and duration"},
+    {"playing", "", "print what the phone plays (the file, its position, length and speed) and the lock screen's title"},
     {"login", "code NUMBER | verify CODE|sandbox | status",
      "send a login code to NUMBER, enter one (sandbox: the code the built-in sandbox sent), or show the session"},
     {"open", "URL", "the system opens URL in the app (quorvo://record, ...); prints whether the app handled it"},
@@ -695,6 +698,9 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
     } else if (name == "memos") {
         if (!args.atEnd()) return Outcome::invalid;
         return memos();
+    } else if (name == "playing") {
+        if (!args.atEnd()) return Outcome::invalid;
+        return playing();
     } else if (name == "open") {
         const auto url = args.text();
         if (!url || url->empty()) return Outcome::invalid;
@@ -1566,6 +1572,29 @@ CommandInterpreter::Outcome CommandInterpreter::memos() {
                             row.filetype == sdk::FileType::m4a ? "m4a" : "other");
     }
     out_ << std::flush;
+    return Outcome::done;
+}
+
+// What the phone's speaker plays and what its lock screen shows of it.
+CommandInterpreter::Outcome CommandInterpreter::playing() {
+    const auto engine = quorvo::player::AudioPlayerManager::shared();
+    const auto& player = engine->player;
+    if (player && player->isPlaying()) {
+        const std::string file = std::filesystem::path(player->url().path()).filename().string();
+        const double rate = player->enableRate ? player->rate() : 1.0;
+        out_ << fmt::format("playing: {} at {:.1f} of {:.1f} s, {}x\n", oneLine(file), player->currentTime(),
+                            player->duration(), rate);
+    } else {
+        out_ << "playing: nothing\n";
+    }
+    std::optional<std::string> title;
+    if (const auto info = platform::av::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo()) {
+        if (const auto it = info->find(platform::av::MPMediaItemPropertyTitle); it != info->end()) {
+            if (const auto* text = std::any_cast<std::string>(&it->second)) title = *text;
+        }
+    }
+    out_ << (title ? fmt::format("lock screen: \"{}\"\n", oneLine(*title)) : std::string("lock screen: nothing\n"))
+         << std::flush;
     return Outcome::done;
 }
 

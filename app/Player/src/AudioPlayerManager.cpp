@@ -1,6 +1,7 @@
 #include "QuorvoPlayer/AudioPlayerManager.hpp"
 
 #include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoUI/AlertManager.hpp"
 #include "platform/av/AudioSession.hpp"
 #include "platform/av/NowPlayingInfoCenter.hpp"
@@ -33,7 +34,25 @@ std::string_view rawValue(AudioPlayerState state) {
 }
 
 std::shared_ptr<AudioPlayerManager> AudioPlayerManager::shared() {
-    return sharedManager.get([] { return std::make_shared<AudioPlayerManager>(); });
+    return sharedManager.get([] {
+        auto manager = std::make_shared<AudioPlayerManager>();
+        std::weak_ptr<AudioPlayerManager> weak = manager;
+        platform::NotificationCenter::defaultCenter()->addObserver(
+            manager, std::string(sdk::NotificationSessionDeleted), nullptr, [weak](const platform::Notification&) {
+                if (auto self = weak.lock()) self->sessionEnded();
+            });
+        return manager;
+    });
+}
+
+void AudioPlayerManager::sessionEnded() {
+    if (player) stop();
+    player.reset();
+    call.reset();
+    fileUrl.reset();
+    callList = sdk::CallList();
+    // The lock screen keeps what was published last, stopped or not.
+    platform::av::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(platform::av::NowPlayingInfo{});
 }
 
 void AudioPlayerManager::load(const std::optional<platform::URL>& url) {

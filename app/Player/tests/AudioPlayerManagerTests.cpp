@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "PlayerTestSupport.hpp"
+#include "QuorvoSDK/Notifications.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
 #include "platform/av/AudioSession.hpp"
 #include "platform/av/NowPlayingInfoCenter.hpp"
 #include "platform/core/Console.hpp"
@@ -183,6 +185,38 @@ TEST_F(AudioPlayerManagerTest, NowPlayingInformationFollowsTheCallAndThePlayer) 
     engine()->stop();
     engine()->publishNowPlayingInfo();
     EXPECT_TRUE(center.nowPlayingInfo()->empty());
+}
+
+TEST_F(AudioPlayerManagerTest, TheEndOfTheSessionStopsTheRecordingAndClearsTheLockScreen) {
+    auto& center = platform::av::NowPlayingInfoCenter::defaultCenter();
+    engine()->call = call("Budget call");
+    engine()->load(fixture("a.m4a", PCMAudio::tone(440, 30.0, 16000, 0.4)));
+    world.advance(2s);
+    engine()->publishNowPlayingInfo();
+    ASSERT_FALSE(center.nowPlayingInfo()->empty());
+
+    platform::NotificationCenter::defaultCenter()->post(std::string(sdk::NotificationSessionDeleted));
+    EXPECT_EQ(engine()->state(), AudioPlayerState::finishedPlaying);
+    EXPECT_EQ(posted.states.back(), "finishedPlaying");
+    EXPECT_FALSE(engine()->player) << "nothing of the recording is played on";
+    EXPECT_FALSE(engine()->call);
+    EXPECT_FALSE(engine()->fileUrl);
+    EXPECT_TRUE(center.nowPlayingInfo()->empty()) << "the lock screen shows no title";
+    world.advance(5s);
+    engine()->play();
+    EXPECT_TRUE(world.console().contains("PLAY - There is no active player"));
+
+    // Stopped before the session ends, the recording's title still goes.
+    engine()->call = call("Budget call");
+    engine()->load(fixture("a.m4a", PCMAudio::tone(440, 30.0, 16000, 0.4)));
+    engine()->publishNowPlayingInfo();
+    engine()->stop();
+    engine()->player.reset();
+    posted.states.clear();
+    platform::NotificationCenter::defaultCenter()->post(std::string(sdk::NotificationSessionDeleted));
+    EXPECT_TRUE(center.nowPlayingInfo()->empty());
+    EXPECT_TRUE(posted.states.empty());
+    EXPECT_FALSE(engine()->call);
 }
 
 TEST_F(AudioPlayerManagerTest, TheFormattedDateIsTheCallsCreationOrEmpty) {

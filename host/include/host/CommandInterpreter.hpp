@@ -43,6 +43,8 @@
 //   pushToken HEX|fail [MSG]   what the next registrations deliver
 //   microphone FILE|tone HZ|silence   what the microphone hears from now on
 //   memos                      the voice memos stored on the device
+//   playing                    what the phone plays, and the lock screen's
+//                              title of it
 //   login code NUMBER          asks the app's phone authentication to send a
 //                              code to NUMBER (as the user composes it)
 //   login verify CODE|sandbox  enters the code (`sandbox`: the one the
@@ -194,6 +196,7 @@ private:
     Outcome permission(Arguments& args);
     Outcome microphone(Arguments& args);
     Outcome memos();
+    Outcome playing();
     Outcome phoneLine(std::string_view name, Arguments& args);
     std::string screenText() const;
     void letTheWorldCatchUp();

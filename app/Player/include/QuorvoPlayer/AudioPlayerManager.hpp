@@ -13,8 +13,11 @@
 // Loading without a URL or from a file that cannot be played stops and
 // clears the player and the call without a word; a session that cannot be
 // set up keeps the earlier player (stopped) and shows a banner. The state
-// starts idle and never returns to it. Main thread only; the shared
-// instance is dropped by a world reset.
+// starts idle and never returns to it. When the session ends (logout, or
+// the server ending it) the recording stops and the engine lets go of it,
+// its call and the lock screen's information: the next user of the phone
+// hears and sees nothing of it. Main thread only; the shared instance is
+// dropped by a world reset.
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +75,7 @@ private:
     template <class Operation>
     void perform(Operation operation, AudioPlayerState state, std::string_view noPlayerText);
     void notifyStateChange(AudioPlayerState previous);
+    void sessionEnded();
     void handleDecodeError(const std::optional<platform::Error>& error);
 
     AudioPlayerState state_ = AudioPlayerState::idle;
