@@ -118,7 +118,8 @@ TEST_F(AudioPlayerTest, AfterASeekWhatIsHeardIsTheFileFromThatPlaceInEveryFormat
         {0.1, 0.06, true},
     };
     const std::pair<AudioFileFormat, const char*> formats[] = {
-        {AudioFileFormat::wav, "wav"}, {AudioFileFormat::mp3, "mp3"}, {AudioFileFormat::m4a, "m4a"}};
+        {AudioFileFormat::wav, "wav"}, {AudioFileFormat::mp3, "mp3"}, {AudioFileFormat::m4a, "m4a"},
+        {AudioFileFormat::flac, "flac"}};
     for (const auto& [format, name] : formats) {
         auto player = load(audio, format);
         player->isMeteringEnabled = true;
