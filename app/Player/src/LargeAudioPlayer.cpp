@@ -201,7 +201,8 @@ void LargeAudioPlayer::showFinished() {
     applyCommonLook("buttonPlay");
     if (!scrubber->thumb->isDragging) scrubber->setValue(0, std::nullopt, scrubber->value());
     if (timerProgress) timerProgress->invalidate();
-    elapsedLabel->setText(std::string("0:00"));
+    // The start, in the time text every other position is shown in.
+    elapsedLabel->setText(ui::positionalTimeText(0));
 }
 
 void LargeAudioPlayer::onDidReceiveState(const platform::Notification& notification) {
