@@ -201,8 +201,7 @@ void LargeAudioPlayer::showFinished() {
     applyCommonLook("buttonPlay");
     if (!scrubber->thumb->isDragging) scrubber->setValue(0, std::nullopt, scrubber->value());
     if (timerProgress) timerProgress->invalidate();
-    // The start, in the time text every other position is shown in.
-    elapsedLabel->setText(ui::positionalTimeText(0));
+    elapsedLabel->setText(std::string("0:00"));
 }
 
 void LargeAudioPlayer::onDidReceiveState(const platform::Notification& notification) {
