@@ -625,3 +625,78 @@ TEST_F(ScreenshotTest, ANavigationBarOnTheSafeAreasTopReachesUpBehindTheStatusBa
         EXPECT_TRUE(near(pixel(picture.bitmap, 100, y), grey)) << "row " << y << ": " << pixel(picture.bitmap, 100, y);
     }
 }
+
+namespace {
+// A label of `text` at 20 points, black on white, as wide as the text
+// layout measures it.
+shot::Picture nameLabel(const std::string& text, double width = 0) {
+    const auto font = ui::Font::systemFont(20);
+    const double measured = ui::TextMetrics::measure(text, font).width;
+    auto label = std::make_shared<ui::Label>(ui::Rect{{0, 0}, {width > 0 ? width : measured, 30}});
+    label->setBackgroundColor(ui::Color::white());
+    label->setFont(font);
+    label->setTextColor(ui::Color::black());
+    label->setText(text);
+    return shot::drawView(*label);
+}
+}  // namespace
+
+TEST_F(ScreenshotTest, NamesInOtherScriptsAreDrawnWithTheirGlyphsAcrossTheWidthTheyAreMeasured) {
+    // Each is two wide characters, 40 points at 20 points: ideographs, kana,
+    // Hangul, emoji. Drawn as missing-glyph boxes, each would look like the
+    // two private-use characters that no face has; drawn at the monospaced
+    // face's width alone, it would end well short of its measured 40.
+    const struct {
+        const char* script;
+        std::string text;
+    } names[] = {{"Chinese", "\u5F20\u4F1F"},
+                 {"Japanese", "\u3055\u304F"},
+                 {"Korean", "\uAE40\uBBFC"},
+                 {"emoji", "\U0001F600\U0001F389"}};
+    const auto boxes = nameLabel("\uE000\uE000", 40).bitmap.rgba;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.script);
+        EXPECT_DOUBLE_EQ(ui::TextMetrics::measure(name.text, ui::Font::systemFont(20)).width, 40);
+        const auto picture = nameLabel(name.text);
+        ASSERT_EQ(picture.bitmap.width, 40);
+        EXPECT_NE(picture.bitmap.rgba, boxes);
+        int left = 40, right = -1;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                if (pixel(picture.bitmap, x, y) == kWhite) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        EXPECT_LE(left, 6) << "the first glyph starts at the label's leading edge";
+        EXPECT_GE(right, 32) << "the second glyph ends near the measured width";
+    }
+}
+
+TEST_F(ScreenshotTest, AnEmojiIsDrawnInItsColours) {
+    // The grinning face is yellow: a face without colour glyphs would draw
+    // it in the text's black.
+    const auto picture = nameLabel("\U0001F600");
+    int yellow = 0;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < picture.bitmap.width; ++x) {
+            const Rgba p = pixel(picture.bitmap, x, y);
+            if (p.r > 200 && p.g > 140 && p.b < 100) ++yellow;
+        }
+    }
+    EXPECT_GT(yellow, 40);
+}
+
+TEST_F(ScreenshotTest, ARightToLeftNameIsDrawnInItsReadingOrder) {
+    // "Shalom." stored first letter first: read right to left, its full stop
+    // ends the name at the left, so the leftmost character cell holds only
+    // a dot on the baseline, where drawn in stored order it would hold the
+    // tall last letter (and the dot would stand at the right).
+    const auto picture = nameLabel("\u05E9\u05DC\u05D5\u05DD.");
+    const double cell = ui::Font::systemFont(20).advance();
+    const Ink leftCell = inkIn(picture.bitmap, {{0, 0}, {cell, 30}});
+    const Ink rightCell = inkIn(picture.bitmap, {{4 * cell, 0}, {cell, 30}});
+    ASSERT_GE(leftCell.top, 0) << "something is drawn in the leftmost cell";
+    ASSERT_GE(rightCell.top, 0);
+    EXPECT_GT(leftCell.top, rightCell.top + 6) << "the dot stands low, the letter at the right stands tall";
+}
