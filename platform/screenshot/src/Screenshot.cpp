@@ -26,10 +26,13 @@
 #include "platform/uikit/GradientLayer.hpp"
 #include "platform/uikit/GraphicsContext.hpp"
 #include "platform/uikit/ImageView.hpp"
+#include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/NavigationBar.hpp"
 #include "platform/uikit/ProgressView.hpp"
+#include "platform/uikit/Responder.hpp"
 #include "platform/uikit/Screen.hpp"
+#include "platform/uikit/SearchBar.hpp"
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/ShapeLayer.hpp"
 #include "platform/uikit/Slider.hpp"
@@ -149,6 +152,12 @@ constexpr Color kMissingImageFill{0.93, 0.93, 0.94, 1};
 constexpr Color kMissingImageEdge{0.6, 0.6, 0.62, 1};
 constexpr Color kSwitchOff = Color::systemGray5();
 constexpr Color kTrack{0.47, 0.47, 0.5, 0.2};
+// A search bar's field: a grey fill that reads on a light and a dark bar,
+// its magnifier in the system's secondary grey.
+constexpr Color kSearchFieldFill{0.46, 0.46, 0.5, 0.24};
+constexpr Color kSearchIcon{0.56, 0.56, 0.58, 1};
+constexpr double kSearchFieldRadius = 10;
+constexpr double kSearchIconSize = 16;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { lib().cairo_surface_destroy(s); }
@@ -608,6 +617,10 @@ private:
 
     void textField(const ui::TextField& field) {
         const Rect b = field.bounds();
+        if (const auto* bar = dynamic_cast<const ui::SearchBar*>(field.superview())) {
+            searchField(field, *bar);
+            return;
+        }
         switch (field.borderStyle) {
         case ui::TextBorderStyle::none:
             break;
@@ -634,6 +647,40 @@ private:
             text({shown}, field.font, field.drawnTextColor(), field.textAlignment, area, top);
         } else if (field.placeholder() && !field.placeholder()->empty()) {
             // The attributed placeholder's colour, else the system's grey.
+            text({*field.placeholder()}, field.font, field.drawnPlaceholderColor(), field.textAlignment, area, top);
+        }
+    }
+
+    // A search bar's field as the system draws it: a rounded grey field,
+    // the magnifier (the bar's own search icon when it has one) at its
+    // leading edge, the text or the placeholder after it.
+    void searchField(const ui::TextField& field, const ui::SearchBar& bar) {
+        const Rect b = field.bounds();
+        roundedRect(cr_, b, kSearchFieldRadius, ui::CornerMask::all);
+        setColor(cr_, kSearchFieldFill);
+        lib().cairo_fill(cr_);
+        const Rect icon{{b.origin.x + 8, b.origin.y + (b.size.height - kSearchIconSize) / 2},
+                        {kSearchIconSize, kSearchIconSize}};
+        if (const auto own = bar.image(ui::SearchBarIcon::search)) {
+            image(*own, icon, ui::ContentMode::scaleAspectFit, kSearchIcon);
+        } else {
+            // A ring and its handle, down to the right.
+            const double radius = kSearchIconSize * 0.34;
+            const double cx = icon.origin.x + radius + 1, cy = icon.origin.y + radius + 1;
+            lib().cairo_new_path(cr_);
+            lib().cairo_arc(cr_, cx, cy, radius, 0, 2 * std::numbers::pi);
+            lib().cairo_move_to(cr_, cx + radius * 0.72, cy + radius * 0.72);
+            lib().cairo_line_to(cr_, icon.origin.x + kSearchIconSize - 1, icon.origin.y + kSearchIconSize - 1);
+            setColor(cr_, kSearchIcon);
+            lib().cairo_set_line_width(cr_, 2);
+            lib().cairo_stroke(cr_);
+        }
+        const double textLeft = icon.origin.x + kSearchIconSize + 6;
+        const Rect area{{textLeft, b.origin.y}, {std::max(0.0, b.origin.x + b.size.width - 8 - textLeft), b.size.height}};
+        const double top = b.origin.y + (b.size.height - field.font.lineHeight()) / 2;
+        if (const std::string shown = field.displayText(); !shown.empty()) {
+            text({shown}, field.font, field.drawnTextColor(), field.textAlignment, area, top);
+        } else if (field.placeholder() && !field.placeholder()->empty()) {
             text({*field.placeholder()}, field.font, field.drawnPlaceholderColor(), field.textAlignment, area, top);
         }
     }
@@ -1271,6 +1318,38 @@ int pixelsUnlike(const Picture& picture, const Rect& area, const ui::Color& colo
     return count;
 }
 
+namespace {
+// The software keyboard over the windows, where it stands: its panel and
+// blank key caps in the rows of a letter keyboard (the keys are typed by
+// the driver, not drawn), light or dark as the focused field asks.
+void keyboard(cairo_t* cr, const Rect& frame) {
+    const auto* field = dynamic_cast<const ui::TextField*>(ui::Responder::currentFirstResponder());
+    const bool dark = field && field->traits.keyboardAppearance == ui::KeyboardAppearance::dark;
+    const Color panel = dark ? Color{0.17, 0.17, 0.18, 1} : Color{0.82, 0.83, 0.85, 1};
+    const Color key = dark ? Color{0.42, 0.42, 0.44, 1} : Color::white();
+    lib().cairo_rectangle(cr, frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
+    setColor(cr, panel);
+    lib().cairo_fill(cr);
+    // Ten keys to a row at 3 points apart, rows 42 points high and 12 apart.
+    const double gap = 6, pitch = (frame.size.width - gap / 2) / 10, keyWidth = pitch - gap, keyHeight = 42;
+    const double rowsTop = frame.origin.y + 8;
+    const auto cap = [&](double x, double row, double width) {
+        roundedRect(cr, {{frame.origin.x + gap / 2 + x, rowsTop + row * (keyHeight + 12)}, {width, keyHeight}}, 5,
+                    ui::CornerMask::all);
+        setColor(cr, key);
+        lib().cairo_fill(cr);
+    };
+    for (int k = 0; k < 10; ++k) cap(k * pitch, 0, keyWidth);
+    for (int k = 0; k < 9; ++k) cap(pitch / 2 + k * pitch, 1, keyWidth);
+    cap(0, 2, pitch * 1.4 - gap);
+    for (int k = 0; k < 7; ++k) cap(pitch * 1.5 + k * pitch, 2, keyWidth);
+    cap(pitch * 8.6, 2, pitch * 1.4 - gap);
+    cap(0, 3, pitch * 2.5 - gap);
+    cap(pitch * 2.5, 3, pitch * 5 - gap);
+    cap(pitch * 7.5, 3, pitch * 2.5 - gap);
+}
+}  // namespace
+
 Picture drawScreen() {
     const Rect screen = ui::Screen::bounds();
     auto surface = canvas(screen.size);
@@ -1283,6 +1362,7 @@ Picture drawScreen() {
         window->layoutIfNeeded();
         painter.view(*window);
     }
+    if (ui::Keyboard::isVisible()) keyboard(cr.get(), ui::Keyboard::frame());
     return {bitmapOf(surface.get()), std::move(painter.texts)};
 }
 

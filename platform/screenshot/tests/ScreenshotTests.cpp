@@ -13,9 +13,11 @@
 #include "platform/screenshot/Screenshot.hpp"
 #include "platform/uikit/Font.hpp"
 #include "platform/uikit/ImageView.hpp"
+#include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Screen.hpp"
+#include "platform/uikit/SearchBar.hpp"
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/TextField.hpp"
@@ -699,4 +701,41 @@ TEST_F(ScreenshotTest, ARightToLeftNameIsDrawnInItsReadingOrder) {
     ASSERT_GE(leftCell.top, 0) << "something is drawn in the leftmost cell";
     ASSERT_GE(rightCell.top, 0);
     EXPECT_GT(leftCell.top, rightCell.top + 6) << "the dot stands low, the letter at the right stands tall";
+}
+
+TEST_F(ScreenshotTest, ASearchBarIsARoundedFieldWithItsMagnifierAndTheKeyboardStandsBelowWhileTyping) {
+    auto controller = std::make_shared<ui::ViewController>();
+    auto window = show(controller);
+    controller->view()->setBackgroundColor(ui::Color::black());
+    auto bar = std::make_shared<ui::SearchBar>();
+    bar->setFrame({0, 100, 300, 56});
+    bar->setPlaceholder("Search");
+    controller->view()->addSubview(bar);
+    window->layoutIfNeeded();
+    // The field stands 8 points in, 36 high, centred in the bar: x 8..300-8, y 110..146.
+    auto picture = shot::drawScreen();
+    const auto& b = picture.bitmap;
+    const Rgba black{0, 0, 0, 255};
+    EXPECT_NE(pixel(b, 150, 140), black) << "the field is filled";
+    EXPECT_EQ(pixel(b, 8, 110), black) << "its corners are rounded";
+    int iconInk = 0;
+    for (int y = 120; y < 136; ++y) {
+        for (int x = 16; x < 32; ++x) iconInk += pixel(b, x, y).r > 100;
+    }
+    EXPECT_GT(iconInk, 20) << "the magnifier stands at the field's leading edge";
+    EXPECT_GE(inkIn(b, {{33, 112}, {100, 32}}).left, 0) << "the placeholder follows it";
+    const double bottom = ui::Screen::bounds().size.height;
+    EXPECT_EQ(pixel(b, 150, int(bottom) - 10), black) << "no keyboard while nothing is typed";
+
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    ASSERT_TRUE(ui::Keyboard::isVisible());
+    picture = shot::drawScreen();
+    const ui::Rect keys = ui::Keyboard::frame();
+    ASSERT_GT(keys.size.height, 200);
+    const Rgba panel = pixel(picture.bitmap, 1, int(keys.minY()) + 2);
+    EXPECT_GT(panel.r, 150) << "the keyboard's panel, light for a field of the default appearance";
+    int capPixels = 0;
+    for (int x = 0; x < int(keys.size.width); ++x) capPixels += pixel(picture.bitmap, x, int(keys.minY()) + 30) == kWhite;
+    EXPECT_GT(capPixels, int(keys.size.width) / 2) << "a row of key caps";
+    EXPECT_EQ(picture.texts, (std::vector<std::string>{"Search"})) << "the caps carry no text of their own";
 }
