@@ -1321,7 +1321,8 @@ int pixelsUnlike(const Picture& picture, const Rect& area, const ui::Color& colo
 namespace {
 // The software keyboard over the windows, where it stands: its panel and
 // blank key caps in the rows of a letter keyboard (the keys are typed by
-// the driver, not drawn), light or dark as the focused field asks.
+// the driver, not drawn), or the digits' pad for a number or phone field,
+// light or dark as the focused field asks.
 void keyboard(cairo_t* cr, const Rect& frame) {
     const auto* field = dynamic_cast<const ui::TextField*>(ui::Responder::currentFirstResponder());
     const bool dark = field && field->traits.keyboardAppearance == ui::KeyboardAppearance::dark;
@@ -1339,6 +1340,16 @@ void keyboard(cairo_t* cr, const Rect& frame) {
         setColor(cr, key);
         lib().cairo_fill(cr);
     };
+    const auto type = field ? field->traits.keyboardType : ui::KeyboardType::defaultType;
+    if (type == ui::KeyboardType::numberPad || type == ui::KeyboardType::phonePad ||
+        type == ui::KeyboardType::decimalPad || type == ui::KeyboardType::asciiCapableNumberPad) {
+        // The digits' pad: four rows of three wide keys.
+        const double third = (frame.size.width - gap / 2) / 3;
+        for (int row = 0; row < 4; ++row) {
+            for (int k = 0; k < 3; ++k) cap(k * third, row, third - gap);
+        }
+        return;
+    }
     for (int k = 0; k < 10; ++k) cap(k * pitch, 0, keyWidth);
     for (int k = 0; k < 9; ++k) cap(pitch / 2 + k * pitch, 1, keyWidth);
     cap(0, 2, pitch * 1.4 - gap);

@@ -738,4 +738,12 @@ TEST_F(ScreenshotTest, ASearchBarIsARoundedFieldWithItsMagnifierAndTheKeyboardSt
     for (int x = 0; x < int(keys.size.width); ++x) capPixels += pixel(picture.bitmap, x, int(keys.minY()) + 30) == kWhite;
     EXPECT_GT(capPixels, int(keys.size.width) / 2) << "a row of key caps";
     EXPECT_EQ(picture.texts, (std::vector<std::string>{"Search"})) << "the caps carry no text of their own";
+    // Between the fourth and fifth letter keys of the top row stands a key
+    // of the digits' pad, which a phone field's keyboard is.
+    const int between = 3 + 3 * int((keys.size.width - 3) / 10) + 35, rowY = int(keys.minY()) + 30;
+    EXPECT_NE(pixel(picture.bitmap, between, rowY), kWhite);
+    ASSERT_TRUE(bar->resignFirstResponder());
+    bar->searchTextField().traits.keyboardType = ui::KeyboardType::phonePad;
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    EXPECT_EQ(pixel(shot::drawScreen().bitmap, between, rowY), kWhite);
 }
