@@ -313,6 +313,20 @@ std::string visualOrder(std::string_view text) {
     return out;
 }
 
+// The text without its variation selectors (U+FE0E, U+FE0F).
+std::string withoutVariationSelectors(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.substr(i, 3) == "\uFE0E" || text.substr(i, 3) == "\uFE0F") {
+            i += 2;
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
 // What the drawing face is given for a line: a tab as the blank it lays out
 // as (the face has no glyph for it and would draw a missing-glyph box).
 std::string glyphsOf(std::string_view line) {
@@ -912,20 +926,24 @@ private:
         double advance = 0;
         for (const auto& run : faceRunsOf(visual)) {
             cairo_text_extents_t extents;
+            std::string drawn = run.text;
             if (run.face == monospaced) {
                 selectFace(monospaced, across_ * narrower_);
             } else {
+                // A variation selector has chosen the face already; drawn, the
+                // emoji face would give it an advance of its own.
+                drawn = withoutVariationSelectors(run.text);
                 selectFace(run.face, font_.pointSize());
-                lib().cairo_text_extents(cr_, run.text.c_str(), &extents);
+                lib().cairo_text_extents(cr_, drawn.c_str(), &extents);
                 const double measured = ui::TextMetrics::measure(run.text, font_).width;
                 const double across =
                     extents.x_advance > 0 ? font_.pointSize() * measured / extents.x_advance : font_.pointSize();
                 selectFace(run.face, across * narrower_);
             }
-            lib().cairo_text_extents(cr_, run.text.c_str(), &extents);
+            lib().cairo_text_extents(cr_, drawn.c_str(), &extents);
             if (draw) {
                 lib().cairo_move_to(cr_, x + advance, baseline);
-                lib().cairo_show_text(cr_, run.text.c_str());
+                lib().cairo_show_text(cr_, drawn.c_str());
             }
             advance += extents.x_advance;
         }

@@ -675,18 +675,33 @@ TEST_F(ScreenshotTest, NamesInOtherScriptsAreDrawnWithTheirGlyphsAcrossTheWidthT
     }
 }
 
-TEST_F(ScreenshotTest, AnEmojiIsDrawnInItsColours) {
-    // The grinning face is yellow: a face without colour glyphs would draw
-    // it in the text's black.
-    const auto picture = nameLabel("\U0001F600");
-    int yellow = 0;
-    for (int y = 0; y < 30; ++y) {
-        for (int x = 0; x < picture.bitmap.width; ++x) {
-            const Rgba p = pixel(picture.bitmap, x, y);
-            if (p.r > 200 && p.g > 140 && p.b < 100) ++yellow;
+TEST_F(ScreenshotTest, AnEmojiIsDrawnInItsColoursAcrossItsTwoAdvances) {
+    // The grinning face is yellow, the heart that asks to show as an emoji
+    // (U+FE0F) red: a face without colour glyphs would draw them in the
+    // text's black. Each fills most of its 20 points, also the heart, whose
+    // selector the emoji face would otherwise draw as a blank beside it.
+    const struct {
+        const char* name;
+        std::string text;
+        bool (*inColour)(Rgba);
+    } emoji[] = {{"grinning face", "\U0001F600", [](Rgba p) { return p.r > 200 && p.g > 140 && p.b < 100; }},
+                 {"red heart", "\u2764\uFE0F", [](Rgba p) { return p.r > 180 && p.g < 90 && p.b < 90; }}};
+    for (const auto& e : emoji) {
+        SCOPED_TRACE(e.name);
+        const auto picture = nameLabel(e.text);
+        ASSERT_EQ(picture.bitmap.width, 20);
+        int coloured = 0, left = 20, right = -1;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                if (!e.inColour(pixel(picture.bitmap, x, y))) continue;
+                ++coloured;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
         }
+        EXPECT_GT(coloured, 40);
+        EXPECT_GE(right - left, 13) << "the glyph spans its two advances";
     }
-    EXPECT_GT(yellow, 40);
 }
 
 TEST_F(ScreenshotTest, ARightToLeftNameIsDrawnInItsReadingOrder) {
