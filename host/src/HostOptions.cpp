@@ -143,7 +143,7 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
                    "Set a device fact (repeatable): system_version, tracking_status, tracking_answer, "
                    "advertising_identifier, identifier_for_vendor, attribution_token, attribution_error, time_zone, "
                    "phone_number (the phone's own number; default: the signed-in user's), "
-                   "screen (WIDTHxHEIGHT in points), content_size (the text size: large, ..., "
+                   "screen (WIDTHxHEIGHT in points), language (the device's language and region: de-DE), content_size (the text size: large, ..., "
                    "accessibilityExtraExtraExtraLarge)")
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false)

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include "platform/foundation/NlohmannJSON.hpp"
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ScratchSandbox.hpp"
 #include "sandbox/RemoteConfiguration.hpp"
@@ -169,12 +172,30 @@ TEST_F(CorvaneService, MeasuresTheSignedTimestampAgainstTheAppsClock) {
 // pre-prompt from the fetched configuration as it does from its own.
 class SeededCorvaneConfigurations : public test::ScratchSandboxTest {};
 
-TEST_F(SeededCorvaneConfigurations, CarryTheTrackingPrePromptsContent) {
-    const auto rows = sandbox->database().query("SELECT track_id, config FROM corvane_configs");
-    ASSERT_FALSE(rows.empty());
-    for (const auto& row : rows) {
+// Each configuration and each variant its targeting serves instead (a
+// phone in Germany gets the "DE" one), by name.
+std::vector<std::pair<std::string, json>> servedConfigurations(Database& db) {
+    std::vector<std::pair<std::string, json>> served;
+    for (const auto& row : db.query("SELECT track_id, config FROM corvane_configs")) {
         const auto config = json::parse(Database::text(row[1]));
-        SCOPED_TRACE(Database::text(row[0]));
+        served.emplace_back(Database::text(row[0]), config);
+        if (!config.contains("__targeting__")) continue;
+        for (const auto& [criterion, variants] : config["__targeting__"].items()) {
+            if (criterion == "priority") continue;
+            for (const auto& [name, variant] : variants.items()) {
+                served.emplace_back(Database::text(row[0]) + " " + criterion + " " + name, variant);
+            }
+        }
+    }
+    return served;
+}
+
+TEST_F(SeededCorvaneConfigurations, CarryTheTrackingPrePromptsContent) {
+    const auto served = servedConfigurations(sandbox->database());
+    ASSERT_GT(served.size(), 3u) << "the seeded configurations and their targeted variants";
+    for (const auto& [name, config] : served) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(config.value("show_account_deletion", false), true) << "every device may delete its account";
         ASSERT_TRUE(config.contains("allow_tracking_screen"));
         const auto& screen = config["allow_tracking_screen"];
         EXPECT_TRUE(screen["show"].is_boolean());
@@ -182,6 +203,17 @@ TEST_F(SeededCorvaneConfigurations, CarryTheTrackingPrePromptsContent) {
         EXPECT_EQ(screen["variation"], 3);
         for (const char* text : {"title_text", "details1_text", "details2_text"}) EXPECT_TRUE(screen[text].is_string()) << text;
     }
+}
+
+TEST_F(SeededCorvaneConfigurations, ARemoteValueReachesTheTargetedVariantsToo) {
+    ASSERT_TRUE(setRemoteValue(sandbox->database(), "automatic_call_recording_enabled", "true"));
+    const auto served = servedConfigurations(sandbox->database());
+    for (const auto& [name, config] : served) {
+        EXPECT_EQ(config.value("automatic_call_recording_enabled", false), true) << name;
+    }
+    const auto german = std::ranges::find(served, std::string("QV1001 COUNTRY DE"), &std::pair<std::string, json>::first);
+    ASSERT_NE(german, served.end());
+    EXPECT_EQ(german->second["paywall"], "trial_eu") << "the variant's own values stay";
 }
 
 TEST_F(CorvaneService, RefusesMalformedInputAndRecordsWellFormedReports) {

@@ -113,6 +113,10 @@ void ConferenceActivationViewController::viewWillAppear(bool animated) {
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         // Semibold: large enough to read white on the chosen option's blue.
         buttons[i]->nameLabel->setFont(Font::systemFont(17, FontWeight::semibold));
+        // Seven ideographs and the number fill a narrow phone's option: the
+        // label shrinks its text a little there rather than cut it.
+        buttons[i]->nameLabel->adjustsFontSizeToFitWidth = true;
+        buttons[i]->nameLabel->minimumScaleFactor = 0.8;
         buttons[i]->nameLabel->setText(std::string(carriers[i].optionLabel));
         buttons[i]->phoneNumber = std::string(carriers[i].serviceNumber);
         std::weak_ptr<ui::SelectableBlueButton> button = buttons[i];

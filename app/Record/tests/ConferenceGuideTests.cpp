@@ -1,11 +1,16 @@
 // The conference-activation guide presented over a plain screen.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "QuorvoRecord/ConferenceActivationViewController.hpp"
 #include "platform/app/Application.hpp"
+#include "platform/screenshot/Screenshot.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/uikit/Screen.hpp"
+#include "platform/uikit/TextMetrics.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
 
@@ -73,6 +78,30 @@ TEST_F(ConferenceGuide, TheContinueButtonWaitsForAnOptionEveryTimeTheGuideShows)
     root->present(guide, false);
     ui.settle();
     EXPECT_FALSE(continueShown()) << "hidden again when shown again";
+}
+
+// The guide is in Chinese: its heading is drawn in its ideographs, across
+// the two advances each is measured, not as the missing-glyph boxes that
+// ideographs no face has (U+2A6D6, of the same width) draw.
+TEST_F(ConferenceGuide, ItsChineseHeadingIsDrawnInItsIdeographs) {
+    auto& heading = *guide->attentionLabel;
+    ASSERT_EQ(heading.text(), "注意");
+    const auto drawn = [&] {
+        const auto area = heading.convert(heading.bounds(), nullptr);
+        const auto picture = platform::screenshot::drawScreen();
+        std::vector<std::uint8_t> pixels;
+        for (int y = int(area.minY()); y < int(area.maxY()); ++y) {
+            const auto* row = &picture.bitmap.rgba[(std::size_t(y) * picture.bitmap.width + int(area.minX())) * 4];
+            pixels.insert(pixels.end(), row, row + std::size_t(area.width()) * 4);
+        }
+        return pixels;
+    };
+    const auto ideographs = drawn();
+    const double measured = platform::ui::TextMetrics::measure("注意", heading.font()).width;
+    EXPECT_DOUBLE_EQ(measured, 4 * heading.font().advance());
+    heading.setText("\U0002A6D6\U0002A6D6");
+    ui.settle();
+    EXPECT_NE(ideographs, drawn());
 }
 
 // The panel sits centred on the screen, inside it down to 320 points wide;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <limits>
 
@@ -55,6 +56,14 @@ using quorvo::ui::colorFromHex;
 using quorvo::ui::localized;
 
 namespace {
+
+// The empty state: the picture's largest side and how far its centre is
+// raised, how far the title comes up over the picture and the gap above the
+// information.
+constexpr double kEmptyStatePicture = 201;
+constexpr double kEmptyStatePictureRaise = -10;
+constexpr double kEmptyStateTitleOverlap = -10;
+constexpr double kEmptyStateInfoGap = 28;
 
 constexpr std::string_view firstCellIdentifier = "RecordingsTableViewFirstCell";
 
@@ -374,10 +383,16 @@ void RecordingsListViewController::setupLayout() {
     emptyStateImageView->setImage(pui::Image::named("emptyStateAll"));
     emptyStateImageView->setAccessibilityIdentifier("RecordingsEmptyStateImage");
     emptyStateView->addSubview(emptyStateImageView);
-    anchor(*emptyStateImageView, {.width = 201, .height = 201});
+    // The picture is 201 points square where the empty state has the room;
+    // on a short screen it shrinks (fitEmptyStatePicture).
+    emptyStateImageView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    emptyStatePictureCentre =
+        emptyStateImageView->centerYAnchor().constraint(emptyStateView->centerYAnchor(), kEmptyStatePictureRaise);
+    emptyStatePictureSize = {emptyStateImageView->widthAnchor().constraint(kEmptyStatePicture),
+                             emptyStateImageView->heightAnchor().constraint(kEmptyStatePicture)};
     pui::LayoutConstraint::activate(
         {emptyStateImageView->centerXAnchor().constraint(emptyStateView->centerXAnchor()),
-         emptyStateImageView->centerYAnchor().constraint(emptyStateView->centerYAnchor(), -10)});
+         emptyStatePictureCentre, emptyStatePictureSize[0], emptyStatePictureSize[1]});
     auto emptyLabel = [&](std::string_view font, double size, const char* color, const char* key, const char* id) {
         auto label = makeLabel(namedFont(font, size), colorFromHex(color));
         label->setText(localized(key));
@@ -398,14 +413,17 @@ void RecordingsListViewController::setupLayout() {
                                       .paddingLeading = 20,
                                       .trailing = root.trailingAnchor(),
                                       .paddingTrailing = 20});
-    anchor(*emptyStateTitleLabel, {.top = emptyStateImageView->bottomAnchor(),
-                                   .paddingTop = -10,
-                                   .leading = root.leadingAnchor(),
+    // The title comes up over the picture's lower margin, by as much less
+    // as the picture is drawn smaller.
+    emptyStateTitleTop = emptyStateTitleLabel->topAnchor().constraint(emptyStateImageView->bottomAnchor(),
+                                                                      kEmptyStateTitleOverlap);
+    emptyStateTitleTop->setActive(true);
+    anchor(*emptyStateTitleLabel, {.leading = root.leadingAnchor(),
                                    .paddingLeading = 40,
                                    .trailing = root.trailingAnchor(),
                                    .paddingTrailing = 40});
     anchor(*emptyStateInfoLabel, {.top = emptyStateTitleLabel->bottomAnchor(),
-                                  .paddingTop = 28,
+                                  .paddingTop = kEmptyStateInfoGap,
                                   .leading = root.leadingAnchor(),
                                   .paddingLeading = 20,
                                   .trailing = root.trailingAnchor(),
@@ -446,6 +464,44 @@ void RecordingsListViewController::setupLayout() {
             if (auto self = weak.lock()) self->tabChanged(index);
         })
         .disposed(disposeBag);
+}
+
+void RecordingsListViewController::viewDidLayoutSubviews() {
+    ui::BaseViewController::viewDidLayoutSubviews();
+    fitEmptyStatePicture();
+}
+
+// The picture stands centred, a little raised, with the subtitle above it
+// and the title and the information below: its side is the largest, up to
+// 201 points, that leaves both inside the empty state's height.
+void RecordingsListViewController::fitEmptyStatePicture() {
+    if (!emptyStateView || !emptyStatePictureSize[0] || !emptyStatePictureCentre || !emptyStateTitleTop) return;
+    const double height = emptyStateView->bounds().height();
+    if (height <= 0) return;
+    // Each text's height at its width (the screen's less its margins).
+    const double width = view()->bounds().width();
+    const auto textHeight = [](const pui::Label& label, double within) {
+        return label.sizeThatFits({std::max(0.0, within), std::numeric_limits<double>::max()}).height;
+    };
+    const double above = textHeight(*emptyStateSubtitleLabel, width - 40);
+    const double below = textHeight(*emptyStateTitleLabel, width - 80) + kEmptyStateInfoGap +
+                         textHeight(*emptyStateInfoLabel, width - 40);
+    // The subtitle, the picture, the title (up over the picture by the
+    // overlap at the picture's scale) and the information fit the height
+    // one under the other; the picture stands a little above the centre
+    // where they leave it room, else as near there as they allow.
+    const double overlapPerPoint = kEmptyStateTitleOverlap / kEmptyStatePicture;
+    const double side = std::clamp((height - above - below) / (1 + overlapPerPoint), 0.0, kEmptyStatePicture);
+    const double highest = above + side / 2 - height / 2;
+    const double lowest = height / 2 - side / 2 - overlapPerPoint * side - below;
+    const double raise = std::clamp(kEmptyStatePictureRaise, std::min(highest, lowest), std::max(highest, lowest));
+    if (std::abs(emptyStatePictureSize[0]->constant() - side) < 0.5 &&
+        std::abs(emptyStatePictureCentre->constant() - raise) < 0.5)
+        return;
+    for (const auto& constraint : emptyStatePictureSize) constraint->setConstant(side);
+    emptyStatePictureCentre->setConstant(raise);
+    emptyStateTitleTop->setConstant(overlapPerPoint * side);
+    view()->setNeedsLayout();
 }
 
 void RecordingsListViewController::setupKeyboardSpacer() {

@@ -142,6 +142,43 @@ TEST_F(ListScreenTest, OnANarrowScreenTheTitleAndTheRowsFitBesideTheButtons) {
     EXPECT_EQ(screen->searchViewBottomConstraint->constant(), 200) << "the panel came down";
 }
 
+// A new user's empty library: on the default screen the picture is 201
+// points square; on the smallest screen it shrinks, so that "Your library is
+// empty" stands below the filter and the last line above the tab bar.
+class EmptyLibraryScreenTest : public ListScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EmptyLibraryScreenTest, ItsTextsStandClearOfTheFilterAndTheTabBar) {
+    using ui::test::AuditIssue;
+    const bool smallest = GetParam();
+    if (smallest) ui::test::useScreenSize(world, ui::test::smallestScreen);
+    open({});
+    ASSERT_FALSE(screen->emptyStateView->isHidden());
+    const auto picture = screen->emptyStateImageView->frame();
+    EXPECT_EQ(picture.width(), picture.height()) << "the picture stays square";
+    if (!smallest) {
+        EXPECT_EQ(picture.width(), 201);
+    }
+    const auto onScreen = [](const ui::View& v) { return v.convert(v.bounds(), nullptr); };
+    const auto textsStandClear = [&] {
+        EXPECT_GE(onScreen(*screen->emptyStateSubtitleLabel).minY(), onScreen(*screen->segmentedControl).maxY())
+            << ui.screen();
+        EXPECT_LE(onScreen(*screen->emptyStateInfoLabel).maxY(), onScreen(*screen->emptyStateView).maxY() + 0.01)
+            << "the tab bar stands below the empty state";
+        EXPECT_EQ(ui::test::auditLines(ui, {AuditIssue::clipped}), "") << ui.screen();
+    };
+    textsStandClear();
+    // The calls' empty state says more, on more lines where the screen is narrow.
+    ui.advance(1s);
+    tapSegment(1);
+    ui.advance(1s);
+    ui.settle();
+    EXPECT_EQ(screen->emptyStateInfoLabel->text(), "Merge a call with the recording line and it will show up here.");
+    textsStandClear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EmptyLibraryScreenTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Smallest" : "Default"; });
+
 TEST_F(ListScreenTest, TheFilterPassesOneIndexPerThreeHundredMillisecondsTheLatestWinning) {
     open({});
     EXPECT_FALSE(screen->emptyStateView->isHidden()) << "no calls: the empty state";

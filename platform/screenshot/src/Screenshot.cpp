@@ -2,6 +2,11 @@
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <unicode/uchar.h>
+#include <unicode/ubidi.h>
+#include <unicode/unistr.h>
+#include <unicode/ushape.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,10 +26,13 @@
 #include "platform/uikit/GradientLayer.hpp"
 #include "platform/uikit/GraphicsContext.hpp"
 #include "platform/uikit/ImageView.hpp"
+#include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/NavigationBar.hpp"
 #include "platform/uikit/ProgressView.hpp"
+#include "platform/uikit/Responder.hpp"
 #include "platform/uikit/Screen.hpp"
+#include "platform/uikit/SearchBar.hpp"
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/ShapeLayer.hpp"
 #include "platform/uikit/Slider.hpp"
@@ -144,6 +152,12 @@ constexpr Color kMissingImageFill{0.93, 0.93, 0.94, 1};
 constexpr Color kMissingImageEdge{0.6, 0.6, 0.62, 1};
 constexpr Color kSwitchOff = Color::systemGray5();
 constexpr Color kTrack{0.47, 0.47, 0.5, 0.2};
+// A search bar's field: a grey fill that reads on a light and a dark bar,
+// its magnifier in the system's secondary grey.
+constexpr Color kSearchFieldFill{0.46, 0.46, 0.5, 0.24};
+constexpr Color kSearchIcon{0.56, 0.56, 0.58, 1};
+constexpr double kSearchFieldRadius = 10;
+constexpr double kSearchIconSize = 16;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { lib().cairo_surface_destroy(s); }
@@ -262,6 +276,53 @@ std::string drawable(std::string_view text) {
             out += "\uFFFD";
             ++i;
         }
+    }
+    return out;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A line's characters in the order they stand on the screen, left to right:
+// a right-to-left stretch (Hebrew, Arabic) reversed as the bidirectional
+// algorithm orders it, mirrored brackets and all, and Arabic letters in
+// their joined forms (the presentation forms the faces have), one for one.
+// A line with nothing right-to-left is given back as it is.
+std::string visualOrder(std::string_view text) {
+    if (isAscii(text)) return std::string(text);
+    icu::UnicodeString logical = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), std::int32_t(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UBiDi, decltype(&ubidi_close)> bidi(ubidi_open(), ubidi_close);
+    if (!bidi) return std::string(text);
+    ubidi_setPara(bidi.get(), logical.getBuffer(), logical.length(), UBIDI_DEFAULT_LTR, nullptr, &status);
+    if (U_FAILURE(status) || ubidi_getDirection(bidi.get()) == UBIDI_LTR) return std::string(text);
+    std::vector<UChar> shaped(std::size_t(logical.length()) + 1);
+    const std::int32_t length =
+        u_shapeArabic(logical.getBuffer(), logical.length(), shaped.data(), std::int32_t(shaped.size()),
+                      U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL | U_SHAPE_LENGTH_FIXED_SPACES_NEAR,
+                      &status);
+    if (U_FAILURE(status)) return std::string(text);
+    ubidi_setPara(bidi.get(), shaped.data(), length, UBIDI_DEFAULT_LTR, nullptr, &status);
+    std::vector<UChar> visual(std::size_t(length) + 1);
+    const std::int32_t written = ubidi_writeReordered(bidi.get(), visual.data(), std::int32_t(visual.size()),
+                                                      UBIDI_DO_MIRRORING, &status);
+    if (U_FAILURE(status)) return std::string(text);
+    std::string out;
+    icu::UnicodeString(visual.data(), written).toUTF8String(out);
+    return out;
+}
+
+// The text without its variation selectors (U+FE0E, U+FE0F).
+std::string withoutVariationSelectors(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.substr(i, 3) == "\uFE0E" || text.substr(i, 3) == "\uFE0F") {
+            i += 2;
+            continue;
+        }
+        out.push_back(text[i]);
     }
     return out;
 }
@@ -570,6 +631,10 @@ private:
 
     void textField(const ui::TextField& field) {
         const Rect b = field.bounds();
+        if (const auto* bar = dynamic_cast<const ui::SearchBar*>(field.superview())) {
+            searchField(field, *bar);
+            return;
+        }
         switch (field.borderStyle) {
         case ui::TextBorderStyle::none:
             break;
@@ -596,6 +661,40 @@ private:
             text({shown}, field.font, field.drawnTextColor(), field.textAlignment, area, top);
         } else if (field.placeholder() && !field.placeholder()->empty()) {
             // The attributed placeholder's colour, else the system's grey.
+            text({*field.placeholder()}, field.font, field.drawnPlaceholderColor(), field.textAlignment, area, top);
+        }
+    }
+
+    // A search bar's field as the system draws it: a rounded grey field,
+    // the magnifier (the bar's own search icon when it has one) at its
+    // leading edge, the text or the placeholder after it.
+    void searchField(const ui::TextField& field, const ui::SearchBar& bar) {
+        const Rect b = field.bounds();
+        roundedRect(cr_, b, kSearchFieldRadius, ui::CornerMask::all);
+        setColor(cr_, kSearchFieldFill);
+        lib().cairo_fill(cr_);
+        const Rect icon{{b.origin.x + 8, b.origin.y + (b.size.height - kSearchIconSize) / 2},
+                        {kSearchIconSize, kSearchIconSize}};
+        if (const auto own = bar.image(ui::SearchBarIcon::search)) {
+            image(*own, icon, ui::ContentMode::scaleAspectFit, kSearchIcon);
+        } else {
+            // A ring and its handle, down to the right.
+            const double radius = kSearchIconSize * 0.34;
+            const double cx = icon.origin.x + radius + 1, cy = icon.origin.y + radius + 1;
+            lib().cairo_new_path(cr_);
+            lib().cairo_arc(cr_, cx, cy, radius, 0, 2 * std::numbers::pi);
+            lib().cairo_move_to(cr_, cx + radius * 0.72, cy + radius * 0.72);
+            lib().cairo_line_to(cr_, icon.origin.x + kSearchIconSize - 1, icon.origin.y + kSearchIconSize - 1);
+            setColor(cr_, kSearchIcon);
+            lib().cairo_set_line_width(cr_, 2);
+            lib().cairo_stroke(cr_);
+        }
+        const double textLeft = icon.origin.x + kSearchIconSize + 6;
+        const Rect area{{textLeft, b.origin.y}, {std::max(0.0, b.origin.x + b.size.width - 8 - textLeft), b.size.height}};
+        const double top = b.origin.y + (b.size.height - field.font.lineHeight()) / 2;
+        if (const std::string shown = field.displayText(); !shown.empty()) {
+            text({shown}, field.font, field.drawnTextColor(), field.textAlignment, area, top);
+        } else if (field.placeholder() && !field.placeholder()->empty()) {
             text({*field.placeholder()}, field.font, field.drawnPlaceholderColor(), field.textAlignment, area, top);
         }
     }
@@ -710,42 +809,47 @@ private:
         return pieces;
     }
 
-    // Selects the drawing face for `font` and the `text` it draws, at the
-    // font's point size, its glyphs as wide as the layout's advance for the
-    // font (narrowed by `narrower`). The layout gives every character the
-    // same advance, so the face is a monospaced one, scaled across to that
-    // advance: a line of it is as wide as the layout measured, in every size
-    // and weight alike. A text with characters that face lacks (Hebrew, for
-    // one) is drawn in the proportional face, scaled alike.
-    void useFont(const ui::Font& font, std::string_view text, double narrower = 1) {
-        const auto slant = font.isItalic() ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL;
-        const auto weight = font.weight() >= ui::FontWeight::semibold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL;
+    // The faces a text is drawn from, in the order they are tried for a
+    // character: the monospaced face that the layout's advances follow, the
+    // proportional one (Hebrew, for one), a face with ideographs, kana and
+    // Hangul, and the colour emoji (tried first for a character that shows
+    // as an emoji). fontconfig opens each when a text first needs it, so a
+    // picture of Latin text loads only the first.
+    enum Face { monospaced, proportional, ideographs, emoji, kFaceCount };
+    static constexpr const char* kFaceFamilies[kFaceCount] = {"monospace", "sans-serif", "WenQuanYi Micro Hei",
+                                                              "Noto Color Emoji"};
+
+    // Selects the drawing face for `font`, at the font's point size, its
+    // glyphs as wide as the layout's advance for the font (narrowed by
+    // `narrower`). The layout gives every character the same advance (a
+    // wide one twice that), so the face is a monospaced one, scaled across
+    // to that advance: a line of it is as wide as the layout measured, in
+    // every size and weight alike. Characters it lacks are drawn from the
+    // other faces (showGlyphs).
+    void useFont(const ui::Font& font, double narrower = 1) {
+        font_ = font;
+        narrower_ = narrower;
+        slant_ = font.isItalic() ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL;
+        weight_ = font.weight() >= ui::FontWeight::semibold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL;
         const double size = font.pointSize();
-        cairo_matrix_t matrix;
-        lib().cairo_matrix_init(&matrix, size, 0, 0, size, 0, 0);
-        lib().cairo_select_font_face(cr_, "monospace", slant, weight);
-        lib().cairo_set_font_matrix(cr_, &matrix);
-        if (!hasGlyphs(text)) {
-            lib().cairo_select_font_face(cr_, "sans-serif", slant, weight);
-            lib().cairo_set_font_matrix(cr_, &matrix);
-        }
+        selectFace(monospaced, size);
         cairo_text_extents_t extents;
         lib().cairo_text_extents(cr_, "0", &extents);
-        const double across = extents.x_advance > 0 ? size * font.advance() / extents.x_advance : size;
-        lib().cairo_matrix_init(&matrix, across * narrower, 0, 0, size, 0, 0);
+        across_ = extents.x_advance > 0 ? size * font.advance() / extents.x_advance : size;
+        selectFace(monospaced, across_ * narrower_);
+    }
+
+    void selectFace(Face face, double across) {
+        cairo_matrix_t matrix;
+        lib().cairo_select_font_face(cr_, kFaceFamilies[face], slant_, weight_);
+        lib().cairo_matrix_init(&matrix, across, 0, 0, font_.pointSize(), 0, 0);
         lib().cairo_set_font_matrix(cr_, &matrix);
     }
 
     // Whether the face selected now has a glyph for every character of
-    // `text` (an attachment's character is drawn as its image, a tab as a blank).
+    // `text` (a tab is drawn as a blank).
     bool hasGlyphs(std::string_view text) {
-        std::string checked;
-        for (std::size_t i = 0; i < text.size();) {
-            const std::size_t at = text.find("\uFFFC", i);
-            checked.append(glyphsOf(text.substr(i, at == std::string_view::npos ? std::string_view::npos : at - i)));
-            if (at == std::string_view::npos) break;
-            i = at + 3;
-        }
+        const std::string checked = glyphsOf(text);
         if (checked.empty()) return true;
         cairo_glyph_t* glyphs = nullptr;
         int count = 0;
@@ -758,13 +862,97 @@ private:
         return all;
     }
 
-    // How far the face selected now advances over `text` (its tabs as blanks).
-    double advanceOf(std::string_view text) {
-        if (text.empty()) return 0;
-        cairo_text_extents_t extents;
-        lib().cairo_text_extents(cr_, glyphsOf(text).c_str(), &extents);
-        return extents.x_advance;
+    // A stretch of text drawn from one face.
+    struct FaceRun {
+        std::string text;
+        Face face = monospaced;
+    };
+
+    // The face that draws `character`: the first in order that has it (an
+    // emoji's own face first for one shown as an emoji); the monospaced
+    // face, with its missing-glyph box, when none has.
+    Face faceFor(std::string_view character, bool asEmoji) {
+        if (asEmoji) {
+            selectFace(emoji, font_.pointSize());
+            if (hasGlyphs(character)) return emoji;
+        }
+        for (int face = monospaced; face < kFaceCount; ++face) {
+            selectFace(Face(face), font_.pointSize());
+            if (hasGlyphs(character)) return Face(face);
+        }
+        return monospaced;
     }
+
+    // `text` cut into stretches by the face that has their characters; a
+    // combining mark, a joiner, a variation selector or a skin tone stays
+    // with the character before it.
+    std::vector<FaceRun> faceRunsOf(std::string_view text) {
+        selectFace(monospaced, across_ * narrower_);
+        if (isAscii(text) || hasGlyphs(text)) return {{std::string(text), monospaced}};
+        std::vector<FaceRun> runs;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        const auto n = std::int32_t(text.size());
+        for (std::int32_t i = 0; i < n;) {
+            const std::int32_t start = i;
+            UChar32 c = 0;
+            U8_NEXT(bytes, i, n, c);
+            const std::string_view character = text.substr(std::size_t(start), std::size_t(i - start));
+            const auto breakKind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+            const bool joins = c == 0xFE0F || c == 0x200D || breakKind == U_GCB_EXTEND || breakKind == U_GCB_ZWJ ||
+                               breakKind == U_GCB_SPACING_MARK || u_hasBinaryProperty(c, UCHAR_EMOJI_MODIFIER);
+            if (joins && !runs.empty()) {
+                runs.back().text.append(character);
+                continue;
+            }
+            std::int32_t after = i;
+            UChar32 next = 0;
+            if (after < n) U8_NEXT(bytes, after, n, next);
+            const bool asEmoji = u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION) || next == 0xFE0F;
+            const Face face = c < 0 ? monospaced : faceFor(character, asEmoji);
+            if (runs.empty() || runs.back().face != face) runs.push_back({std::string(character), face});
+            else runs.back().text.append(character);
+        }
+        return runs;
+    }
+
+    // Draws (or, without `draw`, only measures) text without tabs and
+    // attachments from `x` on the baseline; its advance. A stretch from the
+    // monospaced face keeps that face's scale; a stretch from another face
+    // is scaled across to the layout's width for its characters, so that
+    // an ideograph or an emoji fills the two advances the layout gave it.
+    double showGlyphs(std::string_view text, double x, double baseline, bool draw) {
+        if (text.empty()) return 0;
+        const std::string visual = visualOrder(text);
+        double advance = 0;
+        for (const auto& run : faceRunsOf(visual)) {
+            cairo_text_extents_t extents;
+            std::string drawn = run.text;
+            if (run.face == monospaced) {
+                selectFace(monospaced, across_ * narrower_);
+            } else {
+                // A variation selector has chosen the face already; drawn, the
+                // emoji face would give it an advance of its own.
+                drawn = withoutVariationSelectors(run.text);
+                selectFace(run.face, font_.pointSize());
+                lib().cairo_text_extents(cr_, drawn.c_str(), &extents);
+                const double measured = ui::TextMetrics::measure(run.text, font_).width;
+                const double across =
+                    extents.x_advance > 0 ? font_.pointSize() * measured / extents.x_advance : font_.pointSize();
+                selectFace(run.face, across * narrower_);
+            }
+            lib().cairo_text_extents(cr_, drawn.c_str(), &extents);
+            if (draw) {
+                lib().cairo_move_to(cr_, x + advance, baseline);
+                lib().cairo_show_text(cr_, drawn.c_str());
+            }
+            advance += extents.x_advance;
+        }
+        selectFace(monospaced, across_ * narrower_);
+        return advance;
+    }
+
+    // How far the faces advance over `text` (its tabs as blanks).
+    double advanceOf(std::string_view text) { return showGlyphs(glyphsOf(text), 0, 0, false); }
 
     // Text without attachments from `x` on the baseline, each tab a blank
     // to the stop the layout found for it (never back over what is drawn);
@@ -773,20 +961,13 @@ private:
         std::size_t from = 0;
         while (true) {
             const std::size_t tab = text.find('\t', from);
-            const std::string piece = glyphsOf(text.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
-            cairo_text_extents_t extents;
-            if (!piece.empty()) {
-                lib().cairo_text_extents(cr_, piece.c_str(), &extents);
-                lib().cairo_move_to(cr_, x, baseline);
-                lib().cairo_show_text(cr_, piece.c_str());
-                x += extents.x_advance;
-            }
+            x += showGlyphs(text.substr(from, tab == std::string::npos ? std::string::npos : tab - from), x, baseline,
+                            true);
             if (tab == std::string::npos) return x;
             if (tabEnds_ && nextTab_ < tabEnds_->size()) {
                 x = std::max(x, lineStart_ + (*tabEnds_)[nextTab_++]);
             } else {
-                lib().cairo_text_extents(cr_, " ", &extents);
-                x += extents.x_advance;
+                x += showGlyphs(" ", x, baseline, false);
             }
             from = tab + 1;
         }
@@ -859,7 +1040,7 @@ private:
             for (const auto& piece : s.pieces) {
                 const ui::Font& f = piece.run && piece.run->font ? *piece.run->font : font;
                 const auto part = std::string_view(s.line).substr(piece.from, piece.to - piece.from);
-                useFont(f, part);
+                useFont(f);
                 s.width += advanceOf(part);
                 if (f.pointSize() > s.largest.pointSize()) s.largest = f;
             }
@@ -898,7 +1079,7 @@ private:
             for (const auto& piece : s.pieces) {
                 const ui::Font& f = piece.run && piece.run->font ? *piece.run->font : font;
                 const std::string part = s.line.substr(piece.from, piece.to - piece.from);
-                useFont(f, part, narrower);
+                useFont(f, narrower);
                 if (piece.run && piece.run->background) {
                     lib().cairo_rectangle(cr_, x, baseline - f.ascender(), advanceOf(part), f.ascender() - f.descender());
                     setColor(cr_, *piece.run->background);
@@ -1109,6 +1290,12 @@ private:
     // tab stops), the leading edge of the line being drawn and its tabs' ends.
     const ui::TextLayout* laidOut_ = nullptr;
     double lineStart_ = 0;
+    // The font the text drawn now is in, as useFont set it.
+    ui::Font font_;
+    double narrower_ = 1;
+    double across_ = 0;
+    cairo_font_slant_t slant_ = CAIRO_FONT_SLANT_NORMAL;
+    cairo_font_weight_t weight_ = CAIRO_FONT_WEIGHT_NORMAL;
     const std::vector<double>* tabEnds_ = nullptr;
     std::size_t nextTab_ = 0;
 };
@@ -1149,6 +1336,49 @@ int pixelsUnlike(const Picture& picture, const Rect& area, const ui::Color& colo
     return count;
 }
 
+namespace {
+// The software keyboard over the windows, where it stands: its panel and
+// blank key caps in the rows of a letter keyboard (the keys are typed by
+// the driver, not drawn), or the digits' pad for a number or phone field,
+// light or dark as the focused field asks.
+void keyboard(cairo_t* cr, const Rect& frame) {
+    const auto* field = dynamic_cast<const ui::TextField*>(ui::Responder::currentFirstResponder());
+    const bool dark = field && field->traits.keyboardAppearance == ui::KeyboardAppearance::dark;
+    const Color panel = dark ? Color{0.17, 0.17, 0.18, 1} : Color{0.82, 0.83, 0.85, 1};
+    const Color key = dark ? Color{0.42, 0.42, 0.44, 1} : Color::white();
+    lib().cairo_rectangle(cr, frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
+    setColor(cr, panel);
+    lib().cairo_fill(cr);
+    // Ten keys to a row at 3 points apart, rows 42 points high and 12 apart.
+    const double gap = 6, pitch = (frame.size.width - gap / 2) / 10, keyWidth = pitch - gap, keyHeight = 42;
+    const double rowsTop = frame.origin.y + 8;
+    const auto cap = [&](double x, double row, double width) {
+        roundedRect(cr, {{frame.origin.x + gap / 2 + x, rowsTop + row * (keyHeight + 12)}, {width, keyHeight}}, 5,
+                    ui::CornerMask::all);
+        setColor(cr, key);
+        lib().cairo_fill(cr);
+    };
+    const auto type = field ? field->traits.keyboardType : ui::KeyboardType::defaultType;
+    if (type == ui::KeyboardType::numberPad || type == ui::KeyboardType::phonePad ||
+        type == ui::KeyboardType::decimalPad || type == ui::KeyboardType::asciiCapableNumberPad) {
+        // The digits' pad: four rows of three wide keys.
+        const double third = (frame.size.width - gap / 2) / 3;
+        for (int row = 0; row < 4; ++row) {
+            for (int k = 0; k < 3; ++k) cap(k * third, row, third - gap);
+        }
+        return;
+    }
+    for (int k = 0; k < 10; ++k) cap(k * pitch, 0, keyWidth);
+    for (int k = 0; k < 9; ++k) cap(pitch / 2 + k * pitch, 1, keyWidth);
+    cap(0, 2, pitch * 1.4 - gap);
+    for (int k = 0; k < 7; ++k) cap(pitch * 1.5 + k * pitch, 2, keyWidth);
+    cap(pitch * 8.6, 2, pitch * 1.4 - gap);
+    cap(0, 3, pitch * 2.5 - gap);
+    cap(pitch * 2.5, 3, pitch * 5 - gap);
+    cap(pitch * 7.5, 3, pitch * 2.5 - gap);
+}
+}  // namespace
+
 Picture drawScreen() {
     const Rect screen = ui::Screen::bounds();
     auto surface = canvas(screen.size);
@@ -1161,6 +1391,7 @@ Picture drawScreen() {
         window->layoutIfNeeded();
         painter.view(*window);
     }
+    if (ui::Keyboard::isVisible()) keyboard(cr.get(), ui::Keyboard::frame());
     return {bitmapOf(surface.get()), std::move(painter.texts)};
 }
 

@@ -13,9 +13,11 @@
 #include "platform/screenshot/Screenshot.hpp"
 #include "platform/uikit/Font.hpp"
 #include "platform/uikit/ImageView.hpp"
+#include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Screen.hpp"
+#include "platform/uikit/SearchBar.hpp"
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/Switch.hpp"
 #include "platform/uikit/TextField.hpp"
@@ -624,4 +626,139 @@ TEST_F(ScreenshotTest, ANavigationBarOnTheSafeAreasTopReachesUpBehindTheStatusBa
     for (const int y : {0, int(frame.minY() / 2), int(frame.minY()) - 1}) {
         EXPECT_TRUE(near(pixel(picture.bitmap, 100, y), grey)) << "row " << y << ": " << pixel(picture.bitmap, 100, y);
     }
+}
+
+namespace {
+// A label of `text` at 20 points, black on white, as wide as the text
+// layout measures it.
+shot::Picture nameLabel(const std::string& text, double width = 0) {
+    const auto font = ui::Font::systemFont(20);
+    const double measured = ui::TextMetrics::measure(text, font).width;
+    auto label = std::make_shared<ui::Label>(ui::Rect{{0, 0}, {width > 0 ? width : measured, 30}});
+    label->setBackgroundColor(ui::Color::white());
+    label->setFont(font);
+    label->setTextColor(ui::Color::black());
+    label->setText(text);
+    return shot::drawView(*label);
+}
+}  // namespace
+
+TEST_F(ScreenshotTest, NamesInOtherScriptsAreDrawnWithTheirGlyphsAcrossTheWidthTheyAreMeasured) {
+    // Each is two wide characters, 40 points at 20 points: ideographs, kana,
+    // Hangul, emoji. Drawn as missing-glyph boxes, each would look like the
+    // two private-use characters that no face has; drawn at the monospaced
+    // face's width alone, it would end well short of its measured 40.
+    const struct {
+        const char* script;
+        std::string text;
+    } names[] = {{"Chinese", "\u5F20\u4F1F"},
+                 {"Japanese", "\u3055\u304F"},
+                 {"Korean", "\uAE40\uBBFC"},
+                 {"emoji", "\U0001F600\U0001F389"}};
+    const auto boxes = nameLabel("\uE000\uE000", 40).bitmap.rgba;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.script);
+        EXPECT_DOUBLE_EQ(ui::TextMetrics::measure(name.text, ui::Font::systemFont(20)).width, 40);
+        const auto picture = nameLabel(name.text);
+        ASSERT_EQ(picture.bitmap.width, 40);
+        EXPECT_NE(picture.bitmap.rgba, boxes);
+        int left = 40, right = -1;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                if (pixel(picture.bitmap, x, y) == kWhite) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        EXPECT_LE(left, 6) << "the first glyph starts at the label's leading edge";
+        EXPECT_GE(right, 32) << "the second glyph ends near the measured width";
+    }
+}
+
+TEST_F(ScreenshotTest, AnEmojiIsDrawnInItsColoursAcrossItsTwoAdvances) {
+    // The grinning face is yellow, the heart that asks to show as an emoji
+    // (U+FE0F) red: a face without colour glyphs would draw them in the
+    // text's black. Each fills most of its 20 points, also the heart, whose
+    // selector the emoji face would otherwise draw as a blank beside it.
+    const struct {
+        const char* name;
+        std::string text;
+        bool (*inColour)(Rgba);
+    } emoji[] = {{"grinning face", "\U0001F600", [](Rgba p) { return p.r > 200 && p.g > 140 && p.b < 100; }},
+                 {"red heart", "\u2764\uFE0F", [](Rgba p) { return p.r > 180 && p.g < 90 && p.b < 90; }}};
+    for (const auto& e : emoji) {
+        SCOPED_TRACE(e.name);
+        const auto picture = nameLabel(e.text);
+        ASSERT_EQ(picture.bitmap.width, 20);
+        int coloured = 0, left = 20, right = -1;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                if (!e.inColour(pixel(picture.bitmap, x, y))) continue;
+                ++coloured;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        EXPECT_GT(coloured, 40);
+        EXPECT_GE(right - left, 13) << "the glyph spans its two advances";
+    }
+}
+
+TEST_F(ScreenshotTest, ARightToLeftNameIsDrawnInItsReadingOrder) {
+    // "Shalom." stored first letter first: read right to left, its full stop
+    // ends the name at the left, so the leftmost character cell holds only
+    // a dot on the baseline, where drawn in stored order it would hold the
+    // tall last letter (and the dot would stand at the right).
+    const auto picture = nameLabel("\u05E9\u05DC\u05D5\u05DD.");
+    const double cell = ui::Font::systemFont(20).advance();
+    const Ink leftCell = inkIn(picture.bitmap, {{0, 0}, {cell, 30}});
+    const Ink rightCell = inkIn(picture.bitmap, {{4 * cell, 0}, {cell, 30}});
+    ASSERT_GE(leftCell.top, 0) << "something is drawn in the leftmost cell";
+    ASSERT_GE(rightCell.top, 0);
+    EXPECT_GT(leftCell.top, rightCell.top + 6) << "the dot stands low, the letter at the right stands tall";
+}
+
+TEST_F(ScreenshotTest, ASearchBarIsARoundedFieldWithItsMagnifierAndTheKeyboardStandsBelowWhileTyping) {
+    auto controller = std::make_shared<ui::ViewController>();
+    auto window = show(controller);
+    controller->view()->setBackgroundColor(ui::Color::black());
+    auto bar = std::make_shared<ui::SearchBar>();
+    bar->setFrame({0, 100, 300, 56});
+    bar->setPlaceholder("Search");
+    controller->view()->addSubview(bar);
+    window->layoutIfNeeded();
+    // The field stands 8 points in, 36 high, centred in the bar: x 8..300-8, y 110..146.
+    auto picture = shot::drawScreen();
+    const auto& b = picture.bitmap;
+    const Rgba black{0, 0, 0, 255};
+    EXPECT_NE(pixel(b, 150, 140), black) << "the field is filled";
+    EXPECT_EQ(pixel(b, 8, 110), black) << "its corners are rounded";
+    int iconInk = 0;
+    for (int y = 120; y < 136; ++y) {
+        for (int x = 16; x < 32; ++x) iconInk += pixel(b, x, y).r > 100;
+    }
+    EXPECT_GT(iconInk, 20) << "the magnifier stands at the field's leading edge";
+    EXPECT_GE(inkIn(b, {{33, 112}, {100, 32}}).left, 0) << "the placeholder follows it";
+    const double bottom = ui::Screen::bounds().size.height;
+    EXPECT_EQ(pixel(b, 150, int(bottom) - 10), black) << "no keyboard while nothing is typed";
+
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    ASSERT_TRUE(ui::Keyboard::isVisible());
+    picture = shot::drawScreen();
+    const ui::Rect keys = ui::Keyboard::frame();
+    ASSERT_GT(keys.size.height, 200);
+    const Rgba panel = pixel(picture.bitmap, 1, int(keys.minY()) + 2);
+    EXPECT_GT(panel.r, 150) << "the keyboard's panel, light for a field of the default appearance";
+    int capPixels = 0;
+    for (int x = 0; x < int(keys.size.width); ++x) capPixels += pixel(picture.bitmap, x, int(keys.minY()) + 30) == kWhite;
+    EXPECT_GT(capPixels, int(keys.size.width) / 2) << "a row of key caps";
+    EXPECT_EQ(picture.texts, (std::vector<std::string>{"Search"})) << "the caps carry no text of their own";
+    // Between the fourth and fifth letter keys of the top row stands a key
+    // of the digits' pad, which a phone field's keyboard is.
+    const int between = 3 + 3 * int((keys.size.width - 3) / 10) + 35, rowY = int(keys.minY()) + 30;
+    EXPECT_NE(pixel(picture.bitmap, between, rowY), kWhite);
+    ASSERT_TRUE(bar->resignFirstResponder());
+    bar->searchTextField().traits.keyboardType = ui::KeyboardType::phonePad;
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    EXPECT_EQ(pixel(shot::drawScreen().bitmap, between, rowY), kWhite);
 }

@@ -1,5 +1,7 @@
 #include "platform/system/SystemSettings.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <optional>
 
@@ -27,6 +29,23 @@ std::optional<TrackingAuthorizationStatus> trackingStatus(std::string_view text)
     if (text == "authorized") return TrackingAuthorizationStatus::authorized;
     if (auto raw = integer(text); raw && *raw >= 0) return static_cast<TrackingAuthorizationStatus>(*raw);
     return std::nullopt;
+}
+
+// A language tag as the device's settings hold one: a language of two or
+// three letters, then subtags of letters and digits ("de", "de-DE",
+// "zh-Hans-CN"; an underscore reads as a hyphen).
+bool isLanguageTag(std::string_view text) {
+    std::size_t start = 0;
+    for (int part = 0; start <= text.size(); ++part) {
+        const std::size_t end = std::min(text.find_first_of("-_", start), text.size());
+        const auto subtag = text.substr(start, end - start);
+        const bool letters = std::all_of(subtag.begin(), subtag.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+        const bool alphanumeric = std::all_of(subtag.begin(), subtag.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        if (part == 0 ? !letters || subtag.size() < 2 || subtag.size() > 3 : !alphanumeric || subtag.empty() || subtag.size() > 8)
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 bool isVersion(std::string_view text) {
@@ -71,6 +90,17 @@ bool applySystemSetting(std::string_view key, std::string_view value, std::strin
     } else if (key == "time_zone") {
         if (!TimeZone::make(value)) return error = "time_zone: unknown time zone " + std::string(value), false;
         updateDeviceProfile([&](DeviceProfile& p) { p.timeZoneIdentifier = std::string(value); });
+    } else if (key == "language") {
+        // The device's language and region: the first of the preferred
+        // languages ("de-DE") and the locale ("de_DE").
+        if (!isLanguageTag(value)) return error = "language must be a language tag such as de-DE", false;
+        std::string tag(value), locale(value);
+        std::replace(tag.begin(), tag.end(), '_', '-');
+        std::replace(locale.begin(), locale.end(), '-', '_');
+        updateDeviceProfile([&](DeviceProfile& p) {
+            p.preferredLanguages = {tag};
+            p.localeIdentifier = locale;
+        });
     } else if (key == "screen") {
         // WIDTHxHEIGHT in points, as a smaller or larger phone has it.
         const auto x = value.find('x');

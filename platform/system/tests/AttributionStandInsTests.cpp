@@ -14,6 +14,7 @@
 #include "platform/core/ResetHooks.hpp"
 #include "platform/core/WorldPaths.hpp"
 #include "platform/foundation/Error.hpp"
+#include "platform/foundation/Locale.hpp"
 #include "platform/system/AdIdentifierManager.hpp"
 #include "platform/system/AdNetworkAttribution.hpp"
 #include "platform/system/AdServicesAttribution.hpp"
@@ -158,17 +159,23 @@ TEST(SystemSettings, SetTheStandInsFromText) {
     EXPECT_TRUE(applySystemSetting("screen", "320x568", error));
     EXPECT_EQ(deviceProfile().screenWidth, 320);
     EXPECT_EQ(deviceProfile().screenHeight, 568);
+    EXPECT_TRUE(applySystemSetting("language", "de-DE", error));
+    EXPECT_EQ(Locale::preferredLanguages(), std::vector<std::string>{"de-DE"});
+    EXPECT_EQ(Locale::current().identifier(), "de_DE");
 
     for (auto [key, value] : {std::pair{"system_version", "fourteen"}, std::pair{"system_version", "14."},
                               std::pair{"tracking_status", "maybe"}, std::pair{"attribution_error", "x"},
                               std::pair{"volume", "3"}, std::pair{"screen", "319x568"},
-                              std::pair{"screen", "320"}, std::pair{"screen", "wide"}, std::pair{"screen", "320x2000"}}) {
+                              std::pair{"screen", "320"}, std::pair{"screen", "wide"}, std::pair{"screen", "320x2000"},
+                              std::pair{"language", ""}, std::pair{"language", "d"}, std::pair{"language", "de-"},
+                              std::pair{"language", "de DE"}, std::pair{"language", "deutsch"}}) {
         error.clear();
         EXPECT_FALSE(applySystemSetting(key, value, error)) << key << "=" << value;
         EXPECT_FALSE(error.empty());
     }
     EXPECT_EQ(operatingSystemVersion(), "14.2");
     EXPECT_EQ(deviceProfile().screenWidth, 320);
+    EXPECT_EQ(Locale::current().identifier(), "de_DE");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -29,6 +30,7 @@ struct Cluster {
     bool atStop = false;   // a tab that ends at a tab stop
     bool newline = false;
     bool breakAfter = false;  // a line may end after this cluster
+    bool wide = false;        // an ideograph, a wide kana or an emoji: two advances
 };
 
 struct RunLookup {
@@ -96,6 +98,21 @@ icu::BreakIterator* lineIterator() {
     return it.get();
 }
 
+// Whether the cluster [from, to) of `u` is a wide character: its first
+// character is wide or full-width in East Asian text (ideographs, kana,
+// Hangul, most emoji), shows as an emoji by default (a flag's regional
+// indicators), or is asked to show as one (U+FE0F).
+bool isWide(const icu::UnicodeString& u, int32_t from, int32_t to) {
+    const UChar32 first = u.char32At(from);
+    const auto width = u_getIntPropertyValue(first, UCHAR_EAST_ASIAN_WIDTH);
+    if (width == U_EA_WIDE || width == U_EA_FULLWIDTH || u_hasBinaryProperty(first, UCHAR_EMOJI_PRESENTATION))
+        return true;
+    for (int32_t k = from; k < to; ++k) {
+        if (u.charAt(k) == 0xFE0F) return true;
+    }
+    return false;
+}
+
 void clusterUnicode(std::string_view s, std::vector<Cluster>& out) {
     // UTF-16 copy with a map from UTF-16 offsets to byte offsets.
     icu::UnicodeString u;
@@ -134,6 +151,7 @@ void clusterUnicode(std::string_view s, std::vector<Cluster>& out) {
         c.space = first == ' ' || first == '\t' || first == 0x3000;
         c.tab = first == '\t';
         c.breakAfter = breakAt[std::size_t(next)] != 0;
+        c.wide = isWide(u, prev, next);
         out.push_back(c);
     }
 }
@@ -193,7 +211,7 @@ Measured layOutText(std::string_view text, const AttributedString* attributed, c
         const TextAttributes* a = lookup.at(c.utf16Start);
         const Font& f = (a && a->font) ? *a->font : font;
         c.fontSize = f.pointSize();
-        c.advance = c.newline ? 0 : f.advance() + (a && a->kern ? *a->kern : 0);
+        c.advance = c.newline ? 0 : f.advance() * (c.wide ? 2 : 1) + (a && a->kern ? *a->kern : 0);
         c.blank = c.advance;
         if (atParagraphStart) {
             Paragraph p;

@@ -58,8 +58,21 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"Hello", Font::systemFont(17), 0, 0, {42.5, line17}},
         MeasureCase{"Hello", Font::systemFont(17, FontWeight::semibold), 0, 0, {46.75, line17}},
         MeasureCase{"Hello", Font::systemFont(10), 0, 0, {25, 12}},
-        // graphemes, not bytes: an accented letter and a family emoji count once each
-        MeasureCase{"e\xCC\x81\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", Font::systemFont(10), 0, 0, {10, 12}},
+        // graphemes, not bytes: an accented letter counts once, a family
+        // emoji once as a wide character (two advances)
+        MeasureCase{"e\xCC\x81\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", Font::systemFont(10), 0, 0, {15, 12}},
+        // wide characters take two advances: ideographs, kana, Hangul, a
+        // full-width letter, an emoji, one asked to show as an emoji, a
+        // thumb with its skin tone, a flag; a narrow umlaut and a text-style
+        // heart one
+        MeasureCase{"\u5F20\u4F1F", Font::systemFont(10), 0, 0, {20, 12}},
+        MeasureCase{"\u3055\u304F\u3089", Font::systemFont(10), 0, 0, {30, 12}},
+        MeasureCase{"\uAE40\uFF21", Font::systemFont(10), 0, 0, {20, 12}},
+        MeasureCase{"\U0001F600\u2764\uFE0F\U0001F44D\U0001F3FD\U0001F1E9\U0001F1EA", Font::systemFont(10), 0, 0,
+                    {40, 12}},
+        MeasureCase{"\u00FC\u2764", Font::systemFont(10), 0, 0, {10, 12}},
+        // a wide character wraps as a unit: two ideographs in 15 points
+        MeasureCase{"\u5F20\u4F1F", Font::systemFont(10), 15, 0, {10, 24}},
         // wraps at the space; the trailing space takes no width
         MeasureCase{"Hello world", Font::systemFont(10), 40, 0, {25, 24}},
         // a word wider than the line wraps by characters

@@ -42,7 +42,9 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include "platform/foundation/NlohmannJSON.hpp"
+
 #include <optional>
 #include <string>
 
@@ -249,6 +251,29 @@ Response listReports(const Request&, Sandbox& sandbox) {
     return Response::json(200, reports.dump());
 }
 
+// Calls `change` with the configuration and with each variant its
+// targeting holds (by country, language, system version or network, and
+// each expression's): a device that a variant targets is served the
+// variant instead of the configuration, so what every device should get
+// goes into each.
+void forEachVariant(json& config, const std::function<void(json&)>& change) {
+    change(config);
+    auto targeting = config.find("__targeting__");
+    if (targeting == config.end() || !targeting->is_object()) return;
+    for (auto& [criterion, variants] : targeting->items()) {
+        if (criterion == "priority") continue;
+        if (variants.is_object()) {
+            for (auto& [name, variant] : variants.items()) {
+                if (variant.is_object()) change(variant);
+            }
+        } else if (variants.is_array()) {
+            for (auto& entry : variants) {
+                if (entry.is_object() && entry.contains("config") && entry["config"].is_object()) change(entry["config"]);
+            }
+        }
+    }
+}
+
 void migrateAndSeedCorvaneConfig(Sandbox& sandbox) {
     auto& db = sandbox.database();
     db.execute(
@@ -278,22 +303,26 @@ void migrateAndSeedCorvaneConfig(Sandbox& sandbox) {
         {"QVS2001", "sub", json{{"paywall", "annual"}, {"onboarding_steps", 2}, {"rating_prompt", true}}},
     };
     for (auto [track, kind, config] : demo) {
-        // Every configuration lets the account page offer the deletion of the account.
-        config["show_account_deletion"] = true;
-        // Automatic call recording: offered in these countries, switched off
-        // until a journey turns it on (setRemoteValue).
-        config["automatic_call_recording_enabled"] = false;
-        config["acr_allowed_country_codes"] = {"US", "CA", "AU", "GB", "IL", "IT", "MX", "JP", "ES", "CN"};
-        // The tracking pre-prompt's content, as the service's live
-        // configurations carry it: the library offers the pre-prompt to a
-        // user who has not yet answered the system's tracking question.
-        config["allow_tracking_screen"] = {
-            {"show", false},
-            {"variation", 3},
-            {"use_dark_mode", true},
-            {"title_text", "Take a control with Quorvo"},
-            {"details1_text", "We\u2019ll use your depersonalized data to create a better Quorvo product experience."},
-            {"details2_text", "We'll use bug reports, chrashes and analytics to constantly improve the Quorvo."}};
+        // What follows every device gets, in the variants its targeting
+        // serves too (a phone in Germany gets the "DE" one).
+        forEachVariant(config, [](json& served) {
+            // Every configuration lets the account page offer the deletion of the account.
+            served["show_account_deletion"] = true;
+            // Automatic call recording: offered in these countries, switched off
+            // until a journey turns it on (setRemoteValue).
+            served["automatic_call_recording_enabled"] = false;
+            served["acr_allowed_country_codes"] = {"US", "CA", "AU", "GB", "IL", "IT", "MX", "JP", "ES", "CN"};
+            // The tracking pre-prompt's content, as the service's live
+            // configurations carry it: the library offers the pre-prompt to a
+            // user who has not yet answered the system's tracking question.
+            served["allow_tracking_screen"] = {
+                {"show", false},
+                {"variation", 3},
+                {"use_dark_mode", true},
+                {"title_text", "Take a control with Quorvo"},
+                {"details1_text", "We\u2019ll use your depersonalized data to create a better Quorvo product experience."},
+                {"details2_text", "We'll use bug reports, chrashes and analytics to constantly improve the Quorvo."}};
+        });
         db.execute("INSERT INTO corvane_configs (track_id, kind, config, modified_at) VALUES (?, ?, ?, ?)",
                    {track, kind, config.dump(), now});
     }
@@ -325,7 +354,7 @@ std::expected<void, std::string> setRemoteValue(Database& db, const std::string&
         for (const auto& row : db.query("SELECT track_id, config, modified_at FROM corvane_configs")) {
             auto config = json::parse(Database::text(row[1]), nullptr, false);
             if (!config.is_object()) continue;
-            config[key] = value;
+            forEachVariant(config, [&](json& served) { served[key] = value; });
             // Newer than anything a client holds, so If-Modified-Since lets it through.
             const auto modified = std::max(now, Database::integer(row[2]) + 1);
             db.execute("UPDATE corvane_configs SET config = ?, modified_at = ? WHERE track_id = ?",

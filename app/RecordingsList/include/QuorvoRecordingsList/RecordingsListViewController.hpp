@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 // The recordings list, root of the library tab: a large title, four header
 // buttons (search, lists, usage statistics, settings), a segmented filter by
 // kind (all, calls, memos, events) with an empty state per filter, the table
@@ -117,6 +118,13 @@ public:
     std::shared_ptr<platform::ui::Label> searchResultLabel;
     std::shared_ptr<platform::ui::View> emptyStateView;
     std::shared_ptr<platform::ui::ImageView> emptyStateImageView;
+    /// The picture's width and height: 201 points, less on a screen too
+    /// short for it and the texts above and below it (fitEmptyStatePicture).
+    std::array<std::shared_ptr<platform::ui::LayoutConstraint>, 2> emptyStatePictureSize;
+    /// The picture's centre: a little above the empty state's.
+    std::shared_ptr<platform::ui::LayoutConstraint> emptyStatePictureCentre;
+    /// The title's top: up over the picture's lower margin, at its scale.
+    std::shared_ptr<platform::ui::LayoutConstraint> emptyStateTitleTop;
     std::shared_ptr<platform::ui::Label> emptyStateTitleLabel;
     std::shared_ptr<platform::ui::Label> emptyStateSubtitleLabel;
     std::shared_ptr<platform::ui::Label> emptyStateInfoLabel;
@@ -129,10 +137,12 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
 
     // ---- Layout, filter, search
     void setupLayout();
     void setupKeyboardSpacer();
+    void fitEmptyStatePicture();
     void bindViewModel();
     void bindTable();
     void tabChanged(long index);

@@ -5,7 +5,10 @@
 // (font size, weight and colour from the view, each attributed run in its
 // own, aligned as it says; in a monospaced face whose every character is as
 // wide as the text layout measures one, so a line is drawn as wide as it
-// was laid out), image
+// was laid out; characters that face lacks come from a proportional face,
+// one with ideographs, kana and Hangul, or the colour emoji, each fitted to
+// the width the layout gave them; right-to-left text in its reading order,
+// Arabic letters in their joined forms), image
 // views (their pixels, or a box with the image's name when the image has
 // none), switches, sliders, progress bars, shape and gradient layers, and
 // line charts. A secure text field is drawn as dots, never its text.

@@ -2,7 +2,9 @@
 // The one text-measurement model of the headless UI, so that frames are exact
 // in tests:
 //  - every grapheme advances 0.5 x the font's point size (0.55 x for semibold
-//    and heavier), plus the run's kerning;
+//    and heavier), plus the run's kerning; a wide character (an ideograph,
+//    kana, Hangul, an emoji: East Asian wide or full-width, or shown as an
+//    emoji) advances twice that, as it is drawn in a monospaced face;
 //  - a line is 1.2 x the largest point size on it, rounded to the main
 //    screen's pixel grid (round to nearest), times the paragraph's line-height
 //    multiple when set, clamped by its minimum and maximum line heights;
