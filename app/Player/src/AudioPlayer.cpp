@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-
 #include "PlaybackPosition.hpp"
 #include "PlayerInterfaceFiles.hpp"
 #include "QuorvoLocalization/DateHelpers.hpp"
