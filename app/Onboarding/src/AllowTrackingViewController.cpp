@@ -14,6 +14,7 @@
 #include "platform/system/TrackingManager.hpp"
 #include "platform/uikit/Font.hpp"
 #include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/Window.hpp"
 
 namespace quorvo::onboarding {
 
@@ -114,6 +115,14 @@ void AllowTrackingViewController::viewDidLayoutSubviews() {
 void AllowTrackingViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+}
+
+void AllowTrackingViewController::viewDidAppear(bool animated) {
+    BaseViewController::viewDidAppear(animated);
+    // The page comes up on its own, over whatever the user was doing: a field
+    // being typed into under it (the library's search) ends its editing, so
+    // that the keyboard does not stand over Continue.
+    if (auto* window = view()->window()) window->endEditing(true);
 }
 
 void AllowTrackingViewController::viewDidDisappear(bool animated) {

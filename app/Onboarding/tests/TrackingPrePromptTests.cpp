@@ -17,7 +17,9 @@
 #include "platform/system/OperatingSystemVersion.hpp"
 #include "platform/screenshot/Screenshot.hpp"
 #include "platform/system/TrackingManager.hpp"
+#include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/SearchBar.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/uikit/TextMetrics.hpp"
@@ -149,6 +151,33 @@ TEST_F(TrackingPrePrompt, OnASmallScreenOrWithLargeTextContinueCanBeReachedAndTa
             EXPECT_TRUE(ui.exists(byId("SystemPermissionAlert.tracking"))) << ui.screen();
         }
     }
+}
+
+// The page comes up on its own, over whatever the user was doing: a search
+// being typed under it ends, so the keyboard leaves Continue free to tap.
+TEST_F(TrackingPrePrompt, ASearchBeingTypedUnderThePageEndsAndItsKeyboardLeavesContinueFree) {
+    remote({{"allow_tracking_screen", PropertyList(record(3))}});
+    ui::SystemPermissionAlerts::install();
+    base = std::make_shared<ui::ViewController>();
+    window = show(base);
+    auto search = std::make_shared<ui::SearchBar>();
+    search->setFrame({0, 100, 393, 56});
+    base->view()->addSubview(search);
+    ASSERT_TRUE(search->becomeFirstResponder());
+    ASSERT_TRUE(ui::Keyboard::isVisible());
+    coordinator = std::make_shared<AllowTrackingCoordinator>(std::make_shared<quorvo::ui::BaseNavigationController>(),
+                                                             AllowTrackingVariant::v3);
+    base->present(coordinator->start(), true);
+    ui.settle();
+
+    EXPECT_FALSE(search->searchTextField().isFirstResponder());
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    auto& button = ui.element(byId("AllowTrackingContinueButton"));
+    const auto frame = button.convert(button.bounds(), nullptr);
+    EXPECT_LE(frame.maxY(), ui::Keyboard::frame().minY()) << "the keyboard has gone below the screen";
+    ui.tapAt({frame.midX(), frame.midY()});
+    ui.settle();
+    EXPECT_TRUE(ui.exists(byId("SystemPermissionAlert.tracking"))) << ui.screen();
 }
 
 // The details are a bullet list: each bullet stands at the label's edge, the

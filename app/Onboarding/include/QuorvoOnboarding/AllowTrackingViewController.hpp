@@ -51,6 +51,7 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
 private:
