@@ -249,9 +249,18 @@ int runCommands(const HostOptions& options, CommandInterpreter& commands, Script
 
 int runHost(const HostOptions& given) {
     WarmingThread warming;
-    // libcurl loads beside the sandbox's start and the launch rather than in
-    // front of the app's first request.
-    const auto curlOpening = platform::net::openCurlInBackground();
+    // libcurl loads on a thread of its own, beside the host's start, and is
+    // in place before the app launches: while the loader maps its thirty-odd
+    // libraries it holds the locks that a new thread's start and a thread's
+    // first thread-local object take, which the launch would otherwise wait
+    // for one by one. It starts loading at once, unless the built-in sandbox
+    // is to make its database (a new data folder): that sandbox's threads
+    // start first, before the loader holds those locks, so that making the
+    // database goes on beside the rest of the start rather than after it.
+    std::jthread curlOpening;
+    const auto openCurl = [&curlOpening] {
+        if (!curlOpening.joinable()) curlOpening = platform::net::openCurlInBackground();
+    };
     // A script's launch settings (device facts, Info.plist keys, the clock)
     // are read before anything is set up; piped input is a script too.
     HostOptions options = given;
@@ -289,6 +298,12 @@ int runHost(const HostOptions& given) {
         if (!applied) {
             std::cerr << fmt::format("quorvo: --device {}: {}\nRun quorvo --help for the options.\n", setting, error);
             return 2;
+        }
+    }
+    {
+        std::error_code ec;
+        if (!options.backend.empty() || std::filesystem::exists(options.dataRoot / "sandbox" / "sandbox.sqlite", ec)) {
+            openCurl();
         }
     }
     if (!makeDirectory(options.dataRoot, "--data")) return 2;
@@ -370,6 +385,7 @@ int runHost(const HostOptions& given) {
         platform::net::setTrustedCAFile(options.caFile);
     }
     costs.phaseEnded("sandbox");
+    openCurl();
     std::cerr << fmt::format("quorvo: backend {}\nquorvo: the app's log goes to {}\n", backend,
                              appLog.opened() ? appLog.file().string()
                                              : appLog.file().string() + " (which cannot be written: `log` shows it)");
@@ -392,6 +408,7 @@ int runHost(const HostOptions& given) {
         else if (value.is_number()) defaults->set(platform::PropertyList(value.get<double>()), key);
         else defaults->set(platform::PropertyList(value.get<std::string>()), key);
     }
+    curlOpening.join();  // libcurl is in place before the app launches
     costs.phaseEnded("bundle");
     warming.begin();
     // The backend also plays the identity provider of the phone sign-in.

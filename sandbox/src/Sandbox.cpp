@@ -515,20 +515,21 @@ void Sandbox::startInBackground() {
         impl_->initialised = false;
         impl_->failure = nullptr;
     }
+    // The same files as certificateFiles() named above, made with the TLS
+    // context on a thread of their own while the server's thread makes the
+    // database. Both threads are started here, one after the other, so that
+    // neither start waits behind a library another thread is loading.
+    if (options_.certificatesInBackground) {
+        impl_->certificatesMade = std::async(std::launch::async, [this, tls] {
+            ensureCertificates(tls);
+            impl_->makeTlsContext();
+        });
+    }
     impl_->running = true;
-    impl_->thread = std::thread([this, tls] {
+    impl_->thread = std::thread([this] {
         std::exception_ptr failure;
         initialising = this;
         try {
-            // The same files as certificateFiles() named before the start,
-            // made with the TLS context on a thread of their own while this one
-            // makes the database.
-            if (options_.certificatesInBackground) {
-                impl_->certificatesMade = std::async(std::launch::async, [this, tls] {
-                    ensureCertificates(tls);
-                    impl_->makeTlsContext();
-                });
-            }
             initialise();
         } catch (...) {
             failure = std::current_exception();
