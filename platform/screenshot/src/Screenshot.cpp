@@ -1349,7 +1349,7 @@ void keyboard(cairo_t* cr, const Rect& frame) {
     lib().cairo_rectangle(cr, frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
     setColor(cr, panel);
     lib().cairo_fill(cr);
-    // Ten keys to a row at 3 points apart, rows 42 points high and 12 apart.
+    // Ten keys to a row 6 points apart, rows 42 points high and 12 apart.
     const double gap = 6, pitch = (frame.size.width - gap / 2) / 10, keyWidth = pitch - gap, keyHeight = 42;
     const double rowsTop = frame.origin.y + 8;
     const auto cap = [&](double x, double row, double width) {

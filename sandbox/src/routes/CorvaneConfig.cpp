@@ -44,7 +44,6 @@
 #include <ctime>
 #include <functional>
 #include "platform/foundation/NlohmannJSON.hpp"
-
 #include <optional>
 #include <string>
 

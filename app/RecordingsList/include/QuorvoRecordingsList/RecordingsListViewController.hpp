@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 // The recordings list, root of the library tab: a large title, four header
 // buttons (search, lists, usage statistics, settings), a segmented filter by
 // kind (all, calls, memos, events) with an empty state per filter, the table
@@ -35,6 +34,7 @@
 // "RecordingsEmptyStateTitle", "RecordingsEmptyStateSubtitle",
 // "RecordingsEmptyStateInfo", "RecordingsConfirmation"; with "--uitesting"
 // the first row is "RecordingsTableViewFirstCell". Main thread only.
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
