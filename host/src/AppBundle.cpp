@@ -7,7 +7,10 @@
 #include <sstream>
 #include <set>
 
+#include "platform/core/DeviceProfile.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/BundleStrings.hpp"
+#include "platform/foundation/Locale.hpp"
 #include "platform/foundation/URL.hpp"
 
 namespace quorvo::host {
@@ -56,6 +59,22 @@ void mirrorFolder(const std::filesystem::path& from, const std::filesystem::path
     }
 }
 
+// An app runs in the localisation of its bundle chosen for the device's
+// languages, and its current locale speaks that language in the device's
+// region: the app, in English only, on a phone set to German in Germany
+// names countries and formats in "en_DE", as the phone gives it.
+void speakTheBundlesLanguage() {
+    const auto localization = platform::BundleStrings::preferredLocalization(*platform::Bundle::main());
+    if (!localization || *localization == "Base") return;
+    const platform::Locale device = platform::Locale::current(), chosen(*localization);
+    const auto language = chosen.languageCode();
+    if (!language || language == device.languageCode()) return;
+    std::string identifier = *language;
+    if (const auto script = chosen.scriptCode()) identifier += "_" + *script;
+    if (const auto region = device.regionCode()) identifier += "_" + *region;
+    platform::updateDeviceProfile([&](platform::DeviceProfile& p) { p.localeIdentifier = identifier; });
+}
+
 }  // namespace
 
 // The backend is the app API's base URL in every developer mode. The bundle
@@ -102,6 +121,7 @@ bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::filesyst
         }
     }
     platform::Bundle::setMainBundlePath(bundle);
+    speakTheBundlesLanguage();
     return true;
 }
 

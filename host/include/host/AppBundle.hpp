@@ -12,7 +12,8 @@ namespace quorvo::host {
 /// is left as it is, what `shipped` lacks goes; an empty bundle when
 /// `shipped` is no folder), writes its Info.json with `backend` as the app
 /// API, support and legal pages' address and the KEY=JSON `infoSettings`
-/// (checked by the caller), and makes it the main bundle. False, with a line
+/// (checked by the caller), and makes it the main bundle, whose language the
+/// app's current locale then speaks in the device's region. False, with a line
 /// on standard error, when the bundle cannot be written.
 bool prepareAppBundle(const std::filesystem::path& dataRoot, const std::filesystem::path& shipped,
                       const std::string& backend, const std::vector<std::string>& infoSettings);
