@@ -91,7 +91,8 @@ void migratePhoneLine(Sandbox& sandbox) {
         "CREATE TABLE IF NOT EXISTS phone_line_calls ("
         " id TEXT PRIMARY KEY, user_id INTEGER NOT NULL, caller TEXT NOT NULL, access_number TEXT NOT NULL,"
         " state TEXT NOT NULL, call_id TEXT, placed TEXT)");
-    // Lines made before calls kept the time they were placed.
+    // A data folder made before the line kept when a call was placed lacks
+    // the column (its calls still connected then are listed at their end).
     bool hasPlaced = false;
     for (const auto& column : sandbox.database().query("PRAGMA table_info(phone_line_calls)")) {
         if (Database::text(column[1]) == "placed") hasPlaced = true;
