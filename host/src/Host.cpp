@@ -364,6 +364,8 @@ int runHost(const HostOptions& given) {
         // The sandbox's world keeps the app's time: a meeting "today" and a
         // call just made fall on the app's day, whatever the real date.
         sandboxOptions.clock = [clock = platform::Runtime::manualClock()] { return clock->wallNow(); };
+        // and the phone's zone: "today" is the user's day, 9:30 their 9:30.
+        sandboxOptions.timeZone = platform::TimeZone::current().identifier();
         sandbox = std::make_unique<quorvo::sandbox::Sandbox>(std::move(sandboxOptions));
         // It listens at once and makes its certificates and database on its
         // own thread while the app launches: the launch's requests wait in

@@ -227,3 +227,33 @@ TEST_F(CalendarProvider, MeetingsFallOnTheDayOfTheSandboxsClock) {
     EXPECT_EQ(starts, (std::vector<std::string>{"2026-03-05T09:30:00+0000", "2026-03-05T14:00:00+0000",
                                                 "2026-03-08T16:00:00+0000"}));
 }
+
+TEST_F(CalendarProvider, MeetingsFallOnTheDayAndAtTheHoursOfTheWorldsZone) {
+    // The host gives the sandbox the phone's zone: late in a New York
+    // evening (already the next day in UTC) and just after midnight in
+    // Berlin (still the day before in UTC), today's meetings are at 9:30 and
+    // 14:00 of the user's today, the third at 16:00 three days on, across a
+    // daylight-saving change and a month's end.
+    using namespace std::chrono;
+    struct Case {
+        const char* zone;
+        system_clock::time_point now;
+        std::vector<std::string> starts;
+    };
+    const Case cases[] = {
+        {"America/New_York", sys_days{2027y / March / 12} + 3h + 30min,  // 11 March, 22:30 EST
+         {"2027-03-11T14:30:00+0000", "2027-03-11T19:00:00+0000", "2027-03-14T20:00:00+0000"}},
+        {"Europe/Berlin", sys_days{2027y / March / 28} + 22h + 30min,  // 29 March, 00:30 CEST
+         {"2027-03-29T07:30:00+0000", "2027-03-29T12:00:00+0000", "2027-04-01T14:00:00+0000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        restartFreshWithClock([now = c.now] { return now; }, c.zone);
+        demoUser = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
+        token = appapi::createSession(*sandbox, demoUser);
+        std::vector<std::string> starts;
+        for (const auto& e : linkedEvents()) starts.push_back(e["start"].get<std::string>());
+        std::sort(starts.begin(), starts.end());
+        EXPECT_EQ(starts, c.starts);
+    }
+}

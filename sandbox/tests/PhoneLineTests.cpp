@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 
 #include "ScratchSandbox.hpp"
 #include "platform/av/AudioFileReader.hpp"
@@ -205,19 +206,24 @@ TEST_F(SandboxPhoneLine, ADialInNumberConnectsOnlyTheSubscriberItWasGivenTo) {
     EXPECT_EQ(calls(demo)[0]["id"], stored->callID);
 }
 
-TEST_F(SandboxPhoneLine, ACallIsStampedWithTheSandboxsClock) {
+// A call is listed when it was made, by the sandbox's clock (the app's
+// virtual time in the host), not when it ended: a call begun just before
+// midnight belongs to that day, and an hour-long call to its start.
+TEST_F(SandboxPhoneLine, ACallIsStampedWhenItWasPlacedByTheSandboxsClock) {
     using namespace std::chrono;
-    const auto appTime = sys_days{2027y / March / 5} + 23h + 30min + 7s;
-    restartFreshWithClock([appTime] { return appTime; });
+    auto appTime = std::make_shared<system_clock::time_point>(sys_days{2027y / March / 5} + 23h + 59min + 50s);
+    restartFreshWithClock([appTime] { return *appTime; });
     const std::string demo(appapi::demoPhoneNumber);
     auto id = placeCall(*sandbox, demo, "+18885550142");
     ASSERT_TRUE(id);
-    auto stored = endCall(*sandbox, *id, 2);
+    *appTime += 22s;
+    auto stored = endCall(*sandbox, *id, 22);
     ASSERT_TRUE(stored) << stored.error();
     const auto list = calls(demo);
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list[0]["id"], stored->callID);
-    EXPECT_EQ(list[0]["created"].get<std::string>().substr(0, 19), "2027-03-05T23:30:07");
+    EXPECT_EQ(list[0]["created"].get<std::string>().substr(0, 19), "2027-03-05T23:59:50");
+    EXPECT_EQ(list[0]["recordings"][0]["created"].get<std::string>().substr(0, 19), "2027-03-05T23:59:50");
 }
 
 TEST_F(SandboxPhoneLine, TheLineBeepsOnlyOnTheCallsOfAUserWhoKeepsTheBeepTonesOn) {

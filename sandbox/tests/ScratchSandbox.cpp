@@ -37,12 +37,14 @@ void ScratchSandboxTest::SetUp() {
     sandbox->start();
 }
 
-void ScratchSandboxTest::restartFreshWithClock(std::function<std::chrono::system_clock::time_point()> clock) {
+void ScratchSandboxTest::restartFreshWithClock(std::function<std::chrono::system_clock::time_point()> clock,
+                                               std::string timeZone) {
     sandbox.reset();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     Options options{dir, 0, seedDemoData_};
     options.clock = std::move(clock);
+    options.timeZone = std::move(timeZone);
     sandbox = std::make_unique<Sandbox>(std::move(options));
     sandbox->start();
 }

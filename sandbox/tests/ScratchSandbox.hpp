@@ -35,7 +35,8 @@ protected:
     void TearDown() override;
     /// Replaces the sandbox with a fresh one (its folder emptied) whose world
     /// has `clock` as its time.
-    void restartFreshWithClock(std::function<std::chrono::system_clock::time_point()> clock);
+    void restartFreshWithClock(std::function<std::chrono::system_clock::time_point()> clock,
+                               std::string timeZone = "UTC");
 
     std::filesystem::path dir;
     std::unique_ptr<Sandbox> sandbox;

@@ -26,7 +26,11 @@ Date endOfPeriod(Date date, CalendarComponent component) {
 }
 
 std::optional<Date> startOfWeek(Date date) {
-    const Calendar gregorian(Calendar::Identifier::gregorian);
+    // The Sunday-first Gregorian week, whatever day the region's weeks begin
+    // on: on a Monday-first region the week found would be the Monday's, and
+    // the steps below would give Tuesday to Monday.
+    Calendar gregorian(Calendar::Identifier::gregorian);
+    gregorian.setFirstWeekday(1);
     const auto parts = gregorian.dateComponents({CalendarComponent::yearForWeekOfYear, CalendarComponent::weekOfYear}, date);
     const auto sunday = gregorian.date(parts);
     if (!sunday) return std::nullopt;

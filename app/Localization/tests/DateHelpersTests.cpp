@@ -4,6 +4,7 @@
 
 #include "QuorvoLocalization/DateHelpers.hpp"
 #include "platform/foundation/DateFormatter.hpp"
+#include "platform/foundation/Locale.hpp"
 #include "platform/testing/World.hpp"
 
 namespace quorvo::ui::test {
@@ -40,6 +41,7 @@ protected:
     static std::string text(std::optional<Date> date) {
         if (!date) return "none";
         platform::DateFormatter f;
+        f.setLocale(platform::Locale("en_US_POSIX"));
         f.setDateFormat("yyyy-MM-dd HH:mm:ss EEE");
         return f.string(*date);
     }
@@ -94,9 +96,15 @@ TEST_F(DateHelpersTest, MondayToSundayWeeks) {
         {local(2025, 1, 5, 23), "2024-12-30 00:00:00 Mon", "2025-01-05 23:59:59 Sun"},
         {local(2025, 1, 6, 0), "2025-01-06 00:00:00 Mon", "2025-01-12 23:59:59 Sun"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(text(startOfWeek(c.date)), c.start) << text(c.date);
-        EXPECT_EQ(text(endOfWeek(c.date)), c.end) << text(c.date);
+    // The same weeks whichever day the region's weeks begin on (Sunday in
+    // the US, Monday in the UK and in Germany).
+    for (const char* region : {"en_US", "en_GB", "de_DE"}) {
+        SCOPED_TRACE(region);
+        world.updateProfile([region](auto& p) { p.localeIdentifier = region; });
+        for (const auto& c : cases) {
+            EXPECT_EQ(text(startOfWeek(c.date)), c.start) << text(c.date);
+            EXPECT_EQ(text(endOfWeek(c.date)), c.end) << text(c.date);
+        }
     }
 }
 

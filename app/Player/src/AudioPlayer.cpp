@@ -4,10 +4,10 @@
 
 #include "PlaybackPosition.hpp"
 #include "PlayerInterfaceFiles.hpp"
-#include "QuorvoLocalization/DateHelpers.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoPlayer/AudioPlayerManager.hpp"
 #include "QuorvoSDK/Call.hpp"
+#include "QuorvoUI/DurationText.hpp"
 #include "QuorvoUI/HostedControl.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/av/RemoteCommandCenter.hpp"
@@ -205,7 +205,9 @@ void AudioPlayer::refreshForLoadedPlayer() {
     playingIndicatorView->startAnimating();
     applyLook(true, "bigIconPause", palette().audioPlayerIconColor);
     refreshTitle();
-    durationLabel->setText(ui::positionalTimeText(engine->player ? engine->player->duration() : noPlayerDuration));
+    // One unit, as the library writes the bar's duration when it shows again:
+    // the same recording reads the same on the bar at any moment.
+    durationLabel->setText(ui::durationText(engine->player ? engine->player->duration() : noPlayerDuration));
 }
 
 void AudioPlayer::pause() {

@@ -72,7 +72,7 @@ TEST_F(MiniPlayerBarTest, TheLooksFollowTheEngineThroughPlayPauseAndTheEnd) {
     EXPECT_EQ(playImage(*b), "bigIconPause");
     EXPECT_TRUE(b->timerProgress);
     EXPECT_EQ(ui.text(byId("AudioPlayerTitle")), "Standup");
-    EXPECT_EQ(ui.text(byId("AudioPlayerDuration")), "00:06");
+    EXPECT_EQ(ui.text(byId("AudioPlayerDuration")), "6 seconds");
     EXPECT_DOUBLE_EQ(b->skipForwardButton->label->alpha(), 1.0);
 
     ui.advance(3s);
@@ -133,12 +133,14 @@ TEST_F(MiniPlayerBarTest, ABarSizedByItsHostInStepsFillsItWithItsContent) {
 
 TEST_F(MiniPlayerBarTest, ALongTitleIsShownWholeAndEveryControlIsAWholeTouchTarget) {
     // At 320 points the indicator makes way: with it, the title had 32
-    // points and showed "00:2" for the duration.
+    // points and showed "00:2" for the duration. The longest duration text
+    // a recording gets is "59 seconds".
+    const std::pair<const char*, double> cases[] = {{"Call 1 with Dana", 4}, {"December 17, 2026 at 1:00 PM", 59}};
     for (const double width : {320.0, 375.0, 393.0}) {
-        for (const char* title : {"Call 1 with Dana", "December 17, 2026 at 1:00 PM"}) {
+        for (const auto& [title, seconds] : cases) {
             SCOPED_TRACE(std::to_string(width) + " " + title);
             auto b = place(std::make_shared<AudioPlayer>(), {0, 600, width, 85});
-            play(*b, 4, title);
+            play(*b, seconds, title);
             b->layoutIfNeeded();
             std::string findings;
             for (const auto& finding : ui.audit()) {
@@ -174,7 +176,7 @@ TEST_F(MiniPlayerBarTest, SkipsLandWithinTheRecording) {
 TEST_F(MiniPlayerBarTest, WithoutAPlayerTheBarShowsTheTinyDurationAndProgressStaysAtZero) {
     auto b = bar();
     b->refreshForLoadedPlayer();
-    EXPECT_EQ(ui.text(byId("AudioPlayerDuration")), "00:00");
+    EXPECT_EQ(ui.text(byId("AudioPlayerDuration")), "0 seconds");
     b->skipForward();
     b->skipBack();
     EXPECT_EQ(b->progressView->progress(), 0.0F);

@@ -23,7 +23,10 @@ namespace quorvo::recordings {
 
 namespace {
 
-/// Lower case; plain ASCII without the Unicode tables (the same result).
+/// Lower case, with the no-break spaces of a formatted date (the narrow one
+/// before AM and PM, the plain one of some regions) as the space a keyboard
+/// types: "10:30 pm" finds the call listed at 10:30 PM. Plain ASCII without
+/// the Unicode tables (the same result).
 std::string lowered(std::string_view text) {
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         std::string out(text);
@@ -31,7 +34,9 @@ std::string lowered(std::string_view text) {
             if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         return out;
     }
-    return platform::lowercased(text);
+    std::string out = platform::lowercased(text);
+    for (const std::string_view space : {"\u202f", "\u00a0"}) out = platform::replacingOccurrences(out, space, " ");
+    return out;
 }
 
 }  // namespace

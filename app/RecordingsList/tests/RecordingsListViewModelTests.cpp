@@ -49,6 +49,9 @@ TEST_F(ListViewModelTest, TheSearchKeepsCallsWhoseLabelOrLongDateHoldsTheTextIgn
              {"  budget", {}},                   // ... but not two of them
              {"JANUARY 1, 2026", all},           // the long date text
              {"jan 1", {}},                      // the medium style is not searched
+             {"12:00 am", all},                  // the time as a keyboard types it (the date text
+             {"2026 at 12:00 AM", all},          // writes a narrow no-break space before AM)
+             {"12:00\u00a0am", all},             // a no-break space, as pasted
              {"דנה", {"rtl"}},                   // right-to-left text
              {"🎉", {"rtl"}},                    // emoji
              {"xneedle", {"long"}},              // the end of a 10,000-character label

@@ -183,6 +183,20 @@ TEST_F(WeekSelectorTest, ATapSelectsTheWholeMondayToSundayWeek) {
     EXPECT_EQ(ui.text(byId("CalendarHeaderMonthTitle")), "February 2025");
 }
 
+TEST_F(WeekSelectorTest, OnAPhoneWhoseRegionsWeeksBeginOnMondayATapSelectsTheSameWeek) {
+    // A UK phone: its calendar's weeks begin on Monday, the selector's
+    // weeks are still Monday to Sunday around the day tapped.
+    pinZoneAndLocale(world, "Europe/London", "en_GB");
+    makeWeeks(DateRange::currentYear(CalendarType::yearly, platform::Date::now()));
+    ui.tap(byId("DateViewCell-2025-3-10"));
+    EXPECT_EQ(selectedDays(), (std::vector<int>{10, 11, 12, 13, 14, 15, 16}));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], (DateRange{local(2025, 3, 10, 0), local(2025, 3, 16, 23, 59, 59), CalendarType::weekly}));
+    EXPECT_EQ(ui.text(byId("CalendarWeeklySelectedWeek")), "Mar 10-Mar 16 2025");
+    ui.tap(byId("DateViewCell-2025-3-9"));
+    EXPECT_EQ(selectedDays(), (std::vector<int>{3, 4, 5, 6, 7, 8, 9}));
+}
+
 TEST_F(WeekSelectorTest, SelectsTheConfiguredWeekOnlyForAWeeklyPeriod) {
     const DateRange week{local(2024, 12, 30, 0), local(2025, 1, 5, 23, 59, 59), CalendarType::weekly};
     makeWeeks(week);

@@ -7,7 +7,8 @@
 // phone recording of that user with real audio: the line's beep, then what
 // was spoken into the call (a decoded audio file) or silence, as long as
 // the call lasted (at most `maxRecordedSeconds`), as an MP3 file; the call
-// appears in the user's recordings at the next fetch.
+// appears in the user's recordings at the next fetch, dated when it was
+// placed.
 //
 //   auto id = sandbox::placeCall(sandbox, "+15555550100", "+18885550142");   // connected
 //   auto call = sandbox::endCall(sandbox, *id, 42.0, "/tmp/hello.wav");       // stored

@@ -37,6 +37,11 @@ struct Options {
     /// the app's virtual time, so a script sees the same day whenever it
     /// runs). Called on the server thread.
     std::function<std::chrono::system_clock::time_point()> clock;
+    /// The time zone of the world's days (an Olson name): a meeting "today"
+    /// at 9:30 is at 9:30 on that zone's day. UTC unless set (the host sets
+    /// the phone's zone, so a meeting falls on the day and at the hour the
+    /// user lives in); an unknown name is taken as UTC.
+    std::string timeZone = "UTC";
     /// With the demo data: the calls of the library account
     /// (LibraryCalls.hpp), topped up to this number at the start; unset, 200
     /// are seeded into an empty account.

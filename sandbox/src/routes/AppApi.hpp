@@ -10,6 +10,7 @@
 //    token is answered {"status":"fail","error":{"code":106,"message":...}};
 //  - a user who still has to consent (flagged, or whose accepted version of
 //    the legal documents is behind) is answered 451 {"code":451,...}.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -117,6 +118,9 @@ struct StoredRecording {
     /// The recording's audio key ("/audio/<key>.<filetype>").
     std::string audioKey;
 };
+
+/// An instant as the app API writes it: "yyyy-MM-ddTHH:mm:ssZ" (UTC).
+std::string isoTime(std::chrono::system_clock::time_point instant);
 
 /// Stores a phone call of the user, created at `created` ("yyyy-MM-ddTHH:mm:ssZ",
 /// now when empty), with one recording of `filetype` that plays the file

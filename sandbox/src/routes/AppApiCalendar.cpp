@@ -18,6 +18,9 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "platform/foundation/Calendar.hpp"
+#include "platform/foundation/Date.hpp"
+#include "platform/foundation/TimeZone.hpp"
 #include "routes/AppApi.hpp"
 #include "sandbox/Router.hpp"
 
@@ -43,13 +46,23 @@ std::string isoTimeAppApiCalendar(const Sandbox& sandbox, std::chrono::system_cl
     return isoText(sandbox.now() + offset);
 }
 
-/// The sandbox's today plus `days`, at `hour`:`minutes` UTC, as the calendar
-/// provider writes meeting times: "YYYY-MM-DDTHH:MM:00+0000" (the app reads a
-/// numeric zone).
+/// The sandbox's today plus `days`, at `hour`:`minutes` on that day in the
+/// world's zone (Options::timeZone), as the calendar provider writes meeting
+/// times: in UTC, "YYYY-MM-DDTHH:MM:00+0000" (the app reads a numeric zone).
 std::string meetingTime(const Sandbox& sandbox, int days, int hour, int minutes = 0) {
-    using namespace std::chrono;
-    const auto today = floor<std::chrono::days>(sandbox.now());
-    const auto t = system_clock::to_time_t(today + std::chrono::days(days) + hours(hour) + std::chrono::minutes(minutes));
+    using platform::CalendarComponent;
+    platform::Calendar calendar(platform::Calendar::Identifier::gregorian);
+    calendar.setTimeZone(platform::TimeZone::make(sandbox.options().timeZone).value_or(platform::TimeZone::utc()));
+    const auto now = platform::Date::withTimeIntervalSince1970(
+        std::chrono::duration<double>(sandbox.now().time_since_epoch()).count());
+    auto day = calendar.dateComponents({CalendarComponent::year, CalendarComponent::month, CalendarComponent::day},
+                                       calendar.startOfDay(now));
+    day.day = day.day.value_or(1) + days;
+    day.hour = hour;
+    day.minute = 0;
+    const auto start = calendar.date(day).and_then(
+        [&](platform::Date atHour) { return calendar.dateByAdding(CalendarComponent::minute, minutes, atHour); });
+    const auto t = static_cast<std::time_t>(start ? start->timeIntervalSince1970() : now.timeIntervalSince1970());
     std::tm tm{};
     gmtime_r(&t, &tm);
     char buf[32];

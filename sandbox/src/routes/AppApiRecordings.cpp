@@ -568,10 +568,15 @@ void installAppApiRecordings(Router& router) {
 QUORVO_SANDBOX_ROUTES("appapi.recordings", migrateAppApiRecordings, installAppApiRecordings);
 
 }  // namespace
+
+std::string isoTime(std::chrono::system_clock::time_point instant) {
+    return isoTimeAppApiRecordings(std::chrono::system_clock::to_time_t(instant));
+}
+
 StoredRecording insertPhoneRecording(Sandbox& sandbox, std::int64_t userId, const std::string& clip,
                                      const std::string& audioKey, const std::string& filetype, double duration,
                                      const std::string& created) {
-    const std::string when = created.empty() ? isoTimeAppApiRecordings(std::chrono::system_clock::to_time_t(sandbox.now())) : created;
+    const std::string when = created.empty() ? isoTime(sandbox.now()) : created;
     StoredRecording stored{"call-" + randomHex(8), {}, audioKey};
     stored.recordingID = stored.callID + "-rec-1";
     auto& db = sandbox.database();

@@ -90,7 +90,14 @@ void migratePhoneLine(Sandbox& sandbox) {
     sandbox.database().execute(
         "CREATE TABLE IF NOT EXISTS phone_line_calls ("
         " id TEXT PRIMARY KEY, user_id INTEGER NOT NULL, caller TEXT NOT NULL, access_number TEXT NOT NULL,"
-        " state TEXT NOT NULL, call_id TEXT)");
+        " state TEXT NOT NULL, call_id TEXT, placed TEXT)");
+    // A data folder made before the line kept when a call was placed lacks
+    // the column (its calls still connected then are listed at their end).
+    bool hasPlaced = false;
+    for (const auto& column : sandbox.database().query("PRAGMA table_info(phone_line_calls)")) {
+        if (Database::text(column[1]) == "placed") hasPlaced = true;
+    }
+    if (!hasPlaced) sandbox.database().execute("ALTER TABLE phone_line_calls ADD COLUMN placed TEXT");
 }
 
 QUORVO_SANDBOX_ROUTES("phoneLine", migratePhoneLine, nullptr);
@@ -116,15 +123,16 @@ std::expected<std::string, std::string> placeCall(Sandbox& sandbox, const std::s
     if (!user) return std::unexpected(fmt::format("the caller {} has no account", caller.empty() ? "(withheld)" : caller));
     const auto id = "line-" + appapi::randomHex(8);
     sandbox.database().execute(
-        "INSERT INTO phone_line_calls (id, user_id, caller, access_number, state) VALUES (?, ?, ?, ?, 'connected')",
-        {id, *user, caller, *accessNumber});
+        "INSERT INTO phone_line_calls (id, user_id, caller, access_number, state, placed)"
+        " VALUES (?, ?, ?, ?, 'connected', ?)",
+        {id, *user, caller, *accessNumber, appapi::isoTime(sandbox.now())});
     return id;
 }
 
 std::expected<StoredPhoneCall, std::string> endCall(Sandbox& sandbox, const std::string& lineCallID, double seconds,
                                                     const std::optional<std::filesystem::path>& speech) {
     auto& db = sandbox.database();
-    const auto row = db.queryOne("SELECT user_id, state FROM phone_line_calls WHERE id = ?", {lineCallID});
+    const auto row = db.queryOne("SELECT user_id, state, placed FROM phone_line_calls WHERE id = ?", {lineCallID});
     if (!row || Database::text((*row)[1]) != "connected") {
         return std::unexpected(fmt::format("no connected call {}", lineCallID));
     }
@@ -147,7 +155,11 @@ std::expected<StoredPhoneCall, std::string> endCall(Sandbox& sandbox, const std:
     } catch (const std::exception& e) {
         return std::unexpected(fmt::format("cannot write the recording: {}", e.what()));
     }
-    const auto stored = appapi::insertPhoneRecording(sandbox, userId, clip, key, "mp3", audio.duration());
+    // The call is listed at the time it was made, as the caller remembers it,
+    // not at its end (a call made before midnight belongs to that day).
+    const auto placed = (*row)[2];
+    const auto stored = appapi::insertPhoneRecording(sandbox, userId, clip, key, "mp3", audio.duration(),
+                                                     Database::isNull(placed) ? std::string() : Database::text(placed));
     db.execute("UPDATE phone_line_calls SET call_id = ? WHERE id = ?", {stored.callID, lineCallID});
     return StoredPhoneCall{stored.callID, stored.recordingID, userId, audio.duration()};
 }
