@@ -202,6 +202,8 @@ TEST_F(SeededCorvaneConfigurations, CarryTheTrackingPrePromptsContent) {
         EXPECT_TRUE(screen["use_dark_mode"].is_boolean());
         EXPECT_EQ(screen["variation"], 3);
         for (const char* text : {"title_text", "details1_text", "details2_text"}) EXPECT_TRUE(screen[text].is_string()) << text;
+        EXPECT_EQ(screen["details2_text"], "We'll use bug reports, crashes and analytics to constantly improve the Quorvo.")
+            << "the page a user reads is spelt right";
     }
 }
 

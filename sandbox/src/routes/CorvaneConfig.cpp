@@ -314,13 +314,14 @@ void migrateAndSeedCorvaneConfig(Sandbox& sandbox) {
             // The tracking pre-prompt's content, as the service's live
             // configurations carry it: the library offers the pre-prompt to a
             // user who has not yet answered the system's tracking question.
+            // (The app's built-in copy misspells "crashes"; what is served is spelt right.)
             served["allow_tracking_screen"] = {
                 {"show", false},
                 {"variation", 3},
                 {"use_dark_mode", true},
                 {"title_text", "Take a control with Quorvo"},
                 {"details1_text", "We\u2019ll use your depersonalized data to create a better Quorvo product experience."},
-                {"details2_text", "We'll use bug reports, chrashes and analytics to constantly improve the Quorvo."}};
+                {"details2_text", "We'll use bug reports, crashes and analytics to constantly improve the Quorvo."}};
         });
         db.execute("INSERT INTO corvane_configs (track_id, kind, config, modified_at) VALUES (?, ?, ?, ?)",
                    {track, kind, config.dump(), now});
