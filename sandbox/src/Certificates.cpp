@@ -1,8 +1,11 @@
 #include "Certificates.hpp"
 
+#include <openssl/decoder.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
@@ -90,10 +93,27 @@ void writeCertificate(const std::filesystem::path& path, X509* cert) {
     check(ok, "writing certificate");
 }
 
+// A key as makeKey and writeKey make it (P-256, PEM-armoured PKCS #8) is
+// read by a decoder for that form alone, which OpenSSL sets up in half the
+// time of one that tries every kind of key; a key in any other form is read
+// by the general reader, as before.
 PKeyPtr readKey(const std::filesystem::path& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return PKeyPtr(nullptr, EVP_PKEY_free);
-    EVP_PKEY* key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = nullptr;
+    if (BIO* bio = BIO_new_fp(f, BIO_NOCLOSE)) {
+        if (OSSL_DECODER_CTX* decoder = OSSL_DECODER_CTX_new_for_pkey(&key, "PEM", "PrivateKeyInfo", "EC",
+                                                                      EVP_PKEY_KEYPAIR, nullptr, nullptr)) {
+            if (OSSL_DECODER_from_bio(decoder, bio) != 1) key = nullptr;
+            OSSL_DECODER_CTX_free(decoder);
+        }
+        BIO_free(bio);
+    }
+    if (!key) {
+        ERR_clear_error();
+        std::rewind(f);
+        key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+    }
     std::fclose(f);
     return PKeyPtr(key, EVP_PKEY_free);
 }
@@ -117,7 +137,7 @@ CertificateFiles certificateFiles(const std::filesystem::path& directory) {
     return {directory / "ca.pem", directory / "server.pem", directory / "server.key"};
 }
 
-CertificateFiles ensureCertificates(const std::filesystem::path& directory) {
+CertificateFiles ensureCertificates(const std::filesystem::path& directory, ssl_ctx_st* serverContext) {
     std::filesystem::create_directories(directory);
     const CertificateFiles files = certificateFiles(directory);
     const auto caKeyPath = directory / "ca.key";
@@ -146,6 +166,10 @@ CertificateFiles ensureCertificates(const std::filesystem::path& directory) {
         serverCert = makeCertificate(serverKey.get(), "127.0.0.1", caCert.get(), caKey.get(), false);
         writeKey(files.serverKey, serverKey.get());
         writeCertificate(files.serverCertificate, serverCert.get());
+    }
+    if (serverContext) {
+        check(SSL_CTX_use_certificate(serverContext, serverCert.get()) == 1, "the server certificate");
+        check(SSL_CTX_use_PrivateKey(serverContext, serverKey.get()) == 1, "the server key");
     }
     return files;
 }
