@@ -1,5 +1,6 @@
 #include "JSONReader.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -119,16 +120,27 @@ private:
 };
 
 // A reader of well-formed documents in one pass over the text, without the
-// general parser's per-character token buffer: it hands the builder the same
-// calls in the same order as nlohmann-json's SAX parser would, so the
-// document is the same node for node. It accepts only what that parser
+// general parser's per-character token buffer: it hands the builder (ours, or
+// nlohmann-json's own document builder) the same calls in the same order as
+// nlohmann-json's SAX parser would, so the document is the same node for
+// node. It accepts only what that parser
 // accepts and stops at anything it does not handle itself (an integer beyond
 // 64 bits, a double that overflows or underflows, an invalid byte, any
-// syntax error); readJSON then reads the text with the general parser, which
-// gives the document or its exact error.
+// syntax error, containers nested deeper than kMaxJSONDepth); the text is
+// then read by the general parser, which gives the document or its exact
+// error.
+// Bytes a string holds as they are: printable ASCII but the quote and the
+// backslash.
+constexpr auto kPlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
+template <class Handler>
 class FastReader {
 public:
-    FastReader(std::string_view text, Builder& builder)
+    FastReader(std::string_view text, Handler& builder)
         : p_(text.data()), end_(text.data() + text.size()), builder_(builder) {}
 
     bool read() {
@@ -156,8 +168,8 @@ private:
     bool value() {
         if (p_ == end_) return false;
         switch (*p_) {
-            case '{': return object();
-            case '[': return array();
+            case '{': return depth_ < kMaxJSONDepth && object();
+            case '[': return depth_ < kMaxJSONDepth && array();
             case '"': {
                 std::string s;
                 return string(s) && builder_.string(s);
@@ -169,8 +181,17 @@ private:
         }
     }
 
+    // A container: its opening character read, the reader one level deeper
+    // until its end.
+    struct Level {
+        explicit Level(std::size_t& depth) : depth_(depth) { ++depth_; }
+        ~Level() { --depth_; }
+        std::size_t& depth_;
+    };
+
     bool object() {
         ++p_;
+        const Level level(depth_);
         if (!builder_.start_object(static_cast<std::size_t>(-1))) return false;
         skipSpace();
         if (p_ != end_ && *p_ == '}') {
@@ -200,6 +221,7 @@ private:
 
     bool array() {
         ++p_;
+        const Level level(depth_);
         if (!builder_.start_array(static_cast<std::size_t>(-1))) return false;
         skipSpace();
         if (p_ != end_ && *p_ == ']') {
@@ -290,11 +312,7 @@ private:
         ++p_;
         for (;;) {
             const char* run = p_;
-            while (p_ != end_) {
-                const auto c = static_cast<unsigned char>(*p_);
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-                ++p_;
-            }
+            while (p_ != end_ && kPlainByte[static_cast<unsigned char>(*p_)]) ++p_;
             out.append(run, p_);
             if (p_ == end_) return false;
             const auto c = static_cast<unsigned char>(*p_);
@@ -398,7 +416,8 @@ private:
 
     const char* p_;
     const char* end_;
-    Builder& builder_;
+    Handler& builder_;
+    std::size_t depth_ = 0;
 };
 
 }  // namespace
@@ -436,3 +455,16 @@ std::optional<JSONNode> readJSON(std::string_view text, const JSONReadOptions& o
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+nlohmann::json parseJSONDocument(std::string_view text) {
+    {
+        nlohmann::json document;
+        nlohmann::detail::json_sax_dom_parser<nlohmann::json> builder(document, false);
+        if (detail::FastReader(text, builder).read()) return document;
+    }
+    return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+}
+
+}  // namespace platform

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "JSONReader.hpp"
+#include "platform/foundation/NlohmannJSON.hpp"
 
 using namespace platform;
 
@@ -51,11 +53,10 @@ Reading read(std::string_view text, bool rejectNonFinite, bool generalParserOnly
     return {root ? std::optional(described(*root)) : std::nullopt, error};
 }
 
-// Every text reads as the general parser alone reads it: the same document,
-// kinds and order, or the same error message.
-TEST(JSONReader, EveryTextReadsAsTheGeneralParserReadsIt) {
-    const std::string deep(600, '[');
-    const std::string_view texts[] = {
+// Texts of every kind of document and of every kind of error.
+std::vector<std::string_view> texts() {
+    static const std::string deep(600, '['), deeper(100'000, '[');
+    return {
         // Documents of every kind, with the white space JSON allows.
         R"({"a":1,"b":[true,false,null],"c":{"d":"e"},"f":[],"g":{}})",
         " \t\r\n[ 1 , \"x\" ]\n ",
@@ -79,14 +80,47 @@ TEST(JSONReader, EveryTextReadsAsTheGeneralParserReadsIt) {
         "[\"\x80\"]", "[\"\xC0\xAF\"]", "[\"\xE0\x80\xAF\"]", "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]",
         "[\"\xF5\x80\x80\x80\"]", "[\"\xC3\"]", "[\"\xE2\x82\"]", "[\"\xFF\"]",
         std::string_view("[1]\0", 4), std::string_view("[\"a\0b\"]", 7), std::string_view("\0", 1),
-        "\xEF\xBB\xBF[1]", "\xEF\xBB[1]", "[1]\xEF\xBB\xBF", deep,
+        "\xEF\xBB\xBF[1]", "\xEF\xBB[1]", "[1]\xEF\xBB\xBF", deep, deeper,
     };
-    for (const std::string_view text : texts) {
+}
+
+// Every text reads as the general parser alone reads it: the same document,
+// kinds and order, or the same error message.
+TEST(JSONReader, EveryTextReadsAsTheGeneralParserReadsIt) {
+    for (const std::string_view text : texts()) {
         for (const bool rejectNonFinite : {false, true}) {
             const Reading expected = read(text, rejectNonFinite, true);
             const Reading actual = read(text, rejectNonFinite, false);
             EXPECT_EQ(actual.document, expected.document) << testing::PrintToString(std::string(text));
             EXPECT_EQ(actual.error, expected.error) << testing::PrintToString(std::string(text));
+        }
+    }
+}
+
+// nlohmann-json's document with each value's kind, which its own text and
+// comparison leave out (1 and 1u, the order of nothing else).
+std::string kinds(const nlohmann::json& document) {
+    std::string out = document.type_name();
+    if (document.is_number_unsigned()) out += "u";
+    if (document.is_number_float()) out += "f";
+    if (document.is_structured()) {
+        out += "(";
+        for (const auto& element : document) out += kinds(element) + ",";
+        out += ")";
+    }
+    return out;
+}
+
+// As nlohmann-json's own parse reads a text, without exceptions: the same
+// document and kinds, or a discarded value.
+TEST(JSONReader, ADocumentOfTheLibrarysTypeIsTheOneItsParserReads) {
+    for (const std::string_view text : texts()) {
+        const auto expected = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+        const auto actual = parseJSONDocument(text);
+        ASSERT_EQ(actual.is_discarded(), expected.is_discarded()) << testing::PrintToString(std::string(text));
+        if (!expected.is_discarded()) {
+            EXPECT_EQ(actual.dump(), expected.dump()) << testing::PrintToString(std::string(text));
+            EXPECT_EQ(kinds(actual), kinds(expected)) << testing::PrintToString(std::string(text));
         }
     }
 }
