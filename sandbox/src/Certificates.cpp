@@ -8,7 +8,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -77,9 +79,14 @@ X509Ptr makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP
 }
 
 void writeKey(const std::filesystem::path& path, EVP_PKEY* key) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    // Made readable by the user alone from the start (a file already there
+    // is made so before anything is written to it), never for a moment with
+    // the process's default permissions.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    check(fd >= 0, "cannot write key file");
+    FILE* f = ::fchmod(fd, 0600) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (f == nullptr) ::close(fd);
     check(f != nullptr, "cannot write key file");
-    ::chmod(path.c_str(), 0600);
     bool ok = PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
     std::fclose(f);
     check(ok, "writing key");

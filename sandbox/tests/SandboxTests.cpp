@@ -178,6 +178,24 @@ TEST(SandboxBackgroundStart, KeptCertificatesAreServedAsTheyAreWhateverTheKeysFo
         EXPECT_NE(read(tls / name).find("BEGIN EC PRIVATE KEY"), std::string::npos);
     }
     const std::string ca = read(tls / "ca.pem"), server = read(tls / "server.pem");
+    // A key that cannot be read is made anew, readable by the user alone
+    // whatever the file it replaces allowed.
+    {
+        Options other{dir / "other", 0, true};
+        std::filesystem::create_directories(other.dataDirectory / "tls");
+        std::ofstream(other.dataDirectory / "tls" / "server.key") << "not a key";
+        std::filesystem::permissions(other.dataDirectory / "tls" / "server.key",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+        Sandbox made(other);
+        made.start();
+        for (const char* name : {"ca.key", "server.key"}) {
+            EXPECT_EQ(std::filesystem::status(other.dataDirectory / "tls" / name).permissions(),
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+                << name;
+        }
+        EXPECT_NE(read(other.dataDirectory / "tls" / "server.key").find("PRIVATE KEY"), std::string::npos);
+    }
     Sandbox again(options);
     again.startInBackground();
     ASSERT_NO_THROW(again.waitUntilReady());
