@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/JSONNumberText.hpp"
 #include "platform/foundation/NlohmannJSON.hpp"
 
 namespace platform::detail {
@@ -358,37 +359,16 @@ private:
         }
     }
 
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
     bool number() {
         const char* start = p_;
-        const bool negative = *p_ == '-';
-        if (negative) ++p_;
-        if (p_ == end_ || !isDigit(*p_)) return false;
-        if (*p_ == '0') {
-            ++p_;
-        } else {
-            while (p_ != end_ && isDigit(*p_)) ++p_;
-        }
-        const char* integerEnd = p_;
-        bool integer = true;
-        if (p_ != end_ && *p_ == '.') {
-            integer = false;
-            ++p_;
-            if (p_ == end_ || !isDigit(*p_)) return false;
-            while (p_ != end_ && isDigit(*p_)) ++p_;
-        }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            integer = false;
-            ++p_;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            if (p_ == end_ || !isDigit(*p_)) return false;
-            while (p_ != end_ && isDigit(*p_)) ++p_;
-        }
-        if (integer) {
+        const auto literal = scanJSONNumber(p_, end_);
+        if (!literal) return false;
+        p_ = literal->end;
+        const bool negative = literal->negative;
+        if (literal->integer) {
             // Beyond 64 bits the general parser reads a double: left to it.
             std::uint64_t magnitude = 0;
-            for (const char* d = negative ? start + 1 : start; d != integerEnd; ++d) {
+            for (const char* d = literal->integerBegin; d != literal->integerEnd; ++d) {
                 const auto digit = static_cast<std::uint64_t>(*d - '0');
                 if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
                 magnitude = magnitude * 10 + digit;
