@@ -1,11 +1,16 @@
 #include "Certificates.hpp"
 
+#include <openssl/decoder.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -74,9 +79,14 @@ X509Ptr makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP
 }
 
 void writeKey(const std::filesystem::path& path, EVP_PKEY* key) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    // Made readable by the user alone from the start (a file already there
+    // is made so before anything is written to it), never for a moment with
+    // the process's default permissions.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    check(fd >= 0, "cannot write key file");
+    FILE* f = ::fchmod(fd, 0600) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (f == nullptr) ::close(fd);
     check(f != nullptr, "cannot write key file");
-    ::chmod(path.c_str(), 0600);
     bool ok = PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
     std::fclose(f);
     check(ok, "writing key");
@@ -90,10 +100,27 @@ void writeCertificate(const std::filesystem::path& path, X509* cert) {
     check(ok, "writing certificate");
 }
 
+// A key as makeKey and writeKey make it (P-256, PEM-armoured PKCS #8) is
+// read by a decoder for that form alone, which OpenSSL sets up in half the
+// time of one that tries every kind of key; a key in any other form is read
+// by the general reader, as before.
 PKeyPtr readKey(const std::filesystem::path& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return PKeyPtr(nullptr, EVP_PKEY_free);
-    EVP_PKEY* key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = nullptr;
+    if (BIO* bio = BIO_new_fp(f, BIO_NOCLOSE)) {
+        if (OSSL_DECODER_CTX* decoder = OSSL_DECODER_CTX_new_for_pkey(&key, "PEM", "PrivateKeyInfo", "EC",
+                                                                      EVP_PKEY_KEYPAIR, nullptr, nullptr)) {
+            if (OSSL_DECODER_from_bio(decoder, bio) != 1) key = nullptr;
+            OSSL_DECODER_CTX_free(decoder);
+        }
+        BIO_free(bio);
+    }
+    if (!key) {
+        ERR_clear_error();
+        std::rewind(f);
+        key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+    }
     std::fclose(f);
     return PKeyPtr(key, EVP_PKEY_free);
 }
@@ -117,7 +144,7 @@ CertificateFiles certificateFiles(const std::filesystem::path& directory) {
     return {directory / "ca.pem", directory / "server.pem", directory / "server.key"};
 }
 
-CertificateFiles ensureCertificates(const std::filesystem::path& directory) {
+CertificateFiles ensureCertificates(const std::filesystem::path& directory, ssl_ctx_st* serverContext) {
     std::filesystem::create_directories(directory);
     const CertificateFiles files = certificateFiles(directory);
     const auto caKeyPath = directory / "ca.key";
@@ -146,6 +173,10 @@ CertificateFiles ensureCertificates(const std::filesystem::path& directory) {
         serverCert = makeCertificate(serverKey.get(), "127.0.0.1", caCert.get(), caKey.get(), false);
         writeKey(files.serverKey, serverKey.get());
         writeCertificate(files.serverCertificate, serverCert.get());
+    }
+    if (serverContext) {
+        check(SSL_CTX_use_certificate(serverContext, serverCert.get()) == 1, "the server certificate");
+        check(SSL_CTX_use_PrivateKey(serverContext, serverKey.get()) == 1, "the server key");
     }
     return files;
 }

@@ -398,12 +398,19 @@ struct Sandbox::Impl {
     // is made, and its failure is theirs when they fail.
     std::future<void> certificatesMade;
 
-    // The server's TLS context over the certificate files.
-    void makeTlsContext() {
+    // The server's TLS context over the certificate files; given their
+    // folder, the certificates are made (or checked) there first and the
+    // context takes the server's certificate and key as they were read, so
+    // that OpenSSL does not decode them twice.
+    void makeTlsContext(const std::filesystem::path* ensuredIn = nullptr) {
         auto& context = ssl.emplace(asio::ssl::context::tls_server);
         context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
                             asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
                             asio::ssl::context::no_tlsv1_1);
+        if (ensuredIn) {
+            ensureCertificates(*ensuredIn, context.native_handle());
+            return;
+        }
         context.use_certificate_chain_file(certificates.serverCertificate.string());
         context.use_private_key_file(certificates.serverKey.string(), asio::ssl::context::pem);
     }
@@ -520,10 +527,7 @@ void Sandbox::startInBackground() {
     // database. Both threads are started here, one after the other, so that
     // neither start waits behind a library another thread is loading.
     if (options_.certificatesInBackground) {
-        impl_->certificatesMade = std::async(std::launch::async, [this, tls] {
-            ensureCertificates(tls);
-            impl_->makeTlsContext();
-        });
+        impl_->certificatesMade = std::async(std::launch::async, [this, tls] { impl_->makeTlsContext(&tls); });
     }
     impl_->running = true;
     impl_->thread = std::thread([this] {

@@ -1,5 +1,6 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 
 #include <algorithm>
 
@@ -144,6 +145,81 @@ TEST(SandboxBackgroundStart, CertificatesMadeOnTheServerThreadAreReadyWithTheSan
     std::ifstream in(next.caFile());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), madeCA);
     EXPECT_EQ(call("GET", next.baseURL() + "/health", next.caFile()).status, 200);
+}
+
+// A start that finds its certificates takes them as they are, whatever form
+// their keys are written in (here the older EC form instead of PKCS #8),
+// and serves the server certificate the files hold.
+TEST(SandboxBackgroundStart, KeptCertificatesAreServedAsTheyAreWhateverTheKeysForm) {
+    const auto dir = test::freshTestDirectory();
+    Options options{dir, 0, true};
+    options.certificatesInBackground = true;
+    const auto read = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        Sandbox first(options);
+        first.startInBackground();
+        ASSERT_NO_THROW(first.waitUntilReady());
+    }
+    const auto tls = dir / "tls";
+    for (const char* name : {"ca.key", "server.key"}) {
+        FILE* in = std::fopen((tls / name).c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        EVP_PKEY* key = PEM_read_PrivateKey(in, nullptr, nullptr, nullptr);
+        std::fclose(in);
+        ASSERT_NE(key, nullptr);
+        BIO* out = BIO_new_file((tls / name).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(PEM_write_bio_PrivateKey_traditional(out, key, nullptr, nullptr, 0, nullptr, nullptr), 1);
+        BIO_free(out);
+        EVP_PKEY_free(key);
+        EXPECT_NE(read(tls / name).find("BEGIN EC PRIVATE KEY"), std::string::npos);
+    }
+    const std::string ca = read(tls / "ca.pem"), server = read(tls / "server.pem");
+    // A key that cannot be read is made anew, readable by the user alone
+    // whatever the file it replaces allowed.
+    {
+        Options other{dir / "other", 0, true};
+        std::filesystem::create_directories(other.dataDirectory / "tls");
+        std::ofstream(other.dataDirectory / "tls" / "server.key") << "not a key";
+        std::filesystem::permissions(other.dataDirectory / "tls" / "server.key",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+        Sandbox made(other);
+        made.start();
+        for (const char* name : {"ca.key", "server.key"}) {
+            EXPECT_EQ(std::filesystem::status(other.dataDirectory / "tls" / name).permissions(),
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+                << name;
+        }
+        EXPECT_NE(read(other.dataDirectory / "tls" / "server.key").find("PRIVATE KEY"), std::string::npos);
+    }
+    Sandbox again(options);
+    again.startInBackground();
+    ASSERT_NO_THROW(again.waitUntilReady());
+    EXPECT_EQ(read(tls / "ca.pem"), ca);
+    EXPECT_EQ(read(tls / "server.pem"), server);
+    EXPECT_NE(read(tls / "server.key").find("BEGIN EC PRIVATE KEY"), std::string::npos) << "not made anew";
+
+    // What the server presents is the kept certificate.
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, (again.baseURL() + "/health").c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, again.caFile().c_str());
+    curl_easy_setopt(curl, CURLOPT_CERTINFO, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t n, void*) { return size * n; });
+    ASSERT_EQ(curl_easy_perform(curl), CURLE_OK);
+    curl_certinfo* chain = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CERTINFO, &chain);
+    ASSERT_NE(chain, nullptr);
+    ASSERT_EQ(chain->num_of_certs, 1);
+    std::string presented;
+    for (curl_slist* field = chain->certinfo[0]; field; field = field->next) {
+        if (std::string_view(field->data).starts_with("Cert:")) presented = field->data + 5;
+    }
+    curl_easy_cleanup(curl);
+    EXPECT_EQ(presented, server);
 }
 
 // Started in the background, the sandbox listens before its database and

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Coding.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
+#include "platform/foundation/JSONNumberText.hpp"
 #include "platform/foundation/URLCharacterSet.hpp"
 
 namespace quorvo::sdk {
@@ -47,7 +48,6 @@ constexpr auto kPlain = [] {
 }();
 
 bool isSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 int hexValue(char c) noexcept {
     if (c >= '0' && c <= '9') return c - '0';
@@ -263,34 +263,14 @@ private:
 
     bool readNumber(Slot slot) noexcept {
         const char* begin = p_;
-        if (p_ != end_ && *p_ == '-') ++p_;
-        const char* digits = p_;
-        if (p_ == end_) return false;
-        if (*p_ == '0') {
-            ++p_;
-        } else if (*p_ >= '1' && *p_ <= '9') {
-            while (p_ != end_ && isDigit(*p_)) ++p_;
-        } else {
-            return false;
-        }
-        const std::ptrdiff_t integerDigits = p_ - digits;
-        bool integer = true;
-        if (p_ != end_ && *p_ == '.') {
-            integer = false;
-            ++p_;
-            if (p_ == end_ || !isDigit(*p_)) return false;
-            while (p_ != end_ && isDigit(*p_)) ++p_;
-        }
+        const auto literal = platform::scanJSONNumber(p_, end_);
+        if (!literal) return false;
+        p_ = literal->end;
+        const std::ptrdiff_t integerDigits = literal->integerEnd - literal->integerBegin;
+        const bool integer = literal->integer;
         long exponent = 0;
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            integer = false;
-            ++p_;
-            const bool negative = p_ != end_ && *p_ == '-';
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            if (p_ == end_ || !isDigit(*p_)) return false;
-            for (; p_ != end_ && isDigit(*p_); ++p_) exponent = std::min(exponent * 10 + (*p_ - '0'), kExponentCap);
-            if (negative) exponent = -exponent;
-        }
+        for (const char* d = literal->exponentDigits; d != p_; ++d) exponent = std::min(exponent * 10 + (*d - '0'), kExponentCap);
+        if (literal->negativeExponent) exponent = -exponent;
         // A number beyond a double's range makes the document invalid to
         // the decoder; one that may come near it is left to the decoder.
         if (integerDigits - 1 + exponent > kLeanMagnitude) return false;

@@ -277,11 +277,11 @@ Replacement& replacement() {
     return *made;
 }
 
-std::shared_ptr<const BundleStrings::Table> loadTable(const fs::path& file) {
+std::shared_ptr<const BundleStrings::Table> loadTable(const std::string& file) {
     auto& c = cache();
     {
         std::lock_guard lock(c.mutex);
-        auto it = c.tables.find(file.string());
+        auto it = c.tables.find(file);
         if (it != c.tables.end()) return it->second;
     }
     std::ifstream in(file, std::ios::binary);
@@ -291,12 +291,29 @@ std::shared_ptr<const BundleStrings::Table> loadTable(const fs::path& file) {
     for (const auto& error : parsed.skipped) {
         console::log(console::Level::error,
                      fmt::format("The strings file {} cannot be read (line {}: {}); that entry is skipped.",
-                                 file.string(), error.line, error.reason),
+                                 file, error.line, error.reason),
                      "Foundation", "BundleStrings");
     }
     auto table = std::make_shared<const BundleStrings::Table>(std::move(parsed.table));
     std::lock_guard lock(c.mutex);
-    return c.tables.emplace(file.string(), std::move(table)).first->second;
+    return c.tables.emplace(file, std::move(table)).first->second;
+}
+
+// `path` / `name` as std::filesystem::path joins them (a name that is an
+// absolute path replaces the path), without splitting either into parts:
+// every text looked up joins two or three.
+void appendComponent(std::string& path, std::string_view name) {
+    if (name.starts_with('/')) {
+        path.assign(name);
+        return;
+    }
+    if (!path.empty() && !path.ends_with('/')) path.push_back('/');
+    path.append(name);
+}
+
+bool isRegularFile(const std::string& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string normalized(std::string_view identifier) {
@@ -450,18 +467,21 @@ std::string BundleStrings::localizedString(const Bundle& bundle, std::string_vie
     if (replaced && &bundle == Bundle::main().get()) {
         if (auto text = (*replaced)(key, table.empty() ? std::string_view("Localizable") : table)) return *text;
     }
-    const std::string tableName = std::string(table.empty() ? "Localizable" : table) + ".strings";
+    std::string tableName(table.empty() ? "Localizable" : table);
+    tableName += ".strings";
     const fs::path folder = bundleFolder(bundle);
-    std::vector<fs::path> candidates;
+    std::vector<std::string> candidates;
     if (!folder.empty()) {
         if (auto localization = preferredLocalizationIn(bundle, folder)) {
-            candidates.push_back(folder / (*localization + ".lproj") / tableName);
+            std::string& file = candidates.emplace_back(folder.native());
+            *localization += ".lproj";
+            appendComponent(file, *localization);
+            appendComponent(file, tableName);
         }
-        candidates.push_back(folder / tableName);
+        appendComponent(candidates.emplace_back(folder.native()), tableName);
     }
     for (const auto& file : candidates) {
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec)) continue;
+        if (!isRegularFile(file)) continue;
         auto strings = loadTable(file);
         if (auto it = strings->find(key); it != strings->end()) return it->second;
         break;  // the first table found answers, as the platform's lookup does

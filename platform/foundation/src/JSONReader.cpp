@@ -1,9 +1,14 @@
 #include "JSONReader.hpp"
 
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/JSONNumberText.hpp"
 #include "platform/foundation/NlohmannJSON.hpp"
 
 namespace platform::detail {
@@ -115,9 +120,290 @@ private:
     std::string error_;
 };
 
+// A reader of well-formed documents in one pass over the text, without the
+// general parser's per-character token buffer: it hands the builder (ours, or
+// nlohmann-json's own document builder) the same calls in the same order as
+// nlohmann-json's SAX parser would, so the document is the same node for
+// node. It accepts only what that parser
+// accepts and stops at anything it does not handle itself (an integer beyond
+// 64 bits, a double that overflows or underflows, an invalid byte, any
+// syntax error, containers nested deeper than kMaxJSONDepth); the text is
+// then read by the general parser, which gives the document or its exact
+// error.
+// Bytes a string holds as they are: printable ASCII but the quote and the
+// backslash.
+constexpr auto kPlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
+template <class Handler>
+class FastReader {
+public:
+    FastReader(std::string_view text, Handler& builder)
+        : p_(text.data()), end_(text.data() + text.size()), builder_(builder) {}
+
+    bool read() {
+        // A byte-order mark (which the general parser skips) is left to it.
+        if (p_ != end_ && static_cast<unsigned char>(*p_) == 0xEF) return false;
+        skipSpace();
+        if (!value()) return false;
+        skipSpace();
+        return p_ == end_;
+    }
+
+private:
+    void skipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    bool literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) {
+            return false;
+        }
+        p_ += word.size();
+        return true;
+    }
+
+    bool value() {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{': return depth_ < kMaxJSONDepth && object();
+            case '[': return depth_ < kMaxJSONDepth && array();
+            case '"': {
+                std::string s;
+                return string(s) && builder_.string(s);
+            }
+            case 't': return literal("true") && builder_.boolean(true);
+            case 'f': return literal("false") && builder_.boolean(false);
+            case 'n': return literal("null") && builder_.null();
+            default: return number();
+        }
+    }
+
+    // A container: its opening character read, the reader one level deeper
+    // until its end.
+    struct Level {
+        explicit Level(std::size_t& depth) : depth_(depth) { ++depth_; }
+        ~Level() { --depth_; }
+        std::size_t& depth_;
+    };
+
+    bool object() {
+        ++p_;
+        const Level level(depth_);
+        if (!builder_.start_object(static_cast<std::size_t>(-1))) return false;
+        skipSpace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return builder_.end_object();
+        }
+        for (;;) {
+            if (p_ == end_ || *p_ != '"') return false;
+            std::string key;
+            if (!string(key) || !builder_.key(key)) return false;
+            skipSpace();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            skipSpace();
+            if (!value()) return false;
+            skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == '}') {
+                ++p_;
+                return builder_.end_object();
+            }
+            if (*p_ != ',') return false;
+            ++p_;
+            skipSpace();
+        }
+    }
+
+    bool array() {
+        ++p_;
+        const Level level(depth_);
+        if (!builder_.start_array(static_cast<std::size_t>(-1))) return false;
+        skipSpace();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return builder_.end_array();
+        }
+        for (;;) {
+            if (!value()) return false;
+            skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ']') {
+                ++p_;
+                return builder_.end_array();
+            }
+            if (*p_ != ',') return false;
+            ++p_;
+            skipSpace();
+        }
+    }
+
+    static int hexDigit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    bool hex4(unsigned& out) {
+        if (end_ - p_ < 4) return false;
+        out = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hexDigit(p_[i]);
+            if (d < 0) return false;
+            out = out * 16 + static_cast<unsigned>(d);
+        }
+        p_ += 4;
+        return true;
+    }
+
+    static void appendUTF8(std::string& s, unsigned cp) {
+        if (cp < 0x80) {
+            s.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    // The length of the well-formed UTF-8 sequence at p_ (Unicode's table of
+    // well-formed byte sequences: no overlong forms, no surrogates, nothing
+    // beyond U+10FFFF), or 0.
+    std::size_t sequenceLength() const {
+        const auto at = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
+        const auto left = end_ - p_;
+        const unsigned char b = at(0);
+        const auto tail = [&](std::ptrdiff_t from, std::ptrdiff_t to) {
+            for (std::ptrdiff_t i = from; i < to; ++i) {
+                if ((at(i) & 0xC0) != 0x80) return false;
+            }
+            return true;
+        };
+        if (b >= 0xC2 && b <= 0xDF) return left >= 2 && tail(1, 2) ? 2 : 0;
+        if (b >= 0xE0 && b <= 0xEF) {
+            if (left < 3 || !tail(1, 3)) return 0;
+            if (b == 0xE0 && at(1) < 0xA0) return 0;
+            if (b == 0xED && at(1) > 0x9F) return 0;
+            return 3;
+        }
+        if (b >= 0xF0 && b <= 0xF4) {
+            if (left < 4 || !tail(1, 4)) return 0;
+            if (b == 0xF0 && at(1) < 0x90) return 0;
+            if (b == 0xF4 && at(1) > 0x8F) return 0;
+            return 4;
+        }
+        return 0;
+    }
+
+    bool string(std::string& out) {
+        ++p_;
+        for (;;) {
+            const char* run = p_;
+            while (p_ != end_ && kPlainByte[static_cast<unsigned char>(*p_)]) ++p_;
+            out.append(run, p_);
+            if (p_ == end_) return false;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c >= 0x80) {
+                const std::size_t n = sequenceLength();
+                if (n == 0) return false;
+                out.append(p_, n);
+                p_ += n;
+                continue;
+            }
+            // A backslash.
+            if (++p_ == end_) return false;
+            switch (*p_++) {
+                case '"': out.push_back('"'); break;
+                case '\\': out.push_back('\\'); break;
+                case '/': out.push_back('/'); break;
+                case 'b': out.push_back('\b'); break;
+                case 'f': out.push_back('\f'); break;
+                case 'n': out.push_back('\n'); break;
+                case 'r': out.push_back('\r'); break;
+                case 't': out.push_back('\t'); break;
+                case 'u': {
+                    unsigned cp = 0;
+                    if (!hex4(cp)) return false;
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        unsigned low = 0;
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+                        p_ += 2;
+                        if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    appendUTF8(out, cp);
+                    break;
+                }
+                default: return false;
+            }
+        }
+    }
+
+    bool number() {
+        const char* start = p_;
+        const auto literal = scanJSONNumber(p_, end_);
+        if (!literal) return false;
+        p_ = literal->end;
+        const bool negative = literal->negative;
+        if (literal->integer) {
+            // Beyond 64 bits the general parser reads a double: left to it.
+            std::uint64_t magnitude = 0;
+            for (const char* d = literal->integerBegin; d != literal->integerEnd; ++d) {
+                const auto digit = static_cast<std::uint64_t>(*d - '0');
+                if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
+                magnitude = magnitude * 10 + digit;
+            }
+            if (!negative) return builder_.number_unsigned(magnitude);
+            constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
+            if (magnitude > limit) return false;
+            return builder_.number_integer(magnitude == limit ? std::numeric_limits<std::int64_t>::min()
+                                                              : -static_cast<std::int64_t>(magnitude));
+        }
+        double v = 0;
+        const auto [ptr, ec] = std::from_chars(start, p_, v);
+        // An overflow, an underflow or a subnormal result is left to the
+        // general parser, whose conversion decides those.
+        if (ec != std::errc() || ptr != p_ || !std::isfinite(v)) return false;
+        if (v != 0 && std::fabs(v) < std::numeric_limits<double>::min()) return false;
+        if (v == 0) {
+            for (const char* d = start; d != p_ && *d != 'e' && *d != 'E'; ++d) {
+                if (*d >= '1' && *d <= '9') return false;
+            }
+        }
+        std::string text(start, p_);
+        return builder_.number_float(v, text);
+    }
+
+    const char* p_;
+    const char* end_;
+    Handler& builder_;
+    std::size_t depth_ = 0;
+};
+
 }  // namespace
 
-std::optional<JSONNode> readJSON(std::string_view text, const JSONReadOptions& options, std::string& error) {
+std::optional<JSONNode> readJSONByGeneralParser(std::string_view text, const JSONReadOptions& options,
+                                                std::string& error) {
     Builder builder(options);
     bool ok = false;
     try {
@@ -140,4 +426,25 @@ std::optional<JSONNode> readJSON(std::string_view text, const JSONReadOptions& o
     return builder.takeRoot();
 }
 
+std::optional<JSONNode> readJSON(std::string_view text, const JSONReadOptions& options, std::string& error) {
+    {
+        Builder builder(options);
+        if (FastReader(text, builder).read()) return builder.takeRoot();
+    }
+    return readJSONByGeneralParser(text, options, error);
+}
+
 }  // namespace platform::detail
+
+namespace platform {
+
+nlohmann::json parseJSONDocument(std::string_view text) {
+    {
+        nlohmann::json document;
+        nlohmann::detail::json_sax_dom_parser<nlohmann::json> builder(document, false);
+        if (detail::FastReader(text, builder).read()) return document;
+    }
+    return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+}
+
+}  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // The JSON parser under JSONSerialization and JSONDecoder (not installed):
-// nlohmann-json's SAX parser building our document model in one pass.
+// a reader of well-formed documents, and for the rest nlohmann-json's SAX
+// parser, each building our document model in one pass.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,11 @@ struct JSONReadOptions {
 
 /// The document, or nothing with `error` set to the parser's message.
 std::optional<JSONNode> readJSON(std::string_view text, const JSONReadOptions& options, std::string& error);
+
+/// The same through nlohmann-json's parser alone: readJSON's answer for any
+/// text its own reader leaves to it (a syntax error, an invalid byte, a
+/// number beyond what it converts itself).
+std::optional<JSONNode> readJSONByGeneralParser(std::string_view text, const JSONReadOptions& options,
+                                                std::string& error);
 
 }  // namespace platform::detail

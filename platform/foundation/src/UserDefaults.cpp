@@ -164,7 +164,7 @@ private:
             setAside(fmt::format("could not be read ({})", reason));
             return;
         }
-        json doc = json::parse(text, nullptr, false);
+        json doc = platform::parseJSONDocument(text);
         const json* values = nullptr;
         if (!doc.is_discarded() && doc.is_object()) {
             auto it = doc.find("values");

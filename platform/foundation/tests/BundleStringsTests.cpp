@@ -63,6 +63,25 @@ TEST(BundleStringsLookup, ABadEntryAnswersItsKeyAndIsReported) {
     EXPECT_TRUE(world.console().contains("cannot be read (line 3"));
 }
 
+// A table is taken from the user's localization, else from the bundle's own
+// folder, as the folder holds them at the lookup; a folder in a table's
+// place is no table.
+TEST(BundleStringsLookup, TheTableIsTheLocalizationsOrTheBundlesOwnAsTheFolderHoldsThemNow) {
+    platform::test::World world;
+    const auto dir = world.containerRoot().parent_path() / "Tables.bundle";
+    fs::create_directories(dir);
+    std::ofstream(dir / "Table.strings") << "\"key\" = \"Root\";\n";
+    auto bundle = platform::Bundle::atPath(dir);
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(BundleStrings::localizedString(*bundle, "key", "", "Table"), "Root");
+    fs::create_directories(dir / "en.lproj" / "Table.strings");
+    EXPECT_EQ(BundleStrings::localizedString(*bundle, "key", "", "Table"), "Root");
+    fs::remove(dir / "en.lproj" / "Table.strings");
+    std::ofstream(dir / "en.lproj" / "Table.strings") << "\"key\" = \"English\";\n";
+    EXPECT_EQ(BundleStrings::localizedString(*bundle, "key", "", "Table"), "English");
+    EXPECT_EQ(BundleStrings::localizedString(*bundle, "other", "", "Table"), "other");
+}
+
 // The bundle's localizations are its folder's ".lproj" folders as they are
 // at the lookup: one added or removed since the last lookup counts at once.
 TEST(BundleStringsLookup, TheLocalizationsAreTheFoldersTheBundleHoldsNow) {

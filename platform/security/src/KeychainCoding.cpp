@@ -168,7 +168,7 @@ std::string ItemTexts::encode(const KeychainContents& contents, std::span<const 
 }
 
 std::optional<KeychainContents> decode(const std::string& text) {
-    json doc = json::parse(text, nullptr, false);
+    json doc = platform::parseJSONDocument(text);
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     auto version = doc.find("version");
     auto next = doc.find("nextRowId");

@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #define QUORVO_NLOHMANN_INSTANCES(EXTERN)                                                        \
@@ -39,6 +40,15 @@
                                                    nlohmann::detail::input_stream_adapter>;
 
 QUORVO_NLOHMANN_INSTANCES(extern)
+
+namespace platform {
+
+/// What nlohmann::json::parse(text, nullptr, false) answers: the document,
+/// or a discarded value when the text is not JSON. A well-formed document is
+/// read in one pass by the platform's own reader, node for node the same.
+nlohmann::json parseJSONDocument(std::string_view text);
+
+}  // namespace platform
 
 NLOHMANN_JSON_NAMESPACE_BEGIN
 /// How a test's failure message shows a document: its compact JSON text
