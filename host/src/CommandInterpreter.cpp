@@ -31,6 +31,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/JSONWriter.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoSDK/Recording.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
@@ -1750,13 +1751,21 @@ CommandInterpreter::Outcome CommandInterpreter::phoneLine(std::string_view name,
         const auto step = args.word();
         if (step == "refresh") {
             if (!args.atEnd()) return Outcome::invalid;
+            // The store keeps the error of its last failed refresh: only a
+            // failure of this one fails the command.
+            auto center = platform::NotificationCenter::defaultCenter();
+            bool failed = false;
+            const auto failure = center->addObserver(std::string(recordings::notification::refreshFailed), nullptr,
+                                                     [&failed](const platform::Notification&) { failed = true; });
             manager->refresh(true);
-            if (!waitFor([&] { return !manager->isRefreshing; })) {
+            const bool answered = waitFor([&] { return !manager->isRefreshing; });
+            if (answered) verbs::runUntilIdle(ui_);
+            center->removeObserver(failure);
+            if (!answered) {
                 args.error = "recordings: no answer to the refresh";
                 return Outcome::failed;
             }
-            verbs::runUntilIdle(ui_);
-            if (manager->errorRefresh) {
+            if (failed && manager->errorRefresh) {
                 args.error = "recordings: the refresh failed: " + manager->errorRefresh->localizedDescription();
                 return Outcome::failed;
             }
