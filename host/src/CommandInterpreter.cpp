@@ -1588,7 +1588,7 @@ CommandInterpreter::Outcome CommandInterpreter::network(Arguments& args) {
         const auto given = args.word();
         const auto path = args.word();
         if (!given || !args.atEnd() || (path && !path->starts_with('/'))) {
-            if (path && !path->starts_with('/')) args.error = fmt::format("network delay: a path starts with /, not {}", *path);
+            if (path && !path->starts_with('/')) args.error = fmt::format("a path starts with /, not {}", *path);
             return Outcome::invalid;
         }
         const auto delay = parseSeconds(*given, args.error);
