@@ -31,6 +31,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/JSONWriter.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoSDK/Recording.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
@@ -41,6 +42,8 @@
 #include "platform/av/NowPlayingInfoCenter.hpp"
 #include "QuorvoPlayer/AudioPlayerManager.hpp"
 #include "platform/core/DeviceProfile.hpp"
+#include "platform/net/NWPathMonitor.hpp"
+#include "platform/net/URLSession.hpp"
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/av/Microphone.hpp"
 #include "platform/services/SDKCallLog.hpp"
@@ -116,6 +119,10 @@ constexpr CommandInfo kCommands[] = {
     {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
     {"microphone", "FILE | tone HZ | silence", "what the microphone hears from now on: a sound file, a tone or silence"},
     {"voiceover", "on|off", "switch VoiceOver on or off in the device's accessibility settings"},
+    {"network", "[wifi | cellular | offline | delay SECONDS [PATH]]",
+     "print the device's network, or put the phone on Wi-Fi, on cellular data or offline (every transfer then fails "
+     "as without a connection), or make the replies to requests whose path starts with PATH (all of them without "
+     "it) reach the app SECONDS of app time late (0: at once)"},
     {"audit", "[screens]",
      "audit the visible screen (contrast, clipped texts, small or covered controls, unlabelled views, missing images, "
      "raw strings keys, overlaps): nothing is printed when it is clean, else it fails with the findings; `audit screens` "
@@ -138,7 +145,7 @@ constexpr CommandInfo kCommands[] = {
     {"legalUpdate", "", "the built-in sandbox publishes new legal documents: signed-in users must consent again"},
     {"remoteConfig", "KEY JSON",
      "the built-in sandbox's remote configuration sets KEY to the JSON value (the app sees it at its next launch)"},
-    {"sandboxSetting", "KEY VALUE", "change a setting of the built-in sandbox (recordings.page_size 50, ...)"},
+    {"sandboxSetting", "KEY VALUE", "change a setting of the built-in sandbox (recordings.page_size 50, answer./v3/recording/ '500 Internal error', ...)"},
     {"seedCalls", "N", "the built-in sandbox's library account (+15555550102) holds N calls in all (older ones added)"},
     {"startup", "", "print what the start cost: each phase of the host's start and each start-up step, in ms"},
     {"log", "[N]", "print the latest N lines of the app's log (default 20; the whole log is in DATA/app.log)"},
@@ -687,6 +694,8 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
         platform::av::AudioSession::sharedInstance().setOutputVolume(static_cast<float>(level));
     } else if (name == "microphone") {
         return microphone(args);
+    } else if (name == "network") {
+        return network(args);
     } else if (name == "voiceover") {
         if (!words(a) || (a != "on" && a != "off")) {
             if (args.error.empty()) args.error = "voiceover takes on or off";
@@ -1555,6 +1564,61 @@ CommandInterpreter::Outcome CommandInterpreter::microphone(Arguments& args) {
     return Outcome::done;
 }
 
+bool setDeviceNetwork(std::string_view kind, std::string& error) {
+    using platform::NetworkInterface;
+    if (kind == "wifi") {
+        platform::net::setNetworkPath(platform::NetworkPathStatus::satisfied, {NetworkInterface::wifi});
+    } else if (kind == "cellular") {
+        platform::net::setNetworkPath(platform::NetworkPathStatus::satisfied, {NetworkInterface::cellular});
+    } else if (kind == "offline") {
+        platform::net::setNetworkPath(platform::NetworkPathStatus::unsatisfied, {});
+    } else {
+        error = fmt::format("the network is wifi, cellular or offline, not {}", kind);
+        return false;
+    }
+    return true;
+}
+
+// The device's network as a user meets it: the path the reachability
+// monitors report (and the URL session fails every transfer on while it is
+// unsatisfied, -1009) and how late replies come.
+CommandInterpreter::Outcome CommandInterpreter::network(Arguments& args) {
+    const auto kind = args.word();
+    if (kind == "delay") {
+        const auto given = args.word();
+        const auto path = args.word();
+        if (!given || !args.atEnd() || (path && !path->starts_with('/'))) {
+            if (path && !path->starts_with('/')) args.error = fmt::format("a path starts with /, not {}", *path);
+            return Outcome::invalid;
+        }
+        const auto delay = parseSeconds(*given, args.error);
+        if (!delay) return Outcome::invalid;
+        platform::net::setReplyDelay(*delay, path.value_or("/"));
+    } else if (kind) {
+        if (!args.atEnd()) return Outcome::invalid;
+        if (!setDeviceNetwork(*kind, args.error)) return Outcome::invalid;
+    }
+    const auto path = platform::net::currentNetworkPath();
+    std::string on = "offline";
+    if (path.status == platform::NetworkPathStatus::satisfied) {
+        on = path.usesInterfaceType(platform::NetworkInterface::wifi)       ? "wifi"
+             : path.usesInterfaceType(platform::NetworkInterface::cellular) ? "cellular"
+                                                                              : "online";
+    }
+    out_ << "network: " << on << ", replies ";
+    const auto delay = platform::net::replyDelay();
+    if (delay > Clock::duration::zero()) {
+        const auto scope = platform::net::replyDelayPath();
+        out_ << secondsText(delay) << " late";
+        if (scope != "/") out_ << " under " << scope;
+        out_ << "\n";
+    } else {
+        out_ << "at once\n";
+    }
+    out_ << std::flush;
+    return Outcome::done;
+}
+
 CommandInterpreter::Outcome CommandInterpreter::memos() {
     auto queue = quorvo::db::DatabaseManager::shared().dbQueue();
     if (!queue) {
@@ -1687,13 +1751,21 @@ CommandInterpreter::Outcome CommandInterpreter::phoneLine(std::string_view name,
         const auto step = args.word();
         if (step == "refresh") {
             if (!args.atEnd()) return Outcome::invalid;
+            // The store keeps the error of its last failed refresh: only a
+            // failure of this one fails the command.
+            auto center = platform::NotificationCenter::defaultCenter();
+            bool failed = false;
+            const auto failure = center->addObserver(std::string(recordings::notification::refreshFailed), nullptr,
+                                                     [&failed](const platform::Notification&) { failed = true; });
             manager->refresh(true);
-            if (!waitFor([&] { return !manager->isRefreshing; })) {
+            const bool answered = waitFor([&] { return !manager->isRefreshing; });
+            if (answered) verbs::runUntilIdle(ui_);
+            center->removeObserver(failure);
+            if (!answered) {
                 args.error = "recordings: no answer to the refresh";
                 return Outcome::failed;
             }
-            verbs::runUntilIdle(ui_);
-            if (manager->errorRefresh) {
+            if (failed && manager->errorRefresh) {
                 args.error = "recordings: the refresh failed: " + manager->errorRefresh->localizedDescription();
                 return Outcome::failed;
             }

@@ -289,12 +289,14 @@ int runHost(const HostOptions& given) {
         std::string error = "expected KEY=VALUE";
         const std::string key = equals == std::string::npos ? std::string() : setting.substr(0, equals);
         const std::string value = equals == std::string::npos ? std::string() : setting.substr(equals + 1);
-        // The text size belongs to the screen's settings.
+        // The text size belongs to the screen's settings, the network to the
+        // reachability monitors the app starts.
         const bool applied =
             key == "content_size"
                 ? platform::ui::Screen::setPreferredContentSizeCategory(value) ||
                       (error = "unknown text size " + value + " (large, ..., accessibilityExtraExtraExtraLarge)", false)
-                : equals != std::string::npos && platform::system::applySystemSetting(key, value, error);
+            : key == "network" ? setDeviceNetwork(value, error)
+                               : equals != std::string::npos && platform::system::applySystemSetting(key, value, error);
         if (!applied) {
             std::cerr << fmt::format("quorvo: --device {}: {}\nRun quorvo --help for the options.\n", setting, error);
             return 2;

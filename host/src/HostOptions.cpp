@@ -144,7 +144,8 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
                    "advertising_identifier, identifier_for_vendor, attribution_token, attribution_error, time_zone, "
                    "phone_number (the phone's own number; default: the signed-in user's), "
                    "screen (WIDTHxHEIGHT in points), language (the device's language and region: de-DE), content_size (the text size: large, ..., "
-                   "accessibilityExtraExtraExtraLarge)")
+                   "accessibilityExtraExtraExtraLarge), network (wifi, cellular or offline: the network the app "
+                   "launches on)")
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false)
         ->check(CLI::Validator([](const std::string& setting) { return checkSetting(setting, "KEY=VALUE", false); },
@@ -223,8 +224,14 @@ ScriptHead readScriptHead(std::istream& in, HostOptions& options) {
         } else {
             problem = checkSetting(value, "KEY=VALUE", false);
             const auto equals = value.find('=');
-            if (problem.empty() &&
-                !platform::system::applySystemSetting(value.substr(0, equals), value.substr(equals + 1), problem)) {
+            const std::string key = value.substr(0, equals), given = value.substr(equals + 1);
+            if (problem.empty() && key == "network") {
+                // Applied with the command line's settings, before the launch.
+                if (given != "wifi" && given != "cellular" && given != "offline")
+                    problem = "the network is wifi, cellular or offline, not " + given;
+                else
+                    options.deviceSettings.push_back(value);
+            } else if (problem.empty() && !platform::system::applySystemSetting(key, given, problem)) {
             } else if (problem.empty()) {
                 options.deviceSettings.push_back(value);
             }

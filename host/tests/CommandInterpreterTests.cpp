@@ -18,6 +18,8 @@
 #include "platform/services/StoreReviewController.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/net/NWPathMonitor.hpp"
+#include "platform/net/URLSession.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/uikit/ActivityViewController.hpp"
@@ -465,6 +467,26 @@ TEST_F(CommandInterpreterTest, VolumeSetsTheOutputVolumeThatObserversHear) {
     EXPECT_FLOAT_EQ(session.outputVolume(), 1.0F);
 }
 
+TEST_F(CommandInterpreterTest, NetworkPutsThePhoneOnWifiCellularOrOfflineAndMakesRepliesLate) {
+    using Connection = platform::net::ReachabilityNotifier::Connection;
+    platform::net::ReachabilityNotifier reachability;
+    EXPECT_EQ(commands.execute("network cellular"), Outcome::done);
+    EXPECT_EQ(reachability.connection(), Connection::cellular);
+    EXPECT_EQ(commands.execute("network offline"), Outcome::done);
+    EXPECT_EQ(reachability.connection(), Connection::unavailable);
+    EXPECT_EQ(platform::net::currentNetworkPath().status, platform::NetworkPathStatus::unsatisfied);
+    EXPECT_EQ(commands.execute("network delay 45 /v3/"), Outcome::done);
+    EXPECT_EQ(platform::net::replyDelay(), 45s);
+    EXPECT_EQ(platform::net::replyDelayPath(), "/v3/");
+    EXPECT_EQ(commands.execute("network wifi"), Outcome::done);
+    EXPECT_EQ(reachability.connection(), Connection::wifi);
+    EXPECT_EQ(commands.execute("network delay 0"), Outcome::done);
+    EXPECT_EQ(out.str(),
+              "network: cellular, replies at once\nnetwork: offline, replies at once\n"
+              "network: offline, replies 45 s late under /v3/\nnetwork: wifi, replies 45 s late under /v3/\n"
+              "network: wifi, replies at once\n");
+}
+
 TEST_F(CommandInterpreterTest, LoginFailsWithoutASessionOrASandboxToReadTheCodeFrom) {
     EXPECT_EQ(commands.execute("login status", "s.txt:1"), Outcome::failed);
     EXPECT_THAT(err.str(), StartsWith("s.txt:1: login: signed out"));
@@ -552,6 +574,10 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidLine{"permission notifications maybe", "permission: maybe is not an answer (allow, deny or limited)"},
                       InvalidLine{"volume 1.5", "volume: 1.5 is not a volume (0 to 1)"},
                       InvalidLine{"volume loud", "volume: loud is not a volume (0 to 1)"},
+                      InvalidLine{"network airplane", "network: the network is wifi, cellular or offline, not airplane"},
+                      InvalidLine{"network delay soon", "network: soon is not a time (2, 0.5, 2s, 250ms)"},
+                      InvalidLine{"network delay 5 v3", "network: a path starts with /, not v3"},
+                      InvalidLine{"network wifi now", "network: wrong arguments"},
                       InvalidLine{"help nothing", "help: no command nothing"},
                       InvalidLine{"login", "login: wrong arguments"},
                       InvalidLine{"login code", "login: wrong arguments"},

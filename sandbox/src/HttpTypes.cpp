@@ -1,5 +1,8 @@
 #include "sandbox/HttpTypes.hpp"
 
+#include <algorithm>
+#include <charconv>
+
 #include <strings.h>
 
 #include "platform/foundation/NlohmannJSON.hpp"
@@ -48,6 +51,14 @@ std::optional<std::string> Request::formValue(const std::string& name) const {
 
 Response Response::json(int status, std::string body) {
     return Response{status, {{"Content-Type", "application/json"}}, std::move(body)};
+}
+
+std::optional<Response> Response::scripted(std::string_view answer) {
+    if (answer.empty()) return std::nullopt;
+    const auto space = answer.find(' ');
+    int status = 0;
+    std::from_chars(answer.data(), answer.data() + std::min(space, answer.size()), status);
+    return json(status, space == std::string_view::npos ? std::string() : std::string(answer.substr(space + 1)));
 }
 
 Response Response::error(int status, std::string_view message) {

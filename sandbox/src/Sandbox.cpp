@@ -647,6 +647,9 @@ Response Sandbox::handle(Request request) {
         while (impl_->received.size() >= options_.keptRequests) impl_->received.pop_front();
         impl_->received.push_back(request);
     }
+    // A backend in trouble, scripted by the settings: "answer./v3/recording"
+    // = "500 Internal error" answers every request for that path so.
+    if (auto scripted = Response::scripted(setting("answer." + request.path))) return *scripted;
     const Handler* handler = router().match(request);
     if (!handler) {
         const auto allowed = impl_->router.methodsFor(request);

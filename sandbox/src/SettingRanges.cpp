@@ -35,6 +35,7 @@ struct Range {
 
 const std::vector<Range>& ranges() {
     static const std::vector<Range> all{
+        {"answer.", Takes::answer, 0, 0, {}, true},
         {"recordings.page_size", Takes::wholeNumber, 1, 1000},
         {"recordings.dial_in_number", Takes::text},
         {"audio.delay_ms", Takes::wholeNumber, 0, 600000},

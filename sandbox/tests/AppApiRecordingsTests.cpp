@@ -85,6 +85,21 @@ TEST_F(SandboxRecordings, AnotherUserReachesNoneOfTheDemoCalls) {
     EXPECT_EQ(sandbox->handle(byCursor).status, 404);
 }
 
+TEST_F(SandboxRecordings, AScriptedAnswerTakesItsPathAloneAndLeavesTheLibraryAsItWas) {
+    const auto token = appapi::createSession(*sandbox, demoUser);
+    for (const std::string answer : {"500 Internal error", "200 {garbled", "503"}) {
+        sandbox->setSetting("answer./v3/recording/", answer);
+        const auto reply = send("GET", "/v3/recording/", token);
+        EXPECT_EQ(std::to_string(reply.status), answer.substr(0, 3));
+        EXPECT_EQ(reply.body, answer.size() > 3 ? answer.substr(4) : std::string()) << answer;
+        EXPECT_EQ(send("GET", "/v3/recording/call", token).status, 200) << "another path is served as ever";
+        EXPECT_EQ(send("DELETE", "/v3/call/demo-call-01", "").status, 401) << "no answer for a path not named";
+    }
+    sandbox->setSetting("answer./v3/recording/", "");
+    auto page = nlohmann::json::parse(send("GET", "/v3/recording/", token).body);
+    EXPECT_EQ(page["calls"][0]["id"], "demo-call-01");
+}
+
 TEST_F(SandboxRecordings, LabelsAndDialInBodiesAreValidated) {
     const auto token = appapi::createSession(*sandbox, demoUser);
     for (const char* body : {"", "[]", R"({"label":3})", R"({"name":"x"})"}) {

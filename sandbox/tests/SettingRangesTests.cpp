@@ -29,6 +29,8 @@ TEST(SettingRanges, EachSettingTakesTheValuesOfItsRangeOnly) {
         {"corvane.max_skew", "0.5", nullptr},
         {"corvane.answer./v1/config", "503 {\"error\":\"down\"}", nullptr},
         {"corvane.answer./v1/config", "", nullptr},
+        {"answer./v3/recording/", "500 Internal error", nullptr},
+        {"answer./v3/recording/", "later", "an answer \"STATUS\" or \"STATUS BODY\""},
         {"events.answer./track", "soon", "an answer \"STATUS\" or \"STATUS BODY\""},
         {"monitoring.setup_status", "700", "an HTTP status from 100 to 599"},
         {"subscription.fail_status", "200", "from 400 to 599"},

@@ -191,7 +191,8 @@ void RecordingsManager::refresh(bool resetFilter) {
                       managers::AnalyticsManager::shared()->trackEvent(
                           managers::AnalyticsEvent::recordingsAbsoluteCount,
                           {{std::string(countParameter), platform::PropertyList(count)}});
-                  }};
+                  },
+                  &RecordingsManager::placeLocalMemos};
     const auto type = recordingType;
     runPaging(std::move(run), [this, type](auto completion) {
         service_->fetchCalls(type, std::nullopt, std::move(completion));
@@ -278,6 +279,7 @@ void RecordingsManager::runPaging(PagingRun run, const PageRequest& request) {
         } else if (const auto* error = result.error()) {
             platform::console::print(std::string(run.failureLine) + error->localizedDescription());
             (*self).*run.error = *error;
+            if (run.onFailure) run.onFailure(*self);
             post(run.failed);
         } else {
             // A cancelled request ends like a successful one, with nothing applied.
@@ -343,6 +345,19 @@ void RecordingsManager::applyPage(std::vector<Call> page, int index) {
     currentPage = index;
     calls_ = std::move(page);
     calls_.insert(calls_.end(), std::make_move_iterator(memos.begin()), std::make_move_iterator(memos.end()));
+}
+
+void RecordingsManager::placeLocalMemos() {
+    if (recordingType != RecordingType::all) return;
+    std::vector<Call> placed;
+    placed.reserve(calls_.size());
+    for (auto& call : calls_) {
+        if (!isLocalMemo(call)) placed.push_back(std::move(call));
+    }
+    auto memos = service_->localCalls();
+    placed.insert(placed.end(), std::make_move_iterator(memos.begin()), std::make_move_iterator(memos.end()));
+    calls_ = std::move(placed);
+    sortedStale_ = true;
 }
 
 void RecordingsManager::mergeFirstPage(std::vector<Call> page, std::vector<Call> memos) {

@@ -84,6 +84,12 @@ void RecordingsManager::updateRecording(const Call& call, const std::string& lab
         return;
     }
     const Ticket owner = ticket();
+    // The list shows a new label before the backend has it: when it does
+    // not take it (offline, an error, a time-out), the lists are drawn again
+    // from the labels kept, so no unsaved name stands.
+    auto showKeptLabels = [] {
+        platform::NotificationCenter::defaultCenter()->post(std::string(notification::didRefresh));
+    };
     service_->updateLabel(
         call, label,
         [weak, owner](Call updated) {
@@ -101,10 +107,15 @@ void RecordingsManager::updateRecording(const Call& call, const std::string& lab
                                                                 nullptr,
                                                                 {{std::string(notification::updatedCallKey), updated}});
         },
-        [] {},
-        [weak, owner](const platform::Error& error, bool timedOut) {
+        [weak, owner, showKeptLabels] {
             auto self = weak.lock();
-            if (self && self->isCurrent(owner)) showFailure(error, timedOut);
+            if (self && self->isCurrent(owner)) showKeptLabels();
+        },
+        [weak, owner, showKeptLabels](const platform::Error& error, bool timedOut) {
+            auto self = weak.lock();
+            if (!self || !self->isCurrent(owner)) return;
+            showKeptLabels();
+            showFailure(error, timedOut);
         });
 }
 

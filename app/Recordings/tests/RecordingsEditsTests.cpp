@@ -111,7 +111,8 @@ TEST_F(RecordingsEditsTest, AFailedBackendEditShowsTheTimeOutBannerOrTheErrorTex
         PostLog posts;
         manager->updateRecording(loaded("c1"), "New");
         advanceSeconds(c.timeOut ? 30 : 0);
-        EXPECT_TRUE(posts.names.empty());
+        // The lists are drawn again from the label kept.
+        EXPECT_EQ(posts.names, std::vector<std::string>{"DidRefresh"});
         EXPECT_EQ(loaded("c1").label, "Old");
         if (c.timeOut) {
             EXPECT_NE(banner(), "Request timed out");

@@ -6,6 +6,7 @@
 #include "QuorvoRecordings/ListNotifications.hpp"
 
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/net/NWPathMonitor.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/uikit/Storyboard.hpp"
 #include "platform/uikit/ViewController.hpp"
@@ -373,6 +374,44 @@ TEST_F(RecordingsPagingTest, APageWithOneUndecodableCallFailsAndKeepsTheList) {
     EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"kept"});
     EXPECT_EQ(manager->nextCursorID(), "cursor-1");
     EXPECT_FALSE(manager->isRefreshing);
+}
+
+TEST_F(RecordingsPagingTest, AFailedRefreshStillListsTheDevicesMemosBesideTheCallsKept) {
+    // A launch offline: nothing comes from the backend, the memo on the phone is listed.
+    storeMemo("memo-kept", 20);
+    platform::net::setNetworkPath(platform::NetworkPathStatus::unsatisfied, {});
+    PostLog posts;
+    makeManager();
+    world.runUntilIdle();
+    EXPECT_EQ(posts.names, (std::vector<std::string>{"WillRefresh", "RefreshFailed"}));
+    EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"memo-kept"});
+
+    platform::net::setNetworkPath(platform::NetworkPathStatus::satisfied, {platform::NetworkInterface::wifi});
+    servePage(allPath, {callJSON("call", 10)});
+    manager->refresh(false);
+    world.runUntilIdle();
+    EXPECT_EQ(idsOf(manager->calls()), (std::vector<std::string>{"memo-kept", "call"}));
+
+    // A memo recorded while the backend answers with garbage or a 500: listed, the call kept, once each.
+    for (const char* body : {"{garbled", "Internal error"}) {
+        storeMemo(std::string("memo-") + body, body[0] == '{' ? 30 : 40);
+        serve("GET", allPath, StubResponse{body[0] == '{' ? 200 : 500, {}, body});
+        manager->refresh(false);
+        world.runUntilIdle();
+        ASSERT_TRUE(manager->errorRefresh);
+    }
+    EXPECT_EQ(idsOf(manager->calls()),
+              (std::vector<std::string>{"memo-Internal error", "memo-{garbled", "memo-kept", "call"}));
+
+    // A failed refresh of the calls alone adds no memo to them.
+    manager->recordingType = RecordingType::phoneRecording;
+    servePage("/v3/recording/call", {callJSON("call", 10)});
+    manager->refresh(false);
+    world.runUntilIdle();
+    serve("GET", "/v3/recording/call", StubResponse{500, {}, "Internal error"});
+    manager->refresh(false);
+    world.runUntilIdle();
+    EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"call"});
 }
 
 TEST_F(RecordingsPagingTest, AListIsPagedByItsOwnCursorWithTheSharedPageCountAndItsMemos) {

@@ -204,6 +204,11 @@ void RecordingListTableViewCell::waitForDownload() {
     auto self = sharedAs<RecordingListTableViewCell>();
     if (const auto file = listCellLocalFile(*recording)) {
         platform::DispatchQueue::main().async([self, url = *file] { self->finishDownload(url); });
+    } else if (!RecordingsManager::shared()->audioFileDownloads.contains(recording->id)) {
+        // The download ended without a file (it failed, offline for one, or
+        // was cancelled; the store's banner says why): the row stops waiting,
+        // and a new tap downloads again.
+        activityIndicator->stopAnimating();
     } else {
         quorvo::ui::delay(downloadCheckInterval, [self] { self->waitForDownload(); });
     }

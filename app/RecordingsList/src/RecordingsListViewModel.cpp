@@ -67,8 +67,10 @@ RecordingsListViewModel::~RecordingsListViewModel() {
 void RecordingsListViewModel::observeNotifications() {
     auto center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<RecordingsListViewModel> weak = weak_from_this();
+    // A failed refresh lists again too: the device's memos stand in it.
     for (std::string_view name : {notification::didDownloadNextPage, notification::didRefresh,
-                                  notification::recordingDeleted, callCategoriesChangedNotification}) {
+                                  notification::refreshFailed, notification::recordingDeleted,
+                                  callCategoriesChangedNotification}) {
         observers_.push_back(center->addObserver(std::string(name), nullptr, [weak](const platform::Notification&) {
             if (auto self = weak.lock()) self->refreshRecordings();
         }));

@@ -5,6 +5,7 @@
 
 #include "QuorvoRecordingsList/RecordingListTableViewCell.hpp"
 #include "QuorvoUI/AlertManager.hpp"
+#include "platform/net/NWPathMonitor.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
@@ -135,6 +136,34 @@ TEST_F(ListCellTest, ARemoteFileIsDownloadedAndPlaysIfTheRowIsStillSelected) {
     advanceSeconds(3);
     EXPECT_FALSE(other->activityIndicator->isAnimating());
     EXPECT_EQ(played.size(), 1u);
+}
+
+TEST_F(ListCellTest, AFailedDownloadStopsTheSpinnerAndTheNextTapDownloadsAgain) {
+    auto row = showRow(makeCall("c1", {}, 12, {}, "https://media.test/audio/c1.mp3"));
+    // Offline, then a backend that fails: the row stops waiting once the download has ended.
+    platform::net::setNetworkPath(platform::NetworkPathStatus::unsatisfied, {});
+    row->setSelected(true, false);
+    world.runUntilIdle();
+    advanceSeconds(1);
+    EXPECT_FALSE(row->activityIndicator->isAnimating()) << "offline";
+    platform::net::setNetworkPath(platform::NetworkPathStatus::satisfied, {platform::NetworkInterface::wifi});
+    serve("GET", "/audio/c1.mp3", StubResponse{500, {}, "Internal error", 1s});
+    row->setSelected(false, false);
+    row->setSelected(true, false);
+    world.runUntilIdle();
+    EXPECT_TRUE(row->activityIndicator->isAnimating());
+    advanceSeconds(2);
+    EXPECT_FALSE(row->activityIndicator->isAnimating()) << "a 500";
+    EXPECT_TRUE(played.empty());
+
+    serve("GET", "/audio/c1.mp3", StubResponse{200, {{"Content-Type", "audio/mpeg"}}, "ID3-bytes", 1s});
+    row->setSelected(false, false);
+    row->setSelected(true, false);
+    world.runUntilIdle();
+    advanceSeconds(2);
+    EXPECT_FALSE(row->activityIndicator->isAnimating());
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_TRUE(played[0].ends_with("/c1.mp3"));
 }
 
 TEST_F(ListCellTest, WithoutAnAddressTheRowExplainsWhy) {

@@ -12,6 +12,7 @@
 #include "QuorvoRecordingsList/RecordingsListViewController.hpp"
 #include "QuorvoSDK/TranscriptionObject.hpp"
 #include "QuorvoUI/AlertManager.hpp"
+#include "platform/net/NWPathMonitor.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/system/TrackingManager.hpp"
@@ -372,6 +373,38 @@ TEST_F(ListScreenTest, SavingTheLabelAlertEmptyRelabelsTheRowAndSavesIt) {
     EXPECT_EQ(screen->viewModel->recordings()[0].label, std::optional<std::string>(""));
     EXPECT_EQ(rowName(0), "");
     EXPECT_EQ(requestsTo("/v3/call/a/label"), 1) << "the empty label is saved";
+}
+
+TEST_F(ListScreenTest, ALabelTheBackendDidNotSaveLeavesTheRowWithItsKeptName) {
+    open({callJSON("a", 30, "https://media.test/a.mp3", "Alpha")});
+    struct Case {
+        const char* what;
+        StubResponse reply;
+        bool offline;
+        double wait;
+    };
+    const Case cases[] = {
+        {"offline", StubResponse{200, {}, "{}"}, true, 0},
+        {"a 500", StubResponse{500, {}, "Internal error"}, false, 0},
+        {"a late reply", StubResponse{200, {}, "{}", 45s}, false, 31},
+    };
+    for (const auto& c : cases) {
+        serve("PUT", "/v3/call/a/label", c.reply);
+        if (c.offline) platform::net::setNetworkPath(platform::NetworkPathStatus::unsatisfied, {});
+        ui.swipeAction({0, 0}, "Label", byId("RecordingsTableView"));
+        ui.settle();
+        auto* alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController().get());
+        ASSERT_TRUE(alert) << c.what;
+        alert->textFields()[0]->setText("Budget");
+        ui.alertAction("Save");
+        ui.settle();
+        advanceSeconds(c.wait);
+        ui.settle();
+        EXPECT_EQ(rowName(0), "Alpha") << c.what << ": the name the backend holds";
+        EXPECT_FALSE(banner().empty()) << c.what << ": the banner says why";
+        platform::net::setNetworkPath(platform::NetworkPathStatus::satisfied, {platform::NetworkInterface::wifi});
+        advanceSeconds(20);  // the banner and a late reply go
+    }
 }
 
 TEST_F(ListScreenTest, TheRemoveSheetListsTheKnownListsOfTheCall) {

@@ -42,6 +42,10 @@
 //                              error [MESSAGE]
 //   pushToken HEX|fail [MSG]   what the next registrations deliver
 //   microphone FILE|tone HZ|silence   what the microphone hears from now on
+//   network [wifi|cellular|offline|delay SECONDS [PATH]]   the device's
+//                              network: print it, change it (offline: every
+//                              transfer fails at once, -1009), or make the
+//                              replies (under PATH) late on the app's clock
 //   memos                      the voice memos stored on the device
 //   playing                    what the phone plays, and the lock screen's
 //                              title of it
@@ -88,6 +92,10 @@
 namespace quorvo::host {
 
 class AppLog;
+
+/// Puts the device on `kind`: "wifi", "cellular" or "offline"; false with
+/// `error` set for another word. The reachability monitors hear of it.
+bool setDeviceNetwork(std::string_view kind, std::string& error);
 
 /// Reads the console's lines (with line editing at a terminal).
 class LineSource {
@@ -195,6 +203,7 @@ private:
     Outcome login(Arguments& args);
     Outcome permission(Arguments& args);
     Outcome microphone(Arguments& args);
+    Outcome network(Arguments& args);
     Outcome memos();
     Outcome playing();
     Outcome phoneLine(std::string_view name, Arguments& args);

@@ -40,7 +40,55 @@ std::shared_ptr<URLSession>& sharedSession() {
     return s;
 }
 
+struct ReplyDelay {
+    std::mutex mutex;
+    Clock::duration delay{0};
+    std::string pathPrefix = "/";
+};
+
+ReplyDelay& replyDelayState() {
+    static ReplyDelay state;
+    static const bool hooked = [] {
+        registerResetHook("platform.net.replyDelay", [] {
+            std::lock_guard lock(state.mutex);
+            state.delay = Clock::duration::zero();
+            state.pathPrefix = "/";
+        });
+        return true;
+    }();
+    (void)hooked;
+    return state;
+}
+
+/// The delay a reply to `request` waits for (zero: none).
+Clock::duration replyDelayFor(const URLRequest& request) {
+    auto& state = replyDelayState();
+    std::lock_guard lock(state.mutex);
+    if (state.delay <= Clock::duration::zero()) return Clock::duration::zero();
+    const std::string path = request.url() ? request.url()->path() : std::string();
+    return path.starts_with(state.pathPrefix) ? state.delay : Clock::duration::zero();
+}
+
 }  // namespace
+
+void setReplyDelay(Clock::duration delay, std::string pathPrefix) {
+    auto& state = replyDelayState();
+    std::lock_guard lock(state.mutex);
+    state.delay = std::max(delay, Clock::duration::zero());
+    state.pathPrefix = pathPrefix.empty() ? "/" : std::move(pathPrefix);
+}
+
+Clock::duration replyDelay() {
+    auto& state = replyDelayState();
+    std::lock_guard lock(state.mutex);
+    return state.delay;
+}
+
+std::string replyDelayPath() {
+    auto& state = replyDelayState();
+    std::lock_guard lock(state.mutex);
+    return state.pathPrefix;
+}
 
 URLSessionConfiguration URLSessionConfiguration::defaultConfiguration() { return {}; }
 
@@ -127,7 +175,23 @@ void URLSessionTask::resume() {
                                               }
                                               for (const auto& interceptor : interceptors())
                                                   interceptor->didReceive(request, result);
-                                              self->finish(std::move(result));
+                                              const auto delay = replyDelayFor(request);
+                                              if (delay <= Clock::duration::zero()) {
+                                                  self->finish(std::move(result));
+                                                  return;
+                                              }
+                                              // A slow network: the reply comes later, and a time-out
+                                              // or a cancel before it wins (finish runs once).
+                                              auto reply = Clock::scheduleAfter(
+                                                  delay, [self, result = std::move(result)]() mutable {
+                                                      self->finish(std::move(result));
+                                                  });
+                                              std::lock_guard lock(self->mutex_);
+                                              if (self->finished_) {
+                                                  reply.cancel();
+                                              } else {
+                                                  self->delayedReply_ = std::move(reply);
+                                              }
                                           });
     std::lock_guard lock(mutex_);
     call_ = std::move(call);
@@ -152,6 +216,8 @@ void URLSessionTask::finish(TransportResult result) {
         std::lock_guard lock(mutex_);
         if (timeout_) timeout_->cancel();
         timeout_.reset();
+        if (delayedReply_) delayedReply_->cancel();
+        delayedReply_.reset();
         call_.reset();
     }
     state_ = State::completed;

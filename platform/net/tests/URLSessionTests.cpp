@@ -79,6 +79,35 @@ TEST_F(URLSessionTest, TimeoutOnTheClockFailsWithTimedOutAndTheLateReplyIsIgnore
     EXPECT_EQ(out.calls, 1);
 }
 
+TEST_F(URLSessionTest, ASlowNetworkHoldsTheRepliesUnderItsPathAndATimeOutStillWins) {
+    transport->route("GET", "/v3/calls", StubResponse{200, {}, "calls"});
+    transport->route("GET", "/events", StubResponse{200, {}, "events"});
+    setReplyDelay(45s, "/v3/");
+    Outcome slow, other, timedOut;
+    URLSession::shared()->dataTask(requestFor("https://api.example.test/v3/calls"), recordInto(slow))->resume();
+    URLSession::shared()->dataTask(requestFor("https://api.example.test/events"), recordInto(other))->resume();
+    auto impatient = requestFor("https://api.example.test/v3/calls");
+    impatient.setTimeoutInterval(30);
+    URLSession::shared()->dataTask(impatient, recordInto(timedOut))->resume();
+    world.runUntilIdle();
+    EXPECT_EQ(other.calls, 1) << "a path outside the slow one is answered at once";
+    EXPECT_EQ(slow.calls, 0);
+    world.advance(30s);
+    ASSERT_EQ(timedOut.calls, 1);
+    EXPECT_TRUE(isURLError(*timedOut.error, URLErrorCode::timedOut));
+    EXPECT_EQ(slow.calls, 0);
+    world.advance(15s);
+    ASSERT_EQ(slow.calls, 1);
+    EXPECT_EQ(slow.data->view(), "calls");
+    EXPECT_EQ(timedOut.calls, 1) << "the reply after the time-out reaches nobody";
+
+    setReplyDelay(0s);
+    Outcome prompt;
+    URLSession::shared()->dataTask(requestFor("https://api.example.test/v3/calls"), recordInto(prompt))->resume();
+    world.runUntilIdle();
+    EXPECT_EQ(prompt.calls, 1);
+}
+
 TEST_F(URLSessionTest, CancelOfflineAndInterceptorPaths) {
     transport->route("GET", "/a", StubResponse{200, {}, "a", 1s});
     Outcome cancelled;

@@ -63,6 +63,9 @@ struct Response {
     /// The sandbox's own error answer, in the app API's shape:
     /// {"code": STATUS, "message": MESSAGE}.
     static Response error(int status, std::string_view message);
+    /// A scripted answer as the settings write it, "STATUS" or "STATUS BODY"
+    /// (a JSON reply, whatever the body holds); nothing for the empty text.
+    static std::optional<Response> scripted(std::string_view answer);
 };
 
 /// Percent-decoding of URL components ('+' is a space only in form bodies).

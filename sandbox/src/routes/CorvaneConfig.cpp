@@ -99,13 +99,7 @@ Response failure(int status, const std::string& message) {
 }
 
 std::optional<Response> scripted(const Request& request, Sandbox& sandbox) {
-    const std::string answer = sandbox.setting("corvane.answer." + request.path);
-    if (answer.empty()) return std::nullopt;
-    const auto space = answer.find(' ');
-    Response response;
-    response.status = std::atoi(answer.substr(0, space).c_str());
-    if (space != std::string::npos) response.body = answer.substr(space + 1);
-    return response;
+    return Response::scripted(sandbox.setting("corvane.answer." + request.path));
 }
 
 /// Nothing when the request is signed by a client of this service.

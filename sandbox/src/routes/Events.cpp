@@ -105,12 +105,7 @@ double nowSecondsEvents() {
 }
 
 Response receive(const Request& request, Sandbox& sandbox) {
-    const std::string scripted = sandbox.setting(answerPrefix + request.path);
-    if (!scripted.empty()) {
-        const auto space = scripted.find(' ');
-        const int status = std::atoi(scripted.substr(0, space).c_str());
-        return Response::json(status, space == std::string::npos ? std::string() : scripted.substr(space + 1));
-    }
+    if (auto scripted = Response::scripted(sandbox.setting(answerPrefix + request.path))) return *scripted;
 
     const auto requestId = request.header("Quillet-Request-Id");
     if (!requestId || !isUUID(*requestId)) return refusalEvents(400, 604, "Malformed Id request");

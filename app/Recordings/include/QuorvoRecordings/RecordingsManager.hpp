@@ -307,7 +307,13 @@ private:
         std::string_view failed;
         std::string_view failureLine;
         std::function<void(RecordingsManager&, std::vector<sdk::Call>)> apply;
+        /// What a failed request still changes (none: nothing).
+        std::function<void(RecordingsManager&)> onFailure = nullptr;
     };
+    /// The device's voice memos placed again among the loaded calls (filter
+    /// `all`), which stay as they were: a memo recorded while the backend
+    /// cannot be reached is listed all the same.
+    void placeLocalMemos();
     using PageCompletion = std::function<void(sdk::NetworkResult<sdk::CallResponse>)>;
     using PageRequest = std::function<void(PageCompletion)>;
     /// The start of a next page (overall or of a list): the in-flight guard,

@@ -4,6 +4,9 @@
 // session and sessions made without a queue use the pool, as the device
 // does). Time-outs run on the platform clock and fail with -1001; with the
 // device's network path unsatisfied a request fails at once with -1009.
+// A slow network is steered with setReplyDelay: each transfer's result
+// reaches its task that much later on the platform clock, so a reply later
+// than a time-out loses to it, as on a phone.
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -11,8 +14,10 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 
+#include "platform/concurrency/Clock.hpp"
 #include "platform/concurrency/Executor.hpp"
 #include "platform/concurrency/Task.hpp"
 #include "platform/concurrency/TimerHandle.hpp"
@@ -68,6 +73,7 @@ private:
     std::mutex mutex_;
     std::shared_ptr<TransportCall> call_;
     std::optional<TimerHandle> timeout_;
+    std::optional<TimerHandle> delayedReply_;
 };
 
 using DataCompletion = std::function<void(std::optional<Data>, std::optional<HTTPURLResponse>, std::optional<Error>)>;
@@ -116,6 +122,15 @@ private:
     mutable std::mutex responseMutex_;
     std::optional<HTTPURLResponse> response_;
 };
+
+/// How long after a transfer ends its result reaches the task, on the
+/// platform clock (zero, the default, at once), for requests whose URL path
+/// starts with `pathPrefix` ("/": every one). Reset with the platform. A
+/// caller that blocks its thread on the reply cannot wait on a manual clock
+/// that only its own thread moves: leave its paths out.
+void setReplyDelay(Clock::duration delay, std::string pathPrefix = "/");
+Clock::duration replyDelay();
+std::string replyDelayPath();
 
 class URLSession : public std::enable_shared_from_this<URLSession> {
 public:
