@@ -52,7 +52,7 @@ ReplyDelay& replyDelayState() {
         registerResetHook("platform.net.replyDelay", [] {
             std::lock_guard lock(state.mutex);
             state.delay = Clock::duration::zero();
-            state.pathPrefix = "/";
+            state.pathPrefix.assign(1, '/');  // (g++ 12 misreads the copy of a literal here as an overflow)
         });
         return true;
     }();
