@@ -85,6 +85,27 @@ TEST_F(SandboxRecordings, AnotherUserReachesNoneOfTheDemoCalls) {
     EXPECT_EQ(sandbox->handle(byCursor).status, 404);
 }
 
+// A demo call listed as transcribed has words to show: each one plays the
+// speech clip, and the tone stays on calls without a finished transcript.
+TEST_F(SandboxRecordings, EveryTranscribedDemoCallPlaysSpeech) {
+    const auto rows = sandbox->database().query(
+        "SELECT c.id, c.transcription_status, r.clip FROM app_calls c JOIN app_call_recordings r ON r.call_id = c.id"
+        " WHERE c.user_id = ?",
+        {demoUser});
+    int transcribed = 0, tones = 0;
+    for (const auto& row : rows) {
+        const auto status = Database::isNull(row[1]) ? std::string() : Database::text(row[1]);
+        const auto clip = Database::text(row[2]);
+        if (status == "completed") {
+            ++transcribed;
+            EXPECT_EQ(clip, "speech") << Database::text(row[0]);
+        }
+        if (clip == "tone") ++tones;
+    }
+    EXPECT_EQ(transcribed, 4);
+    EXPECT_GT(tones, 0) << "the other calls still play the tone every third call";
+}
+
 TEST_F(SandboxRecordings, AScriptedAnswerTakesItsPathAloneAndLeavesTheLibraryAsItWas) {
     const auto token = appapi::createSession(*sandbox, demoUser);
     for (const std::string answer : {"500 Internal error", "200 {garbled", "503"}) {

@@ -69,9 +69,11 @@ TEST_F(SandboxStatistics, EveryStoredCallIsCountedNewestFirstWithItsRecordedSeco
                                        {"duration", 8.0},
                                        {"user_label", "Call 1 with Dana"}}));
     for (std::size_t i = 0; i < page.size(); ++i) EXPECT_EQ(list[i]["id"], page[i]["id"]) << i;
-    // A tone call, a meeting, a call without recordings and one with two.
-    EXPECT_EQ((*find(list, "demo-call-02"))["duration"], 5.0);
+    // A transcribed call, a tone call, a meeting, a call without recordings
+    // and one with two.
+    EXPECT_EQ((*find(list, "demo-call-02"))["duration"], 8.0);
     EXPECT_EQ((*find(list, "demo-call-02"))["transcription_id"], "transcription-demo-call-02");
+    EXPECT_EQ((*find(list, "demo-call-05"))["duration"], 5.0);
     EXPECT_EQ((*find(list, "demo-call-04"))["meeting_id"], "meeting-4");
     EXPECT_EQ((*find(list, "demo-call-06"))["duration"], 0.0);
     EXPECT_EQ((*find(list, "demo-call-08"))["duration"], 10.0);

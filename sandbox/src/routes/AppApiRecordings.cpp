@@ -103,7 +103,9 @@ void insertCall(Sandbox& sandbox, std::int64_t userId, const std::string& id, co
 // calls, meetings (one without details), voice recordings, every transcript
 // state (and one the app does not know), labels, two lists, a call without
 // recordings and one whose first recording is FLAC. Voice recordings are
-// M4A, the rest MP3; every third call plays the tone, the others speech.
+// M4A, the rest MP3; every third call plays the tone, the others speech,
+// but a call whose transcript is done plays speech, so that its transcript
+// holds the words said.
 void seedDemoCalls(Sandbox& sandbox, std::int64_t userId) {
     static constexpr std::array<const char*, 7> transcriptions{nullptr,   "completed", "pending", "started",
                                                                "failed",  "error",     "processing"};
@@ -128,7 +130,8 @@ void seedDemoCalls(Sandbox& sandbox, std::int64_t userId) {
         if (i % 4 == 0) categories.emplace_back("list-work");
         if (i % 5 == 0) categories.emplace_back("list-family");
         std::vector<SeedRecording> recordings;
-        const AudioClip clip = i % 3 == 1 ? toneClip : speechClip;
+        const bool transcribed = status && std::string_view(status) == "completed";
+        const AudioClip clip = i % 3 == 1 && !transcribed ? toneClip : speechClip;
         if (i == 5) {
             // no recordings yet
         } else if (i == 7) {
