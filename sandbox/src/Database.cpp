@@ -46,7 +46,9 @@ struct Database::Impl {
                     if constexpr (std::is_same_v<T, std::nullptr_t>) return sqlite3_bind_null(stmt, idx);
                     else if constexpr (std::is_same_v<T, std::int64_t>) return sqlite3_bind_int64(stmt, idx, v);
                     else if constexpr (std::is_same_v<T, double>) return sqlite3_bind_double(stmt, idx, v);
-                    else return sqlite3_bind_text(stmt, idx, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+                    // Not copied: `params` outlives the statement's run, and
+                    // release() clears the bindings before it returns.
+                    else return sqlite3_bind_text(stmt, idx, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
                 },
                 params[i]);
             if (rc != SQLITE_OK) {

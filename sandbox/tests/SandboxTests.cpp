@@ -318,6 +318,27 @@ TEST(SandboxDatabase, BoundParametersNeverBecomeSql) {
     EXPECT_EQ(db.query("SELECT * FROM t").size(), 1u);
 }
 
+// A text is bound as the caller's own bytes, not a copy: what is stored is
+// the text as given, an empty text stays empty (not null), and the kept
+// statement's next run, given fewer values, reads none of the earlier texts
+// (gone by then) and leaves the missing ones null.
+TEST(SandboxDatabase, ATextIsStoredAsGivenAndNoRunReadsAnEarlierRunsText) {
+    Database db(":memory:");
+    db.execute("CREATE TABLE t (n INTEGER, name TEXT)");
+    const std::string insert = "INSERT INTO t VALUES (?, ?)";
+    for (std::int64_t n = 0; n < 3; ++n) {
+        db.execute(insert, {n, std::string(static_cast<std::size_t>(100 * n), static_cast<char>('a' + n))});
+    }
+    db.execute(insert, {std::int64_t{3}});
+    const auto rows = db.query("SELECT n, name FROM t ORDER BY n");
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_TRUE(std::holds_alternative<std::string>(rows[0][1]));
+    EXPECT_EQ(Database::text(rows[0][1]), "");
+    EXPECT_EQ(Database::text(rows[1][1]), std::string(100, 'b'));
+    EXPECT_EQ(Database::text(rows[2][1]), std::string(200, 'c'));
+    EXPECT_TRUE(Database::isNull(rows[3][1]));
+}
+
 // The start-up runs every area's migrations in one transaction, and an area
 // may open its own inside: that one is undone alone when it throws.
 TEST(SandboxDatabase, ATransactionInsideAnotherIsUndoneAlone) {
