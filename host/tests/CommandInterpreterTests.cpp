@@ -17,6 +17,7 @@
 #include "platform/services/Leanplum.hpp"
 #include "platform/services/StoreReviewController.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/testing/World.hpp"
 #include "platform/core/PermissionPrompts.hpp"
@@ -463,6 +464,33 @@ TEST_F(CommandInterpreterTest, VolumeSetsTheOutputVolumeThatObserversHear) {
     EXPECT_EQ(commands.execute("volume 1"), Outcome::done);
     EXPECT_EQ(heard, (std::vector<float>{0.1F, 1.0F}));
     EXPECT_FLOAT_EQ(session.outputVolume(), 1.0F);
+}
+
+TEST_F(CommandInterpreterTest, InterruptionBeginsAndEndsTheSessionsInterruptionOnce) {
+    auto& session = platform::av::AudioSession::sharedInstance();
+    std::vector<unsigned> types;
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        std::string(platform::av::interruptionNotification), nullptr, [&](const platform::Notification& n) {
+            const auto* options = n.userInfoValue<unsigned>(platform::av::interruptionOptionKey);
+            types.push_back(*n.userInfoValue<unsigned>(platform::av::interruptionTypeKey) * 10 + (options ? *options : 0));
+        });
+    EXPECT_EQ(commands.execute("interruption begin"), Outcome::done);
+    EXPECT_TRUE(session.isInterrupted());
+    EXPECT_EQ(commands.execute("interruption begin", "s.txt:2"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("s.txt:2: interruption: the audio is already interrupted"));
+    EXPECT_EQ(commands.execute("interruption end resume"), Outcome::done);
+    EXPECT_FALSE(session.isInterrupted());
+    EXPECT_EQ(commands.execute("interruption end"), Outcome::failed);
+    EXPECT_EQ(commands.execute("interruption begin"), Outcome::done);
+    EXPECT_EQ(commands.execute("interruption end"), Outcome::done);
+    EXPECT_THAT(out.str(), HasSubstr("interruption: began\ninterruption: ended, may resume\n"
+                                     "interruption: began\ninterruption: ended\n"));
+    EXPECT_EQ(types, (std::vector<unsigned>{10, 1, 10, 0}));
+    for (const char* line : {"interruption", "interruption resume", "interruption begin resume", "interruption end now",
+                             "interruption end resume again"}) {
+        EXPECT_EQ(commands.execute(line), Outcome::invalid) << line;
+    }
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
 TEST_F(CommandInterpreterTest, LoginFailsWithoutASessionOrASandboxToReadTheCodeFrom) {

@@ -219,6 +219,39 @@ TEST_F(AudioPlayerManagerTest, TheEndOfTheSessionStopsTheRecordingAndClearsTheLo
     EXPECT_FALSE(engine()->call);
 }
 
+// A call coming in pauses the player; the engine shows it paused, does not
+// claim to play while the call has the audio, and leaves it paused after.
+TEST_F(AudioPlayerManagerTest, AnInterruptionShowsTheRecordingPausedAndItStaysSoUntilPlayed) {
+    auto& session = platform::av::AudioSession::sharedInstance();
+    engine()->load(fixture("a.m4a", PCMAudio::tone(440, 30.0, 16000, 0.4)));
+    world.advance(4s);
+    ASSERT_TRUE(session.beginInterruption());
+    EXPECT_EQ(engine()->state(), AudioPlayerState::paused);
+    EXPECT_EQ(posted.states, (std::vector<std::string>{"playing", "paused"}));
+    EXPECT_FALSE(engine()->player->isPlaying());
+
+    engine()->play();
+    EXPECT_EQ(engine()->state(), AudioPlayerState::paused) << "nothing sounds during the call";
+    EXPECT_EQ(posted.states.size(), 2U);
+    world.advance(10s);
+    ASSERT_TRUE(session.endInterruption(true));
+    EXPECT_EQ(engine()->state(), AudioPlayerState::paused);
+    EXPECT_NEAR(engine()->player->currentTime(), 4.0, 0.01);
+
+    engine()->play();
+    world.advance(1s);
+    EXPECT_EQ(engine()->state(), AudioPlayerState::playing);
+    EXPECT_TRUE(engine()->player->isPlaying());
+    EXPECT_NEAR(engine()->player->currentTime(), 5.0, 0.01);
+
+    // Paused by the user before the call: nothing changes or is posted.
+    engine()->pause();
+    posted.states.clear();
+    ASSERT_TRUE(session.beginInterruption());
+    EXPECT_TRUE(posted.states.empty());
+    EXPECT_EQ(engine()->state(), AudioPlayerState::paused);
+}
+
 TEST_F(AudioPlayerManagerTest, TheFormattedDateIsTheCallsCreationOrEmpty) {
     EXPECT_EQ(engine()->formattedDate(), "");
     auto c = call("x");

@@ -10,11 +10,14 @@
 
 #include "platform/av/AudioFileReader.hpp"
 #include "platform/av/AudioFileWriter.hpp"
+#include "platform/av/AudioPlayer.hpp"
 #include "platform/av/AudioRecorder.hpp"
 #include "platform/av/AudioSession.hpp"
 #include "platform/av/Microphone.hpp"
 #include "platform/av/PCMAudio.hpp"
 #include "platform/core/PermissionPrompts.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/URL.hpp"
 #include "platform/testing/World.hpp"
 
 using namespace platform::av;
@@ -44,6 +47,62 @@ TEST_F(AudioRecorderTest, RecordsTheTimeThatPassesIntoAnM4AFile) {
     const auto decoded = decodeAudioFile(file("memo.m4a"), 12000);
     EXPECT_NEAR(decoded.duration(), 3.0, 0.1);
     EXPECT_FALSE(recorder.record()) << "a stopped recorder does not start again";
+}
+
+// A call coming in takes the audio: what plays and what records pauses where
+// it is and stays paused, even when asked, until the call gives it back;
+// the app hears of both through the session's notification.
+TEST_F(AudioRecorderTest, AnInterruptionPausesThePlayerAndTheRecorderUntilItEnds) {
+    Microphone::useTone(440);
+    {
+        AudioRecorder clip(file("clip.m4a"), memo());
+        clip.record();
+        world.advance(10s);
+        ASSERT_TRUE(clip.stop());
+    }
+    auto& session = AudioSession::sharedInstance();
+    session.setActive(true);
+    std::vector<std::pair<unsigned, unsigned>> heard;  // type, options
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        std::string(interruptionNotification), nullptr, [&](const platform::Notification& n) {
+            const auto* type = n.userInfoValue<unsigned>(interruptionTypeKey);
+            const auto* options = n.userInfoValue<unsigned>(interruptionOptionKey);
+            heard.emplace_back(type ? *type : 99U, options ? *options : 99U);
+        });
+    auto player = AudioPlayer::make(platform::URL::fileURL(file("clip.m4a").string()));
+    AudioRecorder recorder(file("memo.m4a"), memo());
+    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(recorder.record());
+    world.advance(2s);
+
+    ASSERT_TRUE(session.beginInterruption());
+    EXPECT_FALSE(session.beginInterruption()) << "already interrupted";
+    EXPECT_TRUE(session.isInterrupted());
+    EXPECT_FALSE(session.isActive());
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(player->play()) << "the call has the audio";
+    EXPECT_FALSE(recorder.record()) << "the call has the microphone";
+    world.advance(5s);
+    EXPECT_NEAR(player->currentTime(), 2.0, 0.01);
+    EXPECT_NEAR(recorder.currentTime(), 2.0, 0.01);
+
+    ASSERT_TRUE(session.endInterruption(true));
+    EXPECT_FALSE(session.endInterruption(false)) << "nothing is interrupted";
+    world.advance(1s);
+    EXPECT_FALSE(player->isPlaying()) << "nothing resumes by itself";
+    EXPECT_FALSE(recorder.isRecording());
+    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(recorder.record());
+    world.advance(1s);
+    EXPECT_NEAR(player->currentTime(), 3.0, 0.01);
+    ASSERT_TRUE(recorder.stop());
+    EXPECT_NEAR(decodeAudioFile(file("memo.m4a"), 12000).duration(), 3.0, 0.1);
+    const std::vector<std::pair<unsigned, unsigned>> expected{
+        {static_cast<unsigned>(AudioSessionInterruptionType::began), 99U},
+        {static_cast<unsigned>(AudioSessionInterruptionType::ended), interruptionOptionShouldResume}};
+    EXPECT_EQ(heard, expected);
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
 TEST_F(AudioRecorderTest, MetersTheAveragePowerOfWhatWasHeardSinceTheLastUpdate) {

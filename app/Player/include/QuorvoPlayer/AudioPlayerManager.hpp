@@ -16,7 +16,10 @@
 // starts idle and never returns to it. When the session ends (logout, or
 // the server ending it) the recording stops and the engine lets go of it,
 // its call and the lock screen's information: the next user of the phone
-// hears and sees nothing of it. Main thread only; the shared instance is
+// hears and sees nothing of it. An interruption of the audio session (a
+// call coming in) pauses the recording, as the system paused its player;
+// it stays paused when the interruption ends. Play while the session is
+// taken changes nothing. Main thread only; the shared instance is
 // dropped by a world reset.
 #include <memory>
 #include <optional>
@@ -76,6 +79,7 @@ private:
     void perform(Operation operation, AudioPlayerState state, std::string_view noPlayerText);
     void notifyStateChange(AudioPlayerState previous);
     void sessionEnded();
+    void interruptionBegan();
     void handleDecodeError(const std::optional<platform::Error>& error);
 
     AudioPlayerState state_ = AudioPlayerState::idle;
