@@ -52,14 +52,23 @@ std::shared_ptr<AudioPlayerManager> AudioPlayerManager::shared() {
     });
 }
 
-void AudioPlayerManager::sessionEnded() {
-    if (player) stop();
+void AudioPlayerManager::letGo() {
     player.reset();
     call.reset();
-    fileUrl.reset();
-    callList = sdk::CallList();
     // The lock screen keeps what was published last, stopped or not.
     platform::av::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(platform::av::NowPlayingInfo{});
+}
+
+void AudioPlayerManager::unload() {
+    stop();
+    letGo();
+}
+
+void AudioPlayerManager::sessionEnded() {
+    if (player) stop();
+    letGo();
+    fileUrl.reset();
+    callList = sdk::CallList();
 }
 
 void AudioPlayerManager::interruptionBegan() {

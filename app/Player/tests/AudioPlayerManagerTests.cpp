@@ -219,6 +219,22 @@ TEST_F(AudioPlayerManagerTest, TheEndOfTheSessionStopsTheRecordingAndClearsTheLo
     EXPECT_FALSE(engine()->call);
 }
 
+// The recording closed (the mini player's close) or deleted while it plays:
+// it stops, and the lock screen no longer shows its title.
+TEST_F(AudioPlayerManagerTest, AnUnloadedRecordingStopsAndLeavesTheLockScreen) {
+    auto& center = platform::av::NowPlayingInfoCenter::defaultCenter();
+    engine()->call = call("Budget call");
+    engine()->load(fixture("a.m4a", PCMAudio::tone(440, 30.0, 16000, 0.4)));
+    world.advance(2s);
+    engine()->publishNowPlayingInfo();
+    ASSERT_FALSE(center.nowPlayingInfo()->empty());
+    engine()->unload();
+    EXPECT_EQ(posted.states.back(), "finishedPlaying");
+    EXPECT_FALSE(engine()->player);
+    EXPECT_FALSE(engine()->call);
+    EXPECT_TRUE(center.nowPlayingInfo()->empty()) << "the lock screen shows no title";
+}
+
 // A call coming in pauses the player; the engine shows it paused, does not
 // claim to play while the call has the audio, and leaves it paused after.
 TEST_F(AudioPlayerManagerTest, AnInterruptionShowsTheRecordingPausedAndItStaysSoUntilPlayed) {

@@ -65,6 +65,9 @@ public:
     void play();
     void pause();
     void stop();
+    /// Stops and lets go of the player and the call (the recording was
+    /// closed or deleted); the lock screen shows nothing of it any more.
+    void unload();
     /// Fills the lock screen's now-playing information (empty when finished).
     void publishNowPlayingInfo();
     /// The call's creation date (long date, short time, current locale), or "".
@@ -79,6 +82,8 @@ private:
     void perform(Operation operation, AudioPlayerState state, std::string_view noPlayerText);
     void notifyStateChange(AudioPlayerState previous);
     void sessionEnded();
+    /// Drops the player and the call, and clears the lock screen.
+    void letGo();
     void interruptionBegan();
     void handleDecodeError(const std::optional<platform::Error>& error);
 
