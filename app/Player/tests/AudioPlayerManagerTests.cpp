@@ -30,6 +30,14 @@ protected:
         for (const auto& line : world.console().texts()) text += line + "\n";
         return text;
     }
+    /// A 30-second recording playing for 2 s, its title on the lock screen.
+    void playOnTheLockScreen() {
+        engine()->call = call("Budget call");
+        engine()->load(fixture("a.m4a", PCMAudio::tone(440, 30.0, 16000, 0.4)));
+        world.advance(std::chrono::seconds(2));
+        engine()->publishNowPlayingInfo();
+        ASSERT_FALSE(platform::av::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo()->empty());
+    }
     StateRecorder posted;
 };
 
@@ -189,11 +197,7 @@ TEST_F(AudioPlayerManagerTest, NowPlayingInformationFollowsTheCallAndThePlayer) 
 
 TEST_F(AudioPlayerManagerTest, TheEndOfTheSessionStopsTheRecordingAndClearsTheLockScreen) {
     auto& center = platform::av::NowPlayingInfoCenter::defaultCenter();
-    engine()->call = call("Budget call");
-    engine()->load(fixture("a.m4a", PCMAudio::tone(440, 30.0, 16000, 0.4)));
-    world.advance(2s);
-    engine()->publishNowPlayingInfo();
-    ASSERT_FALSE(center.nowPlayingInfo()->empty());
+    ASSERT_NO_FATAL_FAILURE(playOnTheLockScreen());
 
     platform::NotificationCenter::defaultCenter()->post(std::string(sdk::NotificationSessionDeleted));
     EXPECT_EQ(engine()->state(), AudioPlayerState::finishedPlaying);
@@ -223,11 +227,7 @@ TEST_F(AudioPlayerManagerTest, TheEndOfTheSessionStopsTheRecordingAndClearsTheLo
 // it stops, and the lock screen no longer shows its title.
 TEST_F(AudioPlayerManagerTest, AnUnloadedRecordingStopsAndLeavesTheLockScreen) {
     auto& center = platform::av::NowPlayingInfoCenter::defaultCenter();
-    engine()->call = call("Budget call");
-    engine()->load(fixture("a.m4a", PCMAudio::tone(440, 30.0, 16000, 0.4)));
-    world.advance(2s);
-    engine()->publishNowPlayingInfo();
-    ASSERT_FALSE(center.nowPlayingInfo()->empty());
+    ASSERT_NO_FATAL_FAILURE(playOnTheLockScreen());
     engine()->unload();
     EXPECT_EQ(posted.states.back(), "finishedPlaying");
     EXPECT_FALSE(engine()->player);
