@@ -11,6 +11,7 @@
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/system/Telephony.hpp"
 #include "platform/foundation/KeptPermission.hpp"
 
 namespace platform::av {
@@ -73,6 +74,15 @@ struct AudioSession::State {
 
 AudioSession::AudioSession() : state_(std::make_shared<State>()) {
     registerResetHook("platform.av.AudioSession", [state = state_] { state->reset(); });
+    // A call the phone places or takes has the audio while it is connected;
+    // when it ends the app may play on.
+    system::Telephony::setCallAudioHandler([this](bool callHoldsAudio) {
+        if (callHoldsAudio) {
+            beginInterruption();
+        } else {
+            endInterruption(true);
+        }
+    });
 }
 
 AudioSession& AudioSession::sharedInstance() {

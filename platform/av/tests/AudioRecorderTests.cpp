@@ -18,6 +18,7 @@
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/system/Telephony.hpp"
 #include "platform/testing/World.hpp"
 
 using namespace platform::av;
@@ -103,6 +104,38 @@ TEST_F(AudioRecorderTest, AnInterruptionPausesThePlayerAndTheRecorderUntilItEnds
         {static_cast<unsigned>(AudioSessionInterruptionType::ended), interruptionOptionShouldResume}};
     EXPECT_EQ(heard, expected);
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
+}
+
+// The phone's own call holds the audio while it is connected: what played
+// before it is paused, and its end lets the app play on.
+TEST_F(AudioRecorderTest, APhoneCallInterruptsTheSessionWhileItIsConnected) {
+    struct Network : platform::system::PhoneNetwork {
+        std::expected<std::string, std::string> placeCall(const std::string&, const std::string&) override {
+            return "call-1";
+        }
+        std::expected<void, std::string> endCall(const std::string&, double,
+                                                 const std::optional<std::filesystem::path>&) override {
+            return {};
+        }
+    };
+    using platform::system::Telephony;
+    auto& session = AudioSession::sharedInstance();
+    Telephony::setNetwork(std::make_shared<Network>());
+    AudioRecorder recorder(file("memo.m4a"), memo());
+    ASSERT_TRUE(recorder.record());
+    world.advance(1s);
+    ASSERT_EQ(Telephony::dial("+18885550142").state, platform::system::PhoneCallState::connected);
+    EXPECT_TRUE(session.isInterrupted());
+    EXPECT_FALSE(recorder.isRecording());
+    world.advance(20s);
+    ASSERT_TRUE(Telephony::endCall());
+    EXPECT_FALSE(session.isInterrupted());
+    EXPECT_TRUE(recorder.record()) << "the app may record again";
+    EXPECT_FALSE(Telephony::endCall()) << "no call";
+    EXPECT_FALSE(session.isInterrupted());
+    Telephony::setNetwork(nullptr);
+    EXPECT_NE(Telephony::dial("+18885550142").state, platform::system::PhoneCallState::connected);
+    EXPECT_FALSE(session.isInterrupted()) << "a call that does not connect takes nothing";
 }
 
 TEST_F(AudioRecorderTest, MetersTheAveragePowerOfWhatWasHeardSinceTheLastUpdate) {

@@ -16,8 +16,10 @@
 // default centre; until endInterruption() a player does not play nor a
 // recorder record. endInterruption() posts the notification (type ended,
 // with the should-resume option when the other party says so); nothing
-// resumes by itself. A reset (new world) restores the defaults and drops
-// faults, observers and an interruption.
+// resumes by itself. A call of the phone (system/Telephony.hpp) interrupts
+// the session while it is connected, and its end ends the interruption with
+// should-resume. A reset (new world) restores the defaults and drops faults,
+// observers and an interruption.
 //
 //   auto& session = platform::av::AudioSession::sharedInstance();
 //   session.setCategory(AudioSessionCategory::playback);   // throws platform::Error
