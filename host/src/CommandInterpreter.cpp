@@ -117,6 +117,9 @@ constexpr CommandInfo kCommands[] = {
      "answer the system's waiting permission alert NAME (notifications, contacts, tracking, microphone, speech), "
      "or the next prompt of a kind that takes its answer ahead (contacts)"},
     {"volume", "LEVEL", "set the device's output volume, 0 to 1, as the volume buttons do"},
+    {"interruption", "begin | end [resume]",
+     "another party takes the phone's audio (a call comes in: what plays or records pauses) or gives it back "
+     "(resume: it says the app may play on)"},
     {"microphone", "FILE | tone HZ | silence", "what the microphone hears from now on: a sound file, a tone or silence"},
     {"voiceover", "on|off", "switch VoiceOver on or off in the device's accessibility settings"},
     {"network", "[wifi | cellular | offline | delay SECONDS [PATH]]",
@@ -445,7 +448,7 @@ constexpr std::string_view kActingCommands[] = {
     "tap",         "longPress", "type",      "clear",  "keys",     "swipe",      "scroll",
     "tapRow",      "tapInRow",  "swipeAction", "alertType", "alert", "drag",     "back",
     "link",        "open",      "push",      "pushTap", "permission", "background", "foreground",
-    "secretMenu",
+    "secretMenu",  "interruption",
 };
 
 // How far ahead a command looks for the timed work it started.
@@ -692,6 +695,24 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
             return Outcome::invalid;
         }
         platform::av::AudioSession::sharedInstance().setOutputVolume(static_cast<float>(level));
+    } else if (name == "interruption") {
+        auto step = args.word();
+        auto option = args.word();
+        if (!step || !args.atEnd() || (*step != "begin" && *step != "end") ||
+            (option && (*step != "end" || *option != "resume"))) {
+            return Outcome::invalid;
+        }
+        auto& session = platform::av::AudioSession::sharedInstance();
+        const bool changed = *step == "begin" ? session.beginInterruption() : session.endInterruption(option.has_value());
+        if (!changed) {
+            args.error = *step == "begin" ? "interruption: the audio is already interrupted"
+                                          : "interruption: nothing interrupts the audio";
+            return Outcome::failed;
+        }
+        verbs::runUntilIdle(ui_);
+        out_ << (*step == "begin" ? "interruption: began\n"
+                                  : fmt::format("interruption: ended{}\n", option ? ", may resume" : ""))
+             << std::flush;
     } else if (name == "microphone") {
         return microphone(args);
     } else if (name == "network") {

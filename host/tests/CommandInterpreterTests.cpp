@@ -17,6 +17,7 @@
 #include "platform/services/Leanplum.hpp"
 #include "platform/services/StoreReviewController.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/net/NWPathMonitor.hpp"
 #include "platform/net/URLSession.hpp"
@@ -485,6 +486,33 @@ TEST_F(CommandInterpreterTest, NetworkPutsThePhoneOnWifiCellularOrOfflineAndMake
               "network: cellular, replies at once\nnetwork: offline, replies at once\n"
               "network: offline, replies 45 s late under /v3/\nnetwork: wifi, replies 45 s late under /v3/\n"
               "network: wifi, replies at once\n");
+}
+
+TEST_F(CommandInterpreterTest, InterruptionBeginsAndEndsTheSessionsInterruptionOnce) {
+    auto& session = platform::av::AudioSession::sharedInstance();
+    std::vector<unsigned> types;
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        std::string(platform::av::interruptionNotification), nullptr, [&](const platform::Notification& n) {
+            const auto* options = n.userInfoValue<unsigned>(platform::av::interruptionOptionKey);
+            types.push_back(*n.userInfoValue<unsigned>(platform::av::interruptionTypeKey) * 10 + (options ? *options : 0));
+        });
+    EXPECT_EQ(commands.execute("interruption begin"), Outcome::done);
+    EXPECT_TRUE(session.isInterrupted());
+    EXPECT_EQ(commands.execute("interruption begin", "s.txt:2"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("s.txt:2: interruption: the audio is already interrupted"));
+    EXPECT_EQ(commands.execute("interruption end resume"), Outcome::done);
+    EXPECT_FALSE(session.isInterrupted());
+    EXPECT_EQ(commands.execute("interruption end"), Outcome::failed);
+    EXPECT_EQ(commands.execute("interruption begin"), Outcome::done);
+    EXPECT_EQ(commands.execute("interruption end"), Outcome::done);
+    EXPECT_THAT(out.str(), HasSubstr("interruption: began\ninterruption: ended, may resume\n"
+                                     "interruption: began\ninterruption: ended\n"));
+    EXPECT_EQ(types, (std::vector<unsigned>{10, 1, 10, 0}));
+    for (const char* line : {"interruption", "interruption resume", "interruption begin resume", "interruption end now",
+                             "interruption end resume again"}) {
+        EXPECT_EQ(commands.execute(line), Outcome::invalid) << line;
+    }
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
 TEST_F(CommandInterpreterTest, LoginFailsWithoutASessionOrASandboxToReadTheCodeFrom) {

@@ -181,10 +181,7 @@ void AudioPlayer::setupSkipButtons() {
 
 void AudioPlayer::resetPlayer() {
     if (timerProgress) timerProgress->invalidate();
-    auto engine = AudioPlayerManager::shared();
-    engine->stop();
-    engine->player.reset();
-    engine->call.reset();
+    AudioPlayerManager::shared()->unload();
 }
 
 void AudioPlayer::applyLook(bool controlsEnabled, const char* image, const Color& tint) {

@@ -41,18 +41,40 @@ std::shared_ptr<AudioPlayerManager> AudioPlayerManager::shared() {
             manager, std::string(sdk::NotificationSessionDeleted), nullptr, [weak](const platform::Notification&) {
                 if (auto self = weak.lock()) self->sessionEnded();
             });
+        platform::NotificationCenter::defaultCenter()->addObserver(
+            manager, std::string(platform::av::interruptionNotification), nullptr,
+            [weak](const platform::Notification& notification) {
+                const auto* type = notification.userInfoValue<unsigned>(platform::av::interruptionTypeKey);
+                if (!type || *type != static_cast<unsigned>(platform::av::AudioSessionInterruptionType::began)) return;
+                if (auto self = weak.lock()) self->interruptionBegan();
+            });
         return manager;
     });
 }
 
-void AudioPlayerManager::sessionEnded() {
-    if (player) stop();
+void AudioPlayerManager::letGo() {
     player.reset();
     call.reset();
-    fileUrl.reset();
-    callList = sdk::CallList();
     // The lock screen keeps what was published last, stopped or not.
     platform::av::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(platform::av::NowPlayingInfo{});
+}
+
+void AudioPlayerManager::unload() {
+    stop();
+    letGo();
+}
+
+void AudioPlayerManager::sessionEnded() {
+    if (player) stop();
+    letGo();
+    fileUrl.reset();
+    callList = sdk::CallList();
+}
+
+void AudioPlayerManager::interruptionBegan() {
+    // The system has paused the player (a call came in): the views show it
+    // paused, and the user plays it on when they want to.
+    if (player && state_ == AudioPlayerState::playing) pause();
 }
 
 void AudioPlayerManager::load(const std::optional<platform::URL>& url) {
@@ -97,7 +119,11 @@ void AudioPlayerManager::play() {
         platform::console::print("PLAY - There is no active player");
         return;
     }
-    player->play();
+    if (!player->play()) {
+        // The session is taken (a call): nothing sounds, so nothing is shown playing.
+        platform::console::print("PLAY - The player could not start");
+        return;
+    }
     const auto previous = state_;
     state_ = AudioPlayerState::playing;
     notifyStateChange(previous);

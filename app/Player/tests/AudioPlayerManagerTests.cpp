@@ -30,6 +30,14 @@ protected:
         for (const auto& line : world.console().texts()) text += line + "\n";
         return text;
     }
+    /// A 30-second recording playing for 2 s, its title on the lock screen.
+    void playOnTheLockScreen() {
+        engine()->call = call("Budget call");
+        engine()->load(fixture("a.m4a", PCMAudio::tone(440, 30.0, 16000, 0.4)));
+        world.advance(std::chrono::seconds(2));
+        engine()->publishNowPlayingInfo();
+        ASSERT_FALSE(platform::av::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo()->empty());
+    }
     StateRecorder posted;
 };
 
@@ -189,11 +197,7 @@ TEST_F(AudioPlayerManagerTest, NowPlayingInformationFollowsTheCallAndThePlayer) 
 
 TEST_F(AudioPlayerManagerTest, TheEndOfTheSessionStopsTheRecordingAndClearsTheLockScreen) {
     auto& center = platform::av::NowPlayingInfoCenter::defaultCenter();
-    engine()->call = call("Budget call");
-    engine()->load(fixture("a.m4a", PCMAudio::tone(440, 30.0, 16000, 0.4)));
-    world.advance(2s);
-    engine()->publishNowPlayingInfo();
-    ASSERT_FALSE(center.nowPlayingInfo()->empty());
+    ASSERT_NO_FATAL_FAILURE(playOnTheLockScreen());
 
     platform::NotificationCenter::defaultCenter()->post(std::string(sdk::NotificationSessionDeleted));
     EXPECT_EQ(engine()->state(), AudioPlayerState::finishedPlaying);
@@ -217,6 +221,51 @@ TEST_F(AudioPlayerManagerTest, TheEndOfTheSessionStopsTheRecordingAndClearsTheLo
     EXPECT_TRUE(center.nowPlayingInfo()->empty());
     EXPECT_TRUE(posted.states.empty());
     EXPECT_FALSE(engine()->call);
+}
+
+// The recording closed (the mini player's close) or deleted while it plays:
+// it stops, and the lock screen no longer shows its title.
+TEST_F(AudioPlayerManagerTest, AnUnloadedRecordingStopsAndLeavesTheLockScreen) {
+    auto& center = platform::av::NowPlayingInfoCenter::defaultCenter();
+    ASSERT_NO_FATAL_FAILURE(playOnTheLockScreen());
+    engine()->unload();
+    EXPECT_EQ(posted.states.back(), "finishedPlaying");
+    EXPECT_FALSE(engine()->player);
+    EXPECT_FALSE(engine()->call);
+    EXPECT_TRUE(center.nowPlayingInfo()->empty()) << "the lock screen shows no title";
+}
+
+// A call coming in pauses the player; the engine shows it paused, does not
+// claim to play while the call has the audio, and leaves it paused after.
+TEST_F(AudioPlayerManagerTest, AnInterruptionShowsTheRecordingPausedAndItStaysSoUntilPlayed) {
+    auto& session = platform::av::AudioSession::sharedInstance();
+    engine()->load(fixture("a.m4a", PCMAudio::tone(440, 30.0, 16000, 0.4)));
+    world.advance(4s);
+    ASSERT_TRUE(session.beginInterruption());
+    EXPECT_EQ(engine()->state(), AudioPlayerState::paused);
+    EXPECT_EQ(posted.states, (std::vector<std::string>{"playing", "paused"}));
+    EXPECT_FALSE(engine()->player->isPlaying());
+
+    engine()->play();
+    EXPECT_EQ(engine()->state(), AudioPlayerState::paused) << "nothing sounds during the call";
+    EXPECT_EQ(posted.states.size(), 2U);
+    world.advance(10s);
+    ASSERT_TRUE(session.endInterruption(true));
+    EXPECT_EQ(engine()->state(), AudioPlayerState::paused);
+    EXPECT_NEAR(engine()->player->currentTime(), 4.0, 0.01);
+
+    engine()->play();
+    world.advance(1s);
+    EXPECT_EQ(engine()->state(), AudioPlayerState::playing);
+    EXPECT_TRUE(engine()->player->isPlaying());
+    EXPECT_NEAR(engine()->player->currentTime(), 5.0, 0.01);
+
+    // Paused by the user before the call: nothing changes or is posted.
+    engine()->pause();
+    posted.states.clear();
+    ASSERT_TRUE(session.beginInterruption());
+    EXPECT_TRUE(posted.states.empty());
+    EXPECT_EQ(engine()->state(), AudioPlayerState::paused);
 }
 
 TEST_F(AudioPlayerManagerTest, TheFormattedDateIsTheCallsCreationOrEmpty) {

@@ -84,10 +84,7 @@ ui::AnalyticsScreen AudioPlayerViewController::analyticsScreen() const {
 }
 
 void AudioPlayerViewController::endPlayback() {
-    auto engine = AudioPlayerManager::shared();
-    engine->stop();
-    engine->player.reset();
-    engine->call.reset();
+    AudioPlayerManager::shared()->unload();
 }
 
 // --- Views ---------------------------------------------------------------------

@@ -37,10 +37,7 @@ public:
     std::optional<sdk::Call> loadedCall() const override { return AudioPlayerManager::shared()->call; }
     void setLoadedCall(sdk::Call call) override { AudioPlayerManager::shared()->call = std::move(call); }
     void unloadCall() override {
-        auto engine = AudioPlayerManager::shared();
-        engine->stop();
-        engine->player.reset();
-        engine->call.reset();
+        AudioPlayerManager::shared()->unload();
     }
 };
 

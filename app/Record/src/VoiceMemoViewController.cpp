@@ -175,7 +175,7 @@ void VoiceMemoViewController::applyRecordingState(VoiceRecordingState state) {
 }
 
 void VoiceMemoViewController::stopButtonTapped() {
-    if (viewModel && viewModel->recorder) viewModel->recorder->pause();
+    if (viewModel) viewModel->pauseRecording();
     auto alert = std::make_shared<AlertController>(ui::localized("label.save_recording"),
                                                    ui::localized("label_save_recording_msg"), AlertControllerStyle::alert);
     const auto appearance = recordPalette().keyboardAppearance;
@@ -201,9 +201,7 @@ void VoiceMemoViewController::stopButtonTapped() {
     alert->addAction(AlertAction::make(ui::localized("label.cancel"), AlertActionStyle::cancel,
                                        [weak](AlertAction&) {
                                            auto self = weak.lock();
-                                           if (self && self->viewModel && self->viewModel->recorder) {
-                                               self->viewModel->recorder->record();
-                                           }
+                                           if (self && self->viewModel) self->viewModel->resumeRecording();
                                        }));
     present(alert, true);
 }

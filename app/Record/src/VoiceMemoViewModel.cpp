@@ -16,6 +16,7 @@
 #include "platform/core/Console.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/UUID.hpp"
 
@@ -34,6 +35,7 @@ double VoiceMemoViewModel::level(float averagePower) {
 std::shared_ptr<VoiceMemoViewModel> VoiceMemoViewModel::make() {
     auto model = std::make_shared<VoiceMemoViewModel>();
     model->subscribeToRecord();
+    model->observeInterruptions();
     return model;
 }
 
@@ -50,6 +52,46 @@ void VoiceMemoViewModel::subscribeToRecord() {
             }
         })
         .disposed(disposeBag);
+}
+
+void VoiceMemoViewModel::observeInterruptions() {
+    std::weak_ptr<VoiceMemoViewModel> weak = weak_from_this();
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        shared_from_this(), std::string(av::interruptionNotification), nullptr,
+        [weak](const platform::Notification& notification) {
+            const auto* type = notification.userInfoValue<unsigned>(av::interruptionTypeKey);
+            if (!type || *type != static_cast<unsigned>(av::AudioSessionInterruptionType::ended)) return;
+            const auto* options = notification.userInfoValue<unsigned>(av::interruptionOptionKey);
+            const bool shouldResume = options && (*options & av::interruptionOptionShouldResume) != 0;
+            platform::DispatchQueue::main().async([weak, shouldResume] {
+                if (auto self = weak.lock()) self->interruptionEnded(shouldResume);
+            });
+        });
+}
+
+void VoiceMemoViewModel::interruptionEnded(bool shouldResume) {
+    // The system paused the recorder when the call came in; what the user
+    // says after the call belongs to the same memo.
+    if (!shouldResume || !recorder || pausedByUser_ || recorder->isRecording()) return;
+    try {
+        if (recordingSession) recordingSession->setActive(true);
+    } catch (const platform::Error& error) {
+        platform::console::print("[VoiceMemoViewModel] The memo stays paused: " + error.description());
+        return;
+    }
+    recorder->record();
+}
+
+void VoiceMemoViewModel::pauseRecording() {
+    if (!recorder) return;
+    pausedByUser_ = true;
+    recorder->pause();
+}
+
+void VoiceMemoViewModel::resumeRecording() {
+    if (!recorder) return;
+    pausedByUser_ = false;
+    recorder->record();
 }
 
 std::string VoiceMemoViewModel::newRecordingURL() {
@@ -97,6 +139,7 @@ void VoiceMemoViewModel::startRecording() {
         return;
     }
     recorder->isMeteringEnabled = true;
+    pausedByUser_ = false;
     recorder->record();
     std::weak_ptr<VoiceMemoViewModel> weak = weak_from_this();
     platform::DispatchQueue::main().asyncAfter(platform::DispatchTime::now() + startDelay, [weak] {

@@ -104,6 +104,47 @@ TEST_F(VoiceMemoTest, AFiveSecondSpeechMemoIsSavedAsAVoiceRecordingWithItsFile) 
     EXPECT_EQ(test::countOf(tracked, "memo_recording_button"), 1);
 }
 
+// A call in the middle of a memo: the system pauses the recorder; when the
+// call ends and the system lets the app go on, the memo records on, so what
+// the user says after the call is kept in the same memo. A memo the user had
+// paused for the save prompt, or an interruption the app may not resume
+// after, stays paused.
+TEST_F(VoiceMemoTest, AfterACallTheMemoRecordsOnUnlessTheUserHadPausedIt) {
+    auto& session = av::AudioSession::sharedInstance();
+    av::Microphone::useTone(440);
+    record(3s);
+    ASSERT_TRUE(session.beginInterruption());
+    world.advance(10s);
+    EXPECT_FALSE(model->recorder->isRecording());
+    ASSERT_TRUE(session.endInterruption(true));
+    world.runUntilIdle();
+    EXPECT_TRUE(model->recorder->isRecording());
+    world.advance(3s);
+    const auto file = documents() / (*model->recordingName + ".m4a");
+    model->onRecord.onNext({6.0, std::nullopt});
+    ASSERT_EQ(memos().size(), 1u);
+    EXPECT_NEAR(av::decodeAudioFile(file, 12000).duration(), 6.1, 0.05) << "before and after the call, not during it";
+
+    struct Case {
+        const char* what;
+        bool pausedByUser;
+        bool shouldResume;
+    };
+    for (const auto& c : {Case{"paused for the save prompt", true, true}, Case{"may not resume", false, false}}) {
+        record(1s);
+        if (c.pausedByUser) {
+            model->pauseRecording();
+        }
+        ASSERT_TRUE(session.beginInterruption());
+        ASSERT_TRUE(session.endInterruption(c.shouldResume));
+        world.runUntilIdle();
+        EXPECT_FALSE(model->recorder->isRecording()) << c.what;
+        model->resumeRecording();
+        EXPECT_TRUE(model->recorder->isRecording()) << c.what << ": the user goes on";
+        model->onRecord.onNext({1.0, std::nullopt});
+    }
+}
+
 TEST_F(VoiceMemoTest, ANamedMemoKeepsItsName) {
     av::Microphone::useTone(440);
     record(1s);

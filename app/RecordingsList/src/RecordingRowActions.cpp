@@ -40,9 +40,7 @@ void confirmRecordingDeletion(std::function<void()> confirmed, const std::string
 bool unloadPlayerIfPlaying(const sdk::Call& call) {
     auto engine = player::AudioPlayerManager::shared();
     if (!engine->call || !(*engine->call == call)) return false;
-    engine->stop();
-    engine->player = nullptr;
-    engine->call = std::nullopt;
+    engine->unload();
     return true;
 }
 
@@ -83,10 +81,7 @@ void bindMiniPlayer(player::AudioPlayer& bar, std::function<std::shared_ptr<pui:
     };
     bar.onFullScreenTapped = std::move(fullScreen);
     bar.onDismiss = [dismissed = std::move(dismissed)] {
-        auto engine = player::AudioPlayerManager::shared();
-        engine->stop();
-        engine->player = nullptr;
-        engine->call = std::nullopt;
+        player::AudioPlayerManager::shared()->unload();
         dismissed();
     };
 }

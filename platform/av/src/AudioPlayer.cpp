@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FFmpegDecoder.hpp"
+#include "platform/av/AudioSession.hpp"
 #include "platform/concurrency/Clock.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/TimerHandle.hpp"
@@ -66,6 +67,8 @@ struct AudioPlayer::Impl {
     double carryStart = 0;
     // The rate in effect since the anchor.
     double anchorRate = 1;
+    // An interruption of the session pauses the player.
+    AudioSession::Observation interruption;
 
     double effectiveRate(const AudioPlayer& p) const { return p.enableRate ? rate : 1.0; }
     double position(const AudioPlayer& p) const {
@@ -123,6 +126,10 @@ std::shared_ptr<AudioPlayer> AudioPlayer::make(const URL& url) {
         std::lock_guard lock(f.mutex);
         impl.decodeFault = f.decoding;
     }
+    std::weak_ptr<AudioPlayer> weak = player;
+    impl.interruption = AudioSession::sharedInstance().observeInterruptionBegan([weak] {
+        if (auto self = weak.lock()) self->pause();
+    });
     return player;
 }
 
@@ -216,6 +223,8 @@ void AudioPlayer::setRate(float rate) {
 
 bool AudioPlayer::play() {
     auto& impl = *impl_;
+    // The party that interrupted the session has the audio.
+    if (AudioSession::sharedInstance().isInterrupted()) return false;
     if (impl.playing) {
         impl.anchorPosition = currentTime();
     } else if (impl.anchorPosition >= impl.duration) {

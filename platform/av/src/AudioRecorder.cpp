@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/av/AudioSession.hpp"
 #include "platform/av/Microphone.hpp"
 #include "platform/concurrency/Clock.hpp"
 
@@ -39,6 +40,8 @@ struct AudioRecorder::Impl {
     double squares = 0;
     std::size_t heard = 0;
     float power = silentPower;
+    // An interruption of the session pauses the recording.
+    AudioSession::Observation interruption;
 
     // Writes what the microphone gave since the last pump.
     void pump() {
@@ -82,6 +85,7 @@ AudioRecorder::AudioRecorder(std::filesystem::path url, AudioRecorderSettings se
     const auto format = fileFormat(settings.formatID);
     impl_->writer = std::make_unique<AudioFileWriter>(impl_->url, format, settings.sampleRate, settings.channels,
                                                       format == AudioFileFormat::m4a ? bitRate(settings) : 0);
+    impl_->interruption = AudioSession::sharedInstance().observeInterruptionBegan([this] { pause(); });
 }
 
 AudioRecorder::~AudioRecorder() = default;
@@ -90,6 +94,8 @@ const std::filesystem::path& AudioRecorder::url() const { return impl_->url; }
 
 bool AudioRecorder::record() {
     if (impl_->stopped || impl_->failed) return false;
+    // The party that interrupted the session has the microphone.
+    if (AudioSession::sharedInstance().isInterrupted()) return false;
     if (!impl_->recordingSince) impl_->recordingSince = Clock::now();
     return true;
 }

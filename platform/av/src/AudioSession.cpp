@@ -10,6 +10,8 @@
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/core/ResetHooks.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/system/Telephony.hpp"
 #include "platform/foundation/KeptPermission.hpp"
 
 namespace platform::av {
@@ -34,6 +36,8 @@ struct AudioSession::State {
     std::map<Operation, Fault> faults;
     std::uint64_t nextObserver = 0;
     std::map<std::uint64_t, std::shared_ptr<std::function<void(float)>>> observers;
+    std::map<std::uint64_t, std::shared_ptr<std::function<void()>>> pausers;
+    bool interrupted = false;
     /// The device keeps the user's answer in the container, so that the next
     /// launch does not ask again.
     KeptStatus<RecordPermission, 3> recordPermission{"AVAudioSession", permissionNames, RecordPermission::undetermined,
@@ -52,6 +56,8 @@ struct AudioSession::State {
         recordPermissionAnswerScripted = false;
         faults.clear();
         observers.clear();
+        pausers.clear();
+        interrupted = false;
     }
     /// The answer of the current container (the mutex held).
     RecordPermission& permissionLocked() { return recordPermission.current(); }
@@ -68,6 +74,15 @@ struct AudioSession::State {
 
 AudioSession::AudioSession() : state_(std::make_shared<State>()) {
     registerResetHook("platform.av.AudioSession", [state = state_] { state->reset(); });
+    // A call the phone places or takes has the audio while it is connected;
+    // when it ends the app may play on.
+    system::Telephony::setCallAudioHandler([this](bool callHoldsAudio) {
+        if (callHoldsAudio) {
+            beginInterruption();
+        } else {
+            endInterruption(true);
+        }
+    });
 }
 
 AudioSession& AudioSession::sharedInstance() {
@@ -112,6 +127,53 @@ AudioSession::Observation AudioSession::observeOutputVolume(std::function<void(f
             state->observers.erase(id);
         }
     });
+}
+
+AudioSession::Observation AudioSession::observeInterruptionBegan(std::function<void()> pause) {
+    std::lock_guard lock(state_->mutex);
+    const auto id = state_->nextObserver++;
+    state_->pausers[id] = std::make_shared<std::function<void()>>(std::move(pause));
+    std::weak_ptr<State> weak = state_;
+    return std::shared_ptr<void>(nullptr, [weak, id](void*) {
+        if (auto state = weak.lock()) {
+            std::lock_guard lock(state->mutex);
+            state->pausers.erase(id);
+        }
+    });
+}
+
+bool AudioSession::beginInterruption() {
+    std::vector<std::shared_ptr<std::function<void()>>> pausers;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->interrupted) return false;
+        state_->interrupted = true;
+        state_->active = false;
+        for (auto& [id, pause] : state_->pausers) pausers.push_back(pause);
+    }
+    for (auto& pause : pausers) (*pause)();
+    NotificationCenter::defaultCenter()->post(
+        std::string(interruptionNotification), nullptr,
+        {{std::string(interruptionTypeKey), static_cast<unsigned>(AudioSessionInterruptionType::began)}});
+    return true;
+}
+
+bool AudioSession::endInterruption(bool shouldResume) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->interrupted) return false;
+        state_->interrupted = false;
+    }
+    NotificationCenter::defaultCenter()->post(
+        std::string(interruptionNotification), nullptr,
+        {{std::string(interruptionTypeKey), static_cast<unsigned>(AudioSessionInterruptionType::ended)},
+         {std::string(interruptionOptionKey), shouldResume ? interruptionOptionShouldResume : 0U}});
+    return true;
+}
+
+bool AudioSession::isInterrupted() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->interrupted;
 }
 
 RecordPermission AudioSession::recordPermission() const {

@@ -10,11 +10,15 @@
 
 #include "platform/av/AudioFileReader.hpp"
 #include "platform/av/AudioFileWriter.hpp"
+#include "platform/av/AudioPlayer.hpp"
 #include "platform/av/AudioRecorder.hpp"
 #include "platform/av/AudioSession.hpp"
 #include "platform/av/Microphone.hpp"
 #include "platform/av/PCMAudio.hpp"
 #include "platform/core/PermissionPrompts.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/system/Telephony.hpp"
 #include "platform/testing/World.hpp"
 
 using namespace platform::av;
@@ -44,6 +48,94 @@ TEST_F(AudioRecorderTest, RecordsTheTimeThatPassesIntoAnM4AFile) {
     const auto decoded = decodeAudioFile(file("memo.m4a"), 12000);
     EXPECT_NEAR(decoded.duration(), 3.0, 0.1);
     EXPECT_FALSE(recorder.record()) << "a stopped recorder does not start again";
+}
+
+// A call coming in takes the audio: what plays and what records pauses where
+// it is and stays paused, even when asked, until the call gives it back;
+// the app hears of both through the session's notification.
+TEST_F(AudioRecorderTest, AnInterruptionPausesThePlayerAndTheRecorderUntilItEnds) {
+    Microphone::useTone(440);
+    {
+        AudioRecorder clip(file("clip.m4a"), memo());
+        clip.record();
+        world.advance(10s);
+        ASSERT_TRUE(clip.stop());
+    }
+    auto& session = AudioSession::sharedInstance();
+    session.setActive(true);
+    std::vector<std::pair<unsigned, unsigned>> heard;  // type, options
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        std::string(interruptionNotification), nullptr, [&](const platform::Notification& n) {
+            const auto* type = n.userInfoValue<unsigned>(interruptionTypeKey);
+            const auto* options = n.userInfoValue<unsigned>(interruptionOptionKey);
+            heard.emplace_back(type ? *type : 99U, options ? *options : 99U);
+        });
+    auto player = AudioPlayer::make(platform::URL::fileURL(file("clip.m4a").string()));
+    AudioRecorder recorder(file("memo.m4a"), memo());
+    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(recorder.record());
+    world.advance(2s);
+
+    ASSERT_TRUE(session.beginInterruption());
+    EXPECT_FALSE(session.beginInterruption()) << "already interrupted";
+    EXPECT_TRUE(session.isInterrupted());
+    EXPECT_FALSE(session.isActive());
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(player->play()) << "the call has the audio";
+    EXPECT_FALSE(recorder.record()) << "the call has the microphone";
+    world.advance(5s);
+    EXPECT_NEAR(player->currentTime(), 2.0, 0.01);
+    EXPECT_NEAR(recorder.currentTime(), 2.0, 0.01);
+
+    ASSERT_TRUE(session.endInterruption(true));
+    EXPECT_FALSE(session.endInterruption(false)) << "nothing is interrupted";
+    world.advance(1s);
+    EXPECT_FALSE(player->isPlaying()) << "nothing resumes by itself";
+    EXPECT_FALSE(recorder.isRecording());
+    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(recorder.record());
+    world.advance(1s);
+    EXPECT_NEAR(player->currentTime(), 3.0, 0.01);
+    ASSERT_TRUE(recorder.stop());
+    EXPECT_NEAR(decodeAudioFile(file("memo.m4a"), 12000).duration(), 3.0, 0.1);
+    const std::vector<std::pair<unsigned, unsigned>> expected{
+        {static_cast<unsigned>(AudioSessionInterruptionType::began), 99U},
+        {static_cast<unsigned>(AudioSessionInterruptionType::ended), interruptionOptionShouldResume}};
+    EXPECT_EQ(heard, expected);
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
+}
+
+// The phone's own call holds the audio while it is connected: what played
+// before it is paused, and its end lets the app play on.
+TEST_F(AudioRecorderTest, APhoneCallInterruptsTheSessionWhileItIsConnected) {
+    struct Network : platform::system::PhoneNetwork {
+        std::expected<std::string, std::string> placeCall(const std::string&, const std::string&) override {
+            return "call-1";
+        }
+        std::expected<void, std::string> endCall(const std::string&, double,
+                                                 const std::optional<std::filesystem::path>&) override {
+            return {};
+        }
+    };
+    using platform::system::Telephony;
+    auto& session = AudioSession::sharedInstance();
+    Telephony::setNetwork(std::make_shared<Network>());
+    AudioRecorder recorder(file("memo.m4a"), memo());
+    ASSERT_TRUE(recorder.record());
+    world.advance(1s);
+    ASSERT_EQ(Telephony::dial("+18885550142").state, platform::system::PhoneCallState::connected);
+    EXPECT_TRUE(session.isInterrupted());
+    EXPECT_FALSE(recorder.isRecording());
+    world.advance(20s);
+    ASSERT_TRUE(Telephony::endCall());
+    EXPECT_FALSE(session.isInterrupted());
+    EXPECT_TRUE(recorder.record()) << "the app may record again";
+    EXPECT_FALSE(Telephony::endCall()) << "no call";
+    EXPECT_FALSE(session.isInterrupted());
+    Telephony::setNetwork(nullptr);
+    EXPECT_NE(Telephony::dial("+18885550142").state, platform::system::PhoneCallState::connected);
+    EXPECT_FALSE(session.isInterrupted()) << "a call that does not connect takes nothing";
 }
 
 TEST_F(AudioRecorderTest, MetersTheAveragePowerOfWhatWasHeardSinceTheLastUpdate) {

@@ -21,6 +21,7 @@ struct Line {
     std::mutex mutex;
     LineState state;
     std::shared_ptr<PhoneNetwork> network;  // kept across resets
+    std::function<void(bool)> callAudio;     // kept across resets
 };
 
 Line& line() {
@@ -79,6 +80,24 @@ void Telephony::setNetwork(std::shared_ptr<PhoneNetwork> network) {
     line().network = std::move(network);
 }
 
+void Telephony::setCallAudioHandler(std::function<void(bool callHoldsAudio)> handler) {
+    std::lock_guard lock(line().mutex);
+    line().callAudio = std::move(handler);
+}
+
+namespace {
+
+void tellCallAudio(bool callHoldsAudio) {
+    std::function<void(bool)> handler;
+    {
+        std::lock_guard lock(line().mutex);
+        handler = line().callAudio;
+    }
+    if (handler) handler(callHoldsAudio);
+}
+
+}  // namespace
+
 PhoneCall Telephony::dial(std::string_view dialString) {
     PhoneCall call;
     call.dialled = std::string(dialString);
@@ -104,18 +123,21 @@ PhoneCall Telephony::dial(std::string_view dialString) {
             call.failure = placed.error();
         }
     }
-    std::lock_guard lock(line().mutex);
-    auto& s = line().state;
-    if (call.state == PhoneCallState::connected) {
-        if (s.current) {  // another call connected meanwhile: this one cannot be held
-            call.state = PhoneCallState::failed;
-            call.failure = "line busy";
-        } else {
-            s.current = s.calls.size();
-            s.connectedAt = Clock::now();
+    {
+        std::lock_guard lock(line().mutex);
+        auto& s = line().state;
+        if (call.state == PhoneCallState::connected) {
+            if (s.current) {  // another call connected meanwhile: this one cannot be held
+                call.state = PhoneCallState::failed;
+                call.failure = "line busy";
+            } else {
+                s.current = s.calls.size();
+                s.connectedAt = Clock::now();
+            }
         }
+        s.calls.push_back(call);
     }
-    s.calls.push_back(call);
+    if (call.state == PhoneCallState::connected) tellCallAudio(true);
     return call;
 }
 
@@ -155,6 +177,7 @@ std::expected<PhoneCall, std::string> Telephony::endCall(const std::optional<std
             call.failure = ended.error();
         }
     }
+    tellCallAudio(false);
     return call;
 }
 

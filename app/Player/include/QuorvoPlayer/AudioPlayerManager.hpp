@@ -16,7 +16,10 @@
 // starts idle and never returns to it. When the session ends (logout, or
 // the server ending it) the recording stops and the engine lets go of it,
 // its call and the lock screen's information: the next user of the phone
-// hears and sees nothing of it. Main thread only; the shared instance is
+// hears and sees nothing of it. An interruption of the audio session (a
+// call coming in) pauses the recording, as the system paused its player;
+// it stays paused when the interruption ends. Play while the session is
+// taken changes nothing. Main thread only; the shared instance is
 // dropped by a world reset.
 #include <memory>
 #include <optional>
@@ -62,6 +65,9 @@ public:
     void play();
     void pause();
     void stop();
+    /// Stops and lets go of the player and the call (the recording was
+    /// closed or deleted); the lock screen shows nothing of it any more.
+    void unload();
     /// Fills the lock screen's now-playing information (empty when finished).
     void publishNowPlayingInfo();
     /// The call's creation date (long date, short time, current locale), or "".
@@ -76,6 +82,9 @@ private:
     void perform(Operation operation, AudioPlayerState state, std::string_view noPlayerText);
     void notifyStateChange(AudioPlayerState previous);
     void sessionEnded();
+    /// Drops the player and the call, and clears the lock screen.
+    void letGo();
+    void interruptionBegan();
     void handleDecodeError(const std::optional<platform::Error>& error);
 
     AudioPlayerState state_ = AudioPlayerState::idle;

@@ -15,7 +15,9 @@
 // `saved` is published only for a memo whose file is whole and whose row is
 // stored; a failed audio session, recorder, write or database publishes
 // `error` (then `onSaved`). A memo the user abandons is removed with its file
-// (`abandonRecording`). Main thread only; the microphone-permission answer
+// (`abandonRecording`). A call coming in pauses the recording (the system
+// does); when it ends and the system says the app may go on, the memo
+// records on, unless the user had paused it for the save prompt. Main thread only; the microphone-permission answer
 // arrives on another thread and hops to main.
 #include <memory>
 #include <optional>
@@ -70,11 +72,19 @@ public:
     /// The user leaves without saving: the recorder stops, the timer ends and
     /// the memo's file is removed. Nothing is published.
     void abandonRecording();
+    /// The screen's pause for the save prompt, and its resume when the user
+    /// cancels it; nothing without a recorder.
+    void pauseRecording();
+    void resumeRecording();
 
     virtual ~VoiceMemoViewModel() = default;
 
 private:
     void subscribeToRecord();
+    void observeInterruptions();
+    void interruptionEnded(bool shouldResume);
+    /// The user paused the recording (the save prompt is open).
+    bool pausedByUser_ = false;
     /// The saved memo's row; false when the database is not open or the insert failed.
     bool storeMemo(const std::string& id, const std::optional<std::string>& name, double duration);
 };

@@ -50,7 +50,9 @@ public:
     double duration() const noexcept;
 
     bool prepareToPlay();
-    /// Starts or resumes from currentTime(); true.
+    /// Starts or resumes from currentTime(); true, or false (nothing starts)
+    /// while the session is interrupted (AudioSession.hpp), which also
+    /// pauses it.
     bool play();
     /// Stops where it is.
     void pause();

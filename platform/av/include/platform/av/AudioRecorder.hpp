@@ -41,7 +41,8 @@ public:
     const std::filesystem::path& url() const;
     bool isMeteringEnabled = false;
 
-    /// Starts or resumes; false once stopped or after a write failure.
+    /// Starts or resumes; false once stopped, after a write failure or while
+    /// the session is interrupted (AudioSession.hpp), which also pauses it.
     bool record();
     /// Keeps what was recorded; `record()` goes on from there.
     void pause();

@@ -9,8 +9,17 @@
 // setOutputVolume() is the person pressing the volume buttons; the record
 // permission's status and the answer the next prompt gets are set with
 // setRecordPermission() and setRecordPermissionAnswer(). The volume
-// lives in the device profile. A reset (new world) restores the defaults and
-// drops faults and observers.
+// lives in the device profile. beginInterruption() is another party taking
+// the audio (a phone call coming in, an alarm): as on the device, the
+// session goes inactive, every player playing and recorder recording pauses
+// where it is, and interruptionNotification (type began) is posted on the
+// default centre; until endInterruption() a player does not play nor a
+// recorder record. endInterruption() posts the notification (type ended,
+// with the should-resume option when the other party says so); nothing
+// resumes by itself. A call of the phone (system/Telephony.hpp) interrupts
+// the session while it is connected, and its end ends the interruption with
+// should-resume. A reset (new world) restores the defaults and drops faults,
+// observers and an interruption.
 //
 //   auto& session = platform::av::AudioSession::sharedInstance();
 //   session.setCategory(AudioSessionCategory::playback);   // throws platform::Error
@@ -19,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "platform/foundation/Error.hpp"
 
@@ -31,6 +41,15 @@ enum class RecordPermission { undetermined, denied, granted };
 
 /// The code of the session error "cannot play: no audio in this context".
 inline constexpr long audioSessionErrorCodeNoAudio = -39;
+
+/// `AVAudioSession.interruptionNotification` (object: none) and its
+/// user-info keys: the type (an unsigned, AudioSessionInterruptionType) and,
+/// when it ended, the options (an unsigned, interruptionOptionShouldResume).
+inline constexpr std::string_view interruptionNotification = "AVAudioSessionInterruptionNotification";
+inline constexpr std::string_view interruptionTypeKey = "AVAudioSessionInterruptionTypeKey";
+inline constexpr std::string_view interruptionOptionKey = "AVAudioSessionInterruptionOptionKey";
+enum class AudioSessionInterruptionType : unsigned { ended = 0, began = 1 };
+inline constexpr unsigned interruptionOptionShouldResume = 1;
 
 class AudioSession {
 public:
@@ -65,6 +84,15 @@ public:
     void failNext(Operation operation, Error error, int times = 1);
     /// Sets the volume (clamped to 0…1) and tells the observers when it changed.
     void setOutputVolume(float volume);
+    /// Another party takes the audio (see above); false when it already had it.
+    bool beginInterruption();
+    /// It gives the audio back; false when nothing was interrupted.
+    bool endInterruption(bool shouldResume);
+    bool isInterrupted() const;
+
+    /// For this layer's players and recorders: `pause` runs (on the thread
+    /// that began the interruption) when an interruption begins.
+    [[nodiscard]] Observation observeInterruptionBegan(std::function<void()> pause);
 
     struct State;
 

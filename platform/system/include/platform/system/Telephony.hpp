@@ -16,6 +16,7 @@
 // Threading: any thread (one lock); the network is called outside it.
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,10 @@ public:
     static void setOwnNumber(std::string number);
     /// The network calls go over (kept across resets; nothing disconnects it).
     static void setNetwork(std::shared_ptr<PhoneNetwork> network);
+    /// Told (outside the lock, on the thread that dialled or hung up) when a
+    /// connected call takes the phone's audio (true) and when it gives it
+    /// back (false): the audio session's interruption. Kept across resets.
+    static void setCallAudioHandler(std::function<void(bool callHoldsAudio)> handler);
 
     /// Dials a dial string: the new call, connected or failed.
     static PhoneCall dial(std::string_view dialString);
