@@ -366,8 +366,10 @@ int runHost(const HostOptions& given) {
         // The sandbox's world keeps the app's time: a meeting "today" and a
         // call just made fall on the app's day, whatever the real date.
         sandboxOptions.clock = [clock = platform::Runtime::manualClock()] { return clock->wallNow(); };
-        // and the phone's zone: "today" is the user's day, 9:30 their 9:30.
-        sandboxOptions.timeZone = platform::TimeZone::current().identifier();
+        // and the phone's zone: "today" is the user's day, 9:30 their 9:30
+        // (the sandbox checks the name where it uses it, so that the start
+        // does not open the zone data before the sandbox is on its way).
+        sandboxOptions.timeZone = platform::readDeviceProfile([](const auto& p) { return p.timeZoneIdentifier; });
         sandbox = std::make_unique<quorvo::sandbox::Sandbox>(std::move(sandboxOptions));
         // It listens at once and makes its certificates and database on its
         // own thread while the app launches: the launch's requests wait in
