@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "Version.hpp"
+#include "host/CommandInterpreter.hpp"
 #include "platform/system/SystemSettings.hpp"
 
 namespace quorvo::host {
@@ -226,11 +227,9 @@ ScriptHead readScriptHead(std::istream& in, HostOptions& options) {
             const auto equals = value.find('=');
             const std::string key = value.substr(0, equals), given = value.substr(equals + 1);
             if (problem.empty() && key == "network") {
-                // Applied with the command line's settings, before the launch.
-                if (given != "wifi" && given != "cellular" && given != "offline")
-                    problem = "the network is wifi, cellular or offline, not " + given;
-                else
-                    options.deviceSettings.push_back(value);
+                // Applied here as the other settings are, and again with the
+                // command line's settings before the launch.
+                if (setDeviceNetwork(given, problem)) options.deviceSettings.push_back(value);
             } else if (problem.empty() && !platform::system::applySystemSetting(key, given, problem)) {
             } else if (problem.empty()) {
                 options.deviceSettings.push_back(value);

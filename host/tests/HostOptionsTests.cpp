@@ -82,16 +82,18 @@ TEST(HostOptions, AScriptsLaunchSettingsJoinTheCommandLinesUntilItsFirstCommand)
                               "time 2026-12-17T12:00:00Z\n"
                               "\n"
                               "  device   time_zone=Europe/Berlin  \r\n"
+                              "device network=offline\n"
                               "info SettingsManager.useAdaBot={\"on\": true}\n"
                               "defaults secret_menu_flag=true\n"
                               "wait consentButton 30\n"
                               "time 2027-01-01T00:00:00Z\n");
     const auto head = readScriptHead(script, options);
     EXPECT_EQ(head.error, "");
-    EXPECT_EQ(head.linesRead, 7);
+    EXPECT_EQ(head.linesRead, 8);
     EXPECT_EQ(head.firstCommand, "wait consentButton 30");
     EXPECT_EQ(options.startTime, parseStartTime("2026-12-17T12:00:00Z"));
-    EXPECT_THAT(options.deviceSettings, ElementsAre("system_version=16.1", "time_zone=Europe/Berlin"));
+    EXPECT_THAT(options.deviceSettings,
+                ElementsAre("system_version=16.1", "time_zone=Europe/Berlin", "network=offline"));
     EXPECT_THAT(options.infoSettings, ElementsAre("SettingsManager.useAdaBot={\"on\": true}"));
     EXPECT_THAT(options.defaultsSettings, ElementsAre("secret_menu_flag=true"));
     std::string rest;
@@ -117,6 +119,8 @@ TEST(HostOptions, ABadLaunchSettingInAScriptNamesItsLine) {
         {"defaults flags={\"a\": 1}\n", "1: defaults flags={\"a\": 1}: expected a Boolean, a number or a text"},
         {"defaults flag=on\n", "1: defaults flag=on: not a JSON value: on"},
         {"device warp_drive=on\n", "1: device warp_drive=on: "},
+        {"device network=airplane\n",
+         "1: device network=airplane: the network is wifi, cellular or offline, not airplane"},
     };
     for (const auto& c : cases) {
         HostOptions options;

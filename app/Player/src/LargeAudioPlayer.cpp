@@ -214,6 +214,9 @@ void LargeAudioPlayer::onDidReceiveState(const platform::Notification& notificat
     } else if (*state == rawValue(AudioPlayerState::paused)) {
         showPaused();
         pause();
+        // Paused elsewhere too (the mini player, the lock screen, a call
+        // coming in): the progress stands still with the recording.
+        stopProgressTimer();
     } else if (*state == rawValue(AudioPlayerState::finishedPlaying)) {
         showFinished();
     }
@@ -222,8 +225,7 @@ void LargeAudioPlayer::onDidReceiveState(const platform::Notification& notificat
 void LargeAudioPlayer::pause() {
     if (!engineIsPlaying()) return;
     AudioPlayerManager::shared()->pause();
-    if (timerProgress) timerProgress->invalidate();
-    timerProgress.reset();
+    stopProgressTimer();
 }
 
 void LargeAudioPlayer::pressedPlay() {
@@ -237,9 +239,13 @@ void LargeAudioPlayer::pressedPlay() {
     }
 }
 
-void LargeAudioPlayer::startProgressTimer() {
+void LargeAudioPlayer::stopProgressTimer() {
     if (timerProgress) timerProgress->invalidate();
     timerProgress.reset();
+}
+
+void LargeAudioPlayer::startProgressTimer() {
+    stopProgressTimer();
     std::weak_ptr<LargeAudioPlayer*> weak = alive_;
     timerProgress = platform::Timer::scheduledTimer(progressUpdateInterval, true, [weak](platform::Timer&) {
         if (auto panel = weak.lock()) (*panel)->updateProgress();
@@ -342,8 +348,7 @@ void LargeAudioPlayer::setupRemoteCommands() {
     center.pauseCommand.addTarget([weak](const platform::av::RemoteCommandEvent&) {
         if (auto panel = weak.lock(); panel && engineIsPlaying()) {
             AudioPlayerManager::shared()->pause();
-            if ((*panel)->timerProgress) (*panel)->timerProgress->invalidate();
-            (*panel)->timerProgress.reset();
+            (*panel)->stopProgressTimer();
         }
         return platform::av::RemoteCommandHandlerStatus::success;
     });

@@ -9,6 +9,7 @@
 #include "QuorvoPlayer/LargeAudioPlayer.hpp"
 #include "platform/uikit/testing/AuditLines.hpp"
 #include "platform/app/Application.hpp"
+#include "platform/av/AudioSession.hpp"
 #include "platform/av/NowPlayingInfoCenter.hpp"
 #include "platform/av/RemoteCommandCenter.hpp"
 #include "platform/services/Leanplum.hpp"
@@ -86,6 +87,31 @@ TEST_F(LargeAudioPlayerTest, ThePlayButtonPausesAndResumesWithItsEvents) {
     EXPECT_EQ(playImage(*p), "buttonPause");
     EXPECT_TRUE(p->timerProgress);
     EXPECT_THAT(events(), ::testing::ElementsAre("selected_recording_pause", "selected_recording_play"));
+}
+
+// Paused elsewhere (the mini player, the lock screen, a call coming in),
+// the panel shows play and its progress stands still: no tick goes on.
+TEST_F(LargeAudioPlayerTest, ARecordingPausedElsewhereStopsThePanelsTicks) {
+    load(10);
+    auto p = panel();
+    ASSERT_TRUE(p->timerProgress);
+    ui.advance(2s);
+    for (const bool byACall : {false, true}) {
+        SCOPED_TRACE(byACall ? "a call" : "the mini player");
+        if (byACall) {
+            ASSERT_TRUE(platform::av::AudioSession::sharedInstance().beginInterruption());
+        } else {
+            engine()->pause();
+        }
+        EXPECT_EQ(playImage(*p), "buttonPlay");
+        EXPECT_FALSE(p->timerProgress);
+        EXPECT_NO_THROW(ui.settle()) << "nothing goes on moving on the panel of a paused recording";
+        if (byACall) break;
+        engine()->play();
+        p->startProgressTimer();
+        ASSERT_TRUE(p->timerProgress);
+    }
+    ASSERT_TRUE(platform::av::AudioSession::sharedInstance().endInterruption(true));
 }
 
 TEST_F(LargeAudioPlayerTest, ForwardLandsHalfASecondBeforeTheEndOnlyWhenItWouldPassIt) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Unicode.hpp"
 #include "platform/foundation/JSONNumberText.hpp"
 #include "platform/foundation/NlohmannJSON.hpp"
 
@@ -262,53 +263,6 @@ private:
         return true;
     }
 
-    static void appendUTF8(std::string& s, unsigned cp) {
-        if (cp < 0x80) {
-            s.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
-    // The length of the well-formed UTF-8 sequence at p_ (Unicode's table of
-    // well-formed byte sequences: no overlong forms, no surrogates, nothing
-    // beyond U+10FFFF), or 0.
-    std::size_t sequenceLength() const {
-        const auto at = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
-        const auto left = end_ - p_;
-        const unsigned char b = at(0);
-        const auto tail = [&](std::ptrdiff_t from, std::ptrdiff_t to) {
-            for (std::ptrdiff_t i = from; i < to; ++i) {
-                if ((at(i) & 0xC0) != 0x80) return false;
-            }
-            return true;
-        };
-        if (b >= 0xC2 && b <= 0xDF) return left >= 2 && tail(1, 2) ? 2 : 0;
-        if (b >= 0xE0 && b <= 0xEF) {
-            if (left < 3 || !tail(1, 3)) return 0;
-            if (b == 0xE0 && at(1) < 0xA0) return 0;
-            if (b == 0xED && at(1) > 0x9F) return 0;
-            return 3;
-        }
-        if (b >= 0xF0 && b <= 0xF4) {
-            if (left < 4 || !tail(1, 4)) return 0;
-            if (b == 0xF0 && at(1) < 0x90) return 0;
-            if (b == 0xF4 && at(1) > 0x8F) return 0;
-            return 4;
-        }
-        return 0;
-    }
-
     bool string(std::string& out) {
         ++p_;
         for (;;) {
@@ -323,8 +277,14 @@ private:
             }
             if (c < 0x20) return false;
             if (c >= 0x80) {
-                const std::size_t n = sequenceLength();
-                if (n == 0) return false;
+                // A well-formed UTF-8 sequence (no overlong form, surrogate or
+                // code point beyond U+10FFFF), kept as it is.
+                std::size_t n = 0;
+                if (unicode::next(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), n) ==
+                        unicode::replacementCharacter &&
+                    n != 3) {
+                    return false;
+                }
                 out.append(p_, n);
                 p_ += n;
                 continue;
@@ -351,7 +311,7 @@ private:
                         if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     }
-                    appendUTF8(out, cp);
+                    unicode::append(out, cp);
                     break;
                 }
                 default: return false;

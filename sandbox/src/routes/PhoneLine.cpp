@@ -75,7 +75,8 @@ platform::av::PCMAudio recordingAudio(double seconds, const std::optional<std::f
     const double length = std::clamp(seconds, beepSeconds, maxRecordedSeconds);
     PCMAudio audio = beepTones ? PCMAudio::tone(1000, beepSeconds, sampleRate, 0.3) : PCMAudio::silence(0, sampleRate);
     if (speech) {
-        auto spoken = platform::av::decodeAudioFile(*speech, sampleRate, maxRecordedSeconds);
+        // Only what the call is long enough to hold is decoded.
+        auto spoken = platform::av::decodeAudioFile(*speech, sampleRate, length);
         if (spoken.samples.empty()) {
             throw std::runtime_error("cannot decode the audio file " + speech->string());
         }

@@ -66,6 +66,7 @@ public:
     /// Pauses the engine and stops the timer, only when it plays.
     void pause();
     void startProgressTimer();
+    void stopProgressTimer();
     /// Hands the engine's file to the scrubber on the next main-queue turn.
     void loadWaveform();
     void onDidReceiveState(const platform::Notification& notification);
