@@ -1,0 +1,106 @@
+// Virtual time: moving it, letting the screen come to rest, and waiting for
+// a view to come or go.
+#include "Console.hpp"
+#include "DriverVerbs.hpp"
+
+namespace quorvo::host {
+namespace {
+
+Outcome advance(Console& c, Arguments& args) {
+    std::string given;
+    if (!args.words(given)) return Outcome::invalid;
+    auto d = parseSeconds(given, args.error);
+    if (!d) return Outcome::invalid;
+    c.letTheWorldCatchUp();
+    verbs::advance(c.ui, *d);
+    return Outcome::done;
+}
+
+Outcome settle(Console& c, Arguments& args) {
+    if (!args.atEnd()) return Outcome::invalid;
+    c.letTheWorldCatchUp();
+    const auto started = Clock::now();
+    verbs::settle(c.ui);
+    // What settle leaves alone: timed work other than animations.
+    const auto waiting = c.ui.waitingSince({}, kWaitHorizon);
+    std::string left;
+    if (waiting.timed == 1) {
+        left = fmt::format("; 1 timed action waits, due in {} s (advance or wait runs it)",
+                           secondsWord(waiting.timedNext));
+    } else if (waiting.timed > 1) {
+        left = fmt::format("; {} timed actions wait, due in {} to {} s (advance or wait runs them)", waiting.timed,
+                           secondsWord(waiting.timedNext), secondsWord(waiting.timedUntil));
+    }
+    c.out << fmt::format("settle: the clock moved {} s{}", secondsWord(Clock::now() - started), left) << std::endl;
+    return Outcome::done;
+}
+
+Outcome wait(Console& c, Arguments& args) {
+    auto id = args.word();
+    if (!id) return Outcome::invalid;
+    Clock::duration limit = kDefaultWait;
+    if (auto w = args.word()) {
+        auto parsed = parseSeconds(*w, args.error);
+        if (!parsed || !args.atEnd()) return Outcome::invalid;
+        limit = *parsed;
+    }
+    verbs::runUntilIdle(c.ui);
+    Clock::duration waited{};
+    while (!verbs::exists(c.ui, *id)) {
+        if (waited >= limit) {
+            args.error = fmt::format("wait: {} did not appear within {}. Screen:\n{}", *id, secondsText(limit),
+                                     c.screenText());
+            return Outcome::failed;
+        }
+        const auto step = std::min<Clock::duration>(kWaitStep, limit - waited);
+        c.letTheWorldCatchUp();
+        verbs::advance(c.ui, step);
+        waited += step;
+        c.noteScreens();
+    }
+    return Outcome::done;
+}
+
+Outcome absent(Console& c, Arguments& args) {
+    auto id = args.word();
+    if (!id) return Outcome::invalid;
+    std::optional<Clock::duration> limit;
+    if (auto w = args.word()) {
+        limit = parseSeconds(*w, args.error);
+        if (!limit || !args.atEnd()) return Outcome::invalid;
+    }
+    verbs::runUntilIdle(c.ui);
+    Clock::duration waited{};
+    for (auto shown = verbs::shownAs(c.ui, *id); !shown.empty(); shown = verbs::shownAs(c.ui, *id)) {
+        if (!limit || waited >= *limit) {
+            std::string lines;
+            for (auto* view : shown) lines += "  " + view->dumpLine() + "\n";
+            args.error = fmt::format("absent: {} is on screen{}:\n{}Screen:\n{}", *id,
+                                     limit ? fmt::format(" after {}", secondsText(*limit)) : std::string(), lines,
+                                     c.screenText());
+            return Outcome::failed;
+        }
+        const auto step = std::min<Clock::duration>(kWaitStep, *limit - waited);
+        c.letTheWorldCatchUp();
+        verbs::advance(c.ui, step);
+        waited += step;
+        c.noteScreens();
+    }
+    return Outcome::done;
+}
+
+constexpr Verb kTimeVerbs[] = {
+    {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms; at most 366 days)", advance},
+    {"settle", "",
+     "run ready work and let running animations and transitions end (moving the clock); other timed work waits",
+     settle},
+    {"wait", "ID [SECONDS]", "advance virtual time until ID is on screen (default 10 s)", wait},
+    {"absent", "ID [SECONDS]",
+     "check that ID is not on screen (SECONDS: advance virtual time until it has gone, at most SECONDS)", absent},
+};
+
+}  // namespace
+
+std::span<const Verb> timeVerbs() { return kTimeVerbs; }
+
+}  // namespace quorvo::host
