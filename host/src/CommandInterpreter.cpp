@@ -241,7 +241,8 @@ CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view line, s
         defaultsWrites.reset();
         c.noteScreens();
         if (outcome == Outcome::done && verb) noteWhatWaits(*verb, mark);
-        if (c.screenAudits) c.screenAudits->look(c.ui, c.out);
+        if (c.screenAudits) c.screenAudits->look(c.ui, c.out, c.settledBesidePlaying);
+        c.settledBesidePlaying = false;
         if (outcome == Outcome::invalid) {
             if (verb) {
                 err << fmt::format("{}{}: {}\nusage: {} {}\n", prefix, name,

@@ -2,9 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cctype>
 #include <functional>
+#include <vector>
 
 #include "DriverVerbs.hpp"
+#include "platform/uikit/TouchInjector.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 
@@ -83,6 +86,103 @@ void Console::noteScreens() {
     for (platform::ui::Window* w : platform::ui::Window::visibleWindows()) {
         if (auto root = w->rootViewController()) note(*root);
     }
+}
+
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+// The words of a query or a view's text: runs of letters and digits, split
+// at case changes too (an identifier's words), lowered; only those of three
+// characters or more.
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    auto flush = [&] {
+        if (word.size() >= 3) words.push_back(lowered(word));
+        word.clear();
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(ch) && ch < 0x80) {
+            flush();
+            continue;
+        }
+        if (std::isupper(ch) && !word.empty() && std::islower(static_cast<unsigned char>(word.back()))) flush();
+        word += static_cast<char>(ch);
+    }
+    flush();
+    return words;
+}
+
+// How closely what a view shows matches a query: 2 when one holds the
+// other, 1 when they share a word, else 0.
+int partMatch(std::string_view query, const std::vector<std::string>& queryWords, std::string_view shown) {
+    if (shown.empty()) return 0;
+    const auto q = lowered(query), v = lowered(shown);
+    if (v.find(q) != std::string::npos || (v.size() >= 3 && q.find(v) != std::string::npos)) return 2;
+    for (const auto& word : wordsOf(shown)) {
+        if (std::find(queryWords.begin(), queryWords.end(), word) != queryWords.end()) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string withoutScreen(std::string_view message) {
+    const auto at = message.find("Screen:\n");
+    if (at == std::string_view::npos) return std::string(message);
+    auto kept = message.substr(0, at);
+    while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\n')) kept.remove_suffix(1);
+    return std::string(kept);
+}
+
+std::string Console::around(std::string_view query) const {
+    constexpr std::size_t kMostLines = 12;
+    std::string bare(query);
+    if (bare.size() > 1 && bare.back() == '*') bare.pop_back();
+    if (const auto hash = bare.rfind('#'); hash != std::string::npos && hash > 0 &&
+                                           bare.find_first_not_of("0123456789", hash + 1) == std::string::npos) {
+        bare.resize(hash);
+    }
+    const auto queryWords = wordsOf(bare);
+    std::vector<std::pair<int, platform::ui::View*>> matches;
+    std::function<void(platform::ui::View&)> visit = [&](platform::ui::View& view) {
+        if (view.isHidden() || view.alpha() < 0.01) return;
+        const int match = std::max(partMatch(bare, queryWords, view.accessibilityIdentifier()),
+                                   partMatch(bare, queryWords, view.displayText()));
+        if (match > 0) matches.emplace_back(match, &view);
+        for (const auto& child : view.subviews()) visit(*child);
+    };
+    const auto windows = platform::ui::Window::visibleWindows();
+    // Front to back: the front window first; the closer matches first.
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) visit(**it);
+    std::stable_sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<platform::ui::View*> found;
+    for (const auto& [match, view] : matches) found.push_back(view);
+    std::string out;
+    if (found.empty()) {
+        out = fmt::format("\nNo view on screen matches {} in part (screen prints the whole tree).\n",
+                          verbs::consoleWord(bare));
+    } else {
+        out = fmt::format("\nOn screen, matching {} in part (screen prints the whole tree):\n", verbs::consoleWord(bare));
+        for (std::size_t i = 0; i < found.size() && i < kMostLines; ++i) out += "  " + found[i]->dumpLine() + "\n";
+        if (found.size() > kMostLines) out += fmt::format("  ... and {} more\n", found.size() - kMostLines);
+    }
+    // What covers the view the query names, at its centre.
+    auto named = ui.findAll(platform::ui::test::byId(bare));
+    if (named.empty()) named = ui.findAll(platform::ui::test::byText(bare));
+    if (named.size() == 1) {
+        auto* hit = platform::ui::TouchInjector::hitTest(verbs::screenCentreOf(*named.front()));
+        if (hit && hit != named.front() && !hit->isDescendant(named.front()) && !named.front()->isDescendant(hit)) {
+            out += "Covering it at its centre: " + hit->dumpLine() + "\n";
+        }
+    }
+    return out;
 }
 
 void Console::letTheWorldCatchUp() {

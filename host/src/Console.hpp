@@ -99,10 +99,18 @@ public:
     std::set<std::string> screensSeen;
     /// Set by `audit screens`: audits each screen shown after a command.
     std::shared_ptr<ScreenAuditLog> screenAudits;
+    /// Set by a settle that ended everything but a playing recording's
+    /// progress: the screen is as much at rest as it comes while it plays.
+    bool settledBesidePlaying = false;
 
     /// The whole screen tree, for `screen` and the messages that need it.
     std::string screenText() const;
     void noteScreens();
+    /// What a failed look for `query` prints instead of the whole tree: the
+    /// visible views that match it in part (identifier or text, either way
+    /// round, or a word of it), front to back, and what covers the centre of
+    /// the one it names; `screen` prints the whole tree.
+    std::string around(std::string_view query) const;
     /// Runs before each move of the clock (the host's beforeTimeMoves).
     void letTheWorldCatchUp();
 };
@@ -147,6 +155,10 @@ std::optional<double> finiteNumber(std::string_view text);
 std::string secondsText(Clock::duration d);
 /// "2.5" (to the millisecond).
 std::string secondsWord(Clock::duration d);
+/// A driver's failure message without the screen tree it ends with.
+std::string withoutScreen(std::string_view message);
+/// Whether the app plays a recording (its position moves with the clock).
+bool recordingPlays();
 /// A user's text on one line of the output: its line breaks and tabs as
 /// escapes.
 std::string oneLine(std::string_view text);

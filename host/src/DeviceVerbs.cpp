@@ -50,6 +50,11 @@ bool setDeviceNetwork(std::string_view kind, std::string& error) {
     return true;
 }
 
+bool recordingPlays() {
+    const auto& player = quorvo::player::AudioPlayerManager::shared()->player;
+    return player && player->isPlaying();
+}
+
 // A developer menu for a console whose app has set none up: the app's
 // identifiers and monitoring clients when it registered them (the monitoring
 // page then shows the app's user id, setup answer and user facts), else no

@@ -14,7 +14,10 @@
 #include "platform/concurrency/Clock.hpp"
 #include "platform/uikit/CollectionView.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
+#include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/TableView.hpp"
+#include "platform/uikit/TouchInjector.hpp"
+#include "platform/uikit/Window.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/View.hpp"
 
@@ -113,7 +116,65 @@ inline std::optional<long> rowCount(const Driver& ui, std::string_view id) {
     return rows;
 }
 
-inline void tap(Driver& ui, std::string_view id) { ui.tap(named(ui, id)); }
+/// The centre of `view` on the screen.
+inline platform::ui::Point screenCentreOf(platform::ui::View& view) {
+    const auto frame = view.convert(view.bounds(), nullptr);
+    const auto origin = view.window() ? view.window()->frame().origin : platform::ui::Point{};
+    return {origin.x + frame.origin.x + frame.size.width / 2, origin.y + frame.origin.y + frame.size.height / 2};
+}
+
+/// Whether a finger at the centre of `view` touches it (or the view around
+/// it that takes its touches, inside a scroll view that shows it).
+inline bool touchable(platform::ui::View& view, platform::ui::ScrollView& scrollView) {
+    const auto centre = screenCentreOf(view);
+    const auto inScroll = scrollView.convertFrom(
+        centre - (scrollView.window() ? scrollView.window()->frame().origin : platform::ui::Point{}), nullptr);
+    const auto inset = scrollView.adjustedContentInset();
+    const auto bounds = scrollView.bounds();
+    if (inScroll.y < bounds.origin.y + inset.top || inScroll.y > bounds.origin.y + bounds.size.height - inset.bottom ||
+        inScroll.x < bounds.origin.x + inset.left || inScroll.x > bounds.origin.x + bounds.size.width - inset.right) {
+        return false;
+    }
+    auto* hit = platform::ui::TouchInjector::hitTest(centre);
+    return hit && (hit == &view || hit->isDescendant(&view) || view.isDescendant(hit));
+}
+
+/// As a UI test's tap does: a view in a scroll view that is off its visible
+/// part, or under a bar, is scrolled to the middle of the scroll view first
+/// (as far as the content goes).
+inline void bringIntoView(Driver& ui, platform::ui::View& view) {
+    platform::ui::ScrollView* scrollView = nullptr;
+    for (auto* v = view.superview(); v && !scrollView; v = v->superview()) {
+        scrollView = dynamic_cast<platform::ui::ScrollView*>(v);
+    }
+    if (!scrollView || !view.window()) return;
+    scrollView->layoutIfNeeded();
+    if (touchable(view, *scrollView)) return;
+    const auto rect = view.convert(view.bounds(), scrollView);
+    const auto inset = scrollView->adjustedContentInset();
+    const auto size = scrollView->bounds().size;
+    const auto content = scrollView->contentSize();
+    auto place = [](double middle, double before, double after, double visible, double length) {
+        const double wanted = middle - before - (visible - before - after) / 2;
+        return std::clamp(wanted, -before, std::max(-before, length + after - visible));
+    };
+    platform::ui::Point offset = scrollView->contentOffset();
+    if (content.height > size.height - inset.top - inset.bottom) {
+        offset.y = place(rect.origin.y + rect.size.height / 2, inset.top, inset.bottom, size.height, content.height);
+    }
+    if (content.width > size.width - inset.left - inset.right) {
+        offset.x = place(rect.origin.x + rect.size.width / 2, inset.left, inset.right, size.width, content.width);
+    }
+    scrollView->setContentOffset(offset, false);
+    scrollView->layoutIfNeeded();
+    ui.runUntilIdle();
+}
+
+inline void tap(Driver& ui, std::string_view id) {
+    const auto finder = named(ui, id);
+    if (auto* view = ui.find(finder)) bringIntoView(ui, *view);
+    ui.tap(finder);
+}
 inline void longPress(Driver& ui, std::string_view id, platform::Clock::duration held) {
     ui.longPress(named(ui, id), held);
 }
@@ -123,9 +184,64 @@ inline void typeKeys(Driver& ui, std::string_view text) { ui.typeKeys(text); }
 inline void deleteBackward(Driver& ui, std::string_view id, int count) { ui.deleteBackward(named(ui, id), count); }
 inline void swipe(Driver& ui, std::string_view id, unsigned direction) { ui.swipe(named(ui, id), direction); }
 inline void scroll(Driver& ui, std::string_view id, platform::ui::Point offset) { ui.scroll(named(ui, id), offset); }
+/// The table `id` names.
+inline platform::ui::TableView& tableNamed(Driver& ui, std::string_view id) {
+    auto* table = dynamic_cast<platform::ui::TableView*>(&ui.element(named(ui, id)));
+    if (!table) throw platform::ui::test::DriverError(std::string(id) + " is not a table");
+    return *table;
+}
+/// Whether `view` or a visible view inside it is what `finder` names.
+inline bool holds(platform::ui::View& view, const Finder& finder) {
+    if (view.isHidden()) return false;
+    if (finder.matches(view)) return true;
+    for (const auto& child : view.subviews()) {
+        if (holds(*child, finder)) return true;
+    }
+    return false;
+}
+/// The row of the table `id` that shows `text` (or holds a view with that
+/// identifier), looked for page by page from the top, as a person scrolls;
+/// the table is left showing it. Throws DriverError when no row does.
+inline platform::ui::IndexPath rowShowing(Driver& ui, std::string_view id, std::string_view text) {
+    auto& table = tableNamed(ui, id);
+    const auto byText = platform::ui::test::byText(text);
+    const auto byId = platform::ui::test::byId(text);
+    auto visibleRow = [&]() -> std::optional<platform::ui::IndexPath> {
+        table.layoutIfNeeded();
+        for (long s = 0; s < table.numberOfSections(); ++s) {
+            for (long r = 0; r < table.numberOfRows(s); ++r) {
+                const platform::ui::IndexPath path{static_cast<int>(s), static_cast<int>(r)};
+                auto cell = table.cellForRow(path);
+                if (cell && (holds(*cell, byText) || holds(*cell, byId))) return path;
+            }
+        }
+        return std::nullopt;
+    };
+    if (auto found = visibleRow()) return *found;
+    const auto before = table.contentOffset();
+    const auto inset = table.adjustedContentInset();
+    const double page = std::max(44.0, table.bounds().size.height - inset.top - inset.bottom - 44);
+    const double last = std::max(-inset.top, table.contentSize().height + inset.bottom - table.bounds().size.height);
+    for (double y = -inset.top;; y = std::min(last, y + page)) {
+        table.setContentOffset({before.x, y}, false);
+        ui.runUntilIdle();
+        if (auto found = visibleRow()) return *found;
+        if (y >= last) break;
+    }
+    table.setContentOffset(before, false);
+    ui.runUntilIdle();
+    throw platform::ui::test::DriverError(
+        fmt::format("no row of {} shows {}", consoleWord(id), consoleWord(text)));
+}
+/// Taps a row of the table `table`, scrolled into view first: off the
+/// table's visible part or under a bar, to its middle.
 inline void tapRow(Driver& ui, std::string_view table, int section, int row) {
-    ui.tapRow(platform::ui::IndexPath{section, row},
-              table.empty() ? std::nullopt : std::optional<Finder>(named(ui, table)));
+    const platform::ui::IndexPath path{section, row};
+    auto& view = tableNamed(ui, table);
+    if (section >= 0 && row >= 0 && section < view.numberOfSections() && row < view.numberOfRows(section)) {
+        if (auto cell = view.cellForRow(path)) bringIntoView(ui, *cell);
+    }
+    ui.tapRow(path, named(ui, table));
 }
 /// The view with the identifier `id` inside the row of the table `table`,
 /// scrolled into view (rows repeat their views' identifiers, so a view is
@@ -178,5 +294,10 @@ inline void runUntilIdle(Driver& ui) { ui.runUntilIdle(); }
 inline void advance(Driver& ui, platform::Clock::duration d) { ui.advance(d); }
 /// Until nothing is pending, animations and transitions included.
 inline void settle(Driver& ui) { ui.settle(); }
+/// The same, stopping where `mayMove` refuses the next move of the clock.
+inline void settle(Driver& ui, platform::Clock::duration limit,
+                   const std::function<bool(platform::Clock::duration)>& mayMove) {
+    ui.settle(limit, mayMove);
+}
 
 }  // namespace quorvo::host::verbs

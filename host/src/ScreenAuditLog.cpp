@@ -47,8 +47,8 @@ std::string frontScreenClass() {
     return {};
 }
 
-void ScreenAuditLog::look(const platform::ui::test::Driver& ui, std::ostream& out) {
-    if (!ui.atRest()) return;
+void ScreenAuditLog::look(const platform::ui::test::Driver& ui, std::ostream& out, bool besidePlaying) {
+    if (!ui.atRest() && !besidePlaying) return;
     std::string screen = ui.screen();
     if (screen == lastScreen_) return;
     lastScreen_ = std::move(screen);

@@ -18,7 +18,10 @@ class ScreenAuditLog {
 public:
     /// Audits the visible screen when it is at rest and has changed since
     /// the last look; prints new findings and the screens audited to `out`.
-    void look(const platform::ui::test::Driver& ui, std::ostream& out);
+    /// `besidePlaying`: the screen has come to rest but for the progress of
+    /// a recording that plays (settle ended everything else), which never
+    /// rests while it plays.
+    void look(const platform::ui::test::Driver& ui, std::ostream& out, bool besidePlaying = false);
 
 private:
     std::string lastScreen_;

@@ -13,6 +13,7 @@
 #include "platform/foundation/URL.hpp"
 #include "platform/screenshot/Screenshot.hpp"
 #include "platform/uikit/ActivityViewController.hpp"
+#include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/SearchBar.hpp"
@@ -24,6 +25,8 @@
 
 namespace quorvo::host {
 namespace {
+
+using platform::ui::test::DriverError;
 
 // --- Reading the screen ----------------------------------------------------
 
@@ -130,10 +133,24 @@ std::optional<unsigned> parseDirection(std::string_view text) {
     return std::nullopt;
 }
 
+// A failed look at the screen for `query`: the driver's reason, then the
+// views around what was asked for rather than the whole tree.
+Outcome notFound(Console& c, Arguments& args, std::string_view query, const DriverError& e) {
+    const std::string_view message = e.what();
+    args.error = fmt::format("{}: {}", args.verb, withoutScreen(message));
+    if (message.find("Screen:\n") != std::string_view::npos) args.error += c.around(query);
+    return Outcome::failed;
+}
+
+// A view in a scroll view is scrolled into view first (DriverVerbs.hpp).
 Outcome tap(Console& c, Arguments& args) {
     std::string id;
     if (!args.words(id)) return Outcome::invalid;
-    verbs::tap(c.ui, id);
+    try {
+        verbs::tap(c.ui, id);
+    } catch (const DriverError& e) {
+        return notFound(c, args, id, e);
+    }
     return Outcome::done;
 }
 
@@ -229,15 +246,29 @@ Outcome back(Console& c, Arguments& args) {
 
 // --- Rows of tables ------------------------------------------------------------
 
+// `tapRow ID SECTION ROW`, or `tapRow ID TEXT`: the row that shows TEXT,
+// looked for through the whole table.
 Outcome tapRow(Console& c, Arguments& args) {
-    std::string id, a, b;
-    if (!args.words(id, a, b)) return Outcome::invalid;
-    auto section = parseIndex(a), row = parseIndex(b);
+    auto id = args.word();
+    auto first = id ? args.word() : std::nullopt;
+    if (!first) return Outcome::invalid;
+    if (args.atEnd()) {
+        try {
+            const auto path = verbs::rowShowing(c.ui, *id, *first);
+            verbs::tapRow(c.ui, *id, path.section, path.row);
+        } catch (const DriverError& e) {
+            return notFound(c, args, *first, e);
+        }
+        return Outcome::done;
+    }
+    std::string second;
+    if (!args.words(second)) return Outcome::invalid;
+    auto section = parseIndex(*first), row = parseIndex(second);
     if (!section || !row) {
         args.error = "SECTION and ROW are numbers from 0";
         return Outcome::invalid;
     }
-    verbs::tapRow(c.ui, id, static_cast<int>(*section), static_cast<int>(*row));
+    verbs::tapRow(c.ui, *id, static_cast<int>(*section), static_cast<int>(*row));
     return Outcome::done;
 }
 
@@ -351,9 +382,36 @@ Outcome alertType(Console& c, Arguments& args) {
     return Outcome::done;
 }
 
+// How long `alert` waits for an alert on its way.
+constexpr auto kAlertWait = std::chrono::seconds(3);
+
+// As a person waits for an alert that is coming (presented after a
+// transition or a short delay, or still sliding in) before tapping it: the
+// clock moves in steps until one is up, at most kAlertWait, and the command
+// says how long it waited.
 Outcome alert(Console& c, Arguments& args) {
     auto title = args.text();
     if (!title) return Outcome::invalid;
+    verbs::runUntilIdle(c.ui);
+    auto up = [&] {
+        auto* shown = c.ui.visibleAlert();
+        return shown && !shown->isBeingPresented();
+    };
+    Clock::duration waited{};
+    while (!up() && waited < kAlertWait) {
+        c.letTheWorldCatchUp();
+        verbs::advance(c.ui, kWaitStep);
+        waited += kWaitStep;
+        c.noteScreens();
+    }
+    if (!c.ui.visibleAlert()) {
+        args.error = fmt::format("alert: No alert on screen (waited {} for one).{}", secondsText(waited),
+                                 c.around(*title));
+        return Outcome::failed;
+    }
+    if (waited > Clock::duration::zero()) {
+        c.out << fmt::format("alert: waited {} s for the alert\n", secondsWord(waited)) << std::flush;
+    }
     verbs::alertAction(c.ui, *title);
     return Outcome::done;
 }
@@ -497,7 +555,7 @@ Outcome link(Console& c, Arguments& args) {
 constexpr Verb kScreenVerbs[] = {
     {"screen", "", "print the visible windows as an indented tree", screen},
     {"screenshot", "FILE.png", "draw the visible windows to the PNG file FILE.png, at the screen's size", screenshot},
-    {"tap", "ID", "touch the view at its centre", tap, true},
+    {"tap", "ID", "touch the view at its centre (in a scroll view, scrolled into view first)", tap, true},
     {"longPress", "ID [SECONDS]", "press the view for SECONDS (default 1)", longPress, true},
     {"type", "ID TEXT", "focus the text field and type TEXT", type, true},
     {"clear", "ID", "focus the text field (or search bar) and delete its text", clear, true},
@@ -506,13 +564,15 @@ constexpr Verb kScreenVerbs[] = {
      true},
     {"swipe", "ID DIRECTION", "a quick drag on the view: up, down, left or right", swipe, true},
     {"scroll", "ID TO", "drag the scroll view to TO: top, bottom, Y or X,Y", scroll, true},
-    {"tapRow", "ID SECTION ROW", "tap a row of the table ID", tapRow, true},
+    {"tapRow", "ID SECTION ROW | ID TEXT",
+     "tap a row of the table ID, by its place or by the TEXT it shows (scrolled into view first)", tapRow, true},
     {"tapInRow", "ID SECTION ROW VIEW [SECONDS]",
      "touch the view VIEW inside a row of the table ID (held SECONDS: a long press)", tapInRow, true},
     {"swipeAction", "ID SECTION ROW TITLE", "swipe a row of the table ID open and tap its action TITLE", swipeAction,
      true},
     {"alertType", "INDEX TEXT", "type TEXT into the text field INDEX (from 0) of the alert in front", alertType, true},
-    {"alert", "BUTTON", "tap the button of the alert in front", alert, true},
+    {"alert", "BUTTON", "tap the button of the alert in front (an alert on its way is waited for, 3 s at most)", alert,
+     true},
     {"drag", "ID DX DY", "a slow drag on the view by DX, DY points (a scrub)", drag, true},
     {"shared", "", "print what the share sheet in front offers; a shared file's name and text (or kind and size)",
      shared},

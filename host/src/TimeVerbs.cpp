@@ -16,20 +16,38 @@ Outcome advance(Console& c, Arguments& args) {
     return Outcome::done;
 }
 
+// How long settle waits at most for the screen to come to rest.
+constexpr auto kSettleLimit = std::chrono::seconds(60);
+
+// Animations and transitions of the interface end; media does not play on:
+// while a recording plays, its progress (the scrubber, the playing
+// indicator) starts new animations as the clock moves, so settle ends only
+// those running when it first finds the recording playing, and leaves the
+// recording where it is.
 Outcome settle(Console& c, Arguments& args) {
     if (!args.atEnd()) return Outcome::invalid;
     c.letTheWorldCatchUp();
     const auto started = Clock::now();
-    verbs::settle(c.ui);
+    std::optional<Clock::time_point> playingUntil;
+    bool leftPlaying = false;
+    verbs::settle(c.ui, kSettleLimit, [&](Clock::duration untilNextEnd) {
+        if (!recordingPlays()) return true;
+        if (!playingUntil) playingUntil = Clock::now() + c.ui.waitingSince({}, kSettleLimit).animationsUntil;
+        if (Clock::now() + untilNextEnd <= *playingUntil) return true;
+        leftPlaying = true;
+        return false;
+    });
     // What settle leaves alone: timed work other than animations.
     const auto waiting = c.ui.waitingSince({}, kWaitHorizon);
     std::string left;
+    c.settledBesidePlaying = leftPlaying;
+    if (leftPlaying) left = "; a recording plays on (advance or wait plays it further)";
     if (waiting.timed == 1) {
-        left = fmt::format("; 1 timed action waits, due in {} s (advance or wait runs it)",
-                           secondsWord(waiting.timedNext));
+        left += fmt::format("; 1 timed action waits, due in {} s (advance or wait runs it)",
+                            secondsWord(waiting.timedNext));
     } else if (waiting.timed > 1) {
-        left = fmt::format("; {} timed actions wait, due in {} to {} s (advance or wait runs them)", waiting.timed,
-                           secondsWord(waiting.timedNext), secondsWord(waiting.timedUntil));
+        left += fmt::format("; {} timed actions wait, due in {} to {} s (advance or wait runs them)", waiting.timed,
+                            secondsWord(waiting.timedNext), secondsWord(waiting.timedUntil));
     }
     c.out << fmt::format("settle: the clock moved {} s{}", secondsWord(Clock::now() - started), left) << std::endl;
     return Outcome::done;
@@ -48,8 +66,7 @@ Outcome wait(Console& c, Arguments& args) {
     Clock::duration waited{};
     while (!verbs::exists(c.ui, *id)) {
         if (waited >= limit) {
-            args.error = fmt::format("wait: {} did not appear within {}. Screen:\n{}", *id, secondsText(limit),
-                                     c.screenText());
+            args.error = fmt::format("wait: {} did not appear within {}.{}", *id, secondsText(limit), c.around(*id));
             return Outcome::failed;
         }
         const auto step = std::min<Clock::duration>(kWaitStep, limit - waited);
@@ -92,7 +109,8 @@ Outcome absent(Console& c, Arguments& args) {
 constexpr Verb kTimeVerbs[] = {
     {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms; at most 366 days)", advance},
     {"settle", "",
-     "run ready work and let running animations and transitions end (moving the clock); other timed work waits",
+     "run ready work and let running animations and transitions end (moving the clock); other timed work waits, "
+     "and a recording that plays is not played on",
      settle},
     {"wait", "ID [SECONDS]", "advance virtual time until ID is on screen (default 10 s)", wait},
     {"absent", "ID [SECONDS]",

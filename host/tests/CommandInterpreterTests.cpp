@@ -348,7 +348,7 @@ TEST_F(CommandInterpreterTest, AFailedWaitStopsAfterExactlyItsVirtualTime) {
     const auto start = world.now();
     EXPECT_EQ(script("wait nowhere 2.5\nsettle\n"), CommandInterpreter::exitFailed);
     EXPECT_EQ(world.now() - start, 2500ms);
-    EXPECT_THAT(err.str(), StartsWith("demo.txt:1: wait: nowhere did not appear within 2.5 s. Screen:\n"));
+    EXPECT_THAT(err.str(), StartsWith("demo.txt:1: wait: nowhere did not appear within 2.5 s.\n"));
 }
 
 // `absent` fails while the view is on screen, by identifier or by text, and
@@ -426,26 +426,33 @@ TEST_F(CommandInterpreterTest, DriverFailuresNameTheCommand) {
     EXPECT_THAT(err.str(), StartsWith("back: no back button on screen"));
 }
 
-TEST_F(CommandInterpreterTest, AnAlertThatRefusesTheTapFailsTheCommandAndTakesTheNextOne) {
-    // Tapped while it is still being presented, the alert cannot close.
-    EXPECT_EQ(script("tap askButton\nalert Delete\n"), CommandInterpreter::exitFailed);
-    EXPECT_THAT(err.str(), StartsWith("demo.txt:2: alert: The alert stayed after \"Delete\" was tapped: it is still "
-                                      "being presented (settle first)"));
-    ASSERT_NE(ui.visibleAlert(), nullptr);
-    EXPECT_FALSE(ui.exists(byId("greeting")));
-    // Once it is up, the same button closes it and acts.
-    err.str("");
-    EXPECT_EQ(script("settle\nalert Delete\nsettle\nexpect greeting Deleted\n"), 0) << err.str();
+TEST_F(CommandInterpreterTest, AlertWaitsForAnAlertOnItsWayAndSaysSo) {
+    // Tapped at once, the alert is still being presented: the command waits
+    // for it to be up (virtual time) and says how long, then taps.
+    const auto start = world.now();
+    EXPECT_EQ(script("tap askButton\nalert Delete\nsettle\nexpect greeting Deleted\n"), 0) << err.str();
+    EXPECT_THAT(out.str(), ::testing::ContainsRegex("alert: waited 0\\.[0-9]+ s for the alert\n"));
     EXPECT_EQ(ui.visibleAlert(), nullptr);
+    EXPECT_LT(world.now() - start, 3s);
+    // An alert already up is tapped without waiting.
+    out.str("");
+    EXPECT_EQ(script("tap askButton\nsettle\nalert Cancel\n"), 0) << err.str();
+    EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("alert: waited")));
+    // None coming: it fails after three seconds of virtual time.
+    const auto before = world.now();
+    EXPECT_EQ(commands.execute("alert OK"), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("alert: No alert on screen (waited 3 s for one)."));
+    EXPECT_EQ(world.now() - before, 3s);
 }
 
 TEST_F(CommandInterpreterTest, AFailureOnAnEmptyScreenSaysItIsEmpty) {
     window->setHidden(true);
     EXPECT_EQ(commands.execute("tap greetButton"), Outcome::failed);
-    EXPECT_EQ(err.str(), "tap: No visible view with text \"greetButton\". Screen:\n(no window is visible)\n");
+    EXPECT_EQ(err.str(), "tap: No visible view with text \"greetButton\".\n"
+                         "No view on screen matches greetButton in part (screen prints the whole tree).\n");
     err.str("");
-    EXPECT_EQ(commands.execute("alert OK"), Outcome::failed);
-    EXPECT_EQ(err.str(), "alert: No alert on screen. Screen:\n(no window is visible)\n");
+    EXPECT_EQ(commands.execute("screen"), Outcome::done);
+    EXPECT_EQ(out.str(), "(no window is visible)\n");
 }
 
 TEST_F(CommandInterpreterTest, AdvanceTakesSecondsWithOptionalUnits) {
@@ -699,7 +706,9 @@ TEST_F(CommandInterpreterTest, HelpListsEveryCommandAndShowsOne) {
     }
     out.str("");
     EXPECT_EQ(commands.execute("help tapRow"), Outcome::done);
-    EXPECT_EQ(out.str(), "tapRow ID SECTION ROW\n  tap a row of the table ID\n");
+    EXPECT_EQ(out.str(),
+              "tapRow ID SECTION ROW | ID TEXT\n"
+              "  tap a row of the table ID, by its place or by the TEXT it shows (scrolled into view first)\n");
 }
 
 }  // namespace

@@ -623,7 +623,7 @@ void Driver::advance(Clock::duration by) { clock_->advance(by); }
 
 bool Driver::atRest() const { return !modalTransitionRunning() && !detail::nextUIActivityDeadline(); }
 
-void Driver::settle(Clock::duration limit) {
+void Driver::settle(Clock::duration limit, const std::function<bool(Clock::duration)>& mayMove) {
     const double limitSeconds = Clock::toSeconds(limit);
     const double start = detail::now();
     for (int i = 0; i < 100000; ++i) {
@@ -639,7 +639,9 @@ void Driver::settle(Clock::duration limit) {
             throw DriverError(fmt::format("The screen did not come to rest within {} s. Screen:\n{}",
                                           formatNumber(limitSeconds), screenForMessage(*this)));
         }
-        advance(Clock::fromSeconds(std::max(0.0, *next - detail::now())));
+        const auto untilNext = Clock::fromSeconds(std::max(0.0, *next - detail::now()));
+        if (mayMove && !mayMove(untilNext)) return;
+        advance(untilNext);
     }
     throw DriverError("The screen did not come to rest");
 }

@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -214,8 +215,11 @@ public:
     void advance(Clock::duration by);
     /// Runs until nothing is ready and no UI animation or transition is
     /// pending, moving the clock to each one's end; throws DriverError when
-    /// one is still running after `limit` of platform time.
-    void settle(Clock::duration limit = std::chrono::seconds(60));
+    /// one is still running after `limit` of platform time. With `mayMove`,
+    /// asked before each move of the clock with how far ahead the next end
+    /// is, it stops (and returns) where `mayMove` answers false.
+    void settle(Clock::duration limit = std::chrono::seconds(60),
+                const std::function<bool(Clock::duration untilNextEnd)>& mayMove = {});
 
     // --- What waits for time ----------------------------------------------------
     /// A point in the clock's schedule to look back to.
