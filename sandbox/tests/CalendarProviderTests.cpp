@@ -257,3 +257,51 @@ TEST_F(CalendarProvider, MeetingsFallOnTheDayAndAtTheHoursOfTheWorldsZone) {
         EXPECT_EQ(starts, c.starts);
     }
 }
+
+TEST_F(CalendarProvider, AReadCalendarsMeetingsFollowTheAppsTodayAndKeepWhatTheUserFilledIn) {
+    // The demo's calendar is read when the sandbox first starts; twenty days
+    // on (the data folder kept, across Berlin's change to summer time) its
+    // meetings are around that day, at the same local hours, and the
+    // password the user gave the interview is still there.
+    using namespace std::chrono;
+    auto now = std::make_shared<system_clock::time_point>(sys_days{2027y / March / 17} + 12h);
+    restartFreshWithClock([now] { return *now; }, "Europe/Berlin");
+    demoUser = *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber));
+    token = appapi::createSession(*sandbox, demoUser);
+    auto starts = [](const json& events) {
+        std::vector<std::string> out;
+        for (const auto& e : events) out.push_back(e["start"].get<std::string>() + " " + e["summary"].get<std::string>());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto first = linkedEvents();
+    EXPECT_EQ(starts(first), (std::vector<std::string>{"2027-03-17T08:30:00+0000 Weekly team sync",
+                                                       "2027-03-17T13:00:00+0000 Customer interview",
+                                                       "2027-03-20T15:00:00+0000 Quarterly review"}));
+    std::string interview;
+    for (const auto& e : first) {
+        if (e["summary"] == "Customer interview") interview = e["id"].get<std::string>();
+    }
+    ASSERT_FALSE(interview.empty());
+    const json details{{"meeting_id", "93177720041"}, {"password", "4321"}, {"phone_number", "+16469313860"},
+                       {"record", true}};
+    ASSERT_EQ(send("PUT", "/v3/calendar/event/" + percentEncodeComponent(interview), {{"token", token}},
+                   details.dump())
+                  .status,
+              200);
+
+    *now += days{20};
+    const auto later = linkedEvents();
+    EXPECT_EQ(starts(later), (std::vector<std::string>{"2027-04-06T07:30:00+0000 Weekly team sync",
+                                                       "2027-04-06T12:00:00+0000 Customer interview",
+                                                       "2027-04-09T14:00:00+0000 Quarterly review"}));
+    for (const auto& e : later) {
+        if (e["summary"] != "Customer interview") continue;
+        EXPECT_EQ(e["id"], interview);
+        EXPECT_EQ(e["password"], "4321");
+        EXPECT_EQ(e["record"], true);
+    }
+    // Later the same day nothing moves.
+    *now += hours{6};
+    EXPECT_EQ(starts(linkedEvents()), starts(later));
+}

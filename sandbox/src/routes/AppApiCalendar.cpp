@@ -15,7 +15,11 @@
 #include "platform/foundation/NlohmannJSON.hpp"
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <ctime>
+#include <optional>
+#include <string_view>
 #include <stdexcept>
 
 #include "platform/foundation/Calendar.hpp"
@@ -46,15 +50,51 @@ std::string isoTimeAppApiCalendar(const Sandbox& sandbox, std::chrono::system_cl
     return isoText(sandbox.now() + offset);
 }
 
+/// The world's calendar (its zone: Options::timeZone).
+platform::Calendar worldCalendar(const Sandbox& sandbox) {
+    platform::Calendar calendar(platform::Calendar::Identifier::gregorian);
+    calendar.setTimeZone(platform::TimeZone::make(sandbox.options().timeZone).value_or(platform::TimeZone::utc()));
+    return calendar;
+}
+
+/// The sandbox's now as a date.
+platform::Date worldNow(const Sandbox& sandbox) {
+    return platform::Date::withTimeIntervalSince1970(
+        std::chrono::duration<double>(sandbox.now().time_since_epoch()).count());
+}
+
+/// The instant of "YYYY-MM-DDTHH:MM:SS" followed by "Z" or "+0000" (what this
+/// file writes); nothing for another text.
+std::optional<platform::Date> utcInstant(const std::string& text) {
+    std::tm tm{};
+    char zone[8] = {};
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%7s", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                    &tm.tm_min, &tm.tm_sec, zone) != 7 ||
+        (std::string_view(zone) != "Z" && std::string_view(zone) != "+0000")) {
+        return std::nullopt;
+    }
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    return platform::Date::withTimeIntervalSince1970(static_cast<double>(timegm(&tm)));
+}
+
+/// "YYYY-MM-DDTHH:MM:00+0000", as the provider writes meeting times.
+std::string meetingText(platform::Date date) {
+    const auto t = static_cast<std::time_t>(date.timeIntervalSince1970());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:00+0000", &tm);
+    return buf;
+}
+
 /// The sandbox's today plus `days`, at `hour`:`minutes` on that day in the
 /// world's zone (Options::timeZone), as the calendar provider writes meeting
 /// times: in UTC, "YYYY-MM-DDTHH:MM:00+0000" (the app reads a numeric zone).
 std::string meetingTime(const Sandbox& sandbox, int days, int hour, int minutes = 0) {
     using platform::CalendarComponent;
-    platform::Calendar calendar(platform::Calendar::Identifier::gregorian);
-    calendar.setTimeZone(platform::TimeZone::make(sandbox.options().timeZone).value_or(platform::TimeZone::utc()));
-    const auto now = platform::Date::withTimeIntervalSince1970(
-        std::chrono::duration<double>(sandbox.now().time_since_epoch()).count());
+    const auto calendar = worldCalendar(sandbox);
+    const auto now = worldNow(sandbox);
     auto day = calendar.dateComponents({CalendarComponent::year, CalendarComponent::month, CalendarComponent::day},
                                        calendar.startOfDay(now));
     day.day = day.day.value_or(1) + days;
@@ -62,12 +102,7 @@ std::string meetingTime(const Sandbox& sandbox, int days, int hour, int minutes 
     day.minute = 0;
     const auto start = calendar.date(day).and_then(
         [&](platform::Date atHour) { return calendar.dateByAdding(CalendarComponent::minute, minutes, atHour); });
-    const auto t = static_cast<std::time_t>(start ? start->timeIntervalSince1970() : now.timeIntervalSince1970());
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:00+0000", &tm);
-    return buf;
+    return meetingText(start.value_or(now));
 }
 
 struct TemplateEvent {
@@ -136,6 +171,39 @@ void syncLink(Sandbox& sandbox, const std::string& authId, std::int64_t userId) 
                         static_cast<std::int64_t>(e.record ? 1 : 0), optionalTextAppApiCalendar(e.status), authId, userId});
         }
         db.execute("UPDATE app_calendar_links SET last_synced = ? WHERE calendar_auth_id = ?", {isoTimeAppApiCalendar(sandbox), authId});
+    });
+}
+
+/// The provider's calendar holds its meetings around the app's today: a
+/// link last read on an earlier day (the demo's, seeded at the sandbox's
+/// first start; any link of a data folder kept since) has its meetings
+/// moved on by the days between, at the same hours of the world's zone and
+/// with what the user filled in, and is read today.
+void followToday(Sandbox& sandbox, const std::string& authId, const std::string& lastSynced) {
+    const auto calendar = worldCalendar(sandbox);
+    const auto read = utcInstant(lastSynced);
+    if (!read) return;
+    const double between = calendar.startOfDay(worldNow(sandbox)).timeIntervalSince1970() -
+                           calendar.startOfDay(*read).timeIntervalSince1970();
+    const int days = static_cast<int>(std::lround(between / (24 * 60 * 60)));
+    if (days <= 0) return;
+    auto& db = sandbox.database();
+    db.transaction([&] {
+        for (const auto& row : db.query("SELECT event_id, start_at, end_at FROM app_calendar_events"
+                                        " WHERE calendar_auth_id = ?",
+                                        {authId})) {
+            const auto start = utcInstant(Database::text(row[1]));
+            const auto end = utcInstant(Database::text(row[2]));
+            const auto movedStart = start ? calendar.dateByAdding(platform::CalendarComponent::day, days, *start)
+                                          : std::nullopt;
+            const auto movedEnd = end ? calendar.dateByAdding(platform::CalendarComponent::day, days, *end)
+                                      : std::nullopt;
+            if (!movedStart || !movedEnd) continue;
+            db.execute("UPDATE app_calendar_events SET start_at = ?, end_at = ? WHERE event_id = ?",
+                       {meetingText(*movedStart), meetingText(*movedEnd), Database::text(row[0])});
+        }
+        db.execute("UPDATE app_calendar_links SET last_synced = ? WHERE calendar_auth_id = ?",
+                   {isoTimeAppApiCalendar(sandbox), authId});
     });
 }
 
@@ -237,6 +305,8 @@ Response events(const Request& request, Sandbox& sandbox) {
                 return Response::json(200, R"({"auth":{"last_synced":null},"meeting_events":[]})");
             }
             syncLink(sandbox, authId, caller.userId);
+        } else {
+            followToday(sandbox, authId, Database::text((*linkRow)[0]));
         }
         auto synced = db.queryOne("SELECT last_synced FROM app_calendar_links WHERE calendar_auth_id = ?", {authId});
         auto list = nlohmann::json::array();
