@@ -21,14 +21,13 @@ protected:
         return send("GET", "/v3/activate/" + percentEncode(phone) + "/sms").status;
     }
     std::string issuedCode(const std::string& phone) {
-        auto row = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {phone});
-        return row ? Database::text((*row)[0]) : std::string();
+        return sandbox->deliveredCode(phone).value_or("");
     }
     // The phone number whose session the token is, or "" when none.
     std::string phoneOf(const std::string& token) {
-        auto row = sandbox->database().queryOne(
-            "SELECT u.phone_number FROM app_sessions s JOIN app_users u ON u.id = s.user_id WHERE s.token = ?",
-            {token});
+        const auto user = appapi::userOfSession(*sandbox, token);
+        auto row = user ? sandbox->database().queryOne("SELECT phone_number FROM app_users WHERE id = ?", {*user})
+                        : std::nullopt;
         return row ? Database::text((*row)[0]) : std::string();
     }
     Response login(const std::string& code) { return send("POST", "/v3/login", R"({"code":")" + code + R"("})"); }
