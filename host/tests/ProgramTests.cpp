@@ -731,28 +731,47 @@ TEST_F(QuorvoProgram, SessionCodeAndCalendarTokensAreNeverPrintedNorStoredInTheC
     }
 }
 
+// The audio addresses the container's database keeps for the calls whose
+// audio is cached ("recording" rows of phone recordings).
+std::vector<std::string> cachedAudioAddresses(const std::filesystem::path& container) {
+    std::vector<std::string> addresses;
+    for (const auto& text : databaseTexts(container / "Documents" / "db.sqlite")) {
+        if (text.find("/audio/") != std::string::npos) addresses.push_back(text);
+    }
+    return addresses;
+}
+
 // A user's day under a umask that lets everyone read, on a data root an
 // earlier run left open (a folder 0755, a log 0644): afterwards every folder
 // under the data root is 0700 and every file 0600, the sandbox's database
-// with its journal, the container's databases, defaults, caches, the log and
-// the keychain included.
-TEST_F(QuorvoProgram, AfterADayEveryFileUnderTheDataRootIsTheUsersAlone) {
+// and keys, the container's databases, defaults, caches, the log and the
+// keychain included. The call played on the way is cached with its signed
+// address until the sign-out at the day's end, which takes both.
+TEST_F(QuorvoProgram, AfterADayEveryFileUnderTheDataRootIsTheUsersAloneAndNoAudioAddressOutlivesTheSignOut) {
     std::filesystem::create_directories(dataRoot);
     std::filesystem::permissions(dataRoot, std::filesystem::perms(0755));
     std::ofstream(dataRoot / "app.log") << "an earlier run's line\n";
     std::filesystem::permissions(dataRoot / "app.log", std::filesystem::perms(0644));
     const auto widest = ::umask(0);
-    // The first two launches of the day (CMake's quorvo.aUsersDay): the
-    // onboarding with a call and a memo, then the library with playback, a
-    // transcript and the developer menu.
-    for (const char* journey : {"day-onboarding.txt", "day-library.txt"}) {
+    // The launches of the day (CMake's quorvo.aUsersDay): the onboarding with
+    // a call and a memo; the library with playback, a transcript and the
+    // developer menu; the settings, ending with the sign-out.
+    for (const char* journey : {"day-onboarding.txt", "day-library.txt", "day-settings.txt"}) {
         const auto ran = runQuorvo({"--data", dataRoot.string(), "--time", "2026-12-17T12:00:00Z", "--device",
                                     "time_zone=Europe/Berlin", "--script",
                                     std::string(QUORVO_HOST_SCRIPTS) + "/" + journey},
                                    std::filesystem::path(QUORVO_PROGRAM).parent_path());
         ASSERT_EQ(ran.status, 0) << journey << "\n" << ran.output;
+        if (std::string_view(journey) == "day-library.txt") {
+            const auto played = cachedAudioAddresses(dataRoot / "container");
+            ASSERT_FALSE(played.empty()) << "the played call is cached with its address";
+            EXPECT_THAT(played.front(), HasSubstr("?expires="));
+        }
     }
     ::umask(widest);
+    EXPECT_THAT(cachedAudioAddresses(dataRoot / "container"), ::testing::IsEmpty());
+    const auto audioCache = dataRoot / "container" / "Library" / "Caches" / "Audio";
+    EXPECT_TRUE(!std::filesystem::exists(audioCache) || std::filesystem::is_empty(audioCache));
     std::size_t files = 0, folders = 0;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dataRoot)) {
