@@ -48,7 +48,7 @@ int serve(quorvo::sandbox::Options options, bool quiet, bool showCodes) {
             std::cout << fmt::format("text message to {}: your code is {}", phone, code) << std::endl;
         };
     }
-    // The database, the CA's key and the audio are the user's alone.
+    // The database, the CA's key and the audio files are the user's alone.
     platform::keepNewFilesPrivate();
     std::error_code ec;
     std::filesystem::create_directories(options.dataDirectory, ec);

@@ -533,7 +533,7 @@ void RecordingsManager::reset() {
                 sdk::Recording::deleteByType(db, sdk::RecordingType::phoneRecording);
             });
         } catch (const std::exception&) {
-            // A database that cannot be written keeps its rows; the files are gone.
+            // A database that cannot be written keeps its rows; the files went.
         }
     }
     auto downloads = std::move(audioFileDownloads);

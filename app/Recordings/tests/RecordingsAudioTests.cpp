@@ -234,7 +234,7 @@ TEST_F(RecordingsAudioTest, CachingReplacesAFileThatAlreadyExistsWhole) {
 
 // Signing out takes the cached audio with its rows (which hold the addresses
 // the backend gave) and ends every download; other caches and the voice
-// memos' rows stay.
+// memos' rows stay as they were.
 TEST_F(RecordingsAudioTest, SigningOutEmptiesOnlyTheAudioCacheAndEndsEveryDownload) {
     const auto caches = audioCache().parent_path();
     writeFile(caches / "banner.0cc175b9c0f1b6a831c399e269772661", "banner image");

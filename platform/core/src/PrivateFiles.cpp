@@ -18,7 +18,7 @@ bool staysOpen(const fs::path& path) {
     const auto status = fs::symlink_status(path, ec);
     if (ec || (!fs::is_directory(status) && !fs::is_regular_file(status))) return false;
     if ((status.permissions() & openToOthers) != fs::perms::none) {
-        // A folder or a file (not a link, checked above): its own mode.
+        // A folder or a file (not a link, as checked above): its own mode.
         fs::permissions(path, openToOthers, fs::perm_options::remove, ec);
         return ec || (fs::symlink_status(path, ec).permissions() & openToOthers) != fs::perms::none;
     }

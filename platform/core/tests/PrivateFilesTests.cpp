@@ -70,8 +70,8 @@ TEST_F(PrivateFiles, EverythingBelowTheRootLosesTheGroupsAndOthersBitsButLinksAr
     EXPECT_TRUE(platform::makePrivate(root / "missing").empty());
 }
 
-// Under a umask that lets everyone read, what is made after the call is the
-// user's alone.
+// Under a umask that lets everyone read and write, what is made after the
+// call is the user's alone.
 TEST_F(PrivateFiles, WhatIsMadeAfterwardsIsTheUsersAloneWhateverTheUmask) {
     ::umask(022);
     EXPECT_EQ(platform::keepNewFilesPrivate(), 022u);

@@ -1,5 +1,5 @@
 #pragma once
-// Files that are the user's alone: what the device keeps (the container, the
+// Files that are their user's alone: what the device keeps (the container, the
 // keychain, the backend's database, logs, caches) is no one else's to read on
 // a shared machine, whatever the umask the process was started with.
 #include <filesystem>
