@@ -205,6 +205,20 @@ TEST_F(IdentityProviderOnTheSandboxClock, ACodeExpiresAfterTenMinutesAndIsUsedOn
     EXPECT_EQ(signIn(sessionInfo(mine), sentCode(other)).status, 200);
 }
 
+// The provider's identity token buys sessions for an hour of the sandbox's
+// time; the demo phone's documented token always.
+TEST_F(IdentityProviderOnTheSandboxClock, AnIdentityTokenExpiresAfterAnHour) {
+    auto sent = sendCode(other);
+    auto signedIn = signIn(sessionInfo(sent), sentCode(other));
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const auto idToken = nlohmann::json::parse(signedIn.body).value("idToken", "");
+    clock += std::chrono::minutes(59);
+    EXPECT_EQ(exchange(idToken), 200);
+    clock += std::chrono::minutes(1);
+    EXPECT_EQ(exchange(idToken), 401);
+    EXPECT_EQ(exchange("sandbox-demo-id-token"), 200);
+}
+
 TEST_F(IdentityProviderOnTheSandboxClock, TheLockoutEndsAnHourAfterTheLastFailureOnTheSandboxClock) {
     auto sent = sendCode(other);
     const auto code = sentCode(other);

@@ -6,8 +6,6 @@
 
 #include "platform/foundation/NlohmannJSON.hpp"
 
-#include <fmt/core.h>
-
 #include <chrono>
 
 #include "ScratchSandbox.hpp"
@@ -45,7 +43,10 @@ protected:
     Response login(const std::string& client, const std::string& code) {
         return from(client, "POST", "/v3/login", {{"code", code}});
     }
-    static std::string guess(int n) { return fmt::format("{:06d}", n); }
+    static std::string guess(int n) {
+        std::string code = std::to_string(n);
+        return std::string(6 - code.size(), '0') + code;
+    }
     /// A code that is not `code`.
     static std::string wrongFor(const std::string& code) { return code == "000000" ? "000001" : "000000"; }
 
@@ -71,7 +72,8 @@ TEST_F(SignInLimits, AGuessingRunOfTenThousandCodesSignsNobodyIn) {
         guesses.insert(guesses.begin() + 4'999, code);
         int wrong = 0, refused = 0;
         for (std::size_t i = 0; i < guesses.size(); ++i) {
-            const auto client = spread ? fmt::format("10.0.{}.{}", i / 250, i % 250) : std::string("10.0.0.1");
+            const auto client =
+                spread ? "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250) : std::string("10.0.0.1");
             const auto reply = login(client, guesses[i]);
             ASSERT_NE(reply.status, 200) << "guess " << i << " signed in";
             if (reply.status == 401) ++wrong;
@@ -149,7 +151,7 @@ TEST_F(SignInLimits, ANumberLockedByActivationIsLockedOnTheCodeOnlyLogin) {
 TEST_F(SignInLimits, TheLockoutEndsOnTheSandboxClockEvenWhenTheClockMovesBack) {
     const auto lockout = std::chrono::seconds(smscodes::clientLockoutSeconds);
     for (const auto back : {std::chrono::hours(0), std::chrono::hours(24)}) {
-        SCOPED_TRACE(fmt::format("moved back {} h after the last failure", back.count()));
+        SCOPED_TRACE("moved back " + std::to_string(back.count()) + " h after the last failure");
         restartFreshWithClock([this] { return now; });
         const auto code = sendActivationCode(phone);
         for (int i = 0; i < smscodes::maxFailedAttemptsPerClient; ++i) login("", wrongFor(code));

@@ -1,7 +1,8 @@
 // Sessions of the app API: activation codes by voice call or SMS (the demo
 // phone is "sent" the demo code kept in app_demo_codes, any other phone a
-// random code of its own, kept in app_activation_codes and printed; see
-// SmsCodes.hpp), their verification (wrong codes counted per number; a code
+// random code of its own, sent to the phone's inbox and kept in
+// app_activation_codes as a digest; see SmsCodes.hpp), their verification
+// (wrong codes counted per number, per client and in all; a code
 // older than ten minutes of the sandbox's clock answered 410 and forgotten),
 // the login with a code and the identity-token login (the identity
 // provider's tokens are good for an hour of the sandbox's clock; the demo

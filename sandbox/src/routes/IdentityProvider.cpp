@@ -2,7 +2,7 @@
 //  - POST "/identitytoolkit/v1/accounts:sendVerificationCode" {"phoneNumber"}
 //    (E.164, spaces, dashes, dots and parentheses allowed) sends a code by
 //    SMS to the number's "+" and digits (the demo phone its documented code, any other
-//    phone a fresh random one, printed; SmsCodes.hpp) and answers
+//    phone a fresh random one, to the phone's inbox; SmsCodes.hpp) and answers
 //    {"sessionInfo"}, the verification id. One code is outstanding per
 //    phone: a new send replaces the last.
 //  - POST "/identitytoolkit/v1/accounts:signInWithPhoneNumber"
