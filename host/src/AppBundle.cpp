@@ -54,7 +54,11 @@ void mirrorFolder(const std::filesystem::path& from, const std::filesystem::path
             fs::create_directories(target, ec);
         } else if (!fs::exists(target, ec) || fs::file_size(target, ec) != it->file_size(ec) ||
                    fileText(target) != fileText(it->path())) {
-            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+            // A copy takes its source's mode: the data root's files are the
+            // user's alone, the bundle's too.
+            if (fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec)) {
+                fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, ec);
+            }
         }
     }
 }

@@ -57,7 +57,7 @@
 #include "sandbox/PhoneLine.hpp"
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/SettingRanges.hpp"
-#include "sandbox/StateListing.hpp"
+#include "platform/core/PrivateFiles.hpp"
 #include "sandbox/LegalDocuments.hpp"
 #include "sandbox/LibraryCalls.hpp"
 #include "sandbox/RemoteConfiguration.hpp"
@@ -76,6 +76,25 @@ bool makeDirectory(const std::filesystem::path& dir, std::string_view option) {
         return false;
     }
     return true;
+}
+
+// Takes the group's and others' permissions off the data root and the
+// container (when it lies elsewhere) and says so where they do not hold: a
+// file system that keeps no modes leaves the files readable by every user
+// of the machine, and the host goes on (the files are where the user put
+// them).
+void warnWhereModesDoNotHold(const std::filesystem::path& dataRoot, const std::filesystem::path& container) {
+    std::vector<std::filesystem::path> roots{dataRoot};
+    const auto relative = container.lexically_relative(dataRoot);
+    if (relative.empty() || *relative.begin() == "..") roots.push_back(container);
+    for (const auto& root : roots) {
+        const auto open = platform::makePrivate(root);
+        if (open.empty()) continue;
+        std::cerr << fmt::format(
+            "quorvo: {}: the file system keeps no file modes ({} and {} more stay readable by other users): "
+            "keep the data on a file system that does\n",
+            root.string(), open.front().string(), open.size() - 1);
+    }
 }
 
 // One host at a time on a data root: a second one would share the keychain,
@@ -308,6 +327,9 @@ int runHost(const HostOptions& given) {
             openCurl();
         }
     }
+    // What the phone keeps (container, keychain, the sandbox's database, logs)
+    // is the user's alone, whatever the umask the host was started with.
+    platform::keepNewFilesPrivate();
     if (!makeDirectory(options.dataRoot, "--data")) return 2;
     const auto lock = FolderLock::dataRoot(options.dataRoot);
     if (!lock) {
@@ -337,6 +359,8 @@ int runHost(const HostOptions& given) {
             return 1;
         }
     }
+    // An earlier run under a wider umask may have left files others can read.
+    warnWhereModesDoNotHold(options.dataRoot, options.container);
     bootVirtualTime(options.startTime);
     // From here on what the app and its libraries log goes to its log file
     // (and to standard error with --verbose); the host's own lines do not.
@@ -489,7 +513,7 @@ int runHost(const HostOptions& given) {
     };
     if (sandbox) {
         commands.sentCode = [&sandbox](const std::string& phone) {
-            return quorvo::sandbox::sentCode(sandbox->database(), phone);
+            return sandbox->deliveredCode(phone);
         };
         commands.publishLegalUpdate = [&sandbox] {
             return static_cast<long long>(quorvo::sandbox::publishLegalUpdate(sandbox->database()));

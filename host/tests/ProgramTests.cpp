@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <sqlite3.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,10 +18,12 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/security/EncryptedKeychainStore.hpp"
 #include "platform/testing/World.hpp"
 
 namespace quorvo::host {
@@ -46,8 +49,11 @@ struct Ran {
 };
 
 // Runs quorvo with `arguments` and standard input from /dev/null.
-Ran runQuorvo(const std::vector<std::string>& arguments) {
-    std::string command = shellQuoted(QUORVO_PROGRAM);
+/// quorvo with `arguments`, run in the folder `in` when given (the journeys
+/// that record a memo read its speech file beside the program).
+Ran runQuorvo(const std::vector<std::string>& arguments, const std::filesystem::path& in = {}) {
+    std::string command = in.empty() ? std::string() : "cd " + shellQuoted(in.string()) + " && ";
+    command += shellQuoted(QUORVO_PROGRAM);
     for (const auto& a : arguments) command += " " + shellQuoted(a);
     command += " </dev/null 2>&1";
     Ran ran;
@@ -594,40 +600,75 @@ TEST_F(QuorvoProgram, AWrongLoginCodeIsOneClearLine) {
                            EndsWith("/wrong.txt:2: login: code refused: Invalid verification code")));
 }
 
-// What a signed-in user's session, SMS code and calendar grant rest on stays
-// out of everything the host prints (the state listings included) and out of
-// every file the app writes in the clear: the sandbox's own database is the
-// only place they are read from here.
-std::vector<std::string> sandboxSecrets(const std::filesystem::path& database) {
+// The secrets the app holds in its keychain after a sign-in and a calendar
+// link: the session token (64 hex digits) and the calendar's access and
+// refresh tokens, read back from the encrypted store as the app would.
+std::vector<std::string> keychainSecrets(const std::filesystem::path& keychainRoot) {
+    platform::security::EncryptedKeychainStore store(keychainRoot);
+    std::string items;
+    for (const auto& item : store.load().items) items.append(item.data.begin(), item.data.end()) += '\n';
     std::vector<std::string> secrets;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return secrets;
+    static const std::regex token(R"([0-9a-f]{64}|ya29\.[0-9a-f]{40}|1//[0-9a-f]{40})");
+    for (auto it = std::sregex_iterator(items.begin(), items.end(), token); it != std::sregex_iterator(); ++it) {
+        secrets.push_back(it->str());
     }
-    for (const char* query : {"SELECT token FROM app_sessions", "SELECT access_token FROM provider_grants",
-                              "SELECT refresh_token FROM provider_grants", "SELECT code FROM app_activation_codes",
-                              "SELECT id_token FROM app_identity_tokens"}) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) != SQLITE_OK) {
-            ADD_FAILURE() << query << ": " << sqlite3_errmsg(db);
-            continue;
-        }
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            secrets.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
     return secrets;
 }
 
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every text value of every table of the database at `file` (opened
+// read-only), but the demo code's.
+std::vector<std::string> databaseTexts(const std::filesystem::path& file) {
+    std::vector<std::string> texts;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << file << ": " << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return texts;
+    }
+    const auto each = [&](const std::string& sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+            return;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) row(statement);
+        sqlite3_finalize(statement);
+    };
+    std::vector<std::string> tables;
+    each("SELECT name FROM sqlite_master WHERE type = 'table'",
+         [&](sqlite3_stmt* s) { tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))); });
+    for (const auto& table : tables) {
+        // The demo phone's code is documented (and a setting), not a secret.
+        if (table == "app_demo_codes") continue;
+        each("SELECT * FROM \"" + table + "\"", [&](sqlite3_stmt* s) {
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
+                    texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+                }
+            }
+        });
+    }
+    sqlite3_close(db);
+    return texts;
+}
+
+// What a signed-in user's session, SMS code and calendar grant rest on stays
+// out of everything the host prints (the state listings and the log
+// included) and out of every file under the data root but the encrypted
+// keychain: the built-in sandbox keeps digests of the session token and of
+// the code, and of the calendar's tokens, as a backend does.
 TEST_F(QuorvoProgram, SessionCodeAndCalendarTokensAreNeverPrintedNorStoredInTheClear) {
     const std::string listings = "login status\nsdk\nrecordings\nnotifications\nmemos\nscreen\nsecretMenu\nscreen\n";
     const auto signIn = runQuorvo({"--data", dataRoot.string(), "--script",
                                    script("in.txt", "login code +1 (555) 555-0100\nlogin verify sandbox\n" +
                                                         listings + "quit\n")});
     ASSERT_EQ(signIn.status, 0) << signIn.output;
+    const auto signInLog = fileText(dataRoot / "app.log");  // a launch begins the log anew
     // The calendar journey up to its sign-in, then the listings again.
     std::ifstream calendarScript(std::string(QUORVO_HOST_SCRIPTS) + "/calendar.txt");
     std::string calendar, line;
@@ -637,47 +678,121 @@ TEST_F(QuorvoProgram, SessionCodeAndCalendarTokensAreNeverPrintedNorStoredInTheC
                                    script("calendar.txt", calendar + listings + "quit\n")});
     ASSERT_EQ(linked.status, 0) << linked.output;
 
-    // A session, the identity provider's token it was bought with, the
-    // calendar's two tokens; and the SMS code, spent (so gone from the
-    // sandbox's tables) but read from the lines that are the text message
-    // itself: the built-in sandbox, playing the phone network, announces
-    // what it sent, and `login verify sandbox` says what it read there.
-    auto secrets = sandboxSecrets(dataRoot / "sandbox" / "sandbox.sqlite");
-    ASSERT_GE(secrets.size(), 4u);
+    // The session and the calendar's two tokens, from the keychain; the SMS
+    // code from the one line that reads the phone's text message, `login
+    // verify sandbox` (the person reading the SMS).
+    auto secrets = keychainSecrets(dataRoot / "keychain");
+    ASSERT_GE(secrets.size(), 3u);
     const std::string sent = "login: the sandbox sent ";
-    std::string printed;
+    std::string printed, code;
     for (const auto& output : {signIn.output, linked.output}) {
         std::istringstream lines(output);
         while (std::getline(lines, line)) {
             if (line.rfind(sent, 0) == 0) {
-                secrets.push_back(line.substr(sent.size(), line.find(' ', sent.size()) - sent.size()));
-            } else if (line.find("[Sandbox] sandbox: the identity provider sent the code ") == std::string::npos) {
+                code = line.substr(sent.size(), line.find(' ', sent.size()) - sent.size());
+            } else {
                 printed += line + "\n";
             }
         }
     }
-    ASSERT_EQ(secrets.back().size(), 6u) << signIn.output;
+    ASSERT_EQ(code.size(), 6u) << signIn.output;
+    printed += signInLog + fileText(dataRoot / "app.log");
     EXPECT_THAT(printed, HasSubstr("login: session held"));
     EXPECT_THAT(printed, HasSubstr("CalendarTableView"));
-    for (const auto& secret : secrets) {
-        ASSERT_GE(secret.size(), 4u);
-        EXPECT_THAT(printed, Not(HasSubstr(secret))) << "printed: " << secret;
-    }
-    // Every file of the app's container and keychain root (the sandbox's own
-    // folder aside): defaults, databases, caches, logs, the encrypted keychain.
+    EXPECT_THAT(printed, HasSubstr("sandbox: the identity provider sent a code to the number ending 00"));
+    secrets.push_back(code);
+    for (const auto& secret : secrets) EXPECT_THAT(printed, Not(HasSubstr(secret))) << "printed: " << secret;
+    secrets.pop_back();
+
+    // Every file under the data root but the keychain's own: the container's
+    // defaults, databases (with their -wal and -shm), caches, the log, and the
+    // sandbox's database and its journal.
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dataRoot)) {
         if (!entry.is_regular_file()) continue;
         const auto relative = std::filesystem::relative(entry.path(), dataRoot);
-        if (*relative.begin() == "sandbox") continue;
+        if (*relative.begin() == "keychain" && entry.path().filename() == "keychain.db") continue;
         ++files;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto content = fileText(entry.path());
         for (const auto& secret : secrets) {
             EXPECT_EQ(content.find(secret), std::string::npos) << relative << " holds " << secret;
         }
+        if (*relative.begin() != "sandbox") {
+            EXPECT_EQ(content.find(code), std::string::npos) << relative << " holds the code";
+        }
     }
-    EXPECT_GT(files, 5u);
+    EXPECT_GT(files, 8u);
+    // The sandbox's database, value by value: no code, no token.
+    const auto stored = databaseTexts(dataRoot / "sandbox" / "sandbox.sqlite");
+    ASSERT_FALSE(stored.empty());
+    for (const auto& value : stored) {
+        EXPECT_NE(value, code) << "sandbox.sqlite holds the code";
+        for (const auto& secret : secrets) EXPECT_EQ(value.find(secret), std::string::npos) << "sandbox.sqlite: " << secret;
+    }
+}
+
+// The audio addresses the container's database keeps for the calls whose
+// audio is cached ("recording" rows of phone recordings).
+std::vector<std::string> cachedAudioAddresses(const std::filesystem::path& container) {
+    std::vector<std::string> addresses;
+    for (const auto& text : databaseTexts(container / "Documents" / "db.sqlite")) {
+        if (text.find("/audio/") != std::string::npos) addresses.push_back(text);
+    }
+    return addresses;
+}
+
+// A user's day under a umask that lets everyone read, on a data root an
+// earlier run left open (a folder 0755, a log 0644): afterwards every folder
+// under the data root is 0700 and every file 0600, the sandbox's database
+// and keys, the container's databases, defaults, caches, the log and the
+// keychain included. The call played on the way is cached with its signed
+// address until the sign-out at the day's end, which takes both.
+TEST_F(QuorvoProgram, AfterADayEveryFileUnderTheDataRootIsTheUsersAloneAndNoAudioAddressOutlivesTheSignOut) {
+    std::filesystem::create_directories(dataRoot);
+    std::filesystem::permissions(dataRoot, std::filesystem::perms(0755));
+    std::ofstream(dataRoot / "app.log") << "an earlier run's line\n";
+    std::filesystem::permissions(dataRoot / "app.log", std::filesystem::perms(0644));
+    const auto widest = ::umask(0);
+    // The launches of the day (CMake's quorvo.aUsersDay): the onboarding with
+    // a call and a memo; the library with playback, a transcript and the
+    // developer menu; the settings, ending with the sign-out.
+    for (const char* journey : {"day-onboarding.txt", "day-library.txt", "day-settings.txt"}) {
+        const auto ran = runQuorvo({"--data", dataRoot.string(), "--time", "2026-12-17T12:00:00Z", "--device",
+                                    "time_zone=Europe/Berlin", "--script",
+                                    std::string(QUORVO_HOST_SCRIPTS) + "/" + journey},
+                                   std::filesystem::path(QUORVO_PROGRAM).parent_path());
+        ASSERT_EQ(ran.status, 0) << journey << "\n" << ran.output;
+        if (std::string_view(journey) == "day-library.txt") {
+            const auto played = cachedAudioAddresses(dataRoot / "container");
+            ASSERT_FALSE(played.empty()) << "the played call is cached with its address";
+            EXPECT_THAT(played.front(), HasSubstr("?expires="));
+        }
+    }
+    ::umask(widest);
+    EXPECT_THAT(cachedAudioAddresses(dataRoot / "container"), ::testing::IsEmpty());
+    const auto audioCache = dataRoot / "container" / "Library" / "Caches" / "Audio";
+    EXPECT_TRUE(!std::filesystem::exists(audioCache) || std::filesystem::is_empty(audioCache));
+    std::size_t files = 0, folders = 0;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dataRoot)) {
+        const auto status = std::filesystem::symlink_status(entry.path());
+        const auto mode = static_cast<unsigned>(status.permissions()) & 0777u;
+        const auto relative = std::filesystem::relative(entry.path(), dataRoot).string();
+        if (std::filesystem::is_directory(status)) {
+            ++folders;
+            EXPECT_EQ(mode, 0700u) << relative;
+        } else if (std::filesystem::is_regular_file(status)) {
+            ++files;
+            EXPECT_EQ(mode, 0600u) << relative;
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(dataRoot).permissions()) & 0777u, 0700u);
+    for (const char* expected : {"sandbox.sqlite", "db.sqlite", "app.log", "keychain.db", "keychain.key", "ca.key"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    }
+    EXPECT_GT(files, 20u);
+    EXPECT_GT(folders, 8u);
 }
 
 }  // namespace

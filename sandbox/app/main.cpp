@@ -1,6 +1,6 @@
 // quorvo-sandbox: the local backend as a program of its own.
 //
-//   quorvo-sandbox [--data DIR] [--port N] [--quiet] [--library-calls N]   serve until Ctrl-C
+//   quorvo-sandbox [--data DIR] [--port N] [--quiet] [--show-codes] [--library-calls N]   serve until Ctrl-C
 //   quorvo-sandbox state [--data DIR] [PHONE]          what is stored (for one person)
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
@@ -13,6 +13,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "platform/core/PrivateFiles.hpp"
 #include "sandbox/Database.hpp"
 #include "sandbox/LibraryCalls.hpp"
 #include "sandbox/Sandbox.hpp"
@@ -37,8 +38,24 @@ std::filesystem::path defaultDataDirectory() {
     return {};
 }
 
-int serve(quorvo::sandbox::Options options, bool quiet) {
+int serve(quorvo::sandbox::Options options, bool quiet, bool showCodes) {
     std::mutex logMutex;
+    // The codes are the phone's text messages: shown on this terminal only
+    // when asked for, and never logged.
+    if (showCodes) {
+        options.onCodeSent = [&logMutex](const std::string& phone, const std::string& code) {
+            std::lock_guard lock(logMutex);
+            std::cout << fmt::format("text message to {}: your code is {}", phone, code) << std::endl;
+        };
+    }
+    // The database, the CA's key and the audio files are the user's alone.
+    platform::keepNewFilesPrivate();
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDirectory, ec);
+    if (const auto open = platform::makePrivate(options.dataDirectory); !open.empty()) {
+        std::cerr << fmt::format("quorvo-sandbox: {}: the file system keeps no file modes ({} stays readable by other users)\n",
+                                 options.dataDirectory.string(), open.front().string());
+    }
     if (!quiet) {
         options.onServed = [&logMutex](const quorvo::sandbox::ServedRequest& served) {
             std::lock_guard lock(logMutex);
@@ -70,7 +87,8 @@ int serve(quorvo::sandbox::Options options, bool quiet) {
                      "quorvo-sandbox listening on {}\n"
                      "data: {}\n"
                      "CA certificate: {}\n"
-                     "demo login: phone +15555550100, code 123456 (request the code first)\n",
+                     "demo login: phone +15555550100, code 123456 (request the code first;"
+                     " --show-codes shows every other phone's)\n",
                      sandbox.baseURL(), options.dataDirectory.string(), sandbox.caFile().string())
               << std::flush;
     while (!stopRequested) sigsuspend(&waiting);
@@ -123,6 +141,9 @@ int main(int argc, char** argv) {
         ->type_name("PORT")
         ->capture_default_str();
     app.add_flag("-q,--quiet", quiet, "Do not log each request (method, path, status, time)");
+    bool showCodes = false;
+    app.add_flag("--show-codes", showCodes,
+                 "Show each code sent by SMS or call on this terminal, as the phone would (never logged)");
     options.keptRequests = 0;  // a long-running server keeps no request bodies
     options.prepareAudioAtStart = true;
     app.add_option("--keep-requests", options.keptRequests, "How many recent requests to keep in memory (0: none)")
@@ -157,5 +178,5 @@ int main(int argc, char** argv) {
     options.dataDirectory = std::filesystem::absolute(dataDirectory).lexically_normal();
     if (libraryCalls >= 0) options.libraryCalls = libraryCalls;
     if (state->parsed()) return showState(options.dataDirectory, phone);
-    return serve(std::move(options), quiet);
+    return serve(std::move(options), quiet, showCodes);
 }

@@ -99,6 +99,11 @@ Database::Database(const std::filesystem::path& file) : impl_(std::make_unique<I
     execute("PRAGMA journal_mode=WAL");
     if (!fresh) execute("PRAGMA synchronous=NORMAL");
     execute("PRAGMA foreign_keys=ON");
+    // What is deleted is overwritten with zeros: a spent code's row, a
+    // session of a deleted account or a table of clear tokens an upgrade
+    // dropped leave nothing readable in the file's free pages (Debian's
+    // SQLite does so by default; this keeps it so on any build).
+    execute("PRAGMA secure_delete=ON");
 }
 
 Database::~Database() {

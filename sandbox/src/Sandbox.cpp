@@ -3,6 +3,8 @@
 
 #include "sandbox/Sandbox.hpp"
 
+#include <openssl/rand.h>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl.hpp>
@@ -12,6 +14,7 @@
 #include <boost/beast/ssl.hpp>
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -141,7 +144,11 @@ private:
         const auto started = std::chrono::steady_clock::now();
         Response out;
         try {
-            out = owner_.handle(toRequest(req));
+            auto request = toRequest(req);
+            beast::error_code peerError;
+            const auto peer = beast::get_lowest_layer(stream_).remote_endpoint(peerError);
+            if (!peerError) request.clientAddress = peer.address().to_string();
+            out = owner_.handle(std::move(request));
         } catch (const std::exception& e) {
             out = Response::error(500, "Server error");
             platform::console::log(platform::console::Level::error, e.what(), "Sandbox");
@@ -419,6 +426,10 @@ struct Sandbox::Impl {
     mutable std::mutex mutex;
     std::deque<Request> received;
     std::map<std::string, std::string> settings;
+    std::map<std::string, std::string> runtimeKeys;
+    // The last code sent to each phone, and the phones oldest first.
+    std::map<std::string, std::string> deliveredCodes;
+    std::deque<std::string> deliveredOrder;
 
     // Background work: one worker thread, started on first use.
     std::mutex workMutex;
@@ -639,6 +650,48 @@ std::string Sandbox::setting(const std::string& key, const std::string& fallback
 void Sandbox::setSetting(const std::string& key, const std::string& value) {
     std::lock_guard lock(impl_->mutex);
     impl_->settings[key] = value;
+}
+
+std::string Sandbox::runtimeKey(const std::string& name) {
+    std::lock_guard lock(impl_->mutex);
+    auto& key = impl_->runtimeKeys[name];
+    if (key.empty()) {
+        key.resize(32);
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), static_cast<int>(key.size())) != 1) {
+            impl_->runtimeKeys.erase(name);
+            throw std::runtime_error("sandbox: no random bytes");
+        }
+    }
+    return key;
+}
+
+void Sandbox::deliverCode(const std::string& phone, const std::string& code) {
+    constexpr std::size_t keptPhones = 1024;
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto& codes = impl_->deliveredCodes;
+        auto& order = impl_->deliveredOrder;
+        if (codes.insert_or_assign(phone, code).second) order.push_back(phone);
+        while (order.size() > keptPhones) {
+            codes.erase(order.front());
+            order.pop_front();
+        }
+    }
+    if (options_.onCodeSent) options_.onCodeSent(phone, code);
+}
+
+std::optional<std::string> Sandbox::deliveredCode(const std::string& phone) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->deliveredCodes.find(phone);
+    if (it == impl_->deliveredCodes.end()) return std::nullopt;
+    return it->second;
+}
+
+void Sandbox::forgetDeliveredCode(const std::string& phone) {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->deliveredCodes.erase(phone) == 0) return;
+    auto& order = impl_->deliveredOrder;
+    order.erase(std::find(order.begin(), order.end(), phone));
 }
 
 Response Sandbox::handle(Request request) {

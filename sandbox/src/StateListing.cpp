@@ -20,7 +20,8 @@ constexpr std::size_t kMaxValueLength = 60;
 constexpr std::array<std::string_view, 2> kBearerKeyColumns{"share_tag", "audio_key"};
 
 bool isSecret(const std::string& column) {
-    return column == "code" || column.find("token") != std::string::npos ||
+    return column == "code" || column.find("code_digest") != std::string::npos ||
+           column.find("token") != std::string::npos ||
            column.find("password") != std::string::npos || column.find("secret") != std::string::npos ||
            std::find(kBearerKeyColumns.begin(), kBearerKeyColumns.end(), column) != kBearerKeyColumns.end();
 }
@@ -109,8 +110,8 @@ std::string listUsers(Database& db) {
     }
     if (out.empty()) out = "no users\n";
     // The codes the sandbox "sent" by SMS or call that are still waiting to be
-    // entered: the sandbox plays the phone network, so its operator reads
-    // them here.
+    // entered (the database keeps their digests only: the code itself is in
+    // the phone's inbox, Sandbox::deliveredCode).
     auto hasTable = [&](std::string_view name) {
         return count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(name)}) > 0;
     };
@@ -121,14 +122,14 @@ std::string listUsers(Database& db) {
                            : 0;
     };
     if (hasTable("app_activation_codes")) {
-        for (const auto& row : db.query("SELECT phone_number, code, channel FROM app_activation_codes ORDER BY issued")) {
-            out += fmt::format("code {} {} via app API ({}) failed_attempts={}\n", shown(row[0]), shown(row[1]),
-                               shown(row[2]), failures(row[0]));
+        for (const auto& row : db.query("SELECT phone_number, channel FROM app_activation_codes ORDER BY issued")) {
+            out += fmt::format("code sent to {} via app API ({}) failed_attempts={}\n", shown(row[0]), shown(row[1]),
+                               failures(row[0]));
         }
     }
     if (hasTable("identity_verifications")) {
-        for (const auto& row : db.query("SELECT phone_number, code FROM identity_verifications ORDER BY rowid")) {
-            out += fmt::format("code {} {} via identity provider failed_attempts={}\n", shown(row[0]), shown(row[1]),
+        for (const auto& row : db.query("SELECT phone_number FROM identity_verifications ORDER BY rowid")) {
+            out += fmt::format("code sent to {} via identity provider failed_attempts={}\n", shown(row[0]),
                                failures(row[0]));
         }
     }
@@ -153,17 +154,6 @@ std::string listUsers(Database& db) {
         }
     }
     return out;
-}
-
-std::optional<std::string> sentCode(Database& db, const std::string& phoneNumber) {
-    for (const char* table : {"identity_verifications", "app_activation_codes"}) {
-        if (count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(table)}) == 0) {
-            continue;
-        }
-        auto row = db.queryOne(fmt::format("SELECT code FROM {} WHERE phone_number = ?", table), {phoneNumber});
-        if (row) return Database::text((*row)[0]);
-    }
-    return std::nullopt;
 }
 
 std::optional<std::string> describeUser(Database& db, const std::string& phoneNumber) {

@@ -50,10 +50,9 @@ protected:
     }
     std::string signIn(const std::string& phone) {
         EXPECT_EQ(test::handleInProcess(*sandbox, "GET", "/v3/activate/" + percentEncode(phone) + "/sms").status, 200);
-        auto code = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {phone});
+        auto code = sandbox->deliveredCode(phone);
         EXPECT_TRUE(code);
-        auto reply = test::handleInProcess(*sandbox, "POST", "/v3/login",
-                                           json{{"code", code ? Database::text((*code)[0]) : ""}}.dump());
+        auto reply = test::handleInProcess(*sandbox, "POST", "/v3/login", json{{"code", code.value_or("")}}.dump());
         EXPECT_EQ(reply.status, 200);
         return reply.body;
     }

@@ -71,7 +71,7 @@ TEST_F(SandboxRecordingAudio, EveryRecordingIsARealFileOfItsTypeAndStatedLength)
             const std::string type = recording["filetype"];
             const std::string uri = recording["uri"];
             SCOPED_TRACE(uri);
-            ASSERT_TRUE(uri.ends_with("." + type));
+            ASSERT_TRUE(uri.substr(0, uri.find('?')).ends_with("." + type));
             auto reply = get(pathOf(uri));
             ASSERT_EQ(reply.status, 200);
             EXPECT_EQ(reply.contentType, type == "mp3" ? "audio/mpeg" : type == "m4a" ? "audio/mp4" : "audio/flac");
@@ -132,14 +132,63 @@ TEST_F(SandboxRecordingAudio, ByteRangesAnswerTheirPartAndRefuseWhatLiesBeyond) 
     }
 }
 
-TEST_F(SandboxRecordingAudio, UnknownKeysOtherTypesAndPathsOutsideTheFolderAreNotFound) {
+// An address is the sandbox's only with its signature over the file and the
+// expiry: none, another file's, an altered expiry or a signature for the
+// key alone is refused with 403, as a storage service refuses its links.
+// Signed addresses of unknown keys, other types and paths outside the folder
+// are still not found.
+TEST_F(SandboxRecordingAudio, UnsignedOrTamperedAddressesAreRefusedAndSignedUnknownOnesNotFound) {
     const std::string path = pathOf(allCalls()[0]["recordings"][0]["uri"]);  // mp3
-    const std::string key = path.substr(7, path.size() - 7 - 4);
-    for (const std::string& bad : std::vector<std::string>{"/audio/" + key + ".m4a", "/audio/" + key, "/audio/unknown.mp3",
-                                  std::string("/audio/..%2Fsandbox.sqlite"), std::string("/audio/%2E%2E"),
-                                  "/audio/" + key + ".mp3%2F..%2F..%2Fsandbox.sqlite"}) {
+    const std::string file = path.substr(7, path.find('?') - 7);
+    const std::string key = file.substr(0, file.size() - 4);
+    const auto expires = path.substr(path.find("expires=") + 8, path.find('&') - path.find("expires=") - 8);
+    const auto later = std::to_string(std::stoll(expires) + 3600);
+    const auto signature = path.substr(path.find("signature=") + 10);
+    ASSERT_EQ(get(path).status, 200);
+    for (const std::string& bad : std::vector<std::string>{
+             "/audio/" + file, "/audio/" + file + "?expires=" + expires,
+             "/audio/" + file + "?expires=" + later + "&signature=" + signature,
+             "/audio/" + file + "?expires=" + expires + "&signature=" + appapi::audioLinkSignature(*sandbox, key, std::stoll(expires)),
+             "/audio/" + file + "?expires=" + expires + "&signature=" + std::string(signature.size(), '0'),
+             "/audio/" + file + "?expires=x" + expires + "&signature=" + signature,
+             "/audio/" + key + ".m4a?expires=" + expires + "&signature=" + signature}) {
+        const auto reply = get(bad);
+        EXPECT_EQ(reply.status, 403) << bad;
+        EXPECT_EQ(reply.body, R"({"code":403,"message":"The audio address is not signed"})") << bad;
+    }
+    const auto signedFor = [&](const std::string& encoded, const std::string& decoded) {
+        const auto until = std::stoll(expires);
+        return "/audio/" + encoded + "?expires=" + expires + "&signature=" + appapi::audioLinkSignature(*sandbox, decoded, until);
+    };
+    for (const std::string& bad : {signedFor(key + ".m4a", key + ".m4a"), signedFor("unknown.mp3", "unknown.mp3"),
+                                   signedFor("..%2Fsandbox.sqlite", "../sandbox.sqlite"), signedFor("%2E%2E", ".."),
+                                   signedFor(file + "%2F..%2F..%2Fsandbox.sqlite", file + "/../../sandbox.sqlite")}) {
         EXPECT_EQ(get(bad).status, 404) << bad;
     }
+}
+
+// Fifteen minutes of the sandbox's time after the listing, not of the wall
+// clock: a second before, the address plays; at the fifteenth minute it is
+// refused, and a new listing gives one that plays. The expiry is an instant:
+// a clock moved back before it finds the address good again.
+TEST_F(SandboxRecordingAudio, AnAddressExpiresFifteenMinutesAfterItsListingOnTheSandboxClock) {
+    auto now = std::chrono::system_clock::time_point(std::chrono::sys_days{std::chrono::December / 17 / 2026});
+    restartFreshWithClock([&now] { return now; });
+    token = appapi::createSession(*sandbox, *appapi::userWithPhoneNumber(*sandbox, std::string(appapi::demoPhoneNumber)));
+    const std::string path = pathOf(allCalls()[0]["recordings"][0]["uri"]);
+    now += std::chrono::minutes(15) - std::chrono::seconds(1);
+    EXPECT_EQ(get(path).status, 200);
+    now += std::chrono::seconds(1);
+    const auto expired = get(path);
+    EXPECT_EQ(expired.status, 403);
+    EXPECT_EQ(expired.body, R"({"code":403,"message":"The audio address has expired"})");
+    const std::string fresh = pathOf(allCalls()[0]["recordings"][0]["uri"]);
+    EXPECT_NE(fresh, path);
+    EXPECT_EQ(get(fresh).status, 200);
+    now += std::chrono::hours(2);
+    EXPECT_EQ(get(fresh).status, 403);
+    now -= std::chrono::hours(3);
+    EXPECT_EQ(get(path).status, 200) << "the address is good until its expiry on the clock as it stands";
 }
 
 TEST_F(SandboxRecordingAudio, PacedAndChunkedRepliesCarryTheSameBytes) {
@@ -148,10 +197,7 @@ TEST_F(SandboxRecordingAudio, PacedAndChunkedRepliesCarryTheSameBytes) {
 
     test::setAudioDelay(*sandbox, std::chrono::milliseconds(300), 3);
     // The reply is paced in three slices, 100 ms before each...
-    Request request;
-    request.method = "GET";
-    request.path = request.target = path;
-    auto planned = sandbox->handle(request);
+    auto planned = test::handleInProcess(*sandbox, "GET", path);
     ASSERT_TRUE(planned.file);
     EXPECT_EQ(planned.file->slices, 3);
     EXPECT_EQ(planned.file->pause, std::chrono::milliseconds(100));
@@ -182,7 +228,8 @@ TEST_F(SandboxRecordingAudio, ACallWithATestsOwnFileComesFirstAndServesThatFile)
     EXPECT_EQ(first["id"], added.callID);
     EXPECT_EQ(first["recordings"][0]["id"], added.recordingID);
     EXPECT_EQ(first["recordings"][0]["duration"], 12.5);
-    EXPECT_EQ(pathOf(first["recordings"][0]["uri"]), added.audioPath);
+    const std::string listed = pathOf(first["recordings"][0]["uri"]);
+    EXPECT_EQ(listed.substr(0, listed.find('?')), added.audioPath.substr(0, added.audioPath.find('?')));
     auto reply = get(added.audioPath, {"Range: bytes=100000-"});
     EXPECT_EQ(reply.status, 206);
     EXPECT_EQ(reply.body, bytes.substr(100000));

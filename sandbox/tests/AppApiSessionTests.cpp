@@ -1,7 +1,9 @@
 // The sandbox's code logins: a code signs in only the phone it was issued
-// for, and the demo code only the demo phone.
+// for, and the demo code only the demo phone; sessions kept as digests.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 
 #include "../src/routes/AppApi.hpp"
 #include "ScratchSandbox.hpp"
@@ -21,14 +23,13 @@ protected:
         return send("GET", "/v3/activate/" + percentEncode(phone) + "/sms").status;
     }
     std::string issuedCode(const std::string& phone) {
-        auto row = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {phone});
-        return row ? Database::text((*row)[0]) : std::string();
+        return sandbox->deliveredCode(phone).value_or("");
     }
     // The phone number whose session the token is, or "" when none.
     std::string phoneOf(const std::string& token) {
-        auto row = sandbox->database().queryOne(
-            "SELECT u.phone_number FROM app_sessions s JOIN app_users u ON u.id = s.user_id WHERE s.token = ?",
-            {token});
+        const auto user = appapi::userOfSession(*sandbox, token);
+        auto row = user ? sandbox->database().queryOne("SELECT phone_number FROM app_users WHERE id = ?", {*user})
+                        : std::nullopt;
         return row ? Database::text((*row)[0]) : std::string();
     }
     Response login(const std::string& code) { return send("POST", "/v3/login", R"({"code":")" + code + R"("})"); }
@@ -164,3 +165,68 @@ TEST_F(SandboxAccountEmail, AnAddressIsKeptAndAnythingElseRefusedWithTheStoredOn
     ASSERT_EQ(putEmail(token, R"({"email":"last@example.org"})").status, 200);
     EXPECT_EQ(storedEmail(), "last@example.org");
 }
+
+namespace {
+
+Response formPost(Sandbox& sandbox, const std::string& path, const std::string& body) {
+    Request request;
+    request.method = "POST";
+    request.path = request.target = path;
+    request.headers["Content-Type"] = "application/x-www-form-urlencoded";
+    request.body = body;
+    return sandbox.handle(std::move(request));
+}
+
+// A data folder from before sessions, identity tokens and calendar grants
+// were kept as digests: its signed-in user stays signed in and its grant is
+// still refreshed and revoked by its tokens, an identity token kept in the
+// clear is dropped, and afterwards none of the tokens is in the file, its
+// free pages included.
+TEST(SandboxDigestUpgrade, ADataFolderFromBeforeDigestsKeepsItsSessionsAndGrantsButNoToken) {
+    const auto dir = test::freshTestDirectory();
+    {
+        Sandbox first(Options{dir, 0, true});
+        first.start();
+    }
+    const std::string token(64, 'a'), access = "ya29." + std::string(40, 'b'), refresh = "1//" + std::string(40, 'c');
+    {
+        Database db(dir / "sandbox.sqlite");
+        db.execute("DROP TABLE app_sessions");
+        db.execute("CREATE TABLE app_sessions (token TEXT PRIMARY KEY, user_id INTEGER NOT NULL)");
+        db.execute("INSERT INTO app_sessions (token, user_id) SELECT ?, id FROM app_users WHERE phone_number = ?",
+                   {token, std::string(appapi::demoPhoneNumber)});
+        db.execute("DROP TABLE provider_grants");
+        db.execute(
+            "CREATE TABLE provider_grants (grant_id TEXT PRIMARY KEY, client_id TEXT NOT NULL, scopes TEXT NOT NULL,"
+            " account TEXT NOT NULL, access_token TEXT NOT NULL, refresh_token TEXT NOT NULL,"
+            " revoked INTEGER NOT NULL DEFAULT 0)");
+        db.execute("INSERT INTO provider_grants VALUES ('g1', 'client.apps', 'email', 'a@calendar.invalid', ?, ?, 0)",
+                   {access, refresh});
+        db.execute("DROP TABLE app_identity_tokens");
+        db.execute("CREATE TABLE app_identity_tokens (id_token TEXT PRIMARY KEY, phone_number TEXT NOT NULL)");
+        db.execute("INSERT INTO app_identity_tokens VALUES ('old-id-token', ?)", {std::string(appapi::demoPhoneNumber)});
+    }
+    {
+        Sandbox again(Options{dir, 0, true});
+        again.start();
+        const std::string refreshing = "grant_type=refresh_token&refresh_token=" + refresh + "&client_id=client.apps";
+        EXPECT_EQ(appapi::userOfSession(again, token),
+                  appapi::userWithPhoneNumber(again, std::string(appapi::demoPhoneNumber)));
+        EXPECT_EQ(formPost(again, "/o/oauth2/token", refreshing).status, 200);
+        EXPECT_EQ(test::handleInProcess(again, "POST", "/v3/login/firebase", R"({"id_token":"old-id-token"})").status, 401);
+        EXPECT_EQ(formPost(again, "/o/oauth2/revoke", "token=" + access).status, 400) << "replaced by the refresh";
+        EXPECT_EQ(formPost(again, "/o/oauth2/revoke", "token=" + refresh).status, 200);
+        EXPECT_EQ(formPost(again, "/o/oauth2/token", refreshing).status, 400) << "revoked with its grant";
+    }  // closed: what the journal held is in the file
+    std::string stored;
+    for (const char* name : {"sandbox.sqlite", "sandbox.sqlite-wal"}) {
+        std::ifstream in(dir / name, std::ios::binary);
+        stored.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (const auto& secret : {token, access, refresh, std::string("old-id-token")}) {
+        EXPECT_EQ(stored.find(secret), std::string::npos) << secret;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

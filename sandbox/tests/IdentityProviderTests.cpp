@@ -28,8 +28,7 @@ protected:
     }
     std::string sessionInfo(const Response& reply) { return nlohmann::json::parse(reply.body).value("sessionInfo", ""); }
     std::string sentCode(const std::string& phone) {
-        auto row = sandbox->database().queryOne("SELECT code FROM identity_verifications WHERE phone_number = ?", {phone});
-        return row ? Database::text((*row)[0]) : std::string();
+        return sandbox->deliveredCode(phone).value_or("");
     }
     static std::string errorName(const Response& reply) {
         auto json = nlohmann::json::parse(reply.body, nullptr, false);
@@ -58,9 +57,12 @@ TEST_F(IdentityProvider, ADemoOrFreshCodeSignsInTheNumberItWasSentToOnceAndBuysA
     const auto code = sentCode(other);
     ASSERT_EQ(code.size(), 6u);
     EXPECT_NE(code, "123456");
-    EXPECT_TRUE(console.contains("sent the code " + code + " to " + other));
-    EXPECT_NE(listUsers(sandbox->database()).find("code " + other + " " + code + " via identity provider"),
-              std::string::npos);
+    // The log and the state listing say that a code went out, never which.
+    EXPECT_TRUE(console.contains("sandbox: the identity provider sent a code to the number ending 23"));
+    EXPECT_FALSE(console.contains(code));
+    const auto listing = listUsers(sandbox->database());
+    EXPECT_NE(listing.find("code sent to " + other + " via identity provider"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(code), std::string::npos) << listing;
 
     // The other number's code does not open the demo number's verification.
     EXPECT_EQ(errorName(signIn(sessionInfo(demoSent), code)), "INVALID_CODE");
@@ -126,13 +128,12 @@ TEST_F(IdentityProvider, FiveWrongCodesLockTheNumberAndTheSandboxKeepsCounting) 
 TEST_F(IdentityProvider, TheAppApiActivationCodeSharesTheLimitPerNumber) {
     const std::string path = "/v3/activate/" + percentEncode(other);
     ASSERT_EQ(request("GET", path + "/sms").status, 200);
-    auto row = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {other});
-    ASSERT_TRUE(row);
-    const auto code = Database::text((*row)[0]);
+    const auto code = sentCode(other);
+    ASSERT_EQ(code.size(), 6u);
     const std::string wrong = code == "000000" ? "000001" : "000000";
     for (int i = 0; i < 5; ++i) EXPECT_EQ(request("POST", path, R"({"code":")" + wrong + R"("})").status, 401);
     EXPECT_EQ(request("POST", path, R"({"code":")" + code + R"("})").status, 429);
-    EXPECT_NE(listUsers(sandbox->database()).find("code " + other + " " + code + " via app API (sms) failed_attempts=6"),
+    EXPECT_NE(listUsers(sandbox->database()).find("code sent to " + other + " via app API (sms) failed_attempts=6"),
               std::string::npos)
         << listUsers(sandbox->database());
 }
@@ -154,9 +155,9 @@ namespace {
 
 TEST_F(IdentityProvider, TheAppApiTakesTheNumbersDigitsWithOrWithoutThePlus) {
     ASSERT_EQ(request("GET", "/v3/activate/15555550123/sms").status, 200);
-    auto row = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {other});
-    ASSERT_TRUE(row) << "kept under the number with its plus";
-    EXPECT_EQ(request("POST", "/v3/activate/15555550123", R"({"code":")" + Database::text((*row)[0]) + R"("})").status,
+    const auto code = sentCode(other);
+    ASSERT_EQ(code.size(), 6u) << "sent to the number with its plus";
+    EXPECT_EQ(request("POST", "/v3/activate/15555550123", R"({"code":")" + code + R"("})").status,
               200);
     EXPECT_EQ(request("GET", "/v3/activate/1555abc0123/sms").status, 400);
     EXPECT_EQ(request("GET", "/v3/activate/12345/sms").status, 400);
@@ -204,6 +205,20 @@ TEST_F(IdentityProviderOnTheSandboxClock, ACodeExpiresAfterTenMinutesAndIsUsedOn
     EXPECT_EQ(signIn(sessionInfo(mine), sentCode(other)).status, 200);
 }
 
+// The provider's identity token buys sessions for an hour of the sandbox's
+// time; the demo phone's documented token always.
+TEST_F(IdentityProviderOnTheSandboxClock, AnIdentityTokenExpiresAfterAnHour) {
+    auto sent = sendCode(other);
+    auto signedIn = signIn(sessionInfo(sent), sentCode(other));
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const auto idToken = nlohmann::json::parse(signedIn.body).value("idToken", "");
+    clock += std::chrono::minutes(59);
+    EXPECT_EQ(exchange(idToken), 200);
+    clock += std::chrono::minutes(1);
+    EXPECT_EQ(exchange(idToken), 401);
+    EXPECT_EQ(exchange("sandbox-demo-id-token"), 200);
+}
+
 TEST_F(IdentityProviderOnTheSandboxClock, TheLockoutEndsAnHourAfterTheLastFailureOnTheSandboxClock) {
     auto sent = sendCode(other);
     const auto code = sentCode(other);
@@ -220,8 +235,7 @@ TEST_F(IdentityProviderOnTheSandboxClock, TheLockoutEndsAnHourAfterTheLastFailur
 TEST_F(IdentityProviderOnTheSandboxClock, TheAppApiCodeExpiresWithItsOwnAnswer) {
     const std::string path = "/v3/activate/" + percentEncode(other);
     const auto issued = [&] {
-        auto row = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {other});
-        return row ? Database::text((*row)[0]) : std::string();
+        return sandbox->deliveredCode(other).value_or("");
     };
     ASSERT_EQ(request("GET", path + "/sms").status, 200);
     auto code = issued();
@@ -233,5 +247,6 @@ TEST_F(IdentityProviderOnTheSandboxClock, TheAppApiCodeExpiresWithItsOwnAnswer) 
     code = issued();
     clock += std::chrono::minutes(10);
     EXPECT_EQ(request("POST", "/v3/login", R"({"code":")" + code + R"("})").status, 410);
-    EXPECT_EQ(issued(), "") << "an expired code is forgotten";
+    EXPECT_FALSE(sandbox->database().queryOne("SELECT 1 FROM app_activation_codes WHERE phone_number = ?", {other}))
+        << "an expired code is forgotten";
 }

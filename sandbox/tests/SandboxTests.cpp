@@ -478,7 +478,7 @@ TEST_F(SandboxServer, StateListsEveryUserAndEverythingStoredForOne) {
     auto described = describeUser(db, demo);
     ASSERT_TRUE(described);
     EXPECT_EQ(described->substr(0, 39), "user 1 +15555550100 consent_required=0\n");
-    EXPECT_NE(described->find("app_sessions (1)\n  token=(hidden)\n"), std::string::npos) << *described;
+    EXPECT_NE(described->find("app_sessions (1)\n  token_digest=(hidden)\n"), std::string::npos) << *described;
     EXPECT_NE(described->find("\napp_calls (" + std::to_string(calls) + ")\n"), std::string::npos) << *described;
     // Another service's user id "1" is not this account.
     EXPECT_EQ(described->find("monitoring_events"), std::string::npos) << *described;

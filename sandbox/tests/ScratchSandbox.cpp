@@ -99,7 +99,18 @@ HttpsReply httpsExchange(const Sandbox& sandbox, const std::string& method, cons
 Response handleInProcess(Sandbox& sandbox, const std::string& method, const std::string& path, std::string body) {
     Request request;
     request.method = method;
-    request.path = request.target = path;
+    request.target = path;
+    const auto question = path.find('?');
+    request.path = path.substr(0, question);
+    std::string_view rest = question == std::string::npos ? std::string_view() : std::string_view(path).substr(question + 1);
+    while (!rest.empty()) {
+        const auto amp = rest.find('&');
+        const auto pair = rest.substr(0, amp);
+        const auto eq = pair.find('=');
+        request.query.emplace_back(percentDecode(pair.substr(0, eq), true),
+                                   eq == std::string_view::npos ? "" : percentDecode(pair.substr(eq + 1), true));
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+    }
     request.body = std::move(body);
     return sandbox.handle(std::move(request));
 }

@@ -46,7 +46,8 @@ private:
 };
 
 /// One request handled in process, as the server would handle it: `path` is
-/// both the path and the target (no query).
+/// the target, its query items decoded into the request's query; no client
+/// address.
 Response handleInProcess(Sandbox& sandbox, const std::string& method, const std::string& path, std::string body = {});
 
 struct HttpsReply {

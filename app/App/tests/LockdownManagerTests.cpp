@@ -208,10 +208,9 @@ TEST_F(LockdownManagerTest, TheAccountStoreAsksAgainAfterANewSessionsAccountRefr
     root->session->requestActivationCode(false, "+15555550123", [&] { requested = true; }, nullptr, nullptr);
     ASSERT_TRUE(quorvo::sdk::test::settleUntil(world, [&] { return requested; }));
     // The code the sandbox sent to that phone.
-    auto issued = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?",
-                                               {std::string("+15555550123")});
+    auto issued = sandbox->deliveredCode("+15555550123");
     ASSERT_TRUE(issued);
-    root->session->verifyActivationCode(quorvo::sandbox::Database::text((*issued)[0]), "+15555550123",
+    root->session->verifyActivationCode(*issued, "+15555550123",
                                         [&] { verified = true; }, nullptr, nullptr);
     ASSERT_TRUE(quorvo::sdk::test::settleUntil(world, [&] { return verified && changes.count == 1; }));
     EXPECT_EQ(manager->isLockedDown, std::optional<bool>(false));

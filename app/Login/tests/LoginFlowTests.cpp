@@ -36,7 +36,6 @@
 #include "platform/uikit/testing/AuditLines.hpp"
 #include "platform/uikit/testing/ScreenSizes.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
-#include "sandbox/StateListing.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
 
 using namespace quorvo::login;
@@ -90,7 +89,7 @@ protected:
     }
     bool waitFor(const std::function<bool()>& done) { return quorvo::sdk::test::settleUntil(world, done); }
     std::string sentCode(const std::string& phone) {
-        return quorvo::sandbox::sentCode(sandbox->database(), phone).value_or("");
+        return sandbox->deliveredCode(phone).value_or("");
     }
     /// Types a number and continues until the code screen shows.
     void requestCode(const std::string& national) {
@@ -613,8 +612,11 @@ TEST_F(AccountDeletionTest, AConfirmedDeletionSignsOutOnceTheAlertIsAcknowledged
     ui.settle();
     EXPECT_EQ(deleted.count, 1);
     EXPECT_FALSE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
-    auto row = sandbox->database().queryOne("SELECT user_id FROM app_sessions WHERE token = ?", {token});
-    EXPECT_FALSE(row) << "the sandbox forgot the session with the account";
+    quorvo::sandbox::Request account;
+    account.method = "GET";
+    account.target = account.path = "/v3/account";
+    account.query = {{"token", token}};
+    EXPECT_EQ(sandbox->handle(account).status, 401) << "the sandbox forgot the session with the account";
 }
 
 TEST_F(AccountDeletionTest, ARefusalOrCancellationShowsItsTextAndARetrySendsAgain) {

@@ -70,12 +70,10 @@ protected:
         return answer;
     }
     std::string providerCode(const std::string& phone) {
-        auto row = sandbox->database().queryOne("SELECT code FROM identity_verifications WHERE phone_number = ?", {phone});
-        return row ? quorvo::sandbox::Database::text((*row)[0]) : std::string();
+        return sandbox->deliveredCode(phone).value_or("");
     }
     std::string activationCode(const std::string& phone) {
-        auto row = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?", {phone});
-        return row ? quorvo::sandbox::Database::text((*row)[0]) : std::string();
+        return sandbox->deliveredCode(phone).value_or("");
     }
     static void china(bool on) {
         quorvo::app::DeveloperModeManager::setDeveloperMode(on ? quorvo::app::DeveloperMode::chinese

@@ -9,10 +9,12 @@
 #include <unordered_set>
 #include <utility>
 
+#include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoRecordings/ListNotifications.hpp"
 #include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/Recording.hpp"
 #include "QuorvoSDK/RecordingsCursorStore.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "QuorvoSDK/SDKContext.hpp"
@@ -20,6 +22,7 @@
 #include "platform/concurrency/DispatchTime.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/SharedInstance.hpp"
+#include "platform/database/DatabaseQueue.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/uikit/Storyboard.hpp"
@@ -522,6 +525,17 @@ void RecordingsManager::reset() {
     platform::UserDefaults::standard()->removeObject(currentlyTranscribingIDsKey);
     if (auto player = player_.lock(); player && player->loadedCall()) player->unloadCall();
     emptyCache();
+    // The rows that describe the cached files, with the audio addresses the
+    // backend gave them, go with the files.
+    if (auto queue = db::DatabaseManager::shared().dbQueue()) {
+        try {
+            queue->write([](platform::db::Database& db) {
+                sdk::Recording::deleteByType(db, sdk::RecordingType::phoneRecording);
+            });
+        } catch (const std::exception&) {
+            // A database that cannot be written keeps its rows; the files went.
+        }
+    }
     auto downloads = std::move(audioFileDownloads);
     audioFileDownloads.clear();
     for (auto& [id, download] : downloads) {

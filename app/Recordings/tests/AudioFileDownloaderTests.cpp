@@ -236,6 +236,7 @@ TEST_F(DownloadsAgainstSandbox, PacedRepliesReportFractionsAndUnknownLengthsRepo
     }
 }
 
+// An address the sandbox did not sign (as a storage service, it answers 403).
 TEST_F(DownloadsAgainstSandbox, AMissingFileIsAFailureWithItsStatusAndLeavesNothingCached) {
     auto manager = RecordingsManager::make(root, service);
     ASSERT_TRUE(waitFor([&] { return !manager->isRefreshing; }));
@@ -245,7 +246,7 @@ TEST_F(DownloadsAgainstSandbox, AMissingFileIsAFailureWithItsStatusAndLeavesNoth
     manager->downloadAudio(call, [&] { ++completions; });
     ASSERT_TRUE(waitFor([&] { return completions == 1; }));
     ASSERT_TRUE(manager->errorAudioDownload);
-    EXPECT_EQ(manager->errorAudioDownload->code(), 404);
+    EXPECT_EQ(manager->errorAudioDownload->code(), 403);
     EXPECT_FALSE(manager->localAudioFileURL(call));
 }
 

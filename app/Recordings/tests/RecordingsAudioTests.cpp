@@ -232,11 +232,19 @@ TEST_F(RecordingsAudioTest, CachingReplacesAFileThatAlreadyExistsWhole) {
     EXPECT_EQ(stored.size(), 1U);
 }
 
+// Signing out takes the cached audio with its rows (which hold the addresses
+// the backend gave) and ends every download; other caches and the voice
+// memos' rows stay as they were.
 TEST_F(RecordingsAudioTest, SigningOutEmptiesOnlyTheAudioCacheAndEndsEveryDownload) {
     const auto caches = audioCache().parent_path();
     writeFile(caches / "banner.0cc175b9c0f1b6a831c399e269772661", "banner image");
     writeFile(caches / "other" / "kept.bin", "other cache");
     writeFile(audioCache() / "old.mp3", "previous user's audio");
+    storeMemo("memo-1", 10);
+    serveAudio(StubResponse{200, {}, "played", 1s}, "/audio/c2.mp3");
+    manager->downloadAudio(call("c2", "https://media.test/audio/c2.mp3"));
+    advanceSeconds(1.5);
+    ASSERT_EQ(phoneRows(), std::vector<std::string>{"rec-c2"});
     serveAudio(StubResponse{200, {}, "bytes", 5s});
     int completions = 0;
     auto tracker = manager->downloadAudio(call(), [&] { ++completions; });
@@ -247,6 +255,15 @@ TEST_F(RecordingsAudioTest, SigningOutEmptiesOnlyTheAudioCacheAndEndsEveryDownlo
     signOut();
     EXPECT_TRUE(manager->audioFileDownloads.empty());
     EXPECT_TRUE(fs::is_empty(audioCache()));
+    EXPECT_TRUE(phoneRows().empty());
+    const auto rows = db::DatabaseManager::shared().dbQueue()->read([](platform::db::Database& db) {
+        std::vector<std::string> kept;
+        db.forEachRow("SELECT \"id\", \"uri\" FROM \"recording\"", {}, [&](const platform::db::Row& row) {
+            kept.push_back(row.text("id") + " " + row.text("uri"));
+        });
+        return kept;
+    });
+    EXPECT_EQ(rows, std::vector<std::string>{"memo-1 "}) << "no audio address is left";
     EXPECT_EQ(readFile(caches / "banner.0cc175b9c0f1b6a831c399e269772661"), "banner image");
     EXPECT_EQ(readFile(caches / "other" / "kept.bin"), "other cache");
     advanceSeconds(5);

@@ -104,6 +104,11 @@ bool Recording::deleteByID(Database& db, const std::string& id) {
     return db.changesCount() > 0;
 }
 
+int Recording::deleteByType(Database& db, RecordingType type) {
+    db.execute("DELETE FROM \"recording\" WHERE \"recordingType\" = ?", {std::string(rawValue(type))});
+    return db.changesCount();
+}
+
 void Recording::save(Database& db, const Recording& recording) {
     Database::Arguments arguments = values(recording);
     arguments.emplace_back(recording.id);

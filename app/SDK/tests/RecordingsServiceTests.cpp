@@ -11,6 +11,7 @@
 
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
+#include "sandbox/HttpTypes.hpp"
 #include "sandbox/testing/AppApiAccounts.hpp"
 #include "sandbox/testing/FixedReply.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
@@ -351,13 +352,13 @@ TEST_F(RecordingsServiceTest, ShareLinksAndTheAudioTheRecordingsPointTo) {
     auto uri = platform::URL::make(recording.uri);
     ASSERT_TRUE(uri);
     EXPECT_EQ(recording.uri.rfind(sandbox->baseURL() + "/audio/", 0), 0u) << recording.uri;
-    EXPECT_TRUE(recording.uri.ends_with(".mp3")) << recording.uri;
+    EXPECT_TRUE(uri->path().ends_with(".mp3")) << recording.uri;
     EXPECT_GT(recording.duration, 0);
-    sb::Request get;
-    get.method = "GET";
-    get.path = recording.uri.substr(sandbox->baseURL().size());
-    get.target = get.path;
-    auto audio = sandbox->handle(get);
+    // The address is signed (its query): the request as the server reads it.
+    auto get = sb::parseRequest("GET " + recording.uri.substr(sandbox->baseURL().size()) +
+                                " HTTP/1.1\r\nHost: sandbox\r\n\r\n");
+    ASSERT_TRUE(std::holds_alternative<sb::Request>(get));
+    auto audio = sandbox->handle(std::get<sb::Request>(get));
     ASSERT_EQ(audio.status, 200);
     ASSERT_TRUE(audio.file);
     EXPECT_EQ(audio.file->offset, 0u);

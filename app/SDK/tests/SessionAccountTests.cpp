@@ -72,9 +72,7 @@ protected:
 
     /// The code the sandbox "sent" to `number`.
     std::string issuedCode(const std::string& number) {
-        auto row = sandbox->database().queryOne("SELECT code FROM app_activation_codes WHERE phone_number = ?",
-                                                {number});
-        return row ? sb::Database::text((*row)[0]) : std::string();
+        return sandbox->deliveredCode(number).value_or("");
     }
 
     /// Signs in through an SMS activation code and the code the sandbox sent.

@@ -39,8 +39,7 @@ protected:
         return *answer;
     }
     std::string sentCode(const std::string& phone) {
-        auto row = sandbox->database().queryOne("SELECT code FROM identity_verifications WHERE phone_number = ?", {phone});
-        return row ? quorvo::sandbox::Database::text((*row)[0]) : std::string();
+        return sandbox->deliveredCode(phone).value_or("");
     }
 
     platform::test::World world;

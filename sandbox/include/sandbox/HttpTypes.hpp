@@ -26,6 +26,9 @@ struct Request {
     std::map<std::string, std::string, CaseInsensitiveLess> headers;
     std::string body;
     std::map<std::string, std::string> pathParameters;  // from "{name}" segments
+    /// The peer's IP address as text ("127.0.0.1"); empty for a request
+    /// handed in in-process.
+    std::string clientAddress;
 
     std::optional<std::string> queryValue(const std::string& name) const;
     std::optional<std::string> header(const std::string& name) const;

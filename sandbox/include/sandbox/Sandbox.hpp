@@ -51,6 +51,11 @@ struct Options {
     /// a client trusts it once waitUntilReady() has returned (no connection
     /// is answered before). The host's own sandbox starts so beside the app.
     bool certificatesInBackground = false;
+    /// Called with each code the sandbox sends by SMS or call, as the phone
+    /// that receives it would show it (the program shows it on its
+    /// terminal when asked to); the code is never logged. Called on the
+    /// thread that handles the request.
+    std::function<void(const std::string& phone, const std::string& code)> onCodeSent;
 };
 
 class Sandbox {
@@ -101,6 +106,19 @@ public:
     /// are set by the modules when they seed.
     std::string setting(const std::string& key, const std::string& fallback = {}) const;
     void setSetting(const std::string& key, const std::string& value);
+
+    /// 32 random bytes under `name`, the same for this sandbox's life and
+    /// kept in memory only, never written: what the digests of codes and
+    /// the signatures of audio addresses are keyed with.
+    std::string runtimeKey(const std::string& name);
+
+    /// The phone network's side of a code: the last code sent to each phone
+    /// ("+" and digits), as the phone's inbox holds it, until it is spent or
+    /// the account goes. The database keeps only a digest of it. At most
+    /// the 1,024 most recent phones are kept.
+    void deliverCode(const std::string& phone, const std::string& code);
+    std::optional<std::string> deliveredCode(const std::string& phone) const;
+    void forgetDeliveredCode(const std::string& phone);
 
     /// Runs `job` on the sandbox's worker thread, after the jobs queued
     /// before it (work a reply must not wait for). Jobs still queued when

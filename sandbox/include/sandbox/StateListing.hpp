@@ -12,14 +12,11 @@ namespace quorvo::sandbox {
 class Database;
 
 /// The users, one line each: id, phone number, sessions and calls; the codes
-/// sent and not yet entered ("code PHONE CODE via ... failed_attempts=N");
+/// sent and not yet entered ("code sent to PHONE via ... failed_attempts=N",
+/// never the code);
 /// then the events the other services received (analytics, monitoring),
 /// counted per sender.
 std::string listUsers(Database& db);
-
-/// The code last sent by SMS or call to the phone ("+" and digits) and not
-/// yet used: the identity provider's, else the app API's.
-std::optional<std::string> sentCode(Database& db, const std::string& phoneNumber);
 
 /// Everything stored for the user with this phone number, table by table;
 /// nothing when there is no such user.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "Digests.hpp"
 #include "Encoding.hpp"
 #include "sandbox/Router.hpp"
 
@@ -62,10 +63,22 @@ void migrateAppApi(Sandbox& sandbox) {
         " id INTEGER PRIMARY KEY AUTOINCREMENT,"
         " phone_number TEXT NOT NULL UNIQUE,"
         " consent_required INTEGER NOT NULL DEFAULT 0)");
+    // A session is kept as the digest of its token (SHA-256: the token is 256
+    // random bits); data folders made before keep their sessions, digested.
+    const bool clearTokens =
+        db.queryOne("SELECT 1 FROM pragma_table_info('app_sessions') WHERE name = 'token'").has_value();
+    if (clearTokens) db.execute("ALTER TABLE app_sessions RENAME TO app_sessions_in_the_clear");
     db.execute(
         "CREATE TABLE IF NOT EXISTS app_sessions ("
-        " token TEXT PRIMARY KEY,"
+        " token_digest TEXT PRIMARY KEY,"
         " user_id INTEGER NOT NULL REFERENCES app_users(id) ON DELETE CASCADE)");
+    if (clearTokens) {
+        for (const auto& row : db.query("SELECT token, user_id FROM app_sessions_in_the_clear")) {
+            db.execute("INSERT OR IGNORE INTO app_sessions (token_digest, user_id) VALUES (?, ?)",
+                       {digestHex(Database::text(row[0])), row[1]});
+        }
+        db.execute("DROP TABLE app_sessions_in_the_clear");
+    }
     // The legal documents' current version, and the version each user accepted
     // (no row: the first). Made here: every token check reads them.
     db.execute("CREATE TABLE IF NOT EXISTS app_legal_versions (id INTEGER PRIMARY KEY CHECK (id = 1), version INTEGER NOT NULL)");
@@ -103,8 +116,8 @@ std::variant<Caller, Response> authenticate(const Request& request, Sandbox& san
     if (!token || token->empty()) return refused(placement);
     const auto row = sandbox.database().queryOne(
         "SELECT u.id, u.consent_required FROM app_sessions s JOIN app_users u ON u.id = s.user_id"
-        " WHERE s.token = ?",
-        {*token});
+        " WHERE s.token_digest = ?",
+        {digestHex(*token)});
     if (!row) return refused(placement);
     const auto userId = Database::integer((*row)[0]);
     if (Database::integer((*row)[1]) != 0 || isBehindLegalVersion(sandbox, userId)) {
@@ -145,12 +158,19 @@ std::optional<std::int64_t> userWithPhoneNumber(Sandbox& sandbox, const std::str
 
 std::string createSession(Sandbox& sandbox, std::int64_t userId) {
     std::string token = randomToken();
-    sandbox.database().execute("INSERT INTO app_sessions (token, user_id) VALUES (?, ?)", {token, userId});
+    sandbox.database().execute("INSERT INTO app_sessions (token_digest, user_id) VALUES (?, ?)",
+                               {digestHex(token), userId});
     return token;
 }
 
 void deleteSession(Sandbox& sandbox, const std::string& token) {
-    sandbox.database().execute("DELETE FROM app_sessions WHERE token = ?", {token});
+    sandbox.database().execute("DELETE FROM app_sessions WHERE token_digest = ?", {digestHex(token)});
+}
+
+std::optional<std::int64_t> userOfSession(Sandbox& sandbox, const std::string& token) {
+    auto row = sandbox.database().queryOne("SELECT user_id FROM app_sessions WHERE token_digest = ?", {digestHex(token)});
+    if (!row) return std::nullopt;
+    return Database::integer((*row)[0]);
 }
 
 void setConsentRequired(Sandbox& sandbox, std::int64_t userId, bool required) {

@@ -41,11 +41,15 @@ struct Caller {
 /// unknown or belongs to a user who has to consent first.
 std::variant<Caller, Response> authenticate(const Request& request, Sandbox& sandbox, TokenPlacement placement);
 
-/// Users and sessions. A new session's token is 32 random bytes as hex.
+/// Users and sessions. A new session's token is 32 random bytes as hex;
+/// the database keeps its SHA-256 digest, never the token.
 std::int64_t createUser(Sandbox& sandbox, const std::string& phoneNumber);
 std::optional<std::int64_t> userWithPhoneNumber(Sandbox& sandbox, const std::string& phoneNumber);
 std::string createSession(Sandbox& sandbox, std::int64_t userId);
 void deleteSession(Sandbox& sandbox, const std::string& token);
+/// The user whose session the token is (whatever their consent); the
+/// database keeps only the token's digest.
+std::optional<std::int64_t> userOfSession(Sandbox& sandbox, const std::string& token);
 void setConsentRequired(Sandbox& sandbox, std::int64_t userId, bool required);
 /// Whether the user's accepted legal version is behind the current one.
 bool isBehindLegalVersion(Sandbox& sandbox, std::int64_t userId);
@@ -80,6 +84,10 @@ inline constexpr int invalidRequestCode = 400;
 inline constexpr std::string_view demoPhoneNumber = "+15555550100";
 /// The phone number of the seeded user with a large library (200 calls).
 inline constexpr std::string_view libraryPhoneNumber = "+15555550102";
+
+/// Keeps an identity token the identity provider issued for the number (as
+/// its digest, with the sandbox's now as its issue time).
+void storeIdentityToken(Sandbox& sandbox, const std::string& idToken, const std::string& phoneNumber);
 
 /// Spends a server code that the calendar provider issued with its tokens
 /// (CalendarProvider.cpp): true once, for a code whose grant holds both
@@ -118,6 +126,16 @@ struct StoredRecording {
     /// The recording's audio key ("/audio/<key>.<filetype>").
     std::string audioKey;
 };
+
+/// How long an audio address stays good after it was handed out.
+inline constexpr std::int64_t audioLinkLifetimeSeconds = 15 * 60;
+/// The signed path of a recording's audio ("/audio/<key>.<type>?expires=...
+/// &signature=..."), good for `audioLinkLifetimeSeconds` of the sandbox's
+/// clock from now.
+std::string signedAudioPath(Sandbox& sandbox, const std::string& audioKey, const std::string& filetype);
+/// The signature of the audio file "<key>.<type>" (as the path names it,
+/// decoded) with its expiry (Unix seconds).
+std::string audioLinkSignature(Sandbox& sandbox, const std::string& file, std::int64_t expires);
 
 /// An instant as the app API writes it: "yyyy-MM-ddTHH:mm:ssZ" (UTC).
 std::string isoTime(std::chrono::system_clock::time_point instant);

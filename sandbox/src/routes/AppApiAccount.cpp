@@ -108,6 +108,7 @@ Response deleteAccount(const Request& request, Sandbox& sandbox) {
                 db.execute(statement, number);
             }
         });
+        sandbox.forgetDeliveredCode(phone);
         // The line's recordings are files of their own; the clips the seeded
         // calls share stay.
         for (const auto& clip : recordedClips) {
@@ -168,10 +169,8 @@ Response consent(const Request& request, Sandbox& sandbox) {
         auto checked = authenticate(request, sandbox, TokenPlacement::query);
         if (auto* refused = std::get_if<Response>(&checked)) {
             if (refused->status != 451) return std::move(*refused);
-            auto row = sandbox.database().queryOne("SELECT user_id FROM app_sessions WHERE token = ?",
-                                                   {*request.queryValue("token")});
-            if (!row) return errorReply(401, 401, "Session is not valid");
-            caller = Database::integer((*row)[0]);
+            caller = userOfSession(sandbox, *request.queryValue("token"));
+            if (!caller) return errorReply(401, 401, "Session is not valid");
         } else {
             caller = std::get<Caller>(checked).userId;
         }

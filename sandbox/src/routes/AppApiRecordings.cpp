@@ -17,7 +17,12 @@
 // host's `seedCalls`, quorvo-sandbox --library-calls).
 //
 // Audio: every recording's "uri" is "https://<host>/audio/<key>.<type>" with
-// a random key per recording and its file type ("mp3", "m4a", "flac"); the
+// a random key per recording and its file type ("mp3", "m4a", "flac"),
+// signed as a storage service signs its links: "?expires=<unix seconds>&
+// signature=<HMAC-SHA-256 hex>" over the file and the expiry, with a key
+// that lives in memory for the sandbox's life. An address is good for
+// fifteen minutes of the sandbox's clock after the listing that gave it;
+// an unsigned, tampered or expired one is answered 403. The
 // file is a real audio file of its type (RecordingAudio.hpp), served with
 // Content-Length and single byte ranges ("Range: bytes=..."). Settings slow
 // the reply down for clients that watch progress: "audio.delay_ms" (the
@@ -34,6 +39,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "Digests.hpp"
 #include "routes/AppApi.hpp"
 #include "routes/RecordingAudio.hpp"
 #include "sandbox/LibraryCalls.hpp"
@@ -51,6 +57,7 @@ constexpr int defaultDelaySlices = 10;
 constexpr long maxDelayMilliseconds = 10 * 60 * 1000;
 /// The most calls one page holds, whatever the setting says.
 constexpr long maxPageSize = 10'000;
+constexpr const char* audioLinkKeyName = "audio-links";
 
 std::string randomKey() { return randomHex(16); }
 
@@ -261,7 +268,7 @@ nlohmann::json callJSON(Sandbox& sandbox, const Request& request, const Database
         nlohmann::json recording{{"id", Database::text(r[0])},
                                  {"created", Database::text(r[1])},
                                  {"service_id", Database::text(r[2])},
-                                 {"uri", origin(request) + "/audio/" + Database::text(r[6]) + "." + Database::text(r[3])},
+                                 {"uri", origin(request) + signedAudioPath(sandbox, Database::text(r[6]), Database::text(r[3]))},
                                  {"duration", duration},
                                  {"filetype", Database::text(r[3])}};
         if (!Database::isNull(r[4])) recording["recordingType"] = Database::text(r[4]);
@@ -462,11 +469,31 @@ long integerSetting(Sandbox& sandbox, const std::string& key, long fallback) {
     }
 }
 
+std::int64_t sandboxSeconds(const Sandbox& sandbox) {
+    return std::chrono::duration_cast<std::chrono::seconds>(sandbox.now().time_since_epoch()).count();
+}
+
+/// The refusal of an audio address that is not signed, whose signature is
+/// not the sandbox's for that file and expiry, or whose expiry has passed
+/// by the sandbox's clock; nothing for a good one.
+std::optional<Response> refusedAudioLink(const Request& request, Sandbox& sandbox, const std::string& file) {
+    const auto expires = request.queryValue("expires"), signature = request.queryValue("signature");
+    std::int64_t until = 0;
+    if (!expires || !signature || expires->empty() ||
+        std::from_chars(expires->data(), expires->data() + expires->size(), until).ec != std::errc{} ||
+        !equalInConstantTime(*signature, audioLinkSignature(sandbox, file, until))) {
+        return errorReply(403, 403, "The audio address is not signed");
+    }
+    if (sandboxSeconds(sandbox) >= until) return errorReply(403, 403, "The audio address has expired");
+    return std::nullopt;
+}
+
 Response audio(const Request& request, Sandbox& sandbox) {
     const auto& file = request.pathParameters.at("file");
     const auto dot = file.rfind('.');
     if (dot == std::string::npos) return Response::text(404, "Not found");
     const auto key = file.substr(0, dot), type = file.substr(dot + 1);
+    if (auto refused = refusedAudioLink(request, sandbox, file)) return std::move(*refused);
     auto row = sandbox.database().queryOne("SELECT filetype, clip FROM app_call_recordings WHERE audio_key = ?", {key});
     if (!row || Database::text((*row)[0]) != type || !servableFiletype(type)) return Response::text(404, "Not found");
     const auto clip = Database::isNull((*row)[1]) ? std::string(speechClip.name) : Database::text((*row)[1]);
@@ -571,6 +598,17 @@ void installAppApiRecordings(Router& router) {
 QUORVO_SANDBOX_ROUTES("appapi.recordings", migrateAppApiRecordings, installAppApiRecordings);
 
 }  // namespace
+
+std::string audioLinkSignature(Sandbox& sandbox, const std::string& file, std::int64_t expires) {
+    return keyedDigestHex(sandbox.runtimeKey(audioLinkKeyName), file + "\n" + std::to_string(expires));
+}
+
+std::string signedAudioPath(Sandbox& sandbox, const std::string& audioKey, const std::string& filetype) {
+    const std::string file = audioKey + "." + filetype;
+    const auto expires = sandboxSeconds(sandbox) + audioLinkLifetimeSeconds;
+    return "/audio/" + file + "?expires=" + std::to_string(expires) +
+           "&signature=" + audioLinkSignature(sandbox, file, expires);
+}
 
 std::string isoTime(std::chrono::system_clock::time_point instant) {
     return isoTimeAppApiRecordings(std::chrono::system_clock::to_time_t(instant));

@@ -1,12 +1,18 @@
 // Sessions of the app API: activation codes by voice call or SMS (the demo
 // phone is "sent" the demo code kept in app_demo_codes, any other phone a
-// random code of its own, kept in app_activation_codes and printed; see
-// SmsCodes.hpp), their verification (wrong codes counted per number; a code
+// random code of its own, sent to the phone's inbox and kept in
+// app_activation_codes as a digest; see SmsCodes.hpp), their verification
+// (wrong codes counted per number, per client and in all; a code
 // older than ten minutes of the sandbox's clock answered 410 and forgotten),
-// the login with a code and the identity-token login. Replies follow the real
+// the login with a code and the identity-token login (the identity
+// provider's tokens are good for an hour of the sandbox's clock; the demo
+// phone's documented token always). Every sign-in path shares the limits on
+// wrong codes (SmsCodes.hpp) and answers 429 {"code":429,"message"} past
+// them. Codes and identity tokens are kept as digests. Replies follow the real
 // service: a login answers the bare token text, the other two {"token"}.
 #include "platform/foundation/NlohmannJSON.hpp"
 
+#include "Digests.hpp"
 #include "routes/AppApi.hpp"
 #include "routes/SmsCodes.hpp"
 #include "sandbox/Router.hpp"
@@ -16,12 +22,26 @@ namespace {
 
 constexpr const char* demoIdentityToken = "sandbox-demo-id-token";
 constexpr std::string_view expiredCodeMessage = "The code has expired, ask for a new one";
+constexpr std::string_view tooManyAttemptsMessage = "Too many attempts, try again later";
+/// How long the identity provider's tokens are good for.
+constexpr std::int64_t identityTokenLifetimeSeconds = 3600;
 
 void migrateAppApiSession(Sandbox& sandbox) {
     auto& db = sandbox.database();
     smscodes::migrate(db);
-    db.execute("INSERT OR IGNORE INTO app_identity_tokens (id_token, phone_number) VALUES (?, ?)",
-               {demoIdentityToken, std::string(demoPhoneNumber)});
+    // Tokens of data folders made before they were kept as digests go.
+    if (db.queryOne("SELECT 1 FROM pragma_table_info('app_identity_tokens') WHERE name = 'id_token'")) {
+        db.execute("DROP TABLE app_identity_tokens");
+    }
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS app_identity_tokens ("
+        " token_digest TEXT PRIMARY KEY, phone_number TEXT NOT NULL, issued_at INTEGER)");
+    db.execute("DELETE FROM app_identity_tokens WHERE issued_at < ?",
+               {smscodes::nowSeconds(sandbox) - identityTokenLifetimeSeconds});
+    // The documented token of the demo phone does not expire (issued_at
+    // null), as its documented code does not change.
+    db.execute("INSERT OR IGNORE INTO app_identity_tokens (token_digest, phone_number) VALUES (?, ?)",
+               {digestHex(demoIdentityToken), std::string(demoPhoneNumber)});
 }
 
 std::optional<std::string> textFieldAppApiSession(const nlohmann::json& object, const char* key) {
@@ -53,16 +73,16 @@ Response requestCode(const Request& request, Sandbox& sandbox) {
     const auto& phone = *canonical;
     auto& db = sandbox.database();
     // The demo phone always gets the demo code; any other phone its own.
-    const std::string code = smscodes::codeFor(db, phone);
+    const std::string code = smscodes::codeFor(sandbox, phone);
     // Issue order is kept in this sandbox's own table; no counter is shared
     // between sandboxes.
     auto last = db.queryOne("SELECT COALESCE(MAX(issued), 0) FROM app_activation_codes");
     const std::int64_t issued = (last ? Database::integer((*last)[0]) : 0) + 1;
     db.execute(
-        "INSERT OR REPLACE INTO app_activation_codes (phone_number, code, channel, issued, sent_at)"
+        "INSERT OR REPLACE INTO app_activation_codes (phone_number, code_digest, channel, issued, sent_at)"
         " VALUES (?, ?, ?, ?, ?)",
-        {phone, code, channel, issued, smscodes::nowSeconds(sandbox)});
-    smscodes::announce(channel == "sms" ? "the app API (SMS)" : "the app API (call)", phone, code);
+        {phone, smscodes::codeDigest(sandbox, code), channel, issued, smscodes::nowSeconds(sandbox)});
+    smscodes::send(sandbox, channel == "sms" ? "the app API (SMS)" : "the app API (call)", phone, code);
     return Response::text(200, "");
 }
 
@@ -74,40 +94,56 @@ Response verifyCode(const Request& request, Sandbox& sandbox) {
     if (!code) return errorReply(400, 400, "Missing code");
     auto& db = sandbox.database();
     const auto now = smscodes::nowSeconds(sandbox);
+    if (smscodes::isClientLockedOut(db, request, now)) return errorReply(429, 429, tooManyAttemptsMessage);
     if (smscodes::isLockedOut(db, phone, now)) {
         smscodes::countFailure(db, phone, now);
-        return errorReply(429, 429, "Too many attempts, try again later");
+        return errorReply(429, 429, tooManyAttemptsMessage);
     }
-    auto row = db.queryOne("SELECT code, sent_at FROM app_activation_codes WHERE phone_number = ?", {phone});
+    auto row = db.queryOne("SELECT code_digest, sent_at FROM app_activation_codes WHERE phone_number = ?", {phone});
     if (row && smscodes::isExpired(Database::integer((*row)[1]), now)) {
         db.execute("DELETE FROM app_activation_codes WHERE phone_number = ?", {phone});
         return errorReply(410, 410, std::string(expiredCodeMessage));
     }
-    if (!row || Database::text((*row)[0]) != *code) {
+    if (!row || !equalInConstantTime(Database::text((*row)[0]), smscodes::codeDigest(sandbox, *code))) {
         smscodes::countFailure(db, phone, now);
+        smscodes::countClientFailure(db, request, now);
         return errorReply(401, 401, "Invalid activation code");
     }
     db.execute("DELETE FROM app_activation_codes WHERE phone_number = ?", {phone});
+    sandbox.forgetDeliveredCode(phone);
     smscodes::forgetFailures(db, phone);
     return Response::json(200, nlohmann::json{{"token", sessionFor(sandbox, phone)}}.dump());
 }
 
 // A code logs in the one phone it was issued for; the demo code only the
-// demo phone.
+// demo phone. The code names no number, so a wrong one counts against the
+// client and in all; a right one for a locked number is refused and counted
+// against the number, as on the activation path.
 Response login(const Request& request, Sandbox& sandbox) {
     auto body = jsonObject(request.body);
     auto code = body ? textFieldAppApiSession(*body, "code") : std::nullopt;
     if (!code) return errorReply(400, 400, "Missing code");
     auto& db = sandbox.database();
-    auto rows = db.query("SELECT phone_number, sent_at FROM app_activation_codes WHERE code = ?", {*code});
-    if (rows.size() != 1) return errorReply(401, 401, "Invalid code");
-    const auto phone = Database::text(rows.front()[0]);
-    if (*code == smscodes::demoCode(db) && phone != demoPhoneNumber) return errorReply(401, 401, "Invalid code");
-    if (smscodes::isExpired(Database::integer(rows.front()[1]), smscodes::nowSeconds(sandbox))) {
+    const auto now = smscodes::nowSeconds(sandbox);
+    if (smscodes::isClientLockedOut(db, request, now)) return errorReply(429, 429, tooManyAttemptsMessage);
+    auto rows = db.query("SELECT phone_number, sent_at FROM app_activation_codes WHERE code_digest = ?",
+                         {smscodes::codeDigest(sandbox, *code)});
+    const auto phone = rows.size() == 1 ? Database::text(rows.front()[0]) : std::string();
+    if (rows.size() != 1 || (*code == smscodes::demoCode(db) && phone != demoPhoneNumber)) {
+        smscodes::countClientFailure(db, request, now);
+        return errorReply(401, 401, "Invalid code");
+    }
+    if (smscodes::isLockedOut(db, phone, now)) {
+        smscodes::countFailure(db, phone, now);
+        return errorReply(429, 429, tooManyAttemptsMessage);
+    }
+    if (smscodes::isExpired(Database::integer(rows.front()[1]), now)) {
         db.execute("DELETE FROM app_activation_codes WHERE phone_number = ?", {phone});
         return errorReply(410, 410, std::string(expiredCodeMessage));
     }
     db.execute("DELETE FROM app_activation_codes WHERE phone_number = ?", {phone});
+    sandbox.forgetDeliveredCode(phone);
+    smscodes::forgetFailures(db, phone);
     return Response::text(200, sessionFor(sandbox, phone));
 }
 
@@ -115,9 +151,19 @@ Response loginWithIdentityToken(const Request& request, Sandbox& sandbox) {
     auto body = jsonObject(request.body);
     auto idToken = body ? textFieldAppApiSession(*body, "id_token") : std::nullopt;
     if (!idToken) return errorReply(400, 400, "Missing id_token");
-    auto row = sandbox.database().queryOne("SELECT phone_number FROM app_identity_tokens WHERE id_token = ?",
-                                           {*idToken});
-    if (!row) return errorReply(401, 401, "Invalid identity token");
+    auto& db = sandbox.database();
+    const auto now = smscodes::nowSeconds(sandbox);
+    if (smscodes::isClientLockedOut(db, request, now)) return errorReply(429, 429, tooManyAttemptsMessage);
+    auto row = db.queryOne("SELECT phone_number, issued_at FROM app_identity_tokens WHERE token_digest = ?",
+                           {digestHex(*idToken)});
+    if (!row) {
+        smscodes::countClientFailure(db, request, now);
+        return errorReply(401, 401, "Invalid identity token");
+    }
+    if (!Database::isNull((*row)[1]) && now - Database::integer((*row)[1]) >= identityTokenLifetimeSeconds) {
+        db.execute("DELETE FROM app_identity_tokens WHERE token_digest = ?", {digestHex(*idToken)});
+        return errorReply(401, 401, "Invalid identity token");
+    }
     return Response::json(200, nlohmann::json{{"token", sessionFor(sandbox, Database::text((*row)[0]))}}.dump());
 }
 
@@ -131,4 +177,10 @@ void installAppApiSession(Router& router) {
 QUORVO_SANDBOX_ROUTES("appapi.session", migrateAppApiSession, installAppApiSession);
 
 }  // namespace
+
+void storeIdentityToken(Sandbox& sandbox, const std::string& idToken, const std::string& phoneNumber) {
+    sandbox.database().execute(
+        "INSERT OR REPLACE INTO app_identity_tokens (token_digest, phone_number, issued_at) VALUES (?, ?, ?)",
+        {digestHex(idToken), phoneNumber, smscodes::nowSeconds(sandbox)});
+}
 }  // namespace quorvo::sandbox::appapi

@@ -21,6 +21,7 @@
 // invalid_client, invalid_token.
 #include "platform/foundation/NlohmannJSON.hpp"
 
+#include "Digests.hpp"
 #include "Encoding.hpp"
 #include "routes/AppApi.hpp"
 #include "sandbox/Router.hpp"
@@ -38,10 +39,27 @@ void migrateCalendarProvider(Sandbox& sandbox) {
         "CREATE TABLE IF NOT EXISTS provider_codes ("
         " code TEXT PRIMARY KEY, client_id TEXT NOT NULL, redirect_uri TEXT NOT NULL,"
         " scopes TEXT NOT NULL, account TEXT NOT NULL)");
+    // A grant keeps the digests of its tokens (SHA-256 of random values):
+    // enough to refresh and revoke by, useless to whoever reads the file.
+    // Grants of data folders made before are kept, digested.
+    const bool clearTokens =
+        db.queryOne("SELECT 1 FROM pragma_table_info('provider_grants') WHERE name = 'access_token'").has_value();
+    if (clearTokens) db.execute("ALTER TABLE provider_grants RENAME TO provider_grants_in_the_clear");
     db.execute(
         "CREATE TABLE IF NOT EXISTS provider_grants ("
         " grant_id TEXT PRIMARY KEY, client_id TEXT NOT NULL, scopes TEXT NOT NULL, account TEXT NOT NULL,"
-        " access_token TEXT NOT NULL, refresh_token TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0)");
+        " access_token_digest TEXT NOT NULL, refresh_token_digest TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0)");
+    if (clearTokens) {
+        for (const auto& row : db.query("SELECT grant_id, client_id, scopes, account, access_token, refresh_token, revoked"
+                                        " FROM provider_grants_in_the_clear")) {
+            db.execute(
+                "INSERT OR IGNORE INTO provider_grants (grant_id, client_id, scopes, account, access_token_digest,"
+                " refresh_token_digest, revoked) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {row[0], row[1], row[2], row[3], digestHex(Database::text(row[4])), digestHex(Database::text(row[5])),
+                 row[6]});
+        }
+        db.execute("DROP TABLE provider_grants_in_the_clear");
+    }
     db.execute(
         "CREATE TABLE IF NOT EXISTS provider_server_codes ("
         " server_code TEXT PRIMARY KEY, scopes TEXT NOT NULL, account TEXT NOT NULL,"
@@ -117,20 +135,20 @@ Response authorize(const Request& request, Sandbox& sandbox) {
     return pageCalendarProvider(200, "Sign in", body);
 }
 
-nlohmann::json grantReply(Sandbox& sandbox, const std::string& grantId, const std::string& audience) {
-    auto row = *sandbox.database().queryOne(
-        "SELECT access_token, refresh_token, scopes, account FROM provider_grants WHERE grant_id = ?", {grantId});
-    nlohmann::json reply{{"access_token", Database::text(row[0])},
-                         {"refresh_token", Database::text(row[1])},
+nlohmann::json grantReply(Sandbox& sandbox, const std::string& grantId, const std::string& accessToken,
+                          const std::string& refreshToken, const std::string& audience) {
+    auto row = *sandbox.database().queryOne("SELECT scopes, account FROM provider_grants WHERE grant_id = ?", {grantId});
+    nlohmann::json reply{{"access_token", accessToken},
                          {"token_type", "Bearer"},
                          {"expires_in", 3599},
-                         {"scope", Database::text(row[2])},
-                         {"id_token", "id." + grantId + "." + Database::text(row[3])}};
+                         {"scope", Database::text(row[0])},
+                         {"id_token", "id." + grantId + "." + Database::text(row[1])}};
+    if (!refreshToken.empty()) reply["refresh_token"] = refreshToken;
     if (!audience.empty()) {
         const auto serverCode = "4/" + appapi::randomHex(20);
         sandbox.database().execute(
             "INSERT INTO provider_server_codes (server_code, scopes, account) VALUES (?, ?, ?)",
-            {serverCode, Database::text(row[2]), Database::text(row[3])});
+            {serverCode, Database::text(row[0]), Database::text(row[1])});
         reply["server_code"] = serverCode;
     }
     return reply;
@@ -153,25 +171,25 @@ Response token(const Request& request, Sandbox& sandbox) {
             return tokenError("invalid_grant");
         }
         const auto grantId = appapi::randomHex(12);
+        const auto access = "ya29." + appapi::randomHex(20), refresh = "1//" + appapi::randomHex(20);
         db.execute(
-            "INSERT INTO provider_grants (grant_id, client_id, scopes, account, access_token, refresh_token)"
-            " VALUES (?, ?, ?, ?, ?, ?)",
-            {grantId, clientId, Database::text((*row)[2]), Database::text((*row)[3]), "ya29." + appapi::randomHex(20),
-             "1//" + appapi::randomHex(20)});
-        return Response::json(200, grantReply(sandbox, grantId, request.formValue("audience").value_or("")).dump());
+            "INSERT INTO provider_grants (grant_id, client_id, scopes, account, access_token_digest,"
+            " refresh_token_digest) VALUES (?, ?, ?, ?, ?, ?)",
+            {grantId, clientId, Database::text((*row)[2]), Database::text((*row)[3]), digestHex(access),
+             digestHex(refresh)});
+        return Response::json(
+            200, grantReply(sandbox, grantId, access, refresh, request.formValue("audience").value_or("")).dump());
     }
     if (grantType == "refresh_token") {
         const auto refresh = request.formValue("refresh_token").value_or("");
         auto row = db.queryOne(
-            "SELECT grant_id FROM provider_grants WHERE refresh_token = ? AND client_id = ? AND revoked = 0",
-            {refresh, clientId});
+            "SELECT grant_id FROM provider_grants WHERE refresh_token_digest = ? AND client_id = ? AND revoked = 0",
+            {digestHex(refresh), clientId});
         if (refresh.empty() || !row) return tokenError("invalid_grant");
         const auto grantId = Database::text((*row)[0]);
-        db.execute("UPDATE provider_grants SET access_token = ? WHERE grant_id = ?",
-                   {"ya29." + appapi::randomHex(20), grantId});
-        auto reply = grantReply(sandbox, grantId, {});
-        reply.erase("refresh_token");
-        return Response::json(200, reply.dump());
+        const auto access = "ya29." + appapi::randomHex(20);
+        db.execute("UPDATE provider_grants SET access_token_digest = ? WHERE grant_id = ?", {digestHex(access), grantId});
+        return Response::json(200, grantReply(sandbox, grantId, access, {}, {}).dump());
     }
     return tokenError("unsupported_grant_type");
 }
@@ -180,8 +198,9 @@ Response revoke(const Request& request, Sandbox& sandbox) {
     const auto value = request.formValue("token").value_or("");
     auto& db = sandbox.database();
     auto row = db.queryOne(
-        "SELECT grant_id FROM provider_grants WHERE (access_token = ? OR refresh_token = ?) AND revoked = 0",
-        {value, value});
+        "SELECT grant_id FROM provider_grants"
+        " WHERE (access_token_digest = ? OR refresh_token_digest = ?) AND revoked = 0",
+        {digestHex(value), digestHex(value)});
     if (value.empty() || !row) return tokenError("invalid_token");
     db.execute("UPDATE provider_grants SET revoked = 1 WHERE grant_id = ?", {Database::text((*row)[0])});
     return Response::json(200, "{}");

@@ -2,21 +2,24 @@
 //  - POST "/identitytoolkit/v1/accounts:sendVerificationCode" {"phoneNumber"}
 //    (E.164, spaces, dashes, dots and parentheses allowed) sends a code by
 //    SMS to the number's "+" and digits (the demo phone its documented code, any other
-//    phone a fresh random one, printed; SmsCodes.hpp) and answers
+//    phone a fresh random one, to the phone's inbox; SmsCodes.hpp) and answers
 //    {"sessionInfo"}, the verification id. One code is outstanding per
 //    phone: a new send replaces the last.
 //  - POST "/identitytoolkit/v1/accounts:signInWithPhoneNumber"
 //    {"sessionInfo", "code"} signs in the phone the code was sent to, once,
 //    and answers {"idToken", "refreshToken", "localId", "phoneNumber"}; the
-//    identity token is what "/v3/login/firebase" exchanges for a session.
+//    identity token is what "/v3/login/firebase" exchanges for a session,
+//    within an hour of the sandbox's clock (the provider's token lifetime).
 //    A code is good for ten minutes of the sandbox's clock; later it is
 //    answered SESSION_EXPIRED and forgotten (a new one must be sent).
 // Errors are {"error": {"code": 400, "message": NAME}} with the provider's
 // names: MISSING_PHONE_NUMBER, INVALID_PHONE_NUMBER, MISSING_SESSION_INFO,
 // INVALID_SESSION_INFO, MISSING_CODE, INVALID_CODE, SESSION_EXPIRED and
-// TOO_MANY_ATTEMPTS_TRY_LATER (wrong codes per phone are limited).
+// TOO_MANY_ATTEMPTS_TRY_LATER (wrong codes are limited per phone, per client
+// address and in all: SmsCodes.hpp).
 #include "platform/foundation/NlohmannJSON.hpp"
 
+#include "Digests.hpp"
 #include "routes/AppApi.hpp"
 #include "routes/SmsCodes.hpp"
 #include "sandbox/Router.hpp"
@@ -50,12 +53,13 @@ Response sendVerificationCode(const Request& request, Sandbox& sandbox) {
     auto& db = sandbox.database();
     const auto now = smscodes::nowSeconds(sandbox);
     if (smscodes::isLockedOut(db, *phone, now)) return providerError("TOO_MANY_ATTEMPTS_TRY_LATER");
-    const auto code = smscodes::codeFor(db, *phone);
+    const auto code = smscodes::codeFor(sandbox, *phone);
     const auto sessionInfo = appapi::randomHex(24);
     db.execute(
-        "INSERT OR REPLACE INTO identity_verifications (session_info, phone_number, code, sent_at) VALUES (?, ?, ?, ?)",
-        {sessionInfo, *phone, code, now});
-    smscodes::announce("the identity provider", *phone, code);
+        "INSERT OR REPLACE INTO identity_verifications (session_info, phone_number, code_digest, sent_at)"
+        " VALUES (?, ?, ?, ?)",
+        {sessionInfo, *phone, smscodes::codeDigest(sandbox, code), now});
+    smscodes::send(sandbox, "the identity provider", *phone, code);
     return Response::json(200, nlohmann::json{{"sessionInfo", sessionInfo}}.dump());
 }
 
@@ -66,11 +70,12 @@ Response signInWithPhoneNumber(const Request& request, Sandbox& sandbox) {
     auto code = textFieldIdentityProvider(*body, "code");
     if (!code) return providerError("MISSING_CODE");
     auto& db = sandbox.database();
-    auto row = db.queryOne("SELECT phone_number, code, sent_at FROM identity_verifications WHERE session_info = ?",
-                           {*sessionInfo});
+    const auto now = smscodes::nowSeconds(sandbox);
+    if (smscodes::isClientLockedOut(db, request, now)) return providerError("TOO_MANY_ATTEMPTS_TRY_LATER");
+    auto row = db.queryOne(
+        "SELECT phone_number, code_digest, sent_at FROM identity_verifications WHERE session_info = ?", {*sessionInfo});
     if (!row) return providerError("INVALID_SESSION_INFO");
     const auto phone = Database::text((*row)[0]);
-    const auto now = smscodes::nowSeconds(sandbox);
     if (smscodes::isLockedOut(db, phone, now)) {
         smscodes::countFailure(db, phone, now);
         return providerError("TOO_MANY_ATTEMPTS_TRY_LATER");
@@ -79,14 +84,16 @@ Response signInWithPhoneNumber(const Request& request, Sandbox& sandbox) {
         db.execute("DELETE FROM identity_verifications WHERE session_info = ?", {*sessionInfo});
         return providerError("SESSION_EXPIRED");
     }
-    if (Database::text((*row)[1]) != *code) {
+    if (!equalInConstantTime(Database::text((*row)[1]), smscodes::codeDigest(sandbox, *code))) {
         smscodes::countFailure(db, phone, now);
+        smscodes::countClientFailure(db, request, now);
         return providerError("INVALID_CODE");
     }
     db.execute("DELETE FROM identity_verifications WHERE session_info = ?", {*sessionInfo});
+    sandbox.forgetDeliveredCode(phone);
     smscodes::forgetFailures(db, phone);
     const auto idToken = appapi::randomHex(32);
-    db.execute("INSERT INTO app_identity_tokens (id_token, phone_number) VALUES (?, ?)", {idToken, phone});
+    appapi::storeIdentityToken(sandbox, idToken, phone);
     return Response::json(200, nlohmann::json{{"idToken", idToken},
                                               {"refreshToken", appapi::randomHex(32)},
                                               {"localId", "uid-" + appapi::randomHex(8)},

@@ -43,6 +43,7 @@
 
 #include "MakersBackend.hpp"
 #include "Encoding.hpp"
+#include "Digests.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
 
@@ -55,13 +56,6 @@ constexpr const char* keySettingMakersBackend = "makers.quillet_key";
 constexpr const char* modeSetting = "makers.setup_mode";
 constexpr const char* settingsSetting = "makers.settings";
 constexpr const char* documentPrefix = "makers.document.";
-
-std::string sha256Hex(const std::string& text) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr);
-    return hexEncode(digest.data(), length);
-}
 
 /// The client's rule for the URL it signs: every "https://" in the text
 /// (its query too) becomes "http://".
@@ -187,7 +181,7 @@ json setupAnswer(const Request& request, Sandbox& sandbox) {
         hashed += '|';
         hashed += sandbox.setting(std::string(documentPrefix) + "overrides.json");
     }
-    answer["settings_hash"] = sha256Hex(hashed);
+    answer["settings_hash"] = digestHex(hashed);
     return answer;
 }
 

@@ -109,8 +109,9 @@ std::string demoSubscriberNumber() { return std::string(appapi::demoPhoneNumber)
 
 std::optional<std::string> subscriberNumberOfSession(Sandbox& sandbox, const std::string& token) {
     if (token.empty()) return std::nullopt;
-    const auto row = sandbox.database().queryOne(
-        "SELECT u.phone_number FROM app_sessions s JOIN app_users u ON u.id = s.user_id WHERE s.token = ?", {token});
+    const auto user = appapi::userOfSession(sandbox, token);
+    if (!user) return std::nullopt;
+    const auto row = sandbox.database().queryOne("SELECT phone_number FROM app_users WHERE id = ?", {*user});
     if (!row) return std::nullopt;
     return Database::text((*row)[0]);
 }

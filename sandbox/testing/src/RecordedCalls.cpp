@@ -19,7 +19,7 @@ RecordedCall addRecordedCall(Sandbox& sandbox, std::int64_t userId, const std::f
     std::filesystem::create_hard_link(audioFile, target, linked);
     if (linked) std::filesystem::copy_file(audioFile, target);
     const auto stored = appapi::insertPhoneRecording(sandbox, userId, clip, key, filetype, duration, created);
-    RecordedCall call{stored.callID, stored.recordingID, "/audio/" + key + "." + filetype};
+    RecordedCall call{stored.callID, stored.recordingID, appapi::signedAudioPath(sandbox, key, filetype)};
     return call;
 }
 

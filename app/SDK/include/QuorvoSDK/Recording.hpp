@@ -81,6 +81,8 @@ struct Recording {
     static int adoptUnowned(platform::db::Database& db, const std::string& owner);
     /// Whether a row was deleted.
     static bool deleteByID(platform::db::Database& db, const std::string& id);
+    /// Deletes every row of `type`, whoever owns it; how many went.
+    static int deleteByType(platform::db::Database& db, RecordingType type);
     static void updateLabel(platform::db::Database& db, const std::string& id, const std::string& label);
     /// The row with the same "id" ends up holding exactly these values (its
     /// owner stays; a row inserted anew takes `recording.owner`).

@@ -18,7 +18,9 @@ namespace quorvo::sandbox::test {
 struct RecordedCall {
     std::string callID;
     std::string recordingID;
-    /// "/audio/<key>.<filetype>", the path of the recording's "uri".
+    /// "/audio/<key>.<filetype>?expires=...&signature=...", the path of the
+    /// recording's "uri" as a listing now would sign it (good for fifteen
+    /// minutes of the sandbox's clock).
     std::string audioPath;
 };
 
