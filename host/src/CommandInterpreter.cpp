@@ -19,6 +19,7 @@
 #include "host/AppLog.hpp"
 #include "host/HostOptions.hpp"
 #include "host/StartupCosts.hpp"
+#include "QuorvoLogin/EnterPhoneNumberViewModel.hpp"
 #include "QuorvoManagers/AccessNumbersManager.hpp"
 #include "QuorvoManagers/PhoneAuthManager.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
@@ -1519,8 +1520,14 @@ CommandInterpreter::Outcome CommandInterpreter::login(Arguments& args) {
     };
     auto manager = PhoneAuthManager::shared();
     if (*step == "code") {
-        auto number = args.text();
-        if (!number || number->empty()) return Outcome::invalid;
+        auto typed = args.text();
+        if (!typed || typed->empty()) return Outcome::invalid;
+        // Composed as the phone-number page composes what is typed there.
+        const auto number = login::EnterPhoneNumberViewModel::composedForInitialCountry(*typed);
+        if (!number) {
+            args.error = fmt::format("login: no code for {}: {}", *typed, number.error());
+            return Outcome::failed;
+        }
         manager->sendCode(*number, record);
         if (auto outcome = finish("code request"); outcome != Outcome::done) return outcome;
         out_ << "login: code sent to " << *number << std::endl;
