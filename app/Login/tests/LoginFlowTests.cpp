@@ -236,7 +236,9 @@ TEST_F(LoginFlowTest, TypedKeyByKeyTheCodeGoesToTheNumberTheUserMeant) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.keys);
-        if (!c.sentTo.empty()) EXPECT_EQ(libraryE164(c.region, c.keys), c.sentTo) << "the table's own E.164";
+        if (!c.sentTo.empty()) {
+            EXPECT_EQ(libraryE164(c.region, c.keys), c.sentTo) << "the table's own E.164";
+        }
         setLocale(c.locale);
         open();
         std::string keys;
@@ -327,6 +329,8 @@ TEST_F(LoginFlowTest, ANumberNoCodeCanGoToIsRefusedWithItsReason) {
         ASSERT_FALSE(composed) << c.typed << " -> " << composed.value_or("");
         EXPECT_EQ(composed.error(), c.error) << c.typed;
     }
+    // A country the library has no rules for goes by its dial code.
+    EXPECT_EQ(EnterPhoneNumberViewModel::composedNumber("20 7946 0018", {"", "QQ", "+44"}).value_or(""), "+442079460018");
     // On the screen: the reason shows, nothing is sent, the field is usable.
     open();
     ui.type(byId("enterPhoneNumberTextField"), "+999 123");
