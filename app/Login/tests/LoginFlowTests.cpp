@@ -289,6 +289,7 @@ TEST_F(LoginFlowTest, TheResendAndTheSignInGoToTheNumberTheCodeWentTo) {
     ASSERT_TRUE(waitFor([&] { return completions > 0; })) << ui.screen();
     EXPECT_TRUE(sandbox->database().queryOne("SELECT 1 FROM app_users WHERE phone_number = '+447400123456'"));
     EXPECT_FALSE(sandbox->database().queryOne("SELECT 1 FROM app_users WHERE phone_number = '+4407400123456'"));
+    ui.advance(91s);  // the resend's countdown runs out and ends its timer
 }
 
 // What no code can go to is refused with its reason before anything is

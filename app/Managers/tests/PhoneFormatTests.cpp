@@ -120,6 +120,7 @@ TEST_F(PhoneFormatTest, WithoutTheLibrarysModuleCallsFailWithItsReasonOrFallBack
     EXPECT_EQ(failed.error().localizedDescription(), "The phone-number library could not be loaded (gone).");
     EXPECT_EQ(format.isValid("2015550123", "US").error().code(), PhoneFormat::unavailableCode);
     EXPECT_EQ(format.isPremiumRate("9005550123", "US").error().code(), PhoneFormat::unavailableCode);
+    EXPECT_EQ(format.inspect("2015550123", "US").error().code(), PhoneFormat::unavailableCode);
     EXPECT_EQ(format.formatForMobileDialing("2015550123", "US").error().code(), PhoneFormat::unavailableCode);
 
     EXPECT_EQ(format.formatE164("(201) 555-0123", "US"), "(201) 555-0123");
