@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "QuorvoApp/DeveloperModeManager.hpp"
 #include "QuorvoLogin/AccountDeletionCoordinator.hpp"
 #include "QuorvoLogin/EnterPhoneNumberViewModel.hpp"
 #include "QuorvoLogin/EnterCodeViewController.hpp"
@@ -268,28 +269,41 @@ TEST_F(LoginFlowTest, TypedKeyByKeyTheCodeGoesToTheNumberTheUserMeant) {
 }
 
 // The number typed with its trunk prefix is the one the code, the resend
-// and the sign-in go to; the account is made for it.
+// and the sign-in go to, by the identity provider and by the app API's own
+// codes; the account is made for it.
 TEST_F(LoginFlowTest, TheResendAndTheSignInGoToTheNumberTheCodeWentTo) {
+    using quorvo::app::DeveloperMode;
+    using quorvo::app::DeveloperModeManager;
+    struct Restore {
+        ~Restore() { DeveloperModeManager::setDeveloperMode(DeveloperMode::production); }
+    } restore;
     setLocale("en_GB");
-    open();
-    requestCode("07400 123456");
-    EXPECT_EQ(ui.text(byId("EnterCodePromptLabel")), "Enter the 6-digit code we sent to 07400 123456 ");
-    sandbox->clearReceivedRequests();
-    ui.tap(byId("NoCodeButton"));
-    ui.settle();
-    ui.tap(byId("ResendCodeButton"));
-    ASSERT_TRUE(waitFor([&] { return !sandbox->receivedRequests().empty(); }));
-    ui.settle();
-    std::vector<std::string> sentTo;
-    for (const auto& row : sandbox->database().query("SELECT phone_number FROM identity_verifications")) {
-        sentTo.push_back(quorvo::sandbox::Database::text(row[0]));
+    for (const bool appApi : {false, true}) {
+        SCOPED_TRACE(appApi ? "the app API's codes" : "the identity provider's codes");
+        DeveloperModeManager::setDeveloperMode(appApi ? DeveloperMode::chinese : DeveloperMode::production);
+        completions = 0;
+        open();
+        requestCode("07400 123456");
+        EXPECT_EQ(ui.text(byId("EnterCodePromptLabel")), "Enter the 6-digit code we sent to 07400 123456 ");
+        sandbox->clearReceivedRequests();
+        ui.tap(byId("NoCodeButton"));
+        ui.settle();
+        ui.tap(byId("ResendCodeButton"));
+        ASSERT_TRUE(waitFor([&] { return !sandbox->receivedRequests().empty(); }));
+        ui.settle();
+        std::vector<std::string> sentTo;
+        for (const char* table : {"identity_verifications", "app_activation_codes"}) {
+            for (const auto& row : sandbox->database().query(std::string("SELECT phone_number FROM ") + table)) {
+                sentTo.push_back(quorvo::sandbox::Database::text(row[0]));
+            }
+        }
+        EXPECT_EQ(sentTo, std::vector<std::string>{"+447400123456"});
+        ui.typeKeys(sentCode("+447400123456"));
+        ASSERT_TRUE(waitFor([&] { return completions > 0; })) << ui.screen();
+        EXPECT_TRUE(sandbox->database().queryOne("SELECT 1 FROM app_users WHERE phone_number = '+447400123456'"));
+        EXPECT_FALSE(sandbox->database().queryOne("SELECT 1 FROM app_users WHERE phone_number = '+4407400123456'"));
+        ui.advance(181s);  // the resend's countdown (90 s, then 180 s) runs out and ends its timer
     }
-    EXPECT_EQ(sentTo, std::vector<std::string>{"+447400123456"});
-    ui.typeKeys(sentCode("+447400123456"));
-    ASSERT_TRUE(waitFor([&] { return completions > 0; })) << ui.screen();
-    EXPECT_TRUE(sandbox->database().queryOne("SELECT 1 FROM app_users WHERE phone_number = '+447400123456'"));
-    EXPECT_FALSE(sandbox->database().queryOne("SELECT 1 FROM app_users WHERE phone_number = '+4407400123456'"));
-    ui.advance(91s);  // the resend's countdown runs out and ends its timer
 }
 
 // What no code can go to is refused with its reason before anything is
