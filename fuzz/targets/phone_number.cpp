@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)phone->formatForMobileDialing(number, region);
         (void)phone->isValid(number, region);
         (void)phone->isPremiumRate(number, region);
+        (void)phone->inspect(number, region);
         (void)phone->format(number, region, PhoneNumberFormat::national);
         (void)phone->countryCallingCode(region);
         (void)phone->digitMask(number);

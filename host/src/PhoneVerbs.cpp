@@ -10,6 +10,7 @@
 
 #include "Console.hpp"
 #include "DriverVerbs.hpp"
+#include "QuorvoLogin/EnterPhoneNumberViewModel.hpp"
 #include "QuorvoManagers/AccessNumbersManager.hpp"
 #include "QuorvoManagers/PhoneAuthManager.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
@@ -66,8 +67,14 @@ Outcome login(Console& c, Arguments& args) {
     };
     auto manager = PhoneAuthManager::shared();
     if (*step == "code") {
-        auto number = args.text();
-        if (!number || number->empty()) return Outcome::invalid;
+        auto typed = args.text();
+        if (!typed || typed->empty()) return Outcome::invalid;
+        // Composed as the phone-number page composes what is typed there.
+        const auto number = login::EnterPhoneNumberViewModel::composedForInitialCountry(*typed);
+        if (!number) {
+            args.error = fmt::format("login: no code for {}: {}", *typed, number.error());
+            return Outcome::failed;
+        }
         manager->sendCode(*number, record);
         if (auto outcome = finish("code request"); outcome != Outcome::done) return outcome;
         c.out << "login: code sent to " << *number << std::endl;

@@ -596,8 +596,22 @@ TEST_F(QuorvoProgram, AWrongLoginCodeIsOneClearLine) {
         if (!line.starts_with("quorvo: ")) lines.push_back(line);
     }
     EXPECT_THAT(lines, ::testing::UnorderedElementsAre(
-                           "login: code sent to +1 (555) 555-0142",
+                           "login: code sent to +15555550142",
                            EndsWith("/wrong.txt:2: login: code refused: Invalid verification code")));
+}
+
+// `login code` composes the number as the phone-number page does: in the
+// phone's region, its trunk prefix dropped; what no code can go to is
+// refused with the page's reason.
+TEST_F(QuorvoProgram, LoginCodeComposesTheNumberAsThePhoneNumberPageDoes) {
+    const auto ran = runQuorvo({"--data", dataRoot.string(), "--script",
+                                script("uk.txt", "device language=en-GB\nlogin code 07400 123456\nlogin verify sandbox\n"
+                                                 "login status\nlogin code 0800 123 4567\n")});
+    EXPECT_EQ(ran.status, 1) << ran.output;
+    EXPECT_THAT(ran.output, HasSubstr("login: code sent to +447400123456\n"));
+    EXPECT_THAT(ran.output, HasSubstr("login: session held\n"));
+    EXPECT_THAT(ran.output, HasSubstr("/uk.txt:5: login: no code for 0800 123 4567: The code goes to a mobile or "
+                                      "landline number, not to a toll-free, premium-rate or shared-cost one."));
 }
 
 // The secrets the app holds in its keychain after a sign-in and a calendar

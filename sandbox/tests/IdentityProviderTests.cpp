@@ -75,6 +75,37 @@ TEST_F(IdentityProvider, ADemoOrFreshCodeSignsInTheNumberItWasSentToOnceAndBuysA
     EXPECT_EQ(exchange("made-up-token"), 401);
 }
 
+// Only a valid number written in E.164 gets a code: a trunk prefix kept
+// after the country code, a number no phone has or one past the provider's
+// test numbers is refused, and nothing is recorded for it.
+TEST_F(IdentityProvider, OnlyAValidE164NumberGetsACode) {
+    struct Case {
+        const char* phone;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"+442079460018", true},      {"+44 20 7946 0018", true},    {"+1 (650) 253-0000", true},
+        {"+4915123456789", true},     {"+15555550100", true},        {"+1 555 555 9999", true},
+        {"+4402079460018", false},    {"+44 020 7946 0018", false},  {"+444155550100", false},
+        {"+16502530000123", false},   {"+1555555010", false},        {"+15555550100 ext. 1", false},
+        {"+10155555550100", false},   {"+999123456", false},         {"+442079460018;ext=1", false},
+    };
+    for (const auto& c : cases) {
+        auto reply = sendCode(c.phone);
+        if (c.taken) {
+            EXPECT_EQ(reply.status, 200) << c.phone << " " << reply.body;
+        } else {
+            EXPECT_EQ(errorName(reply), "INVALID_PHONE_NUMBER") << c.phone;
+        }
+    }
+    std::vector<std::string> sent;
+    for (const auto& row : sandbox->database().query("SELECT phone_number FROM identity_verifications ORDER BY phone_number")) {
+        sent.push_back(Database::text(row[0]));
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"+15555550100", "+15555559999", "+16502530000", "+442079460018",
+                                              "+4915123456789"}));
+}
+
 TEST_F(IdentityProvider, ANewSendReplacesTheNumbersOutstandingCode) {
     auto first = sendCode(other);
     auto second = sendCode(other);

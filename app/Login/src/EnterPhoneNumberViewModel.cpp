@@ -43,37 +43,80 @@ std::string EnterPhoneNumberViewModel::formattedNumber(const std::string& number
     return detail::numberIn(number, managers::PhoneNumberFormat::e164);
 }
 
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpacing(char c) { return c == ' ' || c == '-' || c == '.' || c == '(' || c == ')'; }
+
+// The library's parse errors (PhoneFormat's codes) as the page says them.
+std::string parseFailure(const platform::Error& error) {
+    switch (error.code()) {
+        case invalidCountryCode: return ui::localized("error.phone_number_unknown_country");
+        case 2:
+        case 3:
+        case 4: return ui::localized("error.phone_number_incomplete");
+        case 5: return ui::localized("error.phone_number_too_long");
+        default: return error.localizedDescription();
+    }
+}
+
+}  // namespace
+
 std::expected<std::string, std::string> EnterPhoneNumberViewModel::composedNumber(const std::string& typed,
-                                                                                 const std::string& dialCode) {
+                                                                                 const Country& country) {
+    const auto& format = *managers::PhoneFormat::shared();
     const auto first = typed.find_first_not_of(' ');
-    const std::string text = first == std::string::npos ? std::string() : typed.substr(first);
+    const auto last = typed.find_last_not_of(' ');
+    const std::string text = first == std::string::npos ? std::string() : typed.substr(first, last - first + 1);
     std::size_t digits = 0;
+    bool otherCharacters = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c >= '0' && c <= '9') {
+        if (isDigit(c)) {
             ++digits;
-        } else if (!(c == ' ' || c == '-' || c == '.' || c == '(' || c == ')' || (c == '+' && i == 0))) {
-            return std::unexpected(ui::localized("error.phone_number_characters"));
+        } else if (!isSpacing(c) && !(c == '+' && i == 0)) {
+            otherCharacters = true;
         }
     }
-    const bool international = text.starts_with('+') || text.starts_with("00");
-    if (text.starts_with("00")) digits -= 2;
+    if (otherCharacters) {
+        // "650 253 0000 ext. 123": the library reads the extension; a code
+        // by text message has no use for one. Letters are refused, not read
+        // as the digits of a keypad.
+        const auto read = format.inspect(text, country.code);
+        if (read && !read->extension.empty()) return std::unexpected(ui::localized("error.phone_number_extension"));
+        return std::unexpected(ui::localized("error.phone_number_characters"));
+    }
+    const bool withInternationalPrefix = text.starts_with("00");
+    const bool international = withInternationalPrefix || text.starts_with('+');
+    if (withInternationalPrefix) digits -= 2;
     if (digits == 0) return std::unexpected(ui::localized("error.phone_number_empty"));
-    if (!international) {
-        const auto& format = *managers::PhoneFormat::shared();
-        if (digits + format.normalizeDigitsOnly(dialCode).size() > maximumDigits) {
-            return std::unexpected(ui::localized("error.phone_number_too_long"));
-        }
-        return dialCode + text;
+    // Past E.164's 15 digits by more than any trunk prefix could add.
+    if (digits > maximumDigits + 2) return std::unexpected(ui::localized("error.phone_number_too_long"));
+    // "0044 20 ..." is "+44 20 ..." whatever the country; a national number
+    // is read in the picked country, so that its trunk prefix ("020 ...",
+    // "0151 ...") goes as the country's dialling rules say.
+    const std::string number = withInternationalPrefix ? "+" + text.substr(2) : text;
+    auto read = format.inspect(number, country.code);
+    if (!read && !international && read.error().code() == invalidCountryCode) {
+        // A country the library has no rules for: its dial code before the
+        // national number.
+        read = format.inspect(country.dialCode + " " + number, country.code);
     }
-    if (digits > maximumDigits) return std::unexpected(ui::localized("error.phone_number_too_long"));
-    const std::string number = text.starts_with("00") ? "+" + text.substr(2) : text;
-    // A country code no country has: the library's "invalid country code".
-    const auto parsed = managers::PhoneFormat::shared()->format(number, "US", managers::PhoneNumberFormat::e164);
-    if (!parsed && parsed.error().code() == invalidCountryCode) {
-        return std::unexpected(ui::localized("error.phone_number_unknown_country"));
+    if (!read) return std::unexpected(parseFailure(read.error()));
+    if (!read->extension.empty()) return std::unexpected(ui::localized("error.phone_number_extension"));
+    if (read->e164.size() > maximumDigits + 1) return std::unexpected(ui::localized("error.phone_number_too_long"));
+    using Type = managers::PhoneNumberType;
+    if (read->type == Type::tollFree || read->type == Type::premiumRate || read->type == Type::sharedCost) {
+        return std::unexpected(ui::localized("error.phone_number_service"));
     }
-    return number;
+    return read->e164;
+}
+
+std::expected<std::string, std::string> EnterPhoneNumberViewModel::composedForInitialCountry(const std::string& typed) {
+    auto model = std::make_shared<EnterPhoneNumberViewModel>();
+    model->detectUserCountry();
+    if (!model->userCountry) return std::unexpected(std::string(countryNotSelectedMessage));
+    return composedNumber(typed, *model->userCountry);
 }
 
 void EnterPhoneNumberViewModel::sendCode(const std::string& text, bool smsOptIn) {
@@ -81,7 +124,7 @@ void EnterPhoneNumberViewModel::sendCode(const std::string& text, bool smsOptIn)
         if (onError) onError(std::string(countryNotSelectedMessage));
         return;
     }
-    const auto composed = composedNumber(text, userCountry->dialCode);
+    const auto composed = composedNumber(text, *userCountry);
     if (!composed) {
         if (onError) onError(composed.error());
         if (onEnableButton) onEnableButton();

@@ -2,10 +2,13 @@
 // picker, the code screen and the resend overlay, driven by taps and keys
 // against the sandbox (the identity provider and the app API).
 #include <gtest/gtest.h>
+#include <phonenumbers/asyoutypeformatter.h>
+#include <phonenumbers/phonenumberutil.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "QuorvoApp/DeveloperModeManager.hpp"
 #include "QuorvoLogin/AccountDeletionCoordinator.hpp"
 #include "QuorvoLogin/EnterPhoneNumberViewModel.hpp"
 #include "QuorvoLogin/EnterCodeViewController.hpp"
@@ -159,57 +162,189 @@ TEST_F(LoginFlowTest, ContinueNamesAnEmptyNumberAndAMissingCountry) {
     EXPECT_TRUE(sandbox->receivedRequests().empty()) << "nothing was sent";
 }
 
-// A leading "+" or "00" makes the typed number international; the picked
-// country's code goes only before a national number. The code goes to the
-// number the user meant.
-TEST_F(LoginFlowTest, ANumberTypedWithItsCountryCodeGoesToThatCountry) {
+// libphonenumber itself, as the yardstick: its as-you-type formatting of
+// the keys typed so far, and its E.164 form of the number.
+std::string libraryTyping(const std::string& region, const std::string& keys) {
+    using i18n::phonenumbers::PhoneNumberUtil;
+    std::unique_ptr<i18n::phonenumbers::AsYouTypeFormatter> typing(
+        PhoneNumberUtil::GetInstance()->GetAsYouTypeFormatter(region));
+    std::string shown;
+    for (char key : keys) typing->InputDigit(key, &shown);
+    return shown;
+}
+
+std::string libraryE164(const std::string& region, const std::string& typed) {
+    using i18n::phonenumbers::PhoneNumberUtil;
+    i18n::phonenumbers::PhoneNumber number;
+    const std::string text = typed.starts_with("00") ? "+" + typed.substr(2) : typed;
+    if (PhoneNumberUtil::GetInstance()->Parse(text, region, &number) != PhoneNumberUtil::NO_PARSING_ERROR) return "";
+    number.clear_extension();
+    std::string e164;
+    PhoneNumberUtil::GetInstance()->Format(number, PhoneNumberUtil::E164, &e164);
+    return e164;
+}
+
+// Numbers typed one key at a time with a country picked: after every key the
+// field shows what libphonenumber's as-you-type formatter makes of the keys
+// typed so far (United States numbers; others stay as typed), and the code
+// goes to libphonenumber's E.164 form of the number: the trunk prefix
+// dropped, a number written with "+", "00" (or the country's own
+// international prefix) in its own country. Where no code can go, the page
+// says why and nothing is sent.
+TEST_F(LoginFlowTest, TypedKeyByKeyTheCodeGoesToTheNumberTheUserMeant) {
     struct Case {
         const char* locale;
-        const char* typed;
-        const char* sentTo;
+        const char* region;
+        std::string keys;
+        std::string sentTo;  // empty: refused with `message`
+        std::string message = {};
     };
+    const std::string extension = "Enter the number without its extension: the code comes by text message.";
+    const std::string service =
+        "The code goes to a mobile or landline number, not to a toll-free, premium-rate or shared-cost one.";
     const Case cases[] = {
-        {"en_US", "+44 20 7946 0958", "+442079460958"},  {"en_US", "0044 20 7946 0958", "+442079460958"},
-        {"en_GB", "+1 415 555 0100", "+14155550100"},    {"en_US", "415 555 0100", "+14155550100"},
-        {"en_GB", "415 555 0100", "+444155550100"},
+        {"en_US", "US", "6502530000", "+16502530000"},
+        {"en_US", "US", "16502530000", "+16502530000"},
+        {"en_US", "US", "+16502530000", "+16502530000"},
+        {"en_US", "US", "(650) 253-0000", "+16502530000"},
+        {"en_US", "US", "011442079460018", "+442079460018"},
+        {"en_US", "US", "+1 (555) 555-0100", "+15555550100"},
+        {"en_US", "US", "6502530000 ext. 123", "", extension},
+        {"en_US", "US", "8002530000", "", service},
+        {"en_GB", "GB", "020 7946 0018", "+442079460018"},
+        {"en_GB", "GB", "07400 123456", "+447400123456"},
+        {"en_GB", "GB", "7400123456", "+447400123456"},
+        {"en_GB", "GB", "+44 20 7946 0018", "+442079460018"},
+        {"en_GB", "GB", "00 44 0 20 7946 0018", "+442079460018"},
+        {"en_GB", "GB", "0800 123 4567", "", service},
+        {"de_DE", "DE", "030 123456", "+4930123456"},
+        {"de_DE", "DE", "0151 23456789", "+4915123456789"},
+        {"de_DE", "DE", "0044 20 7946 0018", "+442079460018"},
+        {"fr_FR", "FR", "01 23 45 67 89", "+33123456789"},
+        {"fr_FR", "FR", "0612345678", "+33612345678"},
+        {"en_IN", "IN", "098765 43210", "+919876543210"},
+        {"en_IN", "IN", "011 2345 6789", "+911123456789"},
+        {"pt_BR", "BR", "11 98765-4321", "+5511987654321"},
+        {"pt_BR", "BR", "011 98765-4321", "+5511987654321"},
+        {"ja_JP", "JP", "03-1234-5678", "+81312345678"},
+        {"ja_JP", "JP", "090-1234-5678", "+819012345678"},
+        {"ja_JP", "JP", "0120-123-456", "", service},
+        {"en_AU", "AU", "02 1234 5678", "+61212345678"},
+        {"en_AU", "AU", "0412 345 678", "+61412345678"},
+        {"de_CH", "CH", "044 668 18 00", "+41446681800"},
+        {"de_CH", "CH", "+41 44 668 18 00", "+41446681800"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+        SCOPED_TRACE(std::string(c.locale) + " " + c.keys);
+        if (!c.sentTo.empty()) {
+            EXPECT_EQ(libraryE164(c.region, c.keys), c.sentTo) << "the table's own E.164";
+        }
         setLocale(c.locale);
         open();
-        requestCode(c.typed);
-        auto row = sandbox->database().queryOne("SELECT phone_number FROM identity_verifications ORDER BY rowid DESC");
-        ASSERT_TRUE(row);
-        EXPECT_EQ(quorvo::sandbox::Database::text((*row)[0]), c.sentTo);
-        sandbox->database().execute("DELETE FROM identity_verifications");
+        std::string keys;
+        for (char key : c.keys) {
+            keys.push_back(key);
+            ui.type(byId("enterPhoneNumberTextField"), std::string(1, key));
+            const std::string expected = std::string(c.region) == "US" ? libraryTyping("US", keys) : keys;
+            ASSERT_EQ(ui.text(byId("enterPhoneNumberTextField")), expected) << "after " << keys;
+        }
+        sandbox->clearReceivedRequests();
+        ui.tap(byId("enterPhoneNumberContinueButton"));
+        if (c.sentTo.empty()) {
+            ui.settle();
+            EXPECT_EQ(errorLine("enterPhoneNumberErrorLabel"), c.message);
+            EXPECT_TRUE(sandbox->receivedRequests().empty()) << "nothing was sent";
+        } else {
+            ASSERT_TRUE(waitFor([&] { return ui.exists(byId("EnterCodeCollectionView")); })) << ui.screen();
+            ui.settle();
+            auto row = sandbox->database().queryOne("SELECT phone_number FROM identity_verifications");
+            ASSERT_TRUE(row);
+            EXPECT_EQ(quorvo::sandbox::Database::text((*row)[0]), c.sentTo);
+            sandbox->database().execute("DELETE FROM identity_verifications");
+        }
         login->navigationController->dismiss(false);
         ui.settle();
     }
 }
 
-// What no phone number can be is refused with its reason before anything is
-// sent; the field stays usable.
-TEST_F(LoginFlowTest, ANumberNoPhoneCanHaveIsRefusedWithItsReason) {
+// The number typed with its trunk prefix is the one the code, the resend
+// and the sign-in go to, by the identity provider and by the app API's own
+// codes; the account is made for it.
+TEST_F(LoginFlowTest, TheResendAndTheSignInGoToTheNumberTheCodeWentTo) {
+    using quorvo::app::DeveloperMode;
+    using quorvo::app::DeveloperModeManager;
+    struct Restore {
+        ~Restore() { DeveloperModeManager::setDeveloperMode(DeveloperMode::production); }
+    } restore;
+    setLocale("en_GB");
+    for (const bool appApi : {false, true}) {
+        SCOPED_TRACE(appApi ? "the app API's codes" : "the identity provider's codes");
+        DeveloperModeManager::setDeveloperMode(appApi ? DeveloperMode::chinese : DeveloperMode::production);
+        completions = 0;
+        open();
+        requestCode("07400 123456");
+        EXPECT_EQ(ui.text(byId("EnterCodePromptLabel")), "Enter the 6-digit code we sent to 07400 123456 ");
+        sandbox->clearReceivedRequests();
+        ui.tap(byId("NoCodeButton"));
+        ui.settle();
+        ui.tap(byId("ResendCodeButton"));
+        ASSERT_TRUE(waitFor([&] { return !sandbox->receivedRequests().empty(); }));
+        ui.settle();
+        std::vector<std::string> sentTo;
+        for (const char* table : {"identity_verifications", "app_activation_codes"}) {
+            for (const auto& row : sandbox->database().query(std::string("SELECT phone_number FROM ") + table)) {
+                sentTo.push_back(quorvo::sandbox::Database::text(row[0]));
+            }
+        }
+        EXPECT_EQ(sentTo, std::vector<std::string>{"+447400123456"});
+        ui.typeKeys(sentCode("+447400123456"));
+        ASSERT_TRUE(waitFor([&] { return completions > 0; })) << ui.screen();
+        EXPECT_TRUE(sandbox->database().queryOne("SELECT 1 FROM app_users WHERE phone_number = '+447400123456'"));
+        EXPECT_FALSE(sandbox->database().queryOne("SELECT 1 FROM app_users WHERE phone_number = '+4407400123456'"));
+        ui.advance(181s);  // the resend's countdown (90 s, then 180 s) runs out and ends its timer
+    }
+}
+
+// What no code can go to is refused with its reason before anything is
+// sent; the field stays usable. What only the identity provider can tell (a
+// number no phone has) is its "Invalid phone number".
+TEST_F(LoginFlowTest, ANumberNoCodeCanGoToIsRefusedWithItsReason) {
     struct Case {
         std::string typed;
-        const char* error;
+        const char* region;
+        std::string error;
     };
     const std::string characters = "A phone number has only digits, spaces and a leading +.";
     const std::string empty = "Enter your phone number.";
     const std::string tooLong = "A phone number has at most 15 digits with its country code.";
     const std::string unknown = "No country has this country code. Check the digits after +.";
+    const std::string tooShort = "This number is too short. Check its digits.";
+    const std::string extension = "Enter the number without its extension: the code comes by text message.";
+    const std::string service =
+        "The code goes to a mobile or landline number, not to a toll-free, premium-rate or shared-cost one.";
     const Case cases[] = {
-        {"415 CALL NOW", characters.c_str()}, {"415 555 0100 \xF0\x9F\x93\x9E", characters.c_str()},
-        {"+44+20 7946", characters.c_str()},  {std::string(200, '5'), tooLong.c_str()},
-        {"+" + std::string(16, '4'), tooLong.c_str()}, {"+", empty.c_str()},
-        {"00", empty.c_str()},                {" ( ) ", empty.c_str()},
-        {"+999 123", unknown.c_str()},
+        {"415 CALL NOW", "US", characters},
+        {"415 555 0100 \xF0\x9F\x93\x9E", "US", characters},
+        {"+44+20 7946", "US", characters},
+        {std::string(200, '5'), "US", tooLong},
+        {"+" + std::string(16, '4'), "US", tooLong},
+        {"+", "US", empty},
+        {"00", "GB", empty},
+        {" ( ) ", "US", empty},
+        {"+999 123", "US", unknown},
+        {"0", "GB", tooShort},
+        {"650 253 0000 ext. 123", "US", extension},
+        {"0901 234 5678", "GB", service},
+        {"+1 900 253 0000", "GB", service},
     };
     for (const auto& c : cases) {
-        auto composed = EnterPhoneNumberViewModel::composedNumber(c.typed, "+1");
+        const managers::Country country{"", c.region, ""};
+        auto composed = EnterPhoneNumberViewModel::composedNumber(c.typed, country);
         ASSERT_FALSE(composed) << c.typed << " -> " << composed.value_or("");
         EXPECT_EQ(composed.error(), c.error) << c.typed;
     }
+    // A country the library has no rules for goes by its dial code.
+    EXPECT_EQ(EnterPhoneNumberViewModel::composedNumber("20 7946 0018", {"", "QQ", "+44"}).value_or(""), "+442079460018");
     // On the screen: the reason shows, nothing is sent, the field is usable.
     open();
     ui.type(byId("enterPhoneNumberTextField"), "+999 123");
@@ -219,6 +354,18 @@ TEST_F(LoginFlowTest, ANumberNoPhoneCanHaveIsRefusedWithItsReason) {
     EXPECT_TRUE(sandbox->receivedRequests().empty());
     EXPECT_TRUE(ui.element(byId("enterPhoneNumberTextField")).isUserInteractionEnabled());
     EXPECT_FALSE(ui.exists(byId("RoundedContinueButtonSpinner")));
+    // A number of another country typed without its country code reads as
+    // a number of the picked one, which no phone has: the provider says so,
+    // and nothing is sent or made.
+    login->navigationController->dismiss(false);
+    ui.settle();
+    setLocale("en_GB");
+    open();
+    ui.type(byId("enterPhoneNumberTextField"), "650 253 0000");
+    ui.tap(byId("enterPhoneNumberContinueButton"));
+    ASSERT_TRUE(waitFor([&] { return errorLine("enterPhoneNumberErrorLabel") != "(hidden)"; })) << ui.screen();
+    EXPECT_EQ(errorLine("enterPhoneNumberErrorLabel"), "Invalid phone number");
+    EXPECT_FALSE(sandbox->database().queryOne("SELECT 1 FROM identity_verifications"));
 }
 
 TEST_F(LoginFlowTest, TheNumberFieldRefusesTheTwentyFirstCharacter) {

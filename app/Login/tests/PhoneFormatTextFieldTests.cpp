@@ -1,6 +1,6 @@
 // The phone-number text field: United States numbers reformat as they are
-// typed, other countries stay as typed, and deleting a trailing space
-// removes only the space.
+// typed (from the typed digits), other countries stay as typed, and deleting
+// a trailing space removes only the space.
 #include <gtest/gtest.h>
 
 #include "QuorvoLogin/PhoneFormatTextField.hpp"
@@ -55,6 +55,32 @@ TEST_F(PhoneFieldTest, ANumberWithItsCountryCodeKeepsIt) {
     EXPECT_EQ(quorvo::managers::PhoneFormat::shared()->normalizeDigitsOnly(typed), "442079460958");
     field->setText("");
     EXPECT_EQ(typeOneByOne("00442079460958"), "00442079460958");
+}
+
+// The formatter is fed the digits typed, whatever grouping it showed: a
+// deletion takes a digit off the typed ones (with the grouping before it,
+// if that was all the key removed), and another country shows them as
+// typed.
+TEST_F(PhoneFieldTest, EditsOfTheShownTextAreEditsOfTheTypedDigits) {
+    EXPECT_EQ(typeOneByOne("6502530000"), "(650) 253-0000");
+    ui.deleteBackward(byId("phone"));
+    EXPECT_EQ(field->text(), "(650) 253-000");
+    EXPECT_EQ(field->typedText(), "650253000");
+    EXPECT_EQ(typeOneByOne("0"), "(650) 253-0000");
+    for (int i = 0; i < 4; ++i) ui.deleteBackward(byId("phone"));
+    EXPECT_EQ(field->text(), "650-253");
+    field->countryCode = "GB";
+    field->phoneNumberFormatter = std::make_shared<quorvo::managers::AsYouTypeFormatter>("GB");
+    field->reformat();
+    EXPECT_EQ(field->text(), "650253");
+    field->countryCode = "US";
+    field->phoneNumberFormatter = std::make_shared<quorvo::managers::AsYouTypeFormatter>("US");
+    field->reformat();
+    EXPECT_EQ(field->text(), "650-253");
+    field->setCursor(4);
+    ui.deleteBackward(byId("phone"));
+    EXPECT_EQ(field->typedText(), "65253") << "the dash went with the 0 before it";
+    EXPECT_EQ(field->text(), "652-53");
 }
 
 TEST_F(PhoneFieldTest, OtherCountriesStayAsTyped) {

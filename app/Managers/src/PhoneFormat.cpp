@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
-#include "PhoneNumbersModule.hpp"
 #include "platform/core/SharedInstance.hpp"
 #include "platform/foundation/Concatenated.hpp"
 #include "platform/foundation/StringExtensions.hpp"
+#include "platform/system/PhoneNumbers.hpp"
 #include "platform/system/TelephonyNetworkInfo.hpp"
 
 namespace quorvo::managers {
 namespace {
+
+namespace phonenumbers = platform::system::phonenumbers;
 
 platform::SharedInstance<PhoneFormat> sharedFormat("quorvo.managers.PhoneFormat.shared");
 
@@ -168,6 +170,13 @@ std::expected<bool, platform::Error> PhoneFormat::isPremiumRate(const std::strin
     auto module = library();
     if (!module) return std::unexpected(module.error());
     return answer((*module)->isPremiumRate(number, upper(region)));
+}
+
+std::expected<PhoneNumberInspection, platform::Error> PhoneFormat::inspect(const std::string& number,
+                                                                         const std::string& region) const {
+    auto module = library();
+    if (!module) return std::unexpected(module.error());
+    return answer((*module)->inspect(number, upper(region)));
 }
 
 std::expected<bool, platform::Error> PhoneFormat::isValid(const std::string& number,

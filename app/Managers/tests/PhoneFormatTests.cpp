@@ -3,7 +3,7 @@
 // device's default region.
 #include <gtest/gtest.h>
 
-#include "PhoneNumbersModule.hpp"
+#include "platform/system/PhoneNumbers.hpp"
 #include "QuorvoManagers/PhoneFormat.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/testing/World.hpp"
@@ -98,16 +98,16 @@ TEST_F(PhoneFormatTest, TheAsYouTypeFormatterFormatsTheWholeTextAfresh) {
 }
 
 TEST_F(PhoneFormatTest, TheLibrarysModuleIsLoadedFromTheBuild) {
-    auto module = quorvo::managers::phonenumbers::module();
+    auto module = platform::system::phonenumbers::module();
     ASSERT_TRUE(module.has_value()) << module.error();
-    EXPECT_EQ((*module)->version, quorvo::managers::phonenumbers::interfaceVersion);
+    EXPECT_EQ((*module)->version, platform::system::phonenumbers::interfaceVersion);
 }
 
 // A missing module (a broken install) costs the formatting, never the
 // process: every call that answers an error names the cause, the others
 // keep their fallbacks.
 TEST_F(PhoneFormatTest, WithoutTheLibrarysModuleCallsFailWithItsReasonOrFallBack) {
-    namespace numbers = quorvo::managers::phonenumbers;
+    namespace numbers = platform::system::phonenumbers;
     numbers::replaceModuleForTesting(std::unexpected(std::string("The phone-number library could not be loaded (gone).")));
     struct Restore {
         ~Restore() { numbers::replaceModuleForTesting(std::nullopt); }
@@ -120,6 +120,7 @@ TEST_F(PhoneFormatTest, WithoutTheLibrarysModuleCallsFailWithItsReasonOrFallBack
     EXPECT_EQ(failed.error().localizedDescription(), "The phone-number library could not be loaded (gone).");
     EXPECT_EQ(format.isValid("2015550123", "US").error().code(), PhoneFormat::unavailableCode);
     EXPECT_EQ(format.isPremiumRate("9005550123", "US").error().code(), PhoneFormat::unavailableCode);
+    EXPECT_EQ(format.inspect("2015550123", "US").error().code(), PhoneFormat::unavailableCode);
     EXPECT_EQ(format.formatForMobileDialing("2015550123", "US").error().code(), PhoneFormat::unavailableCode);
 
     EXPECT_EQ(format.formatE164("(201) 555-0123", "US"), "(201) 555-0123");

@@ -1,10 +1,16 @@
 // The identity provider's phone sign-in, as its REST protocol has it:
 //  - POST "/identitytoolkit/v1/accounts:sendVerificationCode" {"phoneNumber"}
-//    (E.164, spaces, dashes, dots and parentheses allowed) sends a code by
-//    SMS to the number's "+" and digits (the demo phone its documented code, any other
-//    phone a fresh random one, to the phone's inbox; SmsCodes.hpp) and answers
-//    {"sessionInfo"}, the verification id. One code is outstanding per
-//    phone: a new send replaces the last.
+//    sends a code by SMS to a valid number in E.164 form (the demo phone its
+//    documented code, any other phone a fresh random one, to the phone's
+//    inbox; SmsCodes.hpp) and answers {"sessionInfo"}, the verification id.
+//    One code is outstanding per phone: a new send replaces the last. Valid is
+//    what libphonenumber says, and E.164 is its form exactly once spaces,
+//    dashes, dots and parentheses are left out: "+", the country code and
+//    the national number without a trunk prefix ("+44 20 7946 0018" is
+//    taken, "+44 020 7946 0018" refused, so a wrongly composed number
+//    fails instead of making an account). The
+//    provider's numbers for testing are taken too: +1 555 555 0000 to 9999,
+//    in an area code no phone has (the demo phone among them).
 //  - POST "/identitytoolkit/v1/accounts:signInWithPhoneNumber"
 //    {"sessionInfo", "code"} signs in the phone the code was sent to, once,
 //    and answers {"idToken", "refreshToken", "localId", "phoneNumber"}; the
@@ -18,6 +24,7 @@
 // TOO_MANY_ATTEMPTS_TRY_LATER (wrong codes are limited per phone, per client
 // address and in all: SmsCodes.hpp).
 #include "platform/foundation/NlohmannJSON.hpp"
+#include "platform/system/PhoneNumbers.hpp"
 
 #include "Digests.hpp"
 #include "routes/AppApi.hpp"
@@ -39,6 +46,23 @@ std::optional<std::string> textFieldIdentityProvider(const nlohmann::json& objec
     return it->get<std::string>();
 }
 
+constexpr std::string_view testNumbersPrefix = "+1555555";
+
+bool isTestNumber(const std::string& phone) {
+    return phone.size() == testNumbersPrefix.size() + 4 && phone.starts_with(testNumbersPrefix) &&
+           smscodes::isPhoneNumber(phone);
+}
+
+// A valid number written in E.164 exactly; the phone-number library decides.
+bool isValidE164Number(const std::string& phone) {
+    if (!smscodes::isPhoneNumber(phone)) return false;
+    if (isTestNumber(phone)) return true;
+    auto numbers = platform::system::phonenumbers::module();
+    if (!numbers) return false;
+    auto read = (*numbers)->inspect(phone, "ZZ");
+    return read && read->valid && read->extension.empty() && read->e164 == phone;
+}
+
 Response sendVerificationCode(const Request& request, Sandbox& sandbox) {
     auto body = appapi::jsonObject(request.body);
     auto phone = body ? textFieldIdentityProvider(*body, "phoneNumber") : std::nullopt;
@@ -48,7 +72,7 @@ Response sendVerificationCode(const Request& request, Sandbox& sandbox) {
     for (char c : *phone) {
         if (c != ' ' && c != '-' && c != '(' && c != ')' && c != '.') compact.push_back(c);
     }
-    if (!smscodes::isPhoneNumber(compact)) return providerError("INVALID_PHONE_NUMBER");
+    if (!isValidE164Number(compact)) return providerError("INVALID_PHONE_NUMBER");
     phone = compact;
     auto& db = sandbox.database();
     const auto now = smscodes::nowSeconds(sandbox);

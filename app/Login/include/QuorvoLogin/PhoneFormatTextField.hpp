@@ -1,14 +1,15 @@
 #pragma once
-// The phone-number screen's text field: with the country "US" every change
-// of its text reformats the whole number (national format, else
-// international for the default region, else as typed) through the
-// as-you-type formatter; a number typed with its country code ("+44 ...")
-// only goes through the as-you-type formatter and keeps that code, one
-// typed with "00" stays as typed; numbers of other countries stay as typed.
-// Deleting
-// when the text ends in a space removes only that space (without a change
-// notification). The owner replaces `countryCode` and the formatter together
-// when another country is chosen.
+// The phone-number screen's text field. It keeps the characters the user
+// typed apart from what it shows: with the country "US" every change of its
+// text feeds the typed characters afresh to the as-you-type formatter, and
+// the field shows its result ("16502530000" as "1 (650) 253-0000",
+// "+16502530000" as "+1 650-253-0000"; typed spaces or dashes make the
+// formatter keep the text as typed); numbers of other countries stay as
+// typed. A key or a deletion in the shown text is the same edit of the typed
+// characters (deleting only the grouping also deletes the digit before
+// it). Deleting when the text ends in a space removes only that space
+// (without a change notification). The owner replaces `countryCode` and the
+// formatter together when another country is chosen, then calls `reformat`.
 //
 // Make it with `make(frame)` (it then observes its own text changes), or
 // from an interface file (it observes once loading finishes).
@@ -37,9 +38,17 @@ public:
     /// `reformat` for a target-action connection.
     void numberTextDidChange() { reformat(); }
     void deleteBackward() override;
+    /// The characters the user typed, without the formatter's grouping.
+    const std::string& typedText() const { return typed_; }
+
+    /// `typed` after the edit that turned the `shown` text into `now`.
+    static std::string typedAfterEdit(const std::string& shown, const std::string& typed, const std::string& now);
 
 private:
     void startObserving();
+    std::string typed_;
+    // The text the field showed after its last reformatting.
+    std::string shown_;
 };
 
 }  // namespace quorvo::login

@@ -49,7 +49,8 @@ public:
     /// The digits of the number of the last send or resend (either path).
     std::optional<std::string> normalizedPhoneNumber;
 
-    /// The number as the user composed it (dial code and typed text).
+    /// The number the user composed (the phone-number page sends it in
+    /// E.164 form).
     void sendCode(const std::string& number, Completion completion);
     /// The number the code screen holds; the same steps as `sendCode`.
     void resendCode(const std::string& number, Completion completion);

@@ -18,10 +18,14 @@
 #include <string_view>
 
 #include "platform/foundation/Error.hpp"
+#include "platform/system/PhoneNumbers.hpp"
 
 namespace quorvo::managers {
 
 enum class PhoneNumberFormat { e164, international, national };
+/// What the library reads in a number (E.164 form, extension, validity, kind).
+using PhoneNumberInspection = platform::system::phonenumbers::Inspection;
+using PhoneNumberType = platform::system::phonenumbers::NumberType;
 
 /// The library's as-you-type formatter for one region.
 class AsYouTypeFormatter {
@@ -81,6 +85,10 @@ public:
     /// whether the library classifies it as premium rate (an unknown type is
     /// not); the parse error otherwise.
     std::expected<bool, platform::Error> isPremiumRate(const std::string& number, const std::string& region) const;
+    /// Parses the number with `region` as its default region and tells what
+    /// the library read in it; the parse error otherwise.
+    std::expected<PhoneNumberInspection, platform::Error> inspect(const std::string& number,
+                                                                  const std::string& region) const;
     /// Parses the number with `region` as its default region and formats it.
     std::expected<std::string, platform::Error> format(const std::string& number, const std::string& region,
                                                        PhoneNumberFormat format) const;

@@ -3,7 +3,7 @@
 // only those two fixed places, never a path from the environment.
 #include <mutex>
 
-#include "PhoneNumbersModule.hpp"
+#include "platform/system/PhoneNumbers.hpp"
 #include "platform/core/LateLibrary.hpp"
 
 #ifndef QUORVO_PHONE_NUMBERS_MODULE_NAME
@@ -13,14 +13,14 @@
 #define QUORVO_PHONE_NUMBERS_MODULE_PATH ""
 #endif
 
-namespace quorvo::managers::phonenumbers {
+namespace platform::system::phonenumbers {
 namespace {
 
-using Loaded = std::expected<const Module*, std::string>;
+using LoadedPhoneNumbers = std::expected<const Module*, std::string>;
 
-Loaded load() {
-    auto entry = platform::openLateModule(
-        {platform::besideProgram(QUORVO_PHONE_NUMBERS_MODULE_NAME), QUORVO_PHONE_NUMBERS_MODULE_PATH}, entryPoint,
+LoadedPhoneNumbers loadPhoneNumbers() {
+    auto entry = openLateModule(
+        {besideProgram(QUORVO_PHONE_NUMBERS_MODULE_NAME), QUORVO_PHONE_NUMBERS_MODULE_PATH}, entryPoint,
         [](void* address) {
             const Module* module = reinterpret_cast<EntryPoint>(address)();
             return module && module->version == interfaceVersion;
@@ -29,23 +29,23 @@ Loaded load() {
     return reinterpret_cast<EntryPoint>(*entry)();
 }
 
-std::mutex replacementLock;
-std::optional<Loaded> replacement;
+std::mutex phoneNumbersReplacementLock;
+std::optional<LoadedPhoneNumbers> phoneNumbersReplacement;
 
 }  // namespace
 
 std::expected<const Module*, std::string> module() {
     {
-        std::lock_guard lock(replacementLock);
-        if (replacement) return *replacement;
+        std::lock_guard lock(phoneNumbersReplacementLock);
+        if (phoneNumbersReplacement) return *phoneNumbersReplacement;
     }
-    static const Loaded loaded = load();
+    static const LoadedPhoneNumbers loaded = loadPhoneNumbers();
     return loaded;
 }
 
 void replaceModuleForTesting(std::optional<std::expected<const Module*, std::string>> with) {
-    std::lock_guard lock(replacementLock);
-    replacement = std::move(with);
+    std::lock_guard lock(phoneNumbersReplacementLock);
+    phoneNumbersReplacement = std::move(with);
 }
 
-}  // namespace quorvo::managers::phonenumbers
+}  // namespace platform::system::phonenumbers

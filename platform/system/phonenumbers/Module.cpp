@@ -1,14 +1,14 @@
 // The phone-number module: libphonenumber behind the standard types of
-// PhoneNumbersModule.hpp. Loaded by the phone-number formatter on first use.
+// platform/system/PhoneNumbers.hpp. Loaded on the first number read.
 #include <phonenumbers/asyoutypeformatter.h>
 #include <phonenumbers/logger.h>
 #include <phonenumbers/phonenumberutil.h>
 
 #include <memory>
 
-#include "PhoneNumbersModule.hpp"
+#include "platform/system/PhoneNumbers.hpp"
 
-namespace quorvo::managers::phonenumbers {
+namespace platform::system::phonenumbers {
 namespace {
 
 using i18n::phonenumbers::PhoneNumber;
@@ -85,6 +85,36 @@ std::expected<bool, Failure> isPremiumRate(const std::string& number, const std:
     return util().GetNumberType(*parsed) == PhoneNumberUtil::PREMIUM_RATE;
 }
 
+NumberType numberType(PhoneNumberUtil::PhoneNumberType type) {
+    switch (type) {
+        case PhoneNumberUtil::FIXED_LINE: return NumberType::fixedLine;
+        case PhoneNumberUtil::MOBILE: return NumberType::mobile;
+        case PhoneNumberUtil::FIXED_LINE_OR_MOBILE: return NumberType::fixedLineOrMobile;
+        case PhoneNumberUtil::TOLL_FREE: return NumberType::tollFree;
+        case PhoneNumberUtil::PREMIUM_RATE: return NumberType::premiumRate;
+        case PhoneNumberUtil::SHARED_COST: return NumberType::sharedCost;
+        case PhoneNumberUtil::VOIP: return NumberType::voip;
+        case PhoneNumberUtil::PERSONAL_NUMBER: return NumberType::personalNumber;
+        case PhoneNumberUtil::PAGER: return NumberType::pager;
+        case PhoneNumberUtil::UAN: return NumberType::uan;
+        case PhoneNumberUtil::VOICEMAIL: return NumberType::voicemail;
+        case PhoneNumberUtil::UNKNOWN: break;
+    }
+    return NumberType::unknown;
+}
+
+std::expected<Inspection, Failure> inspect(const std::string& number, const std::string& region) {
+    auto parsed = parse(number, region);
+    if (!parsed) return std::unexpected(parsed.error());
+    Inspection inspection;
+    inspection.extension = parsed->extension();
+    parsed->clear_extension();
+    util().Format(*parsed, PhoneNumberUtil::E164, &inspection.e164);
+    inspection.valid = util().IsValidNumber(*parsed);
+    inspection.type = numberType(util().GetNumberType(*parsed));
+    return inspection;
+}
+
 int countryCodeForRegion(const std::string& region) { return util().GetCountryCodeForRegion(region); }
 
 void normalizeDigitsOnly(std::string& number) { util().NormalizeDigitsOnly(&number); }
@@ -104,13 +134,13 @@ std::string typeDigits(void* formatter, const std::u32string& text) {
 void freeTypingFormatter(void* formatter) { delete static_cast<i18n::phonenumbers::AsYouTypeFormatter*>(formatter); }
 
 }  // namespace
-}  // namespace quorvo::managers::phonenumbers
+}  // namespace platform::system::phonenumbers
 
-extern "C" __attribute__((visibility("default"))) const quorvo::managers::phonenumbers::Module*
+extern "C" __attribute__((visibility("default"))) const platform::system::phonenumbers::Module*
 quorvo_phone_numbers_module() {
-    using namespace quorvo::managers::phonenumbers;
+    using namespace platform::system::phonenumbers;
     static const Module module{interfaceVersion, &format,        &formatForMobileDialing, &isValid,
                                &isPremiumRate,   &countryCodeForRegion, &normalizeDigitsOnly, &makeTypingFormatter,
-                               &typeDigits,      &freeTypingFormatter};
+                               &typeDigits,      &freeTypingFormatter,  &inspect};
     return &module;
 }

@@ -1,17 +1,19 @@
 #pragma once
-// The phone-number formatter's libphonenumber side, built as a loadable
-// module of its own (libQuorvoPhoneNumbers.so) and loaded the first time a
-// number is parsed or formatted: libphonenumber brings protobuf and a dozen
-// abseil libraries, and a start that shows no phone number should not map,
-// relocate and initialise them. Only standard types cross this boundary.
+// libphonenumber behind standard types, built as a loadable module of its
+// own (libQuorvoPhoneNumbers.so) and loaded the first time a number is
+// parsed or formatted: libphonenumber brings protobuf and a dozen abseil
+// libraries, and a start that shows no phone number should not map,
+// relocate and initialise them. The app's phone-number formatter and the
+// sandbox's identity provider both read numbers through it. Only standard
+// types cross this boundary.
 #include <expected>
 #include <optional>
 #include <string>
 
-namespace quorvo::managers::phonenumbers {
+namespace platform::system::phonenumbers {
 
 /// Bumped whenever a declaration below changes.
-inline constexpr int interfaceVersion = 1;
+inline constexpr int interfaceVersion = 2;
 
 /// The library's parse error (1 invalid country code ... 5 too long) or 100
 /// (no text), with the message a user reads.
@@ -22,6 +24,32 @@ struct Failure {
 
 /// 0 E.164, 1 international, 2 national.
 using Format = int;
+
+/// The library's kinds of number, in its order.
+enum class NumberType {
+    fixedLine,
+    mobile,
+    fixedLineOrMobile,
+    tollFree,
+    premiumRate,
+    sharedCost,
+    voip,
+    personalNumber,
+    pager,
+    uan,
+    voicemail,
+    unknown,
+};
+
+/// What the library reads in a number: its E.164 form (without the
+/// extension), the extension when one was written, whether the number is
+/// valid and of which kind.
+struct Inspection {
+    std::string e164;
+    std::string extension;
+    bool valid = false;
+    NumberType type = NumberType::unknown;
+};
 
 /// Regions are passed on as given (the library knows upper-case codes).
 struct Module {
@@ -41,6 +69,8 @@ struct Module {
     void* (*makeTypingFormatter)(const std::string& region) = nullptr;
     std::string (*typeDigits)(void* formatter, const std::u32string& text) = nullptr;
     void (*freeTypingFormatter)(void* formatter) = nullptr;
+    /// Parses with `region` as the default region and tells what it read.
+    std::expected<Inspection, Failure> (*inspect)(const std::string& number, const std::string& region) = nullptr;
 };
 
 /// The name of the module's one exported function, which answers its Module.
@@ -54,4 +84,4 @@ std::expected<const Module*, std::string> module();
 /// Tests: answers `replacement` from module() until called with none.
 void replaceModuleForTesting(std::optional<std::expected<const Module*, std::string>> replacement);
 
-}  // namespace quorvo::managers::phonenumbers
+}  // namespace platform::system::phonenumbers
