@@ -14,9 +14,12 @@
 // The recording is --minutes long (60 unless given), M4A, MP3 or WAV (see
 // bench/AudioFixture.hpp). The runtime is deterministic: the background job
 // runs on this thread, so the time is the work itself, not the scheduler's.
-// A timing; the goal is under 200 ms from opening to the bars on screen.
+// Each benchmark opens the screen --opens times (5); its time is their
+// median. A timing; the goal is under 200 ms from opening to the bars on
+// screen.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -45,6 +48,7 @@
 namespace {
 
 const bench::Option minutes("minutes", 60, "the recording's length in minutes", 1, 600);
+const bench::Option opensPerRun("opens", 5, "opens per benchmark (their median is its time)", 1, 100);
 
 const bench::AudioFormat kFormats[] = {{platform::av::AudioFileFormat::m4a, "m4a", 32000},
                                        {platform::av::AudioFileFormat::mp3, "mp3", 32000},
@@ -88,35 +92,43 @@ void OpenToBarsDrawn(benchmark::State& state) {
     window->layoutIfNeeded();
     platform::Runtime::settle();
 
-    if (kept) quorvo::player::waveformSamples(url, 114);  // kept as the download does
-    double placeholder = -1;
-    bool drawn = true;
-    for (auto _ : state) {
-        state.PauseTiming();
+    // One open from the present to the bars drawn, in seconds (negative
+    // when no bars came).
+    const auto openOnce = [&]() -> double {
         if (!kept) std::filesystem::remove(keptBars);
         auto engine = quorvo::player::AudioPlayerManager::shared();
         engine->call = call;
         engine->load(url);
-        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         auto screen = quorvo::player::makeAudioPlayerScreen();
         base->present(screen, false);
         window->layoutIfNeeded();
         auto& scrubber = *screen->audioPlayer->scrubber;
-        if (placeholder < 0) placeholder = drawnHeight(scrubber);
+        const double placeholder = drawnHeight(scrubber);
         // Turn by turn (no clock moves, so the progress timer never plays
         // the recording) until the bars replace the placeholder.
         while (drawnHeight(scrubber) <= placeholder && platform::Runtime::runOneTurn() > 0) {
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        drawn = drawn && drawnHeight(scrubber) > placeholder;
-        state.PauseTiming();
+        const bool drawn = drawnHeight(scrubber) > placeholder;
         base->dismiss(false);
         engine->unload();
         platform::Runtime::settle();
-        state.ResumeTiming();
+        return drawn ? seconds : -1;
+    };
+    // The kept bars are those of the scrubber's own count, as its first
+    // open (the download's computation) leaves them.
+    bool drawn = !kept || openOnce() >= 0;
+    for (auto _ : state) {
+        std::vector<double> opens;
+        for (int i = 0; drawn && i < opensPerRun.value(); ++i) {
+            const double seconds = openOnce();
+            drawn = seconds >= 0;
+            opens.push_back(seconds);
+        }
         if (!drawn) break;
+        std::sort(opens.begin(), opens.end());
+        state.SetIterationTime(opens[opens.size() / 2]);
     }
     if (!drawn) state.SkipWithError("the bars were not drawn");
     window.reset();
@@ -135,4 +147,4 @@ BENCHMARK(OpenToBarsDrawn)
     ->ArgNames({"format", "kept"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(1);
