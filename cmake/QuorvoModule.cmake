@@ -351,7 +351,7 @@ function(quorvo_bench name)
   add_executable(${name} ${B_SOURCES})
   # bench/include: what the benchmark programs share (bench/Paired.hpp).
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench/include)
-  target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${B_DEPS} quorvo_bench_main)
 endfunction()
 
 # Precompiled headers (QUORVO_PCH): the standard headers most sources include

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/Reporter.hpp"
+
 #include "Cryptalis/Encryption.hpp"
 #include "Cryptalis/HMAC.hpp"
 
@@ -118,10 +120,10 @@ void HMACSHA256_HMAC(benchmark::State& state) {
 
 /// Console output as usual, and the median time of each benchmark kept for
 /// the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        bench::ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians[run.run_name.function_name] = run.GetAdjustedRealTime();

@@ -1,6 +1,6 @@
-// The waveform of a one-hour recording (16 kHz mono, a tone whose loudness
-// varies like speech; made once per format and kept in the temporary
-// folder) in M4A (AAC at 32 kbit/s), MP3 and WAV, for the large player's 114
+// The waveform of a long recording (--minutes, 60 unless given; 16 kHz mono,
+// a tone whose loudness varies like speech; made once per format and length,
+// kept in the temporary folder and checked before reuse) in M4A (AAC at 32 kbit/s), MP3 and WAV, for the large player's 114
 // bars:
 //  - FirstWaveformVsBareDecode/<format>: the first computation of the bars
 //    (generateWaveformSamples: decode, conversion where the codec gives no
@@ -9,24 +9,24 @@
 //    of the same file (the floor: the decode without conversion or
 //    reduction). "ratio" is the median of the pairs' first/bare times; the
 //    goal is 1.2 or less.
-//  - OpenToBars/<format>: what the scrubber does when the player opens once
-//    the bars were computed (at the download or the recording): the bars read
-//    from the file kept beside the audio, checked against it (a timing; the
-//    goal is under 200 ms from opening to the bars).
+//  - KeptBarsRead/<format>: the bars read from the file kept beside the
+//    audio (computed at the download or the recording), checked against it:
+//    a part of opening the player (bench_player_open times the whole, from
+//    opening the player screen to the bars drawn).
 // Counters: decoded frames per second, the bars (the scrubber's count, exact
 // for every format), and the peak resident memory of the run in MB (the
 // process's high-water mark is reset before each run).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "QuorvoPlayer/WaveformSamples.hpp"
+#include "bench/AudioFixture.hpp"
+#include "bench/Options.hpp"
 #include "bench/Paired.hpp"
 #include "platform/av/AudioFile.hpp"
 #include "platform/av/AudioFileWriter.hpp"
@@ -38,42 +38,16 @@ extern "C" {
 
 namespace {
 
-constexpr int kRate = 16000;
-constexpr int kSeconds = 3600;
 constexpr int kBars = 114;
+const bench::Option minutes("minutes", 60, "the recording's length in minutes", 1, 600);
 
-struct Format {
-    platform::av::AudioFileFormat type;
-    const char* extension;
-    int bitRate;
-};
+using Format = bench::AudioFormat;
 
 const Format kFormats[] = {{platform::av::AudioFileFormat::m4a, "m4a", 32000},
                            {platform::av::AudioFileFormat::mp3, "mp3", 32000},
                            {platform::av::AudioFileFormat::wav, "wav", 0}};
 
-std::filesystem::path recording(const Format& format) {
-    const auto path =
-        std::filesystem::temp_directory_path() / (std::string("quorvo-bench-playback-1h.") + format.extension);
-    std::error_code ec;
-    if (std::filesystem::file_size(path, ec) > 1'000'000 && !ec) return path;
-    const auto partial = std::filesystem::path(path.string() + ".partial");
-    {
-        platform::av::AudioFileWriter writer(partial, format.type, kRate, 1, format.bitRate);
-        std::vector<float> second(kRate);
-        for (int s = 0; s < kSeconds; ++s) {
-            const double loudness = 0.05 + 0.4 * std::fabs(std::sin(s * 0.7));
-            for (int i = 0; i < kRate; ++i) {
-                second[i] = static_cast<float>(loudness * std::sin(2 * std::numbers::pi * 220 * i / kRate));
-            }
-            const float* planes[] = {second.data()};
-            writer.write(planes, second.size());
-        }
-        writer.finish();
-    }
-    std::filesystem::rename(partial, path);
-    return path;
-}
+std::filesystem::path recording(const Format& format) { return bench::longRecording(format, minutes.value()); }
 
 void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -139,7 +113,7 @@ void FirstWaveformVsBareDecode(benchmark::State& state) {
     state.counters["peak_MB"] = peakMemoryMB();
 }
 
-void OpenToBars(benchmark::State& state) {
+void KeptBarsRead(benchmark::State& state) {
     const auto& format = kFormats[state.range(0)];
     state.SetLabel(format.extension);
     const auto url = platform::URL::fileURL(recording(format).string());
@@ -156,6 +130,6 @@ void OpenToBars(benchmark::State& state) {
 }
 
 BENCHMARK(FirstWaveformVsBareDecode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
-BENCHMARK(OpenToBars)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KeptBarsRead)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

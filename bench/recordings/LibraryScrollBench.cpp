@@ -1,20 +1,22 @@
 // Scrolling a large library to its end: the sandbox's library account holds
-// 10,000 calls (seeded at its start), the app pages through them fifty at a
+// --calls calls (10,000 unless given; seeded at its start), the app pages through them fifty at a
 // time over HTTPS on loopback, as a scroll to the last row asks for each
 // next page, and the library screen in a window shows every page. A page's
 // time runs from the request for it to the screen laid out with its rows:
 // the sandbox's reply, the app API client's decoding, the recordings store
 // and the screen's update. A timing (no baseline does this work):
 //
-//   ms_per_page_at_1k   the mean page time with 950 to 1,100 calls loaded
-//   ms_per_page_at_10k  the mean page time of the last three pages
+//   ms_per_page_at_1k   the median page time with 950 to 1,100 calls loaded
+//   ms_per_page_at_end  the median page time of the last three pages
 //   scroll_s            the whole scroll, from the first page to the last
+//                       (the median of the two scrolls, the Time column)
 //
 // Linear paging keeps the two page figures alike; the goal is the whole
 // scroll under 2 s.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -37,13 +39,14 @@
 #include "platform/net/HttpTransport.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Window.hpp"
+#include "bench/Options.hpp"
 #include "sandbox/LibraryCalls.hpp"
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/testing/AppApiAccounts.hpp"
 
 namespace {
 
-constexpr int kCalls = 10'000;
+const bench::Option calls("calls", 10'000, "calls in the library account, scrolled to the end", 100, 100'000);
 constexpr int kPage = 50;
 constexpr const char* kLibraryPhone = "+15555550102";
 
@@ -74,7 +77,7 @@ struct Library {
         char pattern[] = "/tmp/quorvo-bench-library-XXXXXX";
         directory = ::mkdtemp(pattern);
         quorvo::sandbox::Options options{directory / "sandbox", 0, true};
-        options.libraryCalls = kCalls;
+        options.libraryCalls = static_cast<int>(calls.value());
         sandbox = std::make_unique<quorvo::sandbox::Sandbox>(options);
         sandbox->start();
         sandbox->setSetting("recordings.page_size", std::to_string(kPage));
@@ -125,9 +128,10 @@ struct Library {
     }
 };
 
-void BM_ScrollTenThousandCalls(benchmark::State& state) {
+void BM_ScrollLibrary(benchmark::State& state) {
+    const auto kCalls = static_cast<std::size_t>(state.range(0));
     Library library;
-    std::vector<double> atOneK, atTenK, scrolls;
+    std::vector<double> atOneK, atEnd, scrolls;
     for (auto _ : state) {
         if (!library.open()) {
             state.SkipWithError("the first page did not show");
@@ -149,26 +153,32 @@ void BM_ScrollTenThousandCalls(benchmark::State& state) {
                 return;
             }
             if (before >= 950 && before < 1'100) atOneK.push_back(seconds);
-            if (before + 3 * kPage >= static_cast<std::size_t>(kCalls)) atTenK.push_back(seconds);
+            if (before + 3 * kPage >= kCalls) atEnd.push_back(seconds);
         }
         scrolls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (library.store->loadedCalls().size() != static_cast<std::size_t>(kCalls)) {
+        if (library.store->loadedCalls().size() != kCalls) {
             state.SkipWithError("the scroll did not reach the end");
             return;
         }
-        state.SetIterationTime(scrolls.back());
+        state.SetIterationTime(scrolls.back());  // two scrolls: their mean is their median
     }
-    const auto mean = [](const std::vector<double>& v) {
-        double sum = 0;
-        for (double x : v) sum += x;
-        return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+    const auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
     };
-    state.counters["ms_per_page_at_1k"] = mean(atOneK) * 1e3;
-    state.counters["ms_per_page_at_10k"] = mean(atTenK) * 1e3;
-    state.counters["scroll_s"] = mean(scrolls);
-    state.counters["calls"] = kCalls;
+    state.counters["ms_per_page_at_1k"] = median(atOneK) * 1e3;
+    state.counters["ms_per_page_at_end"] = median(atEnd) * 1e3;
+    state.counters["scroll_s"] = median(scrolls);
+    state.counters["calls"] = static_cast<double>(kCalls);
 }
 
 }  // namespace
 
-BENCHMARK(BM_ScrollTenThousandCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+const bench::Registration sized([] {
+    benchmark::RegisterBenchmark("BM_ScrollLibrary", BM_ScrollLibrary)
+        ->Arg(calls.value())
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(2);
+});

@@ -1,26 +1,25 @@
-// `RecordingsManager::calls()` (the overall list newest first, calls of
-// equal dates in page order) over 10,000 fetched calls in 200 pages and
-// 1,000 voice memos merged from the local database, beside two baselines
-// over the same loaded calls in the same run:
+// A page of 50 calls arriving in the recordings store, the wait a user has
+// while scrolling: `applyPage` merges the page among the loaded calls and the
+// voice memos, and `calls()` hands the screen the list newest first (calls of
+// equal dates in page order). Each run starts from a store that already holds
+// the loaded calls (paged in, newest first as the backend sends them, beside
+// 1,000 voice memos, read once as the screen did), so only the arriving page
+// is timed. Its pair, on the same loaded calls in the same run, is the direct
+// way to the same list in one vector: the page appended to the loaded calls
+// and the whole stably sorted by date (in place: unlike the store's, this
+// list is not shared with the screens, so nothing is copied).
 //
-//   BM_CopyOnly        a copy of the loaded calls (the floor: every read
-//                      hands the screen its own copy)
-//   BM_CopyThenSort    a copy, then a stable sort of the calls by date
-//                      (the direct way to the same result)
-//   BM_StoreCalls      the store's `calls()`
+//   BM_PageArrives/1000      with 1,000 calls loaded
+//   BM_PageArrives/<calls>   with --calls loaded (10,000 unless given)
 //
-// Each run keeps its last result until the next one is made, as a screen
-// does, so that every run frees and reuses memory alike.
-// "vs_copy_sort" on BM_StoreCalls is its time over BM_CopyThenSort's. Items
-// per second count calls.
+// "component_s" is the store's median, "baseline_s" the copy-and-sort's,
+// "ratio" the median of the pairs' store/baseline.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoRecordings/RecordingsManager.hpp"
@@ -28,7 +27,10 @@
 #include "QuorvoSDK/CallList.hpp"
 #include "QuorvoSDK/Recording.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
+#include "bench/Options.hpp"
+#include "bench/Paired.hpp"
 #include "bench/SignedOutRoot.hpp"
+#include "bench/TempDir.hpp"
 #include "platform/database/Database.hpp"
 #include "platform/database/DatabaseQueue.hpp"
 
@@ -36,18 +38,17 @@ namespace {
 
 using quorvo::sdk::Call;
 
-constexpr int kFetched = 10'000;
 constexpr int kMemos = 1'000;
 constexpr int kPage = 50;
+const bench::Option calls("calls", 10'000, "calls loaded in the store before the timed page", kPage, 1'000'000);
 
-using bench::SignedOutRoot;
-
-/// A fetched call like the backend's, with one recording; dates repeat in
-/// pairs so that the sort's stability matters.
+/// A fetched call like the backend's, with one recording. The backend sends
+/// newest first; dates repeat in pairs so that the sort's stability matters,
+/// and the memos fall among them.
 Call fetchedCall(int i) {
     Call call;
     call.id = "call-" + std::to_string(i);
-    call.created = platform::Date::withTimeIntervalSinceReferenceDate(800'000'000.0 + (i * 7919) % 5003 * 60);
+    call.created = platform::Date::withTimeIntervalSinceReferenceDate(900'000'000.0 - (i / 2) * 60.0);
     call.serviceID = "svc-" + std::to_string(i % 97);
     if (i % 4) call.label = "Call with customer " + std::to_string(i);
     quorvo::sdk::Recording recording;
@@ -60,107 +61,89 @@ Call fetchedCall(int i) {
     return call;
 }
 
-class Fixture {
+std::vector<Call> page(int index) {
+    std::vector<Call> out;
+    for (int i = 0; i < kPage; ++i) out.push_back(fetchedCall(index * kPage + i));
+    return out;
+}
+
+bool newerThan(const Call& a, const Call& b) { return a.created > b.created; }
+
+/// The local database with the voice memos, spread over the whole span of
+/// the calls, shared by every run.
+class Memos {
 public:
-    Fixture() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvo-store-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
-        auto queue = std::make_shared<platform::db::DatabaseQueue>(dir_ / "db.sqlite");
+    Memos() : dir_("store") {
+        auto queue = std::make_shared<platform::db::DatabaseQueue>(dir_.file("db.sqlite"));
         quorvo::db::DatabaseManager::migrator().migrate(*queue);
         queue->write([](platform::db::Database& db) {
             for (int i = 0; i < kMemos; ++i) {
                 quorvo::sdk::Recording::insertLocal(
                     db, "memo-" + std::to_string(i),
-                    platform::Date::withTimeIntervalSinceReferenceDate(800'000'000.0 + i * 300), "Memo", 12,
+                    platform::Date::withTimeIntervalSinceReferenceDate(900'000'000.0 - i * 613.0), "Memo", 12,
                     quorvo::sdk::FileType::m4a, quorvo::sdk::RecordingType::voiceRecording, std::string("account-1"));
             }
         });
         quorvo::db::DatabaseManager::shared().setDbQueue(queue);
-        auto root = std::make_shared<SignedOutRoot>();
-        auto service = std::make_shared<quorvo::sdk::RecordingsService>(root);
-        service->setLocalOwner("account-1");
-        manager = quorvo::recordings::RecordingsManager::make(root, service);
-        for (int page = 0; page < kFetched / kPage; ++page) {
-            std::vector<Call> calls;
-            for (int i = 0; i < kPage; ++i) calls.push_back(fetchedCall(page * kPage + i));
-            manager->applyPage(std::move(calls), page);
-        }
     }
-    ~Fixture() {
-        manager.reset();
-        quorvo::db::DatabaseManager::shared().setDbQueue(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
-    std::shared_ptr<quorvo::recordings::RecordingsManager> manager;
+    ~Memos() { quorvo::db::DatabaseManager::shared().setDbQueue(nullptr); }
 
 private:
-    std::filesystem::path dir_;
+    bench::TempDir dir_;
 };
 
-Fixture& fixture() {
-    static Fixture f;
-    return f;
+void BM_PageArrives(benchmark::State& state) {
+    static Memos memos;
+    const int loaded = static_cast<int>(state.range(0));
+    const int pages = (loaded + kPage - 1) / kPage;
+    const auto root = std::make_shared<bench::SignedOutRoot>();
+    const std::vector<Call> arriving = page(pages);
+    const std::size_t expected = static_cast<std::size_t>(pages + 1) * kPage + kMemos;
+
+    const auto store = [&]() -> double {
+        auto service = std::make_shared<quorvo::sdk::RecordingsService>(root);
+        service->setLocalOwner("account-1");
+        auto manager = quorvo::recordings::RecordingsManager::make(root, service);
+        for (int p = 0; p < pages; ++p) manager->applyPage(page(p), p);
+        (void)manager->calls();
+        auto next = arriving;
+        std::size_t size = 0;
+        const double seconds = bench::secondsOf([&] {
+            manager->applyPage(std::move(next), pages);
+            const auto& list = manager->calls();
+            size = list.size();
+            benchmark::DoNotOptimize(&list);
+        });
+        return size == expected ? seconds : -1;
+    };
+    const auto baseline = [&]() -> double {
+        auto service = std::make_shared<quorvo::sdk::RecordingsService>(root);
+        service->setLocalOwner("account-1");
+        std::vector<Call> held = service->localCalls();
+        for (int p = 0; p < pages; ++p) {
+            auto more = page(p);
+            held.insert(held.end(), more.begin(), more.end());
+        }
+        std::stable_sort(held.begin(), held.end(), newerThan);
+        const double seconds = bench::secondsOf([&] {
+            held.insert(held.end(), arriving.begin(), arriving.end());
+            std::stable_sort(held.begin(), held.end(), newerThan);
+            benchmark::DoNotOptimize(held.data());
+        });
+        return held.size() == expected ? seconds : -1;
+    };
+    bench::runPaired(state, store, baseline);
+    state.counters["loaded"] = loaded;
 }
 
-double copySortSeconds = 0;
-
-double secondsPerIteration(std::chrono::steady_clock::time_point start, const benchmark::State& state) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-           static_cast<double>(state.iterations());
-}
-
-template <class Calls>
-void check(benchmark::State& state, const Calls& calls) {
-    if (calls.size() != static_cast<std::size_t>(kFetched + kMemos)) state.SkipWithError("wrong number of calls");
-}
-
-void BM_CopyOnly(benchmark::State& state) {
-    const auto& loaded = fixture().manager->loadedCalls();
-    std::vector<Call> kept;
-    for (auto _ : state) {
-        std::vector<Call> copy = loaded;
-        check(state, copy);
-        benchmark::DoNotOptimize(copy);
-        kept = std::move(copy);
+const bench::Registration sized([] {
+    for (const auto loaded : {std::int64_t{1'000}, calls.value()}) {
+        benchmark::RegisterBenchmark("BM_PageArrives", BM_PageArrives)
+            ->Arg(loaded)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(30);
     }
-    state.SetItemsProcessed(state.iterations() * (kFetched + kMemos));
-}
-
-void BM_CopyThenSort(benchmark::State& state) {
-    const auto& loaded = fixture().manager->loadedCalls();
-    std::vector<Call> kept;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        std::vector<Call> sorted = loaded;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const Call& a, const Call& b) { return a.created > b.created; });
-        check(state, sorted);
-        benchmark::DoNotOptimize(sorted);
-        kept = std::move(sorted);
-    }
-    copySortSeconds = secondsPerIteration(start, state);
-    state.SetItemsProcessed(state.iterations() * (kFetched + kMemos));
-}
-
-void BM_StoreCalls(benchmark::State& state) {
-    auto& manager = *fixture().manager;
-    quorvo::sdk::CallList kept;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        auto calls = manager.calls();
-        check(state, calls);
-        benchmark::DoNotOptimize(calls);
-        kept = std::move(calls);
-    }
-    const double seconds = secondsPerIteration(start, state);
-    if (copySortSeconds > 0) state.counters["vs_copy_sort"] = seconds / copySortSeconds;
-    state.SetItemsProcessed(state.iterations() * (kFetched + kMemos));
-}
+});
 
 }  // namespace
-
-BENCHMARK(BM_CopyOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyThenSort)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StoreCalls)->Unit(benchmark::kMillisecond)->UseRealTime();

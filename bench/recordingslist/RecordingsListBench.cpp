@@ -31,6 +31,7 @@
 #include "bench/SignedOutRoot.hpp"
 #include "bench/Paired.hpp"
 #include "platform/concurrency/Runtime.hpp"
+#include "platform/core/Console.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Window.hpp"
@@ -63,6 +64,9 @@ Call loadedCall(int i) {
 }
 
 struct Screen {
+    // The app's console (the mini player's "no active player" as the screen
+    // shows it) is the device log, not the benchmark's output: kept here.
+    platform::console::Capture console;
     std::shared_ptr<SignedOutRoot> root = std::make_shared<SignedOutRoot>();
     std::shared_ptr<quorvo::recordings::RecordingsManager> store;
     std::shared_ptr<quorvo::recordings::RecordingsListViewController> screen;

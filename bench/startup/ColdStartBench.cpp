@@ -35,6 +35,15 @@
 //   BM_SandboxColdStartToReady  `quorvo-sandbox` with a fresh data directory
 //                               until it prints the line naming its URL
 //
+// Each benchmark runs --starts starts (10 unless given) as one iteration
+// whose time is their median, the figure in the Time column; the counters
+// and the table are medians too. --calls=N signs the user of
+// BM_HostSignedInStartToLibrary in to the sandbox's library account holding
+// N calls (at least the 200 it starts with) instead of the demo account.
+// Within the host's last phase (the launch's requests settling), the
+// sandbox's answering (its threads' CPU time meanwhile) is reported apart:
+// "the app's share" leaves it out, as it leaves out the sandbox's start.
+//
 // QUORVO_BENCH_HOST names another build of the host to time (an earlier
 // commit's, for a before-and-after comparison on the same machine).
 //
@@ -65,9 +74,17 @@
 #include <utility>
 #include <vector>
 
+#include "bench/Options.hpp"
+
 extern char** environ;
 
 namespace {
+
+const bench::Option starts("starts", 10, "starts timed per benchmark (their median is its time)", 1, 1000);
+const bench::Option calls("calls", 0,
+                          "calls in the signed-in user's library (0: the demo account; otherwise the library "
+                          "account, at least 200)",
+                          0, 100'000);
 
 std::filesystem::path makeTemporaryDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvo-bench-start-XXXXXX").string();
@@ -231,6 +248,11 @@ public:
         const auto n = values.size();
         return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     }
+    /// The last run's figure of `name` (0 when it has none).
+    double lastRun(const std::string& name) const {
+        const auto it = runs_.find(name);
+        return it == runs_.end() || it->second.empty() ? 0 : it->second.back();
+    }
     double median(const std::string& name) const {
         const auto it = runs_.find(name);
         return it == runs_.end() ? 0 : median(it->second);
@@ -238,7 +260,9 @@ public:
 
     void print(const std::string& title) const {
         std::printf("\n%s: median of %zu runs, ms\n", title.c_str(), runs_.empty() ? 0 : runs_.begin()->second.size());
-        for (const auto& name : order_) std::printf("  %-34s %9.3f\n", name.c_str(), median(name));
+        int width = 0;
+        for (const auto& name : order_) width = std::max(width, static_cast<int>(name.size()));
+        for (const auto& name : order_) std::printf("  %-*s %9.3f\n", width, name.c_str(), median(name));
         std::fflush(stdout);
     }
 
@@ -284,7 +308,6 @@ bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, S
         return false;
     }
     const double interactive = since();
-    state.SetIterationTime(interactive / 1e3);
     costs.add("spawn to answer (wall)", prompt);
     costs.add("CPU time at the answer", cpuAtPrompt);
     costs.add("spawn to the first interactive screen (wall)", interactive);
@@ -298,10 +321,12 @@ bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, S
         return false;
     }
     const double sandbox = costs.phaseSum(kSandboxPhases);
-    costs.add("the host's sandbox share", sandbox);
-    costs.add("spawn to the first interactive screen less the sandbox's share", interactive - sandbox);
-    costs.add("the app's share (less the loader and the host's phases)",
-              interactive - costs.phaseSum({"loader"}) - costs.phaseSum(kHostPhases));
+    const double answering = costs.lastRun("  sandboxAnswering");
+    costs.add("the host's sandbox share (its start)", sandbox);
+    costs.add("the sandbox answering the launch (CPU)", answering);
+    costs.add("spawn to the first interactive screen less the sandbox's shares", interactive - sandbox - answering);
+    costs.add("the app's share (less the loader, the host's phases and the sandbox's answering)",
+              interactive - costs.phaseSum({"loader"}) - costs.phaseSum(kHostPhases) - answering);
     host.send("quit\n");
     if (host.finish() != 0) {
         state.SkipWithError("the host did not quit cleanly");
@@ -312,11 +337,14 @@ bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, S
 
 // The medians as counters and as a table of every phase and step.
 void reportHostStart(benchmark::State& state, const StartCosts& costs, const std::string& title) {
+    state.SetIterationTime(costs.median("spawn to the first interactive screen (wall)") / 1e3);
     state.counters["median_ms"] = costs.median("spawn to the first interactive screen (wall)");
     state.counters["first_screen_ms"] = costs.median("spawn to the first screen");
     state.counters["prompt_ms"] = costs.median("spawn to answer (wall)");
-    state.counters["sandbox_ms"] = costs.median("the host's sandbox share");
-    state.counters["app_ms"] = costs.median("the app's share (less the loader and the host's phases)");
+    state.counters["sandbox_ms"] = costs.median("the host's sandbox share (its start)");
+    state.counters["answering_ms"] = costs.median("the sandbox answering the launch (CPU)");
+    state.counters["app_ms"] =
+        costs.median("the app's share (less the loader, the host's phases and the sandbox's answering)");
     state.counters["cpu_ms"] = costs.median("CPU time at the first interactive screen");
     state.counters["loader_ms"] = costs.median("loader");
     state.counters["launch_ms"] = costs.median("didFinishLaunching");
@@ -335,10 +363,12 @@ void runHostOnce(const std::filesystem::path& root, const std::string& script) {
 void BM_HostColdStartToConsent(benchmark::State& state) {
     StartCosts costs;
     for (auto _ : state) {
-        const auto root = makeTemporaryDirectory();
-        const bool ok = timeHostStart(state, root, costs, "consentButton");
-        std::filesystem::remove_all(root);
-        if (!ok) break;
+        for (int run = 0; run < starts.value(); ++run) {
+            const auto root = makeTemporaryDirectory();
+            const bool ok = timeHostStart(state, root, costs, "consentButton");
+            std::filesystem::remove_all(root);
+            if (!ok) return;
+        }
     }
     reportHostStart(state, costs, "host cold start (fresh data folder) to the consent screen");
 }
@@ -346,62 +376,70 @@ void BM_HostColdStartToConsent(benchmark::State& state) {
 void BM_HostWarmStartToConsent(benchmark::State& state) {
     const auto root = makeTemporaryDirectory();
     StartCosts costs;
-    bool first = true;
     for (auto _ : state) {
-        if (first) {
-            // The first start creates what the later ones reuse.
-            runHostOnce(root, "");
-            first = false;
+        // The first start creates what the later ones reuse.
+        runHostOnce(root, "");
+        for (int run = 0; run < starts.value(); ++run) {
+            if (!timeHostStart(state, root, costs, "consentButton")) break;
         }
-        if (!timeHostStart(state, root, costs, "consentButton")) break;
     }
     std::filesystem::remove_all(root);
     reportHostStart(state, costs, "host warm start (existing data folder) to the consent screen");
 }
 
-// A signed-in user's start: the demo account's session kept in the data
-// folder, the library (its first page of calls) is the first screen.
+// A signed-in user's start: the session (of the demo account, or of the
+// library account with --calls calls) kept in the data folder, the library
+// (its first page of calls) is the first screen.
 void BM_HostSignedInStartToLibrary(benchmark::State& state) {
     const auto root = makeTemporaryDirectory();
+    const int inLibrary = static_cast<int>(state.range(0));
     StartCosts costs;
-    bool first = true;
     for (auto _ : state) {
-        if (first) {
-            runHostOnce(root, "login code +1 (555) 555-0100\nlogin verify sandbox\n");
-            first = false;
+        runHostOnce(root, inLibrary == 0 ? "login code +1 (555) 555-0100\nlogin verify sandbox\n"
+                                         : "seedCalls " + std::to_string(inLibrary) +
+                                               "\nlogin code +1 (555) 555-0102\nlogin verify sandbox\n");
+        for (int run = 0; run < starts.value(); ++run) {
+            if (!timeHostStart(state, root, costs, "RecordingsTableView")) break;
         }
-        if (!timeHostStart(state, root, costs, "RecordingsTableView")) break;
     }
     std::filesystem::remove_all(root);
-    reportHostStart(state, costs, "host start of a signed-in user to the library");
-}
-
-// cpu_ms is summed over the runs of a benchmark; the counter flag makes it a mean.
-void averageCpu(benchmark::State& state) {
-    state.counters["cpu_ms"].flags = benchmark::Counter::kAvgIterations;
+    reportHostStart(state, costs,
+                    "host start of a signed-in user to the library" +
+                        (inLibrary == 0 ? std::string(" (demo account)")
+                                        : " (" + std::to_string(inLibrary) + " calls in the library account)"));
 }
 
 void BM_SandboxColdStartToReady(benchmark::State& state) {
     for (auto _ : state) {
-        const auto root = makeTemporaryDirectory();
-        const auto start = std::chrono::steady_clock::now();
-        Child sandbox({QUORVO_SANDBOX_PATH, "--data", root.string(), "--port", "0"});
-        const bool ready = sandbox.started() && sandbox.waitForOutput("listening on");
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (ready) state.counters["cpu_ms"] += sandbox.cpuSeconds() * 1e3;
-        sandbox.finish(SIGTERM);
-        std::filesystem::remove_all(root);
-        if (!ready) {
-            state.SkipWithError("the sandbox did not report that it listens");
-            break;
+        std::vector<double> walls, cpus;
+        for (int run = 0; run < starts.value(); ++run) {
+            const auto root = makeTemporaryDirectory();
+            const auto start = std::chrono::steady_clock::now();
+            Child sandbox({QUORVO_SANDBOX_PATH, "--data", root.string(), "--port", "0"});
+            const bool ready = sandbox.started() && sandbox.waitForOutput("listening on");
+            walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            if (ready) cpus.push_back(sandbox.cpuSeconds() * 1e3);
+            sandbox.finish(SIGTERM);
+            std::filesystem::remove_all(root);
+            if (!ready) {
+                state.SkipWithError("the sandbox did not report that it listens");
+                return;
+            }
         }
+        state.SetIterationTime(StartCosts::median(walls));
+        state.counters["cpu_ms"] = StartCosts::median(cpus);
     }
-    averageCpu(state);
 }
 
 }  // namespace
 
-BENCHMARK(BM_HostColdStartToConsent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_HostWarmStartToConsent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_HostSignedInStartToLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_SandboxColdStartToReady)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HostColdStartToConsent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostWarmStartToConsent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+const bench::Registration signedIn([] {
+    benchmark::RegisterBenchmark("BM_HostSignedInStartToLibrary", BM_HostSignedInStartToLibrary)
+        ->Arg(calls.value())
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+});
+BENCHMARK(BM_SandboxColdStartToReady)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,9 +1,12 @@
-// One start of the setup library, from nothing to ready, in this process:
-// each iteration is a first launch (a fresh app container and keychain, no
-// library built yet) whose backend setup, monitoring and analytics services
-// are the in-process sandbox, started once before the runs (warm). The
-// runtime is live: the real clock, the shared pool and the main run loop on
-// this thread.
+// One start of the setup library, from nothing to ready: each iteration is
+// a first launch in a process of its own (forked from this one, which never
+// starts the runtime itself: a fresh app container and keychain, no library
+// built yet, no work of an earlier start still running), whose backend
+// setup, monitoring and analytics services are the sandbox, started once
+// before the runs (warm) in a process of its own too. The runtime of a start
+// is live: the real clock, the shared pool and the main run loop. A start's
+// process ends once it is ready (its analytics uploads go with it, never to
+// a later start's time nor to a sandbox that has gone).
 //
 //   BM_StartToReady   the time from `start` to the completion on main
 //
@@ -13,6 +16,9 @@
 // This is a timing, not a ratio: no bare-library baseline does the same
 // work. The goal is well under 100 ms per start.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,6 +49,17 @@ using Clock = std::chrono::steady_clock;
 const std::string kPersistenceKey = "0123456789abcdef0123456789abcdef";
 const std::string kQuilletKey = "bench-key";
 
+/// Reads a whole line from `fd` (false at its end).
+bool readLine(int fd, std::string& line) {
+    line.clear();
+    char c = 0;
+    while (::read(fd, &c, 1) == 1) {
+        if (c == '\n') return true;
+        line += c;
+    }
+    return false;
+}
+
 struct Fixture {
     Fixture() {
         root = fs::temp_directory_path() / ("quorvo-bench-tamblo-" + std::to_string(::getpid()));
@@ -50,34 +67,56 @@ struct Fixture {
         fs::create_directories(root / "bundle");
         std::ofstream(root / "bundle" / "Info.json")
             << R"({"CFBundleIdentifier":"com.quorvo.bench","CFBundleShortVersionString":"1.0"})";
-        sandbox = std::make_unique<quorvo::sandbox::Sandbox>(quorvo::sandbox::Options{root / "sandbox", 0, true});
-        sandbox->start();
-        sandbox->setSetting("makers.quillet_key", kQuilletKey);
-        sandbox->setSetting("events.quillet_key", "nimbl-key");
+        // The sandbox's process: it prints its URL and CA file, then serves
+        // until this process closes the pipe it reads.
+        int up[2], down[2];
+        if (::pipe(up) != 0 || ::pipe(down) != 0) return;
+        sandboxPid = ::fork();
+        if (sandboxPid == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            quorvo::sandbox::Sandbox sandbox(quorvo::sandbox::Options{root / "sandbox", 0, true});
+            sandbox.start();
+            sandbox.setSetting("makers.quillet_key", kQuilletKey);
+            sandbox.setSetting("events.quillet_key", "nimbl-key");
+            const std::string ready = sandbox.baseURL() + "\n" + sandbox.caFile().string() + "\n";
+            (void)!::write(up[1], ready.data(), ready.size());
+            char c;
+            while (::read(down[0], &c, 1) > 0) {
+            }
+            sandbox.stop();
+            ::_exit(0);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        keepSandbox = down[1];
+        std::string ca;
+        if (!readLine(up[0], url) || !readLine(up[0], ca)) url.clear();
+        caFile = ca;
+        ::close(up[0]);
     }
     ~Fixture() {
-        sandbox.reset();
-        // The last launch's stores close first: a defaults write still
-        // queued then stays in memory instead of landing in a folder being
-        // removed.
-        platform::setWorldPaths({});
-        platform::runResetHooks();
+        if (keepSandbox >= 0) ::close(keepSandbox);
+        if (sandboxPid > 0) ::waitpid(sandboxPid, nullptr, 0);
         fs::remove_all(root);
     }
-    /// A device as on first launch.
-    void freshLaunch(int run) {
+    /// A device as on first launch (in the start's process).
+    void freshLaunch(int run) const {
         const fs::path launch = root / ("launch-" + std::to_string(run));
         fs::create_directories(launch / "container");
         fs::create_directories(launch / "keychain");
         platform::setWorldPaths({launch / "container", launch / "keychain"});
         platform::runResetHooks();
         platform::net::setTransport(platform::net::makeCurlTransport());
-        platform::net::setTrustedCAFile(sandbox->caFile());
+        platform::net::setTrustedCAFile(caFile);
         platform::Bundle::setMainBundlePath(root / "bundle");
     }
 
     fs::path root;
-    std::unique_ptr<quorvo::sandbox::Sandbox> sandbox;
+    std::string url;
+    fs::path caFile;
+    pid_t sandboxPid = -1;
+    int keepSandbox = -1;
 };
 
 /// Time spent in each builder, summed over the runs.
@@ -146,33 +185,86 @@ tamblo::DependenciesParameters<Settings> parameters(const std::string& sandboxUR
     return p;
 }
 
-void BM_StartToReady(benchmark::State& state) {
-    Fixture fixture;
-    const std::string url = fixture.sandbox->baseURL();
+/// One start in a process of its own: its total and each library's share,
+/// in seconds, as "name seconds" lines on `fd`.
+[[noreturn]] void startOnce(const Fixture& fixture, int run, int fd) {
+    // The start's own output (the libraries' console lines) is not the
+    // benchmark's.
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    fixture.freshLaunch(run);
     Shares shares;
+    auto client = tamblo::flow::liveClient<Settings>(std::make_shared<Container>(timedBuilders(shares, fixture.url)));
+    bool ready = false;
+    const auto start = Clock::now();
+    client.start(parameters(fixture.url), [&ready]() -> platform::Task<void> {
+        ready = true;
+        co_return;
+    });
+    const bool done = platform::mainExecutor().runUntil([&ready] { return ready; }, std::chrono::seconds(30));
+    const double total = std::chrono::duration<double>(Clock::now() - start).count();
+    std::string out = done ? "total " + std::to_string(total) + "\n" : "failed 0\n";
+    {
+        std::lock_guard lock(shares.mutex);
+        for (const auto& [name, seconds] : shares.seconds) out += name + " " + std::to_string(seconds) + "\n";
+    }
+    (void)!::write(fd, out.data(), out.size());
+    ::_exit(0);
+}
+
+void BM_StartToReady(benchmark::State& state) {
+    const Fixture fixture;
+    if (fixture.url.empty()) {
+        state.SkipWithError("the sandbox did not start");
+        return;
+    }
+    std::map<std::string, double> seconds;
     double total = 0;
     int run = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        fixture.freshLaunch(run++);
-        auto client = tamblo::flow::liveClient<Settings>(std::make_shared<Container>(timedBuilders(shares, url)));
-        bool ready = false;
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        client.start(parameters(url), [&ready]() -> platform::Task<void> {
-            ready = true;
-            co_return;
-        });
-        platform::mainExecutor().runUntil([&ready] { return ready; });
-        total += std::chrono::duration<double>(Clock::now() - start).count();
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(pipeFds[0]);
+            startOnce(fixture, run, pipeFds[1]);
+        }
+        ::close(pipeFds[1]);
+        ++run;
+        bool ok = false;
+        std::map<std::string, double> shares;
+        for (std::string line; readLine(pipeFds[0], line);) {
+            const auto space = line.find(' ');
+            if (space == std::string::npos) continue;
+            const std::string name = line.substr(0, space);
+            const double value = std::stod(line.substr(space + 1));
+            if (name == "total") {
+                ok = true;
+                total += value;
+                state.SetIterationTime(value);
+            } else if (name != "failed") {
+                shares[name] = value;
+            }
+        }
+        ::close(pipeFds[0]);
+        ::waitpid(pid, nullptr, 0);
+        if (!ok) {
+            state.SkipWithError("a start did not get ready within 30 s");
+            return;
+        }
+        for (const auto& [name, value] : shares) seconds[name] += value;
     }
     double libraries = 0;
-    for (const auto& [name, seconds] : shares.seconds) {
-        state.counters[name + "_ms"] = seconds * 1000.0 / run;
-        libraries += seconds;
+    for (const auto& [name, value] : seconds) {
+        state.counters[name + "_ms"] = value * 1000.0 / run;
+        libraries += value;
     }
     state.counters["other_ms"] = (total - libraries) * 1000.0 / run;
 }
-BENCHMARK(BM_StartToReady)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartToReady)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace

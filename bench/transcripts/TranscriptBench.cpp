@@ -3,10 +3,13 @@
 //  - RowRoundTrip: insert into the migrated local database (a file in a
 //    temporary folder, WAL) and fetch back, the transcript store's path;
 // and speech recognition of recorded human speech:
-//  - RecognitionBesideBareDecoder: the app's path (FFmpeg decode plus the
-//    recogniser) and the bare pocketsphinx decoder as its program runs, on
-//    the same clips in turns, with their real-time factors (processing time
-//    over audio time) and word error rates.
+//  - RecognitionBesideBareDecoder: the app's recogniser and the bare
+//    pocketsphinx decoder with the app's settings, on the same decoded
+//    samples in turns (the wrapper's cost), with their real-time factors
+//    (processing time over audio time) and word error rates;
+//  - AppSettingsBesideLibraryDefaults: the bare decoder with the app's
+//    settings beside the library's defaults (the choice's speed and
+//    accuracy), each with its word error rate.
 // Items per second count lines.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,7 @@
 #include "bench/Paired.hpp"
 #include "bench/TempDir.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -24,6 +28,7 @@
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoSDK/TranscriptionObject.hpp"
 #include "platform/av/AudioFileReader.hpp"
+#include "platform/av/PCMAudio.hpp"
 #include "platform/database/Database.hpp"
 #include "platform/database/DatabaseQueue.hpp"
 #include "platform/speech/RecordedSpeech.hpp"
@@ -86,18 +91,30 @@ void RowRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(RowRoundTrip)->Unit(benchmark::kMillisecond);
 
-// The bare decoder as pocketsphinx_continuous runs it on a file: the
-// library's defaults, samples fed 2,048 at a time, utterances cut where its
-// voice detection says the speech ends; made anew for each clip (outside the
-// timing), as each run of the program is a new process.
+// The bare pocketsphinx decoder, made anew before the runs, with one of two
+// set-ups:
+//  - appSettings: the app's (no second, flat-lexicon pass, at most 3,000
+//    active HMMs a frame, no silence removal) and the app's way of feeding
+//    it: pieces of up to a minute given whole, a silent piece skipped, the
+//    words read from the segments less fillers;
+//  - libraryDefaults: as pocketsphinx_continuous runs it on a file: the
+//    library's defaults, samples fed 2,048 at a time, utterances cut where
+//    its voice detection says the speech ends.
+// Its state is made again for each clip (outside the timing).
 class BareDecoder {
 public:
-    BareDecoder() {
+    enum class Setup { appSettings, libraryDefaults };
+
+    explicit BareDecoder(Setup setup) : setup_(setup) {
         err_set_logfp(nullptr);
         const std::string dir = "/usr/share/pocketsphinx/model/en-us";
-        config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", (dir + "/en-us").c_str(), "-lm",
-                              (dir + "/en-us.lm.bin").c_str(), "-dict", (dir + "/cmudict-en-us.dict").c_str(),
-                              "-logfn", "/dev/null", nullptr);
+        const std::string hmm = dir + "/en-us", lm = dir + "/en-us.lm.bin", dict = dir + "/cmudict-en-us.dict";
+        config_ = setup == Setup::appSettings
+                      ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
+                                    dict.c_str(), "-remove_silence", "no", "-fwdflat", "no", "-maxhmmpf", "3000",
+                                    "-logfn", "/dev/null", nullptr)
+                      : cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
+                                    dict.c_str(), "-logfn", "/dev/null", nullptr);
         decoder_ = config_ ? ps_init(config_) : nullptr;
     }
     ~BareDecoder() {
@@ -108,6 +125,32 @@ public:
     void reset() { ps_reinit(decoder_, nullptr); }
 
     std::string decode(const std::vector<std::int16_t>& samples) {
+        return setup_ == Setup::appSettings ? decodeInPieces(samples) : decodeByVoice(samples);
+    }
+
+private:
+    std::string decodeInPieces(const std::vector<std::int16_t>& samples) {
+        constexpr std::size_t piece = 60 * platform::speech::recognitionSampleRate;
+        std::string text;
+        for (std::size_t at = 0; at < samples.size(); at += piece) {
+            const std::size_t n = std::min(piece, samples.size() - at);
+            const auto [low, high] = std::minmax_element(samples.begin() + at, samples.begin() + at + n);
+            if (std::max(-static_cast<int>(*low), static_cast<int>(*high)) < 100) continue;
+            ps_start_utt(decoder_);
+            ps_process_raw(decoder_, samples.data() + at, n, FALSE, TRUE);
+            ps_end_utt(decoder_);
+            for (ps_seg_t* seg = ps_seg_iter(decoder_); seg; seg = ps_seg_next(seg)) {
+                std::string word = ps_seg_word(seg);
+                if (word.empty() || word.front() == '<' || word.front() == '[') continue;
+                if (const auto paren = word.find('('); paren != std::string::npos && paren > 0) word.resize(paren);
+                if (!text.empty()) text += ' ';
+                text += word;
+            }
+        }
+        return text;
+    }
+
+    std::string decodeByVoice(const std::vector<std::int16_t>& samples) {
         std::string text;
         auto take = [&] {
             if (const char* hyp = ps_get_hyp(decoder_, nullptr); hyp && *hyp) {
@@ -134,33 +177,64 @@ public:
         return text;
     }
 
-private:
+    Setup setup_;
     cmd_ln_t* config_ = nullptr;
     ps_decoder_t* decoder_ = nullptr;
 };
 
-// Recorded human speech (the LibriVox clips of Debian's pocketsphinx-testdata,
-// 25 s, 71 words said) through the app's path (FFmpeg decode of the WAV and
-// the recogniser) beside the bare decoder on the same clips, in turns:
-// "ratio" is app time over bare time; "app_rtf" and "bare_rtf" processing
-// time over audio time; "app_wer" and "bare_wer" the word error rates;
-// "model_load_s" the first recognition's extra time (the model is then kept).
+/// Recorded human speech (the LibriVox clips of Debian's
+/// pocketsphinx-testdata, 25 s, 71 words said), decoded to 16 kHz samples
+/// once, outside every timing.
+struct Speech {
+    std::vector<platform::speech::RecordedUtterance> clips;
+    std::vector<platform::av::PCMAudio> audio;
+    double seconds = 0;
+
+    Speech() : clips(platform::speech::recordedSpeech(platform::speech::SpeechCorpus::librivox)) {
+        for (const auto& clip : clips) {
+            audio.push_back(platform::av::decodeAudioFile(clip.file, platform::speech::recognitionSampleRate));
+            seconds += static_cast<double>(audio.back().samples.size()) / platform::speech::recognitionSampleRate;
+        }
+    }
+};
+
+/// One side of a recognition pair: every clip through `recognise` (the
+/// clip's index to the words heard), timed; the score kept in `score`.
+template <class Recognise>
+double allClips(const Speech& speech, platform::speech::WordAlignment& score, Recognise&& recognise) {
+    score = {};
+    double busy = 0;
+    for (std::size_t i = 0; i < speech.clips.size(); ++i) {
+        std::string heard;
+        busy += recognise(i, heard);
+        score += platform::speech::alignWords(speech.clips[i].reference, heard);
+    }
+    return busy;
+}
+
+/// The bare decoder's time for clip `i`, its state made again first.
+double bareClip(BareDecoder& decoder, const Speech& speech, std::size_t i, std::string& heard) {
+    decoder.reset();
+    return bench::secondsOf([&] { heard = decoder.decode(speech.audio[i].samples); });
+}
+
+// The app's recogniser (platform::speech::recognize) beside the bare decoder
+// with the app's settings and the same feeding, on the same decoded samples
+// in turns: the wrapper's own cost. "ratio" is app time over bare time;
+// "app_rtf" and "bare_rtf" processing time over audio time; "app_wer" and
+// "bare_wer" the word error rates (alike when the wrapper changes nothing
+// of the search); "model_load_s" the first recognition's extra time (the
+// model is then kept).
 void RecognitionBesideBareDecoder(benchmark::State& state) {
     using namespace platform::speech;
-    const auto clips = recordedSpeech(SpeechCorpus::librivox);
-    if (clips.empty()) {
+    const Speech speech;
+    if (speech.clips.empty()) {
         state.SkipWithError("pocketsphinx-testdata is not installed");
         return;
     }
-    std::vector<std::vector<std::int16_t>> samples;
-    double audioSeconds = 0;
-    for (const auto& clip : clips) {
-        samples.push_back(platform::av::decodeAudioFile(clip.file, recognitionSampleRate).samples);
-        audioSeconds += static_cast<double>(samples.back().size()) / recognitionSampleRate;
-    }
-    const double firstRun = bench::secondsOf([&] { recognizeFile(clips[0].file, "en-US"); });
-    const double warmRun = bench::secondsOf([&] { recognizeFile(clips[0].file, "en-US"); });
-    BareDecoder bare;
+    const double firstRun = bench::secondsOf([&] { recognize(speech.audio[0], "en-US"); });
+    const double warmRun = bench::secondsOf([&] { recognize(speech.audio[0], "en-US"); });
+    BareDecoder bare(BareDecoder::Setup::appSettings);
     if (!bare) {
         state.SkipWithError("the bare decoder could not be made");
         return;
@@ -170,29 +244,23 @@ void RecognitionBesideBareDecoder(benchmark::State& state) {
     bench::runPaired(
         state,
         [&] {
-            appScore = {};
-            double busy = 0;
-            for (const auto& clip : clips) {
+            const double busy = allClips(speech, appScore, [&](std::size_t i, std::string& heard) {
                 std::vector<TranscriptionSegment> words;
-                busy += bench::secondsOf([&] { words = recognizeFile(clip.file, "en-US"); });
-                appScore += alignWords(clip.reference, joinedWords(words));
-            }
+                const double seconds = bench::secondsOf([&] { words = recognize(speech.audio[i], "en-US"); });
+                heard = joinedWords(words);
+                return seconds;
+            });
             appBusy += busy;
             return busy;
         },
         [&] {
-            bareScore = {};
-            double busy = 0;
-            for (std::size_t i = 0; i < clips.size(); ++i) {
-                bare.reset();
-                std::string heard;
-                busy += bench::secondsOf([&] { heard = bare.decode(samples[i]); });
-                bareScore += alignWords(clips[i].reference, heard);
-            }
+            const double busy = allClips(speech, bareScore, [&](std::size_t i, std::string& heard) {
+                return bareClip(bare, speech, i, heard);
+            });
             bareBusy += busy;
             return busy;
         });
-    const double runs = static_cast<double>(state.iterations()) * audioSeconds;
+    const double runs = static_cast<double>(state.iterations()) * speech.seconds;
     state.counters["app_rtf"] = appBusy / runs;
     state.counters["bare_rtf"] = bareBusy / runs;
     state.counters["app_wer"] = appScore.rate();
@@ -200,5 +268,50 @@ void RecognitionBesideBareDecoder(benchmark::State& state) {
     state.counters["model_load_s"] = firstRun - warmRun;
 }
 BENCHMARK(RecognitionBesideBareDecoder)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The choice of settings, apart from the wrapper: the bare decoder with the
+// app's settings and feeding beside the bare decoder with the library's
+// defaults (second pass on, utterances cut at voice detection), on the same
+// decoded samples in turns. "ratio" is the app's settings' time over the
+// defaults'; "app_settings_rtf"/"defaults_rtf" and
+// "app_settings_wer"/"defaults_wer" their speed and accuracy.
+void AppSettingsBesideLibraryDefaults(benchmark::State& state) {
+    using namespace platform::speech;
+    const Speech speech;
+    if (speech.clips.empty()) {
+        state.SkipWithError("pocketsphinx-testdata is not installed");
+        return;
+    }
+    BareDecoder chosen(BareDecoder::Setup::appSettings);
+    BareDecoder defaults(BareDecoder::Setup::libraryDefaults);
+    if (!chosen || !defaults) {
+        state.SkipWithError("a bare decoder could not be made");
+        return;
+    }
+    WordAlignment chosenScore, defaultsScore;
+    double chosenBusy = 0, defaultsBusy = 0;
+    bench::runPaired(
+        state,
+        [&] {
+            const double busy = allClips(speech, chosenScore, [&](std::size_t i, std::string& heard) {
+                return bareClip(chosen, speech, i, heard);
+            });
+            chosenBusy += busy;
+            return busy;
+        },
+        [&] {
+            const double busy = allClips(speech, defaultsScore, [&](std::size_t i, std::string& heard) {
+                return bareClip(defaults, speech, i, heard);
+            });
+            defaultsBusy += busy;
+            return busy;
+        });
+    const double runs = static_cast<double>(state.iterations()) * speech.seconds;
+    state.counters["app_settings_rtf"] = chosenBusy / runs;
+    state.counters["defaults_rtf"] = defaultsBusy / runs;
+    state.counters["app_settings_wer"] = chosenScore.rate();
+    state.counters["defaults_wer"] = defaultsScore.rate();
+}
+BENCHMARK(AppSettingsBesideLibraryDefaults)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

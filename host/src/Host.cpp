@@ -496,9 +496,17 @@ int runHost(const HostOptions& given) {
         }
     }
     costs.phaseEnded("sandboxReady");
+    // The requests that waited for the sandbox are answered while the launch
+    // settles: the sandbox's threads' CPU time meanwhile is its share of
+    // that phase, reported beside it (a phone's backend answers elsewhere).
+    const auto answeringFrom = sandbox ? sandbox->serverCpuTime() : std::chrono::nanoseconds{};
     ui.runUntilIdle();
     launchWrites.reset();
-    costs.phaseEnded("launchSettled");
+    auto& settled = costs.phaseEnded("launchSettled");
+    if (sandbox) {
+        const std::chrono::duration<double> answering = sandbox->serverCpuTime() - answeringFrom;
+        settled.steps.push_back({"sandboxAnswering", answering.count(), {}});
+    }
 
     CommandInterpreter commands(ui, std::cout, std::cerr);
     commands.app.openURL = [app](std::string_view url) { return app->handleOpenURL(url); };

@@ -254,7 +254,8 @@ TEST_F(QuorvoProgram, ASandboxThatCannotStartStopsTheHostWithItsReason) {
 }
 
 // `startup`: the phases of the start in the order they ran, the app's
-// start-up steps inside the launch, and a total that is their sum.
+// start-up steps inside the launch, the sandbox's answering inside the
+// launch settling, and a total that is the phases' sum.
 TEST_F(QuorvoProgram, TheStartupCommandListsEachPhaseAndStepOfTheStart) {
     const auto ran = runQuorvo({"--data", dataRoot.string(), "--script", script("startup.txt", "startup\nquit\n")});
     ASSERT_EQ(ran.status, 0) << ran.output;
@@ -280,9 +281,12 @@ TEST_F(QuorvoProgram, TheStartupCommandListsEachPhaseAndStepOfTheStart) {
     EXPECT_EQ(phases, (std::vector<std::string>{"initialisers", "options", "dataRoot", "sandbox", "bundle", "services",
                                                 "didFinishLaunching", "didBecomeActive", "firstScreen",
                                                 "sandboxReady", "launchSettled"}));
-    ASSERT_FALSE(steps.empty());
+    ASSERT_GE(steps.size(), 2U);
     EXPECT_EQ(steps.front(), "synchronizeKeychainSession");
-    EXPECT_EQ(steps.back(), "recordingsScreen");
+    // The launch's last step, then the built-in sandbox's answering, the
+    // one step of the launch settling.
+    EXPECT_EQ(steps[steps.size() - 2], "recordingsScreen");
+    EXPECT_EQ(steps.back(), "sandboxAnswering");
     EXPECT_NEAR(total, sum, 0.001 * double(phases.size()));
 }
 

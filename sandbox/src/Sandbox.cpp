@@ -4,6 +4,8 @@
 #include "sandbox/Sandbox.hpp"
 
 #include <openssl/rand.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -496,6 +498,23 @@ void Sandbox::runInBackground(std::function<void()> job) {
     impl_->work.push_back(std::move(job));
     if (!impl_->worker.joinable()) impl_->worker = std::thread([this] { impl_->runWork(); });
     impl_->workChanged.notify_all();
+}
+
+namespace {
+std::chrono::nanoseconds threadCpuTime(std::thread& thread) {
+    clockid_t clock{};
+    timespec used{};
+    if (!thread.joinable() || ::pthread_getcpuclockid(thread.native_handle(), &clock) != 0 ||
+        ::clock_gettime(clock, &used) != 0) {
+        return {};
+    }
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+}  // namespace
+
+std::chrono::nanoseconds Sandbox::serverCpuTime() const {
+    std::lock_guard lock(impl_->workMutex);
+    return threadCpuTime(impl_->thread) + threadCpuTime(impl_->worker);
 }
 
 void Sandbox::waitForBackgroundWork() {

@@ -67,6 +67,18 @@ TEST_F(SandboxServer, ServesHttpsTrustedThroughItsOwnCaAndAcceptsAnyMethodToken)
     EXPECT_EQ(requests[1].formValue("a"), "b");
 }
 
+// The host reports the sandbox's share of a launch from its threads' CPU
+// time: it counts the server thread's work (its start, then each answer),
+// and never goes back.
+TEST_F(SandboxServer, TheServerCpuTimeCountsItsThreadsWork) {
+    const auto started = sandbox->serverCpuTime();
+    EXPECT_GT(started.count(), 0);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(call("get", sandbox->baseURL() + "/health", sandbox->caFile()).status, 200);
+    EXPECT_GT(sandbox->serverCpuTime(), started);
+    Sandbox never(Options{dir / "never", 0, true});
+    EXPECT_EQ(never.serverCpuTime().count(), 0);
+}
+
 TEST_F(SandboxServer, ABodyOnABodilessStatusIsDroppedInsteadOfStoppingTheServer) {
     sandbox->router().add("DELETE", "/gone", [](const Request&, Sandbox&) {
         return Response::json(204, R"({"ignored":true})");

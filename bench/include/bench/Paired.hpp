@@ -1,9 +1,11 @@
 #pragma once
 // A component and its baseline timed in turn, one pair per iteration, the
 // side that goes first alternating: "ratio" is the median of the pairs'
-// component/baseline times ("ratio_min", "ratio_max" beside it). Both sides
-// of a pair see the same machine load, so the figure holds while other work
-// runs; the iteration's manual time is the pair's.
+// component/baseline times ("ratio_min", "ratio_max" beside it), and
+// "component_s" and "baseline_s" each side's median in seconds (printed with
+// SI prefixes: 12.3m is 12.3 ms). Both sides of a pair see the same machine
+// load, so the ratio holds while other work runs; the iteration's manual
+// time is the pair's sum.
 //
 //   bench::runPaired(state, [&] { return componentSeconds(); }, [&] { return baselineSeconds(); });
 //
@@ -28,7 +30,7 @@ double secondsOf(F&& work) {
 
 template <class Component, class Baseline>
 void runPaired(benchmark::State& state, Component&& component, Baseline&& baseline) {
-    std::vector<double> ratios;
+    std::vector<double> ratios, components, baselines;
     bool componentFirst = true;
     for (auto _ : state) {
         double c = 0, b = 0;
@@ -45,11 +47,18 @@ void runPaired(benchmark::State& state, Component&& component, Baseline&& baseli
             return;
         }
         ratios.push_back(c / b);
+        components.push_back(c);
+        baselines.push_back(b);
         state.SetIterationTime(c + b);
     }
     if (ratios.empty()) return;
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio"] = ratios[ratios.size() / 2];
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    state.counters["ratio"] = median(ratios);
+    state.counters["component_s"] = median(components);
+    state.counters["baseline_s"] = median(baselines);
     state.counters["ratio_min"] = ratios.front();
     state.counters["ratio_max"] = ratios.back();
 }

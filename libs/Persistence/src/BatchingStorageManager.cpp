@@ -44,15 +44,23 @@ BatchingCore::BatchingCore(platform::combine::AnyScheduler scheduler) : schedule
 
 BatchingCore::~BatchingCore() = default;
 
-void BatchingCore::accept(Held value) {
+void BatchingCore::acceptCopy(const void* value) {
     std::optional<Entry> first;
     {
         std::lock_guard lock(mutex_);
-        if (newest_) {
-            newest_->value = std::move(value);
+        // Every other holder of the slot's value (a drain's entry, a flush)
+        // took its copy under this lock, so a count of one here stays one
+        // until the lock is released; the fence orders this write after the
+        // last holder's reads, which ended with its release of the count.
+        if (newest_ && newest_->value.use_count() == 1) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            assign(const_cast<void*>(newest_->value.get()), value);
+            newest_->sequence = ++sent_;
+        } else if (newest_) {
+            newest_->value = copy(value);
             newest_->sequence = ++sent_;
         } else {
-            newest_.emplace(Entry{++sent_, std::move(value)});
+            newest_.emplace(Entry{++sent_, copy(value)});
         }
         if (draining_) return;
         draining_ = true;

@@ -167,6 +167,28 @@ TEST_F(BatchingStorageTest, TheNextValueWaitsUntilTheWritesPublisherHasFinished)
     EXPECT_EQ(written, (std::vector<std::string>{"A", "C"}));
 }
 
+// A burst reuses the waiting value's memory; a value a write is reading is
+// never that one: sends made while it is written leave it as it was.
+TEST_F(BatchingStorageTest, SendsDuringAWriteLeaveTheValueBeingWrittenAlone) {
+    std::vector<std::string> written;
+    BatchingStorageManager<std::string>* self = nullptr;
+    BatchingStorageManager<std::string> manager(AnyScheduler::on(queue), [&](const std::string& value) {
+        const std::string before = value;
+        if (written.empty()) {
+            for (auto v : {"B", "C", "D"}) self->send(v);
+        }
+        EXPECT_EQ(value, before);
+        written.push_back(value);
+        return platform::combine::eraseToAnyPublisher(std::make_shared<platform::combine::Empty<std::string>>(true));
+    });
+    self = &manager;
+    manager.send("A");
+    world.runUntilIdle();
+    for (auto v : {"E", "F", "G"}) manager.send(v);
+    world.runUntilIdle();
+    EXPECT_EQ(written, (std::vector<std::string>{"A", "D", "E", "G"}));
+}
+
 // The app's path: a state written through the batching form into user
 // defaults, the world moving before the queue ran. The late write stays out
 // of the old container.

@@ -78,7 +78,15 @@ public:
                                     ", got " + std::to_string(arguments.size()),
                                 std::string(sql));
         }
-        for (int i = 0; i < expected; ++i) bind(i + 1, arguments[static_cast<std::size_t>(i)]);
+        // Text and blobs are bound without a copy: the arguments outlive
+        // this object, whose end clears the bindings (a failure here clears
+        // the ones made so far).
+        try {
+            for (int i = 0; i < expected; ++i) bind(i + 1, arguments[static_cast<std::size_t>(i)]);
+        } catch (...) {
+            sqlite3_clear_bindings(statement_);
+            throw;
+        }
     }
     ~Bound() {
         if (owned_) return;  // finalized with it
@@ -123,11 +131,11 @@ private:
             case DatabaseValue::Storage::integer: rc = sqlite3_bind_int64(statement_, index, *v.integer()); break;
             case DatabaseValue::Storage::real: rc = sqlite3_bind_double(statement_, index, *v.real()); break;
             case DatabaseValue::Storage::text:
-                rc = sqlite3_bind_text64(statement_, index, v.text()->data(), v.text()->size(), SQLITE_TRANSIENT,
+                rc = sqlite3_bind_text64(statement_, index, v.text()->data(), v.text()->size(), SQLITE_STATIC,
                                          SQLITE_UTF8);
                 break;
             case DatabaseValue::Storage::blob:
-                rc = sqlite3_bind_blob64(statement_, index, v.blob()->data(), v.blob()->size(), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_blob64(statement_, index, v.blob()->data(), v.blob()->size(), SQLITE_STATIC);
                 break;
         }
         if (rc != SQLITE_OK) throw connection_.error(rc, sql_);

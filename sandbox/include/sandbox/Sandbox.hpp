@@ -101,6 +101,10 @@ public:
     /// connections open makes one per host for many requests).
     std::size_t acceptedConnections() const;
     void clearReceivedRequests();
+    /// CPU time used so far by the server's thread and the background
+    /// worker (the host reports the share of a launch that was the sandbox
+    /// answering, which a phone's backend does elsewhere).
+    std::chrono::nanoseconds serverCpuTime() const;
 
     /// Settings shared by route modules (secrets, demo login code); defaults
     /// are set by the modules when they seed.

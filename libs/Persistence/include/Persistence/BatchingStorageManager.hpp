@@ -54,9 +54,11 @@ public:
     explicit BatchingCore(platform::combine::AnyScheduler scheduler);
     ~BatchingCore() override;
 
-    /// The caller's part: the value into the slot, and a drain scheduled
-    /// when none is on its way.
-    void accept(Held value);
+    /// The caller's part: the value copied into the slot, and a drain
+    /// scheduled when none is on its way. The copy goes into the slot's own
+    /// value when no drain, write or flush holds it (a burst then reuses one
+    /// value's memory instead of making one per send), else into a new one.
+    void acceptCopy(const void* value);
     void flush() override;
 
 protected:
@@ -65,6 +67,11 @@ protected:
     /// is done when it returns. The result keeps the write's subscription.
     virtual platform::combine::AnyCancellable startWrite(const void* value,
                                                          std::function<void(platform::combine::Completion)> finished) = 0;
+    /// A new held copy of `value` (made non-const: acceptCopy may assign to
+    /// it while nobody else holds it).
+    virtual Held copy(const void* value) const = 0;
+    /// `*held = *value`.
+    virtual void assign(void* held, const void* value) const = 0;
 
 private:
     struct Entry {
@@ -102,7 +109,7 @@ public:
         std::weak_ptr<State> state = state_;
         platform::combine::eraseToAnyPublisher(publisher)
             .sink([state](const Value& value) {
-                if (auto s = state.lock()) s->accept(std::make_shared<const Value>(value));
+                if (auto s = state.lock()) s->acceptCopy(&value);
             })
             .store(cancellables);
         detail::registerFlushable(state_);
@@ -118,7 +125,7 @@ public:
 
     /// Hands one value to the pipeline; returns at once. The same as sending
     /// it into `publisher`, without the subject's delivery.
-    void send(const Value& value) { state_->accept(std::make_shared<const Value>(value)); }
+    void send(const Value& value) { state_->acceptCopy(&value); }
 
     void flush() { state_->flush(); }
 
@@ -134,6 +141,10 @@ private:
         platform::combine::AnyCancellable startWrite(
             const void* value, std::function<void(platform::combine::Completion)> finished) override {
             return write_(*static_cast<const Value*>(value)).sink(std::move(finished), [](const Value&) {});
+        }
+        Held copy(const void* value) const override { return std::make_shared<Value>(*static_cast<const Value*>(value)); }
+        void assign(void* held, const void* value) const override {
+            *static_cast<Value*>(held) = *static_cast<const Value*>(value);
         }
 
         WriteFunction write_;
