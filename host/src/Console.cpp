@@ -159,8 +159,13 @@ std::string Console::around(std::string_view query) const {
         for (const auto& child : view.subviews()) visit(*child);
     };
     const auto windows = platform::ui::Window::visibleWindows();
-    // Front to back: the front window first; the closer matches first.
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) visit(**it);
+    // The front screen of each window (what its topmost presentation shows,
+    // not what lies under it), front to back; the closer matches first.
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        auto* top = (*it)->topmostPresentedViewController();
+        auto* root = top && top->viewIfLoaded() ? top->viewIfLoaded() : static_cast<platform::ui::View*>(*it);
+        visit(*root);
+    }
     std::stable_sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<platform::ui::View*> found;
     for (const auto& [match, view] : matches) found.push_back(view);

@@ -107,9 +107,10 @@ public:
     std::string screenText() const;
     void noteScreens();
     /// What a failed look for `query` prints instead of the whole tree: the
-    /// visible views that match it in part (identifier or text, either way
-    /// round, or a word of it), front to back, and what covers the centre of
-    /// the one it names; `screen` prints the whole tree.
+    /// views of the front screen (each window's topmost presentation) that
+    /// match it in part (identifier or text, either way round, or a word of
+    /// it), front to back, and what covers the centre of the one it names;
+    /// `screen` prints the whole tree.
     std::string around(std::string_view query) const;
     /// Runs before each move of the clock (the host's beforeTimeMoves).
     void letTheWorldCatchUp();

@@ -152,6 +152,19 @@ TEST_F(ConsoleRowsTest, AFailedTapOrWaitPrintsTheViewsAroundWhatWasAskedForNotTh
     EXPECT_EQ(commands.execute("wait Kingdom 1"), Outcome::failed);
     EXPECT_THAT(err.str(), StartsWith("wait: Kingdom did not appear within 1 s.\nOn screen, matching Kingdom"));
     EXPECT_THAT(err.str(), HasSubstr("\"United Kingdom\""));
+    // A screen presented over the list is the front screen: what lies under
+    // it is not listed.
+    auto sheet = std::make_shared<ViewController>();
+    auto title = std::make_shared<Label>(Rect{16, 200, 300, 30});
+    title->setText("Kingdom of Sheets");
+    sheet->view()->addSubview(title);
+    window->rootViewController()->present(sheet, false);
+    ui.settle();
+    err.str("");
+    EXPECT_EQ(commands.execute("tap Kingdom"), Outcome::failed);
+    EXPECT_THAT(err.str(), HasSubstr("\"Kingdom of Sheets\""));
+    EXPECT_THAT(err.str(), Not(HasSubstr("\"United Kingdom\"")));
+
     err.str("");
     EXPECT_EQ(commands.execute("wait nothingLikeIt 0.5"), Outcome::failed);
     EXPECT_EQ(err.str(), "wait: nothingLikeIt did not appear within 0.5 s.\n"
