@@ -15,6 +15,7 @@
 
 #include "Dependencies/DependencyValues.hpp"
 #include "DriverVerbs.hpp"
+#include "PushDelivery.hpp"
 #include "ScreenAuditLog.hpp"
 #include "host/AppLog.hpp"
 #include "host/HostOptions.hpp"
@@ -47,6 +48,7 @@
 #include "platform/core/PermissionPrompts.hpp"
 #include "platform/av/Microphone.hpp"
 #include "platform/services/SDKCallLog.hpp"
+#include "platform/services/RemoteNotifications.hpp"
 #include "platform/services/UserNotifications.hpp"
 #include "platform/system/ContactStore.hpp"
 #include "platform/system/PermissionPrompts.hpp"
@@ -1242,15 +1244,15 @@ CommandInterpreter::Outcome CommandInterpreter::notification(std::string_view na
                 return Outcome::invalid;
             }
         }
-        const auto identifier = fmt::format("push-{}", ++pushesSent_);
-        const auto answer = center.receive(svc::UserNotification{identifier, "", "", std::move(payload)});
-        verbs::runUntilIdle(ui_);
-        if (!answer) {
-            out_ << identifier << ": no app is listening to notifications\n";
-        } else {
-            out_ << identifier << (*answer != 0 ? ": presented\n" : ": not presented\n");
+        // Over the push service's limits, the device drops it as it would.
+        if (auto refused = svc::readPushPayload(platform::JSONWriter::write(payload)); !refused) {
+            args.error = refused.error().localizedDescription();
+            return Outcome::failed;
         }
-        out_ << std::flush;
+        const auto identifier = fmt::format("push-{}", ++pushesSent_);
+        const auto delivery = svc::RemoteNotifications::deliver(identifier, std::move(payload));
+        verbs::runUntilIdle(ui_);
+        out_ << identifier << ": " << deliveryText(delivery) << std::endl;
     } else if (name == "pushTap") {
         auto id = args.word();
         auto action = id ? args.word() : std::nullopt;
@@ -1271,6 +1273,11 @@ CommandInterpreter::Outcome CommandInterpreter::notification(std::string_view na
         } else if (action && *action != "open") {
             actionIdentifier = *action;
         }
+        // Opening a notification brings the app to the foreground first.
+        if (platform::app::Application::shared()->applicationState() == platform::app::ApplicationState::background &&
+            actionIdentifier == svc::UNNotificationDefaultActionIdentifier && app.enterForeground) {
+            app.enterForeground();
+        }
         center.tap(*target, actionIdentifier);
         verbs::runUntilIdle(ui_);
     } else if (name == "notifications") {
@@ -1281,7 +1288,7 @@ CommandInterpreter::Outcome CommandInterpreter::notification(std::string_view na
         const auto delivered = center.deliveredNotifications();
         if (delivered.empty()) out_ << "(no delivered notifications)\n";
         for (const auto& n : delivered) {
-            out_ << fmt::format("{} {}\n", n.identifier, platform::JSONWriter::write(n.userInfo));
+            out_ << deliveredLine(n) << "\n";
         }
         out_ << std::flush;
     } else if (name == "notificationAuth") {

@@ -8,6 +8,9 @@
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/KeptPermission.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/core/Fatal.hpp"
+#include "platform/security/SecConstants.hpp"
+#include "platform/security/SecRandom.hpp"
 
 namespace platform::services {
 namespace {
@@ -136,6 +139,11 @@ std::optional<unsigned> UserNotificationCenter::receive(UserNotification notific
     return answer;
 }
 
+void UserNotificationCenter::addDelivered(UserNotification notification) {
+    std::lock_guard guard(lock_);
+    delivered_.push_back(std::move(notification));
+}
+
 std::vector<UserNotification> UserNotificationCenter::deliveredNotifications() const {
     std::lock_guard guard(lock_);
     return delivered_;
@@ -179,13 +187,17 @@ void PushRegistration::registerForRemoteNotifications() {
         ++registrations_;
         failure = failure_;
         if (!failure) {
-            if (token_) {
-                token = token_;
-            } else {
-                std::vector<std::uint8_t> bytes;
-                for (std::uint8_t b = 1; b <= 32; ++b) bytes.push_back(b);
-                token = Data(std::move(bytes));
+            if (!token_ && !deviceToken_) {
+                // The device's own address at the push service: unguessable,
+                // so that no other phone collects its notifications.
+                std::vector<std::uint8_t> bytes(32);
+                if (security::SecRandomCopyBytes(security::kSecRandomDefault, bytes.size(), bytes.data()) != security::errSecSuccess) {
+                    fatalError("PushRegistration: no secure random bytes for the device token");
+                }
+                deviceToken_ = Data(std::move(bytes));
             }
+            token = token_ ? token_ : deviceToken_;
+            delivered_ = token;
         }
     }
     DispatchQueue::main().async([this, token, failure] {
@@ -200,6 +212,11 @@ void PushRegistration::registerForRemoteNotifications() {
 int PushRegistration::registrations() const {
     std::lock_guard guard(lock_);
     return registrations_;
+}
+
+std::optional<Data> PushRegistration::deliveredToken() const {
+    std::lock_guard guard(lock_);
+    return delivered_;
 }
 
 void PushRegistration::scriptToken(Data token) {
@@ -217,6 +234,8 @@ void PushRegistration::reset() {
     std::lock_guard guard(lock_);
     registrations_ = 0;
     token_.reset();
+    deviceToken_.reset();
+    delivered_.reset();
     failure_.reset();
     didRegisterForRemoteNotifications = nullptr;
     didFailToRegisterForRemoteNotifications = nullptr;

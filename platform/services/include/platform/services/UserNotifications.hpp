@@ -90,6 +90,9 @@ public:
     /// or nothing when there is no delegate or it did not answer at once.
     std::optional<unsigned> receive(UserNotification notification);
     std::vector<UserNotification> deliveredNotifications() const;
+    /// A notification that arrived while the app was in the background joins
+    /// the delivered list without asking the delegate.
+    void addDelivered(UserNotification notification);
     /// The user taps a delivered notification (or, when none has the
     /// identifier, an incoming one with this payload is opened).
     void tap(const UserNotification& notification,
@@ -122,9 +125,13 @@ public:
 
     void registerForRemoteNotifications();
     int registrations() const;
+    /// The token the last successful registration delivered (the device's
+    /// address at the push service); none before one.
+    std::optional<Data> deliveredToken() const;
 
-    /// What the next registrations deliver: a token (the default is 32 bytes
-    /// 0x01..0x20) or a failure.
+    /// What the next registrations deliver: a token (by default 32 secure
+    /// random bytes, the same for every registration of this device until a
+    /// reset) or a failure.
     void scriptToken(Data token);
     void scriptFailure(Error error);
     void reset();
@@ -133,6 +140,8 @@ private:
     mutable std::mutex lock_;
     int registrations_ = 0;
     std::optional<Data> token_;
+    std::optional<Data> deviceToken_;
+    std::optional<Data> delivered_;
     std::optional<Error> failure_;
 };
 
