@@ -1,6 +1,8 @@
 #include "platform/services/UserNotifications.hpp"
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/Console.hpp"
@@ -8,6 +10,9 @@
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/KeptPermission.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/core/WorldPaths.hpp"
+#include "platform/foundation/AtomicFile.hpp"
+#include "platform/foundation/NlohmannJSON.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/security/SecConstants.hpp"
 #include "platform/security/SecRandom.hpp"
@@ -32,6 +37,41 @@ PermissionPrompt notificationsPrompt() {
     return {"notifications", app + " Would Like to Send You Notifications",
             "Notifications may include alerts, sounds, and icon badges. These can be configured in Settings.",
             {{"Don\u2019t Allow", PermissionAnswer::deny}, {"Allow", PermissionAnswer::allow}}};
+}
+
+// The app's device token, kept with its installation (a reinstall, a new
+// container, gets another): Library/PushRegistration/device-token.json.
+std::filesystem::path deviceTokenFile() {
+    const auto root = worldPaths().containerRoot;
+    return root.empty() ? std::filesystem::path() : root / "Library" / "PushRegistration" / "device-token.json";
+}
+
+// The token the file keeps, or a new one kept there: the device's own
+// address at the push service, unguessable, so that no other phone collects
+// its notifications.
+Data keptDeviceToken(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!file.empty() && std::filesystem::exists(file, ec)) {
+        std::ifstream in(file);
+        const auto root = nlohmann::json::parse(in, nullptr, false);
+        const auto it = root.is_object() ? root.find("token") : root.end();
+        if (it != root.end() && it->is_string()) {
+            if (auto kept = Data::fromHexString(it->get<std::string>()); kept && kept->count() == 32) return *kept;
+        }
+    }
+    std::vector<std::uint8_t> bytes(32);
+    if (security::SecRandomCopyBytes(security::kSecRandomDefault, bytes.size(), bytes.data()) !=
+        security::errSecSuccess) {
+        fatalError("PushRegistration: no secure random bytes for the device token");
+    }
+    Data token(std::move(bytes));
+    if (!file.empty()) {
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (auto error = writeFileAtomically(file, nlohmann::json{{"token", token.hexString()}}.dump()); error) {
+            console::log(console::Level::error, "cannot keep the device token: " + error.message(), "PushRegistration");
+        }
+    }
+    return token;
 }
 
 }  // namespace
@@ -187,14 +227,12 @@ void PushRegistration::registerForRemoteNotifications() {
         ++registrations_;
         failure = failure_;
         if (!failure) {
-            if (!token_ && !deviceToken_) {
-                // The device's own address at the push service: unguessable,
-                // so that no other phone collects its notifications.
-                std::vector<std::uint8_t> bytes(32);
-                if (security::SecRandomCopyBytes(security::kSecRandomDefault, bytes.size(), bytes.data()) != security::errSecSuccess) {
-                    fatalError("PushRegistration: no secure random bytes for the device token");
+            if (!token_) {
+                const auto file = deviceTokenFile();
+                if (!deviceToken_ || file != deviceTokenFile_) {
+                    deviceTokenFile_ = file;
+                    deviceToken_ = keptDeviceToken(file);
                 }
-                deviceToken_ = Data(std::move(bytes));
             }
             token = token_ ? token_ : deviceToken_;
             delivered_ = token;
@@ -235,6 +273,7 @@ void PushRegistration::reset() {
     registrations_ = 0;
     token_.reset();
     deviceToken_.reset();
+    deviceTokenFile_.clear();
     delivered_.reset();
     failure_.reset();
     didRegisterForRemoteNotifications = nullptr;

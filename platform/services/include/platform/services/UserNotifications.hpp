@@ -13,6 +13,7 @@
 // first use in each container), so a later launch on the same container
 // finds the user's answer; another container starts not determined. A
 // reset forgets it, as an erased device would.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -129,9 +130,9 @@ public:
     /// address at the push service); none before one.
     std::optional<Data> deliveredToken() const;
 
-    /// What the next registrations deliver: a token (by default 32 secure
-    /// random bytes, the same for every registration of this device until a
-    /// reset) or a failure.
+    /// What the next registrations deliver: a token (by default the app
+    /// installation's own: 32 secure random bytes made at the first
+    /// registration and kept in the container) or a failure.
     void scriptToken(Data token);
     void scriptFailure(Error error);
     void reset();
@@ -141,6 +142,7 @@ private:
     int registrations_ = 0;
     std::optional<Data> token_;
     std::optional<Data> deviceToken_;
+    std::filesystem::path deviceTokenFile_;
     std::optional<Data> delivered_;
     std::optional<Error> failure_;
 };
