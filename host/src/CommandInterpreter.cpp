@@ -32,6 +32,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/JSONWriter.hpp"
+#include "platform/foundation/URLCharacterSet.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoSDK/Recording.hpp"
@@ -1217,6 +1218,10 @@ CommandInterpreter::Outcome CommandInterpreter::notification(std::string_view na
     if (name == "push") {
         auto text = args.text();
         if (!text) return Outcome::invalid;
+        if (!platform::isValidUTF8(*text)) {
+            args.error = "the payload is not UTF-8";
+            return Outcome::invalid;
+        }
         platform::JSONNode payload = platform::JSONNode::object();
         if (text->starts_with('{') || text->starts_with('[')) {
             try {
