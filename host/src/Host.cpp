@@ -500,7 +500,6 @@ int runHost(const HostOptions& given) {
         commands.publishLegalUpdate = [&sandbox] {
             return static_cast<long long>(quorvo::sandbox::publishLegalUpdate(sandbox->database()));
         };
-
         commands.setRemoteValue = [&sandbox](const std::string& key,
                                              const std::string& json) -> std::optional<std::string> {
             auto set = quorvo::sandbox::setRemoteValue(sandbox->database(), key, json);

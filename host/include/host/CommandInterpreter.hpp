@@ -33,9 +33,13 @@
 //                              FirebaseAuth)
 //   push PAYLOAD               a remote notification reaches the app: PAYLOAD
 //                              is a JSON object or KEY=VALUE words (texts;
-//                              quote a whole word with spaces)
+//                              quote a whole word with spaces), handed on as
+//                              the phone does what the push service sends
+//                              (the app's extension, the list while the app
+//                              is in the background); at most 4 KB of UTF-8
 //   pushTap [ID] [ACTION]      the user opens (or: dismiss) a delivered one
 //   notifications              authorisation, registrations, delivered ones
+//                              (with the title and body they show)
 //   notificationAuth STATUS    notDetermined, denied, authorized, provisional
 //                              or ephemeral
 //   notificationAnswer ANSWER  the next prompts' answer: granted, denied,
@@ -156,7 +160,8 @@ public:
     /// Runs before each move of the virtual clock (advance, settle, each step
     /// of wait): the host lets the built-in backend finish the work it does in
     /// the background (a recogniser making a transcript), so work of the
-    /// outside world takes no virtual time and a script does not outrun it.
+    /// outside world takes no virtual time and a script does not outrun it,
+    /// and the phone collects what the push service holds for it.
     std::function<void()> beforeTimeMoves;
     /// Sets one value (JSON text) of the backend's remote configuration, seen
     /// at the app's next launch; answers why it was refused. Set by the host
