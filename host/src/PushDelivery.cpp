@@ -48,15 +48,6 @@ private:
     qpns::NotificationService service_;
 };
 
-std::string quotedText(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 }  // namespace
 
 std::filesystem::path shippedExtensionResources() {
@@ -89,8 +80,14 @@ std::string_view deliveryText(svc::RemoteDelivery delivery) {
 
 std::string deliveredLine(const svc::UserNotification& notification) {
     std::string line = notification.identifier;
-    if (!notification.title.empty()) line += " title " + quotedText(notification.title);
-    if (!notification.body.empty()) line += " body " + quotedText(notification.body);
+    if (!notification.title.empty()) {
+        line += " title ";
+        platform::JSONWriter::appendQuoted(line, notification.title, false);
+    }
+    if (!notification.body.empty()) {
+        line += " body ";
+        platform::JSONWriter::appendQuoted(line, notification.body, false);
+    }
     return line + " " + platform::JSONWriter::write(notification.userInfo);
 }
 
