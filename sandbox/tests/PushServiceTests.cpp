@@ -5,6 +5,8 @@
 // what the service does not take is refused with its reason.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/foundation/NlohmannJSON.hpp"
 
 #include "ScratchSandbox.hpp"
@@ -46,8 +48,9 @@ protected:
     /// What the phone holding `deviceToken` collects over HTTPS (acknowledging
     /// what it collected before).
     json collect(const std::string& deviceToken, std::int64_t after = 0) {
-        const auto reply = test::httpsExchange(*sandbox, "POST", sandbox->baseURL() + "/push/v1/receive",
-                                               json{{"device_token", deviceToken}, {"after", after}}.dump());
+        const auto reply = test::httpsExchange(
+            *sandbox, "POST", sandbox->baseURL() + "/push/v1/receive",
+            json{{"device_token", deviceToken}, {"device_key", "key-of-" + deviceToken}, {"after", after}}.dump());
         EXPECT_EQ(reply.status, 200) << reply.body;
         auto body = json::parse(reply.body, nullptr, false);
         return body.is_object() ? body["notifications"] : json();
@@ -181,17 +184,28 @@ TEST_F(SandboxPushService, WhatThePushServiceDoesNotTakeIsRefusedWithItsReason) 
     EXPECT_EQ(unknown.error().reasonText(), "BadDeviceToken");
     EXPECT_TRUE(collect("ffff").empty());
 
-    for (const auto& [body, reason] : std::vector<std::pair<std::string, std::string>>{
-             {"not json", "BadPayload"},
-             {R"({"after":0})", "BadDeviceToken"},
-             {R"({"device_token":"a b"})", "BadDeviceToken"},
-             {R"({"device_token":"ab","after":-1})", "BadPayload"},
-             {R"({"device_token":"ab","after":"1"})", "BadPayload"},
+    // The phone that collected for a token first holds it: another key
+    // (someone who learnt the token) reads nothing and drops nothing.
+    registerToken(demoToken, "feed");
+    ASSERT_EQ(notifyUser(*sandbox, demoUser, "new_recording", "mine"), 1);
+    const auto first = collect("feed");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(notifyUser(*sandbox, demoUser, "new_recording", "mine too"), 1);
+    for (const auto& [body, status, reason] : std::vector<std::tuple<std::string, long, std::string>>{
+             {"not json", 400, "BadPayload"},
+             {R"({"after":0,"device_key":"k"})", 400, "BadDeviceToken"},
+             {R"({"device_token":"a b","device_key":"k"})", 400, "BadDeviceToken"},
+             {R"({"device_token":"ab"})", 400, "BadDeviceKey"},
+             {R"({"device_token":"ab","device_key":"k k"})", 400, "BadDeviceKey"},
+             {R"({"device_token":"ab","device_key":"k","after":-1})", 400, "BadPayload"},
+             {R"({"device_token":"ab","device_key":"k","after":"1"})", 400, "BadPayload"},
+             {R"({"device_token":"feed","device_key":"stolen","after":999999999})", 403, "BadDeviceKey"},
          }) {
         const auto reply = test::httpsExchange(*sandbox, "POST", sandbox->baseURL() + "/push/v1/receive", body);
-        EXPECT_EQ(reply.status, 400) << body;
+        EXPECT_EQ(reply.status, status) << body;
         EXPECT_EQ(json::parse(reply.body, nullptr, false).value("reason", ""), reason) << body;
     }
+    EXPECT_EQ(collect("feed", first[0]["id"].get<std::int64_t>()).size(), 1u) << "the refused collect dropped nothing";
     EXPECT_EQ(appAPI("PUT", "/v3/fcm", demoToken, R"({"push_token":"with space"})").status, 400);
     EXPECT_EQ(appAPI("PUT", "/v3/fcm", demoToken, R"({"push_token":""})").status, 400);
 }

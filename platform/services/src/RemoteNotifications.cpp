@@ -158,7 +158,9 @@ void PushServiceConnection::collectIfDue() {
         lastCollected_ = 0;
     }
     asking_ = true;
-    const JSONNode body = JSONNode::object({{"device_token", JSONNode(hex)}, {"after", JSONNode(lastCollected_)}});
+    const JSONNode body = JSONNode::object({{"device_token", JSONNode(hex)},
+                                            {"device_key", JSONNode(PushRegistration::shared().deviceKey())},
+                                            {"after", JSONNode(lastCollected_)}});
     detail::postToProvider(URL::make(endpoint_ + "/push/v1/receive"), "application/json",
                            JSONSerialization::data(body), [this, hex](detail::ProviderReply reply) {
                                asking_ = false;

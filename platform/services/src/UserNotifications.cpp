@@ -39,39 +39,52 @@ PermissionPrompt notificationsPrompt() {
             {{"Don\u2019t Allow", PermissionAnswer::deny}, {"Allow", PermissionAnswer::allow}}};
 }
 
-// The app's device token, kept with its installation (a reinstall, a new
-// container, gets another): Library/PushRegistration/device-token.json.
+// The app's device token and the device's key at the push service, kept
+// with its installation (a reinstall, a new container, gets others):
+// Library/PushRegistration/device-token.json.
 std::filesystem::path deviceTokenFile() {
     const auto root = worldPaths().containerRoot;
     return root.empty() ? std::filesystem::path() : root / "Library" / "PushRegistration" / "device-token.json";
 }
 
-// The token the file keeps, or a new one kept there: the device's own
-// address at the push service, unguessable, so that no other phone collects
-// its notifications.
-Data keptDeviceToken(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!file.empty() && std::filesystem::exists(file, ec)) {
-        std::ifstream in(file);
-        const auto root = nlohmann::json::parse(in, nullptr, false);
-        const auto it = root.is_object() ? root.find("token") : root.end();
-        if (it != root.end() && it->is_string()) {
-            if (auto kept = Data::fromHexString(it->get<std::string>()); kept && kept->count() == 32) return *kept;
-        }
-    }
-    std::vector<std::uint8_t> bytes(32);
+Data secureRandomBytes(std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
     if (security::SecRandomCopyBytes(security::kSecRandomDefault, bytes.size(), bytes.data()) !=
         security::errSecSuccess) {
         fatalError("PushRegistration: no secure random bytes for the device token");
     }
-    Data token(std::move(bytes));
+    return Data(std::move(bytes));
+}
+
+// What the file keeps, or new ones kept there: the token is the device's
+// address at the push service (unguessable, so that no other phone is sent
+// its notifications), the key proves to the push service that the phone
+// collecting them is this one (the token goes to the backend and the
+// analytics reports, the key never leaves the device).
+PushRegistration::Installation keptInstallation(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!file.empty() && std::filesystem::exists(file, ec)) {
+        std::ifstream in(file);
+        const auto root = nlohmann::json::parse(in, nullptr, false);
+        const auto token = root.is_object() ? root.find("token") : root.end();
+        const auto key = root.is_object() ? root.find("key") : root.end();
+        if (token != root.end() && token->is_string() && key != root.end() && key->is_string()) {
+            auto kept = Data::fromHexString(token->get<std::string>());
+            auto keptKey = Data::fromHexString(key->get<std::string>());
+            if (kept && kept->count() == 32 && keptKey && keptKey->count() == 32) {
+                return {std::move(*kept), keptKey->hexString()};
+            }
+        }
+    }
+    PushRegistration::Installation made{secureRandomBytes(32), secureRandomBytes(32).hexString()};
     if (!file.empty()) {
         std::filesystem::create_directories(file.parent_path(), ec);
-        if (auto error = writeFileAtomically(file, nlohmann::json{{"token", token.hexString()}}.dump()); error) {
+        const auto text = nlohmann::json{{"token", made.token.hexString()}, {"key", made.key}}.dump();
+        if (auto error = writeFileAtomically(file, text); error) {
             console::log(console::Level::error, "cannot keep the device token: " + error.message(), "PushRegistration");
         }
     }
-    return token;
+    return made;
 }
 
 }  // namespace
@@ -227,14 +240,7 @@ void PushRegistration::registerForRemoteNotifications() {
         ++registrations_;
         failure = failure_;
         if (!failure) {
-            if (!token_) {
-                const auto file = deviceTokenFile();
-                if (!deviceToken_ || file != deviceTokenFile_) {
-                    deviceTokenFile_ = file;
-                    deviceToken_ = keptDeviceToken(file);
-                }
-            }
-            token = token_ ? token_ : deviceToken_;
+            token = token_ ? *token_ : installationLocked().token;
             delivered_ = token;
         }
     }
@@ -257,6 +263,20 @@ std::optional<Data> PushRegistration::deliveredToken() const {
     return delivered_;
 }
 
+std::string PushRegistration::deviceKey() {
+    std::lock_guard guard(lock_);
+    return installationLocked().key;
+}
+
+const PushRegistration::Installation& PushRegistration::installationLocked() {
+    const auto file = deviceTokenFile();
+    if (!installation_ || file != installationFile_) {
+        installationFile_ = file;
+        installation_ = keptInstallation(file);
+    }
+    return *installation_;
+}
+
 void PushRegistration::scriptToken(Data token) {
     std::lock_guard guard(lock_);
     token_ = std::move(token);
@@ -272,8 +292,8 @@ void PushRegistration::reset() {
     std::lock_guard guard(lock_);
     registrations_ = 0;
     token_.reset();
-    deviceToken_.reset();
-    deviceTokenFile_.clear();
+    installation_.reset();
+    installationFile_.clear();
     delivered_.reset();
     failure_.reset();
     didRegisterForRemoteNotifications = nullptr;

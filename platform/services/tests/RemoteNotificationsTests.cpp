@@ -213,8 +213,12 @@ TEST_F(PushServiceAgainstSandbox, ThePhoneCollectsWhatTheBackendSentToItsTokenOn
     const auto token = registerDevice();
     ASSERT_EQ(token, svc::PushRegistration::shared().deliveredToken()->hexString());
     ASSERT_EQ(token.size(), 64u);
-    // Kept with the installation: the next registration is the same device.
+    // Kept with the installation: the next registration is the same device,
+    // with the same key, which is not the token the backend learns.
+    const auto key = svc::PushRegistration::shared().deviceKey();
     EXPECT_EQ(registerDevice(), token);
+    EXPECT_EQ(svc::PushRegistration::shared().deviceKey(), key);
+    EXPECT_NE(key, token);
 
     quorvo::sandbox::registerPushToken(*sandbox, demoUser, token);
     ASSERT_EQ(quorvo::sandbox::notifyUser(*sandbox, demoUser, "new_recording", "demo-call-01"), 1);

@@ -7,10 +7,14 @@
 //   auto queued = sandbox::notifyUser(sandbox, userId, "new_recording", callID);   // 1: one phone holds it
 //
 // Device side, over HTTPS:
-//   POST /push/v1/receive     {"device_token": TOKEN, "after": N}
+//   POST /push/v1/receive     {"device_token": TOKEN, "device_key": KEY, "after": N}
 //        {"notifications": [{"id": N, "payload": TEXT}, ...]}: what is queued
 //        for the token after N (the phone says which ones it has); those up
 //        to N are forgotten. A token never registered receives an empty list.
+//        The first key a token is collected with is the device's (its digest
+//        is kept); another key is refused (403 "BadDeviceKey"), so that
+//        knowing a token (the backend and the analytics reports do) does not
+//        let anyone read or drop that phone's notifications.
 //   POST /push/v1/unregister  {"token": TOKEN}   {}: the messaging library
 //        deletes its registration (the user signed out); nothing more is
 //        queued for it, and what was queued is dropped.

@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "platform/foundation/URLCharacterSet.hpp"
+#include "Encoding.hpp"
 #include "routes/AppApi.hpp"
 #include "sandbox/Router.hpp"
 
@@ -28,6 +29,9 @@ void migratePushService(Sandbox& sandbox) {
         " user_id INTEGER NOT NULL, payload TEXT NOT NULL)");
     db.execute("CREATE INDEX IF NOT EXISTS push_queue_token ON push_queue (push_token, id)");
     db.execute("CREATE TABLE IF NOT EXISTS push_retired_tokens (push_token TEXT PRIMARY KEY)");
+    // The key each device collects with (its digest): the first phone to
+    // collect for a token is the one it belongs to.
+    db.execute("CREATE TABLE IF NOT EXISTS push_devices (push_token TEXT PRIMARY KEY, key_digest TEXT NOT NULL)");
 }
 
 Response refusal(int status, std::string_view reason, std::string_view message) {
@@ -49,6 +53,10 @@ Response receive(const Request& request, Sandbox& sandbox) {
     if (!token || !isWellFormedPushToken(*token)) {
         return refusal(400, "BadDeviceToken", "device_token must be the device token");
     }
+    const auto key = textMember(body, "device_key");
+    if (!key || !isWellFormedPushToken(*key)) {
+        return refusal(400, "BadDeviceKey", "device_key must be the device's key");
+    }
     std::int64_t after = 0;
     if (auto it = body->find("after"); it != body->end()) {
         if (!it->is_number_integer() || it->get<std::int64_t>() < 0) {
@@ -56,7 +64,18 @@ Response receive(const Request& request, Sandbox& sandbox) {
         }
         after = it->get<std::int64_t>();
     }
-    sandbox.database().execute("DELETE FROM push_queue WHERE push_token = ? AND id <= ?", {*token, after});
+    auto& db = sandbox.database();
+    bool theDevice = true;
+    db.transaction([&] {
+        const auto digest = sha256Hex(*key);
+        const auto known = db.queryOne("SELECT key_digest FROM push_devices WHERE push_token = ?", {*token});
+        if (!known) db.execute("INSERT INTO push_devices (push_token, key_digest) VALUES (?, ?)", {*token, digest});
+        theDevice = !known || Database::text((*known)[0]) == digest;
+    });
+    // Whoever learnt the token (the backend, an analytics report) is not the
+    // phone: it collects nothing, and acknowledges nothing.
+    if (!theDevice) return refusal(403, "BadDeviceKey", "The device key is not the one of this device token");
+    db.execute("DELETE FROM push_queue WHERE push_token = ? AND id <= ?", {*token, after});
     auto list = nlohmann::json::array();
     for (const auto& queued : pendingPushes(sandbox, *token, after)) {
         list.push_back({{"id", queued.id}, {"payload", queued.payload}});

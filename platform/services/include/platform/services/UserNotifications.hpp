@@ -129,6 +129,16 @@ public:
     /// The token the last successful registration delivered (the device's
     /// address at the push service); none before one.
     std::optional<Data> deliveredToken() const;
+    /// The device's key at the push service (hexadecimal), which shows that
+    /// the phone collecting a token's notifications is the one it belongs
+    /// to; it never leaves the device otherwise.
+    std::string deviceKey();
+
+    /// What the installation keeps (in the container).
+    struct Installation {
+        Data token;
+        std::string key;
+    };
 
     /// What the next registrations deliver: a token (by default the app
     /// installation's own: 32 secure random bytes made at the first
@@ -141,8 +151,9 @@ private:
     mutable std::mutex lock_;
     int registrations_ = 0;
     std::optional<Data> token_;
-    std::optional<Data> deviceToken_;
-    std::filesystem::path deviceTokenFile_;
+    std::optional<Installation> installation_;
+    std::filesystem::path installationFile_;
+    const Installation& installationLocked();
     std::optional<Data> delivered_;
     std::optional<Error> failure_;
 };
