@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "EditLineSource.hpp"
+#include "PushDelivery.hpp"
 #include "QuorvoLaunch/AppDelegate.hpp"
 #include "QuorvoLaunch/AppSetup.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
@@ -53,6 +54,7 @@
 #include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/services/FirebaseAuth.hpp"
 #include "platform/services/GoogleSignIn.hpp"
+#include "platform/services/RemoteNotifications.hpp"
 #include "platform/system/Telephony.hpp"
 #include "sandbox/PhoneLine.hpp"
 #include "sandbox/Sandbox.hpp"
@@ -445,6 +447,10 @@ int runHost(const HostOptions& given) {
     platform::services::Auth::setEndpoint(backend);
     // ... and the calendar provider's sign-in.
     platform::services::GIDSignIn::setEndpoint(backend);
+    // ... and the push service the phone collects its notifications from,
+    // which runs the app's notification service extension on them.
+    platform::services::PushServiceConnection::shared().setEndpoint(backend);
+    installNotificationServiceExtension(shippedExtensionResources());
 
     quorvo::app::pointServicesAt(backend);
     platform::updateDeviceProfile([&options](platform::DeviceProfile& profile) {
@@ -526,7 +532,6 @@ int runHost(const HostOptions& given) {
         commands.publishLegalUpdate = [&sandbox] {
             return static_cast<long long>(quorvo::sandbox::publishLegalUpdate(sandbox->database()));
         };
-        commands.beforeTimeMoves = [&sandbox] { sandbox->waitForBackgroundWork(); };
         commands.setRemoteValue = [&sandbox](const std::string& key,
                                              const std::string& json) -> std::optional<std::string> {
             auto set = quorvo::sandbox::setRemoteValue(sandbox->database(), key, json);
@@ -541,6 +546,13 @@ int runHost(const HostOptions& given) {
         };
         commands.seedLibraryCalls = [&sandbox](int count) { return quorvo::sandbox::seedLibraryCalls(*sandbox, count); };
     }
+    // Before the clock moves the phone collects what the push service holds
+    // for it (after the built-in backend has done its background work, which
+    // may send some).
+    commands.beforeTimeMoves = [&sandbox] {
+        if (sandbox) sandbox->waitForBackgroundWork();
+        platform::services::PushServiceConnection::shared().collectIfDue();
+    };
     commands.appLog = &appLog;
     const int status = runCommands(options, commands, script);
     platform::system::Telephony::setNetwork(nullptr);  // the sandbox goes before the phone's state

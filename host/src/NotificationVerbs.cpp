@@ -3,8 +3,12 @@
 // them.
 #include "Console.hpp"
 #include "DriverVerbs.hpp"
+#include "PushDelivery.hpp"
+#include "platform/app/Application.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/JSONWriter.hpp"
+#include "platform/foundation/URLCharacterSet.hpp"
+#include "platform/services/RemoteNotifications.hpp"
 #include "platform/services/UserNotifications.hpp"
 
 namespace quorvo::host {
@@ -36,6 +40,10 @@ platform::Error scriptedError(std::string message) {
 Outcome push(Console& c, Arguments& args) {
     auto text = args.text();
     if (!text) return Outcome::invalid;
+    if (!platform::isValidUTF8(*text)) {
+        args.error = "the payload is not UTF-8";
+        return Outcome::invalid;
+    }
     platform::JSONNode payload = platform::JSONNode::object();
     if (text->starts_with('{') || text->starts_with('[')) {
         try {
@@ -63,16 +71,15 @@ Outcome push(Console& c, Arguments& args) {
             return Outcome::invalid;
         }
     }
-    auto& center = svc::UserNotificationCenter::current();
-    const auto identifier = fmt::format("push-{}", ++c.pushesSent);
-    const auto answer = center.receive(svc::UserNotification{identifier, "", "", std::move(payload)});
-    verbs::runUntilIdle(c.ui);
-    if (!answer) {
-        c.out << identifier << ": no app is listening to notifications\n";
-    } else {
-        c.out << identifier << (*answer != 0 ? ": presented\n" : ": not presented\n");
+    // Over the push service's limits, the device drops it as it would.
+    if (auto refused = svc::readPushPayload(platform::JSONWriter::write(payload)); !refused) {
+        args.error = refused.error().localizedDescription();
+        return Outcome::failed;
     }
-    c.out << std::flush;
+    const auto identifier = fmt::format("push-{}", ++c.pushesSent);
+    const auto delivery = svc::RemoteNotifications::deliver(identifier, std::move(payload));
+    verbs::runUntilIdle(c.ui);
+    c.out << identifier << ": " << deliveryText(delivery) << std::endl;
     return Outcome::done;
 }
 
@@ -97,6 +104,11 @@ Outcome pushTap(Console& c, Arguments& args) {
     } else if (action && *action != "open") {
         actionIdentifier = *action;
     }
+    // Opening a notification brings the app to the foreground first.
+    if (platform::app::Application::shared()->applicationState() == platform::app::ApplicationState::background &&
+        actionIdentifier == svc::UNNotificationDefaultActionIdentifier && c.host.app.enterForeground) {
+        c.host.app.enterForeground();
+    }
     center.tap(*target, actionIdentifier);
     verbs::runUntilIdle(c.ui);
     return Outcome::done;
@@ -111,7 +123,7 @@ Outcome notifications(Console& c, Arguments& args) {
     const auto delivered = center.deliveredNotifications();
     if (delivered.empty()) c.out << "(no delivered notifications)\n";
     for (const auto& n : delivered) {
-        c.out << fmt::format("{} {}\n", n.identifier, platform::JSONWriter::write(n.userInfo));
+        c.out << deliveredLine(n) << "\n";
     }
     c.out << std::flush;
     return Outcome::done;

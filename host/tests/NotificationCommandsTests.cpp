@@ -4,7 +4,9 @@
 
 #include <sstream>
 
+#include "PushDelivery.hpp"
 #include "host/CommandInterpreter.hpp"
+#include "platform/app/Application.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/foundation/JSONWriter.hpp"
 #include "platform/services/UserNotifications.hpp"
@@ -111,6 +113,41 @@ TEST_F(NotificationCommandsTest, AuthorisationAnswersAndRegistrationResultsAreSc
     out.str("");
     commands.execute("notifications");
     EXPECT_THAT(out.str(), HasSubstr("authorisation: authorized; prompts shown: 2; registrations: 2\n"));
+}
+
+// The extension shipped with the app titles what it knows; in the
+// background a notification waits in the list, and opening it brings the
+// app forward first; what no notification carries is dropped.
+TEST_F(NotificationCommandsTest, APushIsTitledListedInTheBackgroundAndOpenedInTheForeground) {
+    installNotificationServiceExtension(shippedExtensionResources());
+    int foregrounded = 0;
+    commands.app.enterForeground = [&] {
+        ++foregrounded;
+        platform::app::Application::shared()->enterForeground();
+    };
+    ASSERT_EQ(script(R"(push {"aps":{"alert":{"body":"b"},"mutable-content":1},"event_type":"new_recording"})"
+                     "\nnotifications\n"),
+              0)
+        << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("push-1: presented\n"));
+    EXPECT_THAT(out.str(), HasSubstr("push-1 title \"New recording is ready\" body \"b\" {\"aps\""));
+
+    platform::app::Application::shared()->enterBackground();
+    ASSERT_EQ(script(R"(push {"aps":{"alert":"later"},"event_type":"new_transcription","call_id":"c2"})"
+                     "\npushTap push-2\n"),
+              0)
+        << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("push-2: listed (the app is in the background)\n"));
+    EXPECT_EQ(app->presented.size(), 1u) << "the app is not asked in the background";
+    EXPECT_EQ(foregrounded, 1);
+    EXPECT_EQ(app->opened.back().first, "push-2");
+
+    err.str("");
+    EXPECT_EQ(commands.execute("push pad=" + std::string(4100, 'x')), Outcome::failed);
+    EXPECT_THAT(err.str(), HasSubstr("over the 4096 a notification carries"));
+    EXPECT_EQ(commands.execute("push text=\xff\xfe"), Outcome::invalid);
+    EXPECT_THAT(err.str(), HasSubstr("push: the payload is not UTF-8"));
+    EXPECT_EQ(app->presented.size(), 1u);
 }
 
 TEST_F(NotificationCommandsTest, MalformedArgumentsAreRefusedWithTheirUsage) {

@@ -25,6 +25,9 @@
 
 #include "platform/security/EncryptedKeychainStore.hpp"
 #include "platform/testing/World.hpp"
+#include "sandbox/Database.hpp"
+#include "sandbox/PushService.hpp"
+#include "sandbox/Sandbox.hpp"
 
 namespace quorvo::host {
 namespace {
@@ -305,6 +308,41 @@ TEST_F(QuorvoProgram, ACallIsRecordedForTheUserSignedInOnThePhone) {
     ASSERT_EQ(given.status, 0) << given.output;
     EXPECT_THAT(given.output, HasSubstr(" ended after 30.0 s\nphone: ended "));
     EXPECT_THAT(given.output, HasSubstr("recordings: 0 calls\n"));
+}
+
+// A standalone backend (--backend, --ca) is the phone's push service too:
+// what it sent the user signed in on the phone reaches the app at its next
+// launch, titled by the app's extension.
+TEST_F(QuorvoProgram, AStandaloneBackendsNotificationReachesThePhoneOfItsUser) {
+    quorvo::sandbox::Options options;
+    options.dataDirectory = world.containerRoot() / "backend";
+    quorvo::sandbox::Sandbox backend(std::move(options));
+    backend.start();
+    const auto demoCode = backend.database().queryOne("SELECT value FROM app_demo_codes WHERE name = 'activation_code'");
+    const auto code = demoCode ? quorvo::sandbox::Database::text((*demoCode)[0]) : std::string("123456");
+    const std::vector<std::string> against{"--backend", backend.baseURL(), "--ca", backend.caFile().string()};
+    auto run = [&](const std::string& data, const std::string& name, const std::string& text) {
+        auto arguments = against;
+        for (const auto& a : {std::string("--data"), (dataRoot / data).string(), std::string("--script"), script(name, text)}) {
+            arguments.push_back(a);
+        }
+        return runQuorvo(arguments);
+    };
+    const auto signedIn = run("phone", "login.txt",
+                              "notificationAuth authorized\nlogin code +1 555 555 0100\nlogin verify " + code +
+                                  "\nlogin status\nquit\n");
+    ASSERT_EQ(signedIn.status, 0) << signedIn.output;
+    const auto user = backend.database().queryOne("SELECT id FROM app_users WHERE phone_number = '+15555550100'");
+    ASSERT_TRUE(user);
+    ASSERT_EQ(quorvo::sandbox::notifyUser(backend, quorvo::sandbox::Database::integer((*user)[0]),
+                                          "new_transcription", "demo-call-01"),
+              1);
+
+    const std::string collect = "wait MainTabBarItem 30\nadvance 2\nnotifications\nquit\n";
+    const auto notified = run("phone", "notified.txt", collect);
+    ASSERT_EQ(notified.status, 0) << notified.output;
+    EXPECT_THAT(notified.output, HasSubstr("remote-1 title \"Your transcription is ready\" body "));
+    EXPECT_THAT(notified.output, HasSubstr("\"call_id\":\"demo-call-01\",\"event_type\":\"new_transcription\"}"));
 }
 
 TEST_F(QuorvoProgram, AFolderThatCannotBeMadeIsABadValue) {

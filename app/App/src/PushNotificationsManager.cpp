@@ -20,6 +20,7 @@ namespace svc = platform::services;
 namespace {
 
 constexpr std::string_view sessionCreatedName = "QuorvoSDK.NotificationSessionCreated";
+constexpr std::string_view sessionDeletedName = "QuorvoSDK.NotificationSessionDeleted";
 
 bool isDetermined(svc::AuthorizationStatus status) {
     return status == svc::AuthorizationStatus::denied || status == svc::AuthorizationStatus::authorized ||
@@ -79,6 +80,11 @@ void PushNotificationsManager::start() {
         [weak](const platform::Notification&) {
             if (auto self = weak.lock()) self->requestAuthorizationIfNeeded();
         });
+    center->addObserver(std::static_pointer_cast<const void>(shared_from_this()), std::string(sessionDeletedName),
+                        nullptr, [weak](const platform::Notification&) {
+                            auto self = weak.lock();
+                            if (self && self->actions.unregisterDevice) self->actions.unregisterDevice();
+                        });
     if (uiTestingGateApplies()) return;
     svc::UserNotificationCenter::current().getNotificationSettings([weak](svc::NotificationSettings settings) {
         platform::DispatchQueue::main().async([weak, settings] {

@@ -12,6 +12,7 @@
 #include "QuorvoApp/Logging.hpp"
 #include "QuorvoApp/PushNotificationsManager.hpp"
 #include "QuorvoDatabase/DatabaseManager.hpp"
+#include "QuorvoSDK/PushService.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
 #include "QuorvoLaunch/Onboarding/SplashCoordinator.hpp"
 #include "QuorvoLocalization/Localization.hpp"
@@ -67,6 +68,7 @@
 #include "platform/core/ResettableSetting.hpp"
 #include "platform/services/FacebookSettings.hpp"
 #include "platform/services/FirebaseApp.hpp"
+#include "platform/services/FirebaseMessaging.hpp"
 #include "platform/services/Lokalise.hpp"
 #include "platform/system/OperatingSystemVersion.hpp"
 
@@ -215,13 +217,28 @@ bool AppDelegate::didFinishLaunching() {
         registration.didFailToRegisterForRemoteNotifications = [weak](platform::Error error) {
             if (auto self = weak.lock()) self->didFailToRegisterForRemoteNotifications(error);
         };
-        PushNotificationsManager::shared()->start();
-        PushNotificationsManager::shared()->actions.fetchCalendarEvents = [] {
-            calendar::CalendarManager::shared()->fetchEvents();
-        };
+        auto push = PushNotificationsManager::shared();
+        push->start();
+        auto& actions = push->actions;
+        actions.fetchCalendarEvents = [] { calendar::CalendarManager::shared()->fetchEvents(); };
         // A tapped "new_transcription" opens the call's transcript.
-        PushNotificationsManager::shared()->actions.openTranscription = [](const std::string& callID) {
+        actions.openTranscription = [](const std::string& callID) {
             transcriptions::TranscriptionsManager::shared()->handleTranscriptionNotification(callID);
+        };
+        // A "new_recording" brings the call into the library.
+        actions.refreshRecordings = [](bool resetFilter) {
+            recordings::RecordingsManager::shared()->refresh(resetFilter);
+        };
+        actions.trackEvent = [](std::string_view event) {
+            if (event == managers::rawValue(managers::AnalyticsEvent::recordingSaved)) {
+                managers::AnalyticsManager::shared()->trackEvent(managers::AnalyticsEvent::recordingSaved);
+            }
+        };
+        // The backend addresses the device by the messaging library's token,
+        // which is deleted when the user signs out.
+        actions.unregisterDevice = [] { svc::Messaging::messaging().deleteToken(nullptr); };
+        sdk::QuorvoSDK::shared()->push->tokenQuery = [](sdk::PushService::TokenCompletion done) {
+            svc::Messaging::messaging().token(std::move(done));
         };
     });
     step("recordingsManager", [] {
@@ -538,6 +555,7 @@ bool AppDelegate::openHost(const platform::URL& url) {
 }
 
 void AppDelegate::didRegisterForRemoteNotifications(const platform::Data& deviceToken) {
+    svc::Messaging::messaging().setAPNSToken(deviceToken);
     svc::Adjust::setDeviceToken(deviceToken);
     svc::Leanplum::didRegisterForRemoteNotifications(deviceToken);
     PushNotificationsManager::shared()->didRegister(deviceToken);

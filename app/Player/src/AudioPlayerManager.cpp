@@ -185,13 +185,14 @@ void AudioPlayerManager::publishNowPlayingInfo() {
     center.setNowPlayingInfo(std::move(info));
 }
 
-std::string AudioPlayerManager::formattedDate() const {
-    if (!call) return "";
+std::string AudioPlayerManager::formattedDate() const { return call ? formattedDate(*call) : std::string(); }
+
+std::string AudioPlayerManager::formattedDate(const sdk::Call& call) {
     platform::DateFormatter formatter;
     formatter.setLocale(platform::Locale::current());
     formatter.setDateStyle(platform::DateFormatter::Style::long_);
     formatter.setTimeStyle(platform::DateFormatter::Style::short_);
-    return formatter.string(call->created);
+    return formatter.string(call.created);
 }
 
 }  // namespace quorvo::player

@@ -18,10 +18,16 @@ void TranscriptionTitleTableViewCell::awakeFromNib() {
     TableViewCell::awakeFromNib();
     setupAppearance();
     auto engine = AudioPlayerManager::shared();
-    dateLabel->setText(engine->formattedDate());
-    const auto& call = engine->call;
-    titleLabel->setText(call && call->label && !call->label->empty() ? *call->label
-                                                                     : ui::localized("label.untitled_recording"));
+    if (engine->call) configure(*engine->call);
+    else {
+        dateLabel->setText("");
+        titleLabel->setText(ui::localized("label.untitled_recording"));
+    }
+}
+
+void TranscriptionTitleTableViewCell::configure(const sdk::Call& call) {
+    dateLabel->setText(AudioPlayerManager::formattedDate(call));
+    titleLabel->setText(call.label && !call.label->empty() ? *call.label : ui::localized("label.untitled_recording"));
 }
 
 namespace {

@@ -151,6 +151,8 @@ long TranscriptionsViewController::numberOfRows(TableView&, long) { return stati
 std::shared_ptr<TableViewCell> TranscriptionsViewController::cellForRow(TableView& table, IndexPath indexPath) {
     if (indexPath.row == 0) {
         auto title = table.dequeueReusableCell(TranscriptionTitleTableViewCell::nibName, indexPath);
+        // The transcript's own call, which the player need not hold.
+        if (auto cell = std::dynamic_pointer_cast<TranscriptionTitleTableViewCell>(title)) cell->configure(model().call);
         return title ? title : std::make_shared<TableViewCell>();
     }
     auto cell = std::dynamic_pointer_cast<TranscriptionTableViewCell>(

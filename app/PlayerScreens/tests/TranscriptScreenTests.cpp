@@ -146,6 +146,25 @@ TEST_F(TranscriptScreenTest, TheTableShowsTheTitleRowThenOneBubblePerLine) {
     EXPECT_FALSE(navigation->isNavigationBarHidden());
 }
 
+// A transcript opened from a notification while the player holds another
+// call (or none): the title row names the transcript's call.
+TEST_F(TranscriptScreenTest, TheTitleRowNamesTheTranscriptsCallWhateverThePlayerHolds) {
+    auto notified = call("c2", "Dentist");
+    notified.created = platform::Date::withTimeIntervalSince1970(1700000000);
+    for (const std::optional<sdk::Call>& held : {std::optional<sdk::Call>(call("c1", "Standup")),
+                                                  std::optional<sdk::Call>()}) {
+        engine()->call = held;
+        auto screen = player::makeTranscriptScreen(transcript("c2", threeLines()), notified);
+        if (!window) window = show(navigation);
+        navigation->pushViewController(screen, false);
+        ui.settle();
+        EXPECT_EQ(ui.text(byId("TranscriptTitle")), "Dentist");
+        EXPECT_EQ(ui.text(byId("TranscriptDate")), player::AudioPlayerManager::formattedDate(notified));
+        navigation->popViewController(false);
+        ui.settle();
+    }
+}
+
 TEST_F(TranscriptScreenTest, ALongRecordingNameWrapsInTheTitleRowAndTheDateMovesBelowIt) {
     // The title row held one line: the rest of a long name was cut.
     auto s = open(transcript("c1", threeLines()), call("c1", "Quarterly budget review with the finance team and Dana"));

@@ -99,7 +99,8 @@ public:
     /// Runs before each move of the virtual clock (advance, settle, each step
     /// of wait): the host lets the built-in backend finish the work it does in
     /// the background (a recogniser making a transcript), so work of the
-    /// outside world takes no virtual time and a script does not outrun it.
+    /// outside world takes no virtual time and a script does not outrun it,
+    /// and the phone collects what the push service holds for it.
     std::function<void()> beforeTimeMoves;
     /// Sets one value (JSON text) of the backend's remote configuration, seen
     /// at the app's next launch; answers why it was refused. Set by the host

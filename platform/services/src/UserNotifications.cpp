@@ -1,6 +1,8 @@
 #include "platform/services/UserNotifications.hpp"
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/Console.hpp"
@@ -8,6 +10,12 @@
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/KeptPermission.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/core/WorldPaths.hpp"
+#include "platform/foundation/AtomicFile.hpp"
+#include "platform/foundation/NlohmannJSON.hpp"
+#include "platform/core/Fatal.hpp"
+#include "platform/security/SecConstants.hpp"
+#include "platform/security/SecRandom.hpp"
 
 namespace platform::services {
 namespace {
@@ -29,6 +37,54 @@ PermissionPrompt notificationsPrompt() {
     return {"notifications", app + " Would Like to Send You Notifications",
             "Notifications may include alerts, sounds, and icon badges. These can be configured in Settings.",
             {{"Don\u2019t Allow", PermissionAnswer::deny}, {"Allow", PermissionAnswer::allow}}};
+}
+
+// The app's device token and the device's key at the push service, kept
+// with its installation (a reinstall, a new container, gets others):
+// Library/PushRegistration/device-token.json.
+std::filesystem::path deviceTokenFile() {
+    const auto root = worldPaths().containerRoot;
+    return root.empty() ? std::filesystem::path() : root / "Library" / "PushRegistration" / "device-token.json";
+}
+
+Data secureRandomBytes(std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    if (security::SecRandomCopyBytes(security::kSecRandomDefault, bytes.size(), bytes.data()) !=
+        security::errSecSuccess) {
+        fatalError("PushRegistration: no secure random bytes for the device token");
+    }
+    return Data(std::move(bytes));
+}
+
+// What the file keeps, or new ones kept there: the token is the device's
+// address at the push service (unguessable, so that no other phone is sent
+// its notifications), the key proves to the push service that the phone
+// collecting them is this one (the token goes to the backend and the
+// analytics reports, the key never leaves the device).
+PushRegistration::Installation keptInstallation(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!file.empty() && std::filesystem::exists(file, ec)) {
+        std::ifstream in(file);
+        const auto root = nlohmann::json::parse(in, nullptr, false);
+        const auto token = root.is_object() ? root.find("token") : root.end();
+        const auto key = root.is_object() ? root.find("key") : root.end();
+        if (token != root.end() && token->is_string() && key != root.end() && key->is_string()) {
+            auto kept = Data::fromHexString(token->get<std::string>());
+            auto keptKey = Data::fromHexString(key->get<std::string>());
+            if (kept && kept->count() == 32 && keptKey && keptKey->count() == 32) {
+                return {std::move(*kept), keptKey->hexString()};
+            }
+        }
+    }
+    PushRegistration::Installation made{secureRandomBytes(32), secureRandomBytes(32).hexString()};
+    if (!file.empty()) {
+        std::filesystem::create_directories(file.parent_path(), ec);
+        const auto text = nlohmann::json{{"token", made.token.hexString()}, {"key", made.key}}.dump();
+        if (auto error = writeFileAtomically(file, text); error) {
+            console::log(console::Level::error, "cannot keep the device token: " + error.message(), "PushRegistration");
+        }
+    }
+    return made;
 }
 
 }  // namespace
@@ -136,6 +192,11 @@ std::optional<unsigned> UserNotificationCenter::receive(UserNotification notific
     return answer;
 }
 
+void UserNotificationCenter::addDelivered(UserNotification notification) {
+    std::lock_guard guard(lock_);
+    delivered_.push_back(std::move(notification));
+}
+
 std::vector<UserNotification> UserNotificationCenter::deliveredNotifications() const {
     std::lock_guard guard(lock_);
     return delivered_;
@@ -179,13 +240,8 @@ void PushRegistration::registerForRemoteNotifications() {
         ++registrations_;
         failure = failure_;
         if (!failure) {
-            if (token_) {
-                token = token_;
-            } else {
-                std::vector<std::uint8_t> bytes;
-                for (std::uint8_t b = 1; b <= 32; ++b) bytes.push_back(b);
-                token = Data(std::move(bytes));
-            }
+            token = token_ ? *token_ : installationLocked().token;
+            delivered_ = token;
         }
     }
     DispatchQueue::main().async([this, token, failure] {
@@ -200,6 +256,25 @@ void PushRegistration::registerForRemoteNotifications() {
 int PushRegistration::registrations() const {
     std::lock_guard guard(lock_);
     return registrations_;
+}
+
+std::optional<Data> PushRegistration::deliveredToken() const {
+    std::lock_guard guard(lock_);
+    return delivered_;
+}
+
+std::string PushRegistration::deviceKey() {
+    std::lock_guard guard(lock_);
+    return installationLocked().key;
+}
+
+const PushRegistration::Installation& PushRegistration::installationLocked() {
+    const auto file = deviceTokenFile();
+    if (!installation_ || file != installationFile_) {
+        installationFile_ = file;
+        installation_ = keptInstallation(file);
+    }
+    return *installation_;
 }
 
 void PushRegistration::scriptToken(Data token) {
@@ -217,6 +292,9 @@ void PushRegistration::reset() {
     std::lock_guard guard(lock_);
     registrations_ = 0;
     token_.reset();
+    installation_.reset();
+    installationFile_.clear();
+    delivered_.reset();
     failure_.reset();
     didRegisterForRemoteNotifications = nullptr;
     didFailToRegisterForRemoteNotifications = nullptr;

@@ -15,6 +15,7 @@
 #include "routes/AppApi.hpp"
 #include "routes/RecordingAudio.hpp"
 #include "routes/SmsCodes.hpp"
+#include "sandbox/PushService.hpp"
 #include "sandbox/Router.hpp"
 
 namespace quorvo::sandbox::appapi {
@@ -90,6 +91,7 @@ Response deleteAccount(const Request& request, Sandbox& sandbox) {
                      "DELETE FROM app_account_emails WHERE user_id = ?",
                      "DELETE FROM app_account_settings WHERE user_id = ?",
                      "DELETE FROM app_push_tokens WHERE user_id = ?",
+                     "DELETE FROM push_queue WHERE user_id = ?",
                      "DELETE FROM app_feedback WHERE user_id = ?",
                      "DELETE FROM app_legal_acceptances WHERE user_id = ?",
                      "DELETE FROM app_sessions WHERE user_id = ?",
@@ -219,8 +221,8 @@ Response pushToken(const Request& request, Sandbox& sandbox) {
         auto body = jsonObject(request.body);
         auto it = body ? body->find("push_token") : nlohmann::json::iterator{};
         if (!body || it == body->end() || !it->is_string()) return Response::text(400, "Missing push_token");
-        sandbox.database().execute("INSERT OR REPLACE INTO app_push_tokens (user_id, push_token) VALUES (?, ?)",
-                                   {caller.userId, it->get<std::string>()});
+        if (!isWellFormedPushToken(it->get<std::string>())) return Response::text(400, "Invalid push_token");
+        registerPushToken(sandbox, caller.userId, it->get<std::string>());
         return Response::json(200, "{}");
     });
 }

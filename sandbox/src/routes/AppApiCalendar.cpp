@@ -26,6 +26,7 @@
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/TimeZone.hpp"
 #include "routes/AppApi.hpp"
+#include "sandbox/PushService.hpp"
 #include "sandbox/Router.hpp"
 
 namespace quorvo::sandbox::appapi {
@@ -300,8 +301,10 @@ Response events(const Request& request, Sandbox& sandbox) {
         if (Database::isNull((*linkRow)[0])) {
             if (request.header("Calendar-async") == "true") {
                 // The reading runs "in the background": this reply has no
-                // sync time, the next fetch has the events.
+                // sync time, the next fetch has the events; the user's phone
+                // hears when they are there.
                 syncLink(sandbox, authId, caller.userId);
+                notifyUser(sandbox, caller.userId, "calendar_events_synced");
                 return Response::json(200, R"({"auth":{"last_synced":null},"meeting_events":[]})");
             }
             syncLink(sandbox, authId, caller.userId);

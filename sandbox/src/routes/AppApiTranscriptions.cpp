@@ -33,6 +33,7 @@
 #include "platform/speech/Recognition.hpp"
 #include "routes/AppApi.hpp"
 #include "routes/RecordingAudio.hpp"
+#include "sandbox/PushService.hpp"
 #include "sandbox/Router.hpp"
 
 namespace quorvo::sandbox::appapi {
@@ -90,6 +91,11 @@ void finish(Sandbox& sandbox, const std::string& callID, std::string_view status
                    {std::string(status), lines.dump(), words.dump(), callID});
         db.execute("UPDATE app_calls SET transcription_status = ? WHERE id = ?", {std::string(status), callID});
     });
+    // The transcript asked for is done: its user's phone hears of it.
+    if (status != "completed") return;
+    if (auto owner = db.queryOne("SELECT user_id FROM app_calls WHERE id = ?", {callID})) {
+        notifyUser(sandbox, Database::integer((*owner)[0]), "new_transcription", callID);
+    }
 }
 
 /// Runs the recogniser on the call's audio (on the worker thread).

@@ -2,6 +2,7 @@
 // Calls are kept in phone_line_calls: connected ones until they end, ended
 // ones with the call they became.
 #include "sandbox/PhoneLine.hpp"
+#include "sandbox/PushService.hpp"
 
 #include <fmt/core.h>
 
@@ -163,6 +164,8 @@ std::expected<StoredPhoneCall, std::string> endCall(Sandbox& sandbox, const std:
     const auto stored = appapi::insertPhoneRecording(sandbox, userId, clip, key, "mp3", audio.duration(),
                                                      Database::isNull(placed) ? std::string() : Database::text(placed));
     db.execute("UPDATE phone_line_calls SET call_id = ? WHERE id = ?", {stored.callID, lineCallID});
+    // The user's phone hears of it.
+    notifyUser(sandbox, userId, "new_recording", stored.callID);
     return StoredPhoneCall{stored.callID, stored.recordingID, userId, audio.duration()};
 }
 

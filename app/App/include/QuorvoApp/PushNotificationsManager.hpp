@@ -3,7 +3,9 @@
 // registration with the platform's push service, the device token and the
 // callers waiting for it, the messaging token sent to the app API while a
 // session exists, the foreground presentation of a notification and the
-// action of a tapped one, by the payload's "event_type". Main thread only;
+// action of a tapped one, by the payload's "event_type". When the session
+// ends, the device's registration at the push service goes too (the next
+// user's sign-in registers it again). Main thread only;
 // platform answers hop to the main queue before they touch the manager.
 #include <atomic>
 #include <functional>
@@ -45,6 +47,9 @@ public:
         std::function<void()> fetchCalendarEvents;
         /// Reports an analytics event by name ("recording_saved").
         std::function<void(std::string_view event)> trackEvent;
+        /// Removes the device's registration at the push service, so that
+        /// the signed-out user's notifications stop reaching the device.
+        std::function<void()> unregisterDevice;
     };
 
     /// The process-wide manager; its creation runs `start` (a reset hook drops it).

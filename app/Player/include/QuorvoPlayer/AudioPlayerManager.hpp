@@ -72,6 +72,8 @@ public:
     void publishNowPlayingInfo();
     /// The call's creation date (long date, short time, current locale), or "".
     std::string formattedDate() const;
+    /// The same for any call.
+    static std::string formattedDate(const sdk::Call& call);
 
     void audioPlayerDidFinishPlaying(platform::av::AudioPlayer& player, bool successfully) override;
     void audioPlayerDecodeErrorDidOccur(platform::av::AudioPlayer& player,

@@ -3,8 +3,10 @@
 //
 // TranscriptionTitleTableViewCell (interface file of the same name): the
 // first row of the transcript screen, the title and date of the recording
-// that the playback engine holds when the cell wakes; it is not refreshed
-// later. Identifiers "TranscriptTitle", "TranscriptDate".
+// that the playback engine holds when the cell wakes, until the screen
+// configures it with the call of its transcript (which may be another one:
+// a transcript opened from a notification). Identifiers "TranscriptTitle",
+// "TranscriptDate".
 //
 // TranscriptionSearchResultTableViewCell (interface file of the same name):
 // one row of a word search in a transcript: the line dimmed to 60 %, the
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "QuorvoSDK/Call.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/TableViewCell.hpp"
 
@@ -29,6 +32,8 @@ public:
     std::shared_ptr<platform::ui::View> separatorView;
 
     void awakeFromNib() override;
+    /// Shows the call's label ("Untitled recording" without one) and date.
+    void configure(const sdk::Call& call);
     /// The row is as tall as its title, date and separator (80 points),
     /// whatever width the table gives it.
     platform::ui::Size sizeThatFits(platform::ui::Size size) const override;

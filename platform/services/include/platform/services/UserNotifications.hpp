@@ -13,6 +13,7 @@
 // first use in each container), so a later launch on the same container
 // finds the user's answer; another container starts not determined. A
 // reset forgets it, as an erased device would.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -90,6 +91,9 @@ public:
     /// or nothing when there is no delegate or it did not answer at once.
     std::optional<unsigned> receive(UserNotification notification);
     std::vector<UserNotification> deliveredNotifications() const;
+    /// A notification that arrived while the app was in the background joins
+    /// the delivered list without asking the delegate.
+    void addDelivered(UserNotification notification);
     /// The user taps a delivered notification (or, when none has the
     /// identifier, an incoming one with this payload is opened).
     void tap(const UserNotification& notification,
@@ -122,9 +126,23 @@ public:
 
     void registerForRemoteNotifications();
     int registrations() const;
+    /// The token the last successful registration delivered (the device's
+    /// address at the push service); none before one.
+    std::optional<Data> deliveredToken() const;
+    /// The device's key at the push service (hexadecimal), which shows that
+    /// the phone collecting a token's notifications is the one it belongs
+    /// to; it never leaves the device otherwise.
+    std::string deviceKey();
 
-    /// What the next registrations deliver: a token (the default is 32 bytes
-    /// 0x01..0x20) or a failure.
+    /// What the installation keeps (in the container).
+    struct Installation {
+        Data token;
+        std::string key;
+    };
+
+    /// What the next registrations deliver: a token (by default the app
+    /// installation's own: 32 secure random bytes made at the first
+    /// registration and kept in the container) or a failure.
     void scriptToken(Data token);
     void scriptFailure(Error error);
     void reset();
@@ -133,6 +151,10 @@ private:
     mutable std::mutex lock_;
     int registrations_ = 0;
     std::optional<Data> token_;
+    std::optional<Installation> installation_;
+    std::filesystem::path installationFile_;
+    const Installation& installationLocked();
+    std::optional<Data> delivered_;
     std::optional<Error> failure_;
 };
 

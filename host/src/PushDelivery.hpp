@@ -1,0 +1,30 @@
+#pragma once
+// The host's device side of remote notifications: the app's notification
+// service extension run on what arrives (in process, a new extension object
+// per request, over the string tables shipped with it), and what the
+// console's push commands print of a delivery.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/services/RemoteNotifications.hpp"
+
+namespace quorvo::host {
+
+/// The string tables of the extension shipped beside the program
+/// (Quorvo.app/PlugIns/QuorvoProNotificationService.appex).
+std::filesystem::path shippedExtensionResources();
+
+/// Installs the app's notification service extension over the string tables
+/// in `resources`; the device's first preferred language picks the table.
+void installNotificationServiceExtension(const std::filesystem::path& resources);
+
+/// What a delivery came to, as `push` prints it after the identifier.
+std::string_view deliveryText(platform::services::RemoteDelivery delivery);
+
+/// One delivered notification as `notifications` lists it: the identifier,
+/// the title and body it shows (when it has them) and its payload.
+std::string deliveredLine(const platform::services::UserNotification& notification);
+
+}  // namespace quorvo::host
