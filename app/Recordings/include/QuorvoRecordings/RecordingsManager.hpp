@@ -231,6 +231,16 @@ public:
     bool isFirstNextPageFailure() const { return nextPageFailureStreak == 1; }
     /// Applies a "callCategoriesChanged" to the held calls.
     void applyListsChange(const platform::Notification& notification);
+    /// A list the backend has deleted leaves every voice memo on the device
+    /// that it held (memos keep their lists themselves): the stored rows and
+    /// the held copies lose it at once, then "callCategoriesChanged" without
+    /// a call tells the screens to read their rows again. A failed write
+    /// writes its line and changes nothing.
+    void removeListFromMemos(const std::string& listID);
+    /// Keeps the user's lists as a screen has read them from the backend
+    /// (`categories`); a memo's list that the read does not hold was
+    /// deleted, and leaves the memo as above.
+    void listsRead(std::vector<Category> lists);
 
     // ---- Session
 
@@ -289,6 +299,9 @@ public:
     const std::shared_ptr<sdk::RecordingsService>& service() const { return service_; }
 
 private:
+    /// Puts the stored memo in place of its copies in the held calls.
+    void applyMemoChange(const sdk::Recording& memo);
+    void removeListsFromMemos(const std::function<bool(const std::string&)>& isGone);
     /// Whom a reply or delayed step belongs to: the session current when it
     /// began and the store's generation (raised by every reset).
     struct Ticket {
