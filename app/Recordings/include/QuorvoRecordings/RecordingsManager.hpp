@@ -264,8 +264,10 @@ public:
     void emptyCache();
     /// Places a finished download at "<id>.mp3" in the audio cache (an
     /// existing file is replaced whole) and records the call's audio
-    /// recording as a phone recording in the local table.
-    void moveToCache(const sdk::Call& call, const platform::URL& temporaryFile);
+    /// recording as a phone recording in the local table. A file that cannot
+    /// be placed (a full disk) leaves no part of it in the cache, writes its
+    /// line and answers the file error.
+    std::optional<platform::Error> moveToCache(const sdk::Call& call, const platform::URL& temporaryFile);
     /// Told the file of each download placed in the cache (the player
     /// prepares its waveform there); main thread.
     std::function<void(const platform::URL& file)> onAudioFileStored;
@@ -348,6 +350,9 @@ private:
     void startDownload(const sdk::Call& call, std::function<void()> completion);
     void attachDownloader(const sdk::Call& call, const platform::URL& url, std::function<void()> completion);
     void failDownload(const std::string& callID, const platform::Error& error);
+    /// failDownload, then the caller's completion and "audioDownloadFailed".
+    void endDownloadWithFailure(const std::string& callID, const platform::Error& error,
+                                const std::function<void()>& done);
     void shareItem(const std::string& item, const std::shared_ptr<platform::ui::ViewController>& presenter);
     void shareAudioFile(const sdk::Call& call, const std::shared_ptr<platform::ui::ViewController>& presenter,
                         std::function<void()> onStart, std::function<void()> onEnd);
