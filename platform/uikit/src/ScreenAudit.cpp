@@ -881,6 +881,7 @@ private:
     void images(const Painted& p) {
         const View& v = *p.view;
         checkImage(v, v.layer().contents);
+        if (auto why = v.missingPicture(); !why.empty()) report(AuditIssue::missingImage, v, std::move(why));
         if (const auto* imageView = dynamic_cast<const ImageView*>(&v)) checkImage(v, imageView->image());
         if (const auto* button = dynamic_cast<const Button*>(&v)) {
             checkImage(v, button->currentBackgroundImage());
