@@ -7,6 +7,7 @@
 #include "QuorvoLogin/SelectCountryCodeViewModel.hpp"
 #include "QuorvoUI/ViewControllerHelpers.hpp"
 #include "platform/core/Fatal.hpp"
+#include "platform/screenshot/Screenshot.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
@@ -123,6 +124,35 @@ TEST_F(CountryPickerScreen, TheBarIsTransparentAndBlackWhileShownAndRestoredAfte
     EXPECT_EQ(bar.tintColor(), ui::Color::white());
     EXPECT_FALSE(bar.backgroundImage());
     EXPECT_FALSE(bar.shadowImage);
+}
+
+// Scrolled, the rows run under the bar: it takes its standard, opaque
+// background, so that no row's text is drawn through it, and scrolled back
+// to the top it is transparent again.
+TEST_F(CountryPickerScreen, ScrolledRowsRunUnderAnOpaqueBar) {
+    std::vector<Country> many;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        for (int k = 0; k < 3; ++k) many.push_back({std::string(1, letter) + "land " + std::to_string(k), "XX", "+1"});
+    }
+    picker->viewModel = std::make_shared<SelectCountryCodeViewModel>(many);
+    auto& table = dynamic_cast<ui::TableView&>(ui.element(byId("CountryCodeTable")));
+    table.reloadData();
+    ui.settle();
+    auto& bar = navigation->navigationBar();
+    EXPECT_EQ(bar.backgroundColor(), ui::Color::clear()) << "at the top, as its screen sets it";
+    ui.scroll(byId("CountryCodeTable"), {0, 900});
+    ui.settle();
+    EXPECT_EQ(bar.backgroundColor(), ui::Color::white());
+    const ui::Rect barFrame = bar.convert(bar.bounds(), nullptr);
+    const auto picture = platform::screenshot::drawScreen();
+    // Right of the title, where the rows' names and codes pass under the bar.
+    EXPECT_EQ(platform::screenshot::pixelsUnlike(picture, {barFrame.maxX() - 100, barFrame.minY() + 2, 90, 40},
+                                                 ui::Color::white()),
+              0);
+    for (const auto& finding : ui.audit()) EXPECT_NE(finding.issue, ui::test::AuditIssue::contrast) << finding.description();
+    ui.scroll(byId("CountryCodeTable"), {0, -table.adjustedContentInset().top});
+    ui.settle();
+    EXPECT_EQ(bar.backgroundColor(), ui::Color::clear());
 }
 
 TEST_F(CountryPickerScreen, AnEmptyCatalogueGivesNoSectionsAndAMissingModelStops) {
