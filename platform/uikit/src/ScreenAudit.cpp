@@ -18,6 +18,7 @@
 #include "platform/uikit/CollectionViewCell.hpp"
 #include "platform/uikit/GradientLayer.hpp"
 #include "platform/uikit/ImageView.hpp"
+#include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/PageControl.hpp"
 #include "platform/uikit/Screen.hpp"
@@ -817,6 +818,14 @@ private:
         }
         const Rect visible = p.visible();
         const Point centre = visible.center();
+        // Under the software keyboard, which stands in front of every window
+        // (a list scrolls its rows clear of it).
+        if (!p.scrolls && Keyboard::isVisible() && Keyboard::frame().contains(centre)) {
+            report(AuditIssue::covered, v,
+                   fmt::format("a touch at ({},{}) reaches the keyboard (its top at {})", formatNumber(centre.x),
+                               formatNumber(centre.y), formatNumber(Keyboard::frame().minY())));
+            return;
+        }
         // Half out of sight in a scroll view: scrolled into view before a tap.
         if (p.scrolls && !holds(visible, p.rect)) return;
         // Under what lies over a scroll view's edge where its content inset

@@ -13,6 +13,7 @@
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/Image.hpp"
 #include "platform/uikit/ImageView.hpp"
+#include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/NavigationItem.hpp"
@@ -429,6 +430,45 @@ TEST_F(AuditTest, AnAlertReadsInEitherAppearanceAndItsFieldsTakeAFinger) {
         EXPECT_EQ(alert->textFields()[0]->drawnTextColor(),
                   style == UserInterfaceStyle::dark ? Color::white() : Color::black());
     }
+}
+
+// The keyboard stands in front of every window: a button under it cannot be
+// tapped, and an alert with a text field moves up into the room above it.
+TEST_F(AuditTest, TheKeyboardCoversWhatIsUnderItAndAnAlertWithAFieldStandsAboveIt) {
+    // The smallest screen, where the alert centred on it would reach under
+    // the keys.
+    world.updateProfile([](platform::DeviceProfile& profile) {
+        profile.screenWidth = 320;
+        profile.screenHeight = 568;
+    });
+    const auto findings = audit([](View& root) {
+        auto low = std::make_shared<Button>(Rect{16, 500, 120, 44});
+        low->setTitle("Done");
+        low->setTitleColor(Color::black());
+        low->setAccessibilityIdentifier("low");
+        root.addSubview(low);
+    });
+    EXPECT_TRUE(findings.empty()) << "no keyboard yet";
+    auto alert = AlertController::make("Save the memo", "A name for it", AlertControllerStyle::alert);
+    alert->addTextField([](TextField& field) { field.setText("Memo"); });
+    alert->addAction(AlertAction::make("Cancel", AlertActionStyle::cancel));
+    alert->addAction(AlertAction::make("Save", AlertActionStyle::defaultStyle));
+    window->rootViewController()->present(alert, false);
+    ui.settle();
+    ASSERT_TRUE(alert->textFields()[0]->becomeFirstResponder());
+    ui.settle();
+    ASSERT_TRUE(Keyboard::isVisible());
+    const double keysTop = Keyboard::frame().minY();
+    for (const char* title : {"Cancel", "Save"}) {
+        const View& button = ui.element(byText(title));
+        EXPECT_LE(button.convert(button.bounds(), nullptr).maxY(), keysTop - 8) << title << " above the keys";
+    }
+    EXPECT_TRUE(ui.audit().empty()) << "the alert's controls all reach a finger";
+    alert->dismiss(false);
+    ui.settle();
+    Keyboard::show();
+    ASSERT_THAT(kinds(ui.audit()), ::testing::ElementsAre("covered #low"));
+    EXPECT_THAT(ui.audit()[0].detail, HasSubstr("reaches the keyboard"));
 }
 
 TEST_F(AuditTest, ANavigationBarDrawsItsTintBehindItsTitle) {

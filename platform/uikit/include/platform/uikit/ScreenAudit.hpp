@@ -19,7 +19,8 @@
 //    (switches, sliders, segmented controls and page controls keep the
 //    system's sizes, whose touch areas the system widens);
 //  - covered: a control or selectable cell that a touch at its centre does
-//    not reach, because another view is in front of it;
+//    not reach, because another view (or the software keyboard) is in
+//    front of it;
 //  - unlabelled: a button, image view or cell with neither text, image nor
 //    accessibility label;
 //  - missing-image: an image whose name the bundle's assets lack, an
