@@ -268,9 +268,15 @@ std::optional<Image> draw(const Catalog& c, std::string_view name, const JSONNod
     if (auto accent = paint(entry.find("accent"), {})) palette.accent = *accent;
     const Size box{size[0], size[1]};
     const bool stretch = entry.find("stretch") && entry.find("stretch")->boolValue().value_or(false);
-    const double fit = std::min(box.width, box.height) / kDrawingBox;
-    const Size factor = stretch ? Size{box.width / kDrawingBox, box.height / kDrawingBox} : Size{fit, fit};
-    const Point offset{(box.width - kDrawingBox * factor.width) / 2, (box.height - kDrawingBox * factor.height) / 2};
+    // "inset": a clear margin on every side, which the background and the
+    // drawing stay inside.
+    const double inset = std::clamp(entry.find("inset") ? entry.find("inset")->doubleValue().value_or(0) : 0.0, 0.0,
+                                    std::min(box.width, box.height) / 2);
+    const Size art{box.width - 2 * inset, box.height - 2 * inset};
+    const double fit = std::min(art.width, art.height) / kDrawingBox;
+    const Size factor = stretch ? Size{art.width / kDrawingBox, art.height / kDrawingBox} : Size{fit, fit};
+    const Point offset{inset + (art.width - kDrawingBox * factor.width) / 2,
+                       inset + (art.height - kDrawingBox * factor.height) / 2};
 
     struct Step {
         BezierPath path;
@@ -283,7 +289,7 @@ std::optional<Image> draw(const Catalog& c, std::string_view name, const JSONNod
     auto steps = std::make_shared<std::vector<Step>>();
     if (auto background = paint(entry.find("background"), palette)) {
         const double corner = entry.find("corner") ? entry.find("corner")->doubleValue().value_or(0) : 0;
-        const Rect all{0, 0, box.width, box.height};
+        const Rect all{inset, inset, art.width, art.height};
         steps->push_back({corner > 0 ? BezierPath::roundedRect(all, corner) : BezierPath::rect(all), background});
     }
     for (const auto& shape : *shapes->arrayValue()) {

@@ -27,6 +27,7 @@
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/Slider.hpp"
 #include "platform/uikit/Switch.hpp"
+#include "platform/uikit/TabBar.hpp"
 #include "platform/uikit/TableView.hpp"
 #include "platform/uikit/TableViewCell.hpp"
 #include "platform/uikit/TextField.hpp"
@@ -720,7 +721,10 @@ private:
         }
         if (const auto* imageView = dynamic_cast<const ImageView*>(&v)) {
             if (!imageView->image() || imageView->image()->isEmpty()) return Rect::null();
-            const Rect placed = placedInContentMode(imageView->image()->size(), v.bounds(), v.contentMode);
+            Rect placed = placedInContentMode(imageView->image()->size(), v.bounds(), v.contentMode);
+            // What the picture paints: its clear margins are not drawn.
+            if (const auto* bitmap = imageView->image()->bitmap()) placed = paintedPart(*bitmap, placed);
+            if (placed.isNull()) return placed;
             return onScreen(v, v.clipsToBounds() ? placed.intersection(v.bounds()) : placed);
         }
         if (dynamic_cast<const Control*>(&v) || dynamic_cast<const TableViewCell*>(&v) ||
@@ -819,8 +823,9 @@ private:
         const Rect visible = p.visible();
         const Point centre = visible.center();
         // Under the software keyboard, which stands in front of every window
-        // (a list scrolls its rows clear of it).
-        if (!p.scrolls && Keyboard::isVisible() && Keyboard::frame().contains(centre)) {
+        // (a list scrolls its rows clear of it; the tab bar is the screen's
+        // foot, which the keyboard stands over on the system too).
+        if (!p.scrolls && Keyboard::isVisible() && Keyboard::frame().contains(centre) && !inTabBar(v)) {
             report(AuditIssue::covered, v,
                    fmt::format("a touch at ({},{}) reaches the keyboard (its top at {})", formatNumber(centre.x),
                                formatNumber(centre.y), formatNumber(Keyboard::frame().minY())));
@@ -838,7 +843,34 @@ private:
                fmt::format("a touch at ({},{}) reaches {}", formatNumber(centre.x), formatNumber(centre.y), describe(*hit)));
     }
 
+    static bool inTabBar(const View& v) {
+        for (const View* up = &v; up; up = up->superview()) {
+            if (dynamic_cast<const TabBar*>(up)) return true;
+        }
+        return false;
+    }
+
     static bool hasImage(const std::optional<Image>& image) { return image && !image->isEmpty(); }
+
+    // The part of `placed` (where a bitmap is drawn) that its pixels that
+    // are not clear cover; null when every pixel is clear.
+    static Rect paintedPart(const Bitmap& bitmap, const Rect& placed) {
+        if (bitmap.width <= 0 || bitmap.height <= 0 ||
+            bitmap.rgba.size() < std::size_t(bitmap.width) * std::size_t(bitmap.height) * 4)
+            return placed;
+        int left = bitmap.width, right = -1, top = bitmap.height, bottom = -1;
+        for (int y = 0; y < bitmap.height; ++y) {
+            const std::uint8_t* row = &bitmap.rgba[std::size_t(y) * std::size_t(bitmap.width) * 4];
+            for (int x = 0; x < bitmap.width; ++x) {
+                if (row[x * 4 + 3] < 8) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        if (right < 0) return Rect::null();
+        const double sx = placed.width() / bitmap.width, sy = placed.height() / bitmap.height;
+        return {placed.minX() + left * sx, placed.minY() + top * sy, (right - left + 1) * sx, (bottom - top + 1) * sy};
+    }
 
     bool showsSomething(std::size_t index) const {
         const Painted& whole = views_[index];

@@ -471,6 +471,37 @@ TEST_F(AuditTest, TheKeyboardCoversWhatIsUnderItAndAnAlertWithAFieldStandsAboveI
     EXPECT_THAT(ui.audit()[0].detail, HasSubstr("reaches the keyboard"));
 }
 
+// A screen presented over a field being edited: the field gives up the
+// keyboard, so that the keys do not hide the new screen's buttons, and takes
+// it back when that screen goes.
+TEST_F(AuditTest, APresentedScreenTakesTheKeyboardAwayFromTheFieldUnderItUntilItGoes) {
+    std::shared_ptr<TextField> field;
+    audit([&](View& root) {
+        field = std::make_shared<TextField>(Rect{16, 100, 300, 44});
+        field->setAccessibilityIdentifier("code");
+        root.addSubview(field);
+    });
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ui.settle();
+    ASSERT_TRUE(Keyboard::isVisible());
+    auto sheet = std::make_shared<FixtureScreen>([](View& root) {
+        auto send = std::make_shared<Button>(Rect{24, 760, 345, 52});
+        send->setTitle("Send SMS");
+        send->setTitleColor(Color::black());
+        send->setAccessibilityIdentifier("send");
+        root.addSubview(send);
+    });
+    sheet->modalPresentationStyle = ModalPresentationStyle::overFullScreen;
+    window->rootViewController()->present(sheet, false);
+    ui.settle();
+    EXPECT_FALSE(Keyboard::isVisible());
+    EXPECT_TRUE(ui.audit().empty()) << ui.audit().front().description();
+    sheet->dismiss(false);
+    ui.settle();
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(Keyboard::isVisible());
+}
+
 TEST_F(AuditTest, ANavigationBarDrawsItsTintBehindItsTitle) {
     for (const bool tinted : {true, false}) {
         SCOPED_TRACE(tinted ? "tinted bar" : "bar without a tint");
@@ -718,8 +749,20 @@ TEST_F(AuditTest, SiblingsOverlapUnlessOneCoversTheOtherWhole) {
         // Two labels in frames that overlap, with texts that do not.
         root.addSubview(auditLabel({16, 300, 300, 21}, "Left"));
         root.addSubview(auditLabel({100, 300, 200, 21}, "Right"));
+        // A picture with a clear band along its foot (the lower quarter):
+        // a caption over the band overlaps nothing drawn, one higher up does.
+        Bitmap banded{4, 4, {}};
+        for (int i = 0; i < 16; ++i) banded.rgba.insert(banded.rgba.end(), {90, 90, 90, std::uint8_t(i < 12 ? 255 : 0)});
+        Image::registerNamed("Banded", Image::fromBitmap(std::move(banded)));
+        for (const double top : {400.0, 600.0}) {
+            auto picture = std::make_shared<ImageView>(*Image::named("Banded"));
+            picture->setFrame({100, top, 200, 200});
+            root.addSubview(picture);
+        }
+        root.addSubview(auditLabel({40, 560, 300, 21}, "On the clear band", "clear"));
+        root.addSubview(auditLabel({40, 740, 300, 21}, "On the picture", "drawn"));
     });
-    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("overlap #second"));
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("overlap #second", "overlap #drawn"));
     EXPECT_THAT(findings[0].detail, HasSubstr("overlaps Label #first \"Access number\""));
 }
 
