@@ -126,10 +126,12 @@ constexpr CommandInfo kCommands[] = {
      "print the device's network, or put the phone on Wi-Fi, on cellular data or offline (every transfer then fails "
      "as without a connection), or make the replies to requests whose path starts with PATH (all of them without "
      "it) reach the app SECONDS of app time late (0: at once)"},
-    {"audit", "[screens]",
+    {"audit", "[screens | design FILE...]",
      "audit the visible screen (contrast, clipped texts, small or covered controls, unlabelled views, missing images, "
-     "raw strings keys, overlaps): nothing is printed when it is clean, else it fails with the findings; `audit screens` "
-     "audits every screen shown from now on once it is at rest, printing `audit: SCREEN: FINDING` lines"},
+     "raw strings keys, overlaps): it fails with the findings that the reviewed design list (the project's "
+     "host/tests/audit-design*.txt, or the FILEs of `audit design`) does not name, and says how many design findings "
+     "it set aside; `audit screens` audits every screen shown from now on once it is at rest, printing "
+     "`audit: SCREEN: FINDING` lines"},
     {"screens", "", "print the class of every screen (view controller) shown since the start, one a line"},
     {"memos", "", "print the signed-in user's voice memos on the device: id, label and duration"},
     {"playing", "", "print what the phone plays (the file, its position, length and speed) and the lock screen's title"},
@@ -492,15 +494,34 @@ CommandInterpreter::Outcome CommandInterpreter::run(std::string_view name, Argum
     std::string id, a, b;
     if (name == "audit") {
         if (auto mode = args.word()) {
+            if (*mode == "design") {
+                std::vector<std::filesystem::path> files;
+                while (auto file = args.word()) files.emplace_back(*file);
+                if (files.empty()) return Outcome::invalid;
+                auto design = AuditDesign::read(files);
+                if (!design) {
+                    args.error = "audit: " + design.error();
+                    return Outcome::failed;
+                }
+                auditDesign_ = std::make_shared<AuditDesign>(std::move(*design));
+                return Outcome::done;
+            }
             if (*mode != "screens" || !args.atEnd()) return Outcome::invalid;
             if (!screenAudits_) screenAudits_ = std::make_shared<ScreenAuditLog>();
             return Outcome::done;
         }
-        const auto findings = ui_.audit();
-        if (findings.empty()) return Outcome::done;
-        args.error = fmt::format("audit: {} finding{} on {}:", findings.size(), findings.size() == 1 ? "" : "s",
-                                 frontScreenClass());
-        for (const auto& f : findings) args.error += "\n  " + f.description();
+        if (!auditDesign_) {
+            auto design = AuditDesign::read(AuditDesign::listsIn(AuditDesign::projectFolder()));
+            if (!design) {
+                args.error = "audit: " + design.error();
+                return Outcome::failed;
+            }
+            auditDesign_ = std::make_shared<AuditDesign>(std::move(*design));
+        }
+        auto look = auditAgainstDesign(ui_, auditDesign_.get());
+        if (!look.setAsideLine.empty()) out_ << look.setAsideLine << "\n" << std::flush;
+        if (look.faults.empty()) return Outcome::done;
+        args.error = std::move(look.failure);
         return Outcome::failed;
     }
     if (name == "screens") {

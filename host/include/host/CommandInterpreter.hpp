@@ -230,6 +230,8 @@ private:
     void noteScreens();
     /// Set by `audit screens`: audits each screen shown after a command.
     std::shared_ptr<class ScreenAuditLog> screenAudits_;
+    /// The reviewed design list `audit` sets aside (read at its first use).
+    std::shared_ptr<const class AuditDesign> auditDesign_;
 };
 
 }  // namespace quorvo::host
