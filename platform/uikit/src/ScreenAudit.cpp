@@ -837,10 +837,42 @@ private:
         // makes room (a bar over a list's foot): scrolled clear before a tap.
         if (p.scrolls && inInsetBand(v, centre)) return;
         View* hit = TouchInjector::hitTest(centre);
-        if (!hit || hit == &v || hit->isDescendant(&v)) return;
-        if (v.isDescendant(hit)) return;
+        if (!hit || hit == &v || hit->isDescendant(&v) || v.isDescendant(hit)) {
+            // A row of a list whose edge runs under a fixed bar or footer
+            // that the list does not make room for: that part can never be
+            // scrolled clear of it.
+            if (p.scrolls) underAFixedView(p, visible);
+            return;
+        }
         report(AuditIssue::covered, v,
                fmt::format("a touch at ({},{}) reaches {}", formatNumber(centre.x), formatNumber(centre.y), describe(*hit)));
+    }
+
+    void underAFixedView(const Painted& p, const Rect& visible) {
+        const View& v = *p.view;
+        const ScrollView* list = nullptr;
+        for (const View* up = v.superview(); up && !list; up = up->superview()) list = dynamic_cast<const ScrollView*>(up);
+        // Probed 4 points inside its top and bottom edges.
+        constexpr double kInside = 4;
+        if (!list || visible.height() < 3 * kInside) return;
+        const double x = visible.center().x;
+        for (const double y : {visible.minY() + kInside, visible.maxY() - kInside}) {
+            const Point probe{x, y};
+            View* hit = TouchInjector::hitTest(probe);
+            if (!hit || hit == &v || hit->isDescendant(&v) || v.isDescendant(hit) || hit->isDescendant(list)) continue;
+            if (inInsetBand(v, probe)) continue;
+            // A bar or footer is seen: a clear overlay (a page's controls
+            // laid over it) hides nothing of the row.
+            bool drawn = false;
+            for (const View* up = hit; up && !list->isDescendant(up); up = up->superview()) {
+                if (const auto bg = up->backgroundColor(); bg && bg->alpha >= 0.5) drawn = true;
+            }
+            if (!drawn) continue;
+            report(AuditIssue::covered, v,
+                   fmt::format("its edge at ({},{}) is under {}, which its list does not scroll it clear of",
+                               formatNumber(x), formatNumber(y), describe(*hit)));
+            return;
+        }
     }
 
     static bool inTabBar(const View& v) {

@@ -387,6 +387,34 @@ TEST_F(AuditTest, ARowUnderABarOverItsListsFootIsCoveredUnlessTheListScrollsItCl
     }
 }
 
+// A fixed footer laid over the list's foot: a row whose lower part is under
+// it is covered (its centre takes a touch), unless the list's inset makes
+// room to scroll it clear.
+TEST_F(AuditTest, ARowPartlyUnderAFixedFooterIsCoveredUnlessTheListMakesRoom) {
+    for (const double inset : {0.0, 94.0}) {
+        SCOPED_TRACE(inset);
+        const auto findings = audit([&](View& root) {
+            auto list = std::make_shared<ScrollView>(Rect{0, 100, 393, 600});
+            list->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+            list->setContentSize({393, 1200});
+            list->setContentInset({0, 0, inset, 0});
+            // On screen 520 to 640: its centre clear, its foot under the footer.
+            auto row = std::make_shared<Button>(Rect{0, 420, 393, 120});
+            row->setTitle("Transcription language");
+            row->setTitleColor(Color::black());
+            row->setAccessibilityIdentifier("row");
+            list->addSubview(row);
+            root.addSubview(list);
+            auto footer = std::make_shared<View>(Rect{0, 606, 393, 94});
+            footer->setBackgroundColor(Color::white(0.9, 1));
+            footer->setAccessibilityIdentifier("footer");
+            root.addSubview(footer);
+        });
+        EXPECT_EQ(kinds(findings), inset == 0 ? std::vector<std::string>{"covered #row"} : std::vector<std::string>{});
+        if (!findings.empty()) EXPECT_THAT(findings[0].detail, HasSubstr("is under View #footer"));
+    }
+}
+
 TEST_F(AuditTest, WhatAModalScreenDimsIsNotAudited) {
     audit([](View& root) {
         auto tiny = std::make_shared<Button>(Rect{16, 100, 30, 30});
