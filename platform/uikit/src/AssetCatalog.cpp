@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
 
+#include "EmojiFlags.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -262,6 +264,19 @@ std::optional<Image> draw(const Catalog& c, std::string_view name, const JSONNod
     if (!shapes || !shapes->arrayValue()) {
         reportBadAsset(fmt::format("the image \"{}\" names no drawing the catalogue has", name));
         return std::nullopt;
+    }
+    // "flag": a region code whose flag the colour emoji face draws; the
+    // drawing stands in where the face has none.
+    if (const auto* region = entry.find("flag"); region && region->stringValue()) {
+        if (auto flag = emojiFlag(*region->stringValue())) {
+            const Size box{size[0], size[1]};
+            auto pixels = std::make_shared<Bitmap>(std::move(*flag));
+            return Image::drawnOnFirstUse(box, kCatalogScale, [box, pixels] {
+                return Image::fromBitmap(fittedBitmap(*pixels, int(std::lround(box.width * kCatalogScale)),
+                                                      int(std::lround(box.height * kCatalogScale))),
+                                         kCatalogScale);
+            });
+        }
     }
     Palette palette;
     if (auto color = paint(entry.find("color"), {})) palette.color = *color;

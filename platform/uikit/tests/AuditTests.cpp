@@ -411,7 +411,9 @@ TEST_F(AuditTest, ARowPartlyUnderAFixedFooterIsCoveredUnlessTheListMakesRoom) {
             root.addSubview(footer);
         });
         EXPECT_EQ(kinds(findings), inset == 0 ? std::vector<std::string>{"covered #row"} : std::vector<std::string>{});
-        if (!findings.empty()) EXPECT_THAT(findings[0].detail, HasSubstr("is under View #footer"));
+        if (!findings.empty()) {
+            EXPECT_THAT(findings[0].detail, HasSubstr("is under View #footer"));
+        }
     }
 }
 
