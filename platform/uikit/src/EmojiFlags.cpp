@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "BitmapBounds.hpp"
 #include "platform/core/LateLibrary.hpp"
 
 #ifndef QUORVO_FREETYPE_SONAME
@@ -150,31 +151,26 @@ std::optional<Bitmap> emojiFlag(std::string_view region) {
     if (glyph == 0 || face->ft->loadGlyph(face->face, glyph, FT_LOAD_COLOR) != 0) return std::nullopt;
     const FT_Bitmap& drawn = face->face->glyph->bitmap;
     if (drawn.pixel_mode != FT_PIXEL_MODE_BGRA || drawn.width == 0 || drawn.rows == 0) return std::nullopt;
-    // The glyph's premultiplied BGRA rows, cropped to the flag (its clear
-    // margins left out).
-    const int width = int(drawn.width), height = int(drawn.rows);
-    int left = width, right = -1, top = height, bottom = -1;
-    for (int y = 0; y < height; ++y) {
+    // The glyph's premultiplied BGRA rows as RGBA, then cropped to the flag
+    // (its clear margins left out).
+    Bitmap glyphPixels{int(drawn.width), int(drawn.rows), {}};
+    glyphPixels.rgba.reserve(std::size_t(drawn.width) * drawn.rows * 4);
+    for (unsigned y = 0; y < drawn.rows; ++y) {
         const std::uint8_t* row = drawn.buffer + std::ptrdiff_t(y) * drawn.pitch;
-        for (int x = 0; x < width; ++x) {
-            if (row[x * 4 + 3] < 16) continue;
-            left = std::min(left, x), right = std::max(right, x);
-            top = std::min(top, y), bottom = std::max(bottom, y);
-        }
-    }
-    if (right < 0) return std::nullopt;
-    Bitmap out;
-    out.width = right - left + 1;
-    out.height = bottom - top + 1;
-    out.rgba.reserve(std::size_t(out.width) * std::size_t(out.height) * 4);
-    for (int y = top; y <= bottom; ++y) {
-        const std::uint8_t* row = drawn.buffer + std::ptrdiff_t(y) * drawn.pitch;
-        for (int x = left; x <= right; ++x) {
-            const std::uint8_t* p = row + x * 4;
+        for (unsigned x = 0; x < drawn.width; ++x) {
+            const std::uint8_t* p = row + std::size_t(x) * 4;
             const int a = p[3];
             const auto un = [a](int c) { return std::uint8_t(a == 0 ? 0 : std::min(255, c * 255 / a)); };
-            out.rgba.insert(out.rgba.end(), {un(p[2]), un(p[1]), un(p[0]), std::uint8_t(a)});
+            glyphPixels.rgba.insert(glyphPixels.rgba.end(), {un(p[2]), un(p[1]), un(p[0]), std::uint8_t(a)});
         }
+    }
+    const auto box = detail::paintedBox(glyphPixels, 16);
+    if (!box) return std::nullopt;
+    Bitmap out{box->width(), box->height(), {}};
+    out.rgba.reserve(std::size_t(out.width) * std::size_t(out.height) * 4);
+    for (int y = box->top; y <= box->bottom; ++y) {
+        const auto from = glyphPixels.rgba.begin() + (std::ptrdiff_t(y) * glyphPixels.width + box->left) * 4;
+        out.rgba.insert(out.rgba.end(), from, from + std::ptrdiff_t(out.width) * 4);
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BitmapBounds.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/BundleStrings.hpp"
 #include "platform/uikit/ContentModePlacement.hpp"
@@ -890,18 +891,10 @@ private:
         if (bitmap.width <= 0 || bitmap.height <= 0 ||
             bitmap.rgba.size() < std::size_t(bitmap.width) * std::size_t(bitmap.height) * 4)
             return placed;
-        int left = bitmap.width, right = -1, top = bitmap.height, bottom = -1;
-        for (int y = 0; y < bitmap.height; ++y) {
-            const std::uint8_t* row = &bitmap.rgba[std::size_t(y) * std::size_t(bitmap.width) * 4];
-            for (int x = 0; x < bitmap.width; ++x) {
-                if (row[x * 4 + 3] < 8) continue;
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-        }
-        if (right < 0) return Rect::null();
+        const auto box = detail::paintedBox(bitmap, 8);
+        if (!box) return Rect::null();
         const double sx = placed.width() / bitmap.width, sy = placed.height() / bitmap.height;
-        return {placed.minX() + left * sx, placed.minY() + top * sy, (right - left + 1) * sx, (bottom - top + 1) * sy};
+        return {placed.minX() + box->left * sx, placed.minY() + box->top * sy, box->width() * sx, box->height() * sy};
     }
 
     bool showsSomething(std::size_t index) const {
