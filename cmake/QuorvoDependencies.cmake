@@ -32,6 +32,9 @@ endif()
 # rlottie: vector animations (Lottie files) of the onboarding and tutorials
 # (QuorvoUI only; its headers stay private).
 pkg_check_modules(QuorvoRlottie REQUIRED IMPORTED_TARGET rlottie)
+# FreeType: the countries' flags from the colour emoji face (PlatformUIKit
+# only, opened on the first flag; its headers stay private).
+pkg_check_modules(QuorvoFreeType REQUIRED freetype2)
 # JSON-schema validation (header-only, used through its nlohmann adapter).
 find_path(QUORVO_VALIJSON_INCLUDE_DIR valijson/validator.hpp REQUIRED)
 if(NOT TARGET valijson::valijson)

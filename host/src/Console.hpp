@@ -76,6 +76,7 @@ struct Arguments {
 
 struct ConsoleSecretMenu;
 class ScreenAuditLog;
+class AuditDesign;
 
 /// The state the verbs share, and the host's hooks (through `host`).
 class Console {
@@ -99,6 +100,8 @@ public:
     std::set<std::string> screensSeen;
     /// Set by `audit screens`: audits each screen shown after a command.
     std::shared_ptr<ScreenAuditLog> screenAudits;
+    /// The reviewed design list `audit` sets aside (read at its first use).
+    std::shared_ptr<const AuditDesign> auditDesign;
     /// Set by a settle that ended everything but a playing recording's
     /// progress: the screen is as much at rest as it comes while it plays.
     bool settledBesidePlaying = false;

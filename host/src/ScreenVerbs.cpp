@@ -60,15 +60,34 @@ Outcome screenshot(Console& c, Arguments& args) {
 
 Outcome audit(Console& c, Arguments& args) {
     if (auto mode = args.word()) {
+        if (*mode == "design") {
+            std::vector<std::filesystem::path> files;
+            while (auto file = args.word()) files.emplace_back(*file);
+            if (files.empty()) return Outcome::invalid;
+            auto design = AuditDesign::read(files);
+            if (!design) {
+                args.error = "audit: " + design.error();
+                return Outcome::failed;
+            }
+            c.auditDesign = std::make_shared<AuditDesign>(std::move(*design));
+            return Outcome::done;
+        }
         if (*mode != "screens" || !args.atEnd()) return Outcome::invalid;
         if (!c.screenAudits) c.screenAudits = std::make_shared<ScreenAuditLog>();
         return Outcome::done;
     }
-    const auto findings = c.ui.audit();
-    if (findings.empty()) return Outcome::done;
-    args.error = fmt::format("audit: {} finding{} on {}:", findings.size(), findings.size() == 1 ? "" : "s",
-                             frontScreenClass());
-    for (const auto& f : findings) args.error += "\n  " + f.description();
+    if (!c.auditDesign) {
+        auto design = AuditDesign::read(AuditDesign::listsIn(AuditDesign::projectFolder()));
+        if (!design) {
+            args.error = "audit: " + design.error();
+            return Outcome::failed;
+        }
+        c.auditDesign = std::make_shared<AuditDesign>(std::move(*design));
+    }
+    auto look = auditAgainstDesign(c.ui, c.auditDesign.get());
+    if (!look.setAsideLine.empty()) c.out << look.setAsideLine << "\n" << std::flush;
+    if (look.faults.empty()) return Outcome::done;
+    args.error = std::move(look.failure);
     return Outcome::failed;
 }
 
@@ -581,10 +600,12 @@ constexpr Verb kScreenVerbs[] = {
      link, true},
     {"expect", "ID [TEXT]", "check that ID is on screen and, when given, that its text is TEXT", expect},
     {"count", "ID N", "check that the table or collection ID holds N rows (items), all its sections together", count},
-    {"audit", "[screens]",
+    {"audit", "[screens | design FILE...]",
      "audit the visible screen (contrast, clipped texts, small or covered controls, unlabelled views, missing images, "
-     "raw strings keys, overlaps): nothing is printed when it is clean, else it fails with the findings; `audit screens` "
-     "audits every screen shown from now on once it is at rest, printing `audit: SCREEN: FINDING` lines",
+     "raw strings keys, overlaps): it fails with the findings that the reviewed design list (the project's "
+     "host/tests/audit-design*.txt, or the FILEs of `audit design`) does not name, and says how many design findings "
+     "it set aside; `audit screens` audits every screen shown from now on once it is at rest, printing "
+     "`audit: SCREEN: FINDING` lines",
      audit},
     {"screens", "", "print the class of every screen (view controller) shown since the start, one a line", screens},
 };

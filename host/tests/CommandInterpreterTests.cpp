@@ -311,6 +311,36 @@ TEST_F(CommandInterpreterTest, AuditFailsWithTheFindingsAndAuditsEachScreenShown
     EXPECT_EQ(text.find("small TextField #nameField"), text.rfind("small TextField #nameField"));
 }
 
+// A reviewed design list sets findings aside: the screen passes when they are
+// all its design's, and `audit` says how many it set aside; a list of another
+// form fails with its line.
+TEST_F(CommandInterpreterTest, AuditSetsAsideWhatTheDesignListNames) {
+    const auto folder = std::filesystem::path(::testing::TempDir());
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::trunc) << text;
+        return (folder / name).string();
+    };
+    const auto small = write("design-small.txt",
+                             "# The field's height.\n*: small TextField #nameField | \"a field 34 points high\"\n");
+    const auto all = write("design-all.txt", "HomeScreen: contrast | \"the black home screen\"\n");
+    EXPECT_EQ(commands.execute("audit design " + small), Outcome::done);
+    EXPECT_EQ(commands.execute("audit"), Outcome::failed);
+    EXPECT_THAT(out.str(), HasSubstr("audit: 1 design finding set aside\n"));
+    EXPECT_THAT(err.str(), HasSubstr("audit: 2 findings on HomeScreen:\n  contrast TextField #nameField"));
+    out.str("");
+    EXPECT_EQ(commands.execute("audit design " + small + " " + all), Outcome::done);
+    EXPECT_EQ(commands.execute("audit"), Outcome::done) << err.str();
+    EXPECT_EQ(out.str(), "audit: 3 design findings set aside\n");
+
+    err.str("");
+    const auto bad = write("design-bad.txt", "HomeScreen: contrast without its words\n");
+    EXPECT_EQ(commands.execute("audit design " + bad), Outcome::failed);
+    EXPECT_THAT(err.str(), HasSubstr("design-bad.txt:1: a line is not PREFIX | \"the words that pin it\""));
+    EXPECT_EQ(commands.execute("audit design " + (folder / "none.txt").string()), Outcome::failed);
+    EXPECT_THAT(err.str(), HasSubstr("cannot read the design list"));
+    EXPECT_EQ(commands.execute("audit design"), Outcome::invalid);
+}
+
 TEST_F(CommandInterpreterTest, ScreensListsEveryScreenShownSinceTheStartOnceEach) {
     EXPECT_EQ(commands.execute("screens"), Outcome::done);
     EXPECT_EQ(out.str(), "screen seen: HomeScreen\nscreen seen: NavigationController\n");

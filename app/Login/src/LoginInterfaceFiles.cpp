@@ -21,6 +21,10 @@ std::vector<std::shared_ptr<View>> countryCodeCell(Responder*) {
     cell->countryImageView = detail::placeChild<ImageView>(content, {16, 10, 32, 24}, "CountryFlagImage");
     cell->countryNameLabel = detail::placeChild<Label>(content, {60, 12, 220, 20}, "CountryNameLabel");
     cell->countryCodeLabel = detail::placeChild<Label>(content, {290, 12, 69, 20}, "CountryCodeLabel");
+    // The name takes the width the row gains or loses; the code keeps its
+    // distance from the trailing edge (a 320-point screen keeps it inside).
+    cell->countryNameLabel->autoresizingMask = AutoresizingMask::flexibleWidth;
+    cell->countryCodeLabel->autoresizingMask = AutoresizingMask::flexibleLeftMargin;
     return {cell};
 }
 

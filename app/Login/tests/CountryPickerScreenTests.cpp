@@ -7,8 +7,10 @@
 #include "QuorvoLogin/SelectCountryCodeViewModel.hpp"
 #include "QuorvoUI/ViewControllerHelpers.hpp"
 #include "platform/core/Fatal.hpp"
+#include "platform/screenshot/Screenshot.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/uikit/testing/ScreenSizes.hpp"
 #include "platform/uikit/testing/ScreenTest.hpp"
 
 using namespace quorvo::login;
@@ -123,6 +125,62 @@ TEST_F(CountryPickerScreen, TheBarIsTransparentAndBlackWhileShownAndRestoredAfte
     EXPECT_EQ(bar.tintColor(), ui::Color::white());
     EXPECT_FALSE(bar.backgroundImage());
     EXPECT_FALSE(bar.shadowImage);
+}
+
+// Scrolled, the rows run under the bar: it takes its standard, opaque
+// background, so that no row's text is drawn through it, and scrolled back
+// to the top it is transparent again.
+TEST_F(CountryPickerScreen, ScrolledRowsRunUnderAnOpaqueBar) {
+    std::vector<Country> many;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        for (int k = 0; k < 3; ++k) many.push_back({std::string(1, letter) + "land " + std::to_string(k), "XX", "+1"});
+    }
+    picker->viewModel = std::make_shared<SelectCountryCodeViewModel>(many);
+    auto& table = dynamic_cast<ui::TableView&>(ui.element(byId("CountryCodeTable")));
+    table.reloadData();
+    ui.settle();
+    auto& bar = navigation->navigationBar();
+    EXPECT_EQ(bar.backgroundColor(), ui::Color::clear()) << "at the top, as its screen sets it";
+    ui.scroll(byId("CountryCodeTable"), {0, 900});
+    ui.settle();
+    EXPECT_EQ(bar.backgroundColor(), ui::Color::white());
+    const ui::Rect barFrame = bar.convert(bar.bounds(), nullptr);
+    const auto picture = platform::screenshot::drawScreen();
+    // Right of the title, where the rows' names and codes pass under the bar.
+    EXPECT_EQ(platform::screenshot::pixelsUnlike(picture, {barFrame.maxX() - 100, barFrame.minY() + 2, 90, 40},
+                                                 ui::Color::white()),
+              0);
+    for (const auto& finding : ui.audit()) EXPECT_NE(finding.issue, ui::test::AuditIssue::contrast) << finding.description();
+    ui.scroll(byId("CountryCodeTable"), {0, -table.adjustedContentInset().top});
+    ui.settle();
+    EXPECT_EQ(bar.backgroundColor(), ui::Color::clear());
+}
+
+// On the smallest screen the rows keep their codes inside them, and names
+// with combining marks or in a right-to-left script show whole, each under
+// its first character.
+TEST_F(CountryPickerScreen, OnTheSmallestScreenRowsHoldTheirCodesAndNamesOfAnyScript) {
+    platform::ui::test::useScreenSize(world, platform::ui::test::smallestScreen);
+    window->setFrame(ui::Screen::bounds());
+    picker->viewModel = std::make_shared<SelectCountryCodeViewModel>(std::vector<Country>{
+        {"E\u0301gypte", "EG", "+20"}, {"\u0645\u0635\u0631", "EG", "+20"}, {"United Kingdom", "GB", "+44"}});
+    auto& table = dynamic_cast<ui::TableView&>(ui.element(byId("CountryCodeTable")));
+    table.reloadData();
+    ui.settle();
+    // By code point after composing: "É" (U+00C9) after "U".
+    EXPECT_EQ(picker->viewModel->sectionKeys(), (std::vector<std::string>{"U", "E\u0301", "\u0645"}));
+    for (long section = 0; section < 3; ++section) {
+        auto cell = std::dynamic_pointer_cast<CountryCodeTableViewCell>(table.cellForRow({section, 0}));
+        ASSERT_TRUE(cell);
+        const auto row = cell->convert(cell->bounds(), nullptr);
+        const auto code = cell->countryCodeLabel->convert(cell->countryCodeLabel->bounds(), nullptr);
+        EXPECT_LE(code.maxX(), row.maxX()) << cell->countryNameLabel->text();
+        EXPECT_GT(code.minX(), cell->countryNameLabel->convert(cell->countryNameLabel->bounds(), nullptr).maxX());
+    }
+    for (const auto& finding : ui.audit()) {
+        EXPECT_NE(finding.issue, ui::test::AuditIssue::clipped) << finding.description();
+        EXPECT_NE(finding.issue, ui::test::AuditIssue::overlap) << finding.description();
+    }
 }
 
 TEST_F(CountryPickerScreen, AnEmptyCatalogueGivesNoSectionsAndAMissingModelStops) {

@@ -24,6 +24,9 @@ using TrackingStatus = platform::system::TrackingAuthorizationStatus;
 
 namespace {
 
+// Continue's fill: a blue that white text reads on (4.4:1).
+const pui::Color kContinueColour{0x11 / 255.0, 0x73 / 255.0, 0xF8 / 255.0, 1};
+
 managers::AllowTrackingViewData content() {
     return managers::SettingsManager::shared()->allowTrackingScreen().value_or(managers::AllowTrackingViewData::fallback());
 }
@@ -83,8 +86,15 @@ void AllowTrackingViewController::viewDidLoad() {
     // The scene's background is the system's, in the screen's appearance.
     view()->setBackgroundColor(dark ? pui::Color::black() : pui::Color::white());
     const auto text = dark ? pui::Color::white() : pui::Color::black();
-    for (const auto& weak : {privacyButton, continueButton}) {
-        if (auto button = weak.lock()) button->setTitleColor(text);
+    if (auto button = privacyButton.lock()) button->setTitleColor(text);
+    // Continue is the page's call to action: a filled, rounded button with
+    // its title in white semibold, in both looks.
+    if (auto button = continueButton.lock()) {
+        button->setBackgroundColor(kContinueColour);
+        button->layer().setCornerRadius(14);
+        button->setClipsToBounds(true);
+        button->setTitleColor(pui::Color::white());
+        button->titleLabel().setFont(pui::Font::systemFont(17, pui::FontWeight::semibold));
     }
     managers::AnalyticsManager::shared()->trackScreen(managers::AnalyticsScreen::screenAllowTracking, true);
     applyTexts();

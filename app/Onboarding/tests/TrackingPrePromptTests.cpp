@@ -3,6 +3,8 @@
 // the page closing itself after any answer.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "OnboardingTestSupport.hpp"
 #include "QuorvoOnboarding/AllowTrackingCoordinator.hpp"
 #include "QuorvoOnboarding/AllowTrackingViewController.hpp"
@@ -113,6 +115,38 @@ TEST_F(TrackingPrePrompt, EverySceneReadsInBothLooks) {
             base->dismiss(false);
             ui.settle();
         }
+    }
+}
+
+// Continue is drawn as a filled, rounded button with its white title on
+// it, in either look, not as bare text on the page.
+TEST_F(TrackingPrePrompt, ContinueIsAFilledButtonWithItsTitleOnIt) {
+    for (const bool dark : {true, false}) {
+        auto content = record(3);
+        content["use_dark_mode"] = PropertyList(dark);
+        remote({{"allow_tracking_screen", PropertyList(content)}});
+        open();
+        auto& button = ui.element(byId("AllowTrackingContinueButton"));
+        const ui::Rect frame = button.convert(button.bounds(), nullptr);
+        const auto picture = platform::screenshot::drawScreen();
+        const ui::Color fill{0x11 / 255.0, 0x73 / 255.0, 0xF8 / 255.0, 1};
+        const auto scale = picture.bitmap.width / ui::Screen::bounds().width();
+        const auto pixel = [&](double x, double y) {
+            const auto* p = &picture.bitmap.rgba[(std::size_t(y * scale) * std::size_t(picture.bitmap.width) +
+                                                  std::size_t(x * scale)) * 4];
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        SCOPED_TRACE(dark ? "dark" : "light");
+        // Above the title, inside the rounded corners: the fill.
+        for (const double x : {frame.minX() + 16, frame.midX(), frame.maxX() - 16})
+            EXPECT_EQ(pixel(x, frame.minY() + 6), (std::array<int, 3>{0x11, 0x73, 0xF8}));
+        EXPECT_GT(platform::screenshot::pixelsUnlike(picture, frame.insetBy(frame.width() / 3, 16), fill), 20)
+            << "the white title is drawn on the fill";
+        // The corner's own pixel is the page's: rounded.
+        EXPECT_EQ(pixel(frame.minX(), frame.minY()), (dark ? std::array<int, 3>{0, 0, 0} : std::array<int, 3>{255, 255, 255}));
+        for (const auto& finding : ui.audit()) EXPECT_NE(finding.issue, ui::test::AuditIssue::contrast) << finding.description();
+        base->dismiss(false);
+        ui.settle();
     }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/uikit/Nib.hpp"
 #include "platform/uikit/Pasteboard.hpp"
 #include "platform/uikit/TabBarController.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/ScreenAudit.hpp"
 #include "platform/uikit/TextMetrics.hpp"
 #include "platform/uikit/TextView.hpp"
@@ -239,6 +240,28 @@ TEST_F(TranscriptScreenTest, ALongLineIsDrawnWholeInsideItsBubble) {
             top += line.height;
         }
     }
+}
+
+// A line of 5,000 characters (words and one unbroken run): its row grows to
+// hold the whole text, which wraps inside the bubble, and the audit finds no
+// text cut or running out.
+TEST_F(TranscriptScreenTest, ALineOfFiveThousandCharactersWrapsWholeInItsGrownRow) {
+    std::string spoken;
+    while (spoken.size() < 4600) spoken += "and then the other caller said ";
+    spoken += std::string(5000 - spoken.size(), 'm');
+    ASSERT_EQ(spoken.size(), 5000u);
+    auto s = open(transcript("c1", {line(0, spoken, 0)}), call("c1", "Standup"));
+    auto& cell = row(*s, 1);
+    const Rect bubble = cell.containerView->convert(cell.containerView->bounds(), nullptr);
+    const Rect text = cell.transcriptTextView->convert(cell.transcriptTextView->bounds(), nullptr);
+    EXPECT_LE(bubble.maxX(), platform::ui::Screen::bounds().width());
+    EXPECT_LE(text.maxX(), bubble.maxX());
+    const auto layout = TextMetrics::layout(spoken, cell.transcriptTextView->font, {text.width()});
+    double height = 0;
+    for (const auto& size : layout.lineSizes) height += size.height;
+    EXPECT_GE(text.height() + 1, height) << "the whole text is measured into the row";
+    EXPECT_GE(cell.bounds().height(), text.height());
+    EXPECT_EQ(platform::ui::test::auditLines(ui, {platform::ui::test::AuditIssue::clipped}), "");
 }
 
 TEST_F(TranscriptScreenTest, TheSearchMarksEveryVisibleLineAndClearingItRestoresThePlainLook) {

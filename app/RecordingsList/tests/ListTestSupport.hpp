@@ -94,10 +94,11 @@ protected:
         RecordingsTest::SetUp();
         useBundle(std::string(R"({"CFBundleName":"Quorvo","Support Email":")") + supportEmail + "\"}");
         managers::CorvaneManager::setShared(managers::CorvaneManager::holding({}));
-        // The image assets the app ships.
+        // The image assets the app ships (the empty states' pictures are the
+        // bundle's own drawings, whose clear margins the layout relies on).
         for (const char* name : {"iconCall", "iconMemo", "Icon.Calendar2Selected", "inFavoritesIcon", "addToFavoritesIcon",
-                                 "iconSearch", "iconSettings", "favoritesListIcon", "analyticsIcon", "emptyStateAll",
-                                 "emptyStateCall", "emptyStateMemo", "emptyStateEvent", "iconSwipeDelete", "iconSwipeEdit"})
+                                 "iconSearch", "iconSettings", "favoritesListIcon", "analyticsIcon", "iconSwipeDelete",
+                                 "iconSwipeEdit"})
             platform::ui::Image::registerNamed(name, platform::ui::Image(name, {24, 24}));
     }
     /// The app's resources with `info` as the bundle's Info.json.

@@ -145,7 +145,8 @@ TEST_F(ListScreenTest, OnANarrowScreenTheTitleAndTheRowsFitBesideTheButtons) {
 
 // A new user's empty library: on the default screen the picture is 201
 // points square; on the smallest screen it shrinks, so that "Your library is
-// empty" stands below the filter and the last line above the tab bar.
+// empty" stands below the filter and the last line above the tab bar; the
+// title overlaps no drawn part of the picture.
 class EmptyLibraryScreenTest : public ListScreenTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(EmptyLibraryScreenTest, ItsTextsStandClearOfTheFilterAndTheTabBar) {
@@ -165,7 +166,8 @@ TEST_P(EmptyLibraryScreenTest, ItsTextsStandClearOfTheFilterAndTheTabBar) {
             << ui.screen();
         EXPECT_LE(onScreen(*screen->emptyStateInfoLabel).maxY(), onScreen(*screen->emptyStateView).maxY() + 0.01)
             << "the tab bar stands below the empty state";
-        EXPECT_EQ(ui::test::auditLines(ui, {AuditIssue::clipped}), "") << ui.screen();
+        // The title comes up over the picture's clear margin, not over its disc.
+        EXPECT_EQ(ui::test::auditLines(ui, {AuditIssue::clipped, AuditIssue::overlap}), "") << ui.screen();
     };
     textsStandClear();
     // The calls' empty state says more, on more lines where the screen is narrow.

@@ -1,5 +1,8 @@
 #include "QuorvoSettings/FAQDetailsViewController.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "SettingsStyle.hpp"
 #include "platform/uikit/Font.hpp"
 #include "platform/uikit/ScrollView.hpp"
@@ -40,6 +43,25 @@ void FAQDetailsViewController::viewDidLoad() {
     if (question_) show();
 }
 
+// The question at the top, 16 points in from the edges, the answer 8 points
+// under it, each as tall as its text at the view's width; the page scrolls
+// when they are taller than the screen.
+void FAQDetailsViewController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    auto* scroll = dynamic_cast<ScrollView*>(view().get());
+    if (!scroll) return;
+    const double width = std::max(0.0, scroll->bounds().width() - 32);
+    const auto fit = [&](Label& label, double top) {
+        const bool empty = label.text().empty();
+        const double height = empty ? 0 : std::ceil(label.sizeThatFits({width, 1e6}).height);
+        label.setFrame({16, top, width, height});
+        return top + height;
+    };
+    const double questionBottom = fit(*questionLabel, 16);
+    const double answerBottom = fit(*answerLabel, questionBottom + 8);
+    scroll->setContentSize({scroll->bounds().width(), answerBottom + 16});
+}
+
 void FAQDetailsViewController::setQuestion(std::shared_ptr<sdk::FAQObject> entry) {
     question_ = std::move(entry);
     if (isViewLoaded()) show();
@@ -48,6 +70,7 @@ void FAQDetailsViewController::setQuestion(std::shared_ptr<sdk::FAQObject> entry
 void FAQDetailsViewController::show() {
     questionLabel->setText(question_ ? question_->question : std::nullopt);
     answerLabel->setText(question_ ? question_->answer : std::nullopt);
+    view()->setNeedsLayout();
 }
 
 }  // namespace quorvo::settings

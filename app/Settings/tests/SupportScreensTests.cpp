@@ -7,6 +7,7 @@
 #include "QuorvoSDK/AccountInfoObject.hpp"
 #include "QuorvoSDK/AccountManager.hpp"
 #include "QuorvoSDK/SupportService.hpp"
+#include "QuorvoSettings/FAQDetailsViewController.hpp"
 #include "QuorvoSettings/FAQTableViewController.hpp"
 #include "QuorvoSettings/SettingsAdaBotViewController.hpp"
 #include "QuorvoSettings/SettingsSupportTableViewController.hpp"
@@ -196,6 +197,39 @@ TEST_F(SupportScreens, WithoutTheHelpCentreTheFAQComesFromTheAppAPIAndOpensAnAns
     ui.settle();
     EXPECT_EQ(ui.text(byId("FAQQuestionLabel")), "How do I get a transcript?");
     EXPECT_EQ(ui.text(byId("FAQAnswerLabel")), "Open a recording and tap Transcribe.");
+}
+
+// The answer stands under its question (not in the middle of the page), at
+// the screen's width: a long unbroken word wraps inside it and a long answer
+// scrolls to its end.
+TEST_F(SupportScreens, TheAnswerStandsUnderItsQuestionAndWrapsInsideTheScreen) {
+    openFAQ();
+    ui.tap(byText("How do I get a transcript?"));
+    ui.settle();
+    auto& details = dynamic_cast<FAQDetailsViewController&>(*top());
+    const auto frameOf = [&](const char* id) {
+        const auto& v = ui.element(byId(id));
+        return v.convert(v.bounds(), nullptr);
+    };
+    const ui::Rect question = frameOf("FAQQuestionLabel"), answer = frameOf("FAQAnswerLabel");
+    EXPECT_NEAR(answer.minY(), question.maxY() + 8, 0.5);
+    EXPECT_NEAR(answer.height(), details.answerLabel->sizeThatFits({answer.width(), 1e6}).height, 1)
+        << "as tall as its text, which starts right under the question";
+    const auto& bar = flow().navigationBar();
+    EXPECT_GE(question.minY(), bar.convert(bar.bounds(), nullptr).maxY()) << "under the bar, not behind it";
+
+    auto entry = std::make_shared<sdk::FAQObject>();
+    entry->question = "Why?";
+    std::string answerText = "See " + std::string(400, 'x') + " and then\n";
+    for (int k = 0; k < 60; ++k) answerText += "Another line of the answer.\n";
+    entry->answer = answerText;
+    details.setQuestion(entry);
+    ui.settle();
+    for (const auto& finding : ui.audit()) EXPECT_NE(finding.issue, ui::test::AuditIssue::clipped) << finding.description();
+    const ui::Rect wrapped = frameOf("FAQAnswerLabel");
+    EXPECT_LE(wrapped.maxX(), ui::Screen::bounds().width() - 16);
+    auto& page = dynamic_cast<ui::ScrollView&>(*details.view());
+    EXPECT_GE(page.contentSize().height, details.answerLabel->frame().maxY() + 16) << "the page scrolls to its end";
 }
 
 TEST_F(SupportScreens, WithTheHelpCentreTheFAQShowsArticlesAsPlainText) {

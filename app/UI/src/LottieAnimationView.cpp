@@ -177,8 +177,32 @@ void LottieAnimationView::layoutSubviews() {
     if (animation_ && image_ && box.width >= 1 && box.height >= 1 && box != drawnFor_) render();
 }
 
+void LottieAnimationView::appendDumpDetails(std::string& out) const {
+    View::appendDumpDetails(out);
+    if (animation_) out += " animation=\"" + name_ + "\"";
+    else if (!name_.empty()) out += " animation=none";
+}
+
+std::string LottieAnimationView::missingPicture() const {
+    if (!animation_) return name_.empty() ? std::string() : "no animation \"" + name_ + "\" (missing or does not parse)";
+    if (!image_) return "the animation \"" + name_ + "\" has no frame drawn";
+    if (blank_) return "frame " + std::to_string(frame_) + " of \"" + name_ + "\" draws nothing";
+    return {};
+}
+
 void LottieAnimationView::showFrame(std::optional<platform::ui::Image> frame) {
     image_ = std::move(frame);
+    blank_ = false;
+    if (image_ && image_->bitmap()) {
+        const auto& rgba = image_->bitmap()->rgba;
+        blank_ = true;
+        for (std::size_t i = 3; i < rgba.size(); i += 4) {
+            if (rgba[i] != 0) {
+                blank_ = false;
+                break;
+            }
+        }
+    }
     // The layer shows the frame, as the platform's animation layers do, so
     // that a picture of the screen has it.
     layer().contents = image_;

@@ -76,3 +76,29 @@ TEST(LineChart, DrawsTheLineInItsColourAcrossThePlot) {
     EXPECT_GT(pixel(35, 38)[0], 200);
     EXPECT_EQ(pixel(60, 5)[3], 0);  // nothing above the line
 }
+
+// Nothing counted yet: the flat line lies on the plot's floor and nothing is
+// filled under it.
+TEST(LineChart, AFlatLineOfZerosLiesOnTheFloorWithNothingFilled) {
+    platform::test::World world;
+    auto chart = std::make_shared<LineChartView>();
+    chart->setFrame({{0, 0}, {120, 60}});
+    auto data = line({{1, 0}, {2, 0}, {3, 0}});
+    data->dataSets[0]->colors = {ui::Color(1, 0, 0)};
+    data->dataSets[0]->drawFilledEnabled = true;
+    data->dataSets[0]->circleRadius = 0;
+    chart->setData(data);
+    const auto image = chart->render();
+    const auto* bitmap = image.bitmap();
+    ASSERT_NE(bitmap, nullptr);
+    int painted = 0, lowest = -1;
+    for (int y = 0; y < bitmap->height; ++y) {
+        for (int x = 0; x < bitmap->width; ++x) {
+            if (bitmap->rgba[(static_cast<std::size_t>(y) * bitmap->width + x) * 4 + 3] == 0) continue;
+            ++painted;
+            lowest = y;
+        }
+    }
+    EXPECT_GT(lowest, bitmap->height * 3 / 4) << "the line lies low";
+    EXPECT_LT(painted, bitmap->width * 8) << "a line, not a filled area";
+}

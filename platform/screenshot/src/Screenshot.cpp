@@ -9,6 +9,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cmath>
 #include <fstream>
@@ -421,6 +422,66 @@ public:
         lib().cairo_translate(cr_, -v.bounds().origin.x, -v.bounds().origin.y);
         body(v);
         lib().cairo_restore(cr_);
+    }
+
+    // The software keyboard over the windows, where it stands: its panel
+    // and the key caps with their characters, in the rows of a letter
+    // keyboard (shift, delete, "123", space and return on theirs), or the
+    // digits' pad for a number or phone field, light or dark as the focused
+    // field asks.
+    void keyboard(const Rect& frame) {
+        const auto* field = dynamic_cast<const ui::TextField*>(ui::Responder::currentFirstResponder());
+        const bool dark = field && field->traits.keyboardAppearance == ui::KeyboardAppearance::dark;
+        const Color panel = dark ? Color{0.17, 0.17, 0.18, 1} : Color{0.82, 0.83, 0.85, 1};
+        const Color key = dark ? Color{0.42, 0.42, 0.44, 1} : Color::white();
+        const Color ink = dark ? Color::white() : Color::black();
+        lib().cairo_rectangle(cr_, frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
+        setColor(cr_, panel);
+        lib().cairo_fill(cr_);
+        // Ten keys to a row 6 points apart, rows 42 points high and 12 apart.
+        const double gap = 6, pitch = (frame.size.width - gap / 2) / 10, keyWidth = pitch - gap, keyHeight = 42;
+        const double rowsTop = frame.origin.y + 8;
+        const auto cap = [&](double x, double row, double width, std::string_view label, double size) {
+            const Rect area{{frame.origin.x + gap / 2 + x, rowsTop + row * (keyHeight + 12)}, {width, keyHeight}};
+            roundedRect(cr_, area, 5, ui::CornerMask::all);
+            setColor(cr_, key);
+            lib().cairo_fill(cr_);
+            if (label.empty()) return;
+            const auto font = ui::Font::systemFont(size);
+            useFont(font);
+            text({std::string(label)}, font, ink, ui::TextAlignment::center, area,
+                 area.origin.y + (keyHeight - font.lineHeight()) / 2);
+        };
+        const auto type = field ? field->traits.keyboardType : ui::KeyboardType::defaultType;
+        if (type == ui::KeyboardType::numberPad || type == ui::KeyboardType::phonePad ||
+            type == ui::KeyboardType::decimalPad || type == ui::KeyboardType::asciiCapableNumberPad) {
+            // The digits' pad: four rows of three wide keys, the last row's
+            // middle the zero (the phone pad's corners "+*#" and delete).
+            static constexpr std::array<std::string_view, 12> kDigits{"1", "2", "3", "4", "5", "6",
+                                                                      "7", "8", "9", "", "0", "\u232B"};
+            const double third = (frame.size.width - gap / 2) / 3;
+            for (int row = 0; row < 4; ++row) {
+                for (int k = 0; k < 3; ++k) {
+                    std::string_view label = kDigits[std::size_t(row * 3 + k)];
+                    if (row == 3 && k == 0) {
+                        label = type == ui::KeyboardType::phonePad      ? "+*#"
+                                : type == ui::KeyboardType::decimalPad ? "."
+                                                                       : "";
+                    }
+                    cap(k * third, row, third - gap, label, 24);
+                }
+            }
+            return;
+        }
+        static constexpr std::string_view kRows[3] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+        for (int k = 0; k < 10; ++k) cap(k * pitch, 0, keyWidth, kRows[0].substr(std::size_t(k), 1), 22);
+        for (int k = 0; k < 9; ++k) cap(pitch / 2 + k * pitch, 1, keyWidth, kRows[1].substr(std::size_t(k), 1), 22);
+        cap(0, 2, pitch * 1.4 - gap, "\u21E7", 18);
+        for (int k = 0; k < 7; ++k) cap(pitch * 1.5 + k * pitch, 2, keyWidth, kRows[2].substr(std::size_t(k), 1), 22);
+        cap(pitch * 8.6, 2, pitch * 1.4 - gap, "\u232B", 18);
+        cap(0, 3, pitch * 2.5 - gap, "123", 16);
+        cap(pitch * 2.5, 3, pitch * 5 - gap, "space", 16);
+        cap(pitch * 7.5, 3, pitch * 2.5 - gap, "return", 16);
     }
 
     std::vector<std::string> texts;
@@ -1336,48 +1397,6 @@ int pixelsUnlike(const Picture& picture, const Rect& area, const ui::Color& colo
     return count;
 }
 
-namespace {
-// The software keyboard over the windows, where it stands: its panel and
-// blank key caps in the rows of a letter keyboard (the keys are typed by
-// the driver, not drawn), or the digits' pad for a number or phone field,
-// light or dark as the focused field asks.
-void keyboard(cairo_t* cr, const Rect& frame) {
-    const auto* field = dynamic_cast<const ui::TextField*>(ui::Responder::currentFirstResponder());
-    const bool dark = field && field->traits.keyboardAppearance == ui::KeyboardAppearance::dark;
-    const Color panel = dark ? Color{0.17, 0.17, 0.18, 1} : Color{0.82, 0.83, 0.85, 1};
-    const Color key = dark ? Color{0.42, 0.42, 0.44, 1} : Color::white();
-    lib().cairo_rectangle(cr, frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
-    setColor(cr, panel);
-    lib().cairo_fill(cr);
-    // Ten keys to a row 6 points apart, rows 42 points high and 12 apart.
-    const double gap = 6, pitch = (frame.size.width - gap / 2) / 10, keyWidth = pitch - gap, keyHeight = 42;
-    const double rowsTop = frame.origin.y + 8;
-    const auto cap = [&](double x, double row, double width) {
-        roundedRect(cr, {{frame.origin.x + gap / 2 + x, rowsTop + row * (keyHeight + 12)}, {width, keyHeight}}, 5,
-                    ui::CornerMask::all);
-        setColor(cr, key);
-        lib().cairo_fill(cr);
-    };
-    const auto type = field ? field->traits.keyboardType : ui::KeyboardType::defaultType;
-    if (type == ui::KeyboardType::numberPad || type == ui::KeyboardType::phonePad ||
-        type == ui::KeyboardType::decimalPad || type == ui::KeyboardType::asciiCapableNumberPad) {
-        // The digits' pad: four rows of three wide keys.
-        const double third = (frame.size.width - gap / 2) / 3;
-        for (int row = 0; row < 4; ++row) {
-            for (int k = 0; k < 3; ++k) cap(k * third, row, third - gap);
-        }
-        return;
-    }
-    for (int k = 0; k < 10; ++k) cap(k * pitch, 0, keyWidth);
-    for (int k = 0; k < 9; ++k) cap(pitch / 2 + k * pitch, 1, keyWidth);
-    cap(0, 2, pitch * 1.4 - gap);
-    for (int k = 0; k < 7; ++k) cap(pitch * 1.5 + k * pitch, 2, keyWidth);
-    cap(pitch * 8.6, 2, pitch * 1.4 - gap);
-    cap(0, 3, pitch * 2.5 - gap);
-    cap(pitch * 2.5, 3, pitch * 5 - gap);
-    cap(pitch * 7.5, 3, pitch * 2.5 - gap);
-}
-}  // namespace
 
 Picture drawScreen() {
     const Rect screen = ui::Screen::bounds();
@@ -1391,7 +1410,7 @@ Picture drawScreen() {
         window->layoutIfNeeded();
         painter.view(*window);
     }
-    if (ui::Keyboard::isVisible()) keyboard(cr.get(), ui::Keyboard::frame());
+    if (ui::Keyboard::isVisible()) painter.keyboard(ui::Keyboard::frame());
     return {bitmapOf(surface.get()), std::move(painter.texts)};
 }
 

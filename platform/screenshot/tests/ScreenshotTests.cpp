@@ -752,7 +752,13 @@ TEST_F(ScreenshotTest, ASearchBarIsARoundedFieldWithItsMagnifierAndTheKeyboardSt
     int capPixels = 0;
     for (int x = 0; x < int(keys.size.width); ++x) capPixels += pixel(picture.bitmap, x, int(keys.minY()) + 30) == kWhite;
     EXPECT_GT(capPixels, int(keys.size.width) / 2) << "a row of key caps";
-    EXPECT_EQ(picture.texts, (std::vector<std::string>{"Search"})) << "the caps carry no text of their own";
+    // Each cap carries its character, dark on the light cap, in the middle.
+    EXPECT_THAT(picture.texts, ::testing::IsSupersetOf({"Search", "q", "p", "a", "m", "space", "return"}));
+    const double pitch = (keys.size.width - 3) / 10;
+    const Ink q = inkIn(picture.bitmap, {{3, keys.minY() + 8}, {pitch - 6, 42}});
+    ASSERT_GE(q.top, 0) << "the \"q\" is drawn on its cap";
+    EXPECT_NEAR((q.left + q.right) / 2.0, 3 + (pitch - 6) / 2, 3) << "centred across";
+    EXPECT_GT(q.top, keys.minY() + 8 + 8) << "below the cap's top";
     // Between the fourth and fifth letter keys of the top row stands a key
     // of the digits' pad, which a phone field's keyboard is.
     const int between = 3 + 3 * int((keys.size.width - 3) / 10) + 35, rowY = int(keys.minY()) + 30;

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "platform/core/Fatal.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/ContainerView.hpp"
+#include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/TextField.hpp"
@@ -126,10 +128,28 @@ void AlertController::loadView() {
         }
         const double height = y;
         const double x = (b.width() - width) / 2;
-        const double top = sheet ? b.height() - height - view->safeAreaInsets().bottom - 8 : (b.height() - height) / 2;
+        double top = sheet ? b.height() - height - view->safeAreaInsets().bottom - 8 : (b.height() - height) / 2;
+        // An alert with a text field stands in the room above the keyboard
+        // (centred there, at least 8 points clear of it), as the system's
+        // does, so that its buttons are not under the keys.
+        if (!sheet && !self->fields_.empty() && Keyboard::isVisible()) {
+            const double keysTop = Keyboard::frame().minY() - view->convert(Point{0, 0}, nullptr).y;
+            const double roomTop = view->safeAreaInsets().top;
+            const double room = keysTop - roomTop;
+            top = std::max(roomTop, std::min(top, roomTop + (room - height) / 2));
+            top = std::max(0.0, std::min(top, keysTop - 8 - height));
+        }
         self->box_->setFrame({x, top, width, height});
     };
     setView(root);
+    // The keyboard coming or going moves the alert.
+    std::weak_ptr<View> weakRoot = root;
+    for (const auto& name : {Keyboard::willShowNotification, Keyboard::willHideNotification,
+                             Keyboard::willChangeFrameNotification}) {
+        NotificationCenter::defaultCenter()->addObserver(root, name, nullptr, [weakRoot](const Notification&) {
+            if (auto r = weakRoot.lock()) r->setNeedsLayout();
+        });
+    }
 }
 
 void AlertController::viewDidLoad() {

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
 
+#include "EmojiFlags.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -263,14 +265,33 @@ std::optional<Image> draw(const Catalog& c, std::string_view name, const JSONNod
         reportBadAsset(fmt::format("the image \"{}\" names no drawing the catalogue has", name));
         return std::nullopt;
     }
+    // "flag": a region code whose flag the colour emoji face draws; the
+    // drawing stands in where the face has none.
+    if (const auto* region = entry.find("flag"); region && region->stringValue()) {
+        if (auto flag = emojiFlag(*region->stringValue())) {
+            const Size box{size[0], size[1]};
+            auto pixels = std::make_shared<Bitmap>(std::move(*flag));
+            return Image::drawnOnFirstUse(box, kCatalogScale, [box, pixels] {
+                return Image::fromBitmap(fittedBitmap(*pixels, int(std::lround(box.width * kCatalogScale)),
+                                                      int(std::lround(box.height * kCatalogScale))),
+                                         kCatalogScale);
+            });
+        }
+    }
     Palette palette;
     if (auto color = paint(entry.find("color"), {})) palette.color = *color;
     if (auto accent = paint(entry.find("accent"), {})) palette.accent = *accent;
     const Size box{size[0], size[1]};
     const bool stretch = entry.find("stretch") && entry.find("stretch")->boolValue().value_or(false);
-    const double fit = std::min(box.width, box.height) / kDrawingBox;
-    const Size factor = stretch ? Size{box.width / kDrawingBox, box.height / kDrawingBox} : Size{fit, fit};
-    const Point offset{(box.width - kDrawingBox * factor.width) / 2, (box.height - kDrawingBox * factor.height) / 2};
+    // "inset": a clear margin on every side, which the background and the
+    // drawing stay inside.
+    const double inset = std::clamp(entry.find("inset") ? entry.find("inset")->doubleValue().value_or(0) : 0.0, 0.0,
+                                    std::min(box.width, box.height) / 2);
+    const Size art{box.width - 2 * inset, box.height - 2 * inset};
+    const double fit = std::min(art.width, art.height) / kDrawingBox;
+    const Size factor = stretch ? Size{art.width / kDrawingBox, art.height / kDrawingBox} : Size{fit, fit};
+    const Point offset{inset + (art.width - kDrawingBox * factor.width) / 2,
+                       inset + (art.height - kDrawingBox * factor.height) / 2};
 
     struct Step {
         BezierPath path;
@@ -283,7 +304,7 @@ std::optional<Image> draw(const Catalog& c, std::string_view name, const JSONNod
     auto steps = std::make_shared<std::vector<Step>>();
     if (auto background = paint(entry.find("background"), palette)) {
         const double corner = entry.find("corner") ? entry.find("corner")->doubleValue().value_or(0) : 0;
-        const Rect all{0, 0, box.width, box.height};
+        const Rect all{inset, inset, art.width, art.height};
         steps->push_back({corner > 0 ? BezierPath::roundedRect(all, corner) : BezierPath::rect(all), background});
     }
     for (const auto& shape : *shapes->arrayValue()) {

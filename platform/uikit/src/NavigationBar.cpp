@@ -1,9 +1,11 @@
 #include "platform/uikit/NavigationBar.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/core/ResetHooks.hpp"
 #include "platform/uikit/Label.hpp"
+#include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/TextMetrics.hpp"
 
 namespace platform::ui {
@@ -171,6 +173,32 @@ void NavigationBar::rebuild() {
     for (auto& v : right_) addSubview(v);
 }
 
+bool NavigationBar::contentScrolledUnder() const {
+    const View* container = superview();
+    if (!container) return false;
+    const Rect bar = convert(bounds(), nullptr);
+    // The first scroll view (in drawing order) under the bar whose content
+    // has moved up past its resting top.
+    std::function<bool(const View&)> scrolled = [&](const View& v) {
+        if (v.isHidden() || v.alpha() < 0.01) return false;
+        if (const auto* scroll = dynamic_cast<const ScrollView*>(&v)) {
+            const Rect frame = scroll->convert(scroll->bounds(), nullptr);
+            if (frame.minY() <= bar.maxY() && frame.maxY() > bar.minY() && frame.minX() < bar.maxX() &&
+                frame.maxX() > bar.minX()) {
+                return scroll->contentOffset().y > -scroll->adjustedContentInset().top + 0.5;
+            }
+        }
+        for (const auto& child : v.subviews()) {
+            if (scrolled(*child)) return true;
+        }
+        return false;
+    };
+    for (const auto& sibling : container->subviews()) {
+        if (sibling.get() != this && scrolled(*sibling)) return true;
+    }
+    return false;
+}
+
 void NavigationBar::layoutSubviews() {
     if (dirty_) {
         dirty_ = false;
@@ -181,10 +209,15 @@ void NavigationBar::layoutSubviews() {
     // takes the tint's place: the empty image leaves a translucent bar
     // transparent, and an opaque bar puts it over its tint, else over black
     // or white by its style.
+    // A transparent bar is the bar at its content's top edge: once the
+    // content under it is scrolled, the bar takes its standard, opaque
+    // background, so that its title is not drawn over the rows.
     std::optional<Color> background = barTintColor;
     if (standardAppearance && standardAppearance->backgroundColor) background = standardAppearance->backgroundColor;
     if (!standardAppearance && backgroundImage(BarMetrics::defaultMetrics)) {
-        if (isTranslucent) {
+        if (isTranslucent && contentScrolledUnder()) {
+            background = barStyle == BarStyle::black ? Color::black() : Color::white();
+        } else if (isTranslucent) {
             background = Color::clear();
         } else if (!background) {
             background = barStyle == BarStyle::black ? Color::black() : Color::white();

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BitmapBounds.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/BundleStrings.hpp"
 #include "platform/uikit/ContentModePlacement.hpp"
@@ -18,6 +19,7 @@
 #include "platform/uikit/CollectionViewCell.hpp"
 #include "platform/uikit/GradientLayer.hpp"
 #include "platform/uikit/ImageView.hpp"
+#include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/PageControl.hpp"
 #include "platform/uikit/Screen.hpp"
@@ -26,6 +28,7 @@
 #include "platform/uikit/SegmentedControl.hpp"
 #include "platform/uikit/Slider.hpp"
 #include "platform/uikit/Switch.hpp"
+#include "platform/uikit/TabBar.hpp"
 #include "platform/uikit/TableView.hpp"
 #include "platform/uikit/TableViewCell.hpp"
 #include "platform/uikit/TextField.hpp"
@@ -719,7 +722,10 @@ private:
         }
         if (const auto* imageView = dynamic_cast<const ImageView*>(&v)) {
             if (!imageView->image() || imageView->image()->isEmpty()) return Rect::null();
-            const Rect placed = placedInContentMode(imageView->image()->size(), v.bounds(), v.contentMode);
+            Rect placed = placedInContentMode(imageView->image()->size(), v.bounds(), v.contentMode);
+            // What the picture paints: its clear margins are not drawn.
+            if (const auto* bitmap = imageView->image()->bitmap()) placed = paintedPart(*bitmap, placed);
+            if (placed.isNull()) return placed;
             return onScreen(v, v.clipsToBounds() ? placed.intersection(v.bounds()) : placed);
         }
         if (dynamic_cast<const Control*>(&v) || dynamic_cast<const TableViewCell*>(&v) ||
@@ -817,19 +823,79 @@ private:
         }
         const Rect visible = p.visible();
         const Point centre = visible.center();
+        // Under the software keyboard, which stands in front of every window
+        // (a list scrolls its rows clear of it; the tab bar is the screen's
+        // foot, which the keyboard stands over on the system too).
+        if (!p.scrolls && Keyboard::isVisible() && Keyboard::frame().contains(centre) && !inTabBar(v)) {
+            report(AuditIssue::covered, v,
+                   fmt::format("a touch at ({},{}) reaches the keyboard (its top at {})", formatNumber(centre.x),
+                               formatNumber(centre.y), formatNumber(Keyboard::frame().minY())));
+            return;
+        }
         // Half out of sight in a scroll view: scrolled into view before a tap.
         if (p.scrolls && !holds(visible, p.rect)) return;
         // Under what lies over a scroll view's edge where its content inset
         // makes room (a bar over a list's foot): scrolled clear before a tap.
         if (p.scrolls && inInsetBand(v, centre)) return;
         View* hit = TouchInjector::hitTest(centre);
-        if (!hit || hit == &v || hit->isDescendant(&v)) return;
-        if (v.isDescendant(hit)) return;
+        if (!hit || hit == &v || hit->isDescendant(&v) || v.isDescendant(hit)) {
+            // A row of a list whose edge runs under a fixed bar or footer
+            // that the list does not make room for: that part can never be
+            // scrolled clear of it.
+            if (p.scrolls) underAFixedView(p, visible);
+            return;
+        }
         report(AuditIssue::covered, v,
                fmt::format("a touch at ({},{}) reaches {}", formatNumber(centre.x), formatNumber(centre.y), describe(*hit)));
     }
 
+    void underAFixedView(const Painted& p, const Rect& visible) {
+        const View& v = *p.view;
+        const ScrollView* list = nullptr;
+        for (const View* up = v.superview(); up && !list; up = up->superview()) list = dynamic_cast<const ScrollView*>(up);
+        // Probed 4 points inside its top and bottom edges.
+        constexpr double kInside = 4;
+        if (!list || visible.height() < 3 * kInside) return;
+        const double x = visible.center().x;
+        for (const double y : {visible.minY() + kInside, visible.maxY() - kInside}) {
+            const Point probe{x, y};
+            View* hit = TouchInjector::hitTest(probe);
+            if (!hit || hit == &v || hit->isDescendant(&v) || v.isDescendant(hit) || hit->isDescendant(list)) continue;
+            if (inInsetBand(v, probe)) continue;
+            // A bar or footer is seen: a clear overlay (a page's controls
+            // laid over it) hides nothing of the row.
+            bool drawn = false;
+            for (const View* up = hit; up && !list->isDescendant(up); up = up->superview()) {
+                if (const auto bg = up->backgroundColor(); bg && bg->alpha >= 0.5) drawn = true;
+            }
+            if (!drawn) continue;
+            report(AuditIssue::covered, v,
+                   fmt::format("its edge at ({},{}) is under {}, which its list does not scroll it clear of",
+                               formatNumber(x), formatNumber(y), describe(*hit)));
+            return;
+        }
+    }
+
+    static bool inTabBar(const View& v) {
+        for (const View* up = &v; up; up = up->superview()) {
+            if (dynamic_cast<const TabBar*>(up)) return true;
+        }
+        return false;
+    }
+
     static bool hasImage(const std::optional<Image>& image) { return image && !image->isEmpty(); }
+
+    // The part of `placed` (where a bitmap is drawn) that its pixels that
+    // are not clear cover; null when every pixel is clear.
+    static Rect paintedPart(const Bitmap& bitmap, const Rect& placed) {
+        if (bitmap.width <= 0 || bitmap.height <= 0 ||
+            bitmap.rgba.size() < std::size_t(bitmap.width) * std::size_t(bitmap.height) * 4)
+            return placed;
+        const auto box = detail::paintedBox(bitmap, 8);
+        if (!box) return Rect::null();
+        const double sx = placed.width() / bitmap.width, sy = placed.height() / bitmap.height;
+        return {placed.minX() + box->left * sx, placed.minY() + box->top * sy, box->width() * sx, box->height() * sy};
+    }
 
     bool showsSomething(std::size_t index) const {
         const Painted& whole = views_[index];
@@ -881,6 +947,7 @@ private:
     void images(const Painted& p) {
         const View& v = *p.view;
         checkImage(v, v.layer().contents);
+        if (auto why = v.missingPicture(); !why.empty()) report(AuditIssue::missingImage, v, std::move(why));
         if (const auto* imageView = dynamic_cast<const ImageView*>(&v)) checkImage(v, imageView->image());
         if (const auto* button = dynamic_cast<const Button*>(&v)) {
             checkImage(v, button->currentBackgroundImage());

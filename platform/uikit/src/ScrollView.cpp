@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "MainThread.hpp"
+#include "platform/uikit/NavigationBar.hpp"
 
 namespace platform::ui {
 
@@ -91,6 +92,13 @@ Point ScrollView::clamp(Point p) const {
 void ScrollView::notifyDidScroll() {
     if (auto* d = scrollViewDelegate()) d->scrollViewDidScroll(*this);
     contentOffsetDidChange();
+    // A navigation bar over this content looks again whether content runs
+    // under it (a transparent bar takes its standard, opaque background).
+    for (View* up = superview(); up; up = up->superview()) {
+        for (const auto& sibling : up->subviews()) {
+            if (dynamic_cast<NavigationBar*>(sibling.get())) sibling->setNeedsLayout();
+        }
+    }
 }
 
 void ScrollView::setContentOffset(Point offset, bool animated) {

@@ -485,6 +485,13 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
                          tag(*controller), tag(*presenter)));
         return;
     }
+    // The text being edited under the new screen gives up the keyboard, as
+    // the system's does, so that the keys do not stand over what is
+    // presented; it takes the keyboard back when that screen is dismissed.
+    if (auto* first = dynamic_cast<View*>(Responder::currentFirstResponder());
+        first && presenter->view_ && first->isDescendant(presenter->view_.get()) && first->resignFirstResponder()) {
+        controller->restoredFirstResponder_ = std::static_pointer_cast<View>(first->shared_from_this());
+    }
     PresentationManager::present(*presenter, std::move(controller), animated, std::move(completion));
 }
 
@@ -505,7 +512,12 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
                          tag(*target)));
         return;
     }
-    PresentationManager::dismiss(*target, animated, std::move(completion));
+    std::weak_ptr<View> restored = target->presented_->restoredFirstResponder_;
+    PresentationManager::dismiss(*target, animated, [restored, completion = std::move(completion)] {
+        if (auto field = restored.lock(); field && field->window() && !Responder::currentFirstResponder())
+            field->becomeFirstResponder();
+        if (completion) completion();
+    });
 }
 
 void ViewController::setAdditionalSafeAreaInsets(EdgeInsets insets) {

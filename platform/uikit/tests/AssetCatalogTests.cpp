@@ -109,6 +109,49 @@ TEST_F(AssetCatalogTest, DrawsItsImagesWithPixelsAtTwiceTheirSize) {
     EXPECT_FALSE(Image::named("Icon.Unknown"));
 }
 
+// A country's flag is the colour emoji face's flag of its region code, in
+// the flag's own colours and layout; a code the face has no flag for keeps
+// the entry's drawing.
+TEST_F(AssetCatalogTest, FlagsAreTheEmojiFacesFlagsOfTheirRegionCodes) {
+    writeCatalog(R"({"drawings": {"bands": [{"rect": [0, 0, 24, 24], "fill": "color"}]},
+      "images": {
+        "Flag.DE": {"size": [32, 24], "flag": "DE", "drawing": "bands", "color": "#00FF00", "stretch": true},
+        "Flag.FR": {"size": [32, 24], "flag": "fr", "drawing": "bands", "color": "#00FF00", "stretch": true},
+        "Flag.ZZ": {"size": [32, 24], "flag": "ZZ", "drawing": "bands", "color": "#00FF00", "stretch": true}}})");
+    const auto near = [](Pixel p, int r, int g, int b) {
+        return std::abs(p.r - r) < 40 && std::abs(p.g - g) < 40 && std::abs(p.b - b) < 40 && p.a > 200;
+    };
+    // Germany: black over red over gold, in horizontal bands.
+    const auto de = Image::named("Flag.DE");
+    ASSERT_TRUE(de && de->bitmap());
+    EXPECT_EQ(de->size(), (Size{32, 24}));
+    const auto* bitmap = de->bitmap();
+    int top = bitmap->height, bottom = -1;
+    for (int y = 0; y < bitmap->height; ++y) {
+        if (bitmap->rgba[(std::size_t(y) * bitmap->width + bitmap->width / 2) * 4 + 3] > 200) {
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    ASSERT_LT(top, bottom) << "the flag is drawn";
+    const double band = (bottom - top + 1) / 3.0 / de->scale();
+    const double y0 = top / de->scale();
+    EXPECT_TRUE(near(catalogPixel(*de, 16, y0 + band / 2), 0, 0, 0));
+    EXPECT_TRUE(near(catalogPixel(*de, 16, y0 + band * 1.5), 221, 0, 0));
+    EXPECT_TRUE(near(catalogPixel(*de, 16, y0 + band * 2.5), 255, 206, 0));
+    // France: blue, white and red upright bands (the code in either case).
+    const auto fr = Image::named("Flag.FR");
+    ASSERT_TRUE(fr && fr->bitmap());
+    const double middle = (top + bottom) / 2.0 / fr->scale();
+    EXPECT_TRUE(near(catalogPixel(*fr, 7, middle), 0, 35, 149));
+    EXPECT_TRUE(near(catalogPixel(*fr, 16, middle), 255, 255, 255));
+    EXPECT_TRUE(near(catalogPixel(*fr, 25, middle), 237, 41, 57));
+    // No such region: the drawing.
+    const auto zz = Image::named("Flag.ZZ");
+    ASSERT_TRUE(zz && zz->bitmap());
+    EXPECT_EQ(catalogPixel(*zz, 16, 12), (Pixel{0, 255, 0, 255}));
+}
+
 TEST_F(AssetCatalogTest, ARegisteredImageWinsAndAResetForgetsTheCatalogue) {
     writeCatalog(kCatalog);
     Image::registerNamed("Icon.Dot", Image("Icon.Dot", {10, 10}));

@@ -13,6 +13,7 @@
 #include "platform/uikit/Button.hpp"
 #include "platform/uikit/Image.hpp"
 #include "platform/uikit/ImageView.hpp"
+#include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/NavigationItem.hpp"
@@ -386,6 +387,36 @@ TEST_F(AuditTest, ARowUnderABarOverItsListsFootIsCoveredUnlessTheListScrollsItCl
     }
 }
 
+// A fixed footer laid over the list's foot: a row whose lower part is under
+// it is covered (its centre takes a touch), unless the list's inset makes
+// room to scroll it clear.
+TEST_F(AuditTest, ARowPartlyUnderAFixedFooterIsCoveredUnlessTheListMakesRoom) {
+    for (const double inset : {0.0, 94.0}) {
+        SCOPED_TRACE(inset);
+        const auto findings = audit([&](View& root) {
+            auto list = std::make_shared<ScrollView>(Rect{0, 100, 393, 600});
+            list->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+            list->setContentSize({393, 1200});
+            list->setContentInset({0, 0, inset, 0});
+            // On screen 520 to 640: its centre clear, its foot under the footer.
+            auto row = std::make_shared<Button>(Rect{0, 420, 393, 120});
+            row->setTitle("Transcription language");
+            row->setTitleColor(Color::black());
+            row->setAccessibilityIdentifier("row");
+            list->addSubview(row);
+            root.addSubview(list);
+            auto footer = std::make_shared<View>(Rect{0, 606, 393, 94});
+            footer->setBackgroundColor(Color::white(0.9, 1));
+            footer->setAccessibilityIdentifier("footer");
+            root.addSubview(footer);
+        });
+        EXPECT_EQ(kinds(findings), inset == 0 ? std::vector<std::string>{"covered #row"} : std::vector<std::string>{});
+        if (!findings.empty()) {
+            EXPECT_THAT(findings[0].detail, HasSubstr("is under View #footer"));
+        }
+    }
+}
+
 TEST_F(AuditTest, WhatAModalScreenDimsIsNotAudited) {
     audit([](View& root) {
         auto tiny = std::make_shared<Button>(Rect{16, 100, 30, 30});
@@ -429,6 +460,76 @@ TEST_F(AuditTest, AnAlertReadsInEitherAppearanceAndItsFieldsTakeAFinger) {
         EXPECT_EQ(alert->textFields()[0]->drawnTextColor(),
                   style == UserInterfaceStyle::dark ? Color::white() : Color::black());
     }
+}
+
+// The keyboard stands in front of every window: a button under it cannot be
+// tapped, and an alert with a text field moves up into the room above it.
+TEST_F(AuditTest, TheKeyboardCoversWhatIsUnderItAndAnAlertWithAFieldStandsAboveIt) {
+    // The smallest screen, where the alert centred on it would reach under
+    // the keys.
+    world.updateProfile([](platform::DeviceProfile& profile) {
+        profile.screenWidth = 320;
+        profile.screenHeight = 568;
+    });
+    const auto findings = audit([](View& root) {
+        auto low = std::make_shared<Button>(Rect{16, 500, 120, 44});
+        low->setTitle("Done");
+        low->setTitleColor(Color::black());
+        low->setAccessibilityIdentifier("low");
+        root.addSubview(low);
+    });
+    EXPECT_TRUE(findings.empty()) << "no keyboard yet";
+    auto alert = AlertController::make("Save the memo", "A name for it", AlertControllerStyle::alert);
+    alert->addTextField([](TextField& field) { field.setText("Memo"); });
+    alert->addAction(AlertAction::make("Cancel", AlertActionStyle::cancel));
+    alert->addAction(AlertAction::make("Save", AlertActionStyle::defaultStyle));
+    window->rootViewController()->present(alert, false);
+    ui.settle();
+    ASSERT_TRUE(alert->textFields()[0]->becomeFirstResponder());
+    ui.settle();
+    ASSERT_TRUE(Keyboard::isVisible());
+    const double keysTop = Keyboard::frame().minY();
+    for (const char* title : {"Cancel", "Save"}) {
+        const View& button = ui.element(byText(title));
+        EXPECT_LE(button.convert(button.bounds(), nullptr).maxY(), keysTop - 8) << title << " above the keys";
+    }
+    EXPECT_TRUE(ui.audit().empty()) << "the alert's controls all reach a finger";
+    alert->dismiss(false);
+    ui.settle();
+    Keyboard::show();
+    ASSERT_THAT(kinds(ui.audit()), ::testing::ElementsAre("covered #low"));
+    EXPECT_THAT(ui.audit()[0].detail, HasSubstr("reaches the keyboard"));
+}
+
+// A screen presented over a field being edited: the field gives up the
+// keyboard, so that the keys do not hide the new screen's buttons, and takes
+// it back when that screen goes.
+TEST_F(AuditTest, APresentedScreenTakesTheKeyboardAwayFromTheFieldUnderItUntilItGoes) {
+    std::shared_ptr<TextField> field;
+    audit([&](View& root) {
+        field = std::make_shared<TextField>(Rect{16, 100, 300, 44});
+        field->setAccessibilityIdentifier("code");
+        root.addSubview(field);
+    });
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ui.settle();
+    ASSERT_TRUE(Keyboard::isVisible());
+    auto sheet = std::make_shared<FixtureScreen>([](View& root) {
+        auto send = std::make_shared<Button>(Rect{24, 760, 345, 52});
+        send->setTitle("Send SMS");
+        send->setTitleColor(Color::black());
+        send->setAccessibilityIdentifier("send");
+        root.addSubview(send);
+    });
+    sheet->modalPresentationStyle = ModalPresentationStyle::overFullScreen;
+    window->rootViewController()->present(sheet, false);
+    ui.settle();
+    EXPECT_FALSE(Keyboard::isVisible());
+    EXPECT_TRUE(ui.audit().empty()) << ui.audit().front().description();
+    sheet->dismiss(false);
+    ui.settle();
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(Keyboard::isVisible());
 }
 
 TEST_F(AuditTest, ANavigationBarDrawsItsTintBehindItsTitle) {
@@ -678,8 +779,20 @@ TEST_F(AuditTest, SiblingsOverlapUnlessOneCoversTheOtherWhole) {
         // Two labels in frames that overlap, with texts that do not.
         root.addSubview(auditLabel({16, 300, 300, 21}, "Left"));
         root.addSubview(auditLabel({100, 300, 200, 21}, "Right"));
+        // A picture with a clear band along its foot (the lower quarter):
+        // a caption over the band overlaps nothing drawn, one higher up does.
+        Bitmap banded{4, 4, {}};
+        for (int i = 0; i < 16; ++i) banded.rgba.insert(banded.rgba.end(), {90, 90, 90, std::uint8_t(i < 12 ? 255 : 0)});
+        Image::registerNamed("Banded", Image::fromBitmap(std::move(banded)));
+        for (const double top : {400.0, 600.0}) {
+            auto picture = std::make_shared<ImageView>(*Image::named("Banded"));
+            picture->setFrame({100, top, 200, 200});
+            root.addSubview(picture);
+        }
+        root.addSubview(auditLabel({40, 560, 300, 21}, "On the clear band", "clear"));
+        root.addSubview(auditLabel({40, 740, 300, 21}, "On the picture", "drawn"));
     });
-    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("overlap #second"));
+    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("overlap #second", "overlap #drawn"));
     EXPECT_THAT(findings[0].detail, HasSubstr("overlaps Label #first \"Access number\""));
 }
 

@@ -22,6 +22,7 @@ public:
     platform::ui::StatusBarStyle preferredStatusBarStyle() const override;
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
 private:
     void show();

@@ -63,6 +63,13 @@ public:
     const std::optional<platform::ui::Image>& currentImage() const { return image_; }
 
     std::string dumpClassName() const override { return "LottieAnimationView"; }
+    /// The animation's name, or that it has none, for the screen's dump.
+    void appendDumpDetails(std::string& out) const override;
+    /// Nothing drawn: an animation asked for that did not load, one loaded
+    /// but not drawn yet, or a frame without a visible pixel. A view not
+    /// yet given an animation (a page that loads its own a moment later)
+    /// is waiting, not wrong.
+    std::string missingPicture() const override;
     void layoutSubviews() override;
 
 private:
@@ -78,6 +85,7 @@ private:
     std::size_t frame_ = 0;
     std::size_t drawn_ = 0;
     std::optional<platform::ui::Image> image_;
+    bool blank_ = false;
     platform::ui::Size drawnFor_;
 };
 

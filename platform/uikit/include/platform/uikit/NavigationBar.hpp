@@ -91,6 +91,10 @@ public:
     std::string displayText() const override;
     void layoutSubviews() override;
 
+    /// Whether a scroll view under the bar has its content scrolled up past
+    /// its top (so that rows run under the bar).
+    bool contentScrolledUnder() const;
+
 private:
     void rebuild();
     bool prefersLarge_ = false;

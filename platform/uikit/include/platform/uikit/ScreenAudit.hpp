@@ -19,11 +19,14 @@
 //    (switches, sliders, segmented controls and page controls keep the
 //    system's sizes, whose touch areas the system widens);
 //  - covered: a control or selectable cell that a touch at its centre does
-//    not reach, because another view is in front of it;
+//    not reach, because another view (or the software keyboard) is in
+//    front of it;
 //  - unlabelled: a button, image view or cell with neither text, image nor
 //    accessibility label;
-//  - missing-image: an image whose name the bundle's assets lack, or an
-//    image without pixels (drawn as a placeholder box);
+//  - missing-image: an image whose name the bundle's assets lack, an
+//    image without pixels (drawn as a placeholder box), or a view that draws
+//    a picture of its own and draws nothing (an animation view whose
+//    animation did not load, or whose frame is blank);
 //  - raw-key: a text that is a key of the main bundle's strings table shown
 //    instead of its value, or that looks like one ("label.save_recording");
 //  - overlap: two sibling views whose contents (texts, images, controls)

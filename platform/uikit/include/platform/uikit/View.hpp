@@ -317,6 +317,11 @@ public:
     virtual void appendDumpDetails(std::string& out) const;
     /// The subviews a dump lists (the default: all of them).
     virtual std::vector<View*> dumpChildren() const;
+    /// For a view that draws a picture of its own rather than through an
+    /// image (an animation): why it draws nothing now ("no animation
+    /// \"intro\"", "frame 3 draws nothing"), empty while it draws. The
+    /// audit reports it as a missing image.
+    virtual std::string missingPicture() const { return {}; }
 
     // LayoutItem
     View* layoutContainer() const override { return superview_; }

@@ -183,6 +183,9 @@ private:
     bool movingFrom_ = false;
     std::shared_ptr<ViewController> presented_;
     ViewController* presenting_ = nullptr;
+    /// The view that was editing under this screen when it was presented,
+    /// given the keyboard back when this screen is dismissed.
+    std::weak_ptr<View> restoredFirstResponder_;
     bool beingPresented_ = false;
     bool beingDismissed_ = false;
     bool transitioning_ = false;
