@@ -508,7 +508,19 @@ struct Sandbox::Impl {
     std::unique_ptr<tcp::acceptor> acceptor;
     // The pause before accepting again after the accept failed.
     asio::steady_timer acceptBackoff{io};
-    bool acceptFailing = false;
+    std::size_t acceptFailures = 0;  // in a row, the first of them kept
+    beast::error_code firstAcceptFailure;
+
+    // Said once the accept works again (and every kAcceptFailuresTold
+    // failures while it does not): while descriptors are short, a log line
+    // may not get one either.
+    void tellAcceptFailures(const char* what) {
+        platform::console::log(platform::console::Level::error,
+                               fmt::format("{} {} failed accepts ({})", what, acceptFailures,
+                                           firstAcceptFailure.message()),
+                               "Sandbox");
+    }
+    static constexpr std::size_t kAcceptFailuresTold = 100;
     std::thread thread;
     std::atomic<bool> running{false};
     std::atomic<std::size_t> accepted{0};
@@ -595,19 +607,18 @@ struct Sandbox::Impl {
                 // ENOBUFS): the waiting connections stay queued, and the
                 // accept is tried again after a short pause, once closing
                 // connections have given some back.
-                if (!acceptFailing) {
-                    platform::console::log(platform::console::Level::error,
-                                           "cannot accept a connection (" + ec.message() + "): trying again",
-                                           "Sandbox");
-                }
-                acceptFailing = true;
+                if (acceptFailures++ == 0) firstAcceptFailure = ec;
+                if (acceptFailures % kAcceptFailuresTold == 0) tellAcceptFailures("still not accepting after");
                 acceptBackoff.expires_after(kAcceptBackoff);
                 acceptBackoff.async_wait([this, &owner](beast::error_code waited) {
                     if (!waited) accept(owner);
                 });
                 return;
             }
-            acceptFailing = false;
+            if (acceptFailures > 0) {
+                tellAcceptFailures("accepting connections again after");
+                acceptFailures = 0;
+            }
             ++accepted;
             const std::size_t open = connections.open.load();
             const std::size_t cap = owner.options().maxConnections;
