@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto* request = std::get_if<quorvo::sandbox::Request>(&parsed);
     if (!request) {
         const int status = std::get<int>(parsed);
-        if (status != 0 && status != 400 && status != 413 && status != 431) __builtin_trap();
+        if (status != 0 && status != 400 && status != 413 && status != 431 && status != 501) __builtin_trap();
         return 0;
     }
     auto& server = sandbox();

@@ -1,12 +1,14 @@
 // quorvo-sandbox: the local backend as a program of its own.
 //
 //   quorvo-sandbox [--data DIR] [--port N] [--quiet] [--show-codes] [--library-calls N]   serve until Ctrl-C
+//                  [--handshake-timeout S] [--head-timeout S] [--idle-timeout S] [--max-connections N]
 //   quorvo-sandbox state [--data DIR] [PHONE]          what is stored (for one person)
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
 #include <pthread.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -148,6 +150,27 @@ int main(int argc, char** argv) {
     options.prepareAudioAtStart = true;
     app.add_option("--keep-requests", options.keptRequests, "How many recent requests to keep in memory (0: none)")
         ->capture_default_str();
+    // The time-outs in seconds; the cap on connections.
+    double handshakeSeconds = 10, headSeconds = 10, idleSeconds = 60;
+    app.add_option("--handshake-timeout", handshakeSeconds, "Seconds a connection has for its TLS handshake")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.001, 3600.0))
+        ->capture_default_str();
+    app.add_option("--head-timeout", headSeconds,
+                   "Seconds a request has for its start line and header fields, from its first byte")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.001, 3600.0))
+        ->capture_default_str();
+    app.add_option("--idle-timeout", idleSeconds,
+                   "Seconds a kept-alive connection may wait for its next request (and a body or reply may stall)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.001, 86400.0))
+        ->capture_default_str();
+    app.add_option("--max-connections", options.maxConnections,
+                   "Connections served at once; past it a few more are answered 503, the rest closed")
+        ->type_name("N")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}))
+        ->capture_default_str();
     int libraryCalls = -1;
     app.add_option("--library-calls", libraryCalls,
                    "Give the library account (+15555550102) N calls in all at the start (200 when it is new)")
@@ -177,6 +200,12 @@ int main(int argc, char** argv) {
     }
     options.dataDirectory = std::filesystem::absolute(dataDirectory).lexically_normal();
     if (libraryCalls >= 0) options.libraryCalls = libraryCalls;
+    const auto milliseconds = [](double seconds) {
+        return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000 + 0.5));
+    };
+    options.handshakeTimeout = milliseconds(handshakeSeconds);
+    options.requestHeadTimeout = milliseconds(headSeconds);
+    options.idleTimeout = milliseconds(idleSeconds);
     if (state->parsed()) return showState(options.dataDirectory, phone);
     return serve(std::move(options), quiet, showCodes);
 }

@@ -4,12 +4,23 @@
 // closed all along). Fails when any request fails, when the process's
 // resident memory grows past a bound between the end of the warm-up and the
 // end of the run, when the kept request log outgrows its bound, or when the
-// server still holds connections after every client has gone.
+// server still holds connections after every client has gone. Then slow
+// clients: TLS connections that send half a request head and then nothing
+// (--slow N of them, all within the cap on connections); it fails when the
+// head time-out has not dropped every one, or (outside the address
+// sanitizer, whose allocator keeps what was freed) when resident memory is
+// not back within --max-slow-growth-mb of where it was once the sandbox had
+// started, before any client.
 //
 //   quorvo-sandbox-load [--clients N] [--seconds S] [--max-growth-mb M] [--kept N]
+//                       [--slow N] [--max-slow-growth-mb M]
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/core.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +55,8 @@ struct Settings {
     int seconds = 60;
     long maxGrowthMB = 32;
     std::size_t keptRequests = 64;
+    int slowClients = 400;
+    long maxSlowGrowthMB = 16;
 };
 
 /// VmRSS of this process, in kB.
@@ -99,12 +112,40 @@ Settings parse(int argc, char** argv) {
         else if (name == "--seconds") s.seconds = static_cast<int>(value);
         else if (name == "--max-growth-mb") s.maxGrowthMB = value;
         else if (name == "--kept") s.keptRequests = static_cast<std::size_t>(value);
+        else if (name == "--slow") s.slowClients = static_cast<int>(value);
+        else if (name == "--max-slow-growth-mb") s.maxSlowGrowthMB = value;
         else {
-            fmt::print(stderr, "usage: quorvo-sandbox-load [--clients N] [--seconds S] [--max-growth-mb M] [--kept N]\n");
+            fmt::print(stderr,
+                       "usage: quorvo-sandbox-load [--clients N] [--seconds S] [--max-growth-mb M] [--kept N]"
+                       " [--slow N] [--max-slow-growth-mb M]\n");
             std::exit(2);
         }
     }
     return s;
+}
+
+// A TLS connection that sent half a request head: its descriptor, its TLS
+// state freed (the sandbox's side is what is measured), or -1.
+int slowClient(std::uint16_t port, SSL_CTX* context) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    SSL* ssl = nullptr;
+    bool sent = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && (ssl = SSL_new(context))) {
+        SSL_set_fd(ssl, fd);
+        const std::string half = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        sent = SSL_connect(ssl) == 1 && SSL_write(ssl, half.data(), static_cast<int>(half.size())) > 0;
+    }
+    if (ssl) SSL_free(ssl);
+    if (!sent) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -117,9 +158,9 @@ int main(int argc, char** argv) {
         files.rlim_cur = files.rlim_max;
         setrlimit(RLIMIT_NOFILE, &files);
     }
-    if (static_cast<long>(files.rlim_cur) < 2L * settings.clients + 64) {
-        return fail(fmt::format("{} clients need more open files than the limit {}", settings.clients,
-                                static_cast<long>(files.rlim_cur)));
+    if (static_cast<long>(files.rlim_cur) < 2L * std::max(settings.clients, settings.slowClients) + 64) {
+        return fail(fmt::format("{} clients need more open files than the limit {}",
+                                std::max(settings.clients, settings.slowClients), static_cast<long>(files.rlim_cur)));
     }
 
     char pattern[] = "/tmp/quorvo-sandbox-load-XXXXXX";
@@ -130,6 +171,8 @@ int main(int argc, char** argv) {
     std::atomic<long> refused{0};  // anything but 200, as the server saw it
     quorvo::sandbox::Options options{directory, 0, false};
     options.keptRequests = settings.keptRequests;
+    options.requestHeadTimeout = 2s;  // the slow clients' bound
+    options.maxConnections = static_cast<std::size_t>(settings.slowClients) + 64;
     options.onServed = [&](const quorvo::sandbox::ServedRequest& request) {
         served.fetch_add(1, std::memory_order_relaxed);
         if (request.status != 200) refused.fetch_add(1, std::memory_order_relaxed);
@@ -138,6 +181,7 @@ int main(int argc, char** argv) {
     {
         quorvo::sandbox::Sandbox sandbox(options);
         sandbox.start();
+        const long rssAtStart = residentKB();
         const std::string url = sandbox.baseURL() + "/health";
         const std::string ca = sandbox.caFile().string();
         const long descriptorsBefore = openDescriptors();
@@ -239,6 +283,28 @@ int main(int argc, char** argv) {
         }
         const auto kept = sandbox.receivedRequests().size();
         const auto accepted = sandbox.acceptedConnections();
+
+        // The slow clients, then the wait for the head time-out to drop
+        // them (bounded, not a timing check).
+        for (int i = 0; i < 100 && sandbox.openConnections() > 0; ++i) std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(500ms);
+        const long rssBeforeSlow = residentKB();
+        SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
+        std::vector<int> slow;
+        for (int i = 0; i < settings.slowClients; ++i) {
+            if (const int fd = slowClient(sandbox.port(), tls); fd >= 0) slow.push_back(fd);
+        }
+        SSL_CTX_free(tls);
+        long rssSlowPeak = residentKB();
+        for (int i = 0; i < 300 && sandbox.openConnections() > 0; ++i) {
+            rssSlowPeak = std::max(rssSlowPeak, residentKB());
+            std::this_thread::sleep_for(100ms);
+        }
+        const auto slowLeft = sandbox.openConnections();
+        // The last one to close gives the memory back on the server's thread.
+        std::this_thread::sleep_for(500ms);
+        const long rssAfterSlow = residentKB();
+        for (int fd : slow) ::close(fd);
         sandbox.stop();
 
         fmt::print("sandbox load: {} clients, {:.1f} s, {} requests ({:.0f}/s), {} connections accepted\n",
@@ -249,6 +315,10 @@ int main(int argc, char** argv) {
                    rssAtEnd, rssAtEnd - rssAtWarmUp);
         fmt::print("sandbox load: {} requests kept of {} served (bound {})\n", kept, served.load(),
                    settings.keptRequests);
+        fmt::print("sandbox load: {} slow clients, {} still held after the head time-out; resident {} kB at the "
+                   "start, {} kB before them, {} kB at most, {} kB after ({:+} kB from the start)\n",
+                   slow.size(), slowLeft, rssAtStart, rssBeforeSlow, rssSlowPeak, rssAfterSlow,
+                   rssAfterSlow - rssAtStart);
 
         if (errors > 0) {
             std::string kinds;
@@ -270,6 +340,18 @@ int main(int argc, char** argv) {
         if (kept > settings.keptRequests) {
             result = fail(fmt::format("{} requests kept, more than the bound {}", kept, settings.keptRequests));
         }
+        if (static_cast<int>(slow.size()) != settings.slowClients) {
+            result = fail(fmt::format("only {} of {} slow clients got their half head out", slow.size(),
+                                      settings.slowClients));
+        }
+        if (slowLeft > 0) result = fail(fmt::format("{} slow clients still held after the head time-out", slowLeft));
+#if !defined(__SANITIZE_ADDRESS__)
+        if (rssAfterSlow - rssAtStart > settings.maxSlowGrowthMB * 1024) {
+            result = fail(fmt::format("resident memory stayed {} kB above its start once the clients had gone "
+                                      "(bound {} MB)",
+                                      rssAfterSlow - rssAtStart, settings.maxSlowGrowthMB));
+        }
+#endif
         if (descriptorsAfter > descriptorsBefore) {
             result = fail(fmt::format("{} descriptors still open after every client left ({} before)",
                                       descriptorsAfter, descriptorsBefore));

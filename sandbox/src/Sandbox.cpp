@@ -15,6 +15,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <fmt/core.h>
+#include <malloc.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -82,17 +84,48 @@ int statusForReadError(const beast::error_code& ec) {
     return 400;
 }
 
+// The answer to a request whose head was read, or 0 to read its body: 431
+// when the head (start line, header fields and the empty line) is longer
+// than maxRequestHeaderBytes (the parser bounds the start line and the
+// fields each by that, not the two together); 501 when the body comes in a
+// transfer coding other than chunked (say "gzip, chunked"), which the parser
+// would read as chunked and hand the route still encoded.
+template <class Fields>
+int statusForHead(const http::header<true, Fields>& head, std::size_t headBytes) {
+    if (headBytes > maxRequestHeaderBytes) return 431;
+    const auto codings = head[http::field::transfer_encoding];
+    if (codings.empty()) return 0;
+    std::string_view rest(codings.data(), codings.size());
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        auto coding = rest.substr(0, comma);
+        while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t')) coding.remove_prefix(1);
+        while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) coding.remove_suffix(1);
+        if (!beast::iequals(beast::string_view(coding.data(), coding.size()), "chunked")) return 501;
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::variant<Request, int> parseRequest(std::string_view bytes) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(maxRequestBodyBytes);
     parser.header_limit(maxRequestHeaderBytes);
-    parser.eager(true);
     beast::error_code ec;
+    // The head first (the parser stops after it), to know its size.
+    std::size_t head = 0;
     while (!ec && !parser.is_done() && !bytes.empty()) {
         const std::size_t used = parser.put(asio::buffer(bytes.data(), bytes.size()), ec);
         if (used == 0 && !ec) break;
+        if (!parser.is_header_done()) head += used;
+        else if (!parser.eager()) {
+            head += used;
+            if (const int status = statusForHead(parser.get(), head)) return status;
+            parser.eager(true);
+        }
         bytes.remove_prefix(used);
     }
     if (ec) return statusForReadError(ec);
@@ -102,31 +135,111 @@ std::variant<Request, int> parseRequest(std::string_view bytes) {
 
 namespace {
 
+// The connections open at once. Once many have closed again, the memory
+// their TLS state and buffers took goes back to the system: the allocator
+// keeps freed memory for reuse, and a flood would leave the process at its
+// peak for good.
+struct Connections {
+    std::atomic<std::size_t> open{0};
+    std::size_t peakSinceTrim = 0;  // the server thread's alone
+
+    void opened() { peakSinceTrim = std::max(peakSinceTrim, ++open); }
+    void closed() {
+        if (--open == 0 && peakSinceTrim >= kTrimAfter) {
+            peakSinceTrim = 0;
+            ::malloc_trim(0);
+        }
+    }
+    static constexpr std::size_t kTrimAfter = 64;
+};
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, asio::ssl::context& ssl, Sandbox& owner)
-        : stream_(std::move(socket), ssl), owner_(owner) {}
+    // A refused session is one past the cap on connections: its request is
+    // read and answered 503.
+    Session(tcp::socket socket, asio::ssl::context& ssl, Sandbox& owner, Connections& connections, bool refused)
+        : stream_(std::move(socket), ssl), owner_(owner), connections_(connections), refused_(refused) {
+        connections_.opened();
+    }
+    ~Session() { connections_.closed(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     void run() {
+        arm(owner_.options().handshakeTimeout);
         stream_.async_handshake(asio::ssl::stream_base::server,
                                 [self = shared_from_this()](beast::error_code ec) {
-                                    if (!ec) self->read();
+                                    if (ec) return self->closeSocket();
+                                    self->read(true);
                                 });
     }
 
 private:
-    void read() {
-        request_ = {};
+    // Each wait of the connection has a deadline; past it the connection is
+    // dropped (closed at once, without a TLS goodbye), and whatever was
+    // pending ends with an error that changes nothing.
+    void arm(std::chrono::milliseconds timeout) {
+        const auto generation = ++deadlineGeneration_;
+        deadline_.expires_after(timeout);
+        deadline_.async_wait([self = shared_from_this(), generation](beast::error_code ec) {
+            if (ec || generation != self->deadlineGeneration_) return;
+            self->dropped_ = true;
+            self->closeSocket();
+        });
+    }
+    void disarm() {
+        ++deadlineGeneration_;
+        deadline_.cancel();
+    }
+
+    // The next request: the first from the handshake's end within the head
+    // time-out; on a kept-alive connection, its first bytes within the idle
+    // time-out and the rest of its head within the head time-out.
+    void read(bool first = false) {
         parser_.emplace();
         parser_->body_limit(maxRequestBodyBytes);
         parser_->header_limit(maxRequestHeaderBytes);
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                             self->onRead(ec);
-                         });
+        if (first || buffer_.size() > 0) return readHead();
+        buffer_.shrink_to_fit();  // an idle connection holds no buffer
+        arm(owner_.options().idleTimeout);
+        stream_.async_read_some(buffer_.prepare(kReadSize),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    if (ec) return self->close();
+                                    self->buffer_.commit(n);
+                                    self->readHead();
+                                });
+    }
+
+    void readHead() {
+        arm(owner_.options().requestHeadTimeout);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t headBytes) {
+                                    if (ec) return self->onRead(ec);
+                                    int status = statusForHead(self->parser_->get(), headBytes);
+                                    if (self->refused_) status = 503;  // its body is not read
+                                    if (status) {
+                                        self->disarm();
+                                        return self->sendStatus(status, false);
+                                    }
+                                    self->readBody();
+                                });
+    }
+
+    // The body, as long as it keeps coming (each read within the idle
+    // time-out).
+    void readBody() {
+        if (parser_->is_done()) return onRead({});
+        arm(owner_.options().idleTimeout);
+        http::async_read_some(stream_, buffer_, *parser_,
+                              [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                  if (ec) return self->onRead(ec);
+                                  self->readBody();
+                              });
     }
 
     void onRead(beast::error_code ec) {
+        disarm();
+        if (dropped_) return;
         if (ec) {
             // A request that cannot be read gets its answer before the
             // connection closes: 413 when its body is (or claims to be) too
@@ -179,6 +292,7 @@ private:
     // (or when the write failed).
     void writeReply(std::shared_ptr<http::response<http::string_body>> res, bool thenRead) {
         auto& message = *res;
+        arm(owner_.options().idleTimeout);
         http::async_write(stream_, message,
                           [self = shared_from_this(), res = std::move(res), thenRead](beast::error_code ec, std::size_t) {
                               if (ec || !thenRead) {
@@ -265,6 +379,7 @@ private:
         }
         if (o.pause.count() > 0 && o.sent >= o.nextPauseAt) {
             o.nextPauseAt += o.sliceSize;
+            disarm();  // the pause is the sandbox's own
             paceTimer_.expires_after(o.pause);
             paceTimer_.async_wait([self = shared_from_this(), outgoing](beast::error_code ec) {
                 if (ec) return self->close();
@@ -296,6 +411,7 @@ private:
     // file (`count` bytes of it) or the chunked body's last chunk.
     void writePiece(const std::shared_ptr<Outgoing>& outgoing, const std::vector<asio::const_buffer>& buffers,
                     std::uint64_t count) {
+        arm(owner_.options().idleTimeout);
         asio::async_write(stream_, buffers,
                           [self = shared_from_this(), outgoing, count](beast::error_code ec, std::size_t) {
                               if (ec) return self->close();
@@ -334,6 +450,10 @@ private:
     // closed), what the peer still sends is read and dropped until it
     // closes, at most kLingerBytes and kLingerTime.
     void close() {
+        if (dropped_) return;
+        // A peer that neither answers the TLS goodbye nor closes is dropped
+        // after the linger time.
+        arm(kLingerTime);
         stream_.async_shutdown([self = shared_from_this()](beast::error_code ec) {
             if (!ec || ec == asio::ssl::error::stream_truncated) {
                 self->closeSocket();
@@ -344,10 +464,7 @@ private:
     }
 
     void linger() {
-        lingerTimer_.expires_after(kLingerTime);
-        lingerTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (!ec) self->closeSocket();
-        });
+        arm(kLingerTime);
         drain(0);
     }
 
@@ -356,7 +473,6 @@ private:
         stream_.next_layer().async_read_some(
             asio::buffer(lingerBuffer_), [self = shared_from_this(), drained](beast::error_code ec, std::size_t n) {
                 if (ec || drained + n > kLingerBytes) {
-                    self->lingerTimer_.cancel();
                     self->closeSocket();
                     return;
                 }
@@ -367,30 +483,53 @@ private:
     void closeSocket() {
         beast::error_code ignored;
         stream_.next_layer().close(ignored);
+        disarm();
+        paceTimer_.cancel();
     }
 
     static constexpr std::size_t kLingerBytes = 1024 * 1024;
     static constexpr std::uint64_t kFileChunk = 64 * 1024;
+    static constexpr std::size_t kReadSize = 4096;
     static constexpr std::chrono::seconds kLingerTime{5};
 
     asio::ssl::stream<tcp::socket> stream_;
-    asio::steady_timer lingerTimer_{stream_.get_executor()};
+    asio::steady_timer deadline_{stream_.get_executor()};
+    std::uint64_t deadlineGeneration_ = 0;
+    bool dropped_ = false;
     asio::steady_timer paceTimer_{stream_.get_executor()};
     std::string lingerBuffer_;
     Sandbox& owner_;
+    Connections& connections_;
+    const bool refused_;
     beast::flat_buffer buffer_;
-    http::request<http::string_body> request_;
     std::optional<http::request_parser<http::string_body>> parser_;
 };
 
 }  // namespace
 
 struct Sandbox::Impl {
+    // Outlives the io context, whose end destroys the sessions still open.
+    Connections connections;
     asio::io_context io{1};
     // Made once the database is (the TLS library's set-up is not cheap), or
     // with the certificates when those are made beside the database.
     std::optional<asio::ssl::context> ssl;
     std::unique_ptr<tcp::acceptor> acceptor;
+    // The pause before accepting again after the accept failed.
+    asio::steady_timer acceptBackoff{io};
+    std::size_t acceptFailures = 0;  // in a row, the first of them kept
+    beast::error_code firstAcceptFailure;
+
+    // Said once the accept works again (and every kAcceptFailuresTold
+    // failures while it does not): while descriptors are short, a log line
+    // may not get one either.
+    void tellAcceptFailures(const char* what) {
+        platform::console::log(platform::console::Level::error,
+                               fmt::format("{} {} failed accepts ({})", what, acceptFailures,
+                                           firstAcceptFailure.message()),
+                               "Sandbox");
+    }
+    static constexpr std::size_t kAcceptFailuresTold = 100;
     std::thread thread;
     std::atomic<bool> running{false};
     std::atomic<std::size_t> accepted{0};
@@ -416,6 +555,8 @@ struct Sandbox::Impl {
         context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
                             asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
                             asio::ssl::context::no_tlsv1_1);
+        // An idle connection gives its TLS read and write buffers back.
+        SSL_CTX_set_mode(context.native_handle(), SSL_MODE_RELEASE_BUFFERS);
         if (ensuredIn) {
             ensureCertificates(*ensuredIn, context.native_handle());
             return;
@@ -472,17 +613,44 @@ struct Sandbox::Impl {
 
     void accept(Sandbox& owner) {
         acceptor->async_accept([this, &owner](beast::error_code ec, tcp::socket socket) {
-            if (ec) return;  // closed
+            if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;  // closed
+            if (ec == asio::error::connection_aborted) return accept(owner);  // that peer left: the next
+            if (ec) {
+                // Out of descriptors (EMFILE, ENFILE) or memory (ENOMEM,
+                // ENOBUFS): the waiting connections stay queued, and the
+                // accept is tried again after a short pause, once closing
+                // connections have given some back.
+                if (acceptFailures++ == 0) firstAcceptFailure = ec;
+                if (acceptFailures % kAcceptFailuresTold == 0) tellAcceptFailures("still not accepting after");
+                acceptBackoff.expires_after(kAcceptBackoff);
+                acceptBackoff.async_wait([this, &owner](beast::error_code waited) {
+                    if (!waited) accept(owner);
+                });
+                return;
+            }
+            if (acceptFailures > 0) {
+                tellAcceptFailures("accepting connections again after");
+                acceptFailures = 0;
+            }
             ++accepted;
+            const std::size_t open = connections.open.load();
+            const std::size_t cap = owner.options().maxConnections;
+            if (open >= cap + std::max<std::size_t>(16, cap / 8)) {
+                // Past the cap and the few answered 503: closed unanswered.
+                beast::error_code ignored;
+                socket.close(ignored);
+                return accept(owner);
+            }
             // A reply leaves as several TLS records (the head, then the
             // body): with Nagle's algorithm the body would wait for the
             // client's delayed acknowledgement of the head, some 40 ms.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Session>(std::move(socket), *ssl, owner)->run();
+            std::make_shared<Session>(std::move(socket), *ssl, owner, connections, open >= cap)->run();
             accept(owner);
         });
     }
+    static constexpr std::chrono::milliseconds kAcceptBackoff{100};
 };
 
 Sandbox::Sandbox(Options options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {}
@@ -649,6 +817,8 @@ Router& Sandbox::router() {
 }
 
 std::size_t Sandbox::acceptedConnections() const { return impl_->accepted.load(); }
+
+std::size_t Sandbox::openConnections() const { return impl_->connections.open.load(); }
 
 std::vector<Request> Sandbox::receivedRequests() const {
     std::lock_guard lock(impl_->mutex);

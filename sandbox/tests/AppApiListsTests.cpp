@@ -121,6 +121,8 @@ TEST_F(SandboxLists, BadBodiesAreRefusedAndChangeNothing) {
         EXPECT_EQ(send("POST", "/v3/category", body).status, 400) << body;
         EXPECT_EQ(send("PUT", "/v3/category/list-work", body).status, 400) << body;
     }
+    // A body with a NUL byte after its object is not JSON.
+    EXPECT_EQ(send("POST", "/v3/category", std::string("{\"name\":\"x\"}\0", 13)).status, 400);
     EXPECT_EQ(send("POST", "/v3/category", json{{"name", std::string(101, 'n')}}.dump()).status, 400);
     EXPECT_EQ(send("POST", "/v3/category", json{{"name", std::string(100, 'n')}}.dump()).status, 200);
     // Characters are counted, not bytes: 100 four-byte emoji pass, one more character does not.
@@ -128,6 +130,12 @@ TEST_F(SandboxLists, BadBodiesAreRefusedAndChangeNothing) {
     for (int i = 0; i < 100; ++i) emoji += "\U0001F600";
     EXPECT_EQ(send("POST", "/v3/category", json{{"name", emoji}}.dump()).status, 200);
     EXPECT_EQ(send("POST", "/v3/category", json{{"name", emoji + "\u00e9"}}.dump()).status, 400);
+    // Control characters, NUL among them, are refused as JSON escapes too.
+    for (const char* body : {R"({"name":"a\u0000b"})", R"({"name":"Work\u0000"})", R"({"name":"a\u0007"})",
+                             R"({"name":"a\nb"})", R"({"name":"a\u007fb"})"}) {
+        EXPECT_EQ(send("POST", "/v3/category", body).status, 400) << body;
+        EXPECT_EQ(send("PUT", "/v3/category/list-work", body).status, 400) << body;
+    }
     for (const char* body : {"", R"({"categories":"list-work"})", R"({"categories":[1]})", R"({"lists":[]})"}) {
         EXPECT_EQ(send("PUT", "/v3/call/demo-call-01/category/", body).status, 400) << body;
     }

@@ -123,7 +123,8 @@ TEST_F(SandboxRecordings, AScriptedAnswerTakesItsPathAloneAndLeavesTheLibraryAsI
 
 TEST_F(SandboxRecordings, LabelsAndDialInBodiesAreValidated) {
     const auto token = appapi::createSession(*sandbox, demoUser);
-    for (const char* body : {"", "[]", R"({"label":3})", R"({"name":"x"})"}) {
+    for (const char* body : {"", "[]", R"({"label":3})", R"({"name":"x"})", R"({"label":"a\u0000b"})",
+                             R"({"label":"a\tb"})"}) {
         EXPECT_EQ(send("PUT", "/v3/call/demo-call-01/label", token, body).status, 400) << body;
     }
     struct Case {

@@ -38,6 +38,11 @@ TEST(SandboxRequestParsing, RefusesWithTheServersStatusOrWaitsForMore) {
         {"POST / HTTP/1.1\r\nContent-Length: x\r\n\r\n", 400},                     // bad length
         {"POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n", 413},           // over the body limit
         {"GET / HTTP/1.1\r\nX: " + std::string(70 * 1024, 'a') + "\r\n\r\n", 431},  // over the header limit
+        // Start line and fields each within the limit, together over it.
+        {"GET /" + std::string(40 * 1024, 'a') + " HTTP/1.1\r\nX: " + std::string(30 * 1024, 'b') + "\r\n\r\n", 431},
+        // A coding the server does not implement, before its body comes.
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", 501},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: deflate,Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 501},
     };
     for (const auto& c : cases) {
         auto parsed = parseRequest(c.bytes);

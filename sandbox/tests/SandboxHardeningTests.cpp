@@ -3,14 +3,22 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ScratchSandbox.hpp"
 #include "sandbox/Sandbox.hpp"
@@ -21,8 +29,10 @@ namespace {
 
 // Sends `bytes` as they are over TLS and returns the status line of the
 // answer ("" when the connection closed without one).
-std::string rawExchange(std::uint16_t port, const std::string& bytes) {
+// A TCP connection to the sandbox's port (-1 with errno when there is none).
+int connectTo(std::uint16_t port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
     timeval bound{20, 0};  // a bound on a local exchange, not a timing assertion
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
     sockaddr_in address{};
@@ -30,23 +40,82 @@ std::string rawExchange(std::uint16_t port, const std::string& bytes) {
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
         ::close(fd);
-        return "no connection";
+        errno = error;
+        return -1;
     }
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    SSL* ssl = SSL_new(context);
-    SSL_set_fd(ssl, fd);
-    std::string answer;
-    if (SSL_connect(ssl) == 1) {
-        SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()));
-        char buffer[4096];
-        for (int n; (n = SSL_read(ssl, buffer, sizeof buffer)) > 0;) answer.append(buffer, std::size_t(n));
-    }
-    SSL_free(ssl);
-    SSL_CTX_free(context);
-    ::close(fd);
-    return answer;
+    return fd;
 }
+
+// A TLS connection kept open across exchanges.
+class TlsConnection {
+public:
+    explicit TlsConnection(std::uint16_t port) : fd_(connectTo(port)) {
+        if (fd_ < 0) return;
+        ssl_ = SSL_new(context_);
+        SSL_set_fd(ssl_, fd_);
+        connected_ = SSL_connect(ssl_) == 1;
+    }
+    ~TlsConnection() {
+        if (ssl_) SSL_free(ssl_);
+        SSL_CTX_free(context_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TlsConnection(const TlsConnection&) = delete;
+    TlsConnection& operator=(const TlsConnection&) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(const std::string& bytes) {
+        return connected_ && SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) > 0;
+    }
+    // What arrives until the peer closes (or, with `until`, until the
+    // answer holds it).
+    std::string receive(const std::string& until = {}) {
+        std::string answer;
+        char buffer[4096];
+        while (connected_ && (until.empty() || answer.find(until) == std::string::npos)) {
+            const int n = SSL_read(ssl_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            answer.append(buffer, std::size_t(n));
+        }
+        return answer;
+    }
+    // Whether the sandbox has closed the connection, without waiting.
+    bool closedByPeer() {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return false;
+        char byte;
+        return ::recv(fd_, &byte, 1, MSG_PEEK) <= 0;
+    }
+
+private:
+    SSL_CTX* context_ = SSL_CTX_new(TLS_client_method());
+    int fd_;
+    SSL* ssl_ = nullptr;
+    bool connected_ = false;
+};
+
+// Sends `bytes` as they are over TLS and returns the answer ("" when the
+// connection closed without one).
+std::string rawExchange(std::uint16_t port, const std::string& bytes) {
+    TlsConnection connection(port);
+    if (!connection.connected()) return {};
+    connection.send(bytes);
+    return connection.receive();
+}
+
+// Blocks until the TCP peer of `fd` closes (true) or the receive bound ends.
+bool waitForClose(int fd) {
+    char buffer[256];
+    for (;;) {
+        const auto n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+        if (n < 0) return false;
+    }
+}
+
+const std::string healthRequest = "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
 
 std::string statusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
 
@@ -55,8 +124,20 @@ protected:
     void start(std::size_t keptRequests = 64) {
         Options options{dir, 0, true};
         options.keptRequests = keptRequests;
+        start(options);
+    }
+    void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }  // a write to a connection the sandbox dropped
+    void start(Options options) {
+        options.dataDirectory = dir;
         sandbox = std::make_unique<Sandbox>(options);
         sandbox->start();
+    }
+    // Waits (a bounded poll) until the sandbox holds `count` connections.
+    bool openConnectionsFallTo(std::size_t count) {
+        for (int i = 0; i < 2000 && sandbox->openConnections() > count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return sandbox->openConnections() <= count;
     }
     void TearDown() override {
         sandbox.reset();
@@ -92,6 +173,8 @@ TEST_F(SandboxHardening, RequestsItCannotReadGetAnAnswerBeforeTheConnectionClose
         {"Content-Length beyond the limit", head + "Content-Length: 999999999999\r\n\r\n",
          "HTTP/1.1 413 Payload Too Large"},
         {"a bad method token", "G(T /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"a transfer coding besides chunked", head + "Transfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         "HTTP/1.1 501 Not Implemented"},
     };
     for (const auto& c : cases) {
         const auto answer = rawExchange(sandbox->port(), c.bytes);
@@ -127,4 +210,143 @@ TEST_F(SandboxHardening, OnlyTheMostRecentRequestsAreKept) {
     request.path = request.target = "/health";
     sandbox->handle(std::move(request));
     EXPECT_TRUE(sandbox->receivedRequests().empty());
+}
+
+TEST_F(SandboxHardening, ARequestHeadOfExactlyTheLimitIsServedAndOneByteMoreIsNot) {
+    start();
+    const std::string start = "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\nX-Pad: ";
+    const std::string end = "\r\n\r\n";
+    const auto head = [&](std::size_t size) { return start + std::string(size - start.size() - end.size(), 'p') + end; };
+    ASSERT_EQ(head(maxRequestHeaderBytes).size(), maxRequestHeaderBytes);
+    EXPECT_EQ(statusLine(rawExchange(sandbox->port(), head(maxRequestHeaderBytes))), "HTTP/1.1 200 OK");
+    EXPECT_EQ(statusLine(rawExchange(sandbox->port(), head(maxRequestHeaderBytes + 1))),
+              "HTTP/1.1 431 Request Header Fields Too Large");
+}
+
+TEST_F(SandboxHardening, AcceptsAgainOnceAFloodPastTheDescriptorLimitHasGone) {
+    start();
+    // A limit a little above what the process holds now: the flood's own
+    // sockets and the sandbox's accepted ones share it.
+    long open = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++open;
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit low = before;
+    low.rlim_cur = static_cast<rlim_t>(open + 60);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> flood;
+    int error = 0;
+    for (int i = 0; i < 400; ++i) {
+        const int fd = connectTo(sandbox->port());
+        if (fd < 0) {
+            error = errno;
+            break;
+        }
+        flood.push_back(fd);
+    }
+    // Give the sandbox's accepts time to hit the limit while the flood holds it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int fd : flood) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    ASSERT_EQ(error, EMFILE) << "the flood reached the limit after " << flood.size() << " connections";
+
+    EXPECT_EQ(statusLine(rawExchange(sandbox->port(), healthRequest)), "HTTP/1.1 200 OK");
+}
+
+// Each slow client meets its own time-out: the other two stay long, so
+// that only the one under test can drop it.
+TEST_F(SandboxHardening, SlowClientsAreDroppedAtTheirTimeOut) {
+    using std::chrono::milliseconds;
+    const milliseconds shortBound{250}, longBound{std::chrono::minutes(5)};
+    struct Case {
+        const char* name;
+        milliseconds handshake, head, idle;
+        std::function<void(std::uint16_t port, bool& dropped)> client;
+    };
+    const Case cases[] = {
+        {"a handshake that never starts", shortBound, longBound, longBound,
+         [](std::uint16_t port, bool& dropped) {
+             const int fd = connectTo(port);
+             dropped = fd >= 0 && waitForClose(fd);
+             if (fd >= 0) ::close(fd);
+         }},
+        {"a head sent a byte at a time", longBound, shortBound, longBound,
+         [](std::uint16_t port, bool& dropped) {
+             TlsConnection connection(port);
+             ASSERT_TRUE(connection.connected());
+             // Each byte comes well within the idle bound; the head as a
+             // whole takes far longer than its own.
+             const std::string head = "GET /health HTTP/1.1\r\nHost: x\r\n" + std::string(400, 'X');
+             for (char c : head) {
+                 if (connection.closedByPeer() || !connection.send(std::string(1, c))) {
+                     dropped = true;
+                     return;
+                 }
+                 std::this_thread::sleep_for(milliseconds(10));
+             }
+         }},
+        {"a kept-alive connection left idle", longBound, longBound, shortBound,
+         [](std::uint16_t port, bool& dropped) {
+             TlsConnection connection(port);
+             ASSERT_TRUE(connection.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+             const auto answer = connection.receive("\r\n\r\n");
+             ASSERT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
+             // Then nothing: the sandbox closes (the read returns what
+             // remained of the reply, then the end).
+             connection.receive();
+             dropped = connection.closedByPeer();
+         }},
+    };
+    for (const auto& c : cases) {
+        Options options;
+        options.handshakeTimeout = c.handshake;
+        options.requestHeadTimeout = c.head;
+        options.idleTimeout = c.idle;
+        start(options);
+        bool dropped = false;
+        c.client(sandbox->port(), dropped);
+        EXPECT_TRUE(dropped) << c.name;
+        EXPECT_TRUE(openConnectionsFallTo(0)) << c.name << ": the sandbox still holds " << sandbox->openConnections();
+        EXPECT_EQ(statusLine(rawExchange(sandbox->port(), healthRequest)), "HTTP/1.1 200 OK") << c.name;
+        sandbox.reset();
+    }
+}
+
+TEST_F(SandboxHardening, AFloodOfUnfinishedHandshakesIsCappedThenDropped) {
+    Options options;
+    options.maxConnections = 4;
+    options.handshakeTimeout = std::chrono::milliseconds(400);
+    start(options);
+    // Connections that never send their TLS hello: the cap's four, and six
+    // of the few past it that are answered.
+    std::vector<int> flood;
+    for (int i = 0; i < 10; ++i) {
+        const int fd = connectTo(sandbox->port());
+        ASSERT_GE(fd, 0);
+        flood.push_back(fd);
+    }
+    for (int i = 0; i < 2000 && sandbox->acceptedConnections() < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(sandbox->acceptedConnections(), 10u);
+    // A request past the cap is answered, and refused.
+    const auto refused = rawExchange(sandbox->port(), healthRequest);
+    EXPECT_EQ(statusLine(refused), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_NE(refused.find("{\"code\":503,"), std::string::npos) << refused;
+
+    // Far past the cap, connections are closed as they come.
+    std::vector<int> beyond;
+    for (int i = 0; i < 20; ++i) beyond.push_back(connectTo(sandbox->port()));
+    for (int fd : beyond) {
+        EXPECT_TRUE(fd >= 0 && waitForClose(fd));
+        if (fd >= 0) ::close(fd);
+    }
+
+    // The handshake time-out drops the flood, and the sandbox serves again.
+    for (int fd : flood) {
+        EXPECT_TRUE(waitForClose(fd));
+        ::close(fd);
+    }
+    EXPECT_TRUE(openConnectionsFallTo(0));
+    EXPECT_EQ(statusLine(rawExchange(sandbox->port(), healthRequest)), "HTTP/1.1 200 OK");
 }

@@ -11,7 +11,11 @@ struct NotificationContent::Storage {
 namespace {
 nlohmann::json parseObject(std::string_view text, const char* what) {
     nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) throw PayloadError(std::string(what) + " is not valid JSON");
+    // The parser ends the text at a NUL byte; one after the object is no
+    // more JSON than any other byte there.
+    if (value.is_discarded() || text.find('\0') != std::string_view::npos) {
+        throw PayloadError(std::string(what) + " is not valid JSON");
+    }
     if (!value.is_object()) throw PayloadError(std::string(what) + " is not a JSON object");
     return value;
 }

@@ -99,6 +99,8 @@ TEST(NotificationServiceTitles, ASecondRequestReplacesHandlerAndContent) {
 TEST(NotificationServicePayload, MalformedRequestsAreTypedErrors) {
     for (const char* text : {"", "{", "[1,2]", "\"text\""})
         EXPECT_THROW(NotificationRequest::fromJSON(text), PayloadError) << text;
+    const std::string nulAfter("{\"content\": {}}\0", 16);
+    EXPECT_THROW(NotificationRequest::fromJSON(nulAfter), PayloadError);
 }
 
 std::string runProgram(const std::string& arguments, const std::string& input, int* status) {

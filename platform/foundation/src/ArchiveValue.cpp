@@ -1,5 +1,7 @@
 #include "platform/foundation/ArchiveValue.hpp"
 
+#include "VariantEquality.hpp"
+
 namespace platform {
 
 ArchiveValue::ArchiveValue() noexcept {
@@ -26,6 +28,8 @@ ArchiveValue& ArchiveValue::operator=(const ArchiveValue&) = default;
 ArchiveValue& ArchiveValue::operator=(ArchiveValue&&) noexcept = default;
 ArchiveValue::~ArchiveValue() = default;
 
-bool operator==(const ArchiveValue&, const ArchiveValue&) = default;
+bool operator==(const ArchiveValue& a, const ArchiveValue& b) {
+    return detail::sameAlternativeAndValue(a.v_, b.v_);
+}
 
 }  // namespace platform

@@ -36,7 +36,7 @@ MainBundle& mainBundle() {
 std::optional<PropertyList::Dictionary> readInfo(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json doc = platform::parseJSONDocument(in);
     if (doc.is_discarded() || !doc.is_object()) {
         console::log(console::Level::error,
                      fmt::format("The bundle information file {} is not a JSON object; the bundle "

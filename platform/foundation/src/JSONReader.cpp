@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <istream>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -404,7 +407,21 @@ nlohmann::json parseJSONDocument(std::string_view text) {
         nlohmann::detail::json_sax_dom_parser<nlohmann::json> builder(document, false);
         if (detail::FastReader(text, builder).read()) return document;
     }
+    // The general parser ends the text at a NUL byte; no byte may follow the
+    // value but white space, and a NUL is none (a NUL inside a string is
+    // refused by the parser itself).
+    if (text.find('\0') != std::string_view::npos) return nlohmann::json(nlohmann::json::value_t::discarded);
     return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+}
+
+nlohmann::json parseJSONDocument(std::span<const std::uint8_t> bytes) {
+    return parseJSONDocument(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+nlohmann::json parseJSONDocument(std::istream& in) {
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return parseJSONDocument(text);
 }
 
 }  // namespace platform

@@ -31,7 +31,7 @@ KeptAnswer::Found KeptAnswer::reread(std::string& name) {
     if (file.empty() || !std::filesystem::exists(file, ec)) return Found::unkept;
     std::ifstream in(file);
     nlohmann::json root;
-    if (in) root = nlohmann::json::parse(in, nullptr, false);
+    if (in) root = platform::parseJSONDocument(in);
     const auto it = root.is_object() ? root.find("authorization") : root.end();
     if (root.is_object() && it != root.end() && it->is_string()) {
         name = it->get<std::string>();

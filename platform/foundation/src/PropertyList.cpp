@@ -1,5 +1,7 @@
 #include "platform/foundation/PropertyList.hpp"
 
+#include "VariantEquality.hpp"
+
 #include "platform/foundation/ObjectDescription.hpp"
 
 namespace platform {
@@ -45,7 +47,9 @@ PropertyList& PropertyList::operator=(const PropertyList&) = default;
 PropertyList& PropertyList::operator=(PropertyList&&) noexcept = default;
 PropertyList::~PropertyList() = default;
 
-bool operator==(const PropertyList&, const PropertyList&) = default;
+bool operator==(const PropertyList& a, const PropertyList& b) {
+    return detail::sameAlternativeAndValue(a.v_, b.v_);
+}
 
 std::optional<double> PropertyList::numberValue() const noexcept {
     if (const auto* i = get_if<std::int64_t>()) return static_cast<double>(*i);

@@ -2,12 +2,18 @@
 
 #include <bit>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "JSONReader.hpp"
+#include "platform/foundation/Error.hpp"
+#include "platform/foundation/JSONDecoder.hpp"
+#include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/NlohmannJSON.hpp"
 
 using namespace platform;
@@ -113,14 +119,71 @@ std::string kinds(const nlohmann::json& document) {
 
 // As nlohmann-json's own parse reads a text, without exceptions: the same
 // document and kinds, or a discarded value.
+// (That parse ends the text at a NUL byte; the platform refuses it.)
 TEST(JSONReader, ADocumentOfTheLibrarysTypeIsTheOneItsParserReads) {
     for (const std::string_view text : texts()) {
-        const auto expected = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+        const auto expected = text.find('\0') != std::string_view::npos
+                                  ? nlohmann::json(nlohmann::json::value_t::discarded)
+                                  : nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
         const auto actual = parseJSONDocument(text);
         ASSERT_EQ(actual.is_discarded(), expected.is_discarded()) << testing::PrintToString(std::string(text));
         if (!expected.is_discarded()) {
             EXPECT_EQ(actual.dump(), expected.dump()) << testing::PrintToString(std::string(text));
             EXPECT_EQ(kinds(actual), kinds(expected)) << testing::PrintToString(std::string(text));
+        }
+    }
+}
+
+// Every way into the platform's JSON reading gives the same answer: a NUL
+// byte after a complete value (which nlohmann-json's parser takes for the
+// end of the text) is refused like any other byte after it.
+TEST(JSONReader, EveryReaderRefusesANulByteAfterTheValue) {
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, bool> cases[] = {
+        {"123"sv, true},          {"123\0"sv, false},      {"123 \0 "sv, false},  {"[1]\0"sv, false},
+        {"{\"a\":1}\0"sv, false}, {"\"s\"\0"sv, false},    {"true\0"sv, false},   {"12\0" "3"sv, false},
+        {" [1,\"\\u0000\"] "sv, true},
+    };
+    using Reader = std::function<bool(std::string_view)>;
+    const std::pair<const char*, Reader> readers[] = {
+        {"readJSON",
+         [](std::string_view text) {
+             std::string error;
+             return detail::readJSON(text, {}, error).has_value();
+         }},
+        {"JSONSerialization",
+         [](std::string_view text) {
+             try {
+                 JSONSerialization::jsonObject(text, JSONSerialization::ReadingOptions::fragmentsAllowed);
+                 return true;
+             } catch (const Error&) {
+                 return false;
+             }
+         }},
+        {"JSONDecoder",
+         [](std::string_view text) {
+             try {
+                 JSONDecoder::parse(text);
+                 return true;
+             } catch (const DecodingError&) {
+                 return false;
+             }
+         }},
+        {"parseJSONDocument(text)", [](std::string_view text) { return !parseJSONDocument(text).is_discarded(); }},
+        {"parseJSONDocument(bytes)",
+         [](std::string_view text) {
+             const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+             return !parseJSONDocument(std::span<const std::uint8_t>(bytes)).is_discarded();
+         }},
+        {"parseJSONDocument(stream)",
+         [](std::string_view text) {
+             std::istringstream in{std::string(text)};
+             return !parseJSONDocument(in).is_discarded();
+         }},
+    };
+    for (const auto& [name, reads] : readers) {
+        for (const auto& [text, valid] : cases) {
+            EXPECT_EQ(reads(text), valid) << name << ": " << testing::PrintToString(std::string(text));
         }
     }
 }

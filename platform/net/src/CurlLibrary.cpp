@@ -25,6 +25,11 @@ Loaded load() {
         loaded.error = "libcurl: " + *error;
         return loaded;
     }
+    const LateSymbol tls[] = {{"SSL_CTX_set_verify", slot(l.SSL_CTX_set_verify)}};
+    if (auto error = openLateLibrary(QUORVO_LIBSSL_SONAME, tls)) {
+        loaded.error = "libssl: " + *error;
+        return loaded;
+    }
     if (l.curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         loaded.error = "libcurl could not initialise";
         return loaded;

@@ -4,6 +4,7 @@
 // (TLS, HTTP/2, IDN, LDAP, Kerberos...), and a program that never goes on the
 // network should not pay for loading and relocating them.
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 namespace platform::net::detail {
 
@@ -29,6 +30,9 @@ struct CurlLibrary {
 #define QUORVO_CURL_POINTER(name) decltype(&::name) name = nullptr;
     QUORVO_CURL_FUNCTIONS(QUORVO_CURL_POINTER)
 #undef QUORVO_CURL_POINTER
+    /// From the TLS library libcurl brought (already loaded with it): the
+    /// transport adds its own check of the server's certificate.
+    decltype(&::SSL_CTX_set_verify) SSL_CTX_set_verify = nullptr;
 };
 
 /// The library with every function above resolved and curl_global_init

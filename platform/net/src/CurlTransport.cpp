@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <curl/curl.h>
 #include <fmt/core.h>
+#include <openssl/x509v3.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -156,6 +157,33 @@ private:
     std::weak_ptr<CurlTransportImpl> owner_;
     std::weak_ptr<Transfer> transfer_;
 };
+
+// The server's certificate must name its host in subjectAltName, as current
+// clients require: libcurl matches the host against those names, but takes
+// the subject's common name instead when the certificate has none. A
+// certificate without a DNS or IP name there is refused before that.
+int requireSubjectAltName(int verified, X509_STORE_CTX* store) {
+    if (!verified || X509_STORE_CTX_get_error_depth(store) != 0) return verified;
+    X509* certificate = X509_STORE_CTX_get_current_cert(store);
+    auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
+    bool named = false;
+    for (int i = 0; names && i < sk_GENERAL_NAME_num(names); ++i) {
+        const int type = sk_GENERAL_NAME_value(names, i)->type;
+        named = named || type == GEN_DNS || type == GEN_IPADD;
+    }
+    GENERAL_NAMES_free(names);
+    if (named) return 1;
+    X509_STORE_CTX_set_error(store, X509_V_ERR_HOSTNAME_MISMATCH);
+    return 0;
+}
+
+// libcurl's hook on each connection's TLS context, after its own set-up
+// (which asked for the peer's verification without a callback).
+CURLcode onTLSContext(CURL*, void* context, void* library) {
+    static_cast<const detail::CurlLibrary*>(library)->SSL_CTX_set_verify(static_cast<SSL_CTX*>(context),
+                                                                          SSL_VERIFY_PEER, requireSubjectAltName);
+    return CURLE_OK;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -588,6 +616,11 @@ private:
         set(e, CURLOPT_NOSIGNAL, 1L);
         set(e, CURLOPT_SSL_VERIFYPEER, 1L);
         set(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        // Without the hook (a libcurl on another TLS library) nothing goes out.
+        if (set(e, CURLOPT_SSL_CTX_FUNCTION, onTLSContext) != CURLE_OK ||
+            set(e, CURLOPT_SSL_CTX_DATA, static_cast<const void*>(curl_)) != CURLE_OK) {
+            return makeURLError(URLErrorCode::secureConnectionFailed, t.url, "no check of the server's names");
+        }
         if (auto ca = caFileSnapshot()) {
             // Written already but for a file set after the transport started.
             ca->waitUntilWritten();

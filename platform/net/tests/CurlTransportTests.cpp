@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fmt/core.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <atomic>
 #include <filesystem>
@@ -125,6 +128,58 @@ TEST_F(CurlAgainstSandbox, ATrustedCertificateForAnotherHostNameIsRefused) {
                 reply.error->code() == URLErrorCode::secureConnectionFailed)
         << reply.error->debugDescription();
     EXPECT_EQ(sandbox->receivedRequests().size(), 1u);
+}
+
+namespace {
+
+// A server certificate that names 127.0.0.1 only as its subject's common
+// name (no subjectAltName), signed by the CA in `tls` and written there as
+// the sandbox's own.
+void writeServerCertificateWithoutAltNames(const std::filesystem::path& tls) {
+    const auto open = [](const std::filesystem::path& path, const char* mode) {
+        return std::unique_ptr<FILE, int (*)(FILE*)>(std::fopen(path.c_str(), mode), std::fclose);
+    };
+    EVP_PKEY* caKey = PEM_read_PrivateKey(open(tls / "ca.key", "rb").get(), nullptr, nullptr, nullptr);
+    X509* ca = PEM_read_X509(open(tls / "ca.pem", "rb").get(), nullptr, nullptr, nullptr);
+    ASSERT_TRUE(caKey && ca);
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* certificate = X509_new();
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 4242);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+    X509_set_pubkey(certificate, key);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(certificate), "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(certificate, X509_get_subject_name(ca));
+    ASSERT_GT(X509_sign(certificate, caKey, EVP_sha256()), 0);
+    EXPECT_EQ(PEM_write_X509(open(tls / "server.pem", "wb").get(), certificate), 1);
+    EXPECT_EQ(PEM_write_PrivateKey(open(tls / "server.key", "wb").get(), key, nullptr, nullptr, 0, nullptr, nullptr), 1);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    X509_free(ca);
+    EVP_PKEY_free(caKey);
+}
+
+}  // namespace
+
+// A certificate from the trusted CA whose common name is the host, but that
+// has no subjectAltName, is refused: the name must be there.
+TEST_F(CurlAgainstSandbox, ACertificateNamingTheHostOnlyInItsCommonNameIsRefused) {
+    const auto directory = world.containerRoot().parent_path() / "sandbox-common-name";
+    std::filesystem::create_directories(directory / "tls");
+    for (const char* file : {"ca.pem", "ca.key"}) {
+        std::filesystem::copy_file(sandbox->options().dataDirectory / "tls" / file, directory / "tls" / file);
+    }
+    writeServerCertificateWithoutAltNames(directory / "tls");
+    quorvo::sandbox::Sandbox commonNameOnly(quorvo::sandbox::Options{directory, 0, true});
+    commonNameOnly.start();
+    setTrustedCAFile(sandbox->caFile());
+    ASSERT_FALSE(fetch(URLRequest(URL::make(sandbox->baseURL() + "/health"))).error);
+    auto reply = fetch(URLRequest(URL::make(commonNameOnly.baseURL() + "/health")));
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->code(), URLErrorCode::serverCertificateUntrusted) << reply.error->debugDescription();
+    EXPECT_TRUE(commonNameOnly.receivedRequests().empty());
 }
 
 // Web pages and links reach the network through here: a local file or

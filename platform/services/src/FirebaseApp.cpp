@@ -39,7 +39,7 @@ void FirebaseApp::configure() {
     const auto path = Bundle::main()->path(configurationResource, "json");
     if (!path) return refuse("FirebaseApp.configure() could not find a valid GoogleService-Info file in the app.");
     std::ifstream in(*path);
-    const auto info = nlohmann::json::parse(in, nullptr, false);
+    const auto info = platform::parseJSONDocument(in);
     if (!info.is_object()) return refuse("The GoogleService-Info file does not read as a dictionary.");
     const auto appID = infoText(info, "GOOGLE_APP_ID"), senderID = infoText(info, "GCM_SENDER_ID");
     if (!appID || !senderID) {

@@ -132,7 +132,7 @@ std::optional<nlohmann::json> storedGrant() {
     if (sec::SecItemCopyMatching(query, &result) != sec::errSecSuccess) return std::nullopt;
     const auto* bytes = result.get_if<Data>();
     if (!bytes) return std::nullopt;
-    auto parsed = nlohmann::json::parse(bytes->bytes().begin(), bytes->bytes().end(), nullptr, false);
+    auto parsed = platform::parseJSONDocument(bytes->bytes());
     if (!parsed.is_object()) return std::nullopt;
     return parsed;
 }

@@ -32,7 +32,7 @@ void postToProvider(std::optional<URL> url, std::string contentType, Data body,
             } else {
                 reply.status = response->statusCode();
                 const auto& bytes = data ? data->bytes() : std::vector<std::uint8_t>{};
-                auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+                auto parsed = platform::parseJSONDocument(bytes);
                 if (parsed.is_object()) reply.object = std::move(parsed);
             }
             DispatchQueue::main().async([done, reply = std::move(reply)] { done(reply); });

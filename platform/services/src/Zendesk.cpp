@@ -243,7 +243,7 @@ void HelpCenterProvider::getFlatArticles(Completion completion) const {
                                                                  std::to_string(response->statusCode()) + "."));
             }
             const auto& bytes = data ? data->bytes() : std::vector<std::uint8_t>{};
-            auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+            auto json = platform::parseJSONDocument(bytes);
             if (!json.is_object()) {
                 return deliver(std::nullopt, helpCenterError(3, "The help centre's reply is not a JSON object."));
             }

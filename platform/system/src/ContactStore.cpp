@@ -70,7 +70,7 @@ void load(ContactsState& s, const std::filesystem::path& file) {
     s.file = file;
     std::ifstream in(file);
     if (!in) return;
-    const auto root = nlohmann::json::parse(in, nullptr, false);
+    const auto root = platform::parseJSONDocument(in);
     if (!root.is_object()) {
         console::log(console::Level::error, "the contact store's file is not JSON; starting empty", "Contacts");
         return;

@@ -14,7 +14,7 @@ std::optional<std::string> textMember(const nlohmann::json& object, const char* 
 }  // namespace
 
 std::optional<PKCS7Container> PKCS7Container::fromData(std::span<const std::uint8_t> data) {
-    nlohmann::json doc = nlohmann::json::parse(data.begin(), data.end(), nullptr, /*allow_exceptions=*/false);
+    nlohmann::json doc = platform::parseJSONDocument(data);
     if (!doc.is_object()) return std::nullopt;
     auto cls = doc.find("$class");
     if (cls == doc.end() || *cls != "PKCS7") return std::nullopt;

@@ -56,6 +56,18 @@ struct Options {
     /// terminal when asked to); the code is never logged. Called on the
     /// thread that handles the request.
     std::function<void(const std::string& phone, const std::string& code)> onCodeSent;
+    /// What a connection may take before it is closed: the TLS handshake
+    /// from the accept on, the head of a request (start line and header
+    /// fields) from its first byte (the first request's from the
+    /// handshake's end), and a kept-alive connection waiting for its next
+    /// request; the idle bound also limits a request body or a reply that
+    /// makes no progress.
+    std::chrono::milliseconds handshakeTimeout{std::chrono::seconds(10)};
+    std::chrono::milliseconds requestHeadTimeout{std::chrono::seconds(10)};
+    std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
+    /// Connections served at once. Past it, a few more are answered 503
+    /// (and closed); past those, a connection is closed as it is accepted.
+    std::size_t maxConnections = 512;
 };
 
 class Sandbox {
@@ -100,6 +112,8 @@ public:
     /// Connections accepted since the start (a client that keeps its
     /// connections open makes one per host for many requests).
     std::size_t acceptedConnections() const;
+    /// Connections open now (being served, answered 503, or closing).
+    std::size_t openConnections() const;
     void clearReceivedRequests();
     /// CPU time used so far by the server's thread and the background
     /// worker (the host reports the share of a launch that was the sandbox

@@ -201,9 +201,16 @@ bool registerLegacyCommand(std::string name, LegacyCommand command) {
 }
 
 std::optional<nlohmann::json> jsonObject(const std::string& body) {
-    auto parsed = nlohmann::json::parse(body, nullptr, false);
+    auto parsed = platform::parseJSONDocument(body);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
+}
+
+bool holdsControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
 }
 
 std::string randomHex(std::size_t byteCount) {

@@ -107,6 +107,11 @@ bool beepTonesOn(Sandbox& sandbox, std::int64_t userId);
 /// The body as a JSON object; nothing when it is not JSON or not an object.
 std::optional<nlohmann::json> jsonObject(const std::string& body);
 
+/// Whether a text holds a control character (U+0000 to U+001F, U+007F): a
+/// list's name or a call's label may not, NUL included (JSON lets a string
+/// carry any of them escaped).
+bool holdsControlCharacter(std::string_view text);
+
 /// Runs `handle` with the caller of a current endpoint (token in the query
 /// item "token"), or answers the refusal.
 template <class F>

@@ -13,8 +13,8 @@
 // Every endpoint checks the session token ("token"). A list or call of
 // another user is answered 404 like an unknown one; a body that is not the
 // object described, a name that is empty, longer than 100 characters (code
-// points) or
-// not text, or list ids that are not texts are answered 400.
+// points), holding a control character (NUL included) or not text, or list
+// ids that are not texts are answered 400.
 
 #include "platform/foundation/NlohmannJSON.hpp"
 
@@ -84,6 +84,7 @@ std::variant<std::string, Response> nameIn(const Request& request) {
     });
     if (static_cast<std::size_t>(characters) > maxNameLength)
         return errorReply(400, invalidRequestCode, "The name is too long");
+    if (holdsControlCharacter(name)) return errorReply(400, invalidRequestCode, "The name holds a control character");
     return name;
 }
 

@@ -379,12 +379,15 @@ Response updateLabel(const Request& request, Sandbox& sandbox) {
     return withCaller(request, sandbox, [&](const Caller& caller) {
         const auto id = request.pathParameters.at("id");
         if (!owns(sandbox, caller, id)) return errorReply(404, notFoundCode, "Call not found");
-        auto body = nlohmann::json::parse(request.body, nullptr, false);
+        auto body = platform::parseJSONDocument(request.body);
         if (body.is_discarded() || !body.is_object() || !body.contains("label") || !body["label"].is_string()) {
             return errorReply(400, invalidRequestCode, "A label is required");
         }
         const auto label = body["label"].get<std::string>();
         if (label.size() > maxLabelLength) return errorReply(400, invalidRequestCode, "The label is too long");
+        if (holdsControlCharacter(label)) {
+            return errorReply(400, invalidRequestCode, "The label holds a control character");
+        }
         sandbox.database().execute("UPDATE app_calls SET label = ? WHERE id = ?", {label, id});
         return Response::json(200, nlohmann::json{{"id", id}, {"user_label", label}}.dump());
     });

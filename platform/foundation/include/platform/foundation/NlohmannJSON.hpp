@@ -6,8 +6,10 @@
 // serializer again, and the platform's foundation library builds them once
 // (NlohmannJSON.cpp). The declarations below tell the compiler so; what they
 // name is exactly what that source instantiates.
+#include <cstdint>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +48,14 @@ namespace platform {
 /// What nlohmann::json::parse(text, nullptr, false) answers: the document,
 /// or a discarded value when the text is not JSON. A well-formed document is
 /// read in one pass by the platform's own reader, node for node the same.
+/// Unlike that parse, which stops at a NUL byte as at the end of the text,
+/// a text with a NUL byte anywhere is refused, as the platform's other
+/// readers refuse it (a string holds one written as \u0000).
 nlohmann::json parseJSONDocument(std::string_view text);
+/// The same over bytes (a reply's body, a keychain item's data).
+nlohmann::json parseJSONDocument(std::span<const std::uint8_t> bytes);
+/// The same over what is left of a stream (a file).
+nlohmann::json parseJSONDocument(std::istream& in);
 
 }  // namespace platform
 
