@@ -64,7 +64,7 @@ void ListsViewModel::fetchCategories() {
             auto self = weak.lock();
             if (!self) return;
             self->categories = lists;
-            RecordingsManager::shared()->categories = std::move(lists);
+            RecordingsManager::shared()->listsRead(std::move(lists));
             // The screen redraws from every read, so that it never shows
             // rows the lists no longer have.
             self->onGotCategories.onNext(Unit{});

@@ -53,14 +53,13 @@ double sumOfMagnitudes(const float* x, std::size_t n) {
     return sum;
 }
 
-/// Groups of `perBar` frames of the first channel's first `limit` frames,
-/// each its mean magnitude over 0.05; `partial` adds the mean of a last
-/// group that the audio ended in. The frames decoded are counted in
-/// `frames`.
+/// Whole groups of `perBar` frames of the first channel's first `limit`
+/// frames, each its mean magnitude over 0.05. The frames decoded are counted
+/// in `frames`.
 std::vector<float> reduce(platform::av::AudioFile& file, std::int64_t perBar, std::int64_t limit,
-                          std::size_t expected, bool partial, std::int64_t& frames) {
+                          std::size_t expected, std::int64_t& frames) {
     std::vector<float> values;
-    values.reserve(expected + 1);
+    values.reserve(expected);
     double sum = 0;
     std::int64_t inGroup = 0;
     frames = 0;
@@ -82,9 +81,6 @@ std::vector<float> reduce(platform::av::AudioFile& file, std::int64_t perBar, st
             }
         }
     });
-    if (partial && inGroup > 0 && values.size() < expected) {
-        values.push_back(static_cast<float>(sum / static_cast<double>(inGroup)) / fullBarMean);
-    }
     return values;
 }
 
@@ -180,17 +176,19 @@ std::vector<float> generateWaveformSamples(const platform::URL& url, int bucketC
         if (samplesPerBar <= 0) return {};
 
         // As the platform reads a file into a buffer of its stated length:
-        // frames decoded beyond it are left out.
+        // frames decoded beyond it are left out. The groups are those of the
+        // frames read, so a file that states more frames than it decodes (an
+        // MP3 counts its encoder's padding) is read again with the groups of
+        // what it holds, unless those are the same.
         const auto expected = static_cast<std::size_t>(bucketCount);
         std::int64_t decoded = 0;
-        auto values = reduce(file, samplesPerBar, length, expected, true, decoded);
-        if (values.size() >= expected) return values;
-        // The stated length was too long by more than a group: the groups
-        // again, from the decoded length.
-        const std::int64_t perBar = decoded / bucketCount;
+        auto values = reduce(file, samplesPerBar, length, expected, decoded);
+        const std::int64_t frames = std::min(decoded, length);
+        const std::int64_t perBar = frames / bucketCount;
         if (perBar <= 0) return {};
+        if (perBar == samplesPerBar) return values;
         platform::av::AudioFile again(url);
-        return reduce(again, perBar, decoded, expected, false, decoded);
+        return reduce(again, perBar, frames, expected, decoded);
     } catch (const platform::Error& error) {
         return failed("[AudioScrubber] Failed to generate the samples: " + error.localizedDescription());
     }

@@ -15,6 +15,7 @@
 #include "QuorvoPlayer/AudioScrubber.hpp"
 #include "QuorvoPlayer/LiveMeterView.hpp"
 #include "QuorvoPlayer/WaveformSamples.hpp"
+#include "platform/av/AudioFile.hpp"
 #include "platform/uikit/GraphicsContext.hpp"
 #include "platform/uikit/UIEffectLog.hpp"
 
@@ -31,6 +32,15 @@ std::vector<float> steady(float amplitude, std::size_t frames) {
     std::vector<float> v(frames);
     for (std::size_t i = 0; i < frames; ++i) v[i] = (i % 2 ? -amplitude : amplitude);
     return v;
+}
+
+/// Where the samples of a WAV file start (after its "data" chunk's header).
+std::uintmax_t wavDataOffset(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const auto at = bytes.find("data");
+    EXPECT_NE(at, std::string::npos);
+    return at + 8;
 }
 
 /// The height of each bar of a drawn path (one subpath per bar).
@@ -125,6 +135,70 @@ TEST_F(ScrubberTest, AFileThatStatesMoreFramesThanItHoldsStillGivesEveryBarFromI
     EXPECT_THAT(values, Each(FloatNear(2.0F, 1e-3F)));
 }
 
+TEST_F(ScrubberTest, AnMp3ThatStatesMoreFramesThanItDecodesIsGroupedByItsDecodedFrames) {
+    // Three seconds, quiet (0.5 a bar) for two and loud for the last: the
+    // stated length counts the encoder's padding, whose groups would carry
+    // the loud end into the middle bar.
+    // (A sine's mean magnitude is 2/pi of its peak.)
+    auto audio = PCMAudio::tone(440, 2.0, 16000, 0.025 * M_PI / 2);
+    audio.append(PCMAudio::tone(440, 1.0, 16000, 0.3));
+    const auto url = fixture("padded.mp3", audio, AudioFileFormat::mp3);
+    ASSERT_GT(platform::av::AudioFile(url).length(), 48000);
+    const auto values = generateWaveformSamples(url, 3);
+    ASSERT_EQ(values.size(), 3U);
+    EXPECT_NEAR(values[0], 0.5F, 0.05F);
+    EXPECT_NEAR(values[1], 0.5F, 0.05F);
+    EXPECT_GT(values[2], 3.0F);
+
+    // The same file cut inside its last frame still gives its bars.
+    const auto cut = world.containerRoot() / "cut.mp3";
+    std::filesystem::copy_file(url.path(), cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 100);
+    const auto cutValues = generateWaveformSamples(platform::URL::fileURL(cut.string()), 3);
+    ASSERT_EQ(cutValues.size(), 3U);
+    EXPECT_NEAR(cutValues[0], 0.5F, 0.05F);
+}
+
+TEST_F(ScrubberTest, AWavCutMidFrameKeepsEveryWholeFrameAndOneWithoutAWholeFrameFails) {
+    // 16-bit WAVs cut inside a frame: the bars come from the whole frames
+    // (the first channel steady at 0.1, so each bar is 2.0).
+    struct Case {
+        const char* what;
+        int channels;
+        std::uintmax_t dataBytes;  // kept after the header
+        std::size_t wholeFrames;
+    };
+    for (const auto& c : {Case{"mono, one byte into a frame", 1, 8192 + 1, 4096},
+                          Case{"stereo, one byte into a frame", 2, 16384 + 1, 4096},
+                          Case{"stereo, three bytes into a frame", 2, 16384 + 3, 4096},
+                          Case{"stereo, mid-packet", 2, 10002, 2500}}) {
+        SCOPED_TRACE(c.what);
+        const auto path = world.containerRoot() / (std::string("cut-") + std::to_string(c.channels) + "-" +
+                                                   std::to_string(c.dataBytes) + ".wav");
+        std::vector<std::vector<float>> planes(static_cast<std::size_t>(c.channels), steady(0.1F, 80000));
+        platform::av::writeAudioFile(PCMAudio::fromPlanes(8000, planes), path, AudioFileFormat::wav);
+        std::filesystem::resize_file(path, wavDataOffset(path) + c.dataBytes);
+        EXPECT_EQ(PCMAudio::read(path).frameCount(), c.wholeFrames);
+        const auto values = generateWaveformSamples(platform::URL::fileURL(path.string()), 10);
+        ASSERT_EQ(values.size(), 10U);
+        EXPECT_THAT(values, Each(FloatNear(2.0F, 1e-3F)));
+    }
+
+    // One byte of samples: not a single whole frame, a damaged file.
+    const auto path = world.containerRoot() / "one-byte.wav";
+    platform::av::writeAudioFile(PCMAudio::fromPlanes(8000, {steady(0.1F, 800)}), path, AudioFileFormat::wav);
+    std::filesystem::resize_file(path, wavDataOffset(path) + 1);
+    try {
+        static_cast<void>(PCMAudio::read(path));
+        ADD_FAILURE() << "a file without a whole frame was read";
+    } catch (const platform::Error& error) {
+        EXPECT_EQ(error.code(), 1685348671);
+    }
+    world.console().clear();
+    EXPECT_TRUE(generateWaveformSamples(platform::URL::fileURL(path.string()), 1).empty());
+    EXPECT_TRUE(world.console().contains("[AudioScrubber] Failed to generate the samples: The audio data is damaged"));
+}
+
 TEST_F(ScrubberTest, TheBarsAreKeptBesideTheFileAndReadWhileTheyMatchIt) {
     const auto url = fixture("kept.wav", PCMAudio::fromPlanes(8000, {steady(0.025F, 8000)}), AudioFileFormat::wav);
     const std::filesystem::path kept = waveformFilePath(url.path());
@@ -201,6 +275,8 @@ TEST_F(ScrubberTest, PreparingAWaveformKeepsTheBarsOfTheCountTheScrubberLastDrew
 
 TEST_F(ScrubberTest, BadFilesGiveNoBarsAndKeepThePlaceholder) {
     std::ofstream(world.containerRoot() / "notes.m4a") << "not audio at all";
+    const auto headerCut = fixture("header-cut.wav", PCMAudio::tone(300, 0.5, 8000, 0.5), AudioFileFormat::wav);
+    std::filesystem::resize_file(headerCut.path(), 30);
     struct Case {
         const char* what;
         platform::URL url;
@@ -214,6 +290,7 @@ TEST_F(ScrubberTest, BadFilesGiveNoBarsAndKeepThePlaceholder) {
          "[AudioScrubber] Failed to generate the samples: "},
         {"zero frames", fixture("empty.wav", PCMAudio::silence(0, 8000), AudioFileFormat::wav), 100,
          "[AudioScrubber] Failed to initialize AVAudioPCMBuffer"},
+        {"cut inside the header", headerCut, 100, "[AudioScrubber] Failed to generate the samples: "},
         {"fewer frames than bars", fixture("short.wav", PCMAudio::fromPlanes(8000, {steady(0.5F, 40)}), AudioFileFormat::wav), 100,
          "[AudioScrubber] Failed to draw buckets because no buckets were generated"},
         {"zero bars", fixture("ok.wav", PCMAudio::tone(300, 0.5, 8000, 0.5), AudioFileFormat::wav), 0,
@@ -225,7 +302,7 @@ TEST_F(ScrubberTest, BadFilesGiveNoBarsAndKeepThePlaceholder) {
         auto s = scrubber(c.bars == 0 ? 0 : 299);
         s->load(c.url);
         world.runUntilIdle();
-        EXPECT_TRUE(world.console().contains(c.line));
+        EXPECT_TRUE(world.console().contains(c.line)) << ::testing::PrintToString(world.console().texts());
         EXPECT_TRUE(world.console().contains("[AudioScrubber] Failed to draw buckets because no buckets were generated"));
         const auto heights = barHeights(s->elapsedShape->path.value_or(BezierPath()));
         EXPECT_EQ(heights.size(), static_cast<std::size_t>(c.bars));

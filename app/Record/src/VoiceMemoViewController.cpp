@@ -239,6 +239,16 @@ void VoiceMemoViewController::showMicrophoneAlert() {
         microphoneAlertDue_ = true;
         return;
     }
+    // A memo whose file could not be written (a full disk) says so; the
+    // microphone is not the matter then.
+    if (viewModel && viewModel->failure) {
+        auto failed = std::make_shared<AlertController>(ui::localized("label.error"),
+                                                        viewModel->failure->localizedDescription(),
+                                                        AlertControllerStyle::alert);
+        failed->addAction(AlertAction::make(ui::localized("label.ok"), AlertActionStyle::cancel, nullptr));
+        present(failed, true);
+        return;
+    }
     auto alert = std::make_shared<AlertController>(ui::localized("label.error"), ui::localized("label.allow_mic"),
                                                    AlertControllerStyle::alert);
     alert->addAction(AlertAction::make(ui::localized("label.open_settings"), AlertActionStyle::defaultStyle,

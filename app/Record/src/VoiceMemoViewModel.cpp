@@ -132,9 +132,11 @@ void VoiceMemoViewModel::requestPermissionAndRecord() {
 void VoiceMemoViewModel::startRecording() {
     managers::AnalyticsManager::shared()->trackEvent(managers::AnalyticsEvent::memoRecordingButton);
     const auto url = newRecordingURL();
+    failure.reset();
     try {
         recorder = std::make_shared<av::AudioRecorder>(url, recorderSettings());
-    } catch (const platform::Error&) {
+    } catch (const platform::Error& error) {
+        failure = error;
         finishRecording(false, std::nullopt, 0);
         return;
     }
@@ -185,6 +187,7 @@ void VoiceMemoViewModel::finishRecording(bool success, std::optional<std::string
     if (recorder) {
         whole = recorder->stop();
         file = recorder->url();
+        if (!whole && recorder->error()) failure = *recorder->error();
     }
     if (levelTimer) levelTimer->invalidate();
     recorder.reset();

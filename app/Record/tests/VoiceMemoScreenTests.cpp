@@ -259,4 +259,43 @@ TEST(VoiceMemoTimeText, ShowsHoursFromAnHourOn) {
     EXPECT_EQ(VoiceMemoViewController::timeText(3600), "01:00:00");
 }
 
+/// A memo recorded onto a full disk: its file leads to /dev/full, whose
+/// every write fails with ENOSPC.
+class FullDiskMemoModel : public VoiceMemoViewModel {
+public:
+    std::string newRecordingURL() override {
+        const auto url = VoiceMemoViewModel::newRecordingURL();
+        std::filesystem::create_symlink("/dev/full", url);
+        return url;
+    }
+};
+
+TEST_F(VoiceMemoStatesTest, AMemoThatCannotBeWrittenSaysThereIsNotEnoughSpaceAndLeavesNothing) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    quorvo::db::DatabaseManager::setupDatabase();
+    auto full = std::make_shared<FullDiskMemoModel>();
+    screen = std::make_shared<VoiceMemoViewController>();
+    screen->viewModel = full;
+    window = show(screen);
+    std::vector<VoiceRecordingState> states;
+    full->recordingState.subscribe([&](VoiceRecordingState s) { states.push_back(s); }).disposed(full->disposeBag);
+    full->startRecording();
+    ui.advance(150ms);  // the screen takes a state once it has stood for 100 ms
+    ui.settle(1s);
+    EXPECT_EQ(states, std::vector<VoiceRecordingState>{VoiceRecordingState::error});
+    ASSERT_TRUE(full->failure);
+    EXPECT_EQ(full->failure->code(), 640);
+    ASSERT_NE(ui.visibleAlert(), nullptr) << ui.screen();
+    EXPECT_EQ(ui.visibleAlert()->alertTitle(), "label.error");
+    const auto message = ui.visibleAlert()->message().value_or("");
+    EXPECT_NE(message.find("couldn\u2019t be saved because there isn\u2019t enough space"), std::string::npos)
+        << message;
+    const auto documents =
+        platform::FileManager::defaultManager()->urls(platform::SearchPathDirectory::documentDirectory).front().path();
+    for (const auto& entry : std::filesystem::directory_iterator(documents)) {
+        EXPECT_NE(entry.path().extension(), ".m4a") << "nothing half-written: " << entry.path();
+    }
+    EXPECT_TRUE(test::storedMemos().empty());
+}
+
 }  // namespace

@@ -116,7 +116,14 @@ void AudioFileDownloader::didFinishDownloading(platform::net::URLSessionDownload
 void AudioFileDownloader::didComplete(const std::optional<platform::Error>& error) {
     auto keep = shared_from_this();
     if (error && error->code() != cancelledCode && !failedStatus_) {
-        reportFailure(0, error->localizedDescription(), error->code() == timedOutCode);
+        // A file the download could not write (a full disk) is told by the
+        // file's own error, which says why.
+        const auto& under = error->underlyingError();
+        if (under && under->domain() == platform::NSCocoaErrorDomain) {
+            if (handlerOnFailure) handlerOnFailure(*under, false);
+        } else {
+            reportFailure(0, error->localizedDescription(), error->code() == timedOutCode);
+        }
     }
     finish();
 }

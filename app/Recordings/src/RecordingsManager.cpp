@@ -19,6 +19,7 @@
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
 #include "platform/core/Console.hpp"
+#include "platform/core/Fatal.hpp"
 #include "platform/core/SharedInstance.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -430,16 +431,48 @@ void RecordingsManager::applyListsChange(const platform::Notification& notificat
         }
         return;
     }
-    const auto memo = memoCall(notification);
-    if (!memo) return;
+    if (const auto memo = memoCall(notification)) applyMemoChange(*memo);
+}
+
+void RecordingsManager::applyMemoChange(const sdk::Recording& memo) {
+    sortedStale_ = true;
     for (auto* held : {&calls_, &_categoryCalls}) {
         for (auto& call : *held) {
             if (!call.recordings) continue;
             for (auto& recording : *call.recordings) {
-                if (recording.id == memo->id) recording = *memo;
+                if (recording.id == memo.id) recording = memo;
             }
         }
     }
+}
+
+void RecordingsManager::removeListFromMemos(const std::string& listID) {
+    removeListsFromMemos([&](const std::string& id) { return id == listID; });
+}
+
+void RecordingsManager::listsRead(std::vector<Category> lists) {
+    categories = std::move(lists);
+    // A list deleted elsewhere (another device, or while a sheet that showed
+    // it was open) leaves the memos with this read.
+    removeListsFromMemos([this](const std::string& id) {
+        return std::none_of(categories.begin(), categories.end(), [&](const Category& list) { return list.id == id; });
+    });
+}
+
+void RecordingsManager::removeListsFromMemos(const std::function<bool(const std::string&)>& isGone) {
+    std::vector<sdk::Recording> changed;
+    try {
+        changed = service_->removeListsFromLocalRecordings(isGone);
+    } catch (const platform::FatalError&) {
+        throw;
+    } catch (const std::exception& error) {
+        platform::console::print(std::string(updateVoiceFailedLine) + error.what());
+        return;
+    }
+    if (changed.empty()) return;
+    for (const auto& memo : changed) applyMemoChange(memo);
+    // One change without a call: the screens read their rows again.
+    platform::NotificationCenter::defaultCenter()->post(std::string(callCategoriesChangedNotification));
 }
 
 void RecordingsManager::applyCategoryPage(std::vector<Call> page, int index, const std::string& listID) {

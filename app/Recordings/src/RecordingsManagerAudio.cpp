@@ -1,5 +1,6 @@
 // The store's audio: one download per call into the app's audio cache,
 // the records screens draw progress from, and the cache itself.
+#include <cerrno>
 #include <filesystem>
 
 #include "QuorvoDatabase/DatabaseManager.hpp"
@@ -125,7 +126,9 @@ void RecordingsManager::attachDownloader(const Call& call, const platform::URL& 
     downloader->handlerOnSuccess = [owning, call, done](const platform::URL& file) {
         auto self = owning();
         if (!self) return;
-        self->moveToCache(call, file);
+        // A download that cannot be kept (a full disk) fails as one that
+        // did not arrive: the user is told why.
+        if (auto error = self->moveToCache(call, file)) return self->endDownloadWithFailure(call.id, *error, done);
         self->audioFileDownloads[call.id].progress = 1.0;
         self->cancelAudioDownload(call);
         done();
@@ -134,9 +137,7 @@ void RecordingsManager::attachDownloader(const Call& call, const platform::URL& 
         auto self = owning();
         if (!self) return;
         platform::console::print(std::string(audioFailedLine) + error.localizedDescription());
-        self->failDownload(call.id, error);
-        done();
-        platform::NotificationCenter::defaultCenter()->post(std::string(notification::audioDownloadFailed));
+        self->endDownloadWithFailure(call.id, error, done);
     };
     downloader->handlerOnCancelled = [owning, id, done] {
         auto self = owning();
@@ -148,6 +149,13 @@ void RecordingsManager::attachDownloader(const Call& call, const platform::URL& 
     };
     record->second = AudioFileDownload{downloader, 0.0};
     downloader->start("GET");
+}
+
+void RecordingsManager::endDownloadWithFailure(const std::string& callID, const platform::Error& error,
+                                               const std::function<void()>& done) {
+    failDownload(callID, error);
+    done();
+    platform::NotificationCenter::defaultCenter()->post(std::string(notification::audioDownloadFailed));
 }
 
 void RecordingsManager::failDownload(const std::string& callID, const platform::Error& error) {
@@ -166,10 +174,10 @@ void RecordingsManager::cancelAudioDownload(const Call& call) {
     audioFileDownloads.erase(it);
 }
 
-void RecordingsManager::moveToCache(const Call& call, const platform::URL& temporaryFile) {
+std::optional<platform::Error> RecordingsManager::moveToCache(const Call& call, const platform::URL& temporaryFile) {
     const auto directory = sdk::RecordingsService::audioCacheDirectory();
     const auto destination = sdk::RecordingsService::audioCacheFile(call.id);
-    if (!directory || !destination) return;
+    if (!directory || !destination) return std::nullopt;
     const auto files = platform::FileManager::defaultManager();
     const std::string partial = *destination + std::string(partialSuffix);
     try {
@@ -182,12 +190,14 @@ void RecordingsManager::moveToCache(const Call& call, const platform::URL& tempo
         platform::console::print(std::string(moveFailedLine) + describe(error));
         std::error_code ignored;
         std::filesystem::remove(partial, ignored);
-        return;
+        if (const auto* platformError = dynamic_cast<const platform::Error*>(&error)) return *platformError;
+        const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
+        return platform::fileWriteError(*destination, fileError ? fileError->code().value() : EIO);
     }
     if (onAudioFileStored) onAudioFileStored(platform::URL::fileURL(*destination));
     auto recording = call.audioRecording();
     auto queue = db::DatabaseManager::shared().dbQueue();
-    if (!recording || !queue) return;
+    if (!recording || !queue) return std::nullopt;
     recording->recordingType = sdk::RecordingType::phoneRecording;
     recording->owner = service_ ? service_->localOwner() : std::nullopt;
     try {
@@ -195,6 +205,7 @@ void RecordingsManager::moveToCache(const Call& call, const platform::URL& tempo
     } catch (const std::exception&) {
         // The file is in place; the row only describes it.
     }
+    return std::nullopt;
 }
 
 void RecordingsManager::emptyCache() {

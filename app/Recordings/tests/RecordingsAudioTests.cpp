@@ -177,6 +177,32 @@ TEST_F(RecordingsAudioTest, ATransportFailureIsAnnouncedAndOnlyTheFailedCallsTra
     ASSERT_TRUE(manager->audioDownload("c2"));
 }
 
+// A download that arrives but cannot be kept (here the cache's folder cannot
+// be made; a full disk on a small file system in the host's journey) fails
+// as one that did not arrive: the error, the notification, the trackers.
+TEST_F(RecordingsAudioTest, ADownloadThatCannotBeKeptFailsWithTheFileError) {
+    writeFile(audioCache(), "a file where the folder goes");
+    serveAudio(StubResponse{200, {}, "ID3-audio-bytes", 1s});
+    int failures = 0;
+    const auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        "RecordingsManager.NotificationAudioDownloadFailed", nullptr, [&](const platform::Notification&) { ++failures; });
+    int completions = 0;
+    auto tracker = manager->downloadAudio(call(), [&] { ++completions; });
+    Followed followed;
+    followed.attach(*tracker);
+    advanceSeconds(1.35);
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(failures, 1);
+    ASSERT_TRUE(manager->errorAudioDownload);
+    EXPECT_EQ(manager->errorAudioDownload->domain(), "NSCocoaErrorDomain");
+    ASSERT_TRUE(followed.failure);
+    EXPECT_EQ(followed.downloaded, 0);
+    EXPECT_EQ(manager->audioDownload("c1"), nullptr);
+    EXPECT_TRUE(phoneRows().empty()) << "no row for a file that is not kept";
+    EXPECT_TRUE(world.console().contains("[RecordingsManager] Failed to move file to cache: "));
+}
+
 TEST_F(RecordingsAudioTest, AnAddressThatIsNoURLEndsTheDownloadWithoutANotification) {
     for (const std::string uri : {"", "not a url"}) {
         PostLog posts;

@@ -1,5 +1,6 @@
 // Label changes and deletion routed by the recording's kind, the optimistic
 // delete put back, the banner choice, the transcribing list, and sharing.
+#include "QuorvoRecordings/ListNotifications.hpp"
 #include "RecordingsTestSupport.hpp"
 
 #include "QuorvoUI/AlertManager.hpp"
@@ -242,6 +243,65 @@ TEST_F(RecordingsEditsTest, ADeletedCallsDownloadedAudioLeavesTheCache) {
     EXPECT_TRUE(fs::exists(cached("c1")));
     world.runUntilIdle();
     EXPECT_FALSE(fs::exists(cached("c1")));
+}
+
+// A list deleted on the backend leaves the memos on the device that held it
+// (their rows and the store's copies), and the screens are told once; memos
+// of another account and memos without the list are left as they are.
+TEST_F(RecordingsEditsTest, ADeletedListLeavesEveryMemoOnTheDeviceThatHeldIt) {
+    storeMemo("both", 11, {"L1", "L2", "L1"});
+    storeMemo("only", 12, {"L1"});
+    storeMemo("other", 13, {"L2"});
+    service->setLocalOwner(std::string("account-2"));
+    storeMemo("theirs", 14, {"L1"});
+    service->setLocalOwner(std::string(memoOwner));
+    manager->refresh(false);
+    world.runUntilIdle();
+    int changes = 0;
+    const auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        std::string(callCategoriesChangedNotification), nullptr, [&](const platform::Notification& n) {
+            ++changes;
+            EXPECT_FALSE(memoCall(n)) << "no one memo: the screens read their rows again";
+        });
+
+    manager->removeListFromMemos("L1");
+    const auto listsOf = [&](const std::string& id) -> std::optional<std::vector<std::string>> {
+        for (const auto& call : service->localCalls())
+            if (call.id == id) return call.audioRecording()->memoCategories;
+        ADD_FAILURE() << "no memo " << id;
+        return std::nullopt;
+    };
+    EXPECT_EQ(listsOf("both"), (std::vector<std::string>{"L2"}));
+    EXPECT_EQ(listsOf("only"), std::vector<std::string>{}) << "stored as an empty list: no heart";
+    EXPECT_EQ(listsOf("other"), (std::vector<std::string>{"L2"}));
+    EXPECT_EQ(listsOf("memo"), std::nullopt);
+    EXPECT_EQ(loaded("only").audioRecording()->memoCategories, std::vector<std::string>{}) << "the held copy too";
+    EXPECT_EQ(changes, 1);
+
+    manager->removeListFromMemos("L1");
+    EXPECT_EQ(changes, 1) << "nothing left to change, nothing said";
+    service->setLocalOwner(std::string("account-2"));
+    EXPECT_EQ(listsOf("theirs"), std::vector<std::string>{"L1"});
+
+    // Without the database nothing changes and the failure is written.
+    service->setLocalOwner(std::string(memoOwner));
+    const auto queue = db::DatabaseManager::shared().dbQueue();
+    db::DatabaseManager::shared().setDbQueue(nullptr);
+    manager->removeListFromMemos("L2");
+    db::DatabaseManager::shared().setDbQueue(queue);
+    EXPECT_EQ(listsOf("other"), (std::vector<std::string>{"L2"}));
+    EXPECT_TRUE(world.console().contains("Error updating voice recording: "));
+    EXPECT_EQ(changes, 1);
+
+    // A read of the lists that lacks a memo's list (deleted elsewhere, or
+    // while a sheet that showed it was open) takes it from the memo.
+    storeMemo("stale", 15, {"L3", "L2", "L4"});
+    manager->listsRead({Category{"L2", "Work"}, Category{"L4", "Home"}});
+    EXPECT_EQ(listsOf("stale"), (std::vector<std::string>{"L2", "L4"}));
+    EXPECT_EQ(listsOf("other"), (std::vector<std::string>{"L2"}));
+    ASSERT_EQ(manager->categories.size(), 2u);
+    EXPECT_EQ(changes, 2);
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
 TEST_F(RecordingsEditsTest, TheTranscribingListAppendsEveryIdAndStartsOverFromAnythingElse) {

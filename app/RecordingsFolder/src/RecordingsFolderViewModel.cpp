@@ -1,6 +1,7 @@
 #include "QuorvoRecordingsFolder/RecordingsFolderViewModel.hpp"
 
 #include "QuorvoLocalization/Localization.hpp"
+#include "QuorvoRecordings/RecordingsManager.hpp"
 
 namespace quorvo::recordings {
 
@@ -15,7 +16,10 @@ void RecordingsFolderViewModel::deleteList() {
     std::weak_ptr<RecordingsFolderViewModel> weak = weak_from_this();
     folderService->deleteList(
         category.id,
-        [weak] {
+        [weak, id = category.id] {
+            // The memos on the device leave the list whether or not this
+            // screen is still there.
+            RecordingsManager::shared()->removeListFromMemos(id);
             if (auto self = weak.lock()) self->onDeleted.onNext(self->category);
         },
         [weak] {

@@ -202,7 +202,7 @@ void RecordingsListViewModel::removeRecordingFromList(const sdk::Call& call, con
 }
 
 void RecordingsListViewModel::loadLists() {
-    folderService->fetchLists([](std::vector<Category> lists) { RecordingsManager::shared()->categories = std::move(lists); },
+    folderService->fetchLists([](std::vector<Category> lists) { RecordingsManager::shared()->listsRead(std::move(lists)); },
                               [] {}, [](const platform::Error&, bool) {});
 }
 

@@ -1,5 +1,6 @@
 // The local side of the recordings service: audio files on the device and
 // the voice recordings of the local database. Nothing here sends a request.
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string_view>
@@ -163,6 +164,24 @@ std::vector<Call> RecordingsService::localCalls() const {
         calls.push_back(std::move(call));
     }
     return calls;
+}
+
+std::vector<Recording> RecordingsService::removeListsFromLocalRecordings(
+    const std::function<bool(const std::string& listID)>& isGone) const {
+    if (!localOwner_) return {};
+    const std::string owner = *localOwner_;
+    std::vector<Recording> changed;
+    openQueue()->write([&](platform::db::Database& db) {
+        changed.clear();  // a write that is run again starts over
+        for (Recording recording : Recording::fetchByType(db, RecordingType::voiceRecording, owner)) {
+            if (!recording.memoCategories) continue;
+            auto& lists = *recording.memoCategories;
+            if (std::erase_if(lists, isGone) == 0) continue;
+            Recording::save(db, recording);
+            changed.push_back(std::move(recording));
+        }
+    });
+    return changed;
 }
 
 void RecordingsService::updateLocalLabel(const std::string& label, const Call& call) const {

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "platform/core/Console.hpp"
+#include "platform/foundation/StringExtensions.hpp"
 
 namespace tinglet {
 namespace {
@@ -40,13 +42,13 @@ std::string quotedList(const std::vector<std::string>& items) {
 
 std::vector<std::string> invalidCategories(const std::vector<std::string>& categories) {
     std::vector<std::string> offending;
+    // Whole characters are compared: a "/" that carries a combining mark, or the "\n" of "\r\n", is another
+    // character and not a forbidden one.
+    const auto isForbidden = [](std::string_view character) {
+        return std::ranges::find(forbiddenCharacters, character) != forbiddenCharacters.end();
+    };
     for (const auto& category : categories) {
-        for (auto character : forbiddenCharacters) {
-            if (category.find(character) != std::string::npos) {
-                offending.push_back(category);
-                break;
-            }
-        }
+        if (std::ranges::any_of(platform::graphemes(category), isForbidden)) offending.push_back(category);
     }
     return offending;
 }

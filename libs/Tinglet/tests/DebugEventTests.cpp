@@ -44,6 +44,28 @@ TEST(DebugEvent, CategoryCheckNamesEveryOffenderOnceInOrderAndKeepsTheEvent) {
     EXPECT_EQ(event.errorCode, "7");
 }
 
+TEST(DebugEvent, CategoryCheckComparesWholeCharacters) {
+    const struct {
+        const char* category;
+        bool offends;
+    } cases[] = {
+        {"a\r\nb", false},                 // the line feed is part of one "\r\n" character
+        {"a\nb", true},
+        {"a\r\n\nb", true},               // a lone line feed after the pair
+        {"a/\u0338b", false},               // "/" with a combining long solidus overlay
+        {"*\u0301", false},                 // "*" with a combining acute accent
+        {"\u00e9t\u00e9/hiver", true},     // a plain "/" among other non-ASCII characters
+        {"caf\u00e9%", true},
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", false},  // an emoji with a skin tone modifier
+    };
+    for (const auto& c : cases) {
+        platform::console::Capture capture;
+        DebugEvent event(Severity::info, {c.category});
+        EXPECT_EQ(faultTexts(capture).size(), c.offends ? 1u : 0u) << c.category;
+        EXPECT_EQ(invalidCategories({c.category}).size(), c.offends ? 1u : 0u) << c.category;
+    }
+}
+
 TEST(DebugEvent, CleanCategoriesAndReadingDrawNoDiagnostic) {
     platform::console::Capture capture;
     DebugEvent empty(Severity::info, std::vector<std::string>{});

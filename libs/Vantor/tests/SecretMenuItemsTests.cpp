@@ -250,6 +250,25 @@ TEST(BackendEndpointRow, CustomAsksForAnHttpsAddressAndRefusesOthers) {
 
 // --- Storage clean-up -------------------------------------------------------------------------------
 
+TEST(StorageCleanupShortPath, GivesTheLastTwoComponentsCountingTheRoot) {
+    const struct {
+        const char* url;
+        const char* expected;
+    } cases[] = {
+        {"file:///", "/"},
+        {"file:///a.m4a", "/a.m4a"},
+        {"file:///Library/Caches", "Library/Caches"},
+        {"file:///Documents/a.m4a", "Documents/a.m4a"},
+        {"file:///Library/Caches/", "Library/Caches"},
+        {"file:///var/app/Documents/Recordings/a.m4a", "Recordings/a.m4a"},
+        {"file:///var/app/Documents/My%20Call.m4a", "Documents/My Call.m4a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SecretMenuRows::shortPath(*platform::URL::make(c.url)), c.expected) << c.url;
+    }
+}
+
+
 class StorageCleanupTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,17 +80,35 @@ public:
         for (;;) {
             int rc = avcodec_receive_frame(codec, frame);
             if (rc == 0) {
+                decodedAny = true;
                 auto sent = convertAndSend(sink);
                 av_frame_unref(frame);
                 if (!sent) return std::unexpected(sent.error());
                 return true;
             }
             if (rc == AVERROR_EOF) return false;
+            if (rc == AVERROR_INVALIDDATA && !damage && !flushed) {
+                // Damaged unless it turns out to be the last packet (below).
+                damage = Failure{status::invalidFile, "The audio data is damaged (" + ffmpegText(rc) + ")."};
+                continue;
+            }
             if (rc != AVERROR(EAGAIN)) {
                 return failure(status::invalidFile, "The audio data is damaged (" + ffmpegText(rc) + ").");
             }
             if (flushed) return false;
             rc = av_read_frame(format, packet);
+            if (rc == AVERROR_EOF && damage) {
+                // The damaged packet was the stream's last: a file cut off
+                // inside its last frame (a PCM frame, an MP3 frame) keeps
+                // every whole frame before it, as FFmpeg's own tools do. A
+                // file without a single whole frame is damaged.
+                if (!decodedAny) return std::unexpected(*damage);
+                damage.reset();
+            }
+            if (damage) {
+                av_packet_unref(packet);
+                return std::unexpected(*damage);
+            }
             if (rc == AVERROR_EOF) {
                 flushed = true;
                 avcodec_send_packet(codec, nullptr);
@@ -102,7 +121,10 @@ public:
             }
             rc = avcodec_send_packet(codec, packet);
             av_packet_unref(packet);
-            if (rc < 0 && rc != AVERROR(EAGAIN)) {
+            if (rc == AVERROR_INVALIDDATA) {
+                // As above: damaged unless it is the last packet.
+                damage = Failure{status::invalidFile, "The audio data is damaged (" + ffmpegText(rc) + ")."};
+            } else if (rc < 0 && rc != AVERROR(EAGAIN)) {
                 return failure(status::invalidFile, "The audio data is damaged (" + ffmpegText(rc) + ").");
             }
         }
@@ -124,6 +146,7 @@ public:
         }
         avcodec_flush_buffers(codec);
         flushed = false;
+        damage.reset();
         framesOut = 0;
         base = seconds;
         skipUntil = seconds;
@@ -140,6 +163,8 @@ public:
     int rate = 0;
     int channelCount = 0;
     bool flushed = false;
+    bool decodedAny = false;            // the decoder has given at least one frame
+    std::optional<Failure> damage;      // a packet the decoder refused, pending the next read
     std::int64_t framesOut = 0;
     double base = 0;        // position of frame 0 of framesOut
     double skipUntil = -1;  // after a seek: drop audio before this time

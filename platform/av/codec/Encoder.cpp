@@ -103,9 +103,9 @@ public:
         stream->time_base = codec->time_base;
         check(avcodec_parameters_from_context(stream->codecpar, codec), "stream parameters");
 
-        check(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), "creating " + path.string());
+        checkFile(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), "creating " + path.string());
         fileOpen = true;
-        check(avformat_write_header(format, nullptr), "writing the header");
+        checkFile(avformat_write_header(format, nullptr), "writing the header");
 
         AVChannelLayout inputLayout{};
         av_channel_layout_default(&inputLayout, channels);
@@ -165,13 +165,23 @@ public:
             }
         }
         encode(0);
-        check(av_write_trailer(format), "writing the trailer");
-        check(avio_closep(&format->pb), "closing the file");
+        checkFile(av_write_trailer(format), "writing the trailer");
+        checkFile(avio_closep(&format->pb), "closing the file");
         fileOpen = false;
         finished = true;
     }
 
 private:
+    /// check() for a call that writes the file: a system error (FFmpeg's
+    /// negated errno, a full disk's ENOSPC) is thrown as such.
+    static void checkFile(int code, std::string_view what) {
+        if (code >= 0) return;
+        if (code > -4096) {
+            throw std::system_error(-code, std::generic_category(), fmt::format("{}: {}", what, ffmpegText(code)));
+        }
+        fail(what, code);
+    }
+
     /// Sends one frame of `count` samples from the FIFO (nothing: flush) and
     /// writes the packets that come out.
     void encode(int count) {
@@ -197,7 +207,7 @@ private:
             check(got, "encoding");
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            check(av_interleaved_write_frame(format, packet), "writing the file");
+            checkFile(av_interleaved_write_frame(format, packet), "writing the file");
         }
     }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FFmpegDecoder.hpp"
+#include "platform/foundation/FileManager.hpp"
 
 namespace platform::av {
 namespace {
@@ -48,7 +49,10 @@ std::string_view mimeType(AudioFileFormat format) {
 AudioFileError::AudioFileError(const std::string& message)
     : Error(detail::audioError(detail::status::unspecified, message)) {}
 
+AudioFileError::AudioFileError(Error fileError) : Error(std::move(fileError)) {}
+
 struct AudioFileWriter::Impl {
+    std::filesystem::path path;
     std::unique_ptr<codec::Encoder> encoder;
     int inputRate = 0;
     int channels = 0;
@@ -57,11 +61,14 @@ struct AudioFileWriter::Impl {
 
 namespace {
 
-/// Runs a call into the codec module with its failures as AudioFileError.
+/// Runs a call into the codec module with its failures as AudioFileError:
+/// the platform's error for the file at `path` when writing it failed.
 template <typename F>
-decltype(auto) encoding(F&& call) {
+decltype(auto) encoding(const std::filesystem::path& path, F&& call) {
     try {
         return call();
+    } catch (const std::system_error& e) {
+        throw AudioFileError(fileWriteError(path.string(), e.code().value()));
     } catch (const std::runtime_error& e) {
         throw AudioFileError(e.what());
     }
@@ -77,9 +84,10 @@ AudioFileWriter::AudioFileWriter(std::filesystem::path path, AudioFileFormat fil
     }
     auto module = codec::module();
     if (!module) throw AudioFileError(module.error());
+    impl_->path = path;
     impl_->inputRate = sampleRate;
     impl_->channels = channels;
-    impl_->encoder = encoding(
+    impl_->encoder = encoding(path,
         [&] { return (*module)->makeEncoder(path, formatCode(fileFormat), sampleRate, channels, bitRate); });
 }
 
@@ -97,7 +105,7 @@ void AudioFileWriter::write(std::span<const std::int16_t> interleaved) {
     const std::size_t step = static_cast<std::size_t>(m.inputRate) * static_cast<std::size_t>(m.channels);
     for (std::size_t at = 0; at < interleaved.size(); at += step) {
         const std::size_t count = std::min(step, interleaved.size() - at);
-        encoding([&] { m.encoder->write(interleaved.subspan(at, count)); });
+        encoding(m.path, [&] { m.encoder->write(interleaved.subspan(at, count)); });
     }
 }
 
@@ -121,7 +129,7 @@ void AudioFileWriter::write(const float* const* planes, std::size_t frames) {
 void AudioFileWriter::finish() {
     auto& m = *impl_;
     if (m.finished) return;
-    encoding([&] { m.encoder->finish(); });
+    encoding(m.path, [&] { m.encoder->finish(); });
     m.finished = true;
 }
 

@@ -36,6 +36,7 @@ struct AudioRecorder::Impl {
     std::size_t framesWritten = 0;
     bool stopped = false;
     bool failed = false;
+    std::optional<Error> error;  // what ended the recording
     // Metering: the sum of squares and count since the last update.
     double squares = 0;
     std::size_t heard = 0;
@@ -65,12 +66,13 @@ struct AudioRecorder::Impl {
         try {
             writer->write(frames);
             framesWritten += due;
-        } catch (const Error&) {
-            fail();
+        } catch (const Error& e) {
+            fail(e);
         }
     }
-    void fail() {
+    void fail(const Error& e) {
         failed = true;
+        error = e;
         recordingSince.reset();
         std::error_code ec;
         writer.reset();  // removes the partial file
@@ -113,12 +115,14 @@ bool AudioRecorder::stop() {
     if (impl_->failed) return false;
     try {
         impl_->writer->finish();
-    } catch (const Error&) {
-        impl_->fail();
+    } catch (const Error& e) {
+        impl_->fail(e);
         return false;
     }
     return true;
 }
+
+const std::optional<Error>& AudioRecorder::error() const { return impl_->error; }
 
 bool AudioRecorder::isRecording() const { return impl_->recordingSince.has_value(); }
 

@@ -83,7 +83,9 @@ struct Module {
     std::vector<std::int16_t> (*decodeMono)(const std::filesystem::path& path, int sampleRate,
                                             std::size_t maxFrames) = nullptr;
     /// `format`: 0 MP3, 1 M4A (AAC), 2 FLAC, 3 WAV; `bitRate` 0 takes the
-    /// format's default. Throws std::runtime_error.
+    /// format's default. Throws std::runtime_error; a failed write of the
+    /// file (a full disk) as std::system_error with its POSIX error, here
+    /// and from the encoder's calls.
     std::unique_ptr<Encoder> (*makeEncoder)(const std::filesystem::path& path, int format, int sampleRate,
                                             int channels, int bitRate) = nullptr;
 };

@@ -50,6 +50,24 @@ TEST_F(AudioRecorderTest, RecordsTheTimeThatPassesIntoAnM4AFile) {
     EXPECT_FALSE(recorder.record()) << "a stopped recorder does not start again";
 }
 
+// A disk with no room left (a file that leads to /dev/full, whose every
+// write fails with ENOSPC): the recorder cannot start its file and says so
+// with the platform's "not enough space" error; no file is left.
+TEST_F(AudioRecorderTest, AFullDiskGivesTheOutOfSpaceErrorAndLeavesNoFile) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::filesystem::create_symlink("/dev/full", file("memo.m4a"));
+    try {
+        AudioRecorder recorder(file("memo.m4a"), memo());
+        ADD_FAILURE() << "a recorder started on a full disk";
+    } catch (const AudioFileError& error) {
+        EXPECT_EQ(error.domain(), "NSCocoaErrorDomain");
+        EXPECT_EQ(error.code(), 640);
+        EXPECT_EQ(error.localizedDescription(),
+                  "The file \u201cmemo.m4a\u201d couldn\u2019t be saved because there isn\u2019t enough space.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file("memo.m4a"))));
+}
+
 // A call coming in takes the audio: what plays and what records pauses where
 // it is and stays paused, even when asked, until the call gives it back;
 // the app hears of both through the session's notification.

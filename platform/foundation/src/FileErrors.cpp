@@ -71,3 +71,11 @@ Error fromPosix(Access access, std::string_view path, int posixError) {
 }
 
 }  // namespace platform::fileerrors
+
+namespace platform {
+
+Error fileWriteError(std::string_view path, int posixError) {
+    return fileerrors::fromPosix(fileerrors::Access::write, path, posixError);
+}
+
+}  // namespace platform

@@ -20,6 +20,7 @@
 // them: the multi handle's connection cache holds up to kMaxCachedConnections
 // idle connections (a few per host), and a finished transfer's easy handle is
 // reset and kept for the next one, with its buffers.
+#include <cerrno>
 #include <curl/curl.h>
 #include <fmt/core.h>
 #include <sys/epoll.h>
@@ -39,6 +40,7 @@
 
 #include <strings.h>
 
+#include "platform/foundation/FileManager.hpp"
 #include "CurlLibrary.hpp"
 #include "platform/concurrency/PoolDonation.hpp"
 #include "platform/concurrency/Runtime.hpp"
@@ -133,6 +135,7 @@ struct Transfer {
     std::vector<HTTPURLResponse::HeaderField> responseHeaders;
     FILE* file = nullptr;
     bool fileFailed = false;
+    int fileErrno = 0;  // why the downloaded file could not be written (ENOSPC: a full disk)
     std::atomic<bool> cancelled{false};
     // Keeps a test's settle waiting until the result has been posted.
     Runtime::ExternalWork work = Runtime::beginExternalWork();
@@ -161,6 +164,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     if (t->file) {
         if (std::fwrite(data, 1, n, t->file) != n) {
             t->fileFailed = true;
+            t->fileErrno = errno;
             return 0;
         }
     } else {
@@ -621,12 +625,21 @@ private:
 
     TransportResult resultOf(Transfer& t, CURLcode code) {
         if (t.file) {
-            if (std::fflush(t.file) != 0) t.fileFailed = true;
+            if (std::fflush(t.file) != 0 && !t.fileFailed) {
+                t.fileFailed = true;
+                t.fileErrno = errno;
+            }
             std::fclose(t.file);
             t.file = nullptr;
         }
         TransportResult result;
-        if (code != CURLE_OK) {
+        if (t.fileFailed && t.request.downloadTo) {
+            // The file's own error lies under the URL error, as the platform's does.
+            const Error urlError = makeURLError(URLErrorCode::cannotWriteToFile, t.url, curl_->curl_easy_strerror(code));
+            result.error = Error(urlError.domain(), urlError.code(), urlError.userInfo(),
+                                 std::make_shared<const Error>(
+                                     fileWriteError(t.request.downloadTo->string(), t.fileErrno ? t.fileErrno : EIO)));
+        } else if (code != CURLE_OK) {
             long urlCode = t.fileFailed ? URLErrorCode::cannotWriteToFile : errorCodeFor(code);
             result.error = makeURLError(urlCode, t.url, curl_->curl_easy_strerror(code));
         } else {

@@ -25,6 +25,7 @@ namespace {
     X(cmd_ln_free_r) \
     X(ps_args) \
     X(ps_init) \
+    X(ps_start_stream) \
     X(ps_start_utt) \
     X(ps_process_raw) \
     X(ps_end_utt) \
@@ -146,7 +147,11 @@ std::vector<TranscriptionSegment> recognize(const av::PCMAudio& pcm, std::string
         const std::size_t n = std::min(piece, pcm.samples.size() - at);
         const auto [low, high] = std::minmax_element(pcm.samples.begin() + at, pcm.samples.begin() + at + n);
         if (std::max(-static_cast<int>(*low), static_cast<int>(*high)) < silencePeak) continue;
-        if (sphinx->ps_start_utt(ps) < 0) throw SpeechError(SpeechError::recognizerCode, "The recognizer did not start");
+        // A new stream for every piece: the front end's noise estimate and the
+        // other channel state it adapts as it listens start from the model's
+        // values, so the same audio gives the same words and times whatever
+        // the decoder heard before; frame numbers count from the piece.
+        if (sphinx->ps_start_stream(ps) < 0 || sphinx->ps_start_utt(ps) < 0) throw SpeechError(SpeechError::recognizerCode, "The recognizer did not start");
         if (sphinx->ps_process_raw(ps, pcm.samples.data() + at, n, FALSE, TRUE) < 0) {
             sphinx->ps_end_utt(ps);
             throw SpeechError(SpeechError::recognizerCode, "The recognizer failed");

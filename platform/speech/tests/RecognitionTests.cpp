@@ -216,6 +216,23 @@ TEST_F(RecognitionTest, AudioThatIsSilentNoisyShortOrAtAnotherRateNeverCrashes) 
     EXPECT_EQ(speechErrorCode([&] { recognizeFile(lying(1'000'000'000), "en-US"); }), SpeechError::audioCode);
 }
 
+TEST_F(RecognitionTest, EachRecognitionStartsAfreshWhateverWasHeardBefore) {
+    // A clip heard, then the three clips after it, then the clip again: the
+    // same words at the same times, whatever the decoder heard between (both
+    // clips were heard differently once the front end kept what it learnt).
+    const auto& clips = librivox();
+    for (std::size_t i : {0u, 1u}) {
+        const auto first = recognizeFile(clips[i].file, "en-US");
+        for (std::size_t k = 1; k <= 3; ++k) static_cast<void>(recognizeFile(clips[(i + k) % clips.size()].file, "en-US"));
+        const auto again = recognizeFile(clips[i].file, "en-US");
+        ASSERT_EQ(joinedWords(again), joinedWords(first)) << clips[i].id;
+        for (std::size_t w = 0; w < first.size(); ++w) {
+            EXPECT_EQ(again[w].timestamp, first[w].timestamp) << clips[i].id << " word " << w;
+            EXPECT_EQ(again[w].duration, first[w].duration) << clips[i].id << " word " << w;
+        }
+    }
+}
+
 TEST_F(RecognitionTest, FailuresCarryTheirCodes) {
     std::ofstream(file("text.mp3")) << "not audio at all";
     std::ofstream(file("empty.mp3"));

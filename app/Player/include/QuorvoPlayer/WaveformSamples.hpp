@@ -3,14 +3,16 @@
 // samples in groups of frames ÷ bucketCount frames, each group's mean
 // absolute amplitude divided by 0.05 (so 0.05 or more fills a bar; there is
 // no normalisation to the loudest group). Frames after the last whole group
-// are dropped, and there are at least `bucketCount` values: the frame count
-// is the file's stated length, and when the decoded audio falls short of it
-// (an MP3 states its length with the encoder's padding) the last group ends
-// with the audio; when it falls short by more than a group, the groups are
-// made again from the decoded length.
+// are dropped, and there are at least `bucketCount` values. The frames are
+// those read into a buffer of the file's stated length: the decoded frames,
+// at most that length. A file whose decoded audio falls short of its stated
+// length (an MP3 states it with the encoder's padding, a file may be cut)
+// gets the groups of the frames it holds.
 //
-// The file is decoded and reduced in one streamed pass, from the decoder's
-// own buffers: memory stays at one packet whatever the recording's length.
+// The file is decoded and reduced in a streamed pass, from the decoder's own
+// buffers: memory stays at one packet whatever the recording's length. A
+// file that falls short is read a second time, unless the groups of its
+// decoded frames are those of its stated length.
 //
 // No values come from a file that cannot be opened or decoded, one without
 // frames or with more than an unsigned 32-bit count of them (each writes its

@@ -60,6 +60,10 @@ public:
     std::shared_ptr<platform::av::AudioRecorder> recorder;
     std::shared_ptr<platform::Timer> levelTimer;
     std::optional<std::string> recordingName;
+    /// Why the last recording could not be kept when its file could not be
+    /// written (a full disk gives the platform's "not enough space" error);
+    /// none after a refused microphone or session, and while all is well.
+    std::optional<platform::Error> failure;
     platform::rx::DisposeBag disposeBag;
 
     /// Documents/<new upper-case UUID>.m4a; sets `recordingName`.

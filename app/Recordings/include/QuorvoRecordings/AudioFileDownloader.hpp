@@ -21,7 +21,9 @@
 //   "RecordingsManager.Downloader" and the time-out flag. A transport error
 //   has code 0 and the platform's description (the flag is true for -1001);
 //   a reply outside 2xx has the HTTP status as code, and its body is never
-//   handed on as the file.
+//   handed on as the file. A body that could not be written (a full disk)
+//   fails with the platform's file error instead (NSCocoaErrorDomain, 640
+//   for a full disk), which says why.
 // - cancellation (-999, `invalidateAndCancel` on `session`): no handler.
 //   `handlerOnCancelled` is kept for the owner and never called here.
 // - progress: bytes received divided by bytes expected, at most 1; none

@@ -231,6 +231,16 @@ public:
     bool isFirstNextPageFailure() const { return nextPageFailureStreak == 1; }
     /// Applies a "callCategoriesChanged" to the held calls.
     void applyListsChange(const platform::Notification& notification);
+    /// A list the backend has deleted leaves every voice memo on the device
+    /// that it held (memos keep their lists themselves): the stored rows and
+    /// the held copies lose it at once, then "callCategoriesChanged" without
+    /// a call tells the screens to read their rows again. A failed write
+    /// writes its line and changes nothing.
+    void removeListFromMemos(const std::string& listID);
+    /// Keeps the user's lists as a screen has read them from the backend
+    /// (`categories`); a memo's list that the read does not hold was
+    /// deleted, and leaves the memo as above.
+    void listsRead(std::vector<Category> lists);
 
     // ---- Session
 
@@ -254,8 +264,10 @@ public:
     void emptyCache();
     /// Places a finished download at "<id>.mp3" in the audio cache (an
     /// existing file is replaced whole) and records the call's audio
-    /// recording as a phone recording in the local table.
-    void moveToCache(const sdk::Call& call, const platform::URL& temporaryFile);
+    /// recording as a phone recording in the local table. A file that cannot
+    /// be placed (a full disk) leaves no part of it in the cache, writes its
+    /// line and answers the file error.
+    std::optional<platform::Error> moveToCache(const sdk::Call& call, const platform::URL& temporaryFile);
     /// Told the file of each download placed in the cache (the player
     /// prepares its waveform there); main thread.
     std::function<void(const platform::URL& file)> onAudioFileStored;
@@ -289,6 +301,9 @@ public:
     const std::shared_ptr<sdk::RecordingsService>& service() const { return service_; }
 
 private:
+    /// Puts the stored memo in place of its copies in the held calls.
+    void applyMemoChange(const sdk::Recording& memo);
+    void removeListsFromMemos(const std::function<bool(const std::string&)>& isGone);
     /// Whom a reply or delayed step belongs to: the session current when it
     /// began and the store's generation (raised by every reset).
     struct Ticket {
@@ -335,6 +350,9 @@ private:
     void startDownload(const sdk::Call& call, std::function<void()> completion);
     void attachDownloader(const sdk::Call& call, const platform::URL& url, std::function<void()> completion);
     void failDownload(const std::string& callID, const platform::Error& error);
+    /// failDownload, then the caller's completion and "audioDownloadFailed".
+    void endDownloadWithFailure(const std::string& callID, const platform::Error& error,
+                                const std::function<void()>& done);
     void shareItem(const std::string& item, const std::shared_ptr<platform::ui::ViewController>& presenter);
     void shareAudioFile(const sdk::Call& call, const std::shared_ptr<platform::ui::ViewController>& presenter,
                         std::function<void()> onStart, std::function<void()> onEnd);

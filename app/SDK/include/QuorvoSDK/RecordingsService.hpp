@@ -163,6 +163,13 @@ public:
     /// row without an owner: rows kept before rows had owners, or made
     /// before the signed-in account was known.
     std::vector<Call> localCalls() const;
+    /// Takes the lists that `isGone` names out of the lists of the local
+    /// owner's stored voice recordings (the others keep their order), in one
+    /// write; answers the rows it changed, as stored. None while no owner is
+    /// known; throws ApiError while the database is not open, or the
+    /// database's error (nothing changed).
+    std::vector<Recording> removeListsFromLocalRecordings(
+        const std::function<bool(const std::string& listID)>& isGone) const;
     /// Relabels the stored row of the call's audio recording; throws.
     void updateLocalLabel(const std::string& label, const Call& call) const;
     /// The audio recording's uri, answered on the main queue after 0.25 s.

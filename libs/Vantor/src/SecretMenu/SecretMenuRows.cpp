@@ -214,8 +214,8 @@ void cleanUserDefaults(const std::set<std::string>& suiteNames) {
 }
 
 std::string shortPath(const platform::URL& url) {
-    auto components = url.pathComponents();
-    if (!components.empty() && components.front() == "/") components.erase(components.begin());
+    // The root "/" counts as a component, as the platform's path components have it: "/Library/Caches" has three.
+    const auto components = url.pathComponents();
     if (components.size() <= 2) return url.relativePath();
     return components[components.size() - 2] + "/" + components.back();
 }

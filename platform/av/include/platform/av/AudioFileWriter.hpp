@@ -35,10 +35,13 @@ std::string_view fileExtension(AudioFileFormat format);
 std::string_view mimeType(AudioFileFormat format);
 
 /// Code 2003334207 (the platform's unspecified audio error), the message as
-/// its localized description.
+/// its localized description; or, for a file that could not be written
+/// (a full disk), the platform's file error (NSCocoaErrorDomain, 640 for a
+/// full disk).
 class AudioFileError : public Error {
 public:
     explicit AudioFileError(const std::string& message);
+    explicit AudioFileError(Error fileError);
 };
 
 class AudioFileWriter {

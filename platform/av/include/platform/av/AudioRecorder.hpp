@@ -13,9 +13,12 @@
 //
 // Creation throws AudioFileError (an unsupported format, a file that cannot
 // be created). A failure while writing ends the recording: `stop()` then
-// reports false and the partial file is removed. Main thread only.
+// reports false, the partial file is removed and `error()` tells why (a
+// full disk: the platform's file error, NSCocoaErrorDomain 640). Main
+// thread only.
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/av/AudioFileWriter.hpp"
 
@@ -50,6 +53,8 @@ public:
     /// whole. Later calls answer the same.
     bool stop();
     bool isRecording() const;
+    /// The write failure that ended the recording; none while it is well.
+    const std::optional<Error>& error() const;
     /// Seconds recorded so far.
     double currentTime() const;
 

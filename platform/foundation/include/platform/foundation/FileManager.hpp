@@ -38,6 +38,11 @@ inline constexpr long NSFileWriteFileExistsError = 516;
 inline constexpr long NSFileWriteOutOfSpaceError = 640;
 inline constexpr std::string_view NSFilePathErrorKey = "NSFilePath";
 
+/// The platform's error for a failed write of the file at `path` with the
+/// POSIX error `posixError` (NSCocoaErrorDomain: NSFileWriteOutOfSpaceError
+/// for a full disk or quota, ...), naming the file, the POSIX error beneath.
+Error fileWriteError(std::string_view path, int posixError);
+
 struct FileAttributes {
     enum class Type { regular, directory, symbolicLink, other };
     Type type = Type::regular;
