@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,18 +54,31 @@ double sumOfMagnitudes(const float* x, std::size_t n) {
     return sum;
 }
 
-/// Whole groups of `perBar` frames of the first channel's first `limit`
-/// frames, each its mean magnitude over 0.05. The frames decoded are counted
-/// in `frames`.
-std::vector<float> reduce(platform::av::AudioFile& file, std::int64_t perBar, std::int64_t limit,
-                          std::size_t expected, std::int64_t& frames) {
-    std::vector<float> values;
-    values.reserve(expected);
-    double sum = 0;
-    std::int64_t inGroup = 0;
-    frames = 0;
-    file.readToEnd([&](const float* const* planes, std::uint32_t decoded) {
-        const float* samples = planes[0];
+/// The same for 16-bit samples, exactly: |x| is at most 32,768, so 65,536
+/// of them fit an unsigned 32-bit sum.
+std::int64_t sumOfMagnitudes(const std::int16_t* x, std::size_t n) {
+    std::int64_t sum = 0;
+    while (n > 0) {
+        const std::size_t block = std::min<std::size_t>(n, 65'536);
+        std::uint32_t part = 0;
+        for (std::size_t i = 0; i < block; ++i) part += static_cast<std::uint32_t>(std::abs(std::int32_t{x[i]}));
+        sum += part;
+        x += block;
+        n -= block;
+    }
+    return sum;
+}
+
+/// A sink of decoded frames that appends to `values` each whole group of
+/// `perBar` frames of the first channel's first `limit` frames, its mean
+/// magnitude (a sample times `scale`) over 0.05, and counts the frames
+/// decoded in `frames`.
+template <class Sample>
+auto barsOf(std::vector<float>& values, std::int64_t perBar, std::int64_t limit, std::int64_t& frames, double scale) {
+    using Sum = decltype(sumOfMagnitudes(static_cast<const Sample*>(nullptr), 0));
+    return [&values, &frames, perBar, limit, scale, sum = Sum{}, inGroup = std::int64_t{0}](
+               const Sample* const* planes, std::uint32_t decoded) mutable {
+        const Sample* samples = planes[0];
         const std::int64_t before = frames;
         frames += decoded;
         auto count = static_cast<std::uint32_t>(std::clamp<std::int64_t>(limit - before, 0, decoded));
@@ -75,12 +89,29 @@ std::vector<float> reduce(platform::av::AudioFile& file, std::int64_t perBar, st
             count -= take;
             inGroup += take;
             if (inGroup == perBar) {
-                values.push_back(static_cast<float>(sum / static_cast<double>(perBar)) / fullBarMean);
+                const double mean = static_cast<double>(sum) * scale / static_cast<double>(perBar);
+                values.push_back(static_cast<float>(mean) / fullBarMean);
                 sum = 0;
                 inGroup = 0;
             }
         }
-    });
+    };
+}
+
+/// The bars of the file's first `limit` frames in groups of `perBar`; the
+/// frames decoded are counted in `frames`. A 16-bit file's samples are
+/// summed as the integers it holds (a float sample is the integer / 32768),
+/// without converting them.
+std::vector<float> reduce(platform::av::AudioFile& file, std::int64_t perBar, std::int64_t limit,
+                          std::size_t expected, std::int64_t& frames) {
+    std::vector<float> values;
+    values.reserve(expected);
+    frames = 0;
+    if (file.fileFormat().commonFormat == platform::av::AudioCommonFormat::pcmFormatInt16) {
+        file.readToEndAsInt16(barsOf<std::int16_t>(values, perBar, limit, frames, 1.0 / 32768.0));
+    } else {
+        file.readToEnd(barsOf<float>(values, perBar, limit, frames, 1.0));
+    }
     return values;
 }
 
