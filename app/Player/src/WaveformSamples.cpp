@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -54,14 +53,19 @@ double sumOfMagnitudes(const float* x, std::size_t n) {
     return sum;
 }
 
-/// The same for 16-bit samples, exactly: |x| is at most 32,768, so 65,536
-/// of them fit an unsigned 32-bit sum.
+/// The same for 16-bit samples, exactly: each is multiplied by its sign
+/// (-1 or 1) and the products of 16-bit pairs added in 32 bits, a form the
+/// compiler turns into one multiply-add instruction for eight samples.
+/// |x| is at most 32,768, so 32,768 of them fit a signed 32-bit sum.
 std::int64_t sumOfMagnitudes(const std::int16_t* x, std::size_t n) {
     std::int64_t sum = 0;
     while (n > 0) {
-        const std::size_t block = std::min<std::size_t>(n, 65'536);
-        std::uint32_t part = 0;
-        for (std::size_t i = 0; i < block; ++i) part += static_cast<std::uint32_t>(std::abs(std::int32_t{x[i]}));
+        const std::size_t block = std::min<std::size_t>(n, 32'768);
+        std::int32_t part = 0;
+        for (std::size_t i = 0; i < block; ++i) {
+            const auto sign = static_cast<std::int16_t>((x[i] >> 15) | 1);
+            part += std::int32_t{x[i]} * std::int32_t{sign};
+        }
         sum += part;
         x += block;
         n -= block;

@@ -93,6 +93,10 @@ TEST_F(ScrubberTest, TheReductionIsTheFirstChannelsMeanOverAFullBarMeanOfFivePer
     // 10 frames and 4 bars: 2 frames a bar, 5 values.
     const auto tiny = fixture("tiny.wav", PCMAudio::fromPlanes(8000, {steady(0.05F, 10)}), AudioFileFormat::wav);
     EXPECT_EQ(generateWaveformSamples(tiny, 4).size(), 5U);
+    // Full scale both ways (32,767 and -32,768 in the file) over groups
+    // longer than 32,768 frames: every bar is the whole magnitude.
+    const auto loud = fixture("full-scale.wav", PCMAudio::fromPlanes(8000, {steady(1.0F, 160000)}), AudioFileFormat::wav);
+    EXPECT_THAT(generateWaveformSamples(loud, 2), Each(FloatNear(20.0F, 1e-3F)));
 
     auto s = scrubber();
     s->drawBuckets({0.5F, 1.2F, 0.0F});
