@@ -169,8 +169,11 @@ std::vector<float> reduce(platform::av::AudioFile& file, std::int64_t perBar, st
     Reduction<decltype(sumOfMagnitudes(static_cast<const Sample*>(nullptr), 0))> r;
     r.perBar = perBar;
     r.limit = limit;
-    // Blocks far smaller than a group, and not too many of them.
-    r.blockFrames = std::max({std::int64_t{1}, perBar / 1024, (limit + maxBlocks - 1) / maxBlocks});
+    // Blocks far smaller than a group (a 256th, in whole runs of 64 frames
+    // once that long, so the sums run in full vectors), and not too many.
+    std::int64_t blockFrames = perBar / 256;
+    if (blockFrames >= 64) blockFrames -= blockFrames % 64;
+    r.blockFrames = std::max({std::int64_t{1}, blockFrames, (limit + maxBlocks - 1) / maxBlocks});
     r.values.reserve(static_cast<std::size_t>(bucketCount));
     r.blocks.reserve(static_cast<std::size_t>((limit + r.blockFrames - 1) / r.blockFrames));
     const auto sink = [&r](const Sample* const* planes, std::uint32_t decoded) { r.add(planes[0], decoded); };
