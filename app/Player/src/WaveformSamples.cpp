@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "QuorvoSDK/RecordingsService.hpp"
@@ -53,35 +54,136 @@ double sumOfMagnitudes(const float* x, std::size_t n) {
     return sum;
 }
 
-/// Whole groups of `perBar` frames of the first channel's first `limit`
-/// frames, each its mean magnitude over 0.05. The frames decoded are counted
-/// in `frames`.
-std::vector<float> reduce(platform::av::AudioFile& file, std::int64_t perBar, std::int64_t limit,
-                          std::size_t expected, std::int64_t& frames) {
+/// The same for 16-bit samples, exactly: each is multiplied by its sign
+/// (-1 or 1) and the products of 16-bit pairs added in 32 bits, a form the
+/// compiler turns into one multiply-add instruction for eight samples.
+/// |x| is at most 32,768, so 32,768 of them fit a signed 32-bit sum.
+std::int64_t sumOfMagnitudes(const std::int16_t* x, std::size_t n) {
+    std::int64_t sum = 0;
+    while (n > 0) {
+        const std::size_t block = std::min<std::size_t>(n, 32'768);
+        std::int32_t part = 0;
+        for (std::size_t i = 0; i < block; ++i) {
+            const auto sign = static_cast<std::int16_t>((x[i] >> 15) | 1);
+            part += std::int32_t{x[i]} * std::int32_t{sign};
+        }
+        sum += part;
+        x += block;
+        n -= block;
+    }
+    return sum;
+}
+
+/// The most magnitude sums of small blocks kept while a file is read.
+constexpr std::int64_t maxBlocks = std::int64_t{1} << 20;
+
+/// One pass over the first channel: the bars of groups of `perBar` frames of
+/// the first `limit` frames, and beside them the sums of blocks of
+/// `blockFrames` frames, from which the bars of other groups are made when
+/// the file decodes fewer frames than it states. Magnitudes are those of
+/// samples times `scale`; `Sum` holds a sum of them as read.
+template <class Sum>
+struct Reduction {
+    std::int64_t perBar = 0;
+    std::int64_t limit = 0;
+    std::int64_t blockFrames = 1;
+    double scale = 1;
     std::vector<float> values;
-    values.reserve(expected);
-    double sum = 0;
+    std::vector<double> blocks;
+    std::int64_t frames = 0;  // decoded, counting those past `limit`
+    Sum inGroupSum{};
+    Sum inBlockSum{};
     std::int64_t inGroup = 0;
-    frames = 0;
-    file.readToEnd([&](const float* const* planes, std::uint32_t decoded) {
-        const float* samples = planes[0];
+    std::int64_t inBlock = 0;
+
+    float bar(double sum, std::int64_t count) const {
+        return static_cast<float>(sum * scale / static_cast<double>(count)) / fullBarMean;
+    }
+
+    template <class Sample>
+    void add(const Sample* samples, std::uint32_t decoded) {
         const std::int64_t before = frames;
         frames += decoded;
         auto count = static_cast<std::uint32_t>(std::clamp<std::int64_t>(limit - before, 0, decoded));
         while (count > 0) {
-            const auto take = static_cast<std::uint32_t>(std::min<std::int64_t>(count, perBar - inGroup));
-            sum += sumOfMagnitudes(samples, take);
+            const auto take =
+                static_cast<std::uint32_t>(std::min({std::int64_t{count}, perBar - inGroup, blockFrames - inBlock}));
+            const auto part = sumOfMagnitudes(samples, take);
+            inGroupSum += part;
+            inBlockSum += part;
             samples += take;
             count -= take;
             inGroup += take;
+            inBlock += take;
             if (inGroup == perBar) {
-                values.push_back(static_cast<float>(sum / static_cast<double>(perBar)) / fullBarMean);
-                sum = 0;
+                values.push_back(bar(static_cast<double>(inGroupSum), perBar));
+                inGroupSum = 0;
                 inGroup = 0;
             }
+            if (inBlock == blockFrames) endBlock();
         }
-    });
-    return values;
+    }
+
+    void endBlock() {
+        blocks.push_back(static_cast<double>(inBlockSum));
+        inBlockSum = 0;
+        inBlock = 0;
+    }
+
+    /// The bars of `count` groups of the frames read, or nothing when those
+    /// hold less than a frame a group. Where a group's end cuts a block, the
+    /// block counts in proportion to its frames on each side.
+    std::vector<float> barsOfFramesRead(int count) {
+        if (inBlock > 0) endBlock();
+        const std::int64_t kept = std::min(frames, limit);
+        const std::int64_t each = kept / count;
+        if (each <= 0) return {};
+        if (each == perBar) return std::move(values);
+        std::vector<double> before(blocks.size() + 1, 0.0);  // the sum of the blocks before each
+        for (std::size_t j = 0; j < blocks.size(); ++j) before[j + 1] = before[j] + blocks[j];
+        const auto sumBefore = [&](std::int64_t at) {
+            const auto whole = static_cast<std::size_t>(at / blockFrames);
+            const std::int64_t into = at % blockFrames;
+            if (into == 0 || whole >= blocks.size()) return before[std::min(whole, blocks.size())];
+            const std::int64_t inThisBlock = std::min(blockFrames, kept - static_cast<std::int64_t>(whole) * blockFrames);
+            return before[whole] + blocks[whole] * static_cast<double>(into) / static_cast<double>(inThisBlock);
+        };
+        std::vector<float> regrouped;
+        regrouped.reserve(static_cast<std::size_t>(count));
+        double start = 0;
+        for (int k = 1; k <= count; ++k) {
+            const double end = sumBefore(k * each);
+            regrouped.push_back(bar(end - start, each));
+            start = end;
+        }
+        return regrouped;
+    }
+};
+
+/// The bars of `bucketCount` groups of the frames the file holds, read in
+/// one pass, with groups of `perBar` of the first `limit` frames first (the
+/// stated length's). A 16-bit file's samples are summed as the integers it
+/// holds (a float sample is the integer / 32768), without converting them.
+template <class Sample>
+std::vector<float> reduce(platform::av::AudioFile& file, std::int64_t perBar, std::int64_t limit, int bucketCount) {
+    Reduction<decltype(sumOfMagnitudes(static_cast<const Sample*>(nullptr), 0))> r;
+    r.perBar = perBar;
+    r.limit = limit;
+    // Blocks far smaller than a group (a 256th, in whole runs of 64 frames
+    // once that long, so the sums run in full vectors), and not too many.
+    std::int64_t blockFrames = perBar / 256;
+    if (blockFrames >= 64) blockFrames -= blockFrames % 64;
+    r.blockFrames = std::max({std::int64_t{1}, blockFrames, (limit + maxBlocks - 1) / maxBlocks});
+    r.values.reserve(static_cast<std::size_t>(bucketCount));
+    r.blocks.reserve(static_cast<std::size_t>((limit + r.blockFrames - 1) / r.blockFrames));
+    const auto sink = [&r](const Sample* const* planes, std::uint32_t decoded) { r.add(planes[0], decoded); };
+    if constexpr (std::is_same_v<Sample, std::int16_t>) {
+        r.scale = 1.0 / 32768.0;
+        file.readToEndAsInt16(sink);
+    } else {
+        file.readToEnd(sink);
+    }
+    return r.barsOfFramesRead(bucketCount);
 }
 
 /// FNV-1a, 32 bits.
@@ -177,18 +279,13 @@ std::vector<float> generateWaveformSamples(const platform::URL& url, int bucketC
 
         // As the platform reads a file into a buffer of its stated length:
         // frames decoded beyond it are left out. The groups are those of the
-        // frames read, so a file that states more frames than it decodes (an
-        // MP3 counts its encoder's padding) is read again with the groups of
-        // what it holds, unless those are the same.
-        const auto expected = static_cast<std::size_t>(bucketCount);
-        std::int64_t decoded = 0;
-        auto values = reduce(file, samplesPerBar, length, expected, decoded);
-        const std::int64_t frames = std::min(decoded, length);
-        const std::int64_t perBar = frames / bucketCount;
-        if (perBar <= 0) return {};
-        if (perBar == samplesPerBar) return values;
-        platform::av::AudioFile again(url);
-        return reduce(again, perBar, frames, expected, decoded);
+        // frames read, so the bars of a file that states more frames than it
+        // decodes (an MP3 counts its encoder's padding) are made again, from
+        // the same pass, with the groups of what it holds.
+        if (file.fileFormat().commonFormat == platform::av::AudioCommonFormat::pcmFormatInt16) {
+            return reduce<std::int16_t>(file, samplesPerBar, length, bucketCount);
+        }
+        return reduce<float>(file, samplesPerBar, length, bucketCount);
     } catch (const platform::Error& error) {
         return failed("[AudioScrubber] Failed to generate the samples: " + error.localizedDescription());
     }

@@ -93,6 +93,10 @@ TEST_F(ScrubberTest, TheReductionIsTheFirstChannelsMeanOverAFullBarMeanOfFivePer
     // 10 frames and 4 bars: 2 frames a bar, 5 values.
     const auto tiny = fixture("tiny.wav", PCMAudio::fromPlanes(8000, {steady(0.05F, 10)}), AudioFileFormat::wav);
     EXPECT_EQ(generateWaveformSamples(tiny, 4).size(), 5U);
+    // Full scale both ways (32,767 and -32,768 in the file) over groups
+    // longer than 32,768 frames: every bar is the whole magnitude.
+    const auto loud = fixture("full-scale.wav", PCMAudio::fromPlanes(8000, {steady(1.0F, 160000)}), AudioFileFormat::wav);
+    EXPECT_THAT(generateWaveformSamples(loud, 2), Each(FloatNear(20.0F, 1e-3F)));
 
     auto s = scrubber();
     s->drawBuckets({0.5F, 1.2F, 0.0F});
@@ -125,14 +129,18 @@ TEST_F(ScrubberTest, DecodedFilesOfEveryKindReduceAndSilenceDrawsTwoPointBars) {
 }
 
 TEST_F(ScrubberTest, AFileThatStatesMoreFramesThanItHoldsStillGivesEveryBarFromItsAudio) {
-    // A WAV header that promises 8,000 frames over 3,000: the groups come
-    // again from the decoded length, all of them loud.
+    // A WAV header that promises 80,000 frames over 30,000, the first half
+    // of those at 0.1 and the second at 0.2: the groups come from the
+    // decoded length, five bars of each level.
+    auto planes = steady(0.1F, 80000);
+    const auto louder = steady(0.2F, 15000);
+    std::copy(louder.begin(), louder.end(), planes.begin() + 15000);
     const auto path = world.containerRoot() / "cut.wav";
-    platform::av::writeAudioFile(PCMAudio::fromPlanes(8000, {steady(0.1F, 8000)}), path, AudioFileFormat::wav);
-    std::filesystem::resize_file(path, 44 + 3000 * 2);
+    platform::av::writeAudioFile(PCMAudio::fromPlanes(8000, {planes}), path, AudioFileFormat::wav);
+    std::filesystem::resize_file(path, wavDataOffset(path) + 30000 * 2);
     const auto values = generateWaveformSamples(platform::URL::fileURL(path.string()), 10);
     ASSERT_EQ(values.size(), 10U);
-    EXPECT_THAT(values, Each(FloatNear(2.0F, 1e-3F)));
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(values[i], i < 5 ? 2.0F : 4.0F, 1e-3F) << i;
 }
 
 TEST_F(ScrubberTest, AnMp3ThatStatesMoreFramesThanItDecodesIsGroupedByItsDecodedFrames) {

@@ -77,11 +77,26 @@ public:
     double position() const noexcept override { return base + static_cast<double>(framesOut) / rate; }
 
     std::expected<bool, Failure> next(const Sink& sink) override {
+        return decodeNext([&] { return convertAndSend(sink); });
+    }
+
+    bool int16Samples() const noexcept override {
+        return codec->sample_fmt == AV_SAMPLE_FMT_S16 || codec->sample_fmt == AV_SAMPLE_FMT_S16P;
+    }
+
+    std::expected<bool, Failure> nextInt16(const Int16Sink& sink) override {
+        if (!int16Samples()) return failure(status::invalidFile, "The audio samples are not 16-bit integers.");
+        return decodeNext([&] { return sendInt16(sink); });
+    }
+
+    /// Decodes the next packet and hands its frame on with `send`.
+    template <class Send>
+    std::expected<bool, Failure> decodeNext(Send&& send) {
         for (;;) {
             int rc = avcodec_receive_frame(codec, frame);
             if (rc == 0) {
                 decodedAny = true;
-                auto sent = convertAndSend(sink);
+                auto sent = send();
                 av_frame_unref(frame);
                 if (!sent) return std::unexpected(sent.error());
                 return true;
@@ -173,7 +188,13 @@ public:
     // which decoding from the start drops): the stream's time of the audio
     // at 0 s.
     double startTime = 0;
+    // Per channel, reused from frame to frame: converted samples, where
+    // the converter writes them, and the planes handed on.
     std::vector<std::vector<float>> planes;
+    std::vector<std::uint8_t*> convertedTo;
+    std::vector<const float*> floatPlanes;
+    std::vector<std::vector<std::int16_t>> int16Channels;
+    std::vector<const std::int16_t*> int16Planes;
 
 private:
     std::expected<void, Failure> convertAndSend(const Sink& sink) {
@@ -185,37 +206,71 @@ private:
         if (!native) {
             const int capacity = swr_get_out_samples(swr, in);
             if (capacity <= 0) return {};
-            std::vector<std::uint8_t*> out(static_cast<std::size_t>(channelCount));
             for (int c = 0; c < channelCount; ++c) {
                 planes[c].resize(static_cast<std::size_t>(capacity));
-                out[c] = reinterpret_cast<std::uint8_t*>(planes[c].data());
+                convertedTo[c] = reinterpret_cast<std::uint8_t*>(planes[c].data());
             }
-            converted =
-                swr_convert(swr, out.data(), capacity, const_cast<const std::uint8_t**>(frame->extended_data), in);
+            converted = swr_convert(swr, convertedTo.data(), capacity,
+                                    const_cast<const std::uint8_t**>(frame->extended_data), in);
             if (converted < 0) return failure(status::invalidFile, "The audio samples could not be converted.");
         }
-        int skip = 0;
-        if (skipUntil >= 0) {
-            const AVStream* s = format->streams[stream];
-            const auto ts = frame->best_effort_timestamp;
-            // Once a frame's place is known the next ones follow on from it;
-            // the first after a seek is placed by its timestamp.
-            const double start = nextStart >= 0          ? nextStart
-                                 : ts != AV_NOPTS_VALUE ? ts * av_q2d(s->time_base) - startTime
-                                                        : skipUntil;
-            nextStart = start + static_cast<double>(converted) / rate;
-            skip = std::clamp(static_cast<int>(std::llround((skipUntil - start) * rate)), 0, converted);
-            if (skip < converted) skipUntil = -1;
-        }
+        const int skip = skipOf(converted);
         const int frames = converted - skip;
         if (frames <= 0) return {};
-        std::vector<const float*> from(static_cast<std::size_t>(channelCount));
         for (int c = 0; c < channelCount; ++c) {
-            from[c] = (native ? reinterpret_cast<const float*>(frame->extended_data[c]) : planes[c].data()) + skip;
+            floatPlanes[c] = (native ? reinterpret_cast<const float*>(frame->extended_data[c]) : planes[c].data()) + skip;
         }
         framesOut += frames;
-        sink(from.data(), frames);
+        sink(floatPlanes.data(), frames);
         return {};
+    }
+
+    /// The frame's 16-bit samples handed on as they are: a mono or planar
+    /// frame's own planes, an interleaved one's channels taken apart.
+    std::expected<void, Failure> sendInt16(const Int16Sink& sink) {
+        const bool planar = frame->format == AV_SAMPLE_FMT_S16P;
+        if ((!planar && frame->format != AV_SAMPLE_FMT_S16) || frame->ch_layout.nb_channels != channelCount) {
+            return failure(status::invalidFile, "The audio samples are not 16-bit integers.");
+        }
+        const int in = frame->nb_samples;
+        const int skip = skipOf(in);
+        const int frames = in - skip;
+        if (frames <= 0) return {};
+        if (planar || channelCount == 1) {
+            for (int c = 0; c < channelCount; ++c) {
+                int16Planes[c] = reinterpret_cast<const std::int16_t*>(frame->extended_data[c]) + skip;
+            }
+        } else {
+            const auto* interleaved = reinterpret_cast<const std::int16_t*>(frame->extended_data[0]);
+            const auto channels = static_cast<std::size_t>(channelCount);
+            for (std::size_t c = 0; c < channels; ++c) {
+                auto& plane = int16Channels[c];
+                plane.resize(static_cast<std::size_t>(frames));
+                const std::int16_t* from = interleaved + (static_cast<std::size_t>(skip) * channels) + c;
+                for (std::size_t f = 0; f < plane.size(); ++f) plane[f] = from[f * channels];
+                int16Planes[c] = plane.data();
+            }
+        }
+        framesOut += frames;
+        sink(int16Planes.data(), frames);
+        return {};
+    }
+
+    /// How many of a frame's first `frames` fall before the place sought
+    /// last (none when nothing was sought).
+    int skipOf(int frames) {
+        if (skipUntil < 0) return 0;
+        const AVStream* s = format->streams[stream];
+        const auto ts = frame->best_effort_timestamp;
+        // Once a frame's place is known the next ones follow on from it; the
+        // first after a seek is placed by its timestamp.
+        const double start = nextStart >= 0          ? nextStart
+                             : ts != AV_NOPTS_VALUE ? ts * av_q2d(s->time_base) - startTime
+                                                    : skipUntil;
+        nextStart = start + static_cast<double>(frames) / rate;
+        const int skip = std::clamp(static_cast<int>(std::llround((skipUntil - start) * rate)), 0, frames);
+        if (skip < frames) skipUntil = -1;
+        return skip;
     }
 };
 
@@ -273,7 +328,12 @@ std::expected<std::unique_ptr<Decoder>, Failure> openDecoder(const std::filesyst
     }
     s->packet = av_packet_alloc();
     s->frame = av_frame_alloc();
-    s->planes.assign(static_cast<std::size_t>(s->channelCount), {});
+    const auto channels = static_cast<std::size_t>(s->channelCount);
+    s->planes.assign(channels, {});
+    s->convertedTo.assign(channels, nullptr);
+    s->floatPlanes.assign(channels, nullptr);
+    s->int16Channels.assign(channels, {});
+    s->int16Planes.assign(channels, nullptr);
     return std::unique_ptr<Decoder>(std::move(s));
 }
 

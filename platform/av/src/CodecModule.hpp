@@ -18,7 +18,7 @@
 namespace platform::av::codec {
 
 /// Bumped whenever a declaration below changes.
-inline constexpr int interfaceVersion = 1;
+inline constexpr int interfaceVersion = 2;
 
 /// The OSStatus codes the platform's audio file and player calls fail with.
 namespace status {
@@ -46,6 +46,8 @@ class Decoder {
 public:
     /// Receives `frames` frames as one pointer per channel.
     using Sink = std::function<void(const float* const* planes, int frames)>;
+    /// The same for 16-bit integer samples.
+    using Int16Sink = std::function<void(const std::int16_t* const* planes, int frames)>;
     virtual ~Decoder() = default;
     virtual int sampleRate() const noexcept = 0;
     virtual int channels() const noexcept = 0;
@@ -58,6 +60,12 @@ public:
     /// Decodes the next packet into `sink`: true when the stream goes on
     /// (the packet may have given no frames), false at its end.
     virtual std::expected<bool, Failure> next(const Sink& sink) = 0;
+    /// True when the stream decodes to 16-bit integer samples (16-bit PCM).
+    virtual bool int16Samples() const noexcept = 0;
+    /// As next(), with those samples as they are decoded, before any
+    /// conversion to float (a float sample is the integer / 32768). Only for
+    /// a stream whose int16Samples() is true; another fails.
+    virtual std::expected<bool, Failure> nextInt16(const Int16Sink& sink) = 0;
     /// Moves to `seconds` (clamped at 0).
     virtual std::expected<void, Failure> seek(double seconds) = 0;
 };

@@ -28,6 +28,12 @@ std::expected<FFmpegDecoder::Step, Error> FFmpegDecoder::next(const Sink& sink) 
     return *more ? Step::frames : Step::end;
 }
 
+std::expected<FFmpegDecoder::Step, Error> FFmpegDecoder::nextInt16(const Int16Sink& sink) {
+    auto more = d_->nextInt16(sink);
+    if (!more) return std::unexpected(fromFailure(more.error()));
+    return *more ? Step::frames : Step::end;
+}
+
 std::expected<void, Error> FFmpegDecoder::seek(double seconds) {
     auto moved = d_->seek(seconds);
     if (!moved) return std::unexpected(fromFailure(moved.error()));

@@ -26,6 +26,7 @@ class FFmpegDecoder {
 public:
     /// Receives `frames` frames as one pointer per channel.
     using Sink = codec::Decoder::Sink;
+    using Int16Sink = codec::Decoder::Int16Sink;
 
     /// Opens the file and its decoder; fails with a typed error for a missing
     /// or unreadable file, a file without an audio stream, an audio stream
@@ -50,6 +51,10 @@ public:
     /// give none). `end` once the stream is exhausted; a damaged stream gives
     /// an error.
     std::expected<Step, Error> next(const Sink& sink);
+    /// True when the stream decodes to 16-bit integer samples (16-bit PCM).
+    bool int16Samples() const noexcept { return d_->int16Samples(); }
+    /// As next(), with those samples before their conversion to float.
+    std::expected<Step, Error> nextInt16(const Int16Sink& sink);
     /// Moves to `seconds` (clamped at 0); the next frames start there.
     std::expected<void, Error> seek(double seconds);
 

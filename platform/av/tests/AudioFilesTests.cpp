@@ -99,6 +99,66 @@ TEST_F(AudioFileReading, ReadingToTheEndHandsOnTheFramesReadWouldGiveAfterAnyEar
     }
 }
 
+TEST_F(AudioFileReading, ASixteenBitFileReadsToTheEndAsTheIntegersItsFloatsComeFrom) {
+    // Channels that differ, so that a stereo file's interleaved samples must
+    // be taken apart channel by channel.
+    const auto left = PCMAudio::tone(100, 0.5, 8000, 0.3).plane(0);
+    const auto right = PCMAudio::tone(330, 0.5, 8000, 0.8).plane(0);
+    for (const int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        std::vector<std::vector<float>> planes{left};
+        if (channels == 2) planes.push_back(right);
+        const auto path = file("int16-" + std::to_string(channels) + ".wav");
+        writeAudioFile(PCMAudio::fromPlanes(8000, planes), path, AudioFileFormat::wav);
+        const auto url = URL::fileURL(path.string());
+        std::vector<std::vector<std::int16_t>> byRead(static_cast<std::size_t>(channels));
+        {
+            AudioFile audio(url);
+            EXPECT_EQ(audio.fileFormat().commonFormat, AudioCommonFormat::pcmFormatInt16);
+            EXPECT_EQ(audio.processingFormat().commonFormat, AudioCommonFormat::pcmFormatFloat32);
+            AudioPCMBuffer buffer(audio.processingFormat(), 4096);
+            while (audio.read(buffer), buffer.frameLength > 0) {
+                for (int c = 0; c < channels; ++c) {
+                    for (std::uint32_t f = 0; f < buffer.frameLength; ++f) {
+                        byRead[c].push_back(static_cast<std::int16_t>(buffer.floatChannelData[c][f] * 32768.0F));
+                    }
+                }
+            }
+        }
+        ASSERT_EQ(byRead[0].size(), 4000U);
+        for (const std::uint32_t first : {0U, 333U}) {
+            SCOPED_TRACE(first);
+            AudioFile audio(url);
+            std::vector<std::vector<std::int16_t>> frames(static_cast<std::size_t>(channels));
+            if (first > 0) {
+                AudioPCMBuffer buffer(audio.processingFormat(), first);
+                audio.read(buffer);
+                for (int c = 0; c < channels; ++c) {
+                    for (std::uint32_t f = 0; f < buffer.frameLength; ++f) {
+                        frames[c].push_back(static_cast<std::int16_t>(buffer.floatChannelData[c][f] * 32768.0F));
+                    }
+                }
+            }
+            audio.readToEndAsInt16([&](const std::int16_t* const* samples, std::uint32_t n) {
+                for (int c = 0; c < channels; ++c) frames[c].insert(frames[c].end(), samples[c], samples[c] + n);
+            });
+            EXPECT_EQ(frames, byRead);
+            EXPECT_EQ(audio.framePosition(), 4000);
+        }
+    }
+
+    // A compressed file decodes to float: asked for integers, it says so.
+    writeAudioFile(PCMAudio::tone(100, 0.5, 8000, 0.3), file("tone.m4a"), AudioFileFormat::m4a);
+    AudioFile compressed(URL::fileURL(file("tone.m4a").string()));
+    EXPECT_EQ(compressed.fileFormat().commonFormat, AudioCommonFormat::pcmFormatFloat32);
+    try {
+        compressed.readToEndAsInt16([](const std::int16_t* const*, std::uint32_t) {});
+        ADD_FAILURE() << "a float file was read as integers";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.code(), 1685348671);
+    }
+}
+
 TEST_F(AudioFileReading, FilesThatAreNotPlayableAudioFailWithTypedErrors) {
     std::ofstream(file("notes.m4a")) << "this is a text file, not audio";
     writeAudioFile(PCMAudio::silence(0, 8000), file("empty.wav"), AudioFileFormat::wav);

@@ -59,10 +59,11 @@ public:
     AudioFile& operator=(AudioFile&&) noexcept;
 
     const URL& url() const noexcept { return url_; }
-    /// The file's own rate and channel count.
+    /// The file's own rate and channel count; its samples' format is
+    /// pcmFormatInt16 for 16-bit PCM, pcmFormatFloat32 otherwise.
     const AudioFormat& fileFormat() const noexcept { return fileFormat_; }
     /// What read() delivers: float, deinterleaved, the file's rate and channels.
-    const AudioFormat& processingFormat() const noexcept { return fileFormat_; }
+    const AudioFormat& processingFormat() const noexcept { return processingFormat_; }
     /// Length in frames as the file states it.
     std::int64_t length() const noexcept;
     /// Frames read so far.
@@ -83,11 +84,18 @@ public:
     /// copying them: a pass over a whole file at the decoder's own speed.
     /// Throws what read() throws.
     void readToEnd(const FrameSink& sink);
+    /// The same frames as 16-bit integers, as the file holds them (a float
+    /// sample is the integer / 32768), for a file whose fileFormat() is
+    /// pcmFormatInt16: a pass without conversion. Throws platform::Error for
+    /// another file and what read() throws.
+    using Int16FrameSink = std::function<void(const std::int16_t* const* planes, std::uint32_t frames)>;
+    void readToEndAsInt16(const Int16FrameSink& sink);
 
 private:
     struct Impl;
     URL url_;
     AudioFormat fileFormat_;
+    AudioFormat processingFormat_;
     std::unique_ptr<Impl> impl_;
     std::int64_t position_ = 0;
 };
