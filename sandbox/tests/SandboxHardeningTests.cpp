@@ -246,8 +246,13 @@ TEST_F(SandboxHardening, AcceptsAgainOnceAFloodPastTheDescriptorLimitHasGone) {
     }
     // Give the sandbox's accepts time to hit the limit while the flood holds it.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (int fd : flood) ::close(fd);
+    // The limit comes back before the flood goes: the sandbox then meets the
+    // closed connections (each a failed handshake) with descriptors to
+    // spare, as a server does once a flood is over. (The sanitizers' runtime
+    // needs a pipe to check an object's type the first time it sees it, and
+    // reports a false type error when the process has no descriptor left.)
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    for (int fd : flood) ::close(fd);
     ASSERT_EQ(error, EMFILE) << "the flood reached the limit after " << flood.size() << " connections";
 
     EXPECT_EQ(statusLine(rawExchange(sandbox->port(), healthRequest)), "HTTP/1.1 200 OK");
