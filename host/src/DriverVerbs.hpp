@@ -184,11 +184,12 @@ inline void typeKeys(Driver& ui, std::string_view text) { ui.typeKeys(text); }
 inline void deleteBackward(Driver& ui, std::string_view id, int count) { ui.deleteBackward(named(ui, id), count); }
 inline void swipe(Driver& ui, std::string_view id, unsigned direction) { ui.swipe(named(ui, id), direction); }
 inline void scroll(Driver& ui, std::string_view id, platform::ui::Point offset) { ui.scroll(named(ui, id), offset); }
-/// The table `id` names.
+/// The table `id` names, or the table around the view it names.
 inline platform::ui::TableView& tableNamed(Driver& ui, std::string_view id) {
-    auto* table = dynamic_cast<platform::ui::TableView*>(&ui.element(named(ui, id)));
-    if (!table) throw platform::ui::test::DriverError(std::string(id) + " is not a table");
-    return *table;
+    for (auto* view = &ui.element(named(ui, id)); view; view = view->superview()) {
+        if (auto* table = dynamic_cast<platform::ui::TableView*>(view)) return *table;
+    }
+    throw platform::ui::test::DriverError(std::string(id) + " is not in a table");
 }
 /// Whether `view` or a visible view inside it is what `finder` names.
 inline bool holds(platform::ui::View& view, const Finder& finder) {
@@ -247,8 +248,7 @@ inline void tapRow(Driver& ui, std::string_view table, int section, int row) {
 /// scrolled into view (rows repeat their views' identifiers, so a view is
 /// named by its row).
 inline platform::ui::View& inRow(Driver& ui, std::string_view table, int section, int row, std::string_view id) {
-    auto* tableView = dynamic_cast<platform::ui::TableView*>(&ui.element(named(ui, table)));
-    if (!tableView) throw platform::ui::test::DriverError(std::string(table) + " is not a table");
+    auto* tableView = &tableNamed(ui, table);
     const platform::ui::IndexPath path{section, row};
     if (section >= tableView->numberOfSections() || row >= tableView->numberOfRows(section))
         throw platform::ui::test::DriverError(std::string(table) + " has no row " + std::to_string(section) + " " + std::to_string(row));

@@ -12,9 +12,6 @@ namespace quorvo::sandbox {
 /// Two lower-case hexadecimal digits a byte.
 std::string hexEncode(const void* bytes, std::size_t count);
 
-/// The SHA-256 digest of the text, in lower-case hexadecimal.
-std::string sha256Hex(std::string_view text);
-
 /// The bytes of strict standard Base64 ("+" and "/", padded to a multiple
 /// of four, no white space or line breaks); nothing when the text is not
 /// such Base64. The empty text decodes to no bytes.

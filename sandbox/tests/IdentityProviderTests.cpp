@@ -192,6 +192,13 @@ TEST_F(IdentityProvider, TheAppApiTakesTheNumbersDigitsWithOrWithoutThePlus) {
               200);
     EXPECT_EQ(request("GET", "/v3/activate/1555abc0123/sms").status, 400);
     EXPECT_EQ(request("GET", "/v3/activate/12345/sms").status, 400);
+    // The app API sends only to numbers that exist, as the identity provider
+    // does: one written with its trunk prefix after the country code, or with
+    // an extension glued on, gets no code and no account.
+    ASSERT_EQ(request("GET", "/v3/activate/%2B442079460018/sms").status, 200);
+    EXPECT_EQ(request("GET", "/v3/activate/%2B4402079460018/sms").status, 400);
+    EXPECT_EQ(request("GET", "/v3/activate/16502530000123/sms").status, 400);
+    EXPECT_FALSE(sandbox->database().queryOne("SELECT 1 FROM app_users WHERE phone_number = ?", {"+4402079460018"}));
 }
 
 }  // namespace

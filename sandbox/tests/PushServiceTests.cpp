@@ -134,10 +134,15 @@ TEST_F(SandboxPushService, ATokenTakenByAnotherUserDeletedOrOfARemovedAccountGet
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(payloadOf(received[0])["call_id"], "call-3");
 
-    // The messaging library deletes the token at sign-out: nothing more.
-    const auto unregistered = test::httpsExchange(*sandbox, "POST", sandbox->baseURL() + "/push/v1/unregister",
-                                                  json{{"token", "0a0b"}}.dump());
-    EXPECT_EQ(unregistered.status, 200);
+    // The messaging library deletes the token at sign-out: nothing more. Only
+    // the phone can: whoever learnt the token alone turns nothing off.
+    const auto unregister = [&](const json& body) {
+        return test::httpsExchange(*sandbox, "POST", sandbox->baseURL() + "/push/v1/unregister", body.dump()).status;
+    };
+    EXPECT_EQ(unregister(json{{"token", "0a0b"}}), 400);
+    EXPECT_EQ(unregister(json{{"token", "0a0b"}, {"device_key", "stolen"}}), 403);
+    EXPECT_EQ(notifyUser(*sandbox, other, "new_recording", "call-3b"), 1);
+    EXPECT_EQ(unregister(json{{"token", "0a0b"}, {"device_key", "key-of-0a0b"}}), 200);
     EXPECT_TRUE(collect("0a0b").empty());
     EXPECT_EQ(notifyUser(*sandbox, other, "new_recording", "call-4"), 0);
     const auto retired = sendPush(*sandbox, "0a0b", eventPayload("new_recording", "call-5"));

@@ -82,6 +82,9 @@ void PushNotificationsManager::start() {
         });
     center->addObserver(std::static_pointer_cast<const void>(shared_from_this()), std::string(sessionDeletedName),
                         nullptr, [weak](const platform::Notification&) {
+                            // What was announced to the user who signed out
+                            // is not left on the list for the next one.
+                            svc::UserNotificationCenter::current().removeAllDeliveredNotifications();
                             auto self = weak.lock();
                             if (self && self->actions.unregisterDevice) self->actions.unregisterDevice();
                         });

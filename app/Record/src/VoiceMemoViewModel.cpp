@@ -102,6 +102,8 @@ std::string VoiceMemoViewModel::newRecordingURL() {
 }
 
 void VoiceMemoViewModel::requestPermissionAndRecord() {
+    // What the last try met is not what this one meets.
+    failure.reset();
     recordingSession = &av::AudioSession::sharedInstance();
     try {
         recordingSession->setCategory(av::AudioSessionCategory::playAndRecord);
@@ -174,6 +176,11 @@ bool VoiceMemoViewModel::storeMemo(const std::string& id, const std::optional<st
             sdk::Recording::insertLocal(db, id, platform::Date::now(), label, duration, sdk::FileType::m4a,
                                         sdk::RecordingType::voiceRecording, owner);
         });
+    } catch (const platform::Error& e) {
+        // A full disk refuses the row as it refuses the file: the screen says so.
+        platform::console::print(std::string("[VoiceMemoViewModel] The memo was not stored: ") + e.what());
+        failure = e;
+        return false;
     } catch (const std::exception& e) {
         platform::console::print(std::string("[VoiceMemoViewModel] The memo was not stored: ") + e.what());
         return false;

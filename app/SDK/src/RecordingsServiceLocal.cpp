@@ -170,6 +170,14 @@ std::vector<Recording> RecordingsService::removeListsFromLocalRecordings(
     const std::function<bool(const std::string& listID)>& isGone) const {
     if (!localOwner_) return {};
     const std::string owner = *localOwner_;
+    const auto holdsAGoneList = [&](const Recording& recording) {
+        return recording.memoCategories && std::ranges::any_of(*recording.memoCategories, isGone);
+    };
+    // Most reads of the lists find nothing to change: they take no write.
+    const bool anyToChange = openQueue()->read([&](platform::db::Database& db) {
+        return std::ranges::any_of(Recording::fetchByType(db, RecordingType::voiceRecording, owner), holdsAGoneList);
+    });
+    if (!anyToChange) return {};
     std::vector<Recording> changed;
     openQueue()->write([&](platform::db::Database& db) {
         changed.clear();  // a write that is run again starts over

@@ -92,9 +92,9 @@ std::optional<LineChartView::Bounds> LineChartView::dataBounds() const {
             b.yMin = std::min(b.yMin, e.y), b.yMax = std::max(b.yMax, e.y);
         }
     }
-    if (b.yMax == b.yMin && b.yMin >= 0) {
-        // A flat line of no negative value (nothing counted yet) lies on the
-        // plot's floor, with nothing filled under it, not at mid-height.
+    if (b.yMax == b.yMin && b.yMin == 0) {
+        // A flat line of zeros (nothing counted yet) lies on the plot's
+        // floor, with nothing filled under it, not at mid-height.
         b.yMax += 1;
         return b;
     }

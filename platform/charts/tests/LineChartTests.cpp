@@ -101,4 +101,18 @@ TEST(LineChart, AFlatLineOfZerosLiesOnTheFloorWithNothingFilled) {
     }
     EXPECT_GT(lowest, bitmap->height * 3 / 4) << "the line lies low";
     EXPECT_LT(painted, bitmap->width * 8) << "a line, not a filled area";
+
+    // A flat line of a value counted is no line of zeros: it stands above the
+    // floor, with its area filled under it.
+    auto counted = line({{1, 5}, {2, 5}, {3, 5}});
+    counted->dataSets[0]->colors = {ui::Color(1, 0, 0)};
+    counted->dataSets[0]->drawFilledEnabled = true;
+    counted->dataSets[0]->circleRadius = 0;
+    chart->setData(counted);
+    const auto filledImage = chart->render();
+    const auto* filled = filledImage.bitmap();
+    ASSERT_NE(filled, nullptr);
+    int filledPainted = 0;
+    for (std::size_t i = 3; i < filled->rgba.size(); i += 4) filledPainted += filled->rgba[i] != 0;
+    EXPECT_GT(filledPainted, filled->width * 8) << "the area under a counted line is filled";
 }

@@ -32,7 +32,12 @@ unsigned keepNewFilesPrivate() { return static_cast<unsigned>(::umask(077)); }
 std::vector<fs::path> makePrivate(const fs::path& root) {
     std::vector<fs::path> open;
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(root, ec))) return open;
+    const auto status = fs::symlink_status(root, ec);
+    if (!fs::exists(status)) return open;
+    // A folder that is its user's alone keeps others out of all below it, and
+    // what this process makes is private (keepNewFilesPrivate): only a root an
+    // earlier run left open is walked, once.
+    if (fs::is_directory(status) && (status.permissions() & openToOthers) == fs::perms::none) return open;
     if (staysOpen(root)) open.push_back(root);
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {

@@ -68,6 +68,13 @@ TEST_F(PrivateFiles, EverythingBelowTheRootLosesTheGroupsAndOthersBitsButLinksAr
     for (const auto& e : entries) EXPECT_EQ(modeOf(root / e.relative), e.after) << e.relative;
     EXPECT_EQ(modeOf(outside / "shared.txt"), 0644u);
     EXPECT_TRUE(platform::makePrivate(root / "missing").empty());
+
+    // Once the root is private, nothing below it is reachable by others: a
+    // later start does not walk it again.
+    std::ofstream(root / "later.txt") << "x";
+    fs::permissions(root / "later.txt", fs::perms(0644));
+    EXPECT_TRUE(platform::makePrivate(root).empty());
+    EXPECT_EQ(modeOf(root / "later.txt"), 0644u);
 }
 
 // Under a umask that lets everyone read and write, what is made after the

@@ -3,8 +3,8 @@
 // holding equal values.
 //
 // The recursive values (an archive value, a property list) compare through
-// this rather than a defaulted ==: clang works out a defaulted comparison's
-// exception specification through the variant, whose arrays and
+// this rather than a defaulted ==: clang works out whether a defaulted
+// comparison may throw by looking through the variant, whose arrays and
 // dictionaries compare elements of the very type being defined, and
 // recurses until it crashes.
 #include <type_traits>

@@ -662,7 +662,11 @@ private:
                 t.fileFailed = true;
                 t.fileErrno = errno;
             }
-            std::fclose(t.file);
+            // A write the system held back can still fail at the close.
+            if (std::fclose(t.file) != 0 && !t.fileFailed) {
+                t.fileFailed = true;
+                t.fileErrno = errno;
+            }
             t.file = nullptr;
         }
         TransportResult result;
@@ -673,8 +677,7 @@ private:
                                  std::make_shared<const Error>(
                                      fileWriteError(t.request.downloadTo->string(), t.fileErrno ? t.fileErrno : EIO)));
         } else if (code != CURLE_OK) {
-            long urlCode = t.fileFailed ? URLErrorCode::cannotWriteToFile : errorCodeFor(code);
-            result.error = makeURLError(urlCode, t.url, curl_->curl_easy_strerror(code));
+            result.error = makeURLError(errorCodeFor(code), t.url, curl_->curl_easy_strerror(code));
         } else {
             long status = 0;
             curl_->curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);

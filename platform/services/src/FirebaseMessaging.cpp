@@ -65,7 +65,8 @@ void Messaging::deleteToken(std::function<void(std::optional<Error>)> completion
         });
         return;
     }
-    const JSONNode body = JSONNode::object({{"token", JSONNode(device->hexString())}});
+    const JSONNode body = JSONNode::object({{"token", JSONNode(device->hexString())},
+                                            {"device_key", JSONNode(PushRegistration::shared().deviceKey())}});
     detail::postToProvider(URL::make(endpoint + "/push/v1/unregister"), "application/json",
                            JSONSerialization::data(body),
                            [completion = std::move(completion)](detail::ProviderReply reply) {

@@ -202,6 +202,11 @@ std::vector<UserNotification> UserNotificationCenter::deliveredNotifications() c
     return delivered_;
 }
 
+void UserNotificationCenter::removeAllDeliveredNotifications() {
+    std::lock_guard guard(lock_);
+    delivered_.clear();
+}
+
 void UserNotificationCenter::tap(const UserNotification& notification, std::optional<std::string> actionIdentifier) {
     {
         std::lock_guard guard(lock_);

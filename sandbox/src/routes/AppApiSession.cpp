@@ -68,8 +68,10 @@ std::string sessionFor(Sandbox& sandbox, const std::string& phoneNumber) {
 Response requestCode(const Request& request, Sandbox& sandbox) {
     const auto channel = request.pathParameters.at("channel");
     if (channel != "call" && channel != "sms") return errorReply(404, 404, "Not found");
+    // As the identity provider: a code goes only to a number that exists, so
+    // a wrongly composed one fails instead of making an account.
     const auto canonical = smscodes::canonicalPhoneNumber(request.pathParameters.at("phone"));
-    if (!canonical) return Response::text(400, "Invalid phone number");
+    if (!canonical || !smscodes::isValidE164Number(*canonical)) return Response::text(400, "Invalid phone number");
     const auto& phone = *canonical;
     auto& db = sandbox.database();
     // The demo phone always gets the demo code; any other phone its own.

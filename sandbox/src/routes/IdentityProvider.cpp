@@ -24,7 +24,6 @@
 // TOO_MANY_ATTEMPTS_TRY_LATER (wrong codes are limited per phone, per client
 // address and in all: SmsCodes.hpp).
 #include "platform/foundation/NlohmannJSON.hpp"
-#include "platform/system/PhoneNumbers.hpp"
 
 #include "Digests.hpp"
 #include "routes/AppApi.hpp"
@@ -46,23 +45,6 @@ std::optional<std::string> textFieldIdentityProvider(const nlohmann::json& objec
     return it->get<std::string>();
 }
 
-constexpr std::string_view testNumbersPrefix = "+1555555";
-
-bool isTestNumber(const std::string& phone) {
-    return phone.size() == testNumbersPrefix.size() + 4 && phone.starts_with(testNumbersPrefix) &&
-           smscodes::isPhoneNumber(phone);
-}
-
-// A valid number written in E.164 exactly; the phone-number library decides.
-bool isValidE164Number(const std::string& phone) {
-    if (!smscodes::isPhoneNumber(phone)) return false;
-    if (isTestNumber(phone)) return true;
-    auto numbers = platform::system::phonenumbers::module();
-    if (!numbers) return false;
-    auto read = (*numbers)->inspect(phone, "ZZ");
-    return read && read->valid && read->extension.empty() && read->e164 == phone;
-}
-
 Response sendVerificationCode(const Request& request, Sandbox& sandbox) {
     auto body = appapi::jsonObject(request.body);
     auto phone = body ? textFieldIdentityProvider(*body, "phoneNumber") : std::nullopt;
@@ -72,7 +54,7 @@ Response sendVerificationCode(const Request& request, Sandbox& sandbox) {
     for (char c : *phone) {
         if (c != ' ' && c != '-' && c != '(' && c != ')' && c != '.') compact.push_back(c);
     }
-    if (!isValidE164Number(compact)) return providerError("INVALID_PHONE_NUMBER");
+    if (!smscodes::isValidE164Number(compact)) return providerError("INVALID_PHONE_NUMBER");
     phone = compact;
     auto& db = sandbox.database();
     const auto now = smscodes::nowSeconds(sandbox);

@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "platform/foundation/URLCharacterSet.hpp"
+#include "Digests.hpp"
 #include "Encoding.hpp"
 #include "routes/AppApi.hpp"
 #include "sandbox/Router.hpp"
@@ -46,6 +47,20 @@ std::optional<std::string> textMember(const std::optional<nlohmann::json>& body,
     return it->get<std::string>();
 }
 
+// Whether `key` is the key of the phone that holds `token`: the first key
+// a token is used with is kept (as a digest) and any other is refused.
+bool isTheDevice(Sandbox& sandbox, const std::string& token, const std::string& key) {
+    auto& db = sandbox.database();
+    bool theDevice = true;
+    db.transaction([&] {
+        const auto digest = digestHex(key);
+        const auto known = db.queryOne("SELECT key_digest FROM push_devices WHERE push_token = ?", {token});
+        if (!known) db.execute("INSERT INTO push_devices (push_token, key_digest) VALUES (?, ?)", {token, digest});
+        theDevice = !known || Database::text((*known)[0]) == digest;
+    });
+    return theDevice;
+}
+
 Response receive(const Request& request, Sandbox& sandbox) {
     const auto body = appapi::jsonObject(request.body);
     if (!body) return refusal(400, "BadPayload", "The body is not a JSON object");
@@ -64,17 +79,12 @@ Response receive(const Request& request, Sandbox& sandbox) {
         }
         after = it->get<std::int64_t>();
     }
-    auto& db = sandbox.database();
-    bool theDevice = true;
-    db.transaction([&] {
-        const auto digest = sha256Hex(*key);
-        const auto known = db.queryOne("SELECT key_digest FROM push_devices WHERE push_token = ?", {*token});
-        if (!known) db.execute("INSERT INTO push_devices (push_token, key_digest) VALUES (?, ?)", {*token, digest});
-        theDevice = !known || Database::text((*known)[0]) == digest;
-    });
     // Whoever learnt the token (the backend, an analytics report) is not the
     // phone: it collects nothing, and acknowledges nothing.
-    if (!theDevice) return refusal(403, "BadDeviceKey", "The device key is not the one of this device token");
+    if (!isTheDevice(sandbox, *token, *key)) {
+        return refusal(403, "BadDeviceKey", "The device key is not the one of this device token");
+    }
+    auto& db = sandbox.database();
     db.execute("DELETE FROM push_queue WHERE push_token = ? AND id <= ?", {*token, after});
     auto list = nlohmann::json::array();
     for (const auto& queued : pendingPushes(sandbox, *token, after)) {
@@ -84,9 +94,18 @@ Response receive(const Request& request, Sandbox& sandbox) {
 }
 
 Response unregister(const Request& request, Sandbox& sandbox) {
-    const auto token = textMember(appapi::jsonObject(request.body), "token");
+    const auto body = appapi::jsonObject(request.body);
+    const auto token = textMember(body, "token");
     if (!token || !isWellFormedPushToken(*token)) {
         return refusal(400, "BadDeviceToken", "token must be the messaging token");
+    }
+    const auto key = textMember(body, "device_key");
+    if (!key || !isWellFormedPushToken(*key)) {
+        return refusal(400, "BadDeviceKey", "device_key must be the device's key");
+    }
+    // Only the phone itself turns its notifications off.
+    if (!isTheDevice(sandbox, *token, *key)) {
+        return refusal(403, "BadDeviceKey", "The device key is not the one of this device token");
     }
     unregisterPushToken(sandbox, *token);
     return Response::json(200, "{}");

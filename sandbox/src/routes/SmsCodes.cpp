@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "Digests.hpp"
+#include "platform/system/PhoneNumbers.hpp"
 #include "platform/core/Console.hpp"
 #include "routes/AppApi.hpp"
 
@@ -108,6 +109,16 @@ std::optional<std::string> canonicalPhoneNumber(const std::string& number) {
     const std::string withPlus = number.starts_with('+') ? number : "+" + number;
     if (!isPhoneNumber(withPlus)) return std::nullopt;
     return withPlus;
+}
+
+bool isValidE164Number(const std::string& phone) {
+    constexpr std::string_view testNumbersPrefix = "+1555555";
+    if (!isPhoneNumber(phone)) return false;
+    if (phone.size() == testNumbersPrefix.size() + 4 && phone.starts_with(testNumbersPrefix)) return true;
+    auto numbers = platform::system::phonenumbers::module();
+    if (!numbers) return false;
+    auto read = (*numbers)->inspect(phone, "ZZ");
+    return read && read->valid && read->extension.empty() && read->e164 == phone;
 }
 
 std::string demoCode(Database& db) {

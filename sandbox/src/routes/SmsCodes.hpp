@@ -53,6 +53,10 @@ bool isPhoneNumber(const std::string& number);
 /// digits with or without its "+" (the app API's clients send the digits
 /// alone); nothing for anything else.
 std::optional<std::string> canonicalPhoneNumber(const std::string& number);
+/// A number a code can be sent to: valid, and written in E.164 exactly (the
+/// phone-number library decides), or one of the numbers for testing, +1 555
+/// 555 0000 to 9999, in an area code no phone has (the demo phone among them).
+bool isValidE164Number(const std::string& phone);
 /// The demo phone's code ("123456" unless the database says otherwise).
 std::string demoCode(Database& db);
 /// The code to send to `phone`: the demo code for the demo phone, else six

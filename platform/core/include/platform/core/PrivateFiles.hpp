@@ -17,7 +17,9 @@ unsigned keepNewFilesPrivate();
 /// a wider umask may have left them. Returns the paths whose modes still
 /// grant the group or others anything afterwards: on a file system that does
 /// not keep modes (FAT, or a share mounted with fixed modes) every one; empty
-/// when every mode held, or when `root` does not exist.
+/// when every mode held, or when `root` does not exist. A root folder that is
+/// already its user's alone is not walked: nothing below it is reachable by
+/// others.
 std::vector<std::filesystem::path> makePrivate(const std::filesystem::path& root);
 
 }  // namespace platform

@@ -91,6 +91,8 @@ public:
     /// or nothing when there is no delegate or it did not answer at once.
     std::optional<unsigned> receive(UserNotification notification);
     std::vector<UserNotification> deliveredNotifications() const;
+    /// The app takes its delivered notifications off the list.
+    void removeAllDeliveredNotifications();
     /// A notification that arrived while the app was in the background joins
     /// the delivered list without asking the delegate.
     void addDelivered(UserNotification notification);
