@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 
 #include <array>
+#include <cctype>
+#include <vector>
 #include <istream>
 #include <ostream>
 #include <utility>
@@ -141,7 +143,7 @@ constexpr Verb kConsoleVerbs[] = {
      "script", launchSetting},
     {"time", "YYYY-MM-DDTHH:MM:SSZ", "the UTC time the app's clock starts at, as --time: only at the top of a script",
      launchSetting},
-    {"help", "[COMMAND]", "list the commands, or show one", help},
+    {"help", "[COMMAND | WORD]", "list the commands; show one; or find those whose name or description holds WORD", help},
     {"quit", "", "leave (also: exit, end of input)", quit},
 };
 
@@ -170,26 +172,56 @@ const Verb* verbNamed(std::string_view name) {
     return nullptr;
 }
 
+void printVerb(Console& c, const Verb& verb) {
+    c.out << fmt::format("  {:<24} {}\n", fmt::format("{} {}", verb.name, verb.arguments), verb.help);
+}
+
+// `help`: every command by family; `help NAME`: that command, and the others
+// that speak of it; `help WORD`: the commands whose name or description holds
+// WORD (in any case), so that a verb is found by what one wants to do.
 Outcome help(Console& c, Arguments& args) {
     auto name = args.word();
     if (!args.atEnd()) return Outcome::invalid;
     if (name) {
-        const auto* verb = verbNamed(*name);
-        if (!verb) {
-            args.error = fmt::format("no command {}", *name);
+        if (name->find_first_not_of(" \t") == std::string::npos) {
+            args.error = "give a word to look for (help alone lists every command)";
             return Outcome::invalid;
         }
-        c.out << fmt::format("{} {}\n  {}\n", verb->name, verb->arguments, verb->help);
+        const auto* verb = verbNamed(*name);
+        if (verb) c.out << fmt::format("{} {}\n  {}\n", verb->name, verb->arguments, verb->help);
+        const auto word = lowered(*name);
+        std::vector<const Verb*> related;
+        for (const auto& family : kFamilies) {
+            for (const auto& other : family.verbs()) {
+                if (&other == verb) continue;
+                if (lowered(other.name).find(word) != std::string::npos ||
+                    lowered(other.help).find(word) != std::string::npos ||
+                    lowered(other.arguments).find(word) != std::string::npos) {
+                    related.push_back(&other);
+                }
+            }
+        }
+        if (!verb && related.empty()) {
+            args.error = fmt::format("help: no command's name or description holds \"{}\" (help lists them all)", *name);
+            return Outcome::failed;
+        }
+        if (!related.empty()) {
+            c.out << (verb ? fmt::format("Other commands about {}:\n", *name)
+                           : fmt::format("Commands about {}:\n", *name));
+            for (const auto* other : related) printVerb(c, *other);
+        }
+        c.out << std::flush;
         return Outcome::done;
     }
     c.out << "Commands (ID: a view's accessibility identifier or its text, quoted when it has spaces; ID#N: the N-th "
              "of several):\n";
     for (const auto& family : kFamilies) {
         c.out << family.title << ":\n";
-        for (const auto& verb : family.verbs()) {
-            c.out << fmt::format("  {:<24} {}\n", fmt::format("{} {}", verb.name, verb.arguments), verb.help);
-        }
+        for (const auto& verb : family.verbs()) printVerb(c, verb);
     }
+    c.out << "help WORD lists the commands that speak of WORD (help share, help memo, help list); `ids` lists the "
+             "identifiers of the screen in front, with what each view is and shows.\n"
+          << std::flush;
     return Outcome::done;
 }
 
@@ -255,8 +287,16 @@ CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view line, s
         }
         return outcome;
     } catch (const DriverError& e) {
-        std::string_view message = e.what();
-        err << prefix << name << ": " << message << (message.ends_with('\n') ? "" : "\n");
+        // The driver's reason, then the views around what the command named
+        // (its first word), not the whole screen tree the driver ends with.
+        const std::string_view message = e.what();
+        std::string shown = withoutScreen(message);
+        if (message.find("Screen:\n") != std::string_view::npos) {
+            Arguments again{line, {}};
+            (void)again.word();
+            shown += c.around(again.word().value_or(""));
+        }
+        err << prefix << name << ": " << shown << (shown.ends_with('\n') ? "" : "\n");
         return Outcome::failed;
     }
 }

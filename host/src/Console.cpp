@@ -88,13 +88,13 @@ void Console::noteScreens() {
     }
 }
 
-namespace {
-
 std::string lowered(std::string_view text) {
     std::string out(text);
     for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return out;
 }
+
+namespace {
 
 // The words of a query or a view's text: runs of letters and digits, split
 // at case changes too (an identifier's words), lowered; only those of three
@@ -119,16 +119,55 @@ std::vector<std::string> wordsOf(std::string_view text) {
     return words;
 }
 
-// How closely what a view shows matches a query: 2 when one holds the
-// other, 1 when they share a word, else 0.
+// The edit distance of two short texts (insertions, deletions and
+// substitutions of bytes), or `limit` + 1 once it is known to exceed it.
+std::size_t editDistance(std::string_view a, std::string_view b, std::size_t limit) {
+    if (a.size() > b.size()) std::swap(a, b);
+    if (b.size() - a.size() > limit) return limit + 1;
+    std::vector<std::size_t> row(a.size() + 1);
+    for (std::size_t i = 0; i <= a.size(); ++i) row[i] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+        std::size_t diagonal = row[0];
+        row[0] = j;
+        std::size_t smallest = row[0];
+        for (std::size_t i = 1; i <= a.size(); ++i) {
+            const std::size_t above = row[i];
+            row[i] = std::min({row[i] + 1, row[i - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+            smallest = std::min(smallest, row[i]);
+        }
+        if (smallest > limit) return limit + 1;
+    }
+    return row[a.size()];
+}
+
+// How closely what a view shows matches a query, higher for closer: the
+// same text in another case; one holding the other (the query holding the
+// view's text only as whole words of it, so that "Call 19" is not near
+// "All"); a text a few typing slips away; then the share of the query's
+// words the view's text holds. 0: not near at all.
 int partMatch(std::string_view query, const std::vector<std::string>& queryWords, std::string_view shown) {
     if (shown.empty()) return 0;
     const auto q = lowered(query), v = lowered(shown);
-    if (v.find(q) != std::string::npos || (v.size() >= 3 && q.find(v) != std::string::npos)) return 2;
-    for (const auto& word : wordsOf(shown)) {
-        if (std::find(queryWords.begin(), queryWords.end(), word) != queryWords.end()) return 1;
+    if (q == v) return 1000;
+    if (v.find(q) != std::string::npos) return 900;
+    const auto shownWords = wordsOf(shown);
+    if (!shownWords.empty() && q.find(v) != std::string::npos) {
+        bool whole = true;
+        for (const auto& word : shownWords) {
+            whole = whole && std::find(queryWords.begin(), queryWords.end(), word) != queryWords.end();
+        }
+        if (whole) return 800;
     }
-    return 0;
+    if (editDistance(q, v, std::max<std::size_t>(1, q.size() / 5)) <= std::max<std::size_t>(1, q.size() / 5)) {
+        return 700;
+    }
+    std::size_t shared = 0;
+    for (const auto& word : queryWords) {
+        if (std::find(shownWords.begin(), shownWords.end(), word) != shownWords.end()) ++shared;
+    }
+    if (shared == 0) return 0;
+    return static_cast<int>(100 + 500 * shared / std::max<std::size_t>(queryWords.size(), shownWords.size()));
 }
 
 }  // namespace
@@ -149,23 +188,15 @@ std::string Console::around(std::string_view query) const {
                                            bare.find_first_not_of("0123456789", hash + 1) == std::string::npos) {
         bare.resize(hash);
     }
+    if (bare.empty()) return "\n(screen prints the whole tree)\n";
     const auto queryWords = wordsOf(bare);
     std::vector<std::pair<int, platform::ui::View*>> matches;
-    std::function<void(platform::ui::View&)> visit = [&](platform::ui::View& view) {
-        if (view.isHidden() || view.alpha() < 0.01) return;
+    // The front screen, front to back; the closer matches first.
+    verbs::visitFrontScreen([&](platform::ui::View& view) {
         const int match = std::max(partMatch(bare, queryWords, view.accessibilityIdentifier()),
                                    partMatch(bare, queryWords, view.displayText()));
         if (match > 0) matches.emplace_back(match, &view);
-        for (const auto& child : view.subviews()) visit(*child);
-    };
-    const auto windows = platform::ui::Window::visibleWindows();
-    // The front screen of each window (what its topmost presentation shows,
-    // not what lies under it), front to back; the closer matches first.
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        auto* top = (*it)->topmostPresentedViewController();
-        auto* root = top && top->viewIfLoaded() ? top->viewIfLoaded() : static_cast<platform::ui::View*>(*it);
-        visit(*root);
-    }
+    });
     std::stable_sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<platform::ui::View*> found;
     for (const auto& [match, view] : matches) found.push_back(view);

@@ -163,6 +163,8 @@ std::string secondsWord(Clock::duration d);
 std::string withoutScreen(std::string_view message);
 /// Whether the app plays a recording (its position moves with the clock).
 bool recordingPlays();
+/// The text with its ASCII letters in lower case.
+std::string lowered(std::string_view text);
 /// A user's text on one line of the output: its line breaks and tabs as
 /// escapes.
 std::string oneLine(std::string_view text);

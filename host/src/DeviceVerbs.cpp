@@ -71,8 +71,33 @@ namespace {
 
 // --- Permissions and the address book ---------------------------------------
 
+// The permissions whose system alerts the app's stand-ins show, by name,
+// sorted; with those that take an answer ahead (platform::system).
+std::vector<std::string> knownPermissions() {
+    std::vector<std::string> names{"contacts", "microphone", "notifications", "speech", "tracking"};
+    for (auto& name : platform::system::permissionNames()) {
+        if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+std::string_view contactsStatusName(platform::system::ContactsAuthorizationStatus status) {
+    static constexpr const char* statuses[] = {"notDetermined", "restricted", "denied", "authorized", "limited"};
+    const auto index = static_cast<int>(status);
+    return index >= 0 && index < 5 ? statuses[index] : "unknown";
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string out;
+    for (const auto& word : words) out += (out.empty() ? "" : ", ") + word;
+    return out;
+}
+
 // The person answers a system permission alert; the answer must be one of
-// the alert's buttons.
+// the alert's buttons. With no alert of that permission on screen, a
+// permission that takes its answer ahead (the contact store's) keeps it for
+// its next prompt; the command says which of the two it did.
 Outcome permission(Console& c, Arguments& args) {
     auto kind = args.word();
     auto answerText = kind ? args.word() : std::nullopt;
@@ -82,22 +107,57 @@ Outcome permission(Console& c, Arguments& args) {
         args.error = fmt::format("{} is not an answer (allow, deny or limited)", *answerText);
         return Outcome::invalid;
     }
+    const auto known = knownPermissions();
+    if (std::ranges::find(known, *kind) == known.end()) {
+        args.error = fmt::format("permission: unknown permission {} (known: {})", *kind, joined(known));
+        return Outcome::failed;
+    }
     verbs::runUntilIdle(c.ui);
-    // The alert on screen first; else a kind that takes its answer ahead
-    // (the contact store answers its next prompt with it).
-    if (!platform::PermissionPrompts::answer(*kind, *answer)) {
-        std::string waiting;
-        for (const auto& p : platform::PermissionPrompts::waiting()) waiting += (waiting.empty() ? "" : ", ") + p.name;
-        const bool alertWaits = !waiting.empty() && waiting.find(*kind) != std::string::npos;
-        const auto ahead = alertWaits ? std::expected<void, std::string>(std::unexpected(std::string("its alert waits")))
-                                      : platform::system::answerPermissionPrompt(*kind, *answer);
-        if (!ahead) {
-            args.error = fmt::format("permission: no {} prompt that offers {} is waiting (waiting: {}); {}", *kind,
-                                     *answerText, waiting.empty() ? "none" : waiting, ahead.error());
+    std::vector<std::string> waiting;
+    std::optional<platform::PermissionPrompt> prompt;
+    for (auto& p : platform::PermissionPrompts::waiting()) {
+        if (p.name == *kind && !prompt) prompt = p;
+        waiting.push_back(p.name);
+    }
+    if (prompt) {
+        if (!platform::PermissionPrompts::answer(*kind, *answer)) {
+            std::vector<std::string> offered;
+            for (const auto& [title, given] : prompt->buttons) {
+                offered.push_back(fmt::format("{} ({})", title, platform::permissionAnswerName(given)));
+            }
+            args.error = fmt::format("permission: the {} alert \"{}\" offers {}, not {}", *kind, prompt->title,
+                                     joined(offered), *answerText);
+            return Outcome::failed;
+        }
+        c.out << fmt::format("permission {}: answered the alert \"{}\" on screen: {}\n", *kind, prompt->title,
+                             *answerText)
+              << std::flush;
+        verbs::runUntilIdle(c.ui);
+        return Outcome::done;
+    }
+    const auto ahead = platform::system::permissionNames();
+    if (std::ranges::find(ahead, *kind) == ahead.end()) {
+        args.error = fmt::format(
+            "permission: no {} alert is on screen (waiting: {}); the {} alert comes when the app asks for it (wait "
+            "SystemPermissionAlert.{}, then answer); only {} can be answered ahead",
+            *kind, waiting.empty() ? "none" : joined(waiting), *kind, *kind, joined(ahead));
+        return Outcome::failed;
+    }
+    if (*kind == "contacts") {
+        const auto status = platform::system::ContactStore::authorizationStatus();
+        if (status != platform::system::ContactsAuthorizationStatus::notDetermined) {
+            args.error = fmt::format("permission: contacts was answered already ({}): the system does not ask again",
+                                     contactsStatusName(status));
             return Outcome::failed;
         }
     }
-    c.out << fmt::format("permission {}: {}\n", *kind, *answerText) << std::flush;
+    if (auto set = platform::system::answerPermissionPrompt(*kind, *answer); !set) {
+        args.error = "permission: " + set.error();
+        return Outcome::failed;
+    }
+    c.out << fmt::format("permission {}: no {} alert is on screen: the next {} prompt will be answered {}\n", *kind,
+                         *kind, *kind, *answerText)
+          << std::flush;
     verbs::runUntilIdle(c.ui);
     return Outcome::done;
 }
@@ -105,9 +165,7 @@ Outcome permission(Console& c, Arguments& args) {
 Outcome contacts(Console& c, Arguments& args) {
     namespace sys = platform::system;
     if (!args.atEnd()) return Outcome::invalid;
-    static constexpr const char* statuses[] = {"notDetermined", "restricted", "denied", "authorized", "limited"};
-    const auto status = static_cast<int>(sys::ContactStore::authorizationStatus());
-    c.out << "contacts: " << (status >= 0 && status < 5 ? statuses[status] : "unknown") << "\n";
+    c.out << "contacts: " << contactsStatusName(sys::ContactStore::authorizationStatus()) << "\n";
     for (const auto& contact : sys::ContactStore::allContacts()) {
         std::string numbers;
         for (const auto& n : contact.phoneNumbers) numbers += fmt::format(" {}:{}", n.label.value_or(""), n.stringValue);

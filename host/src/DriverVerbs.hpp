@@ -20,6 +20,7 @@
 #include "platform/uikit/Window.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/View.hpp"
+#include "platform/uikit/ViewController.hpp"
 
 namespace quorvo::host::verbs {
 
@@ -170,11 +171,6 @@ inline void bringIntoView(Driver& ui, platform::ui::View& view) {
     ui.runUntilIdle();
 }
 
-inline void tap(Driver& ui, std::string_view id) {
-    const auto finder = named(ui, id);
-    if (auto* view = ui.find(finder)) bringIntoView(ui, *view);
-    ui.tap(finder);
-}
 inline void longPress(Driver& ui, std::string_view id, platform::Clock::duration held) {
     ui.longPress(named(ui, id), held);
 }
@@ -200,11 +196,12 @@ inline bool holds(platform::ui::View& view, const Finder& finder) {
     }
     return false;
 }
-/// The row of the table `id` that shows `text` (or holds a view with that
+/// The row of `table` that shows `text` (or holds a view with that
 /// identifier), looked for page by page from the top, as a person scrolls;
-/// the table is left showing it. Throws DriverError when no row does.
-inline platform::ui::IndexPath rowShowing(Driver& ui, std::string_view id, std::string_view text) {
-    auto& table = tableNamed(ui, id);
+/// the table is left showing it. Nothing, and the table back where it was,
+/// when no row does.
+inline std::optional<platform::ui::IndexPath> findRowShowing(Driver& ui, platform::ui::TableView& table,
+                                                             std::string_view text) {
     const auto byText = platform::ui::test::byText(text);
     const auto byId = platform::ui::test::byId(text);
     auto visibleRow = [&]() -> std::optional<platform::ui::IndexPath> {
@@ -218,7 +215,7 @@ inline platform::ui::IndexPath rowShowing(Driver& ui, std::string_view id, std::
         }
         return std::nullopt;
     };
-    if (auto found = visibleRow()) return *found;
+    if (auto found = visibleRow()) return found;
     const auto before = table.contentOffset();
     const auto inset = table.adjustedContentInset();
     const double page = std::max(44.0, table.bounds().size.height - inset.top - inset.bottom - 44);
@@ -226,13 +223,63 @@ inline platform::ui::IndexPath rowShowing(Driver& ui, std::string_view id, std::
     for (double y = -inset.top;; y = std::min(last, y + page)) {
         table.setContentOffset({before.x, y}, false);
         ui.runUntilIdle();
-        if (auto found = visibleRow()) return *found;
+        if (auto found = visibleRow()) return found;
         if (y >= last) break;
     }
     table.setContentOffset(before, false);
     ui.runUntilIdle();
+    return std::nullopt;
+}
+/// The row of the table `id` that shows `text`, as findRowShowing looks for
+/// it. Throws DriverError when no row does.
+inline platform::ui::IndexPath rowShowing(Driver& ui, std::string_view id, std::string_view text) {
+    if (auto found = findRowShowing(ui, tableNamed(ui, id), text)) return *found;
     throw platform::ui::test::DriverError(
         fmt::format("no row of {} shows {}", consoleWord(id), consoleWord(text)));
+}
+/// Visits the visible views of the front screen (what each visible
+/// window's topmost presentation shows, not what lies under it), windows
+/// front to back, each view before those inside it.
+inline void visitFrontScreen(const std::function<void(platform::ui::View&)>& visitor) {
+    std::function<void(platform::ui::View&)> visit = [&](platform::ui::View& view) {
+        if (view.isHidden() || view.alpha() < 0.01) return;
+        visitor(view);
+        for (const auto& child : view.subviews()) visit(*child);
+    };
+    const auto windows = platform::ui::Window::visibleWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        auto* top = (*it)->topmostPresentedViewController();
+        visit(top && top->viewIfLoaded() ? *top->viewIfLoaded() : static_cast<platform::ui::View&>(**it));
+    }
+}
+/// The tables of the front screen, front to back.
+inline std::vector<platform::ui::TableView*> frontTables() {
+    std::vector<platform::ui::TableView*> tables;
+    visitFrontScreen([&](platform::ui::View& view) {
+        if (auto* table = dynamic_cast<platform::ui::TableView*>(&view)) tables.push_back(table);
+    });
+    return tables;
+}
+/// A view `id` names that no visible view shows: a row of a list of the
+/// front screen, off its visible part, is scrolled into view as a person
+/// scrolls to it (the first list that has one). Whether one was.
+inline bool revealRowShowing(Driver& ui, std::string_view id) {
+    if (!ui.findAll(platform::ui::test::byId(id)).empty() || !ui.findAll(platform::ui::test::byText(id)).empty()) {
+        return false;
+    }
+    for (auto* table : frontTables()) {
+        if (findRowShowing(ui, *table, id)) return true;
+    }
+    return false;
+}
+/// As a person taps what they see: a view off screen in a list of the front
+/// screen is scrolled to first (revealRowShowing), one off a scroll view's
+/// visible part brought into view.
+inline void tap(Driver& ui, std::string_view id) {
+    revealRowShowing(ui, id);
+    const auto finder = named(ui, id);
+    if (auto* view = ui.find(finder)) bringIntoView(ui, *view);
+    ui.tap(finder);
 }
 /// Taps a row of the table `table`, scrolled into view first: off the
 /// table's visible part or under a bar, to its middle.

@@ -259,17 +259,36 @@ struct Script {
     ScriptHead head;
 };
 
-int runCommands(const HostOptions& options, CommandInterpreter& commands, Script& script) {
-    if (script.in) return commands.runScript(*script.in, script.name, script.head.linesRead - 1, script.head.firstCommand);
-    std::cout << fmt::format("quorvo {}: type help for the commands, quit to leave.\n", kVersion);
-    EditLineSource lines(options.dataRoot / "history");
-    return commands.runConsole(lines);
-}
+// The host's start, step by step, in the order a phone starts an app: the
+// options and the script's launch settings, the data root and its locks,
+// the backend (the built-in sandbox or the one --backend names), the device
+// (the app's bundle, its defaults, the services it talks to), the app's
+// launch up to its first settled screen, and then the console. Each step
+// answers the exit status to stop with, or nothing to go on.
+//
+// What a step sets up stays for the rest of the run, in the members below;
+// they are declared in the order the steps make them, so they go in the
+// reverse order at the end (the app before the sandbox, the sandbox before
+// the locks, the warming thread last).
+class HostStart {
+public:
+    explicit HostStart(const HostOptions& given) : options_(given) {}
+    HostStart(const HostStart&) = delete;
+    HostStart& operator=(const HostStart&) = delete;
 
-}  // namespace
+    int run() {
+        for (auto step : {&HostStart::readScriptAndDeviceSettings, &HostStart::takeDataRoot,
+                          &HostStart::startBackend, &HostStart::prepareDevice, &HostStart::launchApp}) {
+            if (const auto stop = (this->*step)()) return *stop;
+        }
+        const int status = runConsole();
+        platform::system::Telephony::setNetwork(nullptr);  // the sandbox goes before the phone's state
+        return status;
+    }
 
-int runHost(const HostOptions& given) {
-    WarmingThread warming;
+private:
+    using Stop = std::optional<int>;
+
     // libcurl loads on a thread of its own, beside the host's start, and is
     // in place before the app launches: while the loader maps its thirty-odd
     // libraries it holds the locks that a new thread's start and a thread's
@@ -278,104 +297,325 @@ int runHost(const HostOptions& given) {
     // is to make its database (a new data folder): that sandbox's threads
     // start first, before the loader holds those locks, so that making the
     // database goes on beside the rest of the start rather than after it.
-    std::jthread curlOpening;
-    const auto openCurl = [&curlOpening] {
-        if (!curlOpening.joinable()) curlOpening = platform::net::openCurlInBackground();
-    };
-    // A script's launch settings (device facts, Info.plist keys, the clock)
-    // are read before anything is set up; piped input is a script too.
-    HostOptions options = given;
-    Script script;
-    if (options.script == "-" || (options.script.empty() && !isatty(STDIN_FILENO))) {
-        script.in = &std::cin;
-        script.name = "<stdin>";
-    } else if (!options.script.empty()) {
-        script.file.open(options.script);
-        if (!script.file) {
-            std::cerr << "quorvo: cannot open the script " << options.script << "\n";
-            return 2;
-        }
-        script.in = &script.file;
-        script.name = options.script;
+    void openCurl() {
+        if (!curlOpening_.joinable()) curlOpening_ = platform::net::openCurlInBackground();
     }
-    if (script.in) {
-        script.head = readScriptHead(*script.in, options);
-        if (!script.head.error.empty()) {
-            std::cerr << script.name << ":" << script.head.error << "\n";
-            return CommandInterpreter::exitInvalid;
+
+    // The options: a script's launch settings (device facts, Info.plist keys,
+    // the clock) are read before anything is set up; piped input is a script
+    // too. Then the device's facts the options give.
+    Stop readScriptAndDeviceSettings() {
+        if (options_.script == "-" || (options_.script.empty() && !isatty(STDIN_FILENO))) {
+            script_.in = &std::cin;
+            script_.name = "<stdin>";
+        } else if (!options_.script.empty()) {
+            script_.file.open(options_.script);
+            if (!script_.file) {
+                std::cerr << "quorvo: cannot open the script " << options_.script << "\n";
+                return 2;
+            }
+            script_.in = &script_.file;
+            script_.name = options_.script;
         }
-    }
-    for (const auto& setting : options.deviceSettings) {
-        const auto equals = setting.find('=');
-        std::string error = "expected KEY=VALUE";
-        const std::string key = equals == std::string::npos ? std::string() : setting.substr(0, equals);
-        const std::string value = equals == std::string::npos ? std::string() : setting.substr(equals + 1);
-        // The text size belongs to the screen's settings, the network to the
-        // reachability monitors the app starts.
-        const bool applied =
-            key == "content_size"
-                ? platform::ui::Screen::setPreferredContentSizeCategory(value) ||
-                      (error = "unknown text size " + value + " (large, ..., accessibilityExtraExtraExtraLarge)", false)
-            : key == "network" ? setDeviceNetwork(value, error)
-                               : equals != std::string::npos && platform::system::applySystemSetting(key, value, error);
-        if (!applied) {
-            std::cerr << fmt::format("quorvo: --device {}: {}\nRun quorvo --help for the options.\n", setting, error);
-            return 2;
+        if (script_.in) {
+            script_.head = readScriptHead(*script_.in, options_);
+            if (!script_.head.error.empty()) {
+                std::cerr << script_.name << ":" << script_.head.error << "\n";
+                return CommandInterpreter::exitInvalid;
+            }
         }
-    }
-    {
+        for (const auto& setting : options_.deviceSettings) {
+            const auto equals = setting.find('=');
+            std::string error = "expected KEY=VALUE";
+            const std::string key = equals == std::string::npos ? std::string() : setting.substr(0, equals);
+            const std::string value = equals == std::string::npos ? std::string() : setting.substr(equals + 1);
+            // The text size belongs to the screen's settings, the network to the
+            // reachability monitors the app starts.
+            const bool applied =
+                key == "content_size"
+                    ? platform::ui::Screen::setPreferredContentSizeCategory(value) ||
+                          (error = "unknown text size " + value + " (large, ..., accessibilityExtraExtraExtraLarge)",
+                           false)
+                : key == "network" ? setDeviceNetwork(value, error)
+                                   : equals != std::string::npos && platform::system::applySystemSetting(key, value, error);
+            if (!applied) {
+                std::cerr << fmt::format("quorvo: --device {}: {}\nRun quorvo --help for the options.\n", setting, error);
+                return 2;
+            }
+        }
         std::error_code ec;
-        if (!options.backend.empty() || std::filesystem::exists(options.dataRoot / "sandbox" / "sandbox.sqlite", ec)) {
+        if (!options_.backend.empty() || std::filesystem::exists(options_.dataRoot / "sandbox" / "sandbox.sqlite", ec)) {
             openCurl();
         }
+        return std::nullopt;
     }
-    // What the phone keeps (container, keychain, the sandbox's database, logs)
-    // is the user's alone, whatever the umask the host was started with.
-    platform::keepNewFilesPrivate();
-    if (!makeDirectory(options.dataRoot, "--data")) return 2;
-    const auto lock = FolderLock::dataRoot(options.dataRoot);
-    if (!lock) {
-        std::cerr << "quorvo: " << lock.error() << "\n";
-        return 1;
-    }
-    if (!makeDirectory(options.container, "--container")) return 2;
-    const auto containerLock = FolderLock::container(options.container);
-    if (!containerLock) {
-        std::cerr << "quorvo: " << containerLock.error() << "\n";
-        return 1;
-    }
-    // Emptied only once this host holds the container: never under another's
-    // feet. The folder itself stays: its lock is this host's.
-    if (options.fresh) {
-        std::error_code ec;
-        std::vector<std::filesystem::path> entries;
-        for (auto it = std::filesystem::directory_iterator(options.container, ec);
-             !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-            entries.push_back(it->path());
-        }
-        for (const auto& entry : entries) {
-            if (!ec) std::filesystem::remove_all(entry, ec);
-        }
-        if (ec) {
-            std::cerr << fmt::format("quorvo: cannot empty the container {}: {}\n", options.container.string(), ec.message());
+
+    // The data root and the container, each locked for this host (emptied
+    // first with --fresh), the virtual clock, the app's log and the paths of
+    // the phone's world.
+    Stop takeDataRoot() {
+        // What the phone keeps (container, keychain, the sandbox's database, logs)
+        // is the user's alone, whatever the umask the host was started with.
+        platform::keepNewFilesPrivate();
+        if (!makeDirectory(options_.dataRoot, "--data")) return 2;
+        auto lock = FolderLock::dataRoot(options_.dataRoot);
+        if (!lock) {
+            std::cerr << "quorvo: " << lock.error() << "\n";
             return 1;
         }
+        dataRootLock_.emplace(std::move(*lock));
+        if (!makeDirectory(options_.container, "--container")) return 2;
+        auto containerLock = FolderLock::container(options_.container);
+        if (!containerLock) {
+            std::cerr << "quorvo: " << containerLock.error() << "\n";
+            return 1;
+        }
+        containerLock_.emplace(std::move(*containerLock));
+        // Emptied only once this host holds the container: never under another's
+        // feet. The folder itself stays: its lock is this host's.
+        if (options_.fresh) {
+            std::error_code ec;
+            std::vector<std::filesystem::path> entries;
+            for (auto it = std::filesystem::directory_iterator(options_.container, ec);
+                 !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+                entries.push_back(it->path());
+            }
+            for (const auto& entry : entries) {
+                if (!ec) std::filesystem::remove_all(entry, ec);
+            }
+            if (ec) {
+                std::cerr << fmt::format("quorvo: cannot empty the container {}: {}\n", options_.container.string(),
+                                         ec.message());
+                return 1;
+            }
+        }
+        // An earlier run under a wider umask may have left files others can read.
+        warnWhereModesDoNotHold(options_.dataRoot, options_.container);
+        bootVirtualTime(options_.startTime);
+        // From here on what the app and its libraries log goes to its log file
+        // (and to standard error with --verbose); the host's own lines do not.
+        appLog_.emplace(options_.dataRoot / "app.log", options_.verbose);
+        // The keychain lives outside the container: a new container (a reinstall)
+        // keeps it, as on the device.
+        platform::setWorldPaths({options_.container, options_.dataRoot / "keychain"});
+        platform::FileManager::prepareContainer();
+        std::cerr << fmt::format("quorvo: container {}\n", options_.container.string());
+        StartupCosts::process().phaseEnded("dataRoot");
+        return std::nullopt;
     }
-    // An earlier run under a wider umask may have left files others can read.
-    warnWhereModesDoNotHold(options.dataRoot, options.container);
-    bootVirtualTime(options.startTime);
-    // From here on what the app and its libraries log goes to its log file
-    // (and to standard error with --verbose); the host's own lines do not.
-    AppLog appLog(options.dataRoot / "app.log", options.verbose);
-    // The keychain lives outside the container: a new container (a reinstall)
-    // keeps it, as on the device.
-    platform::setWorldPaths({options.container, options.dataRoot / "keychain"});
-    platform::FileManager::prepareContainer();
-    std::cerr << fmt::format("quorvo: container {}\n", options.container.string());
-    auto& costs = StartupCosts::process();
-    costs.phaseEnded("dataRoot");
 
-    std::unique_ptr<quorvo::sandbox::Sandbox> sandbox;
+    // The backend: the built-in sandbox, started on a free loopback port
+    // (its certificates and database made on its own thread while the app
+    // launches), unless --backend names another.
+    Stop startBackend() {
+        backend_ = options_.backend;
+        if (backend_.empty()) {
+            quorvo::sandbox::Options sandboxOptions{options_.dataRoot / "sandbox", 0, true};
+            // Its certificates too are made on its own thread, beside the launch.
+            sandboxOptions.certificatesInBackground = true;
+            // The sandbox's world keeps the app's time: a meeting "today" and a
+            // call just made fall on the app's day, whatever the real date.
+            sandboxOptions.clock = [clock = platform::Runtime::manualClock()] { return clock->wallNow(); };
+            // and the phone's zone: "today" is the user's day, 9:30 their 9:30
+            // (the sandbox checks the name where it uses it, so that the start
+            // does not open the zone data before the sandbox is on its way).
+            sandboxOptions.timeZone = platform::readDeviceProfile([](const auto& p) { return p.timeZoneIdentifier; });
+            sandbox_ = std::make_unique<quorvo::sandbox::Sandbox>(std::move(sandboxOptions));
+            // It listens at once and makes its certificates and database on its
+            // own thread while the app launches: the launch's requests wait in
+            // its queue.
+            try {
+                sandbox_->startInBackground();
+            } catch (const std::exception& e) {
+                std::cerr << "quorvo: cannot start the sandbox backend: " << e.what() << "\n";
+                return 1;
+            }
+            // The file may still be being made: the first handshake waits for it.
+            platform::net::setTrustedCAFile(sandbox_->caFile(), [raw = sandbox_.get()] { raw->waitUntilReady(); });
+            backend_ = sandbox_->baseURL();
+            // The phone is the signed-in user's unless --device phone_number=... says otherwise.
+            const bool numberGiven = !platform::system::Telephony::ownNumber().empty();
+            platform::system::Telephony::setNetwork(std::make_shared<SandboxPhoneNetwork>(*sandbox_, numberGiven));
+            if (!numberGiven) platform::system::Telephony::setOwnNumber(quorvo::sandbox::demoSubscriberNumber());
+        } else if (!options_.caFile.empty()) {
+            platform::net::setTrustedCAFile(options_.caFile);
+        }
+        StartupCosts::process().phaseEnded("sandbox");
+        openCurl();
+        std::cerr << fmt::format("quorvo: backend {}\nquorvo: the app's log goes to {}\n", backend_,
+                                 appLog_->opened() ? appLog_->file().string()
+                                                   : appLog_->file().string() + " (which cannot be written: `log` shows it)");
+        return std::nullopt;
+    }
+
+    // The device the app launches on: its bundle (the resources shipped
+    // beside the program), the user defaults the options give, the services
+    // the app and the phone talk to pointed at the backend, the system's
+    // permission alerts.
+    Stop prepareDevice() {
+        std::error_code programError;
+        const auto shipped = std::filesystem::read_symlink("/proc/self/exe", programError).parent_path() / "Quorvo.app";
+        if (!prepareAppBundle(options_.dataRoot, programError ? std::filesystem::path() : shipped, backend_,
+                              options_.infoSettings)) {
+            return 1;
+        }
+        // The user defaults asked for (checked as a Boolean, number or text there),
+        // in the app's own suite, which the bundle names.
+        for (const auto& setting : options_.defaultsSettings) {
+            const auto equals = setting.find('=');
+            const auto value = nlohmann::json::parse(setting.substr(equals + 1));
+            const auto key = setting.substr(0, equals);
+            auto defaults = platform::UserDefaults::standard();
+            if (value.is_boolean()) defaults->set(platform::PropertyList(value.get<bool>()), key);
+            else if (value.is_number_integer()) defaults->set(platform::PropertyList(value.get<long long>()), key);
+            else if (value.is_number()) defaults->set(platform::PropertyList(value.get<double>()), key);
+            else defaults->set(platform::PropertyList(value.get<std::string>()), key);
+        }
+        curlOpening_.join();  // libcurl is in place before the app launches
+        StartupCosts::process().phaseEnded("bundle");
+        warming_.begin();
+        // The backend also plays the identity provider of the phone sign-in.
+        platform::services::Auth::setEndpoint(backend_);
+        // ... and the calendar provider's sign-in.
+        platform::services::GIDSignIn::setEndpoint(backend_);
+        // ... and the push service the phone collects its notifications from,
+        // which runs the app's notification service extension on them.
+        platform::services::PushServiceConnection::shared().setEndpoint(backend_);
+        installNotificationServiceExtension(shippedExtensionResources());
+
+        quorvo::app::pointServicesAt(backend_);
+        platform::updateDeviceProfile([this](platform::DeviceProfile& profile) {
+            profile.launchArguments = options_.launchArguments;
+        });
+        // The system's permission prompts wait for the person at the console
+        // (`permission NAME ANSWER`, or a tap on the alert's button).
+        platform::ui::SystemPermissionAlerts::install();
+        return std::nullopt;
+    }
+
+    // The application launches as on the device: the delegate runs the
+    // start-up sequence (the splash screen first) and the app becomes
+    // active, up to its first screen; then the sandbox's start is waited for
+    // and the launch's requests are answered until it settles.
+    Stop launchApp() {
+        auto& costs = StartupCosts::process();
+        ui_.emplace();
+        // The launch changes many defaults one after another: each suite's file
+        // is written once the first screen shows, not once per change.
+        std::optional<platform::UserDefaults::DeferredWrites> launchWrites(std::in_place);
+        app_ = quorvo::app::AppDelegate::make();
+        costs.phaseEnded("services");
+        app_->didFinishLaunching();
+        auto& launch = costs.phaseEnded("didFinishLaunching");
+        for (const auto& step : app_->launchSteps) launch.steps.push_back({step.name, step.seconds, {}});
+        app_->didBecomeActive();
+        costs.phaseEnded("didBecomeActive");
+        // The first screen is on show once the key window's root has appeared;
+        // the launch's requests and uploads go on behind it until it settles.
+        const auto firstScreenShown = [] {
+            const auto* window = platform::ui::Window::keyWindow();
+            const auto root = window ? window->rootViewController() : nullptr;
+            return root && root->appearanceState() == platform::ui::AppearanceState::appeared;
+        };
+        while (!firstScreenShown() && platform::Runtime::runOneTurn() > 0) {
+        }
+        // A screen that waits on something outside the main loop shows once the
+        // launch settles: the phase then ends late, never early.
+        if (!firstScreenShown()) ui_->runUntilIdle();
+        costs.phaseEnded("firstScreen");
+        // The sandbox made its database and certificates on its own thread
+        // while the app launched and showed its first screen (the requests sent
+        // meanwhile wait in its queue): what is left of its start is waited for
+        // here, before the launch's requests are settled, so that a sandbox that
+        // could not start stops the host before any command runs.
+        if (sandbox_) {
+            try {
+                sandbox_->waitUntilReady();
+            } catch (const std::exception& e) {
+                std::cerr << "quorvo: cannot start the sandbox backend: " << e.what() << "\n";
+                return 1;
+            }
+        }
+        costs.phaseEnded("sandboxReady");
+        // The requests that waited for the sandbox are answered while the launch
+        // settles: the sandbox's threads' CPU time meanwhile is its share of
+        // that phase, reported beside it (a phone's backend answers elsewhere).
+        const auto answeringFrom = sandbox_ ? sandbox_->serverCpuTime() : std::chrono::nanoseconds{};
+        ui_->runUntilIdle();
+        launchWrites.reset();
+        auto& settled = costs.phaseEnded("launchSettled");
+        if (sandbox_) {
+            const std::chrono::duration<double> answering = sandbox_->serverCpuTime() - answeringFrom;
+            settled.steps.push_back({"sandboxAnswering", answering.count(), {}});
+        }
+        return std::nullopt;
+    }
+
+    // The console: the interpreter wired to the launched app's system entry
+    // points and to the built-in sandbox, then the script or the person at
+    // the terminal.
+    int runConsole() {
+        CommandInterpreter commands(*ui_, std::cout, std::cerr);
+        connectApp(commands);
+        if (sandbox_) connectSandbox(commands);
+        // Before the clock moves the phone collects what the push service holds
+        // for it (after the built-in backend has done its background work, which
+        // may send some).
+        commands.beforeTimeMoves = [this] {
+            if (sandbox_) sandbox_->waitForBackgroundWork();
+            platform::services::PushServiceConnection::shared().collectIfDue();
+        };
+        commands.appLog = &*appLog_;
+        if (script_.in) {
+            return commands.runScript(*script_.in, script_.name, script_.head.linesRead - 1, script_.head.firstCommand);
+        }
+        std::cout << fmt::format("quorvo {}: type help for the commands, quit to leave.\n", kVersion);
+        EditLineSource lines(options_.dataRoot / "history");
+        return commands.runConsole(lines);
+    }
+
+    void connectApp(CommandInterpreter& commands) {
+        commands.app.openURL = [app = app_](std::string_view url) { return app->handleOpenURL(url); };
+        commands.app.enterBackground = [app = app_] {
+            platform::app::Application::shared()->enterBackground();
+            app->didEnterBackground();
+        };
+        commands.app.enterForeground = [app = app_] {
+            app->willEnterForeground();
+            platform::app::Application::shared()->enterForeground();
+            app->didBecomeActive();
+        };
+    }
+
+    void connectSandbox(CommandInterpreter& commands) {
+        auto& sandbox = *sandbox_;
+        commands.sentCode = [&sandbox](const std::string& phone) { return sandbox.deliveredCode(phone); };
+        commands.publishLegalUpdate = [&sandbox] {
+            return static_cast<long long>(quorvo::sandbox::publishLegalUpdate(sandbox.database()));
+        };
+        commands.setRemoteValue = [&sandbox](const std::string& key,
+                                             const std::string& json) -> std::optional<std::string> {
+            auto set = quorvo::sandbox::setRemoteValue(sandbox.database(), key, json);
+            if (!set) return set.error();
+            return std::nullopt;
+        };
+        commands.sandboxSetting = [&sandbox](const std::string& key,
+                                             const std::string& value) -> std::optional<std::string> {
+            if (auto refused = quorvo::sandbox::checkSetting(key, value)) return refused;
+            sandbox.setSetting(key, value);
+            return std::nullopt;
+        };
+        commands.seedLibraryCalls = [&sandbox](int count) { return quorvo::sandbox::seedLibraryCalls(sandbox, count); };
+    }
+
+    WarmingThread warming_;  // first: the last to go
+    std::jthread curlOpening_;
+    HostOptions options_;
+    Script script_;
+    std::optional<FolderLock> dataRootLock_;
+    std::optional<FolderLock> containerLock_;
+    std::optional<AppLog> appLog_;
+    std::unique_ptr<quorvo::sandbox::Sandbox> sandbox_;
     // The transfers' wait for the sandbox's CA file ends before the sandbox
     // goes.
     struct TrustBeforeSandboxGoes {
@@ -383,180 +623,14 @@ int runHost(const HostOptions& given) {
         ~TrustBeforeSandboxGoes() {
             if (sandbox) platform::net::setTrustedCAFile(sandbox->caFile());
         }
-    } trustBeforeSandboxGoes{sandbox};
-    std::string backend = options.backend;
-    if (backend.empty()) {
-        quorvo::sandbox::Options sandboxOptions{options.dataRoot / "sandbox", 0, true};
-        // Its certificates too are made on its own thread, beside the launch.
-        sandboxOptions.certificatesInBackground = true;
-        // The sandbox's world keeps the app's time: a meeting "today" and a
-        // call just made fall on the app's day, whatever the real date.
-        sandboxOptions.clock = [clock = platform::Runtime::manualClock()] { return clock->wallNow(); };
-        // and the phone's zone: "today" is the user's day, 9:30 their 9:30
-        // (the sandbox checks the name where it uses it, so that the start
-        // does not open the zone data before the sandbox is on its way).
-        sandboxOptions.timeZone = platform::readDeviceProfile([](const auto& p) { return p.timeZoneIdentifier; });
-        sandbox = std::make_unique<quorvo::sandbox::Sandbox>(std::move(sandboxOptions));
-        // It listens at once and makes its certificates and database on its
-        // own thread while the app launches: the launch's requests wait in
-        // its queue.
-        try {
-            sandbox->startInBackground();
-        } catch (const std::exception& e) {
-            std::cerr << "quorvo: cannot start the sandbox backend: " << e.what() << "\n";
-            return 1;
-        }
-        // The file may still be being made: the first handshake waits for it.
-        platform::net::setTrustedCAFile(sandbox->caFile(), [raw = sandbox.get()] { raw->waitUntilReady(); });
-        backend = sandbox->baseURL();
-        // The phone is the signed-in user's unless --device phone_number=... says otherwise.
-        const bool numberGiven = !platform::system::Telephony::ownNumber().empty();
-        platform::system::Telephony::setNetwork(std::make_shared<SandboxPhoneNetwork>(*sandbox, numberGiven));
-        if (!numberGiven) platform::system::Telephony::setOwnNumber(quorvo::sandbox::demoSubscriberNumber());
-    } else if (!options.caFile.empty()) {
-        platform::net::setTrustedCAFile(options.caFile);
-    }
-    costs.phaseEnded("sandbox");
-    openCurl();
-    std::cerr << fmt::format("quorvo: backend {}\nquorvo: the app's log goes to {}\n", backend,
-                             appLog.opened() ? appLog.file().string()
-                                             : appLog.file().string() + " (which cannot be written: `log` shows it)");
-    // The app's bundle: the resources shipped beside the program.
-    std::error_code programError;
-    const auto shipped = std::filesystem::read_symlink("/proc/self/exe", programError).parent_path() / "Quorvo.app";
-    if (!prepareAppBundle(options.dataRoot, programError ? std::filesystem::path() : shipped, backend,
-                          options.infoSettings)) {
-        return 1;
-    }
-    // The user defaults asked for (checked as a Boolean, number or text there),
-    // in the app's own suite, which the bundle names.
-    for (const auto& setting : options.defaultsSettings) {
-        const auto equals = setting.find('=');
-        const auto value = nlohmann::json::parse(setting.substr(equals + 1));
-        const auto key = setting.substr(0, equals);
-        auto defaults = platform::UserDefaults::standard();
-        if (value.is_boolean()) defaults->set(platform::PropertyList(value.get<bool>()), key);
-        else if (value.is_number_integer()) defaults->set(platform::PropertyList(value.get<long long>()), key);
-        else if (value.is_number()) defaults->set(platform::PropertyList(value.get<double>()), key);
-        else defaults->set(platform::PropertyList(value.get<std::string>()), key);
-    }
-    curlOpening.join();  // libcurl is in place before the app launches
-    costs.phaseEnded("bundle");
-    warming.begin();
-    // The backend also plays the identity provider of the phone sign-in.
-    platform::services::Auth::setEndpoint(backend);
-    // ... and the calendar provider's sign-in.
-    platform::services::GIDSignIn::setEndpoint(backend);
-    // ... and the push service the phone collects its notifications from,
-    // which runs the app's notification service extension on them.
-    platform::services::PushServiceConnection::shared().setEndpoint(backend);
-    installNotificationServiceExtension(shippedExtensionResources());
+    } trustBeforeSandboxGoes_{sandbox_};
+    std::string backend_;
+    std::optional<platform::ui::test::Driver> ui_;
+    std::shared_ptr<quorvo::app::AppDelegate> app_;
+};
 
-    quorvo::app::pointServicesAt(backend);
-    platform::updateDeviceProfile([&options](platform::DeviceProfile& profile) {
-        profile.launchArguments = options.launchArguments;
-    });
+}  // namespace
 
-    // The system's permission prompts wait for the person at the console
-    // (`permission NAME ANSWER`, or a tap on the alert's button).
-    platform::ui::SystemPermissionAlerts::install();
-
-    // The application launches as on the device: the delegate runs the
-    // start-up sequence (the splash screen first) and the app becomes
-    // active; what the console delivers reaches the running app.
-    platform::ui::test::Driver ui;
-    // The launch changes many defaults one after another: each suite's file
-    // is written once the first screen shows, not once per change.
-    std::optional<platform::UserDefaults::DeferredWrites> launchWrites(std::in_place);
-    const auto app = quorvo::app::AppDelegate::make();
-    costs.phaseEnded("services");
-    app->didFinishLaunching();
-    auto& launch = costs.phaseEnded("didFinishLaunching");
-    for (const auto& step : app->launchSteps) launch.steps.push_back({step.name, step.seconds, {}});
-    app->didBecomeActive();
-    costs.phaseEnded("didBecomeActive");
-    // The first screen is on show once the key window's root has appeared;
-    // the launch's requests and uploads go on behind it until it settles.
-    const auto firstScreenShown = [] {
-        const auto* window = platform::ui::Window::keyWindow();
-        const auto root = window ? window->rootViewController() : nullptr;
-        return root && root->appearanceState() == platform::ui::AppearanceState::appeared;
-    };
-    while (!firstScreenShown() && platform::Runtime::runOneTurn() > 0) {
-    }
-    // A screen that waits on something outside the main loop shows once the
-    // launch settles: the phase then ends late, never early.
-    if (!firstScreenShown()) ui.runUntilIdle();
-    costs.phaseEnded("firstScreen");
-    // The sandbox made its database and certificates on its own thread
-    // while the app launched and showed its first screen (the requests sent
-    // meanwhile wait in its queue): what is left of its start is waited for
-    // here, before the launch's requests are settled, so that a sandbox that
-    // could not start stops the host before any command runs.
-    if (sandbox) {
-        try {
-            sandbox->waitUntilReady();
-        } catch (const std::exception& e) {
-            std::cerr << "quorvo: cannot start the sandbox backend: " << e.what() << "\n";
-            return 1;
-        }
-    }
-    costs.phaseEnded("sandboxReady");
-    // The requests that waited for the sandbox are answered while the launch
-    // settles: the sandbox's threads' CPU time meanwhile is its share of
-    // that phase, reported beside it (a phone's backend answers elsewhere).
-    const auto answeringFrom = sandbox ? sandbox->serverCpuTime() : std::chrono::nanoseconds{};
-    ui.runUntilIdle();
-    launchWrites.reset();
-    auto& settled = costs.phaseEnded("launchSettled");
-    if (sandbox) {
-        const std::chrono::duration<double> answering = sandbox->serverCpuTime() - answeringFrom;
-        settled.steps.push_back({"sandboxAnswering", answering.count(), {}});
-    }
-
-    CommandInterpreter commands(ui, std::cout, std::cerr);
-    commands.app.openURL = [app](std::string_view url) { return app->handleOpenURL(url); };
-    commands.app.enterBackground = [app] {
-        platform::app::Application::shared()->enterBackground();
-        app->didEnterBackground();
-    };
-    commands.app.enterForeground = [app] {
-        app->willEnterForeground();
-        platform::app::Application::shared()->enterForeground();
-        app->didBecomeActive();
-    };
-    if (sandbox) {
-        commands.sentCode = [&sandbox](const std::string& phone) {
-            return sandbox->deliveredCode(phone);
-        };
-        commands.publishLegalUpdate = [&sandbox] {
-            return static_cast<long long>(quorvo::sandbox::publishLegalUpdate(sandbox->database()));
-        };
-        commands.setRemoteValue = [&sandbox](const std::string& key,
-                                             const std::string& json) -> std::optional<std::string> {
-            auto set = quorvo::sandbox::setRemoteValue(sandbox->database(), key, json);
-            if (!set) return set.error();
-            return std::nullopt;
-        };
-        commands.sandboxSetting = [&sandbox](const std::string& key,
-                                             const std::string& value) -> std::optional<std::string> {
-            if (auto refused = quorvo::sandbox::checkSetting(key, value)) return refused;
-            sandbox->setSetting(key, value);
-            return std::nullopt;
-        };
-        commands.seedLibraryCalls = [&sandbox](int count) { return quorvo::sandbox::seedLibraryCalls(*sandbox, count); };
-    }
-    // Before the clock moves the phone collects what the push service holds
-    // for it (after the built-in backend has done its background work, which
-    // may send some).
-    commands.beforeTimeMoves = [&sandbox] {
-        if (sandbox) sandbox->waitForBackgroundWork();
-        platform::services::PushServiceConnection::shared().collectIfDue();
-    };
-    commands.appLog = &appLog;
-    const int status = runCommands(options, commands, script);
-    platform::system::Telephony::setNetwork(nullptr);  // the sandbox goes before the phone's state
-    return status;
-}
+int runHost(const HostOptions& options) { return HostStart(options).run(); }
 
 }  // namespace quorvo::host

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "Console.hpp"
 #include "DriverVerbs.hpp"
@@ -14,6 +15,8 @@
 #include "platform/screenshot/Screenshot.hpp"
 #include "platform/uikit/ActivityViewController.hpp"
 #include "platform/uikit/AlertController.hpp"
+#include "platform/uikit/NavigationController.hpp"
+#include "platform/uikit/TabBarController.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/SearchBar.hpp"
@@ -29,6 +32,23 @@ namespace {
 using platform::ui::test::DriverError;
 
 // --- Reading the screen ----------------------------------------------------
+
+// " (in front: ClassName)", the screen a failure met, for its message.
+std::string frontScreenName(Console& c) {
+    auto* top = verbs::topViewController(c.ui);
+    // The screen a container shows, not the container.
+    for (bool inner = true; top && inner;) {
+        inner = false;
+        if (auto* navigation = dynamic_cast<platform::ui::NavigationController*>(top); navigation && navigation->topViewController()) {
+            top = navigation->topViewController();
+            inner = true;
+        } else if (auto* tabs = dynamic_cast<platform::ui::TabBarController*>(top); tabs && tabs->selectedViewController()) {
+            top = tabs->selectedViewController();
+            inner = true;
+        }
+    }
+    return top ? fmt::format(" (in front: {})", top->className()) : std::string(" (no screen is shown)");
+}
 
 Outcome screen(Console& c, Arguments& args) {
     if (!args.atEnd()) return Outcome::invalid;
@@ -91,6 +111,30 @@ Outcome audit(Console& c, Arguments& args) {
     return Outcome::failed;
 }
 
+// The identifiers a script names views by, on the screen in front: each
+// with its kind and what it shows; an identifier that rows repeat once,
+// with how many views carry it.
+Outcome ids(Console& c, Arguments& args) {
+    if (!args.atEnd()) return Outcome::invalid;
+    verbs::runUntilIdle(c.ui);
+    std::vector<std::pair<std::string, std::string>> found;  // identifier, first view's line
+    std::map<std::string, int> repeats;
+    verbs::visitFrontScreen([&](platform::ui::View& view) {
+        const auto& id = view.accessibilityIdentifier();
+        if (id.empty()) return;
+        if (repeats[id]++ == 0) found.emplace_back(id, view.dumpLine());
+    });
+    c.out << fmt::format("ids: {} identifiers on the screen in front{} (tap ID, expect ID, type ID TEXT; a view "
+                         "without one is named by its text):\n",
+                         found.size(), frontScreenName(c));
+    for (const auto& [id, line] : found) {
+        const int n = repeats[id];
+        c.out << fmt::format("  {:<40} {}{}\n", id, line, n > 1 ? fmt::format("  ({} views: {}#1 to {}#{})", n, id, id, n) : "");
+    }
+    c.out << std::flush;
+    return Outcome::done;
+}
+
 Outcome screens(Console& c, Arguments& args) {
     if (!args.atEnd()) return Outcome::invalid;
     c.noteScreens();
@@ -105,14 +149,14 @@ Outcome expect(Console& c, Arguments& args) {
     auto expected = args.text();
     if (!args.error.empty()) return Outcome::invalid;
     if (!verbs::exists(c.ui, *id)) {
-        args.error = fmt::format("expect: {} is not on screen. Screen:\n{}", *id, c.screenText());
+        args.error = fmt::format("expect: {} is not on screen.{}", *id, c.around(*id));
         return Outcome::failed;
     }
     if (expected) {
         const auto actual = verbs::text(c.ui, *id);
         if (actual != *expected) {
-            args.error = fmt::format("expect: {} reads \"{}\", not \"{}\". Screen:\n{}", *id, actual, *expected,
-                                     c.screenText());
+            args.error = fmt::format("expect: {} reads \"{}\", not \"{}\": {}{}", *id, actual, *expected,
+                                     verbs::element(c.ui, *id).dumpLine(), c.around(*expected));
             return Outcome::failed;
         }
     }
@@ -131,11 +175,12 @@ Outcome count(Console& c, Arguments& args) {
     verbs::runUntilIdle(c.ui);
     const auto held = verbs::rowCount(c.ui, *id);
     if (!held) {
-        args.error = fmt::format("count: {} is not a table or a collection. Screen:\n{}", *id, c.screenText());
+        args.error = fmt::format("count: {} is not a table or a collection: {}", *id,
+                                 verbs::element(c.ui, *id).dumpLine());
         return Outcome::failed;
     }
     if (*held != *wanted) {
-        args.error = fmt::format("count: {} holds {} rows, not {}. Screen:\n{}", *id, *held, *wanted, c.screenText());
+        args.error = fmt::format("count: {} holds {} rows, not {}", *id, *held, *wanted);
         return Outcome::failed;
     }
     return Outcome::done;
@@ -256,7 +301,7 @@ Outcome drag(Console& c, Arguments& args) {
 Outcome back(Console& c, Arguments& args) {
     if (!args.atEnd()) return Outcome::invalid;
     if (!verbs::exists(c.ui, "BackButton")) {
-        args.error = fmt::format("back: no back button on screen. Screen:\n{}", c.screenText());
+        args.error = fmt::format("back: no back button on screen{}.{}", frontScreenName(c), c.around("Back"));
         return Outcome::failed;
     }
     verbs::tap(c.ui, "BackButton");
@@ -471,7 +516,7 @@ Outcome shared(Console& c, Arguments& args) {
     if (!args.atEnd()) return Outcome::invalid;
     auto* sheet = dynamic_cast<platform::ui::ActivityViewController*>(verbs::topViewController(c.ui));
     if (!sheet) {
-        args.error = fmt::format("shared: no share sheet in front. Screen:\n{}", c.screenText());
+        args.error = fmt::format("shared: no share sheet in front{}.", frontScreenName(c));
         return Outcome::failed;
     }
     for (const auto& item : sheet->activityItems()) {
@@ -542,7 +587,7 @@ Outcome link(Console& c, Arguments& args) {
     // being presented could not be dismissed by what the link leads to.
     if (loaded) verbs::settle(c.ui);
     if (!loaded || page.expired()) {
-        args.error = page.expired() ? fmt::format("link: no web page on screen. Screen:\n{}", c.screenText())
+        args.error = page.expired() ? fmt::format("link: no web page on screen{}.", frontScreenName(c))
                                     : fmt::format("link: the page is still loading after {}", secondsText(kDefaultWait));
         return Outcome::failed;
     }
@@ -574,7 +619,10 @@ Outcome link(Console& c, Arguments& args) {
 constexpr Verb kScreenVerbs[] = {
     {"screen", "", "print the visible windows as an indented tree", screen},
     {"screenshot", "FILE.png", "draw the visible windows to the PNG file FILE.png, at the screen's size", screenshot},
-    {"tap", "ID", "touch the view at its centre (in a scroll view, scrolled into view first)", tap, true},
+    {"tap", "ID",
+     "touch the view at its centre (a row of a list of the screen is scrolled to wherever it is, a view off a scroll "
+     "view's visible part brought into view first)",
+     tap, true},
     {"longPress", "ID [SECONDS]", "press the view for SECONDS (default 1)", longPress, true},
     {"type", "ID TEXT", "focus the text field and type TEXT", type, true},
     {"clear", "ID", "focus the text field (or search bar) and delete its text", clear, true},
@@ -607,6 +655,8 @@ constexpr Verb kScreenVerbs[] = {
      "it set aside; `audit screens` audits every screen shown from now on once it is at rest, printing "
      "`audit: SCREEN: FINDING` lines",
      audit},
+    {"ids", "", "list the accessibility identifiers of the screen in front, each with its kind and what it shows "
+     "(the names that tap, expect and type take)", ids},
     {"screens", "", "print the class of every screen (view controller) shown since the start, one a line", screens},
 };
 

@@ -92,9 +92,8 @@ Outcome absent(Console& c, Arguments& args) {
         if (!limit || waited >= *limit) {
             std::string lines;
             for (auto* view : shown) lines += "  " + view->dumpLine() + "\n";
-            args.error = fmt::format("absent: {} is on screen{}:\n{}Screen:\n{}", *id,
-                                     limit ? fmt::format(" after {}", secondsText(*limit)) : std::string(), lines,
-                                     c.screenText());
+            args.error = fmt::format("absent: {} is on screen{}:\n{}", *id,
+                                     limit ? fmt::format(" after {}", secondsText(*limit)) : std::string(), lines);
             return Outcome::failed;
         }
         const auto step = std::min<Clock::duration>(kWaitStep, *limit - waited);

@@ -46,6 +46,7 @@ namespace {
 using namespace platform::ui;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using Outcome = CommandInterpreter::Outcome;
 
@@ -365,7 +366,8 @@ TEST_F(CommandInterpreterTest, AFailedExpectStopsTheScriptWithFileAndLine) {
                      "expect greeting Hello, Ada\n"
                      "advance 2\n"),
               CommandInterpreter::exitFailed);
-    EXPECT_THAT(err.str(), StartsWith("demo.txt:3: expect: greeting is not on screen. Screen:\n"));
+    EXPECT_THAT(err.str(), StartsWith("demo.txt:3: expect: greeting is not on screen.\n"));
+    EXPECT_THAT(err.str(), Not(HasSubstr("Screen:")));
     // The line after the failure did not run.
     EXPECT_FALSE(ui.exists(byId("greeting")));
 
@@ -405,7 +407,7 @@ TEST_F(CommandInterpreterTest, AbsentAndCountCheckWhatIsOnScreen) {
     EXPECT_EQ(script("tap listButton\nsettle\ncount list 50\n"), 0) << err.str();
     err.str("");
     EXPECT_EQ(commands.execute("count list 49"), Outcome::failed);
-    EXPECT_THAT(err.str(), StartsWith("count: list holds 50 rows, not 49. Screen:\n"));
+    EXPECT_EQ(err.str(), "count: list holds 50 rows, not 49\n");
     err.str("");
     EXPECT_EQ(commands.execute("count row-r1 1"), Outcome::failed);
     EXPECT_THAT(err.str(), StartsWith("count: row-r1 is not a table or a collection"));
@@ -581,13 +583,16 @@ TEST_F(CommandInterpreterTest, PermissionAnswersTheWaitingSystemAlertByName) {
               CommandInterpreter::exitFailed)
         << err.str();
     EXPECT_EQ(answers, (std::vector<std::string>{"tracking deny", "notifications allow"}));
-    EXPECT_THAT(out.str(), HasSubstr("permission notifications: allow"));
+    EXPECT_THAT(out.str(), HasSubstr("permission notifications: answered the alert \"Allow?\" on screen: allow\n"));
     err.str("");
     EXPECT_EQ(commands.execute("permission speech allow", "p.txt:1"), Outcome::failed);
-    EXPECT_THAT(err.str(), StartsWith("p.txt:1: permission: no speech prompt that offers allow is waiting (waiting: none); "
-                                      "unknown permission speech"));
+    EXPECT_EQ(err.str(), "p.txt:1: permission: no speech alert is on screen (waiting: none); the speech alert comes "
+                         "when the app asks for it (wait SystemPermissionAlert.speech, then answer); only contacts can "
+                         "be answered ahead\n");
     ask("speech");
+    err.str("");
     EXPECT_EQ(commands.execute("permission speech limited"), Outcome::failed) << "the alert offers no limited access";
+    EXPECT_EQ(err.str(), "permission: the speech alert \"Allow?\" offers Don't Allow (deny), Allow (allow), not limited\n");
     EXPECT_EQ(script("wait SystemPermissionAlert.speech 1\nalert Allow\nsettle\n"), 0) << err.str();
     EXPECT_EQ(answers.back(), "speech allow");
 }
@@ -643,7 +648,6 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidLine{"network delay soon", "network: soon is not a time (2, 0.5, 2s, 250ms)"},
                       InvalidLine{"network delay 5 v3", "network: a path starts with /, not v3"},
                       InvalidLine{"network wifi now", "network: wrong arguments"},
-                      InvalidLine{"help nothing", "help: no command nothing"},
                       InvalidLine{"login", "login: wrong arguments"},
                       InvalidLine{"login code", "login: wrong arguments"},
                       InvalidLine{"login verify", "login: wrong arguments"},
@@ -734,11 +738,44 @@ TEST_F(CommandInterpreterTest, HelpListsEveryCommandAndShowsOne) {
             EXPECT_THAT(out.str(), HasSubstr("\n  " + name + " ")) << name;
         }
     }
+    EXPECT_THAT(out.str(), HasSubstr("\nhelp WORD lists the commands that speak of WORD"));
+    EXPECT_THAT(out.str(), HasSubstr("`ids` lists the identifiers of the screen in front"));
     out.str("");
     EXPECT_EQ(commands.execute("help tapRow"), Outcome::done);
-    EXPECT_EQ(out.str(),
-              "tapRow ID SECTION ROW | ID TEXT\n"
-              "  tap a row of the table ID, by its place or by the TEXT it shows (scrolled into view first)\n");
+    EXPECT_THAT(out.str(),
+                StartsWith("tapRow ID SECTION ROW | ID TEXT\n"
+                           "  tap a row of the table ID, by its place or by the TEXT it shows (scrolled into view "
+                           "first)\n"));
+}
+
+// `help WORD` finds a verb by what one wants to do: every verb whose name,
+// arguments or description holds the word, in any case; a command's own
+// name shows it first, then the others about it.
+TEST_F(CommandInterpreterTest, HelpFindsTheCommandsByAWordOfWhatOneWantsToDo) {
+    struct Case {
+        const char* line;
+        std::vector<const char*> listed;
+        std::vector<const char*> notListed;
+    };
+    const Case cases[] = {
+        {"help share", {"  shared ", "Commands about share:"}, {"  tapRow "}},
+        {"help SHARE", {"  shared "}, {}},
+        {"help Permission", {"  permission NAME"}, {"  shared "}},
+        {"help alert", {"alert BUTTON\n", "Other commands about alert:", "  alertType "}, {}},
+        {"help scroll", {"scroll ID TO\n", "  tap ID"}, {"  alert BUTTON"}},
+    };
+    for (const auto& c : cases) {
+        out.str("");
+        EXPECT_EQ(commands.execute(c.line), Outcome::done) << c.line << err.str();
+        for (const char* line : c.listed) EXPECT_THAT(out.str(), HasSubstr(line)) << c.line;
+        for (const char* line : c.notListed) EXPECT_THAT(out.str(), Not(HasSubstr(line))) << c.line;
+    }
+    err.str("");
+    EXPECT_EQ(commands.execute("help xyzzy"), Outcome::failed);
+    EXPECT_EQ(err.str(), "help: no command's name or description holds \"xyzzy\" (help lists them all)\n");
+    err.str("");
+    EXPECT_EQ(commands.execute("help \"\""), Outcome::invalid);
+    EXPECT_THAT(err.str(), StartsWith("help: give a word to look for (help alone lists every command)\n"));
 }
 
 }  // namespace

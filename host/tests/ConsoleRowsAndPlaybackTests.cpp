@@ -5,6 +5,7 @@
 // interface's animations without playing the recording on.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -125,6 +126,61 @@ TEST_F(ConsoleRowsTest, TapRowFindsARowByItsTextAnywhereInTheList) {
     EXPECT_EQ(commands.execute("tapRow countries 0"), Outcome::failed);
     EXPECT_EQ(commands.execute("tapRow countries 0 x"), Outcome::invalid);
     EXPECT_EQ(commands.execute("tapRow countries 0 1 2"), Outcome::invalid);
+}
+
+// A tap names what a person sees: a row far down the list is scrolled to
+// as a person scrolls to it, wherever it is, and tapped; text shown twice
+// still asks which one; a text no row shows fails with the rows whose text
+// is close, not views that merely hold a few of its letters.
+TEST_F(ConsoleRowsTest, ATapByTextReachesARowAnywhereInTheList) {
+    EXPECT_FALSE(ui.exists(test::byText("Zambia")));
+    EXPECT_EQ(commands.execute("tap Zambia"), Outcome::done) << err.str();
+    EXPECT_EQ(picker->countries->picked, "Zambia");
+    EXPECT_EQ(commands.execute("tap \"Country 2\""), Outcome::done) << err.str();
+    EXPECT_EQ(picker->countries->picked, "Country 2");
+
+    picker->countries->names[40] = "Country 2";
+    picker->table->reloadData();
+    ui.runUntilIdle();
+    const auto offset = picker->table->contentOffset();
+    err.str("");
+    EXPECT_EQ(commands.execute("tap \"Country 59 with Dana\""), Outcome::failed);
+    EXPECT_THAT(err.str(), StartsWith("tap: No visible view with text \"Country 59 with Dana\".\nOn screen, matching"));
+    EXPECT_EQ(picker->table->contentOffset().y, offset.y);  // left where it was
+    EXPECT_THAT(err.str(), HasSubstr("\"Country "));
+    EXPECT_THAT(err.str(), Not(HasSubstr("\"United")));
+}
+
+// A failing verb prints its reason and the few views that bear on it, and
+// never the whole tree: `back` with no back button, `expect` of a view not
+// there, a wrong text, a look at a share sheet that is not up.
+TEST_F(ConsoleRowsTest, FailingVerbsPrintTheirReasonAndAFewViewsNotTheScreen) {
+    const std::pair<const char*, const char*> failures[] = {
+        {"back", "back: no back button on screen (in front: CountryPicker)."},
+        {"expect nowhere", "expect: nowhere is not on screen.\nNo view on screen matches nowhere in part"},
+        {"expect countries Atlantis", "expect: countries reads \"\", not \"Atlantis\": TableView #countries"},
+        {"shared", "shared: no share sheet in front (in front: CountryPicker)."},
+        {"longPress nowhere", "longPress: No visible view with text \"nowhere\".\nNo view on screen matches nowhere"},
+    };
+    for (const auto& [line, message] : failures) {
+        err.str("");
+        EXPECT_EQ(commands.execute(line), Outcome::failed) << line;
+        EXPECT_THAT(err.str(), StartsWith(message)) << line;
+        EXPECT_THAT(err.str(), Not(HasSubstr("Screen:"))) << line;
+        const std::string printed = err.str();
+        EXPECT_LT(std::ranges::count(printed, '\n'), 16) << line << "\n" << printed;
+    }
+}
+
+// `ids` names what a script can name on the screen in front: each
+// identifier once, with its kind and text, and how many rows repeat it.
+TEST_F(ConsoleRowsTest, IdsListsTheIdentifiersOfTheScreenInFront) {
+    EXPECT_EQ(commands.execute("ids"), Outcome::done) << err.str();
+    EXPECT_THAT(out.str(), StartsWith("ids: "));
+    EXPECT_THAT(out.str(), HasSubstr("identifiers on the screen in front (in front: CountryPicker)"));
+    EXPECT_THAT(out.str(), HasSubstr("\n  countries "));
+    EXPECT_THAT(out.str(), HasSubstr("TableView #countries"));
+    EXPECT_EQ(commands.execute("ids now"), Outcome::invalid);
 }
 
 TEST_F(ConsoleRowsTest, AFailedTapOrWaitPrintsTheViewsAroundWhatWasAskedForNotTheWholeTree) {

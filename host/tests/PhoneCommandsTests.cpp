@@ -47,10 +47,17 @@ protected:
 
 TEST_F(PhoneCommandsTest, APermissionAnswerIsTheNextPromptsAnswer) {
     EXPECT_EQ(commands.execute("permission contacts limited"), Outcome::done) << err.str();
+    EXPECT_EQ(out.str(), "permission contacts: no contacts alert is on screen: the next contacts prompt will be "
+                         "answered limited\n");
     sys::ContactStore store;
     store.requestAccess(nullptr);
     world.runUntilIdle();
     EXPECT_EQ(sys::ContactStore::authorizationStatus(), sys::ContactsAuthorizationStatus::limited);
+    // The system asks once: a second answer ahead is refused, saying why.
+    EXPECT_EQ(commands.execute("permission contacts allow"), Outcome::failed);
+    EXPECT_EQ(err.str(), "permission: contacts was answered already (limited): the system does not ask again\n");
+    err.str("");
+    out.str("");
     EXPECT_EQ(commands.execute("contacts"), Outcome::done);
     EXPECT_THAT(out.str(), HasSubstr("contacts: limited"));
 
@@ -65,7 +72,8 @@ TEST_F(PhoneCommandsTest, APermissionAnswerIsTheNextPromptsAnswer) {
     }
     err.str("");
     EXPECT_EQ(commands.execute("permission teleport allow"), Outcome::failed);
-    EXPECT_THAT(err.str(), HasSubstr("unknown permission teleport (known: contacts"));
+    EXPECT_EQ(err.str(), "permission: unknown permission teleport (known: contacts, microphone, notifications, "
+                         "speech, tracking)\n");
 }
 
 TEST_F(PhoneCommandsTest, ThePhoneLineShowsItsCallsAndEndsTheConnectedOne) {
