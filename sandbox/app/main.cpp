@@ -1,7 +1,8 @@
 // quorvo-sandbox: the local backend as a program of its own.
 //
 //   quorvo-sandbox [--data DIR] [--port N] [--quiet] [--show-codes] [--library-calls N]   serve until Ctrl-C
-//                  [--handshake-timeout S] [--head-timeout S] [--idle-timeout S] [--max-connections N]
+//                  [--handshake-timeout S] [--head-timeout S] [--idle-timeout S] [--body-timeout S]
+//                  [--min-body-rate BYTES] [--max-connections N]
 //   quorvo-sandbox state [--data DIR] [PHONE]          what is stored (for one person)
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
     app.add_option("--keep-requests", options.keptRequests, "How many recent requests to keep in memory (0: none)")
         ->capture_default_str();
     // The time-outs in seconds; the cap on connections.
-    double handshakeSeconds = 10, headSeconds = 10, idleSeconds = 60;
+    double handshakeSeconds = 10, headSeconds = 10, idleSeconds = 60, bodySeconds = 20;
     app.add_option("--handshake-timeout", handshakeSeconds, "Seconds a connection has for its TLS handshake")
         ->type_name("SECONDS")
         ->check(CLI::Range(0.001, 3600.0))
@@ -166,8 +167,20 @@ int main(int argc, char** argv) {
         ->type_name("SECONDS")
         ->check(CLI::Range(0.001, 86400.0))
         ->capture_default_str();
+    app.add_option("--body-timeout", bodySeconds,
+                   "Seconds a request body has from the end of its head, one more for each --min-body-rate bytes "
+                   "received; past it the request is answered 408")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.001, 86400.0))
+        ->capture_default_str();
+    app.add_option("--min-body-rate", options.minimumBodyRate,
+                   "Bytes of a request body that earn it one more second (0: the body time-out alone)")
+        ->type_name("BYTES")
+        ->capture_default_str();
     app.add_option("--max-connections", options.maxConnections,
-                   "Connections served at once; past it a few more are answered 503, the rest closed")
+                   "Connections served at once (fewer under a low descriptor limit); at the cap a new connection "
+                   "takes the place of the one waiting longest for a request, else a few more are answered 503 and "
+                   "the rest closed")
         ->type_name("N")
         ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}))
         ->capture_default_str();
@@ -206,6 +219,7 @@ int main(int argc, char** argv) {
     options.handshakeTimeout = milliseconds(handshakeSeconds);
     options.requestHeadTimeout = milliseconds(headSeconds);
     options.idleTimeout = milliseconds(idleSeconds);
+    options.requestBodyTimeout = milliseconds(bodySeconds);
     if (state->parsed()) return showState(options.dataDirectory, phone);
     return serve(std::move(options), quiet, showCodes);
 }

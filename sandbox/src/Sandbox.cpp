@@ -5,6 +5,7 @@
 
 #include <openssl/rand.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -27,6 +28,7 @@
 #include <stdexcept>
 #include <fstream>
 #include <future>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -135,6 +137,8 @@ std::variant<Request, int> parseRequest(std::string_view bytes) {
 
 namespace {
 
+class Session;
+
 // The connections open at once. Once many have closed again, the memory
 // their TLS state and buffers took goes back to the system: the allocator
 // keeps freed memory for reuse, and a flood would leave the process at its
@@ -142,6 +146,16 @@ namespace {
 struct Connections {
     std::atomic<std::size_t> open{0};
     std::size_t peakSinceTrim = 0;  // the server thread's alone
+    // The sessions waiting for a request or for the rest of one (or
+    // closing), the one that has waited longest first (the server thread's
+    // alone): at the cap, a new connection takes the first one's place, so
+    // that clients that trickle their requests cannot keep the others out.
+    // Each session leaves it itself (when it is served, dropped or gone).
+    std::list<Session*> waiting;
+    std::atomic<std::size_t> waitingCount{0};  // its size, for other threads
+
+    /// Drops the session that has waited longest; false when none waits.
+    bool dropLongestWaiting();
 
     void opened() { peakSinceTrim = std::max(peakSinceTrim, ++open); }
     void closed() {
@@ -153,6 +167,26 @@ struct Connections {
     static constexpr std::size_t kTrimAfter = 64;
 };
 
+// The connections a descriptor limit leaves room for: the configured cap,
+// or less where the limit, less a reserve for the sandbox's own files (its
+// database, logs, the files it serves) and the few connections answered
+// 503 past the cap, is lower. So a flood meets 503 answers, not failed
+// accepts.
+std::size_t connectionCapUnder(std::size_t configured) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return configured;
+    const auto descriptors = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t reserve = std::max<std::size_t>(64, descriptors / 8);
+    if (descriptors <= reserve + 32) return 1;
+    const std::size_t usable = descriptors - reserve;
+    return std::clamp<std::size_t>(usable - std::max<std::size_t>(16, usable / 9), 1, std::max<std::size_t>(1, configured));
+}
+
+// The few connections past the cap that are answered 503 before closing.
+std::size_t refusedBand(std::size_t cap) { return std::max<std::size_t>(16, cap / 8); }
+
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
     // A refused session is one past the cap on connections: its request is
@@ -161,7 +195,16 @@ public:
         : stream_(std::move(socket), ssl), owner_(owner), connections_(connections), refused_(refused) {
         connections_.opened();
     }
-    ~Session() { connections_.closed(); }
+    ~Session() {
+        stopWaiting();
+        connections_.closed();
+    }
+    /// Closed at once to make room for a new connection.
+    void drop() {
+        stopWaiting();
+        dropped_ = true;
+        closeSocket();
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -196,6 +239,7 @@ private:
     // time-out; on a kept-alive connection, its first bytes within the idle
     // time-out and the rest of its head within the head time-out.
     void read(bool first = false) {
+        startWaiting();
         parser_.emplace();
         parser_->body_limit(maxRequestBodyBytes);
         parser_->header_limit(maxRequestHeaderBytes);
@@ -217,12 +261,84 @@ private:
                                     if (ec) return self->onRead(ec);
                                     int status = statusForHead(self->parser_->get(), headBytes);
                                     if (self->refused_) status = 503;  // its body is not read
+                                    // An expectation other than 100-continue cannot be met.
+                                    const auto expect = self->parser_->get()[http::field::expect];
+                                    const bool continueAsked = beast::iequals(expect, "100-continue");
+                                    if (!status && !expect.empty() && !continueAsked) status = 417;
                                     if (status) {
                                         self->disarm();
+                                        self->stopWaiting();
                                         return self->sendStatus(status, false);
                                     }
-                                    self->readBody();
+                                    // A client that waits for leave to send its body (curl
+                                    // before an upload) is told to go on; one that sent no
+                                    // body needs no word.
+                                    if (continueAsked && self->parser_->get().version() >= 11 &&
+                                        !self->parser_->is_done()) {
+                                        return self->sendContinue();
+                                    }
+                                    self->startBody();
                                 });
+    }
+
+    void sendContinue() {
+        arm(owner_.options().idleTimeout);
+        asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              self->startBody();
+                          });
+    }
+
+    // The body's deadline starts with it (BodyDeadline below).
+    void startBody() {
+        bodyBytes_ = 0;
+        bodyStarted_ = std::chrono::steady_clock::now();
+        bodyTimedOut_ = false;
+        if (!parser_->is_done()) waitForBodyDeadline();
+        readBody();
+    }
+
+    // The latest time the body may end: the body time-out from its start,
+    // a second later for each minimumBodyRate bytes received.
+    std::chrono::steady_clock::time_point bodyDeadline() const {
+        const auto& options = owner_.options();
+        const auto earned = options.minimumBodyRate == 0
+                                ? std::chrono::milliseconds(0)
+                                : std::chrono::milliseconds(bodyBytes_ * 1000 / options.minimumBodyRate);
+        return bodyStarted_ + options.requestBodyTimeout + earned;
+    }
+
+    // Past the deadline the body's read is cancelled, and the request is
+    // answered 408 (onRead).
+    void waitForBodyDeadline() {
+        const auto generation = bodyGeneration_;
+        bodyTimer_.expires_at(bodyDeadline());
+        bodyTimer_.async_wait([self = shared_from_this(), generation](beast::error_code ec) {
+            if (ec || generation != self->bodyGeneration_) return;
+            if (std::chrono::steady_clock::now() < self->bodyDeadline()) return self->waitForBodyDeadline();
+            self->bodyTimedOut_ = true;
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->stream_).cancel(ignored);
+        });
+    }
+    void endBody() {
+        ++bodyGeneration_;
+        bodyTimer_.cancel();
+    }
+
+    void startWaiting() {
+        if (!waitingEntry_) {
+            waitingEntry_ = connections_.waiting.insert(connections_.waiting.end(), this);
+            ++connections_.waitingCount;
+        }
+    }
+    void stopWaiting() {
+        if (waitingEntry_) {
+            connections_.waiting.erase(*waitingEntry_);
+            waitingEntry_.reset();
+            --connections_.waitingCount;
+        }
     }
 
     // The body, as long as it keeps coming (each read within the idle
@@ -231,7 +347,8 @@ private:
         if (parser_->is_done()) return onRead({});
         arm(owner_.options().idleTimeout);
         http::async_read_some(stream_, buffer_, *parser_,
-                              [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                  self->bodyBytes_ += n;
                                   if (ec) return self->onRead(ec);
                                   self->readBody();
                               });
@@ -239,7 +356,14 @@ private:
 
     void onRead(beast::error_code ec) {
         disarm();
+        endBody();
+        stopWaiting();
         if (dropped_) return;
+        // A body that did not arrive by its deadline.
+        if (bodyTimedOut_) {
+            sendStatus(408, false);
+            return;
+        }
         if (ec) {
             // A request that cannot be read gets its answer before the
             // connection closes: 413 when its body is (or claims to be) too
@@ -256,6 +380,10 @@ private:
         }
         auto req = parser_->release();
         bool keepAlive = req.keep_alive();
+        // HEAD is answered as GET is, with the same header fields and no body.
+        const bool headOnly = req.method() == http::verb::head;
+        // An HTTP/1.0 client keeps a connection only when told so.
+        const bool sayKeepAlive = keepAlive && req.version() < 11;
         const auto started = std::chrono::steady_clock::now();
         Response out;
         try {
@@ -270,7 +398,7 @@ private:
         }
         served(req.method_string(), req.target(), out.status, started);
         if (out.file) {
-            sendFile(std::move(out), keepAlive);
+            sendFile(std::move(out), keepAlive, headOnly, sayKeepAlive);
             return;
         }
         auto res = std::make_shared<http::response<http::string_body>>();
@@ -280,9 +408,14 @@ private:
         for (auto& [k, v] : out.headers) res->set(k, v);
         // 1xx, 204 and 304 replies carry no body: a handler's body is dropped.
         const bool bodiless = out.status < 200 || out.status == 204 || out.status == 304;
-        if (!bodiless) res->body() = std::move(out.body);
         res->keep_alive(keepAlive);
-        res->prepare_payload();
+        if (sayKeepAlive) res->set(http::field::connection, "keep-alive");
+        if (headOnly && !bodiless) {
+            res->content_length(out.body.size());
+        } else {
+            if (!bodiless) res->body() = std::move(out.body);
+            res->prepare_payload();
+        }
         writeReply(std::move(res), keepAlive);
     }
 
@@ -319,7 +452,7 @@ private:
         std::string chunkHeader;
     };
 
-    void sendFile(Response out, bool keepAlive) {
+    void sendFile(Response out, bool keepAlive, bool headOnly, bool sayKeepAlive) {
         const FileBody& body = *out.file;
         auto outgoing = std::make_shared<Outgoing>();
         outgoing->file.open(body.path, std::ios::binary);
@@ -348,10 +481,16 @@ private:
         head.set(http::field::server, "quorvo-sandbox");
         for (auto& [k, v] : out.headers) head.set(k, v);
         head.keep_alive(keepAlive);
+        if (sayKeepAlive) head.set(http::field::connection, "keep-alive");
         if (body.chunked) {
             head.chunked(true);
         } else {
             head.content_length(body.length);
+        }
+        // HEAD: the header alone.
+        if (headOnly) {
+            outgoing->remaining = 0;
+            outgoing->chunked = false;
         }
         // The header's bytes go out as the first piece of the body's
         // writes, so that no HTTP serializer's write is compiled beside them.
@@ -451,6 +590,9 @@ private:
     // closes, at most kLingerBytes and kLingerTime.
     void close() {
         if (dropped_) return;
+        // A closing connection gives way to a new one at the cap, as one
+        // waiting for a request does.
+        startWaiting();
         // A peer that neither answers the TLS goodbye nor closes is dropped
         // after the linger time.
         arm(kLingerTime);
@@ -484,6 +626,7 @@ private:
         beast::error_code ignored;
         stream_.next_layer().close(ignored);
         disarm();
+        endBody();
         paceTimer_.cancel();
     }
 
@@ -494,6 +637,12 @@ private:
 
     asio::ssl::stream<tcp::socket> stream_;
     asio::steady_timer deadline_{stream_.get_executor()};
+    asio::steady_timer bodyTimer_{stream_.get_executor()};
+    std::uint64_t bodyGeneration_ = 0;
+    std::chrono::steady_clock::time_point bodyStarted_;
+    std::uint64_t bodyBytes_ = 0;
+    bool bodyTimedOut_ = false;
+    std::optional<std::list<Session*>::iterator> waitingEntry_;
     std::uint64_t deadlineGeneration_ = 0;
     bool dropped_ = false;
     asio::steady_timer paceTimer_{stream_.get_executor()};
@@ -504,6 +653,12 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
 };
+
+bool Connections::dropLongestWaiting() {
+    if (waiting.empty()) return false;
+    waiting.front()->drop();  // which takes it off the list
+    return true;
+}
 
 }  // namespace
 
@@ -557,6 +712,15 @@ struct Sandbox::Impl {
                             asio::ssl::context::no_tlsv1_1);
         // An idle connection gives its TLS read and write buffers back.
         SSL_CTX_set_mode(context.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+        // TLS 1.2 offers only authenticated encryption with forward secrecy
+        // (ephemeral elliptic-curve keys, GCM or ChaCha20-Poly1305), as
+        // current server guidance has it; TLS 1.3's suites all are.
+        if (SSL_CTX_set_cipher_list(context.native_handle(),
+                                    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305") != 1) {
+            throw std::runtime_error("sandbox: the TLS 1.2 cipher suites were refused");
+        }
         if (ensuredIn) {
             ensureCertificates(*ensuredIn, context.native_handle());
             return;
@@ -634,9 +798,12 @@ struct Sandbox::Impl {
             }
             ++accepted;
             const std::size_t open = connections.open.load();
-            const std::size_t cap = owner.options().maxConnections;
-            if (open >= cap + std::max<std::size_t>(16, cap / 8)) {
-                // Past the cap and the few answered 503: closed unanswered.
+            const std::size_t cap = connectionCapUnder(owner.options().maxConnections);
+            // At the cap, the connection that has waited longest for a
+            // request makes room; with none waiting, the few past the cap
+            // are answered 503, and those past them closed unanswered.
+            const bool refused = open >= cap && !connections.dropLongestWaiting();
+            if (refused && open >= cap + refusedBand(cap)) {
                 beast::error_code ignored;
                 socket.close(ignored);
                 return accept(owner);
@@ -646,7 +813,7 @@ struct Sandbox::Impl {
             // client's delayed acknowledgement of the head, some 40 ms.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Session>(std::move(socket), *ssl, owner, connections, open >= cap)->run();
+            std::make_shared<Session>(std::move(socket), *ssl, owner, connections, refused)->run();
             accept(owner);
         });
     }
@@ -820,6 +987,10 @@ std::size_t Sandbox::acceptedConnections() const { return impl_->accepted.load()
 
 std::size_t Sandbox::openConnections() const { return impl_->connections.open.load(); }
 
+std::size_t Sandbox::waitingConnections() const { return impl_->connections.waitingCount.load(); }
+
+std::size_t Sandbox::connectionCap() const { return connectionCapUnder(options_.maxConnections); }
+
 std::vector<Request> Sandbox::receivedRequests() const {
     std::lock_guard lock(impl_->mutex);
     return {impl_->received.begin(), impl_->received.end()};
@@ -893,8 +1064,20 @@ Response Sandbox::handle(Request request) {
     // = "500 Internal error" answers every request for that path so.
     if (auto scripted = Response::scripted(setting("answer." + request.path))) return *scripted;
     const Handler* handler = router().match(request);
+    // HEAD wherever GET is served: the GET route answers, and the body is
+    // left out when the reply goes.
+    if (!handler && beast::iequals(request.method, "HEAD")) {
+        request.method = "GET";
+        handler = impl_->router.match(request);
+        if (!handler) request.method = "HEAD";
+    }
     if (!handler) {
-        const auto allowed = impl_->router.methodsFor(request);
+        auto allowed = impl_->router.methodsFor(request);
+        const auto has = [&allowed](const char* method) {
+            return std::any_of(allowed.begin(), allowed.end(),
+                               [method](const std::string& m) { return beast::iequals(m, method); });
+        };
+        if (has("GET") && !has("HEAD")) allowed.emplace_back("HEAD");
         if (allowed.empty()) return Response::error(404, "No such path: " + request.path);
         std::string allow;
         for (const auto& method : allowed) {

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -80,6 +82,11 @@ public:
             answer.append(buffer, std::size_t(n));
         }
         return answer;
+    }
+    // Whether the sandbox has sent something or closed, without waiting.
+    bool readable() {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
     }
     // Whether the sandbox has closed the connection, without waiting.
     bool closedByPeer() {
@@ -354,4 +361,214 @@ TEST_F(SandboxHardening, AFloodOfUnfinishedHandshakesIsCappedThenDropped) {
     }
     EXPECT_TRUE(openConnectionsFallTo(0));
     EXPECT_EQ(statusLine(rawExchange(sandbox->port(), healthRequest)), "HTTP/1.1 200 OK");
+}
+
+namespace {
+
+// A POST whose body never completes in time: its head, then one byte of
+// the body every `gap` (plainly, or as 1-byte chunks of a chunked body),
+// until the sandbox answers or closes. The answer's status line ("" when
+// it closed without one).
+std::string trickleBody(std::uint16_t port, bool chunked, std::chrono::milliseconds gap,
+                        std::atomic<std::size_t>* headsSent = nullptr) {
+    TlsConnection connection(port);
+    if (!connection.connected()) return {};
+    connection.send(std::string("POST /health HTTP/1.1\r\nHost: x\r\n") +
+                    (chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Content-Length: 100000\r\n\r\n"));
+    if (headsSent) ++*headsSent;
+    // Until the sandbox answers (or closes): then what it said.
+    for (int i = 0; i < 2000 && !connection.readable(); ++i) {
+        if (!connection.send(chunked ? std::string("1\r\nx\r\n") : std::string("x"))) break;
+        std::this_thread::sleep_for(gap);
+    }
+    return statusLine(connection.receive("\r\n"));
+}
+
+}  // namespace
+
+// A body trickled a byte at a time meets its deadline (a grace, then a
+// minimum rate): it is answered 408 and its connection freed, however the
+// bytes come, while an upload that keeps moving at a fair rate is served.
+TEST_F(SandboxHardening, ATrickledBodyIsCutWith408AndAMovingUploadIsNot) {
+    Options options;
+    options.requestBodyTimeout = std::chrono::milliseconds(300);
+    options.minimumBodyRate = 1000;  // each byte earns a millisecond
+    start(options);
+    EXPECT_EQ(trickleBody(sandbox->port(), false, std::chrono::milliseconds(20)), "HTTP/1.1 408 Request Timeout");
+    EXPECT_EQ(trickleBody(sandbox->port(), true, std::chrono::milliseconds(20)), "HTTP/1.1 408 Request Timeout");
+    // Their connections are freed (after the few seconds a close lingers
+    // for what the peer still sends).
+    EXPECT_TRUE(openConnectionsFallTo(0));
+
+    // 40 KiB in 1 KiB pieces, 20 ms apart: longer than the grace, far
+    // faster than the minimum rate.
+    TlsConnection upload(sandbox->port());
+    ASSERT_TRUE(upload.connected());
+    const std::size_t size = 40 * 1024;
+    upload.send("POST /v3/nothing-here HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                std::to_string(size) + "\r\n\r\n");
+    for (std::size_t sent = 0; sent < size; sent += 1024) {
+        ASSERT_TRUE(upload.send(std::string(1024, 'u')));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(statusLine(upload.receive("\r\n")), "HTTP/1.1 404 Not Found");
+}
+
+// Clients that trickle their requests cannot keep the others out: at the
+// cap, a new connection takes the place of the one that has waited longest
+// for the rest of its request, so /health is answered throughout.
+TEST_F(SandboxHardening, HealthIsAnsweredWhileTricklersHoldEveryConnection) {
+    Options options;
+    options.maxConnections = 4;
+    options.requestBodyTimeout = std::chrono::seconds(30);
+    start(options);
+    std::vector<std::thread> tricklers;
+    std::vector<std::string> endings(12);
+    std::atomic<std::size_t> headsSent{0};
+    // One after another, each past its handshake and its head before the
+    // next connects: every one of them waits on its body.
+    for (std::size_t i = 0; i < endings.size(); ++i) {
+        tricklers.emplace_back([this, i, &endings, &headsSent] {
+            endings[i] = trickleBody(sandbox->port(), i % 2 == 1, std::chrono::milliseconds(50), &headsSent);
+        });
+        // Until the sandbox waits on it (a bounded poll): on its head, or
+        // on its body.
+        for (int k = 0; k < 4000 && (headsSent.load() <= i || sandbox->waitingConnections() < std::min<std::size_t>(i + 1, 4));
+             ++k) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(statusLine(rawExchange(sandbox->port(), healthRequest)), "HTTP/1.1 200 OK") << i;
+    }
+    // The tricklers made room for one another and for the health checks:
+    // each was dropped unanswered, none was refused with 503 (those still
+    // open go with the sandbox).
+    sandbox.reset();
+    for (auto& t : tricklers) t.join();
+    for (const auto& ending : endings) EXPECT_NE(ending, "HTTP/1.1 503 Service Unavailable");
+}
+
+// Under a low descriptor limit the cap comes down with it, so that a flood
+// meets 503 answers before accepts fail. The flood comes from a child
+// process, whose sockets do not count against this one's limit.
+TEST_F(SandboxHardening, TheConnectionCapFollowsTheDescriptorLimit) {
+    Options options;
+    options.maxConnections = 512;
+    start(options);
+    long open = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++open;
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_cur != RLIM_INFINITY && before.rlim_cur > 1024) {
+        EXPECT_EQ(sandbox->connectionCap(), 512u) << "under this process's own limit";
+    }
+    rlimit low = before;
+    low.rlim_cur = static_cast<rlim_t>(open + 300);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const std::size_t cap = sandbox->connectionCap();
+    EXPECT_LT(cap, static_cast<std::size_t>(low.rlim_cur) - 64);
+    EXPECT_GE(cap, 100u);
+    // The child holds `cap` connections that never start their handshake.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        const std::uint16_t port = sandbox->port();
+        int made = 0;
+        for (std::size_t i = 0; i < cap; ++i) made += connectTo(port) >= 0 ? 1 : 0;
+        const char done = made == static_cast<int>(cap) ? 'y' : 'n';
+        (void)::write(ready[1], &done, 1);
+        ::pause();  // until killed
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char done = 0;
+    EXPECT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(done, 'y');
+    for (int i = 0; i < 2000 && sandbox->openConnections() < cap; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::size_t held = sandbox->openConnections();
+    const auto refused = statusLine(rawExchange(sandbox->port(), healthRequest));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(held, cap);
+    EXPECT_EQ(refused, "HTTP/1.1 503 Service Unavailable");
+    EXPECT_TRUE(openConnectionsFallTo(0));
+    EXPECT_EQ(statusLine(rawExchange(sandbox->port(), healthRequest)), "HTTP/1.1 200 OK");
+}
+
+// HTTP/1.1 as established servers speak it: 100 Continue before a body
+// that waits for it (and 417 for an expectation it cannot meet), HEAD
+// wherever GET is served, and an HTTP/1.0 client's keep-alive said back.
+TEST_F(SandboxHardening, ItSpeaksHttp11AsEstablishedServersDo) {
+    start();
+    {
+        TlsConnection upload(sandbox->port());
+        ASSERT_TRUE(upload.connected());
+        upload.send("POST /v3/nothing-here HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n"
+                    "Connection: close\r\n\r\n");
+        EXPECT_EQ(upload.receive("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
+        upload.send("hello");
+        EXPECT_EQ(statusLine(upload.receive("\r\n")), "HTTP/1.1 404 Not Found");
+    }
+    EXPECT_EQ(statusLine(rawExchange(sandbox->port(), "POST /health HTTP/1.1\r\nHost: x\r\nExpect: teapot\r\n"
+                                                      "Content-Length: 5\r\n\r\nhello")),
+              "HTTP/1.1 417 Expectation Failed");
+
+    const auto get = rawExchange(sandbox->port(), "GET /terms HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const auto head = rawExchange(sandbox->port(), "HEAD /terms HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    ASSERT_EQ(statusLine(get), "HTTP/1.1 200 OK");
+    EXPECT_EQ(statusLine(head), "HTTP/1.1 200 OK");
+    const auto headerOf = [](const std::string& answer) { return answer.substr(0, answer.find("\r\n\r\n") + 4); };
+    EXPECT_EQ(headerOf(head), headerOf(get)) << "the same fields, Content-Length among them";
+    EXPECT_EQ(head.size(), headerOf(head).size()) << "no body";
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(get.size() - headerOf(get).size())), std::string::npos);
+    // A route without GET: refused, its Allow naming what it takes.
+    const auto refused = rawExchange(sandbox->port(), "HEAD /v3/activate/+12015550199 HTTP/1.1\r\nHost: x\r\n"
+                                                      "Connection: close\r\n\r\n");
+    EXPECT_EQ(statusLine(refused), "HTTP/1.1 405 Method Not Allowed");
+    EXPECT_NE(refused.find("\r\nAllow: POST\r\n"), std::string::npos) << refused;
+    const auto getOnly = rawExchange(sandbox->port(), "DELETE /terms HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(getOnly.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos) << getOnly;
+
+    TlsConnection old(sandbox->port());
+    ASSERT_TRUE(old.connected());
+    old.send("GET /health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    const auto first = old.receive("}");
+    EXPECT_EQ(statusLine(first), "HTTP/1.1 200 OK");
+    EXPECT_NE(first.find("\r\nConnection: keep-alive\r\n"), std::string::npos) << first;
+    old.send("GET /health HTTP/1.0\r\n\r\n");
+    const auto second = old.receive();  // then closed, as HTTP/1.0 without keep-alive has it
+    EXPECT_EQ(statusLine(second), "HTTP/1.1 200 OK");
+    EXPECT_EQ(second.find("keep-alive"), std::string::npos);
+}
+
+// TLS 1.2 offers only authenticated encryption with forward secrecy.
+TEST_F(SandboxHardening, Tls12OffersOnlyAeadSuitesWithForwardSecrecy) {
+    start();
+    const auto handshake = [this](const char* ciphers) {
+        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
+        SSL_CTX_set_cipher_list(context, ciphers);
+        const int fd = connectTo(sandbox->port());
+        SSL* ssl = SSL_new(context);
+        SSL_set_fd(ssl, fd);
+        const bool done = SSL_connect(ssl) == 1;
+        SSL_free(ssl);
+        ::close(fd);
+        SSL_CTX_free(context);
+        return done;
+    };
+    for (const char* weak : {"ECDHE-ECDSA-AES128-SHA", "ECDHE-RSA-AES128-SHA", "ECDHE-ECDSA-AES256-SHA384",
+                             "AES128-GCM-SHA256", "AES256-SHA", "ECDHE-RSA-AES128-SHA256"}) {
+        EXPECT_FALSE(handshake(weak)) << weak;
+    }
+    EXPECT_TRUE(handshake("ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256"));
+    EXPECT_TRUE(handshake("ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305"));
 }

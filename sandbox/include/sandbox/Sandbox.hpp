@@ -65,8 +65,21 @@ struct Options {
     std::chrono::milliseconds handshakeTimeout{std::chrono::seconds(10)};
     std::chrono::milliseconds requestHeadTimeout{std::chrono::seconds(10)};
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
-    /// Connections served at once. Past it, a few more are answered 503
-    /// (and closed); past those, a connection is closed as it is accepted.
+    /// A request body's deadline, as established servers bound one: it
+    /// must arrive within `requestBodyTimeout` of its head's end, and each
+    /// `minimumBodyRate` bytes received move the deadline a second later (a
+    /// large upload that keeps moving is not cut; one trickled a byte at a
+    /// time is). Past it the request is answered 408 and the connection
+    /// closed.
+    std::chrono::milliseconds requestBodyTimeout{std::chrono::seconds(20)};
+    std::size_t minimumBodyRate = 500;
+    /// Connections served at once, at most: the cap also stays below the
+    /// process's descriptor limit, less a reserve for the sandbox's own
+    /// files and a few answered 503 past it, so that 503 answers before
+    /// accepts fail. At the cap, a new connection takes the place of the
+    /// connection that has waited longest for the rest of a request (or
+    /// for its next one); with none such, a few more are answered 503 (and
+    /// closed), and past those a connection is closed as it is accepted.
     std::size_t maxConnections = 512;
 };
 
@@ -114,6 +127,12 @@ public:
     std::size_t acceptedConnections() const;
     /// Connections open now (being served, answered 503, or closing).
     std::size_t openConnections() const;
+    /// The open connections waiting for a request or for the rest of one
+    /// (those a new connection may take the place of at the cap).
+    std::size_t waitingConnections() const;
+    /// The connection cap in force now: `Options::maxConnections`, or less
+    /// under a low descriptor limit.
+    std::size_t connectionCap() const;
     void clearReceivedRequests();
     /// CPU time used so far by the server's thread and the background
     /// worker (the host reports the share of a launch that was the sandbox
