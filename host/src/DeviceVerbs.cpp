@@ -341,30 +341,30 @@ secretmenu::SecretMenu makeConsoleMenu(std::shared_ptr<secretmenu::AccessLevel> 
 }
 
 // The app's own menu, opened as a person opens it: three fingers held 2 s
-// on the key window. The asked level is the app's to decide (staff devices:
-// a TestFlight build, `--device receipt=sandbox`); the command checks it.
+// on the key window. The level is the app's to decide (staff devices: a
+// TestFlight build, `--device receipt=sandbox`); the command checks the one
+// asked for on the menu it opened. A menu already open stays as it is.
 Outcome openAppMenu(Console& c, Arguments& args, const secretmenu::SecretMenuPresentationManager& manager,
                     std::optional<secretmenu::AccessLevel> level) {
     const auto& observer = *manager.activationObserver;
+    if (observer.isMenuPresented) return Outcome::done;
+    const auto* window = secretmenu::keyWindow(*platform::app::Application::shared());
+    if (!window) {
+        args.error = fmt::format("secretMenu: no window is key. Screen:\n{}", c.screenText());
+        return Outcome::failed;
+    }
+    const auto [touches, seconds] = secretmenu::SecretMenuActivationObserver::activationGestures[0];
+    const auto frame = window->frame();
+    verbs::longPressAt(c.ui, {frame.midX(), frame.midY()},
+                       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
+                       touches);
+    c.ui.settle();
     if (!observer.isMenuPresented) {
-        const auto* window = secretmenu::keyWindow(*platform::app::Application::shared());
-        if (!window) {
-            args.error = fmt::format("secretMenu: no window is key. Screen:\n{}", c.screenText());
-            return Outcome::failed;
-        }
-        const auto [touches, seconds] = secretmenu::SecretMenuActivationObserver::activationGestures[0];
-        const auto frame = window->frame();
-        verbs::longPressAt(c.ui, {frame.midX(), frame.midY()},
-                           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
-                           touches);
-        c.ui.settle();
-        if (!observer.isMenuPresented) {
-            args.error = fmt::format(
-                "secretMenu: the app's three-finger press opened nothing (a screen in front takes the touches, or "
-                "the app installed no activation). Screen:\n{}",
-                c.screenText());
-            return Outcome::failed;
-        }
+        args.error = fmt::format(
+            "secretMenu: the app's three-finger press opened nothing (a screen in front takes the touches, or "
+            "the app installed no activation). Screen:\n{}",
+            c.screenText());
+        return Outcome::failed;
     }
     if (level) {
         const bool staff = !c.ui.findAll(platform::ui::test::byText(secretmenu::pinRowTitle)).empty();
