@@ -13,6 +13,7 @@
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/Recording.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
+#include "SecretMenuImplementation/ItemStorage.hpp"
 #include "SecretMenuImplementation/KeyWindow.hpp"
 #include "SecretMenuImplementation/Presentation.hpp"
 #include "SecretMenuImplementation/SecretMenuLive.hpp"
@@ -65,6 +66,8 @@ struct ConsoleSecretMenu {
     std::optional<secretmenu::SecretMenu> menu;
     /// A plain screen to show the menu over when nothing is on screen.
     std::shared_ptr<platform::ui::Window> window;
+    /// The presentation manager the console's menu set up.
+    std::shared_ptr<secretmenu::SecretMenuPresentationManager> manager;
 };
 
 namespace {
@@ -395,17 +398,64 @@ secretmenu::SecretMenu makeConsoleMenu(std::shared_ptr<secretmenu::AccessLevel> 
                             identifiers, bundle, monitoring);
 }
 
+// The app's own menu, opened as a person opens it: three fingers held 2 s
+// on the key window. The level is the app's to decide (staff devices: a
+// TestFlight build, `--device receipt=sandbox`); the command checks the one
+// asked for on the menu it opened. A menu already open stays as it is.
+Outcome openAppMenu(Console& c, Arguments& args, const secretmenu::SecretMenuPresentationManager& manager,
+                    std::optional<secretmenu::AccessLevel> level) {
+    const auto& observer = *manager.activationObserver;
+    if (observer.isMenuPresented) return Outcome::done;
+    const auto* window = secretmenu::keyWindow(*platform::app::Application::shared());
+    if (!window) {
+        args.error = fmt::format("secretMenu: no window is key. Screen:\n{}", c.screenText());
+        return Outcome::failed;
+    }
+    const auto [touches, seconds] = secretmenu::SecretMenuActivationObserver::activationGestures[0];
+    const auto frame = window->frame();
+    verbs::longPressAt(c.ui, {frame.midX(), frame.midY()},
+                       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
+                       touches);
+    c.ui.settle();
+    if (!observer.isMenuPresented) {
+        args.error = fmt::format(
+            "secretMenu: the app's three-finger press opened nothing (a screen in front takes the touches, or "
+            "the app installed no activation). Screen:\n{}",
+            c.screenText());
+        return Outcome::failed;
+    }
+    if (level) {
+        const bool staff = !c.ui.findAll(platform::ui::test::byText(secretmenu::pinRowTitle)).empty();
+        if (staff != (*level == secretmenu::AccessLevel::wrenlet)) {
+            args.error = staff ? "secretMenu: the app's menu is at the staff level, not regular"
+                               : "secretMenu: the app's menu is at the regular level: the app counts this device as "
+                                 "staff in a TestFlight build (--device receipt=sandbox)";
+            return Outcome::failed;
+        }
+    }
+    return Outcome::done;
+}
+
 Outcome secretMenu(Console& c, Arguments& args) {
-    auto level = secretmenu::AccessLevel::wrenlet;
+    std::optional<secretmenu::AccessLevel> asked;
     if (auto w = args.word()) {
         if (*w == "regular") {
-            level = secretmenu::AccessLevel::regular;
-        } else if (*w != "wrenlet") {
+            asked = secretmenu::AccessLevel::regular;
+        } else if (*w == "wrenlet") {
+            asked = secretmenu::AccessLevel::wrenlet;
+        } else {
             args.error = fmt::format("no level {} (regular or wrenlet)", *w);
             return Outcome::invalid;
         }
     }
     if (!args.atEnd()) return Outcome::invalid;
+    verbs::runUntilIdle(c.ui);
+    auto manager = secretmenu::SecretMenuPresentationManager::shared();
+    const bool consoleMade = c.secretMenu && c.secretMenu->menu && manager == c.secretMenu->manager;
+    if (manager && !consoleMade) return openAppMenu(c, args, *manager, asked);
+
+    // The app has set no menu up: one made for the console stands in.
+    const auto level = asked.value_or(secretmenu::AccessLevel::wrenlet);
     auto& values = dependencies::DependencyValues::current();
     if (!c.secretMenu) c.secretMenu = std::make_shared<ConsoleSecretMenu>();
     if (!secretmenu::keyWindow(*platform::app::Application::shared())) {
@@ -420,13 +470,14 @@ Outcome secretMenu(Console& c, Arguments& args) {
         if (!c.secretMenu->menu) {
             c.secretMenu->menu = makeConsoleMenu(c.secretMenu->level);
             c.ui.runUntilIdle();  // the menu's presentation is set up on the next main turn
+            c.secretMenu->manager = secretmenu::SecretMenuPresentationManager::shared();
         }
         *c.secretMenu->level = level;
         menu = *c.secretMenu->menu;
     }
     menu.present();
     c.ui.settle();
-    auto manager = secretmenu::SecretMenuPresentationManager::shared();
+    manager = secretmenu::SecretMenuPresentationManager::shared();
     if (!manager || !manager->activationObserver->isMenuPresented) {
         args.error =
             fmt::format("secretMenu: the menu could not be shown (no key window). Screen:\n{}", c.screenText());
@@ -462,8 +513,11 @@ constexpr Verb kDeviceVerbs[] = {
     {"background", "", "the app moves to the background", moveApp, true},
     {"foreground", "", "the app comes back to the foreground and becomes active", moveApp, true},
     {"sdk", "[NAME]", "print the calls the app made to the third-party SDKs (or to the one named)", sdkCalls},
-    {"secretMenu", "[LEVEL]", "open the developer menu (LEVEL regular or wrenlet, default wrenlet)", secretMenu,
-     true},
+    {"secretMenu", "[LEVEL]",
+     "open the app's developer menu by its gesture (three fingers held 2 s on the window); LEVEL regular or wrenlet "
+     "checks the level the app shows it at. Without an app menu, one made for the console opens (at LEVEL, default "
+     "wrenlet)",
+     secretMenu, true},
 };
 
 }  // namespace

@@ -171,8 +171,11 @@ inline void bringIntoView(Driver& ui, platform::ui::View& view) {
     ui.runUntilIdle();
 }
 
-inline void longPress(Driver& ui, std::string_view id, platform::Clock::duration held) {
-    ui.longPress(named(ui, id), held);
+inline void longPress(Driver& ui, std::string_view id, platform::Clock::duration held, int fingers = 1) {
+    ui.longPress(named(ui, id), held, fingers);
+}
+inline void longPressAt(Driver& ui, platform::ui::Point at, platform::Clock::duration held, int fingers = 1) {
+    ui.longPressAt(at, held, fingers);
 }
 inline void type(Driver& ui, std::string_view id, std::string_view text) { ui.type(named(ui, id), text); }
 /// Keys pressed one by one into whatever field holds the focus.

@@ -146,7 +146,8 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
                    "phone_number (the phone's own number; default: the signed-in user's), "
                    "screen (WIDTHxHEIGHT in points), language (the device's language and region: de-DE), content_size (the text size: large, ..., "
                    "accessibilityExtraExtraExtraLarge), network (wifi, cellular or offline: the network the app "
-                   "launches on)")
+                   "launches on), receipt (the build's store receipt: sandbox for a TestFlight build, whose device the app counts "
+                   "as staff, production or none)")
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false)
         ->check(CLI::Validator([](const std::string& setting) { return checkSetting(setting, "KEY=VALUE", false); },

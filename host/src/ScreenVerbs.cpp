@@ -31,6 +31,8 @@ namespace {
 
 using platform::ui::test::DriverError;
 
+constexpr long maxFingers = 10;
+
 // --- Reading the screen ----------------------------------------------------
 
 // " (in front: ClassName)", the screen a failure met, for its message.
@@ -228,6 +230,38 @@ Outcome longPress(Console& c, Arguments& args) {
         held = *parsed;
     }
     verbs::longPress(c.ui, *id, held);
+    return Outcome::done;
+}
+
+// Several fingers held together, as a UI test's multi-finger press: on a
+// view (side by side around its centre) or, with `window`, around the
+// middle of the key window, whatever is on top there.
+Outcome press(Console& c, Arguments& args) {
+    const auto count = args.word();
+    const auto target = count ? args.word() : std::nullopt;
+    if (!target) return Outcome::invalid;
+    const auto fingers = parseIndex(*count);
+    if (!fingers || *fingers < 1 || *fingers > maxFingers) {
+        args.error = fmt::format("{} is not a number of fingers (1 to {})", *count, maxFingers);
+        return Outcome::invalid;
+    }
+    Clock::duration held = std::chrono::seconds(1);
+    if (auto w = args.word()) {
+        auto parsed = parseSeconds(*w, args.error);
+        if (!parsed || !args.atEnd()) return Outcome::invalid;
+        held = *parsed;
+    }
+    if (*target != "window") {
+        verbs::longPress(c.ui, *target, held, static_cast<int>(*fingers));
+        return Outcome::done;
+    }
+    const auto* window = platform::ui::Window::keyWindow();
+    if (!window) {
+        args.error = "press: no window is key";
+        return Outcome::failed;
+    }
+    const auto frame = window->frame();
+    verbs::longPressAt(c.ui, {frame.midX(), frame.midY()}, held, static_cast<int>(*fingers));
     return Outcome::done;
 }
 
@@ -624,6 +658,10 @@ constexpr Verb kScreenVerbs[] = {
      "view's visible part brought into view first)",
      tap, true},
     {"longPress", "ID [SECONDS]", "press the view for SECONDS (default 1)", longPress, true},
+    {"press", "FINGERS ID|window [SECONDS]",
+     "hold FINGERS fingers (1 to 10) side by side on the view, or on the middle of the key window, for SECONDS "
+     "(default 1)",
+     press, true},
     {"type", "ID TEXT", "focus the text field and type TEXT", type, true},
     {"clear", "ID", "focus the text field (or search bar) and delete its text", clear, true},
     {"keys", "TEXT | sandbox-code",

@@ -233,6 +233,37 @@ TEST_F(CommandInterpreterTest, SecretMenuOpensTheDeveloperMenuAtTheLevelAsked) {
     EXPECT_TRUE(err.str().empty()) << err.str();
 }
 
+// Fingers held together on the window or a view reach the recognisers of
+// what is under them; only the press a recogniser wants is recognised.
+TEST_F(CommandInterpreterTest, PressHoldsSeveralFingersOnTheWindowOrAView) {
+    std::vector<std::string> pressed;
+    auto three = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& r) {
+        if (r.state() == GestureRecognizerState::began) pressed.push_back("three on the window");
+    });
+    three->numberOfTouchesRequired = 3;
+    three->minimumPressDuration = 2.0;
+    window->addGestureRecognizer(three);
+    auto two = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& r) {
+        if (r.state() == GestureRecognizerState::began) pressed.push_back("two on the button");
+    });
+    two->numberOfTouchesRequired = 2;
+    ui.element(byId("listButton")).addGestureRecognizer(two);
+    EXPECT_EQ(script("press 3 window 1.9\n"
+                     "press 2 window 3\n"
+                     "press 4 window 3\n"),
+              0)
+        << err.str();
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_EQ(script("press 3 window 2\n"
+                     "press 2 listButton\n"
+                     "press 3 listButton 2\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(pressed, (std::vector<std::string>{"three on the window", "two on the button", "three on the window"}))
+        << "the button's press went up to the window too";
+    EXPECT_FALSE(ui.exists(byId("list"))) << "a recognised press is no tap";
+}
+
 TEST_F(CommandInterpreterTest, TheDeveloperMenuShowsTheMonitoringClientTheAppRegistered) {
     auto client = tinglet::Tinglet::noop();
     client.secretMenuHelpers.userInfoFormatted = [] { return std::string("facts of the app's client"); };
@@ -631,6 +662,10 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidLine{"longPress greetButton 2h", "longPress: 2h is not a time"},
                       InvalidLine{"swipe swipeArea sideways", "swipe: no direction sideways"},
                       InvalidLine{"secretMenu staff", "secretMenu: no level staff (regular or wrenlet)"},
+                      InvalidLine{"press 0 window", "press: 0 is not a number of fingers (1 to 10)"},
+                      InvalidLine{"press 11 greetButton", "press: 11 is not a number of fingers (1 to 10)"},
+                      InvalidLine{"press 3", "press: wrong arguments"},
+                      InvalidLine{"press 3 window soon", "press: soon is not a time"},
                       InvalidLine{"tapRow list a 1", "tapRow: SECTION and ROW are numbers from 0"},
                       InvalidLine{"swipeAction list 0 x Delete", "swipeAction: SECTION and ROW are numbers from 0"},
                       InvalidLine{"swipeAction list 0 1", "swipeAction: wrong arguments"},

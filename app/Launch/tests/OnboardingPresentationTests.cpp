@@ -4,9 +4,21 @@
 // and tracking steps.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
+#include "QuorvoLaunch/Onboarding/OnboardingSessionViewController.hpp"
+#include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/SessionService.hpp"
+#include "QuorvoUI/AlertManager.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/net/InProcessTransport.hpp"
+#include "platform/net/URLSession.hpp"
+#include "platform/uikit/Color.hpp"
 #include "QuorvoLaunch/Onboarding/TutorialStep.hpp"
 #include "QuorvoTutorials/OnboardingTutorialViewController.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
@@ -235,26 +247,115 @@ TEST_F(OnboardingPresentation, TheLoginFlowIsPresentedAndItsEndingsLeadOnOrBack)
     EXPECT_TRUE(machine->queue.empty());
 }
 
-TEST_F(OnboardingPresentation, ASessionFailureRebuildsTheQueueFromConsent) {
-    std::function<void()> onContinue, onFailed;
-    auto screen = std::make_shared<ui::ViewController>();
-    OnboardingManager::sessionScreenFactory() = [&]() -> std::optional<OnboardingManager::SessionScreen> {
-        return OnboardingManager::SessionScreen{screen, [&](auto f) { onContinue = std::move(f); },
-                                                [&](auto f) { onFailed = std::move(f); }};
-    };
-    machine = OnboardingManager::make(environment());
-    machine->accountKitCode = "code";
-    machine->sha256PrivacyPolicy = "PP";
-    machine->sha256TermsOfService = "TOS";
-    machine->enqueue(PresentedStep::Session);
-    ui.settle();
-    ASSERT_EQ(top(), screen.get());
+// The session step's own screen against a stubbed app API: each load logs
+// in once with the shared machine's code and hashes.
+class SessionStep : public OnboardingPresentation {
+protected:
+    void SetUp() override {
+        OnboardingPresentation::SetUp();
+        const auto bundle = world.containerRoot().parent_path() / "session-bundle";
+        std::filesystem::create_directories(bundle);
+        std::ofstream(bundle / "Info.json") << R"({"API URL":"https://api.test"})";
+        platform::Bundle::setMainBundlePath(bundle);
+        quorvo::sdk::QuorvoSDK::shared()->loadAPIBaseURL();
+        platform::net::setTransport(transport);
+    }
+    /// The shared machine, holding a code (when given) and the hashes (when given).
+    void present(std::optional<std::string> code, std::optional<std::string> pp, std::optional<std::string> tos) {
+        machine = OnboardingManager::make(environment());
+        machine->onFinishedOnboarding = [this] { ++finished; };
+        OnboardingManager::setShared(machine);
+        machine->accountKitCode = std::move(code);
+        machine->sha256PrivacyPolicy = std::move(pp);
+        machine->sha256TermsOfService = std::move(tos);
+        machine->enqueue(PresentedStep::Session);
+        ui.settle();
+    }
+    std::vector<nlohmann::json> logins() const {
+        std::vector<nlohmann::json> bodies;
+        for (const auto& r : transport->requests()) {
+            if (r.url() && r.url()->path() == "/v3/login" && r.httpBody())
+                bodies.push_back(nlohmann::json::parse(r.httpBody()->view()));
+        }
+        return bodies;
+    }
+    std::shared_ptr<platform::net::InProcessTransport> transport = std::make_shared<platform::net::InProcessTransport>();
+};
+
+TEST_F(SessionStep, TheHeldCodeAndHashesMakeASessionAndTheStepHandsOver) {
+    transport->route("POST", "/v3/login", platform::net::StubResponse{200, {}, "token-1", 5s});
+    present("654321", "PP", "TOS");
+    auto& screen = topAs<OnboardingSessionViewController>();
+    EXPECT_EQ(machine->onboardingRootViewController->viewControllers().size(), 1U);
+    EXPECT_TRUE(screen.navigationItem().hidesBackButton());
+    EXPECT_TRUE(machine->onboardingRootViewController->isNavigationBarHidden());
+    EXPECT_EQ(screen.view()->backgroundColor(), ui::Color::clear());
+    EXPECT_EQ(screen.preferredStatusBarStyle(), ui::StatusBarStyle::lightContent);
     EXPECT_EQ(screenEvents, std::vector<std::string>{"screen_session_creation"});
-    onFailed();
+    EXPECT_FALSE(quorvo::sdk::QuorvoSDK::shared()->currentSession()) << "the reply is still on its way";
+    ui.advance(5s);
+    ui.settle();
+    ASSERT_EQ(logins(), (std::vector<nlohmann::json>{{{"code", "654321"}, {"tos_hash", "TOS"}, {"pp_hash", "PP"}}}));
+    ASSERT_TRUE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
+    EXPECT_EQ(quorvo::sdk::QuorvoSDK::shared()->currentSession()->token, "token-1");
     EXPECT_FALSE(machine->accountKitCode);
     EXPECT_FALSE(machine->sha256PrivacyPolicy);
-    EXPECT_EQ(machine->currentStep, PresentedStep::Consent) << "the rebuilt queue starts with consent";
-    OnboardingManager::sessionScreenFactory() = nullptr;
+    EXPECT_FALSE(machine->sha256TermsOfService);
+    EXPECT_EQ(finished, 1) << "the step finished and the empty queue ended the onboarding";
+    EXPECT_EQ(quorvo::ui::AlertManager::shared().currentBannerText(), "");
+}
+
+TEST_F(SessionStep, ACodeWithoutConsentHashesIsSentAlone) {
+    transport->route("POST", "/v3/login", platform::net::StubResponse{200, {}, "token-2"});
+    present("111222", std::nullopt, std::nullopt);
+    ui.settle();
+    EXPECT_EQ(logins(), (std::vector<nlohmann::json>{{{"code", "111222"}}}));
+}
+
+TEST_F(SessionStep, WithoutACodeNothingIsAskedAndTheStepStays) {
+    present(std::nullopt, "PP", "TOS");
+    ui.settle();
+    ui.advance(60s);
+    EXPECT_TRUE(logins().empty());
+    EXPECT_EQ(machine->currentStep, PresentedStep::Session);
+    EXPECT_NO_THROW(topAs<OnboardingSessionViewController>());
+    EXPECT_TRUE(ui.exists(byId(OnboardingSessionViewController::viewIdentifier)));
+    EXPECT_EQ(finished, 0);
+}
+
+// A refusal, a time-out and a cancel each fail the step: the code and the
+// hashes go and the queue is built again (from consent); only the first two
+// say so in a banner. Nothing is asked again by itself.
+TEST_F(SessionStep, EachFailureGoesBackThroughTheQueueAndOnlyACancelIsSilent) {
+    struct Case {
+        const char* name;
+        platform::net::StubResponse reply;
+        std::chrono::seconds until;
+        std::function<bool(const std::string&)> banner;
+    };
+    const std::vector<Case> cases = {
+        {"refused", {500, {}, ""}, 0s, [](const std::string& b) { return b == "500 Error"; }},
+        {"timed out", {200, {}, "late", 40s}, 30s, [](const std::string& b) { return b.starts_with("text.timeout"); }},
+        // A refusal for missing consent cancels the request.
+        {"cancelled", {451, {}, R"({"code":451,"message":"Consent needed"})"}, 0s,
+         [](const std::string& b) { return b.empty(); }},
+    };
+    for (const auto& c : cases) {
+        transport->clear();
+        transport->route("POST", "/v3/login", c.reply);
+        present("654321", "PP", "TOS");
+        ui.advance(c.until);
+        ui.runUntilIdle();
+        EXPECT_EQ(logins().size(), 1U) << c.name;
+        EXPECT_FALSE(quorvo::sdk::QuorvoSDK::shared()->currentSession()) << c.name;
+        EXPECT_FALSE(machine->accountKitCode) << c.name;
+        EXPECT_FALSE(machine->sha256PrivacyPolicy) << c.name;
+        EXPECT_EQ(machine->currentStep, PresentedStep::Consent) << c.name << ": the rebuilt queue starts with consent";
+        const auto banner = quorvo::ui::AlertManager::shared().currentBannerText();
+        EXPECT_TRUE(c.banner(banner)) << c.name << ": banner \"" << banner << "\"";
+        ui.advance(60s);
+        EXPECT_EQ(logins().size(), 1U) << c.name << ": no second try";
+    }
 }
 
 TEST_F(OnboardingPresentation, TheTrackingPrePromptNeedsItsContentAndAnUndecidedStatus) {

@@ -93,7 +93,7 @@ AlertResult pinFab(std::shared_ptr<SecretMenuPresentationManager> manager, bool 
 
 Item ItemStorage::pinItem() {
     auto manager = SecretMenuPresentationManager::shared();
-    return Item::toggle(Item::Content::make("Pin SecretMenu", "📌"), true,
+    return Item::toggle(Item::Content::make(pinRowTitle, "📌"), true,
                         [manager] { return manager ? manager->isFabPinned : false; },
                         [manager](bool pinned) { return pinFab(manager, pinned); });
 }

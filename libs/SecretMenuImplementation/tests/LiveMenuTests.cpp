@@ -160,6 +160,54 @@ TEST_F(LiveMenu, ThreeOrFourFingersHeldTwoSecondsOpenTheMenuOnce) {
     EXPECT_EQ(events().size(), 2u);
 }
 
+// Presses that are not the activation: five fingers, three of which one
+// moves away during the hold, and three on an alert shown in a window of its
+// own in front. None opens the menu, and the activation still does after them.
+TEST_F(LiveMenu, FiveFingersAMovingPressOrAnAlertInFrontOpenNothing) {
+    SecretMenu menu = makeMenu();
+    ui.runUntilIdle();
+    const platform::ui::Point middle{195, 300};
+    ui.longPressAt(middle, 3s, 5);
+    ui.settle();
+    EXPECT_EQ(menuScreen(), nullptr) << "five fingers";
+
+    namespace touch = platform::ui;
+    std::vector<std::optional<std::size_t>> fingers;
+    for (int i = 0; i < 3; ++i) fingers.push_back(touch::TouchInjector::addTouch({middle.x + 20.0 * i, middle.y}));
+    ui.runUntilIdle();
+    ui.advance(500ms);
+    touch::TouchInjector::moveTouch(*fingers[1], {middle.x + 20, middle.y + 40});
+    ui.advance(2s);
+    for (std::size_t i = 0; i < fingers.size(); ++i)
+        touch::TouchInjector::endTouch(*fingers[i], {middle.x + 20.0 * double(i), middle.y});
+    ui.settle();
+    EXPECT_EQ(menuScreen(), nullptr) << "a press that moves";
+
+    auto alertWindow = std::make_shared<platform::ui::Window>(platform::ui::Screen::bounds());
+    alertWindow->setRootViewController(std::make_shared<platform::ui::ViewController>());
+    alertWindow->setWindowLevel(window->windowLevel() + 1);
+    alertWindow->makeKeyAndVisible();
+    auto alert = platform::ui::AlertController::make("Wait", std::nullopt, platform::ui::AlertControllerStyle::alert);
+    alert->addAction(platform::ui::AlertAction::make("OK", platform::ui::AlertActionStyle::defaultStyle, {}));
+    alertWindow->rootViewController()->present(alert, false);
+    ui.settle();
+    ui.longPressAt(middle, 2s, 3);
+    ui.settle();
+    EXPECT_EQ(menuScreen(), nullptr) << "an alert in front takes the touches";
+    EXPECT_EQ(alertWindow->rootViewController()->presentedViewController(), alert);
+    ui.alertAction("OK");
+    ui.settle();
+    alertWindow.reset();
+    window->makeKeyAndVisible();
+    ui.runUntilIdle();
+
+    EXPECT_TRUE(events().empty());
+    ui.longPressAt(middle, 2s, 3);
+    ui.settle();
+    EXPECT_NE(menuScreen(), nullptr) << "the activation still opens it";
+    EXPECT_EQ(events().size(), 1u);
+}
+
 TEST_F(LiveMenu, WithActivationOffOnlyPresentOpensIt) {
     SecretMenu menu = makeMenu(SecretMenu::ActivationStrategy::off);
     ui.runUntilIdle();

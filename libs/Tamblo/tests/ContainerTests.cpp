@@ -163,6 +163,23 @@ TEST_F(SetupTest, TheStaffDecision) {
     }
 }
 
+// The developer menu asks for the level whenever it builds its page (on the
+// main thread, also during the start, while the container itself waits for
+// the main thread): the answer never waits for the container.
+TEST_F(SetupTest, TheMenusLevelIsAnsweredWhileTheContainerIsBusy) {
+    auto asking = builders();
+    std::optional<secretmenu::AccessLevel> asked;
+    asking.secretMenu = [&, menu = asking.secretMenu](auto level, auto strategy, auto application, std::string name,
+                                                     auto ids, auto bundle, const tinglet::Tinglet& monitoring) {
+        asked = level();  // the container's start runs right now
+        return menu(std::move(level), strategy, std::move(application), std::move(name), std::move(ids),
+                    std::move(bundle), monitoring);
+    };
+    auto built = std::make_shared<Container>(asking);
+    world.run(built->start(parameters(false)));
+    EXPECT_EQ(asked, secretmenu::AccessLevel::regular);
+}
+
 TEST_F(SetupTest, TheClearKeychainItemDeletesEveryClassAndOffersADelayedCrash) {
     namespace sec = platform::security;
     const auto first = clearKeychainItem();

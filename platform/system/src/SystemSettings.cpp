@@ -101,6 +101,19 @@ bool applySystemSetting(std::string_view key, std::string_view value, std::strin
             p.preferredLanguages = {tag};
             p.localeIdentifier = locale;
         });
+    } else if (key == "receipt") {
+        // The build's store receipt: a TestFlight build carries a sandbox
+        // receipt, an App Store build a production one, a build run from
+        // the developer's machine none.
+        std::string path;
+        if (value == "sandbox") {
+            path = "/private/var/containers/Bundle/Application/Quorvo.app/StoreKit/sandboxReceipt";
+        } else if (value == "production") {
+            path = "/private/var/containers/Bundle/Application/Quorvo.app/StoreKit/receipt";
+        } else if (value != "none") {
+            return error = "receipt must be sandbox, production or none", false;
+        }
+        updateDeviceProfile([&](DeviceProfile& p) { p.appStoreReceiptPath = path; });
     } else if (key == "screen") {
         // WIDTHxHEIGHT in points, as a smaller or larger phone has it.
         const auto x = value.find('x');

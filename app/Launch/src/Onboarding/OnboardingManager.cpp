@@ -154,6 +154,12 @@ std::shared_ptr<OnboardingManager> OnboardingManager::shared() {
     return slot;
 }
 
+void OnboardingManager::setShared(std::shared_ptr<OnboardingManager> machine) {
+    auto& slot = sharedSlot();
+    std::lock_guard lock(sharedMutex());
+    slot = std::move(machine);
+}
+
 std::shared_ptr<OnboardingManager> OnboardingManager::make(Environment environment) {
     return std::make_shared<OnboardingManager>(std::move(environment));
 }

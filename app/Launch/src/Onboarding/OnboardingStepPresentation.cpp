@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "QuorvoLaunch/Onboarding/OnboardingManager.hpp"
+#include "QuorvoLaunch/Onboarding/OnboardingSessionViewController.hpp"
 #include "QuorvoManagers/AnalyticsManager.hpp"
 #include "QuorvoManagers/SettingsManager.hpp"
 #include "QuorvoOnboarding/AllowTrackingCoordinator.hpp"
@@ -59,11 +60,6 @@ std::function<std::optional<OnboardingManager::ConsentScreen>()>& OnboardingMana
                                  return {s->viewModel->sha256PrivacyPolicy, s->viewModel->sha256TermsOfService};
                              }};
     };
-    return factory;
-}
-
-std::function<std::optional<OnboardingManager::SessionScreen>()>& OnboardingManager::sessionScreenFactory() {
-    static std::function<std::optional<SessionScreen>()> factory;
     return factory;
 }
 
@@ -209,25 +205,31 @@ void OnboardingManager::consentDidContinue(std::optional<std::string> privacyPol
 // --- Session ------------------------------------------------------------------
 
 void OnboardingManager::presentSession(OnboardingRootViewController& container) {
-    const auto& factory = sessionScreenFactory();
-    auto session = factory ? factory() : std::nullopt;
-    if (!session || !session->screen) {
+    OnboardingSessionViewController::registerScene();
+    std::shared_ptr<OnboardingSessionViewController> screen;
+    if (pui::Storyboard::hasController(OnboardingSessionViewController::storyboardName,
+                                      OnboardingSessionViewController::storyboardIdentifier)) {
+        screen = pui::Storyboard(OnboardingSessionViewController::storyboardName)
+                     .instantiateViewController<OnboardingSessionViewController>(
+                         OnboardingSessionViewController::storyboardIdentifier);
+    }
+    if (!screen) {
         platform::console::print(nilScreenLine("session"));
         return;
     }
     std::weak_ptr<OnboardingManager> weak = weak_from_this();
-    session->setOnContinue([weak] {
+    screen->onContinue = [weak] {
         if (auto self = weak.lock()) self->forgetCodeAndHashesAndFinish();
-    });
-    session->setOnFailed([weak] {
+    };
+    screen->onFailed = [weak] {
         auto self = weak.lock();
         if (!self) return;
         // Back through a rebuilt queue: the consent step comes first again.
         self->forgetCodeAndHashes();
         self->currentStep.reset();
         self->buildQueue();
-    });
-    pushStep(container, session->screen, false, "screen_session_creation");
+    };
+    pushStep(container, screen, false, "screen_session_creation");
 }
 
 // --- Access number ------------------------------------------------------------

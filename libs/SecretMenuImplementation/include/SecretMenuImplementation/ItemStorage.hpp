@@ -27,6 +27,9 @@ class Application;
 
 namespace secretmenu {
 
+/// The staff level's switch of the floating button.
+inline constexpr const char* pinRowTitle = "Pin SecretMenu";
+
 class ItemStorage final : public std::enable_shared_from_this<ItemStorage> {
 public:
     ItemStorage(Items registeredUniversalItems, Items registeredWrenletItems, StandardItemsProvider standardItems,

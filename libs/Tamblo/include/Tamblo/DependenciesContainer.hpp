@@ -30,12 +30,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "Brasko/SynchronouslyAwait.hpp"
 #include "Nimbl/BackgroundChecker.hpp"
 #include "Nimbl/BackgroundTaskScheduler.hpp"
 #include "Nimbl/NimblDependencies.hpp"
@@ -187,10 +187,18 @@ public:
     platform::Task<StoreReceipt> readReceipt() { return builders_.readReceipt(); }
 
     /// Staff: the cached setup response says so, the advertising identifier
-    /// is listed, or the build is not a production one.
+    /// is listed, or the build is not a production one. Callable from any
+    /// thread without waiting for the container (the developer menu asks it
+    /// on the main thread, also while the start waits for the main thread).
     bool isWrenlet(const Parameters& parameters) {
-        auto self = this->shared_from_this();
-        const bool cached = brasko::synchronouslyAwait([self] { return self->cachedIsWrenletDevice(); });
+        bool cached = false;
+        {
+            std::lock_guard lock(cachedSetupResponseMutex_);
+            if (cachedSetupResponse_) {
+                const auto response = cachedSetupResponse_();
+                cached = response && response->settings().specialSettings().isWrenletDevice();
+            }
+        }
         const auto& staff = parameters.secretMenuWrenletsIDFAs;
         const bool listed = std::ranges::find(staff, builders_.advertisingIdentifier()) != staff.end();
         return cached || listed || !isProductionEnvironment();
@@ -207,6 +215,10 @@ private:
     Builders builders_;
     std::optional<Analytics> analytics_;
     std::optional<vantor::Vantor<S>> vantor_;
+    /// The backend client's cached setup response, readable off the actor
+    /// (the client reads it under its state lock); empty until it is built.
+    std::mutex cachedSetupResponseMutex_;
+    typename vantor::Vantor<S>::CachedSetupResponse cachedSetupResponse_;
     std::optional<SecretMenuWrapper> secretMenuWrapper_;
     std::shared_ptr<StateManager<S>> stateManager_;
     std::optional<zntlegal::ZNTLegal> legal_;
@@ -318,6 +330,10 @@ platform::Task<void> DependenciesContainer<S>::start(Parameters parameters) {
             .storageDirectoryName = std::nullopt,
         };
         vantor_ = builders_.vantor(live);
+        {
+            std::lock_guard lock(cachedSetupResponseMutex_);
+            cachedSetupResponse_ = vantor_->cachedSetupResponse;
+        }
         co_await stateManager->observe(*vantor_);
         co_await this->hop();
         legal_ = builders_.legal(*vantor_, parameters.persistenceKey, nimbl, secretMenu, tinglet);

@@ -69,15 +69,6 @@ public:
     /// "consent"), or nothing; unset, the consent step cannot be shown.
     static std::function<std::optional<ConsentScreen>()>& consentScreenFactory();
 
-    /// The session step's screen (the storyboard "Onboarding", identifier
-    /// "session"), made by the module that owns it, with its two endings.
-    struct SessionScreen {
-        std::shared_ptr<platform::ui::ViewController> screen;
-        std::function<void(std::function<void()>)> setOnContinue;
-        std::function<void(std::function<void()>)> setOnFailed;
-    };
-    static std::function<std::optional<SessionScreen>()>& sessionScreenFactory();
-
     static constexpr std::string_view hashesMissingLine =
         "[OnboardingManager] Unable to continue because the hashes are not available";
     /// The tutorial step's screen could not be made (built in or registered).
@@ -123,6 +114,9 @@ public:
     };
 
     static std::shared_ptr<OnboardingManager> shared();
+    /// Makes `machine` the shared one (tests: the session step's screen
+    /// reads the shared machine's code and hashes).
+    static void setShared(std::shared_ptr<OnboardingManager> machine);
     /// A machine over `environment` (tests).
     static std::shared_ptr<OnboardingManager> make(Environment environment);
     explicit OnboardingManager(Environment environment);

@@ -9,6 +9,7 @@
 //   attribution_token        the search-ads token text, or "none"
 //   attribution_error        an AdServices error code, 0 for none
 //   time_zone                the device's time zone: "Europe/Berlin", "UTC", ...
+//   receipt                  the build's store receipt: sandbox (TestFlight), production or none
 #include <string>
 #include <string_view>
 
