@@ -148,10 +148,10 @@ TEST_F(MakersRoutes, ForcingSegmentsRefusesBadInput) {
 TEST_F(MakersRoutes, AKnownPathWithAnotherMethodIsRefusedWith405) {
     auto reply = send("post", base() + "/v2/users/setup");
     EXPECT_EQ(reply.status, 405);
-    bool allowNamesGet = false;
-    for (const auto& [name, value] : reply.headers) allowNamesGet |= name == "Allow" && value == "GET";
+    bool allowNamesGet = false;  // and HEAD, which every GET route answers
+    for (const auto& [name, value] : reply.headers) allowNamesGet |= name == "Allow" && value == "GET, HEAD";
     EXPECT_TRUE(allowNamesGet);
-    EXPECT_EQ(reply.body, R"x({"code":405,"message":"Method not allowed (allowed: GET)"})x");
+    EXPECT_EQ(reply.body, R"x({"code":405,"message":"Method not allowed (allowed: GET, HEAD)"})x");
     EXPECT_EQ(send("get", base() + "/v2/no-such-path").status, 404);
 }
 
