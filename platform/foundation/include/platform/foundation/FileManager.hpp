@@ -42,6 +42,14 @@ inline constexpr std::string_view NSFilePathErrorKey = "NSFilePath";
 /// POSIX error `posixError` (NSCocoaErrorDomain: NSFileWriteOutOfSpaceError
 /// for a full disk or quota, ...), naming the file, the POSIX error beneath.
 Error fileWriteError(std::string_view path, int posixError);
+/// The same for a file the app made for itself, whose name means nothing to
+/// a user (a download's temporary file, a recording's file): the description
+/// names no file ("The file couldn’t be saved because there isn’t enough
+/// space."); the path stays under NSFilePath for the logs.
+Error ownFileWriteError(std::string_view path, int posixError);
+/// A file error of this layer (NSCocoaErrorDomain, with its NSFilePath) told
+/// the same way, without the file's name; any other error as it is.
+Error ownFileError(const Error& fileError);
 
 struct FileAttributes {
     enum class Type { regular, directory, symbolicLink, other };
