@@ -1,3 +1,6 @@
+#include <pthread.h>
+
+#include <csignal>
 #include <fcntl.h>
 #include <fmt/core.h>
 #include "platform/foundation/NlohmannJSON.hpp"
@@ -22,6 +25,7 @@
 #include "EditLineSource.hpp"
 #include "PushDelivery.hpp"
 #include "QuorvoLaunch/AppDelegate.hpp"
+#include "Termination.hpp"
 #include "QuorvoLaunch/AppSetup.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
@@ -268,7 +272,38 @@ int runCommands(const HostOptions& options, CommandInterpreter& commands, Script
 
 }  // namespace
 
+namespace {
+
+void noteTermination(int signal) { terminationSignal = signal; }
+
+}  // namespace
+
+void blockSignalsForThreads() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void noteSignals() {
+    struct sigaction noted {};
+    noted.sa_handler = noteTermination;
+    sigemptyset(&noted.sa_mask);
+    noted.sa_flags = 0;  // no restart: a wait for input ends
+    ::sigaction(SIGTERM, &noted, nullptr);
+    ::sigaction(SIGINT, &noted, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 int runHost(const HostOptions& given) {
+    // Before the first thread starts: the signals that end the host reach
+    // its main thread alone.
+    blockSignalsForThreads();
     WarmingThread warming;
     // libcurl loads on a thread of its own, beside the host's start, and is
     // in place before the app launches: while the loader maps its thirty-odd
@@ -554,8 +589,14 @@ int runHost(const HostOptions& given) {
         platform::services::PushServiceConnection::shared().collectIfDue();
     };
     commands.appLog = &appLog;
+    noteSignals();
     const int status = runCommands(options, commands, script);
+    // However the commands ended (quit, the end of the input, Ctrl-C, a
+    // signal), the app ends as the system ends it: told that it terminates,
+    // which keeps a memo being recorded.
+    platform::app::Application::shared()->terminate();
     platform::system::Telephony::setNetwork(nullptr);  // the sandbox goes before the phone's state
+    if (terminationSignal != 0) return 128 + terminationSignal;
     return status;
 }
 

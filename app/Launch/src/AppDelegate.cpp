@@ -304,9 +304,10 @@ bool AppDelegate::didFinishLaunching() {
             std::cout << databaseErrorPrefix << e.what() << std::endl;
             return;
         }
-        // A memo cut off while it was recorded left its file without a row.
+        // A memo cut off while it was recorded left its file without a row:
+        // what of it is readable is kept.
         try {
-            sdk::RecordingsService::removeUnreferencedVoiceFiles();
+            sdk::RecordingsService::recoverUnreferencedVoiceFiles();
         } catch (const std::exception&) {
             // The files stay for the next launch.
         }
