@@ -69,7 +69,11 @@ public:
     /// The container root; empty when no world set one.
     static std::filesystem::path containerRoot();
     /// Documents, Library, Library/Application Support, Library/Caches and
-    /// tmp under the root (created when missing).
+    /// tmp under the root (created when missing), for a run of the app: what
+    /// an earlier run left in tmp goes (the system purges it while the app
+    /// does not run), and so do the defaults' temporary files that a killed
+    /// write left in Library/Preferences (".<suite>.json.tmp-*"). Call it
+    /// before the app starts, never while it runs.
     static void prepareContainer();
     std::vector<URL> urls(SearchPathDirectory directory) const;
     /// `url(for:in:appropriateFor:create:)`; throws when `create` fails.
