@@ -33,7 +33,7 @@ constexpr int defaultAACBitRate = 96000;
 /// Frames per encoder call when the encoder takes any size.
 constexpr int variableFrameSize = 1152;
 /// A streamable file's fragments, in microseconds: what a cut can lose.
-constexpr const char* fragmentDuration = "1000000";
+constexpr const char* fragmentDuration = "500000";
 
 [[noreturn]] void fail(std::string_view what, int code) {
     throw std::runtime_error(fmt::format("{}: {}", what, ffmpegText(code)));
@@ -117,7 +117,7 @@ public:
         fileOpen = true;
         if (fragmented) {
             // The header describes the stream without its samples (an empty
-            // movie box), and each second of samples follows in a fragment of
+            // movie box), and each half second of samples follows in a fragment of
             // its own (a movie fragment and its media data): a reader needs
             // only the header and whole fragments.
             AVDictionary* options = nullptr;

@@ -92,7 +92,7 @@ struct Module {
                                             std::size_t maxFrames) = nullptr;
     /// `format`: 0 MP3, 1 M4A (AAC), 2 FLAC, 3 WAV; `bitRate` 0 takes the
     /// format's default. `streamable` (M4A only) writes the file as it
-    /// goes, in fragments of about a second each flushed to the file once
+    /// goes, in fragments of about half a second each flushed to the file once
     /// whole, after a header that already describes the stream: a file cut
     /// off (the process killed) keeps every whole fragment readable. Throws
     /// std::runtime_error; a failed write of the file (a full disk) as

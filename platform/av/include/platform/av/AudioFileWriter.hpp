@@ -49,9 +49,9 @@ public:
     /// `bitRate` in bit/s for the lossy formats (ignored for FLAC and WAV); 0 takes
     /// 128 kbit/s for MP3 and 96 kbit/s for AAC. `streamable` (M4A only; the
     /// recorder's) writes the file as it goes: a header that describes the
-    /// stream, then a fragment of about a second at a time, each flushed to
+    /// stream, then a fragment of about half a second at a time, each flushed to
     /// the file once whole, so that a file cut off before finish() (the
-    /// process killed) keeps every whole second readable
+    /// process killed) keeps all but its last half second or so readable
     /// (AudioRecorder::recoverCutRecording). The finished file is an
     /// ordinary M4A to any reader.
     AudioFileWriter(std::filesystem::path path, AudioFileFormat format, int sampleRate, int channels,

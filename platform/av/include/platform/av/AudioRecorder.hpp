@@ -6,9 +6,9 @@
 // WAV file ('lpcm'); the file is written as the recording goes and is
 // complete once `stop()` has run. An M4A is written so that a cut leaves it
 // readable: a header that describes the stream, then a fragment for about
-// each second, flushed to the file as soon as it is whole. When the process
+// each half second, flushed to the file as soon as it is whole. When the process
 // is killed mid-recording, `recoverCutRecording` at the next start keeps
-// every whole second of it. Metering gives the average power of the
+// all of it but the fragment that was being made. Metering gives the average power of the
 // samples heard since the previous `updateMeters()` in dBFS (−160 … 0).
 //
 //   AudioRecorder recorder(path, {.formatID = AudioRecorderSettings::formatMPEG4AAC, .sampleRate = 12000});
