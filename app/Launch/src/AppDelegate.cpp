@@ -305,9 +305,10 @@ bool AppDelegate::didFinishLaunching() {
             return;
         }
         // A memo cut off while it was recorded left its file without a row:
-        // what of it is readable is kept.
+        // what of it is readable is kept, for the account that recorded it.
         try {
-            sdk::RecordingsService::recoverUnreferencedVoiceFiles();
+            const auto recordings = sdk::QuorvoSDK::shared()->recordings;
+            sdk::RecordingsService::recoverUnreferencedVoiceFiles(recordings ? recordings->localOwner() : std::nullopt);
         } catch (const std::exception&) {
             // The files stay for the next launch.
         }

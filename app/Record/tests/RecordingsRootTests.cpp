@@ -118,9 +118,7 @@ TEST_F(RecordingsRootTest, TheMiniPlayerSlidesInOnStateChangesAndOutWhenTheTable
     EXPECT_EQ(playerOffset(), -95);
 }
 
-// The container titles the bar with the date of the call it holds, with or
-// without a label (the bar shows the label itself when it loads the call).
-TEST_F(RecordingsRootTest, OnAppearingTheBarIsTitledByTheCallsDate) {
+TEST_F(RecordingsRootTest, OnAppearingTheBarIsTitledByTheCallsLabelOrItsDate) {
     open();
     startPlaying();
     auto engine = quorvo::player::AudioPlayerManager::shared();
@@ -131,8 +129,8 @@ TEST_F(RecordingsRootTest, OnAppearingTheBarIsTitledByTheCallsDate) {
         call.label = label;
         engine->call = call;
         root->viewWillAppear(false);
-        EXPECT_EQ(root->audioPlayer->titleLabel->text(), engine->formattedDate()) << label.value_or("(none)");
-        EXPECT_FALSE(engine->formattedDate().empty());
+        const std::string expected = label && !label->empty() ? *label : engine->formattedDate();
+        EXPECT_EQ(root->audioPlayer->titleLabel->text(), expected) << label.value_or("(none)");
         EXPECT_EQ(root->audioPlayer->durationLabel->text(), "3 seconds");
     }
 }

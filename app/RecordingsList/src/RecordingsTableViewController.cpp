@@ -539,9 +539,10 @@ void slideAudioPlayer(const std::shared_ptr<pui::View>& root, const std::shared_
 void refreshMiniPlayerTexts(player::AudioPlayer& bar) {
     auto engine = player::AudioPlayerManager::shared();
     if (!engine->player || engine->player->duration() <= 1) return;
-    // The screens title the bar with the date of the call it holds (the bar
-    // itself shows the label when it loads a call).
-    if (bar.titleLabel) bar.titleLabel->setText(engine->formattedDate());
+    // The bar's own title: the call's label, or its date without one.
+    const auto& call = engine->call;
+    if (bar.titleLabel)
+        bar.titleLabel->setText(call && call->label && !call->label->empty() ? *call->label : engine->formattedDate());
     if (bar.durationLabel) bar.durationLabel->setText(quorvo::ui::durationText(engine->player->duration()));
 }
 

@@ -91,7 +91,8 @@ void RecordingsService::deleteLocalAudio(const Call& call) const {
     openQueue()->write([&](platform::db::Database& db) { Recording::deleteByID(db, recording.id); });
 }
 
-RecordingsService::UnreferencedVoiceFiles RecordingsService::recoverUnreferencedVoiceFiles() {
+RecordingsService::UnreferencedVoiceFiles RecordingsService::recoverUnreferencedVoiceFiles(
+    const std::optional<std::string>& owner) {
     UnreferencedVoiceFiles outcome;
     const auto documents = firstPath(platform::SearchPathDirectory::documentDirectory);
     if (!documents) return outcome;
@@ -126,7 +127,11 @@ RecordingsService::UnreferencedVoiceFiles RecordingsService::recoverUnreferenced
             continue;
         }
         if (!seconds) {
+            // Cut before its first fragment was whole, or no recording: there
+            // is nothing to hear in it.
             if (std::filesystem::remove(path, ec)) ++outcome.removed;
+            platform::console::print("[RecordingsService] A voice file without readable audio was removed: " +
+                                     path.filename().string());
             continue;
         }
         // The memo as the stop button keeps one saved without a name; its
@@ -140,7 +145,7 @@ RecordingsService::UnreferencedVoiceFiles RecordingsService::recoverUnreferenced
         const auto label = ui::localized("label.untitled");
         queue->write([&](platform::db::Database& db) {
             Recording::insertLocal(db, id, written, label, *seconds, FileType::m4a, RecordingType::voiceRecording,
-                                   std::nullopt);
+                                   owner);
         });
         platform::console::print(fmt::format("[RecordingsService] A memo cut off while it was recorded was kept ({:.1f} s)",
                                              *seconds));

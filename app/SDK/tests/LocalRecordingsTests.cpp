@@ -125,7 +125,7 @@ TEST_F(LocalRecordingsTest, VoiceFilesThatNoRowNamesAndHoldNoAudioAreRemoved) {
         touch(documents() / name);
     }
     fs::create_directories(documents() / "folder.m4a");
-    const auto first = RecordingsService::recoverUnreferencedVoiceFiles();
+    const auto first = RecordingsService::recoverUnreferencedVoiceFiles(std::string(owner));
     EXPECT_EQ(first.removed, 2);
     EXPECT_EQ(first.kept, 0);
     for (const char* kept :
@@ -139,17 +139,18 @@ TEST_F(LocalRecordingsTest, VoiceFilesThatNoRowNamesAndHoldNoAudioAreRemoved) {
         EXPECT_FALSE(fs::exists(documents() / gone)) << gone;
     }
     EXPECT_EQ(rowCount(), 2u);
-    EXPECT_EQ(RecordingsService::recoverUnreferencedVoiceFiles().removed, 0);
+    EXPECT_EQ(RecordingsService::recoverUnreferencedVoiceFiles(std::string(owner)).removed, 0);
 
     db::DatabaseManager::shared().setDbQueue(nullptr);
     touch(documents() / "LATER.m4a");
-    EXPECT_THROW(RecordingsService::recoverUnreferencedVoiceFiles(), ApiError) << "no database: nothing is known";
+    EXPECT_THROW(RecordingsService::recoverUnreferencedVoiceFiles(std::string(owner)), ApiError) << "no database: nothing is known";
     EXPECT_TRUE(fs::exists(documents() / "LATER.m4a"));
 }
 
 // A memo killed mid-recording: its file, as the kill left it on disk, is
 // kept at the next launch, stored as a memo saved without a name with the
-// length of its whole seconds, and listed for the account; a second launch
+// length of its whole fragments, and listed for the account signed in at the
+// launch (whose memo it was), no other; a second launch
 // keeps it as it is. One killed in its first 100 ms holds no audio and goes.
 TEST_F(LocalRecordingsTest, AMemoKilledMidRecordingIsKeptWithItsLength) {
     platform::av::Microphone::useTone(440);
@@ -175,7 +176,7 @@ TEST_F(LocalRecordingsTest, AMemoKilledMidRecordingIsKeptWithItsLength) {
     fs::rename(documents() / "EARLY-COPY.m4a", early);
 
     for (int launch = 0; launch < 2; ++launch) {
-        const auto outcome = RecordingsService::recoverUnreferencedVoiceFiles();
+        const auto outcome = RecordingsService::recoverUnreferencedVoiceFiles(std::string(owner));
         EXPECT_EQ(outcome.kept, launch == 0 ? 1 : 0);
         EXPECT_EQ(outcome.removed, launch == 0 ? 1 : 0);
         EXPECT_TRUE(fs::exists(memo));
@@ -188,6 +189,8 @@ TEST_F(LocalRecordingsTest, AMemoKilledMidRecordingIsKeptWithItsLength) {
         EXPECT_GE(calls[0].audioRecording()->duration, 2.0) << "at most the last second is lost";
         EXPECT_LE(calls[0].audioRecording()->duration, 3.0);
     }
+    service.setLocalOwner(std::string("account-2"));
+    EXPECT_TRUE(service.localCalls().empty()) << "the memo is the account's that recorded it";
 }
 
 TEST_F(LocalRecordingsTest, DeleteAndRelabelNeedAnAudioRecordingAndAnOpenDatabase) {

@@ -162,8 +162,8 @@ void slideAudioPlayer(const std::shared_ptr<platform::ui::View>& root, const std
                       double hiddenConstant);
 
 /// On a screen's appearance, when the shared player holds audio longer than
-/// a second: the bar's title (the call's creation date, long date and short
-/// time) and the audio's duration.
+/// a second: the bar's title (the call's label, or its date without one)
+/// and the audio's duration.
 void refreshMiniPlayerTexts(player::AudioPlayer& bar);
 
 /// The navigation of the recordings screen with its table as root.
