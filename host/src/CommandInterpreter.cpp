@@ -1,5 +1,7 @@
 #include "host/CommandInterpreter.hpp"
 
+#include "Termination.hpp"
+
 #include <fmt/core.h>
 
 #include <array>
@@ -324,7 +326,8 @@ void CommandInterpreter::noteWhatWaits(const Verb& verb, const platform::ui::tes
 int CommandInterpreter::runScript(std::istream& in, std::string_view name, int linesBefore,
                                   std::optional<std::string> firstLine) {
     std::string line;
-    for (int number = linesBefore + 1; firstLine || std::getline(in, line); ++number) {
+    for (int number = linesBefore + 1; terminationSignal == 0 && (firstLine || std::getline(in, line)); ++number) {
+        if (terminationSignal != 0) break;  // the signal came while the line was read
         if (firstLine) line = *std::exchange(firstLine, std::nullopt);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         switch (execute(line, fmt::format("{}:{}", name, number))) {
@@ -338,7 +341,9 @@ int CommandInterpreter::runScript(std::istream& in, std::string_view name, int l
 }
 
 int CommandInterpreter::runConsole(LineSource& lines, std::string_view prompt) {
-    while (auto line = lines.readLine(prompt)) {
+    while (terminationSignal == 0) {
+        auto line = lines.readLine(prompt);
+        if (!line || terminationSignal != 0) break;
         if (execute(*line) == Outcome::quit) return 0;
     }
     return 0;

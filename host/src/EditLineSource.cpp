@@ -1,5 +1,7 @@
 #include "EditLineSource.hpp"
 
+#include "Termination.hpp"
+
 #include <dlfcn.h>
 #include <langinfo.h>
 #include <editline/readline.h>
@@ -104,6 +106,7 @@ constexpr int kEndOfLine = 0x05;  // Ctrl-E
 int readByte(std::FILE* in) {
     const int fd = in ? ::fileno(in) : STDIN_FILENO;
     for (;;) {
+        if (terminationSignal != 0) return EOF;  // the host is asked to end
         if (afterInterrupt == AfterInterrupt::lineFeed) {
             afterInterrupt = AfterInterrupt::nothing;
             std::fputs("^C", stdout);

@@ -1,3 +1,6 @@
+#include <pthread.h>
+
+#include <csignal>
 #include <fcntl.h>
 #include <fmt/core.h>
 #include "platform/foundation/NlohmannJSON.hpp"
@@ -22,6 +25,7 @@
 #include "EditLineSource.hpp"
 #include "PushDelivery.hpp"
 #include "QuorvoLaunch/AppDelegate.hpp"
+#include "Termination.hpp"
 #include "QuorvoLaunch/AppSetup.hpp"
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
@@ -282,7 +286,12 @@ public:
             if (const auto stop = (this->*step)()) return *stop;
         }
         const int status = runConsole();
+        // However the commands ended (quit, the end of the input, Ctrl-C, a
+        // signal), the app ends as the system ends it: told that it
+        // terminates, which keeps a memo being recorded.
+        platform::app::Application::shared()->terminate();
         platform::system::Telephony::setNetwork(nullptr);  // the sandbox goes before the phone's state
+        if (terminationSignal != 0) return 128 + terminationSignal;
         return status;
     }
 
@@ -566,6 +575,7 @@ private:
             platform::services::PushServiceConnection::shared().collectIfDue();
         };
         commands.appLog = &*appLog_;
+        noteSignals();
         if (script_.in) {
             return commands.runScript(*script_.in, script_.name, script_.head.linesRead - 1, script_.head.firstCommand);
         }
@@ -631,6 +641,40 @@ private:
 
 }  // namespace
 
-int runHost(const HostOptions& options) { return HostStart(options).run(); }
+namespace {
+
+void noteTermination(int signal) { terminationSignal = signal; }
+
+}  // namespace
+
+void blockSignalsForThreads() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void noteSignals() {
+    struct sigaction noted {};
+    noted.sa_handler = noteTermination;
+    sigemptyset(&noted.sa_mask);
+    noted.sa_flags = 0;  // no restart: a wait for input ends
+    ::sigaction(SIGTERM, &noted, nullptr);
+    ::sigaction(SIGINT, &noted, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+int runHost(const HostOptions& options) {
+    // Before the first thread starts (the start's warming thread is its
+    // first member): the signals that end the host reach its main thread
+    // alone.
+    blockSignalsForThreads();
+    return HostStart(options).run();
+}
 
 }  // namespace quorvo::host

@@ -32,6 +32,7 @@
 namespace quorvo::host {
 namespace {
 
+using ::testing::ContainsRegex;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -489,7 +490,10 @@ protected:
     }
 };
 
-TEST_F(QuorvoProgramKilled, AMemoCutOffLeavesNoFileBehind) {
+// Killed three seconds into a memo: the next launch keeps what was on disk
+// (all but the half second being written), listed as a memo saved without a
+// name, and the one file it is in.
+TEST_F(QuorvoProgramKilled, AMemoCutOffIsKeptWithWhatWasOnDisk) {
     signInTheDemoUser();
     killedAfter({"microphone tone 440", "wait RecordTabBarItem 30", "tap RecordTabBarItem", "settle",
                  "tap RecordChoiceVoiceButton", "wait SystemPermissionAlert.microphone 5",
@@ -497,8 +501,8 @@ TEST_F(QuorvoProgramKilled, AMemoCutOffLeavesNoFileBehind) {
                 [&] { ASSERT_EQ(voiceFiles().size(), 1u) << "the memo being recorded"; });
     const auto next = runQuorvo({"--data", dataRoot.string(), "--script", script("memos.txt", "memos\nquit\n")});
     ASSERT_EQ(next.status, 0) << next.output;
-    EXPECT_THAT(next.output, HasSubstr("memos: 0\n"));
-    EXPECT_EQ(voiceFiles(), std::vector<std::string>{});
+    EXPECT_THAT(next.output, ContainsRegex("memos: 1\nmemo [0-9A-F-]+ \"Untitled\" (2\\.[4-9]|3\\.[01]) s m4a\n"));
+    EXPECT_EQ(voiceFiles().size(), 1u);
 }
 
 TEST_F(QuorvoProgramKilled, ACallWhoseDeletionWasCutOffLeavesNoAudioOfACallGone) {

@@ -304,9 +304,11 @@ bool AppDelegate::didFinishLaunching() {
             std::cout << databaseErrorPrefix << e.what() << std::endl;
             return;
         }
-        // A memo cut off while it was recorded left its file without a row.
+        // A memo cut off while it was recorded left its file without a row:
+        // what of it is readable is kept, for the account that recorded it.
         try {
-            sdk::RecordingsService::removeUnreferencedVoiceFiles();
+            const auto recordings = sdk::QuorvoSDK::shared()->recordings;
+            sdk::RecordingsService::recoverUnreferencedVoiceFiles(recordings ? recordings->localOwner() : std::nullopt);
         } catch (const std::exception&) {
             // The files stay for the next launch.
         }

@@ -88,12 +88,24 @@ void ListsViewModel::createFavoritesList() {
         cancelledHandler(), failureHandler());
 }
 
+std::optional<std::string> refusedListName(std::string_view name) {
+    // Counted as the backend counts: characters, not bytes.
+    const auto characters = static_cast<std::size_t>(
+        std::count_if(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (characters <= maxListNameLength) return std::nullopt;
+    return ui::localized("error.list_name_too_long", {std::to_string(maxListNameLength)});
+}
+
 // ---- Rename
 
 EditListViewModel::EditListViewModel(Category category, std::shared_ptr<FolderServiceProtocol> folderService)
     : category(std::move(category)), folderService(std::move(folderService)) {}
 
 void EditListViewModel::save(const std::string& name) {
+    if (auto refused = refusedListName(name)) {
+        onError.onNext(*refused);
+        return;
+    }
     onStartedActivity.onNext(Unit{});
     std::weak_ptr<EditListViewModel> weak = weak_from_this();
     folderService->editList(
@@ -113,6 +125,10 @@ CreateNewListViewModel::CreateNewListViewModel(std::shared_ptr<FolderServiceProt
     : folderService(std::move(folderService)) {}
 
 void CreateNewListViewModel::createCategory(const std::string& name) {
+    if (auto refused = refusedListName(name)) {
+        onError.onNext(*refused);
+        return;
+    }
     onStartedActivity.onNext(Unit{});
     std::weak_ptr<CreateNewListViewModel> weak = weak_from_this();
     folderService->createList(

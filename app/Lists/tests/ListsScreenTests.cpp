@@ -236,13 +236,21 @@ TEST_F(CreateListTest, TheBackendsRefusalsReachTheUserAsTheirText) {
     };
     for (const auto& c : cases) {
         serve("POST", "/v3/category", {c.status, {}, c.body});
-        screen->textField->setText(std::string(1000, 'x'));
+        screen->textField->setText("Road trip");
         ui.tap(byId("CreateListButton"));
         ui.settle();
         EXPECT_EQ(banner(), c.banner) << c.status << " " << c.body;
         EXPECT_FALSE(screen->activityIndicator->isAnimating());
         EXPECT_NE(base->presentedViewController(), nullptr);
     }
+    // A name longer than the backend keeps is refused here, with the limit,
+    // and the typed name stays for the user to shorten.
+    screen->textField->setText(std::string(200, 'x'));
+    ui.tap(byId("CreateListButton"));
+    ui.settle();
+    EXPECT_EQ(banner(), "A list name can have at most 100 characters.");
+    EXPECT_EQ(screen->textField->text(), std::string(200, 'x'));
+    EXPECT_NE(base->presentedViewController(), nullptr);
 }
 
 TEST_F(CreateListTest, CloseReportsAndDismisses) {

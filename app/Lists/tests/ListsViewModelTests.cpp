@@ -91,6 +91,39 @@ TEST_F(ListsModelTest, ReadAndCreationFailuresAreReportedAndKeepTheLists) {
     EXPECT_TRUE(fresh->categories.empty());
 }
 
+// The backend keeps names of up to 100 characters (not bytes): a longer one,
+// new or renamed, is refused with the limit and never sent.
+TEST_F(ListsModelTest, ANameLongerThanTheBackendKeepsIsRefusedWithTheLimit) {
+    const auto repeat = [](std::string_view piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    const std::string refusal = "A list name can have at most 100 characters.";
+    struct Case {
+        std::string name;
+        bool sent;
+    } cases[] = {{repeat("a", 100), true},        {repeat("a", 101), false},
+                 {repeat("a", 200), false},       {repeat("\u00e9", 100), true},
+                 {repeat("\U0001F4DE", 101), false}, {repeat(" ", 99) + "\u00e9", true}};
+    for (const auto& [name, sent] : cases) {
+        auto create = std::make_shared<CreateNewListViewModel>(folders);
+        auto rename = std::make_shared<EditListViewModel>(list("l1", "Old"), folders);
+        StreamLog<std::string> createErrors(create->onError);
+        StreamLog<std::string> renameErrors(rename->onError);
+        StreamLog<Unit> started(create->onStartedActivity);
+        const auto creates = folders->count("create");
+        const auto edits = folders->count("edit");
+        create->createCategory(name);
+        rename->save(name);
+        EXPECT_EQ(folders->count("create"), creates + (sent ? 1 : 0)) << name.size();
+        EXPECT_EQ(folders->count("edit"), edits + (sent ? 1 : 0)) << name.size();
+        EXPECT_EQ(createErrors.values, sent ? std::vector<std::string>{} : std::vector<std::string>{refusal});
+        EXPECT_EQ(renameErrors.values, sent ? std::vector<std::string>{} : std::vector<std::string>{refusal});
+        EXPECT_EQ(started.values.size(), sent ? 1u : 0u) << "no activity for a name that is not sent";
+    }
+}
+
 TEST_F(ListsModelTest, ARenamePostsTheUntrimmedNameEvenAfterItsScreenHasGone) {
     NotificationLog edited({"categoryEdited"});
     auto model = std::make_shared<EditListViewModel>(list("l1", "Old"), folders);

@@ -11,6 +11,7 @@
 #include "QuorvoSDK/Recording.hpp"
 #include "QuorvoPlayer/WaveformSamples.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
+#include "platform/app/Application.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
 #include "platform/core/Console.hpp"
@@ -36,7 +37,27 @@ std::shared_ptr<VoiceMemoViewModel> VoiceMemoViewModel::make() {
     auto model = std::make_shared<VoiceMemoViewModel>();
     model->subscribeToRecord();
     model->observeInterruptions();
+    model->observeTermination();
     return model;
+}
+
+void VoiceMemoViewModel::observeTermination() {
+    std::weak_ptr<VoiceMemoViewModel> weak = weak_from_this();
+    // Posted on main, and done with before the process goes: the memo is
+    // kept here and now, not on a later turn of the run loop.
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        shared_from_this(), std::string(platform::app::willTerminateNotification), nullptr,
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->keepOnTermination();
+        });
+}
+
+void VoiceMemoViewModel::keepOnTermination() {
+    if (!recorder) return;
+    // Kept as the stop button keeps a memo saved without a name (the save
+    // prompt's field, open or not, holds no name until one is confirmed),
+    // for the time it recorded.
+    finishRecording(true, std::nullopt, recorder->currentTime());
 }
 
 void VoiceMemoViewModel::subscribeToRecord() {

@@ -12,6 +12,7 @@
 #include "QuorvoRecord/VolumeMonitor.hpp"
 #include "QuorvoSDK/Recording.hpp"
 #include "RecordTestSupport.hpp"
+#include "platform/app/Application.hpp"
 #include "platform/av/AudioFileReader.hpp"
 #include "platform/av/AudioFileWriter.hpp"
 #include "platform/av/AudioSession.hpp"
@@ -143,6 +144,29 @@ TEST_F(VoiceMemoTest, AfterACallTheMemoRecordsOnUnlessTheUserHadPausedIt) {
         EXPECT_TRUE(model->recorder->isRecording()) << c.what << ": the user goes on";
         model->onRecord.onNext({1.0, std::nullopt});
     }
+}
+
+// The app ends mid-memo (the user quits it, the system terminates it): the
+// memo is kept at once, as the stop button keeps one saved without a name,
+// with the time it recorded and a whole file; once, and not after its end.
+TEST_F(VoiceMemoTest, AMemoBeingRecordedWhenTheAppEndsIsKept) {
+    av::Microphone::useTone(440);
+    record(3s);
+    model->pauseRecording();  // the save prompt is open, nothing typed is confirmed
+    const auto file = documents() / (*model->recordingName + ".m4a");
+    const double recorded = model->recorder->currentTime();
+    platform::app::Application::shared()->terminate();
+    EXPECT_EQ(events, (std::vector<std::string>{"started", "saved", "onSaved"}));
+    const auto rows = memos();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].label, quorvo::ui::localized("label.untitled"));
+    EXPECT_DOUBLE_EQ(rows[0].duration, recorded);
+    EXPECT_NEAR(recorded, 3.1, 0.01);
+    // Whole, to its last frame (the encoder's last frame is whole).
+    EXPECT_NEAR(av::decodeAudioFile(file, 12000).duration(), 3.1, 1024.0 / 12000);
+    EXPECT_FALSE(model->recorder);
+    platform::app::Application::shared()->terminate();
+    EXPECT_EQ(memos().size(), 1u);
 }
 
 TEST_F(VoiceMemoTest, ANamedMemoKeepsItsName) {

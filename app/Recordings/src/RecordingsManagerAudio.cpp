@@ -190,9 +190,12 @@ std::optional<platform::Error> RecordingsManager::moveToCache(const Call& call, 
         platform::console::print(std::string(moveFailedLine) + describe(error));
         std::error_code ignored;
         std::filesystem::remove(partial, ignored);
-        if (const auto* platformError = dynamic_cast<const platform::Error*>(&error)) return *platformError;
+        // The cache's files are the app's own: what the user reads names none.
+        if (const auto* platformError = dynamic_cast<const platform::Error*>(&error)) {
+            return platform::ownFileError(*platformError);
+        }
         const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
-        return platform::fileWriteError(*destination, fileError ? fileError->code().value() : EIO);
+        return platform::ownFileWriteError(*destination, fileError ? fileError->code().value() : EIO);
     }
     if (onAudioFileStored) onAudioFileStored(platform::URL::fileURL(*destination));
     auto recording = call.audioRecording();

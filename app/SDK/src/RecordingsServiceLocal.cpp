@@ -7,11 +7,16 @@
 #include <system_error>
 #include <vector>
 
+#include <fmt/core.h>
+
 #include "QuorvoDatabase/DatabaseManager.hpp"
+#include "QuorvoLocalization/Localization.hpp"
 #include "QuorvoSDK/ApiError.hpp"
 #include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
+#include "platform/av/AudioRecorder.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
+#include "platform/core/Console.hpp"
 #include "platform/concurrency/DispatchTime.hpp"
 #include "platform/database/Database.hpp"
 #include "platform/database/DatabaseError.hpp"
@@ -86,27 +91,65 @@ void RecordingsService::deleteLocalAudio(const Call& call) const {
     openQueue()->write([&](platform::db::Database& db) { Recording::deleteByID(db, recording.id); });
 }
 
-int RecordingsService::removeUnreferencedVoiceFiles() {
+RecordingsService::UnreferencedVoiceFiles RecordingsService::recoverUnreferencedVoiceFiles(
+    const std::optional<std::string>& owner) {
+    UnreferencedVoiceFiles outcome;
     const auto documents = firstPath(platform::SearchPathDirectory::documentDirectory);
-    if (!documents) return 0;
-    const auto ids = openQueue()->read([](platform::db::Database& db) {
+    if (!documents) return outcome;
+    auto queue = openQueue();
+    const auto ids = queue->read([](platform::db::Database& db) {
         std::set<std::string> out;
         db.forEachRow("SELECT \"id\" FROM \"recording\"", {},
                       [&](const platform::db::Row& row) { out.insert(row.text("id")); });
         return out;
     });
-    int removed = 0;
     std::error_code ec;
     std::vector<std::filesystem::path> unreferenced;
+    std::vector<std::filesystem::path> unfinished;
     for (auto it = std::filesystem::directory_iterator(*documents, ec); !ec && it != std::filesystem::directory_iterator();
          it.increment(ec)) {
         const auto& path = it->path();
-        if (path.extension() == ".m4a" && it->is_regular_file(ec) && !ids.contains(path.stem().string())) {
-            unreferenced.push_back(path);
-        }
+        if (!it->is_regular_file(ec)) continue;
+        if (path.extension() == ".m4a" && !ids.contains(path.stem().string())) unreferenced.push_back(path);
+        // A stop cut off while it made the memo an ordinary file: the memo
+        // itself is still whole under its own name.
+        if (path.extension() == ".whole" && path.stem().extension() == ".m4a") unfinished.push_back(path);
     }
+    for (const auto& path : unfinished) std::filesystem::remove(path, ec);
+    const auto files = platform::FileManager::defaultManager();
     for (const auto& path : unreferenced) {
-        if (std::filesystem::remove(path, ec)) ++removed;
+        std::optional<double> seconds;
+        try {
+            seconds = platform::av::AudioRecorder::recoverCutRecording(path);
+        } catch (const platform::Error& error) {
+            // Nothing can be told of it here: it stays for a later launch.
+            platform::console::print("[RecordingsService] A voice file was left as it is: " + error.localizedDescription());
+            continue;
+        }
+        if (!seconds) {
+            // Cut before its first fragment was whole, or no recording: there
+            // is nothing to hear in it.
+            if (std::filesystem::remove(path, ec)) ++outcome.removed;
+            platform::console::print("[RecordingsService] A voice file without readable audio was removed: " +
+                                     path.filename().string());
+            continue;
+        }
+        // The memo as the stop button keeps one saved without a name; its
+        // date is when its last second was written.
+        platform::Date written = platform::Date::now();
+        try {
+            written = std::min(written, files->attributesOfItem(path.string()).modificationDate);
+        } catch (const platform::Error&) {
+        }
+        const auto id = path.stem().string();
+        const auto label = ui::localized("label.untitled");
+        queue->write([&](platform::db::Database& db) {
+            Recording::insertLocal(db, id, written, label, *seconds, FileType::m4a, RecordingType::voiceRecording,
+                                   owner);
+        });
+        platform::console::print(fmt::format("[RecordingsService] A memo cut off while it was recorded was kept ({:.1f} s)",
+                                             *seconds));
+        ++outcome.kept;
     }
     // The bars the player keeps beside a voice file ("<id>.m4a.waveform") go
     // with it: one whose file is gone (deleted, or removed above) is left over.
@@ -122,7 +165,7 @@ int RecordingsService::removeUnreferencedVoiceFiles() {
         }
     }
     for (const auto& path : leftOver) std::filesystem::remove(path, ec);
-    return removed;
+    return outcome;
 }
 
 void RecordingsService::setLocalOwner(std::optional<std::string> owner) {

@@ -6,6 +6,8 @@
 #include "QuorvoSDK/ApiError.hpp"
 #include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/RecordingsService.hpp"
+#include "platform/av/AudioRecorder.hpp"
+#include "platform/av/Microphone.hpp"
 #include "platform/database/DatabaseQueue.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/testing/World.hpp"
@@ -109,36 +111,86 @@ TEST_F(LocalRecordingsTest, DeleteLocalAudioRemovesTheFileAndTheRow) {
     EXPECT_EQ(rowCount(), 0u);
 }
 
-// What a memo cut off mid-recording leaves goes: a voice file no row names,
-// whoever's the rows are; nothing else in the documents directory.
-TEST_F(LocalRecordingsTest, VoiceFilesThatNoRowNamesAreRemoved) {
+// What a memo cut off mid-recording leaves without a row, whoever's the rows
+// are: a voice file with no readable audio goes (here: text, as an empty or
+// header-only file would), and nothing else in the documents directory.
+TEST_F(LocalRecordingsTest, VoiceFilesThatNoRowNamesAndHoldNoAudioAreRemoved) {
     storeVoice("MINE");
     queue->write([](Database& db) {
         Recording::insertLocal(db, "THEIRS", Date::withTimeIntervalSinceReferenceDate(0), std::nullopt, 1,
                                FileType::m4a, RecordingType::voiceRecording, std::string("account-2"));
     });
     for (const char* name : {"MINE.m4a", "THEIRS.m4a", "CUT-OFF.m4a", "NO-ROW.m4a", "notes.txt", "CUT-OFF.m4a.txt",
-                             "MINE.m4a.waveform", "CUT-OFF.m4a.waveform", "DELETED.m4a.waveform"}) {
+                             "MINE.m4a.waveform", "CUT-OFF.m4a.waveform", "DELETED.m4a.waveform", "MINE.m4a.whole"}) {
         touch(documents() / name);
     }
     fs::create_directories(documents() / "folder.m4a");
-    EXPECT_EQ(RecordingsService::removeUnreferencedVoiceFiles(), 2);
+    const auto first = RecordingsService::recoverUnreferencedVoiceFiles(std::string(owner));
+    EXPECT_EQ(first.removed, 2);
+    EXPECT_EQ(first.kept, 0);
     for (const char* kept :
          {"MINE.m4a", "THEIRS.m4a", "notes.txt", "CUT-OFF.m4a.txt", "folder.m4a", "db.sqlite", "MINE.m4a.waveform"}) {
         EXPECT_TRUE(fs::exists(documents() / kept)) << kept;
     }
-    // Kept bars go with their voice file, removed now or deleted before.
-    EXPECT_FALSE(fs::exists(documents() / "CUT-OFF.m4a.waveform"));
-    EXPECT_FALSE(fs::exists(documents() / "DELETED.m4a.waveform"));
-    EXPECT_FALSE(fs::exists(documents() / "CUT-OFF.m4a"));
-    EXPECT_FALSE(fs::exists(documents() / "NO-ROW.m4a"));
+    // Kept bars go with their voice file, removed now or deleted before; what
+    // an interrupted stop left beside a memo goes, the memo stays.
+    for (const char* gone : {"CUT-OFF.m4a.waveform", "DELETED.m4a.waveform", "CUT-OFF.m4a", "NO-ROW.m4a",
+                             "MINE.m4a.whole"}) {
+        EXPECT_FALSE(fs::exists(documents() / gone)) << gone;
+    }
     EXPECT_EQ(rowCount(), 2u);
-    EXPECT_EQ(RecordingsService::removeUnreferencedVoiceFiles(), 0);
+    EXPECT_EQ(RecordingsService::recoverUnreferencedVoiceFiles(std::string(owner)).removed, 0);
 
     db::DatabaseManager::shared().setDbQueue(nullptr);
     touch(documents() / "LATER.m4a");
-    EXPECT_THROW(RecordingsService::removeUnreferencedVoiceFiles(), ApiError) << "no database: nothing is known";
+    EXPECT_THROW(RecordingsService::recoverUnreferencedVoiceFiles(std::string(owner)), ApiError) << "no database: nothing is known";
     EXPECT_TRUE(fs::exists(documents() / "LATER.m4a"));
+}
+
+// A memo killed mid-recording: its file, as the kill left it on disk, is
+// kept at the next launch, stored as a memo saved without a name with the
+// length of its whole fragments, and listed for the account signed in at the
+// launch (whose memo it was), no other; a second launch
+// keeps it as it is. One killed in its first 100 ms holds no audio and goes.
+TEST_F(LocalRecordingsTest, AMemoKilledMidRecordingIsKeptWithItsLength) {
+    platform::av::Microphone::useTone(440);
+    const auto memo = documents() / "KILLED.m4a";
+    const auto early = documents() / "EARLY.m4a";
+    {
+        platform::av::AudioRecorder cut(early, {platform::av::AudioRecorderSettings::formatMPEG4AAC, 12000, 1, 96});
+        platform::av::AudioRecorder recorder(memo, {platform::av::AudioRecorderSettings::formatMPEG4AAC, 12000, 1, 96});
+        recorder.isMeteringEnabled = cut.isMeteringEnabled = true;
+        recorder.record();
+        cut.record();
+        world.advance(100ms);
+        cut.updateMeters();
+        fs::copy_file(early, documents() / "EARLY-COPY.m4a");
+        for (int tick = 0; tick < 60; ++tick) {
+            world.advance(50ms);
+            recorder.updateMeters();
+        }
+        // The kill: what is on disk now is all there is.
+        fs::copy_file(memo, documents() / "KILLED-COPY.m4a");
+    }
+    fs::rename(documents() / "KILLED-COPY.m4a", memo);
+    fs::rename(documents() / "EARLY-COPY.m4a", early);
+
+    for (int launch = 0; launch < 2; ++launch) {
+        const auto outcome = RecordingsService::recoverUnreferencedVoiceFiles(std::string(owner));
+        EXPECT_EQ(outcome.kept, launch == 0 ? 1 : 0);
+        EXPECT_EQ(outcome.removed, launch == 0 ? 1 : 0);
+        EXPECT_TRUE(fs::exists(memo));
+        EXPECT_FALSE(fs::exists(early));
+        const auto calls = service.localCalls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].id, "KILLED");
+        EXPECT_EQ(calls[0].label, std::optional<std::string>("label.untitled"));
+        ASSERT_TRUE(calls[0].audioRecording());
+        EXPECT_GE(calls[0].audioRecording()->duration, 2.0) << "at most the last second is lost";
+        EXPECT_LE(calls[0].audioRecording()->duration, 3.0);
+    }
+    service.setLocalOwner(std::string("account-2"));
+    EXPECT_TRUE(service.localCalls().empty()) << "the memo is the account's that recorded it";
 }
 
 TEST_F(LocalRecordingsTest, DeleteAndRelabelNeedAnAudioRecordingAndAnOpenDatabase) {

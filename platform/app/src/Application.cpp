@@ -80,6 +80,14 @@ void Application::enterBackground() {
     post(didEnterBackgroundNotification);
 }
 
+void Application::terminate() {
+    {
+        std::lock_guard lock(mutex_);
+        if (std::exchange(terminated_, true)) return;
+    }
+    post(willTerminateNotification);
+}
+
 void Application::beginReceivingRemoteControlEvents() {
     std::lock_guard lock(mutex_);
     ++remoteControlReceivers_;

@@ -16,6 +16,6 @@ std::string ffmpegText(int code);
 std::expected<std::unique_ptr<Decoder>, Failure> openDecoder(const std::filesystem::path& path);
 std::vector<std::int16_t> decodeMono(const std::filesystem::path& path, int sampleRate, std::size_t maxFrames);
 std::unique_ptr<Encoder> makeEncoder(const std::filesystem::path& path, int format, int sampleRate, int channels,
-                                     int bitRate);
+                                     int bitRate, bool streamable);
 
 }  // namespace platform::av::codec

@@ -3,6 +3,11 @@
 // rate, when it cannot take the input's), framed through a FIFO and muxed.
 #include <fmt/core.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -14,6 +19,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
@@ -26,6 +32,8 @@ constexpr int defaultMP3BitRate = 128000;
 constexpr int defaultAACBitRate = 96000;
 /// Frames per encoder call when the encoder takes any size.
 constexpr int variableFrameSize = 1152;
+/// A streamable file's fragments, in microseconds: what a cut can lose.
+constexpr const char* fragmentDuration = "500000";
 
 [[noreturn]] void fail(std::string_view what, int code) {
     throw std::runtime_error(fmt::format("{}: {}", what, ffmpegText(code)));
@@ -77,9 +85,11 @@ public:
 
     /// Opens the encoder and the file; throws, leaving the destructor to
     /// free what was made and remove a file already created.
-    void setUp(int fileFormat, int sampleRate, int bitRate) {
+    void setUp(int fileFormat, int sampleRate, int bitRate, bool streamable) {
         silenceFFmpegLog();
         const auto choice = choiceFor(fileFormat);
+        // Only the MPEG-4 container is written in fragments.
+        fragmented = streamable && fileFormat == 1;
         const AVCodec* encoder = avcodec_find_encoder_by_name(choice.preferredEncoder);
         if (!encoder) encoder = avcodec_find_encoder(choice.codec);
         if (!encoder) throw std::runtime_error(fmt::format("no {} encoder", choice.name));
@@ -105,7 +115,23 @@ public:
 
         checkFile(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), "creating " + path.string());
         fileOpen = true;
-        checkFile(avformat_write_header(format, nullptr), "writing the header");
+        if (fragmented) {
+            // The header describes the stream without its samples (an empty
+            // movie box), and each half second of samples follows in a fragment of
+            // its own (a movie fragment and its media data): a reader needs
+            // only the header and whole fragments.
+            AVDictionary* options = nullptr;
+            // The header waits for the first fragment, whose start tells the
+            // encoder's delay: the edit list then skips it, as a whole file's does.
+            av_dict_set(&options, "movflags", "+empty_moov+delay_moov+default_base_moof", 0);
+            av_dict_set(&options, "frag_duration", fragmentDuration, 0);
+            const int written = avformat_write_header(format, &options);
+            av_dict_free(&options);
+            checkFile(written, "writing the header");
+            takeFirstBlock();
+        } else {
+            checkFile(avformat_write_header(format, nullptr), "writing the header");
+        }
 
         AVChannelLayout inputLayout{};
         av_channel_layout_default(&inputLayout, channels);
@@ -168,6 +194,7 @@ public:
         checkFile(av_write_trailer(format), "writing the trailer");
         checkFile(avio_closep(&format->pb), "closing the file");
         fileOpen = false;
+        if (fragmented) rewriteWhole();
         finished = true;
     }
 
@@ -203,12 +230,92 @@ private:
         }
         for (;;) {
             const int got = avcodec_receive_packet(codec, packet);
-            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) break;
             check(got, "encoding");
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             checkFile(av_interleaved_write_frame(format, packet), "writing the file");
         }
+        // A fragment the muxer completed reaches the file now, not when the
+        // file's buffer fills: a cut loses at most the fragment being made.
+        if (fragmented) flushFile();
+    }
+
+    /// A finished fragmented file becomes an ordinary one: its packets are
+    /// copied as they are into a file with one index, whose edit list drops
+    /// the encoder's delay and the last frame's padding (a fragmented file's
+    /// readers do not all honour its own), and that file takes the name.
+    /// Until the rename the fragmented file stays whole where it is.
+    void rewriteWhole() {
+        const auto whole = std::filesystem::path(path) += ".whole";
+        AVFormatContext* in = nullptr;
+        AVFormatContext* out = nullptr;
+        AVPacket* copy = av_packet_alloc();
+        bool outOpen = false;
+        const auto cleanUp = [&] {
+            av_packet_free(&copy);
+            avformat_close_input(&in);
+            if (out) {
+                if (outOpen) avio_closep(&out->pb);
+                avformat_free_context(out);
+                out = nullptr;
+            }
+        };
+        try {
+            if (!copy) throw std::runtime_error("out of memory");
+            check(avformat_open_input(&in, path.c_str(), nullptr, nullptr), "reading the recording");
+            check(avformat_find_stream_info(in, nullptr), "reading the recording");
+            if (in->nb_streams != 1) throw std::runtime_error("the recording has no single stream");
+            check(avformat_alloc_output_context2(&out, nullptr, "ipod", whole.c_str()), "output format");
+            AVStream* to = avformat_new_stream(out, nullptr);
+            if (!to) throw std::runtime_error("no output stream");
+            check(avcodec_parameters_copy(to->codecpar, in->streams[0]->codecpar), "stream parameters");
+            to->codecpar->codec_tag = 0;
+            to->time_base = in->streams[0]->time_base;
+            checkFile(avio_open(&out->pb, whole.c_str(), AVIO_FLAG_WRITE), "creating " + whole.string());
+            outOpen = true;
+            checkFile(avformat_write_header(out, nullptr), "writing the header");
+            for (;;) {
+                const int got = av_read_frame(in, copy);
+                if (got == AVERROR_EOF) break;
+                check(got, "reading the recording");
+                av_packet_rescale_ts(copy, in->streams[0]->time_base, to->time_base);
+                copy->stream_index = 0;
+                copy->pos = -1;
+                checkFile(av_interleaved_write_frame(out, copy), "writing the file");
+            }
+            checkFile(av_write_trailer(out), "writing the trailer");
+            checkFile(avio_closep(&out->pb), "closing the file");
+            outOpen = false;
+            cleanUp();
+            std::error_code renamed;
+            std::filesystem::rename(whole, path, renamed);
+            if (renamed) throw std::system_error(renamed, "renaming " + whole.string());
+        } catch (...) {
+            cleanUp();
+            std::error_code ignored;
+            std::filesystem::remove(whole, ignored);
+            throw;
+        }
+    }
+
+    /// With the header held back for the first fragment nothing has reached
+    /// the file yet: its first block is taken (and given back) now, so that
+    /// a full disk is told before the recording starts, not a second into it.
+    void takeFirstBlock() {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) throw std::system_error(errno, std::generic_category(), "creating " + path.string());
+        const std::array<char, 4096> zeros{};
+        const ssize_t written = ::write(fd, zeros.data(), zeros.size());
+        const int failure = written < 0 ? errno : 0;
+        if (written > 0) (void)::ftruncate(fd, 0);
+        ::close(fd);
+        if (failure != 0) throw std::system_error(failure, std::generic_category(), "writing the header");
+    }
+
+    void flushFile() {
+        avio_flush(format->pb);
+        checkFile(format->pb->error, "writing the file");
     }
 
     /// Converts interleaved s16 frames (none: drain the resampler) into the FIFO.
@@ -245,14 +352,15 @@ private:
     std::int64_t nextPTS = 0;
     bool fileOpen = false;
     bool finished = false;
+    bool fragmented = false;
 };
 
 }  // namespace
 
 std::unique_ptr<Encoder> makeEncoder(const std::filesystem::path& path, int format, int sampleRate, int channels,
-                                     int bitRate) {
+                                     int bitRate, bool streamable) {
     auto encoder = std::make_unique<FFmpegEncoder>(path, channels);
-    encoder->setUp(format, sampleRate, bitRate);
+    encoder->setUp(format, sampleRate, bitRate, streamable);
     return encoder;
 }
 

@@ -68,7 +68,7 @@ decltype(auto) encoding(const std::filesystem::path& path, F&& call) {
     try {
         return call();
     } catch (const std::system_error& e) {
-        throw AudioFileError(fileWriteError(path.string(), e.code().value()));
+        throw AudioFileError(ownFileWriteError(path.string(), e.code().value()));
     } catch (const std::runtime_error& e) {
         throw AudioFileError(e.what());
     }
@@ -77,7 +77,7 @@ decltype(auto) encoding(const std::filesystem::path& path, F&& call) {
 }  // namespace
 
 AudioFileWriter::AudioFileWriter(std::filesystem::path path, AudioFileFormat fileFormat, int sampleRate,
-                                 int channels, int bitRate)
+                                 int channels, int bitRate, bool streamable)
     : impl_(std::make_unique<Impl>()) {
     if (sampleRate <= 0 || channels <= 0 || channels > 8) {
         throw AudioFileError(fmt::format("unsupported input: {} Hz, {} channels", sampleRate, channels));
@@ -88,7 +88,7 @@ AudioFileWriter::AudioFileWriter(std::filesystem::path path, AudioFileFormat fil
     impl_->inputRate = sampleRate;
     impl_->channels = channels;
     impl_->encoder = encoding(path,
-        [&] { return (*module)->makeEncoder(path, formatCode(fileFormat), sampleRate, channels, bitRate); });
+        [&] { return (*module)->makeEncoder(path, formatCode(fileFormat), sampleRate, channels, bitRate, streamable); });
 }
 
 AudioFileWriter::~AudioFileWriter() = default;

@@ -18,7 +18,7 @@
 namespace platform::av::codec {
 
 /// Bumped whenever a declaration below changes.
-inline constexpr int interfaceVersion = 2;
+inline constexpr int interfaceVersion = 3;
 
 /// The OSStatus codes the platform's audio file and player calls fail with.
 namespace status {
@@ -91,11 +91,15 @@ struct Module {
     std::vector<std::int16_t> (*decodeMono)(const std::filesystem::path& path, int sampleRate,
                                             std::size_t maxFrames) = nullptr;
     /// `format`: 0 MP3, 1 M4A (AAC), 2 FLAC, 3 WAV; `bitRate` 0 takes the
-    /// format's default. Throws std::runtime_error; a failed write of the
-    /// file (a full disk) as std::system_error with its POSIX error, here
-    /// and from the encoder's calls.
+    /// format's default. `streamable` (M4A only) writes the file as it
+    /// goes, in fragments of about half a second each flushed to the file once
+    /// whole, after a header that already describes the stream: a file cut
+    /// off (the process killed) keeps every whole fragment readable. Throws
+    /// std::runtime_error; a failed write of the file (a full disk) as
+    /// std::system_error with its POSIX error, here and from the encoder's
+    /// calls.
     std::unique_ptr<Encoder> (*makeEncoder)(const std::filesystem::path& path, int format, int sampleRate,
-                                            int channels, int bitRate) = nullptr;
+                                            int channels, int bitRate, bool streamable) = nullptr;
 };
 
 /// The name of the module's one exported function, which answers its Module.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "platform/av/AudioFile.hpp"
 #include "platform/av/AudioFileReader.hpp"
 #include "platform/av/AudioFileWriter.hpp"
 #include "platform/av/AudioPlayer.hpp"
@@ -62,8 +63,9 @@ TEST_F(AudioRecorderTest, AFullDiskGivesTheOutOfSpaceErrorAndLeavesNoFile) {
     } catch (const AudioFileError& error) {
         EXPECT_EQ(error.domain(), "NSCocoaErrorDomain");
         EXPECT_EQ(error.code(), 640);
+        // The memo's file is the app's own: the text the user reads names none.
         EXPECT_EQ(error.localizedDescription(),
-                  "The file \u201cmemo.m4a\u201d couldn\u2019t be saved because there isn\u2019t enough space.");
+                  "The file couldn\u2019t be saved because there isn\u2019t enough space.");
     }
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file("memo.m4a"))));
 }
@@ -224,6 +226,100 @@ TEST_F(AudioRecorderTest, WithInteractivePromptsAndNoScriptedAnswerTheUserAnswer
     world.runUntilIdle();
     EXPECT_EQ(answer, true);
     EXPECT_EQ(session.recordPermission(), RecordPermission::granted);
+}
+
+// What a kill leaves of a memo being recorded: the file as it stands on disk
+// while the recorder still has it open (every whole second is flushed), or
+// cut at any byte. Recovery keeps the whole seconds, decodes to the end
+// without an error, and keeps nothing where no audio is readable.
+TEST_F(AudioRecorderTest, AMemoCutAsAKillWouldKeepsItsWholeSeconds) {
+    namespace fs = std::filesystem;
+    Microphone::useTone(440);
+    const auto copyAsCut = [&](const fs::path& from, const char* name, std::optional<std::uintmax_t> length) {
+        const auto to = file(name);
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        if (length) fs::resize_file(to, *length);
+        return to;
+    };
+    const auto decodesWhole = [](const fs::path& path) {
+        AudioFile audio(platform::URL::fileURL(path.string()));
+        AudioPCMBuffer buffer(audio.processingFormat(), 4096);
+        std::int64_t frames = 0;
+        for (audio.read(buffer); buffer.frameLength > 0; audio.read(buffer)) frames += buffer.frameLength;
+        return static_cast<double>(frames) / audio.processingFormat().sampleRate;
+    };
+
+    AudioRecorder recorder(file("memo.m4a"), memo());
+    recorder.isMeteringEnabled = true;
+    ASSERT_TRUE(recorder.record());
+    world.advance(100ms);
+    recorder.updateMeters();  // the level timer's pump writes what was heard
+    // Killed in its first 100 ms: no whole second, nothing to keep.
+    const auto early = copyAsCut(file("memo.m4a"), "early.m4a", std::nullopt);
+    const auto earlySize = fs::file_size(early);
+    EXPECT_EQ(AudioRecorder::recoverCutRecording(early), std::nullopt);
+    EXPECT_EQ(fs::file_size(early), earlySize) << "a file without audio is left as it is";
+
+    for (int tick = 0; tick < 110; ++tick) {  // 5.5 s, pumped as the level timer does
+        world.advance(50ms);
+        recorder.updateMeters();
+    }
+    // Killed mid-recording: whatever byte the cut comes at, the whole
+    // seconds before it are kept and nothing after them.
+    const auto live = copyAsCut(file("memo.m4a"), "live.m4a", std::nullopt);
+    const auto liveSize = fs::file_size(live);
+    // The header: the file type box and the movie box that follows it.
+    const auto boxEnd = [&](std::uintmax_t at) {
+        std::ifstream in(live, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(at));
+        unsigned char size[4] = {};
+        in.read(reinterpret_cast<char*>(size), 4);
+        return at + ((std::uintmax_t{size[0]} << 24) | (std::uintmax_t{size[1]} << 16) |
+                     (std::uintmax_t{size[2]} << 8) | size[3]);
+    };
+    const auto headerSize = boxEnd(boxEnd(0));
+    ASSERT_GT(liveSize, headerSize);
+    const auto recovered = AudioRecorder::recoverCutRecording(live);
+    ASSERT_TRUE(recovered.has_value());
+    EXPECT_GE(*recovered, 4.5) << "at most the last second is lost";
+    EXPECT_LE(*recovered, 5.5);
+    EXPECT_NEAR(decodesWhole(live), *recovered, 1e-9);
+    for (const auto cut : {liveSize - 1, liveSize - 700, liveSize / 2}) {
+        const auto cutFile = copyAsCut(file("memo.m4a"), "cut.m4a", cut);
+        const auto kept = AudioRecorder::recoverCutRecording(cutFile);
+        ASSERT_TRUE(kept.has_value()) << cut;
+        EXPECT_LE(*kept, *recovered + 1e-9) << cut;
+        EXPECT_GT(*kept, 0.5) << cut;
+        EXPECT_NEAR(decodesWhole(cutFile), *kept, 1e-9) << "what is kept decodes to its end, cut at " << cut;
+        EXPECT_EQ(AudioRecorder::recoverCutRecording(cutFile), kept) << "a second launch keeps the same";
+    }
+    // Cut inside its header: no audio, the file left as it is.
+    for (const auto cut : {headerSize - 1, headerSize / 2, std::uintmax_t{40}, std::uintmax_t{20}, std::uintmax_t{0}}) {
+        const auto cutFile = copyAsCut(file("memo.m4a"), "header.m4a", cut);
+        EXPECT_EQ(AudioRecorder::recoverCutRecording(cutFile), std::nullopt) << cut;
+        EXPECT_EQ(fs::file_size(cutFile), cut);
+    }
+
+    ASSERT_TRUE(recorder.stop());
+    // Stopped, the memo is an ordinary M4A of exactly what was heard (made
+    // beside the fragmented one and renamed over it: a kill before the
+    // rename leaves the fragmented file whole, with every fragment).
+    EXPECT_NEAR(decodeAudioFile(file("memo.m4a"), 12000).duration(), 5.6, 0.05);  // within a frame
+    EXPECT_FALSE(fs::exists(file("memo.m4a.whole")));
+    // Killed after its last byte (the file whole, its row not yet stored):
+    // kept whole, with its length.
+    const auto wholeSize = fs::file_size(file("memo.m4a"));
+    const auto all = AudioRecorder::recoverCutRecording(file("memo.m4a"));
+    ASSERT_TRUE(all.has_value());
+    EXPECT_NEAR(*all, 5.6, 0.05);
+    EXPECT_EQ(fs::file_size(file("memo.m4a")), wholeSize);
+
+    // Not a recording at all.
+    {
+        std::ofstream(file("text.m4a")) << "not audio, only some text that is long enough";
+    }
+    EXPECT_EQ(AudioRecorder::recoverCutRecording(file("text.m4a")), std::nullopt);
+    EXPECT_THROW(AudioRecorder::recoverCutRecording(file("missing.m4a")), AudioFileError);
 }
 
 }  // namespace

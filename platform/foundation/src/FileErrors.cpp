@@ -34,26 +34,27 @@ long codeFor(Access access, int posixError) {
     return NSFileWriteUnknownError;
 }
 
-Error make(long code, std::string_view path, int posixError) {
-    std::string name = std::filesystem::path(path).filename().string();
+Error make(long code, std::string_view path, int posixError, bool namesFile) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    // "The file “x.m4a”", or only "The file" where the name is the app's own.
+    const std::string file = namesFile ? fmt::format("file “{}”", name) : std::string("file");
     std::string text;
     switch (code) {
         case NSFileReadNoSuchFileError:
-            text = fmt::format("The file “{}” couldn’t be opened because there is no such file.", name);
+            text = fmt::format("The {} couldn’t be opened because there is no such file.", file);
             break;
-        case NSFileReadUnknownError: text = fmt::format("The file “{}” couldn’t be opened.", name); break;
-        case NSFileNoSuchFileError: text = fmt::format("The file “{}” doesn’t exist.", name); break;
+        case NSFileReadUnknownError: text = fmt::format("The {} couldn’t be opened.", file); break;
+        case NSFileNoSuchFileError: text = fmt::format("The {} doesn’t exist.", file); break;
         case NSFileWriteFileExistsError:
-            text = fmt::format("The file “{}” couldn’t be saved because a file with the same name already exists.",
-                               name);
+            text = fmt::format("The {} couldn’t be saved because a file with the same name already exists.", file);
             break;
         case NSFileWriteNoPermissionError:
-            text = fmt::format("You don’t have permission to save the file “{}”.", name);
+            text = fmt::format("You don’t have permission to save the {}.", file);
             break;
         case NSFileWriteOutOfSpaceError:
-            text = fmt::format("The file “{}” couldn’t be saved because there isn’t enough space.", name);
+            text = fmt::format("The {} couldn’t be saved because there isn’t enough space.", file);
             break;
-        default: text = fmt::format("The file “{}” couldn’t be saved.", name); break;
+        default: text = fmt::format("The {} couldn’t be saved.", file); break;
     }
     Error::UserInfo info{{std::string(NSFilePathErrorKey), JSONNode(std::string(path))},
                          {std::string(NSLocalizedDescriptionKey), JSONNode(text)}};
@@ -76,6 +77,20 @@ namespace platform {
 
 Error fileWriteError(std::string_view path, int posixError) {
     return fileerrors::fromPosix(fileerrors::Access::write, path, posixError);
+}
+
+Error ownFileWriteError(std::string_view path, int posixError) {
+    using namespace fileerrors;
+    return make(codeFor(Access::write, posixError), path, posixError, false);
+}
+
+Error ownFileError(const Error& fileError) {
+    if (fileError.domain() != NSCocoaErrorDomain) return fileError;
+    const auto path = fileError.userInfo().find(NSFilePathErrorKey);
+    if (path == fileError.userInfo().end() || !path->second.stringValue()) return fileError;
+    const auto& under = fileError.underlyingError();
+    const int posix = under && under->domain() == "NSPOSIXErrorDomain" ? static_cast<int>(under->code()) : 0;
+    return fileerrors::make(fileError.code(), *path->second.stringValue(), posix, false);
 }
 
 }  // namespace platform

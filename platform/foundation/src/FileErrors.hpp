@@ -11,7 +11,10 @@ enum class Access { read, write, remove };
 
 /// The Cocoa code for a POSIX error of that kind of access.
 long codeFor(Access access, int posixError);
-Error make(long code, std::string_view path, int posixError);
+/// `namesFile` false: the description says "the file" (the path stays
+/// under NSFilePath), for a file the app made for itself and the user never
+/// named.
+Error make(long code, std::string_view path, int posixError, bool namesFile = true);
 /// codeFor + make from errno-style values.
 Error fromPosix(Access access, std::string_view path, int posixError);
 

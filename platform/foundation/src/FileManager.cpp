@@ -74,6 +74,25 @@ void FileManager::prepareContainer() {
         fs::create_directories(directoryPath(d), ec);
     }
     fs::create_directories(root / "tmp", ec);
+    // What an earlier run left behind (a kill leaves what it was writing):
+    // the app's temporary folder starts empty, as the system purges it
+    // while the app does not run (a download's "CFNetworkDownload_*.tmp"
+    // among them), and the defaults' own temporary files
+    // (".<suite>.json.tmp-*", made and renamed by every write) go.
+    std::vector<fs::path> leftOver;
+    for (auto it = fs::directory_iterator(root / "tmp", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        leftOver.push_back(it->path());
+    }
+    ec.clear();
+    for (auto it = fs::directory_iterator(root / "Library" / "Preferences", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const auto name = it->path().filename().string();
+        if (name.starts_with('.') && name.find(".json.tmp-") != std::string::npos) leftOver.push_back(it->path());
+    }
+    for (const auto& path : leftOver) {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
 }
 
 std::vector<URL> FileManager::urls(SearchPathDirectory directory) const {

@@ -63,6 +63,58 @@ TEST_P(FileManagerTest, TheContainerDirectories) {
     EXPECT_TRUE(files.fileExists(FileManager::temporaryDirectory()));
 }
 
+// A run killed mid-write leaves what it was writing: a download's
+// temporary file in tmp, and a defaults write's temporary file beside the
+// suite. The next run's container holds none of it, and no later run finds
+// any; the suites themselves, the documents and the rest of the library stay.
+TEST_P(FileManagerTest, ANewRunStartsWithoutWhatAKilledRunWasWriting) {
+    const auto root = world.containerRoot();
+    const auto preferences = root / "Library" / "Preferences";
+    fs::create_directories(preferences);
+    // The killed run: a child writes a suite over and over, and the
+    // download's files, until it is killed mid-way.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        std::ofstream(root / "tmp" / "CFNetworkDownload_1234_1.tmp") << "";  // killed 0.26 s into a download
+        fs::create_directories(root / "tmp" / "partial-folder");
+        for (int round = 0;; ++round) {
+            (void)writeFileAtomically(preferences / "app.quorvo.ios.json", std::string(4096, 'x'));
+            if (round == 10) (void)::write(ready[1], "r", 1);
+        }
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // And what a kill inside the write itself leaves (the temporary file,
+    // never renamed), whether or not this kill came there.
+    std::ofstream(preferences / ".app.quorvo.ios.json.tmp-Ab12Cd") << "{";
+    std::ofstream(preferences / ".group.app.quorvo.json.tmp-Zz99Yy") << "";
+    std::ofstream(preferences / "app.quorvo.other.json") << "{}";
+    std::ofstream(preferences / ".hidden-note") << "kept";
+    std::ofstream(documents("memo.m4a")) << "audio";
+
+    for (int run = 0; run < 2; ++run) {  // two relaunches after the kill
+        FileManager::prepareContainer();
+        EXPECT_TRUE(fs::is_empty(root / "tmp")) << run;
+        for (const auto& entry : fs::directory_iterator(preferences)) {
+            EXPECT_EQ(entry.path().filename().string().find(".json.tmp-"), std::string::npos) << entry.path();
+        }
+        EXPECT_EQ(fs::file_size(preferences / "app.quorvo.ios.json"), 4096u) << "the suite as last written";
+        EXPECT_TRUE(fs::exists(preferences / "app.quorvo.other.json"));
+        EXPECT_TRUE(fs::exists(preferences / ".hidden-note"));
+        EXPECT_TRUE(fs::exists(documents("memo.m4a")));
+    }
+}
+
 TEST_P(FileManagerTest, CreationDatesComeFromThePlatformClockAndFollowMoves) {
     ASSERT_TRUE(files.createFile(documents("a.txt"), Data::fromString("hello")));
     now = now.addingTimeInterval(60);

@@ -675,7 +675,7 @@ private:
             const Error urlError = makeURLError(URLErrorCode::cannotWriteToFile, t.url, curl_->curl_easy_strerror(code));
             result.error = Error(urlError.domain(), urlError.code(), urlError.userInfo(),
                                  std::make_shared<const Error>(
-                                     fileWriteError(t.request.downloadTo->string(), t.fileErrno ? t.fileErrno : EIO)));
+                                     ownFileWriteError(t.request.downloadTo->string(), t.fileErrno ? t.fileErrno : EIO)));
         } else if (code != CURLE_OK) {
             result.error = makeURLError(errorCodeFor(code), t.url, curl_->curl_easy_strerror(code));
         } else {

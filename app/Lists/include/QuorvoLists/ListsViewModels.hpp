@@ -12,6 +12,7 @@
 //   model->onGotCategories.subscribe(...);   // then `model->categories`
 //   model->fetchCategories();
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,7 +77,16 @@ public:
 
 /// Gives one list a new name. On success it posts "categoryEdited" with
 /// {"name": new name}, even when the view model has gone meanwhile, then
-/// `onEditedCategory`. The name is sent as given; the screen checks it.
+/// `onEditedCategory`. The name is sent as given, unless it is longer than
+/// the backend keeps (refusedListName, on `onError`); the screen checks
+/// that it is not blank.
+/// The longest list name the backend keeps, in characters.
+inline constexpr std::size_t maxListNameLength = 100;
+/// A name the backend would refuse for its length: the localised
+/// "error.list_name_too_long" with the limit, shown instead of sending it;
+/// nothing for a name it keeps.
+std::optional<std::string> refusedListName(std::string_view name);
+
 class EditListViewModel : public ui::BaseViewModel, public std::enable_shared_from_this<EditListViewModel> {
 public:
     EditListViewModel(Category category, std::shared_ptr<FolderServiceProtocol> folderService);
@@ -90,7 +100,8 @@ public:
 };
 
 /// Creates one list. On success it posts "categoryCreated" with {"name":
-/// the name as sent}, then `onCreatedCategory`.
+/// the name as sent}, then `onCreatedCategory`. A name longer than the
+/// backend keeps is refused on `onError` (refusedListName), unsent.
 class CreateNewListViewModel : public ui::BaseViewModel, public std::enable_shared_from_this<CreateNewListViewModel> {
 public:
     explicit CreateNewListViewModel(std::shared_ptr<FolderServiceProtocol> folderService);

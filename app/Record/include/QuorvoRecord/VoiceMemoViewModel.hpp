@@ -17,7 +17,11 @@
 // `error` (then `onSaved`). A memo the user abandons is removed with its file
 // (`abandonRecording`). A call coming in pauses the recording (the system
 // does); when it ends and the system says the app may go on, the memo
-// records on, unless the user had paused it for the save prompt. Main thread only; the microphone-permission answer
+// records on, unless the user had paused it for the save prompt. When the
+// app ends (the user quits it, the system terminates it) mid-memo, the memo
+// is kept as a save without a name keeps it, with the time it recorded; a
+// memo the process was killed in is kept at the next launch
+// (RecordingsService::recoverUnreferencedVoiceFiles). Main thread only; the microphone-permission answer
 // arrives on another thread and hops to main.
 #include <memory>
 #include <optional>
@@ -86,6 +90,10 @@ public:
 private:
     void subscribeToRecord();
     void observeInterruptions();
+    /// The app's end (willTerminate) keeps a memo being recorded as a save
+    /// without a name does.
+    void observeTermination();
+    void keepOnTermination();
     void interruptionEnded(bool shouldResume);
     /// The user paused the recording (the save prompt is open).
     bool pausedByUser_ = false;

@@ -149,14 +149,27 @@ public:
     /// Removes the audio file and the recording's row; throws ApiError or
     /// the database error.
     void deleteLocalAudio(const Call& call) const;
-    /// Removes the voice files of the documents directory ("<id>.m4a") that
-    /// no recording row of the local database names, whoever owns the rows:
-    /// a memo cut off while it was recorded (the app ended mid-recording),
-    /// or one whose row could not be stored; and the kept waveform bars of
-    /// a voice file that is gone ("<id>.m4a.waveform"). Answers how many
-    /// voice files went; throws
-    /// ApiError while the database is not open, or the database's error.
-    static int removeUnreferencedVoiceFiles();
+    /// What the launch did with the voice files that no row names.
+    struct UnreferencedVoiceFiles {
+        int kept = 0;     ///< recovered memos, each stored as a row
+        int removed = 0;  ///< files without readable audio, removed
+    };
+    /// The voice files of the documents directory ("<id>.m4a") that no
+    /// recording row of the local database names, whoever owns the rows: a
+    /// memo cut off while it was recorded (the app was killed), or one whose
+    /// row could not be stored. One whose audio is readable is kept: cut back
+    /// to its whole seconds and stored as a voice recording row of its
+    /// decoded length, dated when it was last written, labelled as a memo
+    /// saved without a name ("label.untitled"), owned by `owner` (the
+    /// account signed in at the launch, whose memo it was), or without owner
+    /// until an account adopts it. One without readable audio (cut inside its header,
+    /// in its first second, or no recording) is removed; one that cannot be
+    /// read at all here stays for the next launch. Also removes the kept
+    /// waveform bars of a voice file that is gone ("<id>.m4a.waveform") and
+    /// what a stop cut off while it made the memo an ordinary file left
+    /// ("<id>.m4a.whole"). Throws ApiError while the database is not open,
+    /// or the database's error.
+    static UnreferencedVoiceFiles recoverUnreferencedVoiceFiles(const std::optional<std::string>& owner);
     /// The local owner's stored voice recordings as calls, newest first;
     /// none while no owner is known. The first read for an owner (after it
     /// was set, or after the database was opened anew) first gives it every

@@ -52,6 +52,10 @@ inline constexpr BackgroundTaskIdentifier invalidBackgroundTask = 0;
 inline constexpr std::string_view willEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
 inline constexpr std::string_view didEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
 inline constexpr std::string_view didBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+/// UIApplicationWillTerminateNotification: the app is about to end (the user
+/// quit it, or the system ends it); observers finish what must not be lost,
+/// synchronously, before the process goes.
+inline constexpr std::string_view willTerminateNotification = "UIApplicationWillTerminateNotification";
 /// `UIApplication.openSettingsURLString`: opening it shows the app's page of
 /// the system settings.
 inline constexpr std::string_view openSettingsURLString = "app-settings:";
@@ -81,6 +85,10 @@ public:
     void enterForeground();
     /// The state becomes background, then didEnterBackground is posted.
     void enterBackground();
+    /// The app's end as the system runs it: willTerminate is posted, once;
+    /// later calls do nothing. What its observers do on the posting thread
+    /// is done when it returns.
+    void terminate();
 
     /// `open(_:options:completionHandler:)` without options: recorded; a
     /// "tel:" URL dials its number on the phone (system/Telephony.hpp);
@@ -131,6 +139,7 @@ private:
     long badgeNumber_ = 0;
     std::vector<ShortcutItem> shortcutItems_;
     int statusBarStyle_ = 0;
+    bool terminated_ = false;
     mutable std::optional<std::vector<std::shared_ptr<ui::Scene>>> scenes_;  // made on first read
 };
 

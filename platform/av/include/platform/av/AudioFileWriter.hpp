@@ -47,9 +47,15 @@ public:
 class AudioFileWriter {
 public:
     /// `bitRate` in bit/s for the lossy formats (ignored for FLAC and WAV); 0 takes
-    /// 128 kbit/s for MP3 and 96 kbit/s for AAC.
+    /// 128 kbit/s for MP3 and 96 kbit/s for AAC. `streamable` (M4A only; the
+    /// recorder's) writes the file as it goes: a header that describes the
+    /// stream, then a fragment of about half a second at a time, each flushed to
+    /// the file once whole, so that a file cut off before finish() (the
+    /// process killed) keeps all but its last half second or so readable
+    /// (AudioRecorder::recoverCutRecording). The finished file is an
+    /// ordinary M4A to any reader.
     AudioFileWriter(std::filesystem::path path, AudioFileFormat format, int sampleRate, int channels,
-                    int bitRate = 0);
+                    int bitRate = 0, bool streamable = false);
     ~AudioFileWriter();
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;

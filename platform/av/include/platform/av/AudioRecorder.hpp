@@ -4,7 +4,11 @@
 // while it records is the audio it writes. The formats the app asks for are
 // MPEG-4 AAC in an M4A file (format 'aac ', 1633772320) and linear PCM in a
 // WAV file ('lpcm'); the file is written as the recording goes and is
-// complete once `stop()` has run. Metering gives the average power of the
+// complete once `stop()` has run. An M4A is written so that a cut leaves it
+// readable: a header that describes the stream, then a fragment for about
+// each half second, flushed to the file as soon as it is whole. When the process
+// is killed mid-recording, `recoverCutRecording` at the next start keeps
+// all of it but the fragment that was being made. Metering gives the average power of the
 // samples heard since the previous `updateMeters()` in dBFS (−160 … 0).
 //
 //   AudioRecorder recorder(path, {.formatID = AudioRecorderSettings::formatMPEG4AAC, .sampleRate = 12000});
@@ -62,6 +66,18 @@ public:
     /// dBFS of the samples heard between the last two `updateMeters()`;
     /// −160 without metering or before the first.
     float averagePower(int channel) const;
+
+    /// An M4A that a recorder was writing when the process ended without
+    /// `stop()` (killed): cuts it back to its last whole fragment (what the
+    /// cut left of the fragment being written goes) and answers the seconds
+    /// of audio it holds, as decoded. A whole file is kept as it is and
+    /// answers its length. Nothing when it holds no readable audio: cut
+    /// inside its header, before its first fragment was whole, or not a
+    /// recording at all (the file is then left as it is). Throws
+    /// AudioFileError when the file cannot be read or cut, or the audio
+    /// cannot be decoded here at all (the codec is missing): nothing can be
+    /// told of it then, and it is left as it is.
+    static std::optional<double> recoverCutRecording(const std::filesystem::path& file);
 
 private:
     struct Impl;

@@ -42,6 +42,14 @@ inline constexpr std::string_view NSFilePathErrorKey = "NSFilePath";
 /// POSIX error `posixError` (NSCocoaErrorDomain: NSFileWriteOutOfSpaceError
 /// for a full disk or quota, ...), naming the file, the POSIX error beneath.
 Error fileWriteError(std::string_view path, int posixError);
+/// The same for a file the app made for itself, whose name means nothing to
+/// a user (a download's temporary file, a recording's file): the description
+/// names no file ("The file couldn’t be saved because there isn’t enough
+/// space."); the path stays under NSFilePath for the logs.
+Error ownFileWriteError(std::string_view path, int posixError);
+/// A file error of this layer (NSCocoaErrorDomain, with its NSFilePath) told
+/// the same way, without the file's name; any other error as it is.
+Error ownFileError(const Error& fileError);
 
 struct FileAttributes {
     enum class Type { regular, directory, symbolicLink, other };
@@ -61,7 +69,11 @@ public:
     /// The container root; empty when no world set one.
     static std::filesystem::path containerRoot();
     /// Documents, Library, Library/Application Support, Library/Caches and
-    /// tmp under the root (created when missing).
+    /// tmp under the root (created when missing), for a run of the app: what
+    /// an earlier run left in tmp goes (the system purges it while the app
+    /// does not run), and so do the defaults' temporary files that a killed
+    /// write left in Library/Preferences (".<suite>.json.tmp-*"). Call it
+    /// before the app starts, never while it runs.
     static void prepareContainer();
     std::vector<URL> urls(SearchPathDirectory directory) const;
     /// `url(for:in:appropriateFor:create:)`; throws when `create` fails.
