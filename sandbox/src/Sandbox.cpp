@@ -19,6 +19,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -709,10 +710,16 @@ struct Sandbox::Impl {
             }
             ++accepted;
             if (owner.takeHandshakeCut()) {
-                // A handshake cut by a network in trouble ("fault.<path>").
-                beast::error_code ignored;
-                socket.set_option(asio::socket_base::linger(true, 0), ignored);
-                socket.close(ignored);
+                // A handshake cut by a network in trouble ("fault.<path>"):
+                // the client's first handshake message is read, then the
+                // connection is reset.
+                auto cut = std::make_shared<std::pair<tcp::socket, std::array<char, 512>>>(std::move(socket),
+                                                                                       std::array<char, 512>{});
+                cut->first.async_read_some(asio::buffer(cut->second), [cut](beast::error_code, std::size_t) {
+                    beast::error_code ignored;
+                    cut->first.set_option(asio::socket_base::linger(true, 0), ignored);
+                    cut->first.close(ignored);
+                });
                 return accept(owner);
             }
             const std::size_t open = connections.open.load();
@@ -928,6 +935,8 @@ bool Sandbox::takeHandshakeCut() {
 }
 
 void Sandbox::setSetting(const std::string& key, const std::string& value) {
+    // A fault set anew takes back the handshake cut an earlier one left due.
+    if (key.starts_with("fault.")) impl_->handshakeCuts = 0;
     std::lock_guard lock(impl_->mutex);
     impl_->settings[key] = value;
 }

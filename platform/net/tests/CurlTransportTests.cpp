@@ -558,9 +558,7 @@ TEST_F(CurlAgainstTroubledSandbox, BrokenRepliesFailAsConnectionErrors) {
         if (std::string_view(fault) != "handshake_cut") {
             EXPECT_EQ(reply.error->code(), URLErrorCode::networkConnectionLost) << fault;
         }
-        sandbox->setSetting("fault./blob", "");
-        while (sandbox->takeHandshakeCut()) {
-        }
+        sandbox->setSetting("fault./blob", "");  // and a cut still due with it
         reply = fetch(timedRequest(blob(), 5));
         ASSERT_FALSE(reply.error) << fault << ": " << reply.error->debugDescription();
         EXPECT_EQ(reply.data->size(), kBlobSize) << fault;

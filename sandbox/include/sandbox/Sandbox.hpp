@@ -125,7 +125,9 @@ public:
     std::string setting(const std::string& key, const std::string& fallback = {}) const;
     void setSetting(const std::string& key, const std::string& value);
     /// The TLS handshake of the next connection accepted is cut (it is reset
-    /// at once); `takeHandshakeCut` answers whether one is due and takes it.
+    /// once the client's first message is in); `takeHandshakeCut` answers
+    /// whether one is due and takes it. Setting any "fault." setting takes a
+    /// due cut back.
     void cutNextHandshake();
     bool takeHandshakeCut();
 
