@@ -168,5 +168,8 @@ std::string lowered(std::string_view text);
 /// A user's text on one line of the output: its line breaks and tabs as
 /// escapes.
 std::string oneLine(std::string_view text);
+/// How far the phone's clock has been set from the network's time (the
+/// built-in sandbox keeps the network's), by the `clock` command.
+std::chrono::system_clock::duration phoneClockShift();
 
 }  // namespace quorvo::host

@@ -306,6 +306,12 @@ Outcome network(Console& c, Arguments& args) {
         const auto delay = parseSeconds(*given, args.error);
         if (!delay) return Outcome::invalid;
         platform::net::setReplyDelay(*delay, path.value_or("/"));
+    } else if (kind == "timeout") {
+        const auto given = args.word();
+        if (!given || !args.atEnd()) return Outcome::invalid;
+        const auto limit = parseSeconds(*given, args.error);
+        if (!limit) return Outcome::invalid;
+        platform::net::setLongestRequestTimeout(std::chrono::duration<double>(*limit).count());
     } else if (kind) {
         if (!args.atEnd()) return Outcome::invalid;
         if (!setDeviceNetwork(*kind, args.error)) return Outcome::invalid;
@@ -326,6 +332,10 @@ Outcome network(Console& c, Arguments& args) {
         c.out << "\n";
     } else {
         c.out << "at once\n";
+    }
+    if (const double limit = platform::net::longestRequestTimeout(); limit > 0) {
+        c.out << fmt::format("network: a transfer gives up after {} s without data\n",
+                             secondsWord(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit))));
     }
     c.out << std::flush;
     return Outcome::done;
@@ -502,10 +512,11 @@ constexpr Verb kDeviceVerbs[] = {
     {"playing", "", "print what the phone plays (the file, its position, length and speed) and the lock screen's title",
      playing},
     {"memos", "", "print the signed-in user's voice memos on the device: id, label and duration", memos},
-    {"network", "[wifi | cellular | offline | delay SECONDS [PATH]]",
+    {"network", "[wifi | cellular | offline | delay SECONDS [PATH] | timeout SECONDS]",
      "print the device's network, or put the phone on Wi-Fi, on cellular data or offline (every transfer then fails "
      "as without a connection), or make the replies to requests whose path starts with PATH (all of them without "
-     "it) reach the app SECONDS of app time late (0: at once)",
+     "it) reach the app SECONDS of app time late (0: at once), or make every transfer give up after SECONDS of real "
+     "time without data, as timed out, when its own time-out is longer (0: each keeps its own)",
      network},
     {"voiceover", "on|off", "switch VoiceOver on or off in the device's accessibility settings", voiceover},
     {"open", "URL", "the system opens URL in the app (quorvo://record, ...); prints whether the app handled it",

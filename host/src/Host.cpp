@@ -22,6 +22,7 @@
 #include <expected>
 #include <utility>
 
+#include "Console.hpp"
 #include "EditLineSource.hpp"
 #include "PushDelivery.hpp"
 #include "QuorvoLaunch/AppDelegate.hpp"
@@ -424,12 +425,16 @@ private:
             sandboxOptions.certificatesInBackground = true;
             // The sandbox's world keeps the app's time: a meeting "today" and a
             // call just made fall on the app's day, whatever the real date.
-            sandboxOptions.clock = [clock = platform::Runtime::manualClock()] { return clock->wallNow(); };
+            // A phone clock the user has set (`clock`) leaves the network's time.
+            sandboxOptions.clock = [clock = platform::Runtime::manualClock()] {
+                return clock->wallNow() - phoneClockShift();
+            };
             // and the phone's zone: "today" is the user's day, 9:30 their 9:30
             // (the sandbox checks the name where it uses it, so that the start
             // does not open the zone data before the sandbox is on its way).
             sandboxOptions.timeZone = platform::readDeviceProfile([](const auto& p) { return p.timeZoneIdentifier; });
             sandbox_ = std::make_unique<quorvo::sandbox::Sandbox>(std::move(sandboxOptions));
+            for (const auto& [key, value] : options_.sandboxSettings) sandbox_->setSetting(key, value);
             // It listens at once and makes its certificates and database on its
             // own thread while the app launches: the launch's requests wait in
             // its queue.

@@ -1,4 +1,5 @@
 #include "host/HostOptions.hpp"
+#include "sandbox/SettingRanges.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
@@ -193,7 +194,7 @@ std::variant<HostOptions, int> parseHostOptions(int argc, const char* const* arg
 }
 
 bool isLaunchSetting(std::string_view name) {
-    return name == "device" || name == "info" || name == "defaults" || name == "time";
+    return name == "device" || name == "info" || name == "defaults" || name == "time" || name == "sandboxSetting";
 }
 
 ScriptHead readScriptHead(std::istream& in, HostOptions& options) {
@@ -220,6 +221,14 @@ ScriptHead readScriptHead(std::istream& in, HostOptions& options) {
         } else if (name == "defaults") {
             problem = checkDefault(value);
             if (problem.empty()) options.defaultsSettings.push_back(value);
+        } else if (name == "sandboxSetting") {
+            const auto space = value.find_first_of(" \t");
+            const std::string key = value.substr(0, space);
+            std::string given = space == std::string::npos ? std::string() : value.substr(space + 1);
+            given.erase(0, std::min(given.find_first_not_of(" \t"), given.size()));
+            if (given == "''" || given == "\"\"") given.clear();
+            if (auto refused = quorvo::sandbox::checkSetting(key, given)) problem = *refused;
+            else options.sandboxSettings.emplace_back(key, given);
         } else if (name == "info") {
             problem = checkSetting(value, "KEY=JSON", true);
             if (problem.empty()) options.infoSettings.push_back(value);

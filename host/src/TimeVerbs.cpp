@@ -1,7 +1,12 @@
 // Virtual time: moving it, letting the screen come to rest, and waiting for
 // a view to come or go.
+#include <atomic>
+#include <cmath>
+
 #include "Console.hpp"
 #include "DriverVerbs.hpp"
+#include "platform/concurrency/ManualClock.hpp"
+#include "platform/concurrency/Runtime.hpp"
 
 namespace quorvo::host {
 namespace {
@@ -105,7 +110,34 @@ Outcome absent(Console& c, Arguments& args) {
     return Outcome::done;
 }
 
+std::atomic<std::chrono::system_clock::rep>& shiftStore() {
+    static std::atomic<std::chrono::system_clock::rep> shift{0};
+    return shift;
+}
+
+// The user sets the phone's clock: its dates move, the network's time (the
+// sandbox's) does not, and no timed work of the app falls due for it.
+Outcome clock(Console& c, Arguments& args) {
+    std::string given;
+    if (!args.words(given)) return Outcome::invalid;
+    const auto seconds = finiteNumber(given);
+    if (!seconds || std::abs(*seconds) > 366.0 * 86400) {
+        args.error = fmt::format("{} is not a number of seconds (at most a year either way)", given);
+        return Outcome::invalid;
+    }
+    const auto by = std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(*seconds));
+    auto* manual = platform::Runtime::manualClock();
+    manual->setWallTime(manual->wallNow() + by);
+    shiftStore() += by.count();
+    c.out << fmt::format("clock: the phone's clock is {} s from the network's time",
+                         secondsWord(std::chrono::duration_cast<Clock::duration>(phoneClockShift())))
+          << std::endl;
+    return Outcome::done;
+}
+
 constexpr Verb kTimeVerbs[] = {
+    {"clock", "SECONDS",
+     "set the phone's clock SECONDS ahead (negative: back) of where it is; the network's time stays", clock},
     {"advance", "SECONDS", "move virtual time (2, 0.5, 2s, 250ms; at most 366 days)", advance},
     {"settle", "",
      "run ready work and let running animations and transitions end (moving the clock); other timed work waits, "
@@ -119,5 +151,9 @@ constexpr Verb kTimeVerbs[] = {
 }  // namespace
 
 std::span<const Verb> timeVerbs() { return kTimeVerbs; }
+
+std::chrono::system_clock::duration phoneClockShift() {
+    return std::chrono::system_clock::duration(shiftStore().load());
+}
 
 }  // namespace quorvo::host

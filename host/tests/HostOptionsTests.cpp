@@ -106,6 +106,24 @@ TEST(HostOptions, AScriptsLaunchSettingsJoinTheCommandLinesUntilItsFirstCommand)
     EXPECT_EQ(whole.linesRead, 1);
 }
 
+// A backend in trouble from the launch's first request on: the built-in
+// sandbox's settings in the head are made before the launch; a setting the
+// sandbox refuses names its line.
+TEST(HostOptions, SandboxSettingsInAScriptsHeadAreMadeBeforeTheLaunch) {
+    HostOptions options;
+    std::istringstream script("sandboxSetting fault./v3/recording/ short_body\n"
+                              "sandboxSetting fault./audio/x.mp3 ''\n"
+                              "wait RecordingsTableView 30\n");
+    const auto head = readScriptHead(script, options);
+    EXPECT_EQ(head.error, "");
+    EXPECT_EQ(head.firstCommand, "wait RecordingsTableView 30");
+    EXPECT_THAT(options.sandboxSettings, ElementsAre(std::pair<std::string, std::string>("fault./v3/recording/", "short_body"),
+                                                     std::pair<std::string, std::string>("fault./audio/x.mp3", "")));
+    std::istringstream bad("sandboxSetting fault./v3/recording/ slowly\n");
+    EXPECT_THAT(readScriptHead(bad, options).error,
+                ::testing::StartsWith("1: sandboxSetting fault./v3/recording/ slowly: fault./v3/recording/ takes one of"));
+}
+
 TEST(HostOptions, ABadLaunchSettingInAScriptNamesItsLine) {
     platform::test::World world;
     struct Case {

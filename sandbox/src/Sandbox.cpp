@@ -20,6 +20,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -386,8 +387,10 @@ private:
         const bool sayKeepAlive = keepAlive && req.version() < 11;
         const auto started = std::chrono::steady_clock::now();
         Response out;
+        std::string path;
         try {
             auto request = toRequest(req);
+            path = request.path;
             beast::error_code peerError;
             const auto peer = beast::get_lowest_layer(stream_).remote_endpoint(peerError);
             if (!peerError) request.clientAddress = peer.address().to_string();
@@ -397,6 +400,10 @@ private:
             platform::console::log(platform::console::Level::error, e.what(), "Sandbox");
         }
         served(req.method_string(), req.target(), out.status, started);
+        if (const auto fault = owner_.setting("fault." + path); !fault.empty()) {
+            sendFaulty(std::move(out), fault);
+            return;
+        }
         if (out.file) {
             sendFile(std::move(out), keepAlive, headOnly, sayKeepAlive);
             return;
@@ -434,6 +441,88 @@ private:
                                   self->read();
                               }
                           });
+    }
+
+    // The head of a reply whose body goes out in pieces: its status and
+    // fields, and either chunked coding or the body's length.
+    static std::string replyHead(const Response& out, bool keepAlive, bool chunked, std::uint64_t length,
+                                 bool sayKeepAlive = false) {
+        http::response<http::empty_body> head;
+        head.version(11);
+        head.result(static_cast<unsigned>(out.status));
+        head.set(http::field::server, "quorvo-sandbox");
+        for (const auto& [k, v] : out.headers) head.set(k, v);
+        head.keep_alive(keepAlive);
+        if (sayKeepAlive) head.set(http::field::connection, "keep-alive");
+        if (chunked) {
+            head.chunked(true);
+        } else {
+            head.content_length(length);
+        }
+        std::ostringstream text;
+        text << head.base();
+        return std::move(text).str();
+    }
+
+    // A reply that a network or server in trouble breaks, as the setting
+    // "fault.<path>" names it (the head goes out whole unless said):
+    //  - "stall_after_head": then nothing, the connection held open;
+    //  - "stall_mid_body": half the body, then nothing, held open;
+    //  - "close_after_head": the connection closes cleanly (a body shorter
+    //    than its Content-Length: none of it);
+    //  - "reset_after_head": the connection is reset;
+    //  - "short_body": half the body, then a clean close;
+    //  - "truncated_chunked": sent chunked, half the body as one chunk, then
+    //    a clean close without the last chunk;
+    //  - "handshake_cut": nothing; the connection is reset, and the TLS
+    //    handshake of the next connection is cut (a client that tries again
+    //    on a new connection meets that).
+    // A held connection ends when the client closes it.
+    void sendFaulty(Response out, const std::string& fault) {
+        if (fault == "handshake_cut") {
+            owner_.cutNextHandshake();
+            return reset();
+        }
+        std::string body = std::move(out.body);
+        if (out.file) {
+            std::ifstream file(out.file->path, std::ios::binary);
+            file.seekg(static_cast<std::streamoff>(out.file->offset));
+            body.assign(static_cast<std::size_t>(out.file->length), '\0');
+            file.read(body.data(), static_cast<std::streamsize>(body.size()));
+            body.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, file.gcount())));
+        }
+        const bool chunked = fault == "truncated_chunked";
+        std::ostringstream bytes;
+        bytes << replyHead(out, true, chunked, body.size());
+        const std::string half = body.substr(0, body.size() / 2);
+        if (fault == "stall_mid_body" || fault == "short_body") bytes << half;
+        if (chunked) bytes << fmt::format("{:x}\r\n", half.size()) << half << "\r\n";
+        auto sent = std::make_shared<std::string>(std::move(bytes).str());
+        disarm();  // the fault is the sandbox's own: no time-out of its own cuts it
+        asio::async_write(stream_, asio::buffer(*sent),
+                          [self = shared_from_this(), sent, fault](beast::error_code ec, std::size_t) {
+                              if (ec) return self->closeSocket();
+                              if (fault == "reset_after_head") return self->reset();
+                              if (fault == "stall_after_head" || fault == "stall_mid_body") return self->hold();
+                              self->close();
+                          });
+    }
+
+    // The connection is closed with a reset (no TLS goodbye, no FIN).
+    void reset() {
+        beast::error_code ignored;
+        stream_.next_layer().set_option(asio::socket_base::linger(true, 0), ignored);
+        closeSocket();
+    }
+
+    // Nothing more is sent; the connection closes when the peer closes it.
+    void hold() {
+        lingerBuffer_.resize(4096);
+        stream_.next_layer().async_read_some(asio::buffer(lingerBuffer_),
+                                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                                 if (ec) return self->closeSocket();
+                                                 self->hold();
+                                             });
     }
 
     // A file body: the header, then the file's range in pieces of at most
@@ -475,28 +564,14 @@ private:
             const auto slices = static_cast<std::uint64_t>(body.slices);
             outgoing->sliceSize = std::max<std::uint64_t>(1, (body.length + slices - 1) / slices);
         }
-        http::response<http::empty_body> head;
-        head.version(11);
-        head.result(static_cast<unsigned>(out.status));
-        head.set(http::field::server, "quorvo-sandbox");
-        for (auto& [k, v] : out.headers) head.set(k, v);
-        head.keep_alive(keepAlive);
-        if (sayKeepAlive) head.set(http::field::connection, "keep-alive");
-        if (body.chunked) {
-            head.chunked(true);
-        } else {
-            head.content_length(body.length);
-        }
+        // The header's bytes go out as the first piece of the body's
+        // writes, so that no HTTP serializer's write is compiled beside them.
+        outgoing->chunkHeader = replyHead(out, keepAlive, body.chunked, body.length, sayKeepAlive);
         // HEAD: the header alone.
         if (headOnly) {
             outgoing->remaining = 0;
             outgoing->chunked = false;
         }
-        // The header's bytes go out as the first piece of the body's
-        // writes, so that no HTTP serializer's write is compiled beside them.
-        std::ostringstream header;
-        header << head.base();
-        outgoing->chunkHeader = std::move(header).str();
         writePiece(outgoing, {asio::buffer(outgoing->chunkHeader)}, 0);
     }
 
@@ -665,6 +740,8 @@ bool Connections::dropLongestWaiting() {
 struct Sandbox::Impl {
     // Outlives the io context, whose end destroys the sessions still open.
     Connections connections;
+    // Handshakes to cut ("fault.<path>" = "handshake_cut").
+    std::atomic<int> handshakeCuts{0};
     asio::io_context io{1};
     // Made once the database is (the TLS library's set-up is not cheap), or
     // with the certificates when those are made beside the database.
@@ -797,6 +874,19 @@ struct Sandbox::Impl {
                 acceptFailures = 0;
             }
             ++accepted;
+            if (owner.takeHandshakeCut()) {
+                // A handshake cut by a network in trouble ("fault.<path>"):
+                // the client's first handshake message is read, then the
+                // connection is reset.
+                auto cut = std::make_shared<std::pair<tcp::socket, std::array<char, 512>>>(std::move(socket),
+                                                                                       std::array<char, 512>{});
+                cut->first.async_read_some(asio::buffer(cut->second), [cut](beast::error_code, std::size_t) {
+                    beast::error_code ignored;
+                    cut->first.set_option(asio::socket_base::linger(true, 0), ignored);
+                    cut->first.close(ignored);
+                });
+                return accept(owner);
+            }
             const std::size_t open = connections.open.load();
             const std::size_t cap = connectionCapUnder(owner.options().maxConnections);
             // At the cap, the connection that has waited longest for a
@@ -1007,7 +1097,18 @@ std::string Sandbox::setting(const std::string& key, const std::string& fallback
     return it == impl_->settings.end() ? fallback : it->second;
 }
 
+void Sandbox::cutNextHandshake() { ++impl_->handshakeCuts; }
+
+bool Sandbox::takeHandshakeCut() {
+    for (int due = impl_->handshakeCuts.load(); due > 0;) {
+        if (impl_->handshakeCuts.compare_exchange_weak(due, due - 1)) return true;
+    }
+    return false;
+}
+
 void Sandbox::setSetting(const std::string& key, const std::string& value) {
+    // A fault set anew takes back the handshake cut an earlier one left due.
+    if (key.starts_with("fault.")) impl_->handshakeCuts = 0;
     std::lock_guard lock(impl_->mutex);
     impl_->settings[key] = value;
 }

@@ -36,6 +36,10 @@ struct Range {
 const std::vector<Range>& ranges() {
     static const std::vector<Range> all{
         {"answer.", Takes::answer, 0, 0, {}, true},
+        {"fault.", Takes::choice, 0, 0,
+         {"stall_after_head", "stall_mid_body", "close_after_head", "reset_after_head", "short_body",
+          "truncated_chunked", "handshake_cut"},
+         true},
         {"recordings.page_size", Takes::wholeNumber, 1, 1000},
         {"recordings.dial_in_number", Takes::text},
         {"audio.delay_ms", Takes::wholeNumber, 0, 600000},
@@ -105,7 +109,7 @@ std::string described(const Range& range) {
         case Takes::choice: {
             std::string out = "one of";
             for (const auto& choice : range.choices) out += fmt::format(" {}", choice);
-            return out;
+            return range.prefix ? out + " (or '' for none)" : out;
         }
     }
     return {};
@@ -139,6 +143,8 @@ bool takes(const Range& range, std::string_view value) {
         }
         case Takes::text: return !value.empty();
         case Takes::choice:
+            // A choice scripted per path ("fault.<path>") is taken back with ''.
+            if (value.empty() && range.prefix) return true;
             for (const auto& choice : range.choices) {
                 if (value == choice) return true;
             }

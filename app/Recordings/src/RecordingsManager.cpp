@@ -64,6 +64,11 @@ bool isLocalMemo(const Call& call) {
     return audio && audio->recordingType == RecordingType::voiceRecording;
 }
 
+/// A memo the store read from the device (which it reads again), not a
+/// voice recording the backend listed among the calls: only the device's
+/// have no service.
+bool isDeviceMemo(const Call& call) { return call.serviceID.empty() && isLocalMemo(call); }
+
 constexpr double longestNextPageBackoff = 60;
 
 /// The sorted calls as the store keeps them: the voice memos older than
@@ -356,7 +361,7 @@ void RecordingsManager::placeLocalMemos() {
     std::vector<Call> placed;
     placed.reserve(calls_.size());
     for (auto& call : calls_) {
-        if (!isLocalMemo(call)) placed.push_back(std::move(call));
+        if (!isDeviceMemo(call)) placed.push_back(std::move(call));
     }
     auto memos = service_->localCalls();
     placed.insert(placed.end(), std::make_move_iterator(memos.begin()), std::make_move_iterator(memos.end()));
@@ -375,7 +380,7 @@ void RecordingsManager::mergeFirstPage(std::vector<Call> page, std::vector<Call>
     for (const auto& call : page) fresh.insert(call.id);
     std::vector<Call> merged = std::move(page);
     for (auto& call : calls_) {
-        if (!fresh.contains(call.id) && !isLocalMemo(call) && call.created < oldest) merged.push_back(std::move(call));
+        if (!fresh.contains(call.id) && !isDeviceMemo(call) && call.created < oldest) merged.push_back(std::move(call));
     }
     merged.insert(merged.end(), std::make_move_iterator(memos.begin()), std::make_move_iterator(memos.end()));
     calls_ = std::move(merged);

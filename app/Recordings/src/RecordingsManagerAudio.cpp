@@ -1,6 +1,8 @@
 // The store's audio: one download per call into the app's audio cache,
 // the records screens draw progress from, and the cache itself.
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 
 #include "QuorvoDatabase/DatabaseManager.hpp"
@@ -11,7 +13,10 @@
 #include "platform/core/Console.hpp"
 #include "platform/database/DatabaseQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/Date.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/URLComponents.hpp"
+#include "platform/net/URLError.hpp"
 #include "platform/net/URLSession.hpp"
 
 namespace quorvo::recordings {
@@ -25,6 +30,41 @@ constexpr std::string_view partialSuffix = ".partial";
 
 void cancelSession(const AudioFileDownload& download) {
     if (download.downloader) download.downloader->cancel();
+}
+
+/// When a signed address expires: its "expires" item (seconds since 1970);
+/// none for an address without one.
+std::optional<double> expiryOf(const platform::URL& url) {
+    const auto components = platform::URLComponents::make(url);
+    const auto items = components ? components->queryItems() : std::nullopt;
+    if (!items) return std::nullopt;
+    for (const auto& item : *items) {
+        if (item.name != "expires" || !item.value) continue;
+        double until = 0;
+        const auto& text = *item.value;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), until);
+        if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+        return until;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> expiryOf(const Call& call) {
+    const auto recording = call.audioRecording();
+    const auto url = recording ? platform::URL::make(recording->uri) : std::nullopt;
+    return url ? expiryOf(*url) : std::nullopt;
+}
+
+/// Whether a signed address has expired by the device's clock. One without
+/// an expiry is taken as good (the storage says otherwise with a 403).
+bool hasExpired(const platform::URL& url) {
+    const auto until = expiryOf(url);
+    return until && platform::Date::now().timeIntervalSince1970() >= *until;
+}
+
+/// The storage refused the address (its signature, or its expiry).
+bool isRefusedAddress(const platform::Error& error) {
+    return error.domain() == AudioFileDownloader::errorDomain && error.code() == 403;
 }
 
 std::string describe(const std::exception& error) {
@@ -77,17 +117,44 @@ std::shared_ptr<DownloadTracker> RecordingsManager::downloadAudio(const Call& ca
     return DownloadTracker::make(call, weak_from_this());
 }
 
-void RecordingsManager::startDownload(const Call& call, std::function<void()> completion) {
+Call RecordingsManager::heldCopy(const Call& call) const {
+    const auto given = expiryOf(call);
+    for (const auto* held : {&calls_, &_categoryCalls}) {
+        auto it = std::find_if(held->begin(), held->end(), [&](const Call& c) { return c.id == call.id; });
+        if (it == held->end()) continue;
+        const auto kept = expiryOf(*it);
+        return kept && (!given || *kept > *given) ? *it : call;
+    }
+    return call;
+}
+
+void RecordingsManager::adoptRecordings(const Call& fresh) {
+    for (auto* held : {&calls_, &_categoryCalls}) {
+        for (auto& call : *held) {
+            if (call.id == fresh.id) call.recordings = fresh.recordings;
+        }
+    }
+    // The sorted view holds copies: made again on its next read.
+    sortedStale_ = true;
+}
+
+void RecordingsManager::startDownload(const Call& requested, std::function<void()> completion) {
     std::weak_ptr<RecordingsManager> weak = weak_from_this();
     const OnceCompletion done(std::move(completion));
-    platform::DispatchQueue::main().async([weak, owner = ticket(), call, done] {
+    platform::DispatchQueue::main().async([weak, owner = ticket(), requested, done] {
         auto self = weak.lock();
-        if (!self || !self->isCurrent(owner) || !self->audioDownload(call.id)) return;
+        if (!self || !self->isCurrent(owner) || !self->audioDownload(requested.id)) return;
+        // A row's copy of the call may hold an older address than the store
+        // (a pull, or a renewal, brought a new one since the row was filled).
+        const Call call = self->heldCopy(requested);
         self->service_->fetchAudioDownloadURL(
             call,
             [weak, owner, call, done](platform::URL url) {
                 auto self = weak.lock();
-                if (self && self->isCurrent(owner)) self->attachDownloader(call, url, done);
+                if (!self || !self->isCurrent(owner)) return;
+                if (!hasExpired(url)) return self->attachDownloader(call, url, done, false);
+                platform::console::print(std::string(renewingLine) + call.id);
+                self->renewAudioAddress(call, done);
             },
             [weak, owner, call, done](const platform::Error& error, bool) {
                 auto self = weak.lock();
@@ -103,7 +170,42 @@ void RecordingsManager::startDownload(const Call& call, std::function<void()> co
     });
 }
 
-void RecordingsManager::attachDownloader(const Call& call, const platform::URL& url, std::function<void()> completion) {
+void RecordingsManager::renewAudioAddress(const Call& call, std::function<void()> completion) {
+    std::weak_ptr<RecordingsManager> weak = weak_from_this();
+    const OnceCompletion done(std::move(completion));
+    service_->fetchCall(call.id, [weak, owner = ticket(), call, done](sdk::NetworkResult<Call> result) {
+        auto self = weak.lock();
+        if (!self || !self->isCurrent(owner)) return;
+        const auto* record = self->audioDownload(call.id);
+        if (!record || record->downloader) return;  // cancelled meanwhile
+        if (result.isCancelled()) {
+            self->cancelAudioDownload(call);
+            return done();
+        }
+        const auto gone = [&] {
+            platform::Error::UserInfo info;
+            info.emplace(std::string(platform::NSLocalizedDescriptionKey),
+                         platform::JSONNode(std::string(recordingGoneMessage)));
+            return platform::Error(std::string(AudioFileDownloader::errorDomain), 404, std::move(info));
+        };
+        if (const auto* error = result.error()) {
+            platform::console::print(std::string(privateURLFailedLine) + error->localizedDescription());
+            // The network failed: the user is told so. The API answered, but
+            // not with the call: it is not this user's (any more).
+            const bool network = error->domain() == platform::net::NSURLErrorDomain;
+            return self->endDownloadWithFailure(call.id, network ? *error : gone(), done);
+        }
+        const Call& fresh = *result.value();
+        const auto recording = fresh.id == call.id ? fresh.audioRecording() : std::nullopt;
+        const auto url = recording ? platform::URL::make(recording->uri) : std::nullopt;
+        if (!url) return self->endDownloadWithFailure(call.id, gone(), done);
+        self->adoptRecordings(fresh);
+        self->attachDownloader(fresh, *url, done, true);
+    });
+}
+
+void RecordingsManager::attachDownloader(const Call& call, const platform::URL& url, std::function<void()> completion,
+                                         bool renewed) {
     auto record = audioFileDownloads.find(call.id);
     if (record == audioFileDownloads.end() || record->second.downloader) return;  // cancelled meanwhile
     auto downloader = Downloader::make(url);
@@ -133,10 +235,17 @@ void RecordingsManager::attachDownloader(const Call& call, const platform::URL& 
         self->cancelAudioDownload(call);
         done();
     };
-    downloader->handlerOnFailure = [owning, call, done](const platform::Error& error, bool) {
+    downloader->handlerOnFailure = [owning, call, done, renewed](const platform::Error& error, bool) {
         auto self = owning();
         if (!self) return;
         platform::console::print(std::string(audioFailedLine) + error.localizedDescription());
+        if (!renewed && isRefusedAddress(error)) {
+            // Expired by the storage's clock (the device's may be behind),
+            // or signed with a key gone since: once more, from a new address.
+            platform::console::print(std::string(renewingLine) + call.id);
+            self->audioFileDownloads[call.id] = AudioFileDownload{};
+            return self->renewAudioAddress(call, done);
+        }
         self->endDownloadWithFailure(call.id, error, done);
     };
     downloader->handlerOnCancelled = [owning, id, done] {

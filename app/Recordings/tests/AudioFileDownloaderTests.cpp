@@ -236,18 +236,88 @@ TEST_F(DownloadsAgainstSandbox, PacedRepliesReportFractionsAndUnknownLengthsRepo
     }
 }
 
-// An address the sandbox did not sign (as a storage service, it answers 403).
-TEST_F(DownloadsAgainstSandbox, AMissingFileIsAFailureWithItsStatusAndLeavesNothingCached) {
+// The requests the sandbox received for one call's page (how the store asks
+// for a call's current audio address) and for its audio file (under any
+// address).
+struct CallRequests {
+    int pages = 0;
+    int audio = 0;
+};
+CallRequests requestsFor(sandbox::Sandbox& sandbox, const sdk::Call& call) {
+    CallRequests seen;
+    const auto key = platform::URL::make(call.audioRecording()->uri)->lastPathComponent();
+    for (const auto& r : sandbox.receivedRequests()) {
+        if (r.path.starts_with("/v3/recording") && r.queryValue("cursor") == call.id) ++seen.pages;
+        if (r.path == "/audio/" + key) ++seen.audio;
+    }
+    return seen;
+}
+
+// Audio addresses expire a quarter of an hour after the page that gave
+// them. Left for 16 minutes, an hour or a day, a call never played before is
+// downloaded all the same: its address is renewed once from the call's page
+// (the expired one is never sent), and the store's copy holds the new one.
+TEST_F(DownloadsAgainstSandbox, AnExpiredAddressIsRenewedOnceFromTheCallsPage) {
+    using namespace std::chrono_literals;
     auto manager = RecordingsManager::make(root, service);
     ASSERT_TRUE(waitFor([&] { return !manager->isRefreshing; }));
-    auto call = manager->calls().front();
-    (*call.recordings)[0].uri = sandbox->baseURL() + "/audio/no-such-recording.mp3";
-    int completions = 0;
-    manager->downloadAudio(call, [&] { ++completions; });
-    ASSERT_TRUE(waitFor([&] { return completions == 1; }));
-    ASSERT_TRUE(manager->errorAudioDownload);
-    EXPECT_EQ(manager->errorAudioDownload->code(), 403);
-    EXPECT_FALSE(manager->localAudioFileURL(call));
+    const std::vector<platform::Clock::duration> idle{16min, 1h, 24h};
+    for (std::size_t i = 0; i < idle.size(); ++i) {
+        const auto call = manager->calls()[i];
+        world.advance(idle[i]);
+        sandbox->clearReceivedRequests();
+        int completions = 0;
+        manager->downloadAudio(call, [&] { ++completions; });
+        ASSERT_TRUE(waitFor([&] { return completions == 1; })) << i;
+        EXPECT_FALSE(manager->errorAudioDownload) << i << ": " << manager->errorAudioDownload->localizedDescription();
+        EXPECT_TRUE(manager->localAudioFileURL(call)) << i;
+        const auto renewed = std::find_if(manager->loadedCalls().begin(), manager->loadedCalls().end(),
+                                          [&](const sdk::Call& c) { return c.id == call.id; });
+        ASSERT_NE(renewed, manager->loadedCalls().end());
+        EXPECT_NE(renewed->audioRecording()->uri, call.audioRecording()->uri) << i;
+        // One page, and one audio request: the renewed address's.
+        const auto seen = requestsFor(*sandbox, *renewed);
+        EXPECT_EQ(seen.pages, 1) << i;
+        EXPECT_EQ(seen.audio, 1) << i;
+    }
+}
+
+// A 403 for an address the device takes as good (the storage's clock is
+// ahead of the device's, or the address was not signed as it stands): the
+// address is renewed once and the call plays. A call the app API no longer
+// has (deleted elsewhere) ends with a clear message after one look at its
+// page: no loop of 403s.
+TEST_F(DownloadsAgainstSandbox, ARefusedAddressIsRenewedOnceAndACallThatIsGoneSaysSo) {
+    auto manager = RecordingsManager::make(root, service);
+    ASSERT_TRUE(waitFor([&] { return !manager->isRefreshing; }));
+    for (const bool gone : {false, true}) {
+        auto call = manager->calls()[gone ? 1 : 0];
+        auto& address = (*call.recordings)[0].uri;
+        address.replace(address.find("signature=") + 10, 4, "0000");
+        if (gone) {
+            bool deleted = false;
+            service->deleteCall(call, [&] { deleted = true; }, nullptr, nullptr);
+            ASSERT_TRUE(waitFor([&] { return deleted; }));
+        }
+        sandbox->clearReceivedRequests();
+        int completions = 0;
+        PostLog posts;
+        manager->downloadAudio(call, [&] { ++completions; });
+        ASSERT_TRUE(waitFor([&] { return completions == 1; })) << gone;
+        // The refused address, then (for a call that is still there) the renewed one.
+        const auto seen = requestsFor(*sandbox, call);
+        EXPECT_EQ(seen.pages, 1) << gone;
+        EXPECT_EQ(seen.audio, gone ? 1 : 2) << gone;
+        if (!gone) {
+            EXPECT_TRUE(manager->localAudioFileURL(call));
+            EXPECT_FALSE(manager->errorAudioDownload);
+            continue;
+        }
+        EXPECT_FALSE(manager->localAudioFileURL(call));
+        ASSERT_TRUE(manager->errorAudioDownload);
+        EXPECT_EQ(manager->errorAudioDownload->localizedDescription(), RecordingsManager::recordingGoneMessage);
+        EXPECT_EQ(posts.names, std::vector<std::string>{"AudioDownloadFailed"});
+    }
 }
 
 }  // namespace

@@ -159,6 +159,28 @@ TEST_F(RecordingsAudioTest, AReplyOutsideTwoHundredFailsAndLeavesNoFile) {
     }
 }
 
+// The storage refuses the address, and the address the call's page gives
+// again: the download asks for the page once and fails with the status, as
+// any reply outside 200 (no second renewal, no loop).
+TEST_F(RecordingsAudioTest, AnAddressRefusedAgainAfterItsRenewalFailsWithoutALoop) {
+    serveAudio(StubResponse{403, {}, R"({"code":403,"message":"Forbidden"})"});
+    servePage("/v3/recording", {callJSON("c1", 10, audioURL)});
+    const int pagesBefore = requestsTo("/v3/recording");
+    int completions = 0;
+    PostLog posts;
+    manager->downloadAudio(call(), [&] { ++completions; });
+    advanceSeconds(0.25);
+    world.runUntilIdle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(requestsTo("/audio/c1.mp3"), 2);
+    EXPECT_EQ(requestsTo("/v3/recording") - pagesBefore, 1);
+    EXPECT_EQ(lastQuery("/v3/recording", "cursor"), "c1");
+    ASSERT_TRUE(manager->errorAudioDownload);
+    EXPECT_EQ(manager->errorAudioDownload->code(), 403);
+    EXPECT_EQ(posts.names, std::vector<std::string>{"AudioDownloadFailed"});
+    EXPECT_TRUE(world.console().contains("[RecordingsManager] The audio address has expired; asking for a new one: c1"));
+}
+
 TEST_F(RecordingsAudioTest, ATransportFailureIsAnnouncedAndOnlyTheFailedCallsTrackersEnd) {
     serveAudio(StubResponse{200, {}, "other", 10s}, "/audio/c2.mp3");
     serveAudio(StubResponse{0, {}, {}, 1s, -1001});

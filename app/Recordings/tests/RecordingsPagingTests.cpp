@@ -7,6 +7,7 @@
 
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/net/NWPathMonitor.hpp"
+#include "platform/net/URLError.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/uikit/Storyboard.hpp"
 #include "platform/uikit/ViewController.hpp"
@@ -374,6 +375,27 @@ TEST_F(RecordingsPagingTest, APageWithOneUndecodableCallFailsAndKeepsTheList) {
     EXPECT_EQ(idsOf(manager->calls()), std::vector<std::string>{"kept"});
     EXPECT_EQ(manager->nextCursorID(), "cursor-1");
     EXPECT_FALSE(manager->isRefreshing);
+}
+
+// The backend lists voice recordings among the calls too: a refresh that
+// fails (a connection lost mid-page) keeps them with the other calls, and
+// the device's memo beside them once.
+TEST_F(RecordingsPagingTest, AFailedRefreshKeepsTheBackendsVoiceRecordings) {
+    storeMemo("memo-on-phone", 5);
+    Json voice = callJSON("voice-from-backend", 20, "https://media.test/audio/v.mp3");
+    voice["recordings"][0]["recordingType"] = "voiceRecording";
+    servePage(allPath, {callJSON("call", 30, "https://media.test/audio/c.mp3"), voice});
+    makeManager();
+    world.runUntilIdle();
+    const std::vector<std::string> held{"call", "voice-from-backend", "memo-on-phone"};
+    ASSERT_EQ(idsOf(manager->calls()), held);
+    serve("GET", allPath, StubResponse{0, {}, {}, {}, platform::net::URLErrorCode::networkConnectionLost});
+    PostLog posts;
+    manager->refresh(false);
+    world.runUntilIdle();
+    EXPECT_EQ(posts.names, (std::vector<std::string>{"WillRefresh", "RefreshFailed"}));
+    EXPECT_EQ(manager->errorRefresh->localizedDescription(), "The network connection was lost.");
+    EXPECT_EQ(idsOf(manager->calls()), held);
 }
 
 TEST_F(RecordingsPagingTest, AFailedRefreshStillListsTheDevicesMemosBesideTheCallsKept) {

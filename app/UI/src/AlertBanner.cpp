@@ -16,7 +16,11 @@ using namespace platform::ui;
 
 AlertBanner::AlertBanner() : AlertBanner(Rect{}) {}
 
-AlertBanner::AlertBanner(Rect frame) : View(frame) { setupView(); }
+AlertBanner::AlertBanner(Rect frame) : View(frame) {
+    // Above the screens presented while it shows, as a banner of its own window.
+    staysAbovePresentations = true;
+    setupView();
+}
 
 AlertBanner::~AlertBanner() {
     if (timerDismiss) timerDismiss->invalidate();

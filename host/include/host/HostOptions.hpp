@@ -36,6 +36,10 @@ struct HostOptions {
     bool fresh = false;
     /// Device facts to set, "KEY=VALUE" (platform/system/SystemSettings.hpp).
     std::vector<std::string> deviceSettings;
+    /// Settings of the built-in sandbox made before the launch, as a
+    /// script's head gives them ("sandboxSetting KEY VALUE"): a backend in
+    /// trouble from the launch's first request on.
+    std::vector<std::pair<std::string, std::string>> sandboxSettings;
     /// Keys of the app's Info.plist to set, "KEY=JSON": the app as built
     /// with those flags ("SettingsManager.useAdaBot=true"). The host's own
     /// keys (the backend's addresses) are not changed by them.

@@ -36,11 +36,29 @@ struct State {
     std::condition_variable activity;
 
     std::atomic<std::size_t> external{0};
+    // The latest moment (steady clock, ns) outside work promised to end or
+    // show life by (ExternalWork::expectWithin).
+    std::atomic<long long> externalPromise{0};
 };
 
 State& state() {
     static auto* s = new State;
     return *s;
+}
+
+long long steadyNanoseconds(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// The latest moment outside work promised to end or show life by.
+std::chrono::steady_clock::time_point promisedUntil() {
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(state().externalPromise.load()));
+}
+
+// When a wait that began at `since` takes outside work for stuck: once the
+// watchdog time-out has passed since then, and every promise the work made.
+std::chrono::steady_clock::time_point givingUpAt(std::chrono::steady_clock::time_point since) {
+    return std::max(since + Runtime::watchdog(), promisedUntil());
 }
 
 ManualClock& requireManual(const char* what) {
@@ -107,6 +125,8 @@ std::size_t settleThreaded() {
             return main.pendingCount() > 0 || (s.external.load() == 0 && detail::pool().idle()) ||
                    s.fatalPending.load();
         });
+        // Outside work that keeps its promises is waited for as long as it takes.
+        if (s.external.load() > 0) deadline = std::max(deadline, promisedUntil());
         if (std::chrono::steady_clock::now() >= deadline) {
             lock.unlock();
             fatalError("Runtime::settle: pool work did not finish within the watchdog time-out "
@@ -161,12 +181,20 @@ bool waitForExternalWork(std::uint64_t seenPushes) {
     // (what the work did before it ended is visible once its end is).
     if (s.external.load() == 0) return somethingCameIn(seenPushes);
     std::unique_lock lock(s.activityMutex);
-    bool woke = s.activity.wait_for(lock, Runtime::watchdog(), [&] {
+    const auto since = std::chrono::steady_clock::now();
+    const auto woken = [&] {
         return testLoop().pushCount() != seenPushes || s.external.load() == 0 || s.fatalPending.load();
-    });
-    if (!woke) {
-        lock.unlock();
-        fatalError("Runtime: outside work (such as a network transfer) did not finish within the watchdog time-out");
+    };
+    // Work with limits of its own may push the end of the wait on (a
+    // transfer that keeps receiving, or one bound to end by its time-out).
+    for (auto until = givingUpAt(since); !s.activity.wait_until(lock, until, woken);) {
+        const auto later = givingUpAt(since);
+        if (later <= until) {
+            lock.unlock();
+            fatalError(
+                "Runtime: outside work (such as a network transfer) did not finish within the watchdog time-out");
+        }
+        until = later;
     }
     return true;
 }
@@ -292,9 +320,15 @@ void Runtime::blockUntil(std::unique_lock<std::mutex>& lock, std::condition_vari
         }
         case Mode::threaded: {
             PoolBlock block;
-            if (!cv.wait_for(lock, watchdog(), ready)) {
-                lock.unlock();
-                fatalError(std::string(what) + ": still waiting after the watchdog time-out (deadlock?)");
+            // As long as outside work it may wait for promises to end.
+            const auto since = std::chrono::steady_clock::now();
+            for (auto until = givingUpAt(since); !cv.wait_until(lock, until, ready);) {
+                const auto later = givingUpAt(since);
+                if (later <= until) {
+                    lock.unlock();
+                    fatalError(std::string(what) + ": still waiting after the watchdog time-out (deadlock?)");
+                }
+                until = later;
             }
             return;
         }
@@ -334,6 +368,14 @@ void Runtime::ExternalWork::end() noexcept {
     if (!std::exchange(active_, false)) return;
     state().external.fetch_sub(1);
     detail::notifyActivity();
+}
+
+void Runtime::ExternalWork::expectWithin(std::chrono::steady_clock::duration d) const noexcept {
+    if (!active_) return;
+    const long long until = steadyNanoseconds(std::chrono::steady_clock::now() + d);
+    auto& promise = state().externalPromise;
+    for (long long seen = promise.load(); seen < until && !promise.compare_exchange_weak(seen, until);) {
+    }
 }
 
 Runtime::ExternalWork& Runtime::ExternalWork::operator=(ExternalWork&& other) noexcept {

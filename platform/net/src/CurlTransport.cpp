@@ -16,6 +16,12 @@
 // starts: the transfers started meanwhile wait for it there, and their
 // callers do not wait for the loader.
 //
+// A transfer fails with the platform's time-out error once nothing has been
+// sent or received for its request's time-out: libcurl bounds the
+// connection's set-up (TCP and TLS) with it, and the loop watches every
+// running transfer's last byte. While it runs, the transfer tells waits on
+// outside work (a test's or the host's settle) how long it may still take.
+//
 // Connections stay open between requests, as the platform's session keeps
 // them: the multi handle's connection cache holds up to kMaxCachedConnections
 // idle connections (a few per host), and a finished transfer's easy handle is
@@ -31,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -140,6 +147,29 @@ struct Transfer {
     std::atomic<bool> cancelled{false};
     // Keeps a test's settle waiting until the result has been posted.
     Runtime::ExternalWork work = Runtime::beginExternalWork();
+    // The request's time-out: the transfer fails once nothing has been sent
+    // or received for this long (zero: never), counted from the last byte.
+    std::chrono::steady_clock::duration idleLimit{0};
+    std::chrono::steady_clock::time_point lastActivity;
+    std::chrono::steady_clock::time_point lastPromise;
+    curl_off_t seenDown = 0;
+    curl_off_t seenUp = 0;
+
+    std::chrono::steady_clock::time_point idleDeadline() const {
+        return idleLimit > idleLimit.zero() ? lastActivity + idleLimit : std::chrono::steady_clock::time_point::max();
+    }
+    // Bytes moved: the time-out starts again, and waits on the work are
+    // told it still lives (at most once a second).
+    void noteActivity() {
+        lastActivity = std::chrono::steady_clock::now();
+        if (idleLimit > idleLimit.zero() && lastActivity - lastPromise >= std::chrono::seconds(1)) promiseEnd();
+    }
+    // The transfer ends, or shows life again, within its time-out (and the
+    // time its result takes to be handed on).
+    void promiseEnd() {
+        lastPromise = lastActivity;
+        work.expectWithin(idleLimit + std::chrono::seconds(10));
+    }
 
     ~Transfer() {
         if (headers) slistFree(headers);
@@ -189,6 +219,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
     if (t->cancelled) return 0;
+    t->noteActivity();
     if (t->file) {
         if (std::fwrite(data, 1, n, t->file) != n) {
             t->fileFailed = true;
@@ -204,6 +235,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
+    t->noteActivity();
     std::string_view line(data, n);
     if (line.starts_with("HTTP/")) {
         t->responseHeaders.clear();  // a new response (redirect or 100-continue)
@@ -213,9 +245,15 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(user);
     if (t->cancelled) return 1;
+    // The request's body going out counts as life too.
+    if (ulnow != t->seenUp || dlnow != t->seenDown) {
+        t->seenUp = ulnow;
+        t->seenDown = dlnow;
+        t->noteActivity();
+    }
     if (t->request.progress && dlnow > 0) t->request.progress(dlnow, dltotal > 0 ? dltotal : -1);
     return 0;
 }
@@ -250,6 +288,8 @@ public:
         if (epoll_ >= 0) ::close(epoll_);
     }
 
+    bool timesOutItself() const noexcept override { return true; }
+
     std::shared_ptr<TransportCall> start(TransportRequest request, TransportCompletion done) override {
         auto transfer = std::make_shared<Transfer>();
         transfer->request = std::move(request);
@@ -281,7 +321,7 @@ public:
                 // thread sees its socket in the epoll set when it waits.
                 driveLocked(CURL_SOCKET_TIMEOUT, 0, finished);
                 releaseRetiredLocked();
-                wakeNetwork = timerDeadline_ < waitingUntil_;
+                wakeNetwork = std::min(timerDeadline_, transfer->idleDeadline()) < waitingUntil_;
                 // The loop's thread is running a completion's job: another
                 // one watches the sockets meanwhile.
                 if (!owned_ && !active_.empty()) callReliefLocked();
@@ -433,7 +473,7 @@ private:
                 owned_ = owner = true;
                 reliefWanted_ = false;
             }
-            const auto deadline = timerDeadline_;
+            const auto deadline = std::min(timerDeadline_, idleDeadlineLocked());
             waitingUntil_ = deadline;
             lock.unlock();
             int timeout = -1;
@@ -463,6 +503,7 @@ private:
             if (timerDeadline_ != Clock::time_point::max() && Clock::now() >= timerDeadline_) {
                 driveLocked(CURL_SOCKET_TIMEOUT, 0, finished);
             }
+            expireIdleLocked(finished);
             if (!finished.empty()) owner = deliverLocked(lock, finished);
             releaseRetiredLocked();
         }
@@ -544,6 +585,36 @@ private:
         }
     }
 
+    /// The earliest moment a running transfer times out for want of data.
+    Clock::time_point idleDeadlineLocked() const {
+        auto earliest = Clock::time_point::max();
+        for (const auto& [easy, t] : active_) earliest = std::min(earliest, t->idleDeadline());
+        return earliest;
+    }
+
+    /// Fails every transfer that has sent and received nothing for its
+    /// time-out (a server that stopped answering, a link that went dead, a
+    /// handshake that never ends) with the platform's time-out error.
+    void expireIdleLocked(Finished& finished) {
+        const auto now = Clock::now();
+        for (auto it = active_.begin(); it != active_.end();) {
+            if (it->second->idleDeadline() > now) {
+                ++it;
+                continue;
+            }
+            auto t = std::move(it->second);
+            CURL* easy = it->first;
+            it = active_.erase(it);
+            // Off the multi handle at once: curl must not go on with it
+            // while the result is handed on outside the lock.
+            curl_->curl_multi_remove_handle(multi_, easy);
+            auto result = resultOf(*t, CURLE_OPERATION_TIMEDOUT);
+            t->easy = nullptr;
+            recycle(easy);
+            finished.emplace_back(std::move(t), std::move(result));
+        }
+    }
+
     /// What refuses a request before any byte leaves (libcurl not needed).
     static std::optional<Error> check(const Transfer& t) {
         const URLRequest& r = t.request.request;
@@ -614,6 +685,17 @@ private:
         set(e, CURLOPT_PROTOCOLS_STR, "https");
         set(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");  // nor a redirect to plain http
         set(e, CURLOPT_NOSIGNAL, 1L);
+        // The request's time-out bounds the connection's set-up (TCP and TLS)
+        // and, counted from the last byte, every wait for data after it: a
+        // slow transfer that keeps moving goes on.
+        if (const double seconds = r.timeoutInterval(); seconds > 0) {
+            const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+            set(e, CURLOPT_CONNECTTIMEOUT_MS,
+                static_cast<long>(std::clamp<double>(std::ceil(seconds * 1000), 1, static_cast<double>(LONG_MAX))));
+            t.idleLimit = limit;
+            t.lastActivity = Clock::now();
+            t.promiseEnd();
+        }
         set(e, CURLOPT_SSL_VERIFYPEER, 1L);
         set(e, CURLOPT_SSL_VERIFYHOST, 2L);
         // Without the hook (a libcurl on another TLS library) nothing goes out.

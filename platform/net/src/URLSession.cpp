@@ -60,6 +60,24 @@ ReplyDelay& replyDelayState() {
     return state;
 }
 
+struct TimeoutCap {
+    std::mutex mutex;
+    double seconds = 0;  // none
+};
+
+TimeoutCap& timeoutCapState() {
+    static TimeoutCap state;
+    static const bool hooked = [] {
+        registerResetHook("platform.net.timeoutCap", [] {
+            std::lock_guard lock(state.mutex);
+            state.seconds = 0;
+        });
+        return true;
+    }();
+    (void)hooked;
+    return state;
+}
+
 /// The delay a reply to `request` waits for (zero: none).
 Clock::duration replyDelayFor(const URLRequest& request) {
     auto& state = replyDelayState();
@@ -88,6 +106,18 @@ std::string replyDelayPath() {
     auto& state = replyDelayState();
     std::lock_guard lock(state.mutex);
     return state.pathPrefix;
+}
+
+void setLongestRequestTimeout(double seconds) {
+    auto& state = timeoutCapState();
+    std::lock_guard lock(state.mutex);
+    state.seconds = seconds > 0 ? seconds : 0;
+}
+
+double longestRequestTimeout() {
+    auto& state = timeoutCapState();
+    std::lock_guard lock(state.mutex);
+    return state.seconds;
 }
 
 URLSessionConfiguration URLSessionConfiguration::defaultConfiguration() { return {}; }
@@ -145,9 +175,13 @@ void URLSessionTask::resume() {
     // shared copy.
     auto sent = std::make_shared<const URLRequest>(std::move(request));
     transportRequest.request = *sent;
+    const auto transport = currentTransport();
     {
         std::lock_guard lock(mutex_);
-        if (sent->timeoutInterval() > 0) {
+        // A transport on a real network times the transfer itself, in real
+        // time; the clock still times a reply held back on it.
+        const bool timed = !transport->timesOutItself() || replyDelayFor(*sent) > Clock::duration::zero();
+        if (timed && sent->timeoutInterval() > 0) {
             timeout_ = Clock::scheduleAfter(Clock::fromSeconds(sent->timeoutInterval()), [self] {
                 std::shared_ptr<TransportCall> call;
                 {
@@ -160,7 +194,7 @@ void URLSessionTask::resume() {
             });
         }
     }
-    auto call = currentTransport()->start(std::move(transportRequest),
+    auto call = transport->start(std::move(transportRequest),
                                           [self, sent = std::move(sent)](TransportResult result) {
                                               const URLRequest& request = *sent;
                                               if (!result.error && result.response) {
@@ -331,6 +365,12 @@ URLRequest URLSession::prepared(URLRequest request) const {
     for (const auto& [name, value] : configuration_.httpAdditionalHeaders) {
         if (!request.value(name)) request.setValue(value, name);
     }
+    // A request that keeps the default time-out takes the session's.
+    if (request.timeoutInterval() == URLRequest::defaultTimeoutInterval)
+        request.setTimeoutInterval(configuration_.timeoutIntervalForRequest);
+    if (const double cap = longestRequestTimeout();
+        cap > 0 && (request.timeoutInterval() <= 0 || request.timeoutInterval() > cap))
+        request.setTimeoutInterval(cap);
     return request;
 }
 

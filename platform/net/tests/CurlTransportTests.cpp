@@ -4,14 +4,20 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 #include <vector>
 
 #include "platform/concurrency/GlobalExecutor.hpp"
+#include "platform/concurrency/ManualClock.hpp"
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/core/ResetHooks.hpp"
 #include "platform/net/HttpTransport.hpp"
@@ -424,4 +430,188 @@ TEST(TransportRegistry, ATransportIsReleasedOutsideTheRegistryLock) {
     setTransport(std::make_shared<JoiningTransport>());  // replacing one releases it
     runResetHooks();                                     // and so does the world's reset
     EXPECT_TRUE(interceptors().empty());
+}
+
+// ---- time-outs and broken replies -------------------------------------------
+
+namespace {
+
+// A reply large enough to leave in several pieces, which the sandbox's
+// fault settings break ("fault.<path>").
+constexpr std::size_t kBlobSize = 256 * 1024;
+
+URLRequest timedRequest(const std::string& url, double timeout) {
+    return URLRequest(URL::make(url), URLRequest::CachePolicy::useProtocolCachePolicy, timeout);
+}
+
+// A reply of `size` bytes that comes in `slices` pieces, each after `pause`.
+void servePaced(quorvo::sandbox::Sandbox& sandbox, test::World& world, const std::string& path, std::size_t size,
+                int slices, std::chrono::milliseconds pause) {
+    const auto file = world.containerRoot().parent_path() / ("paced" + std::to_string(size) + ".bin");
+    std::ofstream(file, std::ios::binary) << std::string(size, 'p');
+    sandbox.router().add("GET", path, [=](const quorvo::sandbox::Request&, quorvo::sandbox::Sandbox&) {
+        quorvo::sandbox::FileBody body{file, 0, size};
+        body.slices = slices;
+        body.pause = pause;
+        return quorvo::sandbox::Response::fromFile(200, "application/octet-stream", std::move(body));
+    });
+}
+
+class CurlAgainstTroubledSandbox : public CurlAgainstSandbox {
+protected:
+    void SetUp() override {
+        CurlAgainstSandbox::SetUp();
+        sandbox->router().add("GET", "/blob", [](const quorvo::sandbox::Request&, quorvo::sandbox::Sandbox&) {
+            return quorvo::sandbox::Response::bytes(200, "application/octet-stream", std::string(kBlobSize, 'q'));
+        });
+        setTrustedCAFile(sandbox->caFile());
+    }
+    std::string blob() const { return sandbox->baseURL() + "/blob"; }
+};
+
+// A listening socket on loopback that never accepts: the kernel completes
+// the TCP handshake, and the TLS handshake then waits for ever.
+class NeverAcceptingServer {
+public:
+    NeverAcceptingServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            ADD_FAILURE() << "no listening socket";
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~NeverAcceptingServer() { ::close(fd_); }
+    std::string url() const { return fmt::format("https://127.0.0.1:{}/health", port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace
+
+// A server that answers the head and then nothing, one that stops half way
+// through the body, and one that never accepts: each transfer fails with
+// the platform's time-out once nothing has come for the request's time-out,
+// in real time (the clock of the test never moves).
+TEST_F(CurlAgainstTroubledSandbox, AStalledTransferFailsWithTheTimeOutError) {
+    for (const char* fault : {"stall_after_head", "stall_mid_body"}) {
+        sandbox->setSetting("fault./blob", fault);
+        auto reply = fetch(timedRequest(blob(), 0.5));
+        ASSERT_TRUE(reply.error) << fault;
+        EXPECT_EQ(reply.error->domain(), NSURLErrorDomain) << fault;
+        EXPECT_EQ(reply.error->code(), URLErrorCode::timedOut) << fault;
+        EXPECT_EQ(reply.error->localizedDescription(), "The request timed out.") << fault;
+    }
+    NeverAcceptingServer silent;
+    auto reply = fetch(timedRequest(silent.url(), 0.5));
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->code(), URLErrorCode::timedOut) << reply.error->debugDescription();
+
+    // The backend answers again: so does the transport.
+    sandbox->setSetting("fault./blob", "");
+    reply = fetch(timedRequest(blob(), 0.5));
+    ASSERT_FALSE(reply.error) << reply.error->debugDescription();
+    EXPECT_EQ(reply.data->size(), kBlobSize);
+}
+
+// The time-out counts from the last byte: a body that trickles in for
+// several times the time-out, a piece every tenth of it, arrives whole, and
+// so does a download into a file.
+TEST_F(CurlAgainstTroubledSandbox, ASlowTransferThatKeepsMovingIsNotCut) {
+    servePaced(*sandbox, world, "/trickle", 2000, 20, std::chrono::milliseconds(50));
+    auto reply = fetch(timedRequest(sandbox->baseURL() + "/trickle", 0.5));
+    ASSERT_FALSE(reply.error) << reply.error->debugDescription();
+    EXPECT_EQ(reply.data->size(), 2000u);
+
+    std::promise<std::optional<Error>> done;
+    auto transport = makeCurlTransport();
+    TransportRequest download;
+    download.request = timedRequest(sandbox->baseURL() + "/trickle", 0.5);
+    download.downloadTo = world.containerRoot().parent_path() / "trickle.copy";
+    transport->start(std::move(download), [&done](TransportResult result) { done.set_value(result.error); });
+    auto future = done.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    auto error = future.get();
+    EXPECT_FALSE(error) << error->debugDescription();
+    EXPECT_EQ(std::filesystem::file_size(world.containerRoot().parent_path() / "trickle.copy"), 2000u);
+}
+
+// A connection that closes or is reset after the head, a body shorter than
+// its Content-Length, a chunked body cut before its last chunk, a TLS
+// handshake cut: each is an error of the connection, never a reply (the
+// partial body is not handed on as the body).
+TEST_F(CurlAgainstTroubledSandbox, BrokenRepliesFailAsConnectionErrors) {
+    for (const char* fault : {"close_after_head", "reset_after_head", "short_body", "truncated_chunked", "handshake_cut"}) {
+        sandbox->setSetting("fault./blob", fault);
+        auto reply = fetch(timedRequest(blob(), 5));
+        ASSERT_TRUE(reply.error) << fault;
+        EXPECT_FALSE(reply.data) << fault;
+        EXPECT_TRUE(reply.error->code() == URLErrorCode::networkConnectionLost ||
+                    reply.error->code() == URLErrorCode::secureConnectionFailed)
+            << fault << ": " << reply.error->debugDescription();
+        if (std::string_view(fault) != "handshake_cut") {
+            EXPECT_EQ(reply.error->code(), URLErrorCode::networkConnectionLost) << fault;
+        }
+        sandbox->setSetting("fault./blob", "");  // and a cut still due with it
+        reply = fetch(timedRequest(blob(), 5));
+        ASSERT_FALSE(reply.error) << fault << ": " << reply.error->debugDescription();
+        EXPECT_EQ(reply.data->size(), kBlobSize) << fault;
+    }
+}
+
+namespace {
+
+// The watchdog of the test's waits, put back at the end.
+class ScopedWatchdog {
+public:
+    explicit ScopedWatchdog(std::chrono::milliseconds limit) : previous_(Runtime::watchdog()) {
+        Runtime::setWatchdog(limit);
+    }
+    ~ScopedWatchdog() { Runtime::setWatchdog(previous_); }
+
+private:
+    std::chrono::milliseconds previous_;
+};
+
+}  // namespace
+
+// The host's way of waiting: the clock stands while the test's thread waits
+// for the network. A transfer that ends by its own time-out, and a slow one
+// that keeps moving, each take longer than the watchdog: the wait holds on
+// for them instead of calling the work stuck.
+TEST(CurlInDeterministicWorld, AWaitOutlastsTheWatchdogForATransferThatEndsByItself) {
+    test::World world;
+    quorvo::sandbox::test::TrustedSandbox sandbox(world);
+    sandbox->router().add("GET", "/blob", [](const quorvo::sandbox::Request&, quorvo::sandbox::Sandbox&) {
+        return quorvo::sandbox::Response::bytes(200, "application/octet-stream", std::string(kBlobSize, 'q'));
+    });
+    servePaced(*sandbox, world, "/slow", 1000, 10, std::chrono::milliseconds(60));
+    sandbox->setSetting("fault./blob", "stall_after_head");
+    ScopedWatchdog watchdog(std::chrono::milliseconds(100));
+    std::optional<long> stalled;
+    std::optional<std::size_t> slow;
+    const auto start = world.clock().now();
+    URLSession::shared()
+        ->dataTask(timedRequest(sandbox->baseURL() + "/blob", 0.4),
+                   [&](std::optional<Data>, std::optional<HTTPURLResponse>, std::optional<Error> e) {
+                       stalled = e ? e->code() : 0;
+                   })
+        ->resume();
+    URLSession::shared()
+        ->dataTask(timedRequest(sandbox->baseURL() + "/slow", 0.4),
+                   [&](std::optional<Data> d, std::optional<HTTPURLResponse>, std::optional<Error>) {
+                       slow = d ? d->size() : 0;
+                   })
+        ->resume();
+    world.runUntilIdle();
+    EXPECT_EQ(stalled, URLErrorCode::timedOut);
+    EXPECT_EQ(slow, 1000u);
+    EXPECT_EQ(world.clock().now(), start);
+    EXPECT_EQ(Runtime::externalWorkCount(), 0u);
 }

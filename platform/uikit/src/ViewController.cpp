@@ -211,7 +211,13 @@ public:
         vc->beginAppearanceTransition(true, animated);
         if (hides) presenter.beginAppearanceTransition(false, animated);
         container->addSubview(view);
-        window->addSubview(container);
+        const auto& top = window->subviews();
+        const auto overlay = std::find_if(top.begin(), top.end(), [](const auto& v) { return v->staysAbovePresentations; });
+        if (overlay != top.end()) {
+            window->insertSubview(container, overlay->get());
+        } else {
+            window->addSubview(container);
+        }
 
         std::weak_ptr<ViewController> weakVc = vc;
         ViewController* presenterPtr = &presenter;

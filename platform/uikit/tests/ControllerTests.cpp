@@ -132,6 +132,27 @@ TEST_F(ControllerTest, PresentingTwiceOrMidTransitionIsIgnoredWithAWarning) {
     EXPECT_EQ(offscreen->presentedViewController(), nullptr);
 }
 
+// A banner on the window's top stays above a screen presented after it, as
+// a banner of a window of its own does; other views of the window's top do not.
+TEST_F(ControllerTest, APresentationGoesInBelowAViewThatStaysAbovePresentations) {
+    auto root = recorder("Root");
+    auto window = show(root);
+    auto plain = std::make_shared<platform::ui::View>();
+    auto banner = std::make_shared<platform::ui::View>();
+    banner->staysAbovePresentations = true;
+    window->addSubview(plain);
+    window->addSubview(banner);
+    auto modal = recorder("Modal");
+    root->present(modal, false);
+    ui.settle();
+    const auto& top = window->subviews();
+    ASSERT_GE(top.size(), 4u);
+    EXPECT_EQ(top.back(), banner);
+    EXPECT_TRUE(modal->view()->isDescendant(top[top.size() - 2].get()));
+    EXPECT_NE(std::find(top.begin(), top.end(), plain), top.end());
+    EXPECT_LT(std::find(top.begin(), top.end(), plain) - top.begin(), static_cast<std::ptrdiff_t>(top.size() - 2));
+}
+
 TEST_F(ControllerTest, DismissingFromTheMiddleOfAChainRemovesEverythingAbove) {
     auto root = recorder("Root");
     auto window = show(root);

@@ -143,6 +143,12 @@ public:
     /// are set by the modules when they seed.
     std::string setting(const std::string& key, const std::string& fallback = {}) const;
     void setSetting(const std::string& key, const std::string& value);
+    /// The TLS handshake of the next connection accepted is cut (it is reset
+    /// once the client's first message is in); `takeHandshakeCut` answers
+    /// whether one is due and takes it. Setting any "fault." setting takes a
+    /// due cut back.
+    void cutNextHandshake();
+    bool takeHandshakeCut();
 
     /// 32 random bytes under `name`, the same for this sandbox's life and
     /// kept in memory only, never written: what the digests of codes and

@@ -146,6 +146,10 @@ public:
     static constexpr std::string_view nextPageFailedLine =
         "[RecordingsManager] Failed to download the next page of recordings: ";
     static constexpr std::string_view privateURLFailedLine = "[RecordingsManager] Failed to download private url: ";
+    static constexpr std::string_view renewingLine = "[RecordingsManager] The audio address has expired; asking for a new one: ";
+    /// A download whose call the app API no longer has for this user (deleted,
+    /// or another user's).
+    static constexpr std::string_view recordingGoneMessage = "This recording is no longer available.";
     static constexpr std::string_view audioFailedLine = "[RecordingsManager] Failed to download audio file: ";
     static constexpr std::string_view moveFailedLine = "[RecordingsManager] Failed to move file to cache: ";
     static constexpr std::string_view emptyCacheFailedLine = "[RecordingsManager] Failed to empty cache: ";
@@ -258,6 +262,16 @@ public:
     /// Starts the call's download unless its file is local (then none) or
     /// it already runs (then only a tracker). `completion` runs once when
     /// the download ends, whatever the end.
+    ///
+    /// Audio addresses are signed and expire (a quarter of an hour after
+    /// the page that gave them; a pull or a refresh's first page brings new
+    /// ones). When the call's address has expired by the device's clock, or
+    /// the storage answers it 403, the call's current address is asked for
+    /// once (its page, `RecordingsService::fetchCall`), kept in the store's
+    /// copies of the call, and the download made from it, whatever that one
+    /// meets. Of the caller's copy of the call and the store's, the address
+    /// that expires later is used. A call the app API no longer gives the user fails with
+    /// `recordingGoneMessage`.
     std::shared_ptr<DownloadTracker> downloadAudio(const sdk::Call& call, std::function<void()> completion = {});
     void cancelAudioDownload(const sdk::Call& call);
     /// Removes every item of the audio cache folder (nothing else).
@@ -348,7 +362,19 @@ private:
     void mergeFirstPage(std::vector<sdk::Call> page, std::vector<sdk::Call> memos);
 
     void startDownload(const sdk::Call& call, std::function<void()> completion);
-    void attachDownloader(const sdk::Call& call, const platform::URL& url, std::function<void()> completion);
+    /// `renewed`: the address came from the app API just now, and is not
+    /// renewed again whatever its download meets.
+    void attachDownloader(const sdk::Call& call, const platform::URL& url, std::function<void()> completion,
+                          bool renewed);
+    /// Asks the app API for the call's current audio address (its page) and
+    /// downloads from it; a call the API no longer gives this user fails the
+    /// download with `recordingGoneMessage`.
+    void renewAudioAddress(const sdk::Call& call, std::function<void()> completion);
+    /// The store's copy of the call when its address expires later than that
+    /// of `call` (a row's copy, filled before a pull), else `call`.
+    sdk::Call heldCopy(const sdk::Call& call) const;
+    /// Puts the audio recordings of `fresh` into the held copies of that call.
+    void adoptRecordings(const sdk::Call& fresh);
     void failDownload(const std::string& callID, const platform::Error& error);
     /// failDownload, then the caller's completion and "audioDownloadFailed".
     void endDownloadWithFailure(const std::string& callID, const platform::Error& error,

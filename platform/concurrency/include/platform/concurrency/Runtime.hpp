@@ -93,6 +93,12 @@ public:
     /// token is alive, settle and blocking waits of the test modes wait for
     /// that result (up to the watchdog time-out) instead of calling the loop
     /// idle or deadlocked. Release the token after posting the result.
+    ///
+    /// Work with limits of its own (a transfer that fails once nothing has
+    /// come for its time-out) says how long it may still take with
+    /// `expectWithin`: a wait gives up only once the watchdog time-out and
+    /// every such promise have passed, so slow work that keeps moving, or
+    /// that ends by its own time-out, is never taken for a stuck one.
     class ExternalWork {
     public:
         ExternalWork() = default;
@@ -103,6 +109,8 @@ public:
         ~ExternalWork() { end(); }
         /// Ends the work (idempotent).
         void end() noexcept;
+        /// The work ends, or shows life again, within `d` of now (real time).
+        void expectWithin(std::chrono::steady_clock::duration d) const noexcept;
 
     private:
         friend class Runtime;

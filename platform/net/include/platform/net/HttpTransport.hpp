@@ -49,6 +49,11 @@ public:
     /// Starts the transfer. `done` runs exactly once (unless cancelled), on
     /// any thread.
     virtual std::shared_ptr<TransportCall> start(TransportRequest request, TransportCompletion done) = 0;
+    /// Whether the transport fails a transfer with -1001 itself, in real
+    /// time, once nothing has come for the request's time-out (or the
+    /// connection could not be set up within it). Otherwise the session
+    /// times the request on the platform clock.
+    virtual bool timesOutItself() const noexcept { return false; }
 };
 
 /// Sees every request before it is sent and every result after. `willSend`
@@ -67,7 +72,11 @@ void addInterceptor(std::shared_ptr<Interceptor> interceptor);
 void removeInterceptor(const std::shared_ptr<Interceptor>& interceptor);
 std::vector<std::shared_ptr<Interceptor>> interceptors();
 
-/// The libcurl transport. TLS verification is always on; `caFile` (when set)
+/// The libcurl transport. A request's time-out bounds the connection's
+/// set-up and every wait for data after it (from the last byte sent or
+/// received, as the platform's session counts it): a stalled transfer
+/// fails with -1001 "The request timed out." in real time, a slow one that
+/// keeps moving goes on. TLS verification is always on; `caFile` (when set)
 /// replaces the system's CA bundle, which is how the sandbox's local CA is
 /// trusted. When the file is still being written, `untilWritten` returns
 /// once it is: the first transfer that needs the file calls it (once, on the

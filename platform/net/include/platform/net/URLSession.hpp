@@ -2,8 +2,11 @@
 // The URL session: data and download tasks over the current transport.
 // Completions run exactly once on the session's delegate queue (the shared
 // session and sessions made without a queue use the pool, as the device
-// does). Time-outs run on the platform clock and fail with -1001; with the
-// device's network path unsatisfied a request fails at once with -1009.
+// does). A request's time-out (the session's `timeoutIntervalForRequest`
+// unless the request sets its own) fails it with -1001: on the platform
+// clock, or, where the transport meets a real network, in real time once
+// nothing has come for that long. With the device's network path
+// unsatisfied a request fails at once with -1009.
 // A slow network is steered with setReplyDelay: each transfer's result
 // reaches its task that much later on the platform clock, so a reply later
 // than a time-out loses to it, as on a phone.
@@ -131,6 +134,13 @@ private:
 void setReplyDelay(Clock::duration delay, std::string pathPrefix = "/");
 Clock::duration replyDelay();
 std::string replyDelayPath();
+
+/// The longest time-out any request gets, in seconds (0, the default:
+/// none): a request whose own is longer, or has none, gets this one. Reset
+/// with the platform. Lets a journey against a stalled network end in
+/// seconds rather than in the minute a request waits on a phone.
+void setLongestRequestTimeout(double seconds);
+double longestRequestTimeout();
 
 class URLSession : public std::enable_shared_from_this<URLSession> {
 public:

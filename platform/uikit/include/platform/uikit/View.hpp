@@ -137,6 +137,10 @@ public:
     void setUserInteractionEnabled(bool enabled) { interaction_ = enabled; }
     bool isMultipleTouchEnabled = false;
     bool isExclusiveTouch = false;
+    /// A view of the window's top that stays above what is presented after
+    /// it (a banner shown in a window of its own, above the app's, on the
+    /// device): presentations go in below it.
+    bool staysAbovePresentations = false;
 
     // --- Hierarchy -------------------------------------------------------
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
