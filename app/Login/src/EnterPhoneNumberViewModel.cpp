@@ -1,6 +1,7 @@
 #include "QuorvoLogin/EnterPhoneNumberViewModel.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "LoginSupport.hpp"
 #include "QuorvoLocalization/Localization.hpp"
@@ -112,6 +113,30 @@ bool dialledWithAnotherRegionsPrefix(const std::string& text, const std::string&
     return false;
 }
 
+// The valid numbers the text reads as after each of the picked region's
+// own international prefixes it starts with. The library reads the longest
+// prefix it can ("008" in Hong Kong, where "00" is one too), which may
+// leave no number ("00 852 2123 4567" as "008" and "52 2123 4567") or
+// another one. A prefix is the region's when a number written after it
+// reads as that number.
+std::set<std::string> readingsAfterOwnPrefixes(const std::string& typed, const std::string& region,
+                                               const managers::PhoneFormat& format) {
+    constexpr std::size_t longestPrefix = 8;  // Australia's "14xx0011"
+    const std::string probe = "442079460018";
+    const std::string digits = format.normalizeDigitsOnly(typed);
+    std::set<std::string> readings;
+    for (std::size_t k = 1; k < digits.size() && k <= longestPrefix; ++k) {
+        // No country code starts with 0: such digits follow no prefix.
+        if (digits[k] == '0') continue;
+        const std::string_view prefix(digits.data(), k);
+        const auto written = format.inspect(std::string(prefix).append(probe), region);
+        if (!written || !written->afterInternationalPrefix || written->e164 != "+" + probe) continue;
+        const auto read = format.inspect(std::string("+").append(digits, k), region);
+        if (read && read->valid) readings.insert(read->e164);
+    }
+    return readings;
+}
+
 }  // namespace
 
 // The typed characters go to the library as they stand, read in the picked
@@ -143,6 +168,15 @@ std::expected<std::string, std::string> EnterPhoneNumberViewModel::composedNumbe
         // A country the library has no rules for: its dial code before the
         // national number.
         read = format.inspect(country.dialCode + " " + typed, country.code);
+    }
+    const bool valid = read && read->valid;
+    if (!text.plus && (!valid || read->afterInternationalPrefix)) {
+        // After the region's own prefixes: one number, or the user is asked
+        // which one they meant.
+        auto readings = readingsAfterOwnPrefixes(typed, country.code, format);
+        if (valid) readings.insert(read->e164);
+        if (readings.size() > 1) return std::unexpected(ui::localized("error.phone_number_ambiguous_prefix"));
+        if (readings.size() == 1 && !valid) read = format.inspect(*readings.begin(), country.code);
     }
     if ((!read || !read->valid) && !text.plus && dialledWithAnotherRegionsPrefix(typed, country.code, format)) {
         return std::unexpected(ui::localized("error.phone_number_other_prefix"));

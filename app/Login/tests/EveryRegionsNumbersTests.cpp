@@ -372,6 +372,7 @@ TEST_P(EveryRegionsNumbers, TypedAsItsOwnersTypeItTheCodeGoesToItsE164FormOrItsK
     const auto prefixes = prefixesOf(region);
     const auto ownDigits = regionsOwnDigits(region);
     const std::string refusal = quorvo::ui::localized("error.phone_number_service");
+    const std::string ambiguity = quorvo::ui::localized("error.phone_number_ambiguous_prefix");
     std::set<PhoneNumberUtil::PhoneNumberType> types;
     util().GetSupportedTypesForRegion(region, &types);
     int examples = 0, refusedAsAmbiguous = 0;
@@ -387,14 +388,10 @@ TEST_P(EveryRegionsNumbers, TypedAsItsOwnersTypeItTheCodeGoesToItsE164FormOrItsK
         const auto written = writtenForms(number, GetParam(), prefixes, ownDigits);
         for (const auto& form : written.forms) {
             const auto outcome = typeAndContinue(form);
-            if (written.ambiguous.contains(form)) {
-                // Refused, or sent to the number meant: never to another.
-                if (outcome.sentTo) {
-                    EXPECT_EQ(*outcome.sentTo, e164) << form;
-                } else {
-                    EXPECT_FALSE(outcome.message.empty()) << form;
-                    ++refusedAsAmbiguous;
-                }
+            if (written.ambiguous.contains(form) && !outcome.sentTo && outcome.message == ambiguity) {
+                // Where the prefixes let the digits read as two numbers, the
+                // page may ask which; it never sends the code to the other.
+                ++refusedAsAmbiguous;
             } else if (service) {
                 EXPECT_FALSE(outcome.sentTo) << form << " went to " << outcome.sentTo.value_or("");
                 EXPECT_EQ(outcome.message, refusal) << form;

@@ -61,10 +61,14 @@ public:
     /// to it: other characters, such as letters (an extension has a message
     /// of its own), digits of two scripts, no digits, an international
     /// prefix with nothing after it, too few or too many digits for a
-    /// number, a country code no country has, a number dialled with another
-    /// country's international prefix that the chosen country reads as no
-    /// number, or a toll-free, premium-rate or shared-cost number. Whether a
-    /// number exists is the identity provider's to say.
+    /// number, a country code no country has, digits that read as two
+    /// numbers after the chosen country's prefixes (the library reads the
+    /// longest prefix: "00 852 ..." in Hong Kong, where "008" is a prefix
+    /// too, is the number the digits after "00" name when that one alone is
+    /// a number), a number dialled with another country's international
+    /// prefix that the chosen country reads as no number, or a toll-free,
+    /// premium-rate or shared-cost number. Whether a number exists is the
+    /// identity provider's to say.
     static std::expected<std::string, std::string> composedNumber(const std::string& typed, const Country& country);
     /// `composedNumber` for the country the page starts with (the device's
     /// region, the United States under "--uitesting"); "Country is not
