@@ -266,10 +266,13 @@ TEST_F(LoginFlowTest, TypedKeyByKeyTheCodeGoesToTheNumberTheUserMeant) {
         {"bn_BD", "BD", "০১৮১২-৩৪৫৬৭৮", "+8801812345678"},
         {"ja_JP", "JP", "０９０－１２３４－５６７８", "+819012345678"},
         {"sk_SK", "SK", "02/212 345 67", "+421221234567"},
+        // "008" is a prefix of Hong Kong's too: the library reads "+52 2123
+        // 4567", no number; the digits after "00" name the one there is.
+        {"zh_HK", "HK", "00 852 2123 4567", "+85221234567"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.keys);
-        if (!c.sentTo.empty()) {
+        if (!c.sentTo.empty() && std::string_view(c.region) != "HK") {
             EXPECT_EQ(libraryE164(c.region, c.keys), c.sentTo) << "the table's own E.164";
         }
         setLocale(c.locale);
@@ -377,6 +380,9 @@ TEST_F(LoginFlowTest, ANumberNoCodeCanGoToIsRefusedWithItsReason) {
     const std::string otherPrefix =
         "This number starts with another country's international prefix. Write + and the country code in its place.";
     const std::string mixedScripts = "Write the number in one kind of digits.";
+    const std::string ambiguous =
+        "After this international prefix the digits read as two different numbers. Write + and the country code in "
+        "its place.";
     std::string devanagari200;
     for (int i = 0; i < 200; ++i) devanagari200 += "९";
     const Case cases[] = {
@@ -392,6 +398,9 @@ TEST_F(LoginFlowTest, ANumberNoCodeCanGoToIsRefusedWithItsReason) {
         {"011 44 20 7946 0018", "GB", otherPrefix},
         {"00 44 20 7946 0018", "US", otherPrefix},
         {"0011 44 20 7946 0018", "NZ", otherPrefix},
+        // After Hong Kong's "001" a Belgian number, after its "00" one of
+        // Florida's: which one is meant is the user's to write.
+        {"001 32 1234 5678", "HK", ambiguous},
         // Two scripts in one number, or more digits than any number has.
         {"٠١٠٠ 123 4567", "EG", mixedScripts},
         {"०८१२३४ ৫৬৭৮৯", "IN", mixedScripts},
