@@ -1,7 +1,8 @@
 // Phone numbers as typed or received: formatting, validation and the
-// as-you-type formatter (input: "<region>\0<number>", or a number alone).
+// as-you-type formatter, the characters as the library reads them (input: "<region>\0<number>", or a number alone).
 #include "FuzzSupport.hpp"
 #include "QuorvoManagers/PhoneFormat.hpp"
+#include "platform/foundation/StringExtensions.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto input = fuzz::text(data, size);
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)phone->format(number, region, PhoneNumberFormat::national);
         (void)phone->countryCallingCode(region);
         (void)phone->digitMask(number);
+        for (char32_t scalar : platform::unicodeScalars(number)) (void)phone->readCharacter(scalar);
         quorvo::managers::AsYouTypeFormatter typing(region);
         (void)typing.inputStringAndRememberPosition(number);
     });

@@ -89,6 +89,11 @@ TEST_F(IdentityProvider, OnlyAValidE164NumberGetsACode) {
         {"+4402079460018", false},    {"+44 020 7946 0018", false},  {"+444155550100", false},
         {"+16502530000123", false},   {"+1555555010", false},        {"+15555550100 ext. 1", false},
         {"+10155555550100", false},   {"+999123456", false},         {"+442079460018;ext=1", false},
+        // Only the number as the app read it: no international prefix read
+        // again, no digits of another script read as digits.
+        {"+2348021234567", true},     {"0092348021234567", false},   {"009 234 802 123 4567", false},
+        {"+\u0669\u0661\u0668\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669", false},
+        {"+\uFF14\uFF14\uFF12\uFF10\uFF17\uFF19\uFF14\uFF16\uFF10\uFF10\uFF11\uFF18", false},
     };
     for (const auto& c : cases) {
         auto reply = sendCode(c.phone);
@@ -102,8 +107,8 @@ TEST_F(IdentityProvider, OnlyAValidE164NumberGetsACode) {
     for (const auto& row : sandbox->database().query("SELECT phone_number FROM identity_verifications ORDER BY phone_number")) {
         sent.push_back(Database::text(row[0]));
     }
-    EXPECT_EQ(sent, (std::vector<std::string>{"+15555550100", "+15555559999", "+16502530000", "+442079460018",
-                                              "+4915123456789"}));
+    EXPECT_EQ(sent, (std::vector<std::string>{"+15555550100", "+15555559999", "+16502530000", "+2348021234567",
+                                              "+442079460018", "+4915123456789"}));
 }
 
 TEST_F(IdentityProvider, ANewSendReplacesTheNumbersOutstandingCode) {
@@ -198,6 +203,9 @@ TEST_F(IdentityProvider, TheAppApiTakesTheNumbersDigitsWithOrWithoutThePlus) {
     ASSERT_EQ(request("GET", "/v3/activate/%2B442079460018/sms").status, 200);
     EXPECT_EQ(request("GET", "/v3/activate/%2B4402079460018/sms").status, 400);
     EXPECT_EQ(request("GET", "/v3/activate/16502530000123/sms").status, 400);
+    EXPECT_EQ(request("GET", "/v3/activate/0092348021234567/sms").status, 400) << "no prefix is read again";
+    EXPECT_EQ(request("GET", "/v3/activate/%E0%A5%AF%E0%A5%A7%E0%A5%AE%E0%A5%A7%E0%A5%A8%E0%A5%A9%E0%A5%AA%E0%A5%AB%E0%A5%AC%E0%A5%AD%E0%A5%AE%E0%A5%AF/sms").status, 400)
+        << "nor digits of another script";
     EXPECT_FALSE(sandbox->database().queryOne("SELECT 1 FROM app_users WHERE phone_number = ?", {"+4402079460018"}));
 }
 

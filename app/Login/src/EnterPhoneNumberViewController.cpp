@@ -10,6 +10,7 @@
 #include "QuorvoManagers/CorvaneManager.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/Fatal.hpp"
+#include "platform/foundation/StringExtensions.hpp"
 #include "platform/uikit/BarButtonItem.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/Keyboard.hpp"
@@ -319,7 +320,8 @@ void EnterPhoneNumberViewController::continueTapped() {
         if (!showsSmsOptIn()) self->smsOptIn = false;
         self->inputTextField->setUserInteractionEnabled(false);
         self->inputTextField->resignFirstResponder();
-        self->viewModel->sendCode(self->inputTextField->text(), self->smsOptIn);
+        // The characters as typed, not the formatter's grouping of them.
+        self->viewModel->sendCode(self->inputTextField->typedText(), self->smsOptIn);
         if (auto button = self->continueButtonView.lock()) button->setLoading(true);
     });
 }
@@ -327,7 +329,9 @@ void EnterPhoneNumberViewController::continueTapped() {
 bool EnterPhoneNumberViewController::shouldChangeCharacters(TextField& field, TextRange range,
                                                             const std::string& replacement) {
     if (auto label = errorLabel.lock()) label->setHidden(true);
-    return detail::utf16Length(replaced(field.text(), range, replacement)) <= static_cast<long>(maximumLength);
+    // Characters, not UTF-16 units: a digit of a script beyond the first
+    // plane (Chakma, Osmanya, ...) is one key, as an ASCII one is.
+    return platform::characterCount(replaced(field.text(), range, replacement)) <= maximumLength;
 }
 
 void EnterPhoneNumberViewController::smsPromotionButtonTapped(Button& sender) {

@@ -80,6 +80,11 @@ std::string PhoneFormatTextField::typedAfterEdit(const std::string& shown, const
     return utf8(chars.substr(0, from) + inserted + chars.substr(to));
 }
 
+std::string PhoneFormatTextField::typedText() const {
+    const std::string current = text();
+    return current == shown_ ? typed_ : typedAfterEdit(shown_, typed_, current);
+}
+
 void PhoneFormatTextField::reformat() {
     const std::string current = text();
     if (current != shown_) typed_ = typedAfterEdit(shown_, typed_, current);

@@ -26,6 +26,7 @@
 #include "platform/uikit/AlertController.hpp"
 #include "QuorvoSDK/testing/SDKTestSupport.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/StringExtensions.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/net/InProcessTransport.hpp"
 #include "platform/services/FirebaseAuth.hpp"
@@ -112,6 +113,24 @@ protected:
         auto* label = ui.find(byId(id));
         return label ? ui.text(byId(id)) : std::string("(hidden)");
     }
+    /// Codes by the app API's own activation (as for a Chinese carrier) or
+    /// by the identity provider; the identity provider's again after the test.
+    void useAppApiCodes(bool appApi) {
+        quorvo::app::DeveloperModeManager::setDeveloperMode(appApi ? quorvo::app::DeveloperMode::chinese
+                                                                   : quorvo::app::DeveloperMode::production);
+    }
+    void TearDown() override { useAppApiCodes(false); }
+    /// The numbers either provider sent a code to (forgotten when `forget`).
+    std::vector<std::string> numbersCodesWentTo(bool forget = false) {
+        std::vector<std::string> sentTo;
+        for (const char* table : {"identity_verifications", "app_activation_codes"}) {
+            for (const auto& row : sandbox->database().query(std::string("SELECT phone_number FROM ") + table)) {
+                sentTo.push_back(quorvo::sandbox::Database::text(row[0]));
+            }
+            if (forget) sandbox->database().execute(std::string("DELETE FROM ") + table);
+        }
+        return sentTo;
+    }
     std::vector<std::string> engagementEvents() const {
         std::vector<std::string> names;
         for (const auto& event : platform::services::Leanplum::trackedEvents()) names.push_back(event.name);
@@ -176,8 +195,7 @@ std::string libraryTyping(const std::string& region, const std::string& keys) {
 std::string libraryE164(const std::string& region, const std::string& typed) {
     using i18n::phonenumbers::PhoneNumberUtil;
     i18n::phonenumbers::PhoneNumber number;
-    const std::string text = typed.starts_with("00") ? "+" + typed.substr(2) : typed;
-    if (PhoneNumberUtil::GetInstance()->Parse(text, region, &number) != PhoneNumberUtil::NO_PARSING_ERROR) return "";
+    if (PhoneNumberUtil::GetInstance()->Parse(typed, region, &number) != PhoneNumberUtil::NO_PARSING_ERROR) return "";
     number.clear_extension();
     std::string e164;
     PhoneNumberUtil::GetInstance()->Format(number, PhoneNumberUtil::E164, &e164);
@@ -233,18 +251,36 @@ TEST_F(LoginFlowTest, TypedKeyByKeyTheCodeGoesToTheNumberTheUserMeant) {
         {"en_AU", "AU", "0412 345 678", "+61412345678"},
         {"de_CH", "CH", "044 668 18 00", "+41446681800"},
         {"de_CH", "CH", "+41 44 668 18 00", "+41446681800"},
+        // The region's own international prefix gives the country code
+        // after it, the region's own digits and punctuation read as digits.
+        {"en_NG", "NG", "009 234 802 123 4567", "+2348021234567"},
+        {"en_NG", "NG", "009 44 20 7946 0018", "+442079460018"},
+        {"en_AU", "AU", "0011 44 20 7946 0018", "+442079460018"},
+        {"en_KE", "KE", "000 44 20 7946 0018", "+442079460018"},
+        {"mn_MN", "MN", "001 44 20 7946 0018", "+442079460018"},
+        {"ru_RU", "RU", "810 44 20 7946 0018", "+442079460018"},
+        {"ja_JP", "JP", "010 44 20 7946 0018", "+442079460018"},
+        {"ar_EG", "EG", "٠١٠٠ ١٢٣ ٤٥٦٧", "+201001234567"},
+        {"fa_IR", "IR", "۰۹۱۲ ۳۴۵ ۶۷۸۹", "+989123456789"},
+        {"hi_IN", "IN", "०८१२३४ ५६७८९", "+918123456789"},
+        {"bn_BD", "BD", "০১৮১২-৩৪৫৬৭৮", "+8801812345678"},
+        {"ja_JP", "JP", "０９０－１２３４－５６７８", "+819012345678"},
+        {"sk_SK", "SK", "02/212 345 67", "+421221234567"},
+        // "008" is a prefix of Hong Kong's too: the library reads "+52 2123
+        // 4567", no number; the digits after "00" name the one there is.
+        {"zh_HK", "HK", "00 852 2123 4567", "+85221234567"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.keys);
-        if (!c.sentTo.empty()) {
+        if (!c.sentTo.empty() && std::string_view(c.region) != "HK") {
             EXPECT_EQ(libraryE164(c.region, c.keys), c.sentTo) << "the table's own E.164";
         }
         setLocale(c.locale);
         open();
         std::string keys;
-        for (char key : c.keys) {
-            keys.push_back(key);
-            ui.type(byId("enterPhoneNumberTextField"), std::string(1, key));
+        for (const auto& key : platform::graphemes(c.keys)) {
+            keys += key;
+            ui.type(byId("enterPhoneNumberTextField"), key);
             const std::string expected = std::string(c.region) == "US" ? libraryTyping("US", keys) : keys;
             ASSERT_EQ(ui.text(byId("enterPhoneNumberTextField")), expected) << "after " << keys;
         }
@@ -271,15 +307,10 @@ TEST_F(LoginFlowTest, TypedKeyByKeyTheCodeGoesToTheNumberTheUserMeant) {
 // and the sign-in go to, by the identity provider and by the app API's own
 // codes; the account is made for it.
 TEST_F(LoginFlowTest, TheResendAndTheSignInGoToTheNumberTheCodeWentTo) {
-    using quorvo::app::DeveloperMode;
-    using quorvo::app::DeveloperModeManager;
-    struct Restore {
-        ~Restore() { DeveloperModeManager::setDeveloperMode(DeveloperMode::production); }
-    } restore;
     setLocale("en_GB");
     for (const bool appApi : {false, true}) {
         SCOPED_TRACE(appApi ? "the app API's codes" : "the identity provider's codes");
-        DeveloperModeManager::setDeveloperMode(appApi ? DeveloperMode::chinese : DeveloperMode::production);
+        useAppApiCodes(appApi);
         completions = 0;
         open();
         requestCode("07400 123456");
@@ -290,18 +321,41 @@ TEST_F(LoginFlowTest, TheResendAndTheSignInGoToTheNumberTheCodeWentTo) {
         ui.tap(byId("ResendCodeButton"));
         ASSERT_TRUE(waitFor([&] { return !sandbox->receivedRequests().empty(); }));
         ui.settle();
-        std::vector<std::string> sentTo;
-        for (const char* table : {"identity_verifications", "app_activation_codes"}) {
-            for (const auto& row : sandbox->database().query(std::string("SELECT phone_number FROM ") + table)) {
-                sentTo.push_back(quorvo::sandbox::Database::text(row[0]));
-            }
-        }
-        EXPECT_EQ(sentTo, std::vector<std::string>{"+447400123456"});
+        EXPECT_EQ(numbersCodesWentTo(), std::vector<std::string>{"+447400123456"});
         ui.typeKeys(sentCode("+447400123456"));
         ASSERT_TRUE(waitFor([&] { return completions > 0; })) << ui.screen();
         EXPECT_TRUE(sandbox->database().queryOne("SELECT 1 FROM app_users WHERE phone_number = '+447400123456'"));
         EXPECT_FALSE(sandbox->database().queryOne("SELECT 1 FROM app_users WHERE phone_number = '+4407400123456'"));
         ui.advance(181s);  // the resend's countdown (90 s, then 180 s) runs out and ends its timer
+    }
+}
+
+// A number typed in the region's own digits, or after its own
+// international prefix, reaches the identity provider and the app API's
+// codes as the E.164 number the page read, and only that number gets a code.
+TEST_F(LoginFlowTest, BothProvidersSendOnlyToTheNumberThePageRead) {
+    struct Case {
+        const char* locale;
+        std::string keys;
+        std::string e164;
+    };
+    const Case cases[] = {
+        {"hi_IN", "\u0966\u096E\u0967\u0968\u0969\u096A \u096B\u096C\u096D\u096E\u096F", "+918123456789"},
+        {"en_NG", "009 234 802 123 4567", "+2348021234567"},
+    };
+    for (const bool appApi : {false, true}) {
+        useAppApiCodes(appApi);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(appApi ? "the app API: " : "the identity provider: ") + c.keys);
+            setLocale(c.locale);
+            open();
+            sandbox->clearReceivedRequests();
+            requestCode(c.keys);
+            EXPECT_EQ(numbersCodesWentTo(true), std::vector<std::string>{c.e164});
+            EXPECT_FALSE(sentCode(c.e164).empty());
+            login->navigationController->dismiss(false);
+            ui.settle();
+        }
     }
 }
 
@@ -322,14 +376,41 @@ TEST_F(LoginFlowTest, ANumberNoCodeCanGoToIsRefusedWithItsReason) {
     const std::string extension = "Enter the number without its extension: the code comes by text message.";
     const std::string service =
         "The code goes to a mobile or landline number, not to a toll-free, premium-rate or shared-cost one.";
+    const std::string afterPrefix = "Write the country code and the number after the international prefix.";
+    const std::string otherPrefix =
+        "This number starts with another country's international prefix. Write + and the country code in its place.";
+    const std::string mixedScripts = "Write the number in one kind of digits.";
+    const std::string ambiguous =
+        "After this international prefix the digits read as two different numbers. Write + and the country code in "
+        "its place.";
+    std::string devanagari200;
+    for (int i = 0; i < 200; ++i) devanagari200 += "९";
     const Case cases[] = {
         {"415 CALL NOW", "US", characters},
+        {"२०१-५५५-०१२३ x", "US", characters},
+        // An international prefix with nothing after it.
+        {"00", "DE", afterPrefix},
+        {"0011", "AU", afterPrefix},
+        {"009 ", "NG", afterPrefix},
+        {"＋", "JP", afterPrefix},
+        // Another region's prefix: the picked one would read a number of its
+        // own that no one has, or none at all.
+        {"011 44 20 7946 0018", "GB", otherPrefix},
+        {"00 44 20 7946 0018", "US", otherPrefix},
+        {"0011 44 20 7946 0018", "NZ", otherPrefix},
+        // After Hong Kong's "001" a Belgian number, after its "00" one of
+        // Florida's: which one is meant is the user's to write.
+        {"001 32 1234 5678", "HK", ambiguous},
+        // Two scripts in one number, or more digits than any number has.
+        {"٠١٠٠ 123 4567", "EG", mixedScripts},
+        {"०८१२३४ ৫৬৭৮৯", "IN", mixedScripts},
+        {"٠١٠٠ ۱۲۳ ۴۵۶۷", "EG", mixedScripts},
+        {devanagari200, "IN", tooLong},
         {"415 555 0100 \xF0\x9F\x93\x9E", "US", characters},
         {"+44+20 7946", "US", characters},
         {std::string(200, '5'), "US", tooLong},
         {"+" + std::string(16, '4'), "US", tooLong},
-        {"+", "US", empty},
-        {"00", "GB", empty},
+        {"+", "US", afterPrefix},
         {" ( ) ", "US", empty},
         {"+999 123", "US", unknown},
         {"0", "GB", tooShort},

@@ -274,13 +274,27 @@ bool callAccessNumber() {
     return dialURL(*number);
 }
 
+namespace {
+
+// RFC 3966's visual separators: written between the digits of a "tel:"
+// number for reading, they are no part of what is dialled.
+bool isVisualSeparator(char c) { return c == '-' || c == '.' || c == '(' || c == ')'; }
+
+}  // namespace
+
 bool callNumber(const std::string& number) {
     // Only what a dialler takes goes into "tel://": a number from outside
-    // (the service's DID) with any other character, or without a digit, is
-    // not dialled.
-    const bool hasDigit = std::any_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!hasDigit || AccessNumbersManager::filterDialString(number) != number) return false;
-    return dialURL(number);
+    // (the service's DID) is dialled with its digits and signs as given,
+    // without its visual separators ("+1-888-555-0142", "+1.888.555.0142");
+    // one with any other character (a space is no separator), or without a
+    // digit, is not dialled.
+    std::string dialled;
+    for (char c : number) {
+        if (!isVisualSeparator(c)) dialled.push_back(c);
+    }
+    const bool hasDigit = std::any_of(dialled.begin(), dialled.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!hasDigit || AccessNumbersManager::filterDialString(dialled) != dialled) return false;
+    return dialURL(dialled);
 }
 
 }  // namespace quorvo::managers

@@ -71,9 +71,9 @@ AsYouTypeFormatter::~AsYouTypeFormatter() = default;
 
 namespace {
 
-// Digits of other scripts typed as their ASCII digit: the library's
-// as-you-type formatter aborts on "+" followed by a multi-byte digit (such as
-// the full-width "\uFF10"), and it formats their ASCII forms the same way.
+// Without the library: the decimal digits of the scripts phones' keypads
+// type most (Arabic-Indic, Persian, N'Ko, Devanagari, Bengali, full-width)
+// as their ASCII digit.
 char32_t asciiDigit(char32_t scalar) {
     for (char32_t zero : {U'\u0660', U'\u06F0', U'\u07C0', U'\u0966', U'\u09E6', U'\uFF10'}) {
         if (scalar >= zero && scalar <= zero + 9) return U'0' + (scalar - zero);
@@ -83,10 +83,16 @@ char32_t asciiDigit(char32_t scalar) {
 
 }  // namespace
 
+// Digits of other scripts typed as their ASCII digit: the library's
+// as-you-type formatter aborts on "+" followed by a multi-byte digit (such as
+// the full-width "\uFF10"), and it formats their ASCII forms the same way.
 std::string AsYouTypeFormatter::inputStringAndRememberPosition(std::string_view text) {
     if (!impl_->formatter) return std::string(text);
     std::u32string digits;
-    for (char32_t scalar : platform::unicodeScalars(text)) digits.push_back(asciiDigit(scalar));
+    for (char32_t scalar : platform::unicodeScalars(text)) {
+        const auto read = impl_->module->readCharacter(scalar);
+        digits.push_back(read.kind == TypedCharacter::Kind::digit && read.value >= 0 ? U'0' + read.value : scalar);
+    }
     return impl_->module->typeDigits(impl_->formatter, digits);
 }
 
@@ -163,6 +169,26 @@ std::string PhoneFormat::normalizeDigitsOnly(std::string_view number) const {
         if (digit >= U'0' && digit <= U'9') digits.push_back(static_cast<char>(digit));
     }
     return digits;
+}
+
+TypedCharacter PhoneFormat::readCharacter(char32_t scalar) const {
+    if (auto module = library()) return (*module)->readCharacter(scalar);
+    // Without the library: ASCII and the common keypads' digits, a leading
+    // plus, and the spacing most numbers are written with.
+    if (const char32_t digit = asciiDigit(scalar); digit >= U'0' && digit <= U'9') {
+        const int value = static_cast<int>(digit - U'0');
+        return {TypedCharacter::Kind::digit, value, scalar - static_cast<char32_t>(value)};
+    }
+    if (scalar == U'+') return {TypedCharacter::Kind::plus, -1, 0};
+    for (char32_t mark : {U' ', U'-', U'.', U'(', U')', U'/'}) {
+        if (scalar == mark) return {TypedCharacter::Kind::punctuation, -1, 0};
+    }
+    return {};
+}
+
+std::vector<std::string> PhoneFormat::supportedRegions() const {
+    auto module = library();
+    return module ? (*module)->supportedRegions() : std::vector<std::string>{};
 }
 
 std::expected<bool, platform::Error> PhoneFormat::isPremiumRate(const std::string& number,

@@ -276,17 +276,53 @@ TEST_F(AccessNumbersManagerTest, CallingDialsTheChoiceAndReportsItOnlyWhenSometh
     ASSERT_EQ(events(), before + 1);
     EXPECT_EQ(platform::services::Leanplum::trackedEvents().back().name, "main_intiate_call");
     EXPECT_EQ(platform::app::Application::shared()->openedURLs().back().absoluteString(), "tel://+18885550142");
-    const auto opened = platform::app::Application::shared()->openedURLs().size();
-    EXPECT_FALSE(callNumber("555 0199")) << "not a URL";
-    EXPECT_EQ(platform::app::Application::shared()->openedURLs().size(), opened);
-    // A number from outside goes into "tel://" only when every character is
-    // one a dialler takes and it holds a digit.
-    for (const auto* refused : {"+1555/0199", "+15555550199?x=1", "+1555%20", "", "+", "#*"}) {
-        EXPECT_FALSE(callNumber(refused)) << refused;
+}
+
+// The number the automatic-recording request returns is dialled with its
+// digits and signs as given; RFC 3966's visual separators ("-", ".",
+// parentheses) are for reading and are not dialled; anything else a dialler
+// does not take, or a number without a digit, is not dialled at all.
+TEST_F(AccessNumbersManagerTest, AServiceNumberIsDialledWithItsDigitsAsGivenOrNotAtAll) {
+    settle(*AccessNumbersManager::shared());
+    struct Case {
+        const char* number;
+        const char* dialled;  // none: refused
+    };
+    const Case cases[] = {
+        {"+18885550142", "tel://+18885550142"},
+        {"+1-888-555-0142", "tel://+18885550142"},
+        {"+1.888.555.0142", "tel://+18885550142"},
+        {"+1 (888) 555-0142", nullptr},
+        {"+1(888)555-0142", "tel://+18885550142"},
+        {"+44-20-7946-0913,,2#", "tel://+442079460913,,2#"},
+        {"+15555550199,,2", "tel://+15555550199,,2"},
+        {"*67-555-0199", "tel://*675550199"},
+        {"555 0199", nullptr},
+        {"+1555/0199", nullptr},
+        {"+15555550199?x=1", nullptr},
+        {"+1555%20", nullptr},
+        {"+1-555-%30199", nullptr},
+        {"   ", nullptr},
+        {"", nullptr},
+        {"+", nullptr},
+        {"#*", nullptr},
+        {"-.()", nullptr},
+        {"+1-888-555-0142;ext=1", nullptr},
+    };
+    auto application = platform::app::Application::shared();
+    for (const auto& c : cases) {
+        const auto opened = application->openedURLs().size();
+        const auto calls = platform::system::Telephony::calls().size();
+        const bool called = callNumber(c.number);
+        EXPECT_EQ(called, c.dialled != nullptr) << c.number;
+        ASSERT_EQ(application->openedURLs().size(), opened + (called ? 1 : 0)) << c.number;
+        ASSERT_EQ(platform::system::Telephony::calls().size(), calls + (called ? 1 : 0)) << c.number;
+        if (c.dialled) {
+            EXPECT_EQ(application->openedURLs().back().absoluteString(), c.dialled) << c.number;
+            EXPECT_EQ("tel://" + platform::system::Telephony::calls().back().dialled, c.dialled) << "what the phone dialled";
+            (void)platform::system::Telephony::endCall();
+        }
     }
-    EXPECT_EQ(platform::app::Application::shared()->openedURLs().size(), opened);
-    EXPECT_TRUE(callNumber("+15555550199,,2"));
-    EXPECT_EQ(platform::app::Application::shared()->openedURLs().back().absoluteString(), "tel://+15555550199,,2");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // device's default region.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/system/PhoneNumbers.hpp"
 #include "QuorvoManagers/PhoneFormat.hpp"
 #include "platform/core/DeviceProfile.hpp"
@@ -130,6 +132,55 @@ TEST_F(PhoneFormatTest, WithoutTheLibrarysModuleCallsFailWithItsReasonOrFallBack
     EXPECT_EQ(format.normalizeDigitsOnly("+1 (201) \uFF15\u0665\u0665-0123"), "12015550123");
     AsYouTypeFormatter typing("US");
     EXPECT_EQ(typing.inputStringAndRememberPosition("2015550123"), "2015550123");
+    using Kind = quorvo::managers::TypedCharacter::Kind;
+    EXPECT_EQ(format.readCharacter(U'\u0665').value, 5);
+    EXPECT_EQ(format.readCharacter(U'+').kind, Kind::plus);
+    EXPECT_EQ(format.readCharacter(U'/').kind, Kind::punctuation);
+    EXPECT_EQ(format.readCharacter(U'a').kind, Kind::other);
+    EXPECT_TRUE(format.supportedRegions().empty());
+}
+
+// A typed character as the library reads it, asked of the library: every
+// decimal digit it normalises (of every script, in runs of ten), its plus
+// signs, its punctuation; letters (its "x" of extensions too), the star and
+// the other signs are none of them.
+TEST_F(PhoneFormatTest, ATypedCharacterIsReadAsTheLibraryReadsIt) {
+    using Kind = quorvo::managers::TypedCharacter::Kind;
+    struct Case {
+        char32_t scalar;
+        Kind kind;
+        int value = -1;
+        char32_t zero = 0;
+    };
+    const Case cases[] = {
+        {U'7', Kind::digit, 7, U'0'},
+        {U'\u0667', Kind::digit, 7, U'\u0660'},    // Arabic-Indic
+        {U'\u06F7', Kind::digit, 7, U'\u06F0'},    // Persian
+        {U'\u096D', Kind::digit, 7, U'\u0966'},    // Devanagari
+        {U'\u09ED', Kind::digit, 7, U'\u09E6'},    // Bengali
+        {U'\uFF17', Kind::digit, 7, U'\uFF10'},    // full-width
+        {U'\U0001113D', Kind::digit, 7, U'\U00011136'},  // Chakma, past the first plane
+        {U'+', Kind::plus}, {U'\uFF0B', Kind::plus},
+        {U' ', Kind::punctuation}, {U'-', Kind::punctuation}, {U'.', Kind::punctuation},
+        {U'(', Kind::punctuation}, {U')', Kind::punctuation}, {U'/', Kind::punctuation},
+        {U'~', Kind::punctuation}, {U'[', Kind::punctuation}, {U'\u00A0', Kind::punctuation},
+        {U'\u2013', Kind::punctuation}, {U'\u30FC', Kind::punctuation}, {U'\uFF0D', Kind::punctuation},
+        {U'\u3000', Kind::punctuation},
+        {U'x', Kind::other}, {U'X', Kind::other}, {U'a', Kind::other}, {U'*', Kind::other},
+        {U'#', Kind::other}, {U'%', Kind::other}, {U'\t', Kind::other}, {U'\u00B2', Kind::other},
+        {U'\u4E09', Kind::other}, {U'\U0001F4DE', Kind::other}, {0xD800, Kind::other}, {0x110000, Kind::other},
+    };
+    for (const auto& c : cases) {
+        const auto read = format.readCharacter(c.scalar);
+        EXPECT_EQ(read.kind, c.kind) << std::hex << static_cast<unsigned>(c.scalar);
+        if (c.kind == Kind::digit) {
+            EXPECT_EQ(read.value, c.value) << std::hex << static_cast<unsigned>(c.scalar);
+            EXPECT_EQ(read.zero, c.zero) << std::hex << static_cast<unsigned>(c.scalar);
+        }
+    }
+    const auto regions = format.supportedRegions();
+    EXPECT_EQ(regions.size(), 245u);
+    EXPECT_TRUE(std::is_sorted(regions.begin(), regions.end()));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <phonenumbers/logger.h>
 #include <phonenumbers/phonenumberutil.h>
 
+#include <cctype>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "platform/system/PhoneNumbers.hpp"
 
@@ -104,15 +107,75 @@ NumberType numberType(PhoneNumberUtil::PhoneNumberType type) {
 }
 
 std::expected<Inspection, Failure> inspect(const std::string& number, const std::string& region) {
-    auto parsed = parse(number, region);
-    if (!parsed) return std::unexpected(parsed.error());
+    // Kept with its raw input, the number also tells where its country code
+    // came from.
+    PhoneNumber parsed;
+    const auto error = util().ParseAndKeepRawInput(number, region, &parsed);
+    if (error != PhoneNumberUtil::NO_PARSING_ERROR) return std::unexpected(Failure{error, parseErrorText(error)});
     Inspection inspection;
-    inspection.extension = parsed->extension();
-    parsed->clear_extension();
-    util().Format(*parsed, PhoneNumberUtil::E164, &inspection.e164);
-    inspection.valid = util().IsValidNumber(*parsed);
-    inspection.type = numberType(util().GetNumberType(*parsed));
+    inspection.afterInternationalPrefix = parsed.country_code_source() == PhoneNumber::FROM_NUMBER_WITH_IDD;
+    inspection.extension = parsed.extension();
+    parsed.clear_extension();
+    util().Format(parsed, PhoneNumberUtil::E164, &inspection.e164);
+    inspection.valid = util().IsValidNumber(parsed);
+    inspection.type = numberType(util().GetNumberType(parsed));
     return inspection;
+}
+
+std::string utf8(char32_t scalar) {
+    std::string text;
+    if (scalar < 0x80) {
+        text.push_back(static_cast<char>(scalar));
+    } else if (scalar < 0x800) {
+        text.push_back(static_cast<char>(0xC0 | (scalar >> 6)));
+        text.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+    } else if (scalar < 0x10000) {
+        text.push_back(static_cast<char>(0xE0 | (scalar >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+    } else {
+        text.push_back(static_cast<char>(0xF0 | (scalar >> 18)));
+        text.push_back(static_cast<char>(0x80 | ((scalar >> 12) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+    }
+    return text;
+}
+
+// Asked of the library itself, so that the page reads what it reads: a digit
+// is what its digit normalisation turns into one ASCII digit; a plus sign is
+// what lets "16502530000" be read without a default region; punctuation is
+// what it skips after the first digit of "6502530000" (a letter there is not
+// part of a number: the library takes letters only after three digits).
+TypedCharacter readCharacter(char32_t scalar) {
+    if (scalar == 0 || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return {};
+    if (scalar >= U'0' && scalar <= U'9') return {TypedCharacter::Kind::digit, int(scalar - U'0'), U'0'};
+    const std::string text = utf8(scalar);
+    std::string digits = text;
+    util().NormalizeDigitsOnly(&digits);
+    if (digits.size() == 1) {
+        const int value = digits[0] - '0';
+        return {TypedCharacter::Kind::digit, value, scalar - static_cast<char32_t>(value)};
+    }
+    // The star is the library's only other sign between digits; it lists
+    // "x" and "X" among its punctuation for extensions, and they are letters.
+    if (scalar == U'*' || (scalar < 0x80 && std::isalpha(static_cast<int>(scalar)))) return {};
+    PhoneNumber read;
+    if (util().Parse(text + "16502530000", "ZZ", &read) == PhoneNumberUtil::NO_PARSING_ERROR &&
+        read.country_code() == 1 && read.national_number() == 6502530000ULL) {
+        return {TypedCharacter::Kind::plus, -1, 0};
+    }
+    if (util().Parse("6" + text + "502530000", "US", &read) == PhoneNumberUtil::NO_PARSING_ERROR &&
+        read.national_number() == 6502530000ULL) {
+        return {TypedCharacter::Kind::punctuation, -1, 0};
+    }
+    return {};
+}
+
+std::vector<std::string> supportedRegions() {
+    std::set<std::string> regions;
+    util().GetSupportedRegions(&regions);
+    return {regions.begin(), regions.end()};
 }
 
 int countryCodeForRegion(const std::string& region) { return util().GetCountryCodeForRegion(region); }
@@ -141,6 +204,7 @@ quorvo_phone_numbers_module() {
     using namespace platform::system::phonenumbers;
     static const Module module{interfaceVersion, &format,        &formatForMobileDialing, &isValid,
                                &isPremiumRate,   &countryCodeForRegion, &normalizeDigitsOnly, &makeTypingFormatter,
-                               &typeDigits,      &freeTypingFormatter,  &inspect};
+                               &typeDigits,      &freeTypingFormatter,  &inspect,
+                               &readCharacter,   &supportedRegions};
     return &module;
 }

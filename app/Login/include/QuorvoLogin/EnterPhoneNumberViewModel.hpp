@@ -2,9 +2,8 @@
 // The phone-number screen's model: the country catalogue (loaded at
 // creation; empty when "Countries.json" is missing or unreadable), the
 // chosen country, and the code request. `sendCode` composes the number in
-// E.164 form (`composedNumber`: a text typed with a leading "+" or "00" is
-// already international; any other is read as a number of the chosen
-// country), refuses what no code can go to with a clear message on
+// E.164 form (`composedNumber`: the typed characters read by the
+// phone-number library in the chosen country), refuses what no code can go to with a clear message on
 // `onError` (nothing is sent), asks the phone
 // authentication manager to send the code to it and, once sent, stores the
 // promotional-SMS opt-in ("SettingsManager.SMSOptIn"), pushes the user's
@@ -51,17 +50,25 @@ public:
     /// The number in E.164 form for the default region, else international,
     /// else unchanged.
     static std::string formattedNumber(const std::string& number);
-    /// The number to send for the typed text, in E.164 form: read by the
-    /// phone-number library as a number of `country` ("020 7946 0018" with
-    /// the United Kingdom: "+442079460018", its trunk prefix dropped), or
-    /// with its own country code when it starts with "+" or "00" ("0044 20
-    /// 7946 0958": "+442079460958" whatever the country). The localised
-    /// reason when no code can go to it: characters other than digits,
-    /// spaces, "-", ".", "(", ")" and a leading "+" (an extension has a
-    /// message of its own), no digits, too few or too many for a number, a
-    /// country code no country has, or a toll-free, premium-rate or
-    /// shared-cost number. Whether the number exists is the identity
-    /// provider's to say.
+    /// The number to send for the typed text, in E.164 form: the characters
+    /// as typed, read by the phone-number library as a number of `country`
+    /// ("020 7946 0018" with the United Kingdom: "+442079460018", its trunk
+    /// prefix dropped; "009 234 1 804 0123" with Nigeria: "+23418040123",
+    /// after Nigeria's international prefix), or with its own country code
+    /// after a "+". Digits of any script the library reads (Arabic-Indic,
+    /// Devanagari, full-width, ...) and its punctuation ("02/212 345 67")
+    /// are digits and punctuation. The localised reason when no code can go
+    /// to it: other characters, such as letters (an extension has a message
+    /// of its own), digits of two scripts, no digits, an international
+    /// prefix with nothing after it, too few or too many digits for a
+    /// number, a country code no country has, digits that read as two
+    /// numbers after the chosen country's prefixes (the library reads the
+    /// longest prefix: "00 852 ..." in Hong Kong, where "008" is a prefix
+    /// too, is the number the digits after "00" name when that one alone is
+    /// a number), a number dialled with another country's international
+    /// prefix that the chosen country reads as no number, or a toll-free,
+    /// premium-rate or shared-cost number. Whether a number exists is the
+    /// identity provider's to say.
     static std::expected<std::string, std::string> composedNumber(const std::string& typed, const Country& country);
     /// `composedNumber` for the country the page starts with (the device's
     /// region, the United States under "--uitesting"); "Country is not

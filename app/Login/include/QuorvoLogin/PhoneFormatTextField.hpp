@@ -38,8 +38,9 @@ public:
     /// `reformat` for a target-action connection.
     void numberTextDidChange() { reformat(); }
     void deleteBackward() override;
-    /// The characters the user typed, without the formatter's grouping.
-    const std::string& typedText() const { return typed_; }
+    /// The characters the user typed, without the formatter's grouping (a
+    /// text set since the last reformatting counts as typed).
+    std::string typedText() const;
 
     /// `typed` after the edit that turned the `shown` text into `now`.
     static std::string typedAfterEdit(const std::string& shown, const std::string& typed, const std::string& now);

@@ -103,8 +103,11 @@ private:
 /// nothing reported or opened, when there is none, the URL is invalid or the
 /// device cannot open it; else reports "main_intiate_call" and opens it.
 bool callAccessNumber();
-/// The same for `number` as given; a number without a digit, or with a
-/// character a dialler does not take (see `filterDialString`), is refused.
+/// The same for `number` as given, without the visual separators of a
+/// "tel:" number ("-", ".", "(", ")"): "+1-888-555-0142" dials
+/// "tel://+18885550142". A number without a digit, or with any other
+/// character a dialler does not take (see `filterDialString`; a space, "/",
+/// "?", "%"), is refused.
 bool callNumber(const std::string& number);
 
 }  // namespace quorvo::managers

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Error.hpp"
 #include "platform/system/PhoneNumbers.hpp"
@@ -26,6 +27,9 @@ enum class PhoneNumberFormat { e164, international, national };
 /// What the library reads in a number (E.164 form, extension, validity, kind).
 using PhoneNumberInspection = platform::system::phonenumbers::Inspection;
 using PhoneNumberType = platform::system::phonenumbers::NumberType;
+/// How the library reads one typed character (digit of any script, plus,
+/// punctuation or other).
+using TypedCharacter = platform::system::phonenumbers::TypedCharacter;
 
 /// The library's as-you-type formatter for one region.
 class AsYouTypeFormatter {
@@ -79,6 +83,11 @@ public:
     /// The digits alone (every other character dropped; full-width and other
     /// decimal digits become ASCII).
     std::string normalizeDigitsOnly(std::string_view number) const;
+    /// How the library reads one typed character; without the library, ASCII
+    /// digits and those of the common keypads, "+", and " -.()/".
+    TypedCharacter readCharacter(char32_t scalar) const;
+    /// The regions the library has rules for; none without the library.
+    std::vector<std::string> supportedRegions() const;
     std::expected<bool, platform::Error> isValid(const std::string& number,
                                                  const std::optional<std::string>& region = std::nullopt) const;
     /// Parses the number with `region` as its default region and tells

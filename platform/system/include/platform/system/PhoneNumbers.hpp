@@ -9,11 +9,12 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::system::phonenumbers {
 
 /// Bumped whenever a declaration below changes.
-inline constexpr int interfaceVersion = 2;
+inline constexpr int interfaceVersion = 3;
 
 /// The library's parse error (1 invalid country code ... 5 too long) or 100
 /// (no text), with the message a user reads.
@@ -43,12 +44,27 @@ enum class NumberType {
 
 /// What the library reads in a number: its E.164 form (without the
 /// extension), the extension when one was written, whether the number is
-/// valid and of which kind.
+/// valid and of which kind, and whether its country code came after the
+/// region's international prefix ("009 234 ..." in Nigeria).
 struct Inspection {
     std::string e164;
     std::string extension;
     bool valid = false;
     NumberType type = NumberType::unknown;
+    bool afterInternationalPrefix = false;
+};
+
+/// How the library reads one typed character: a decimal digit of any script
+/// it normalises (with its value and the first digit of its run of ten, which
+/// tells the scripts apart), a plus sign, punctuation it skips between
+/// digits (its own list: spaces, dashes, dots, slashes, brackets, tildes and
+/// their full-width forms; not the letter "x" it also lists for extensions),
+/// or anything else.
+struct TypedCharacter {
+    enum class Kind { digit, plus, punctuation, other };
+    Kind kind = Kind::other;
+    int value = -1;
+    char32_t zero = 0;
 };
 
 /// Regions are passed on as given (the library knows upper-case codes).
@@ -71,6 +87,9 @@ struct Module {
     void (*freeTypingFormatter)(void* formatter) = nullptr;
     /// Parses with `region` as the default region and tells what it read.
     std::expected<Inspection, Failure> (*inspect)(const std::string& number, const std::string& region) = nullptr;
+    TypedCharacter (*readCharacter)(char32_t scalar) = nullptr;
+    /// The regions the library has rules for (upper case, sorted).
+    std::vector<std::string> (*supportedRegions)() = nullptr;
 };
 
 /// The name of the module's one exported function, which answers its Module.
