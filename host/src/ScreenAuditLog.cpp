@@ -100,7 +100,8 @@ std::expected<std::optional<AuditDesign::Entry>, std::string> AuditDesign::readL
     std::size_t bar = std::string_view::npos, open = std::string_view::npos;
     for (auto at = line.find('|'); at != std::string_view::npos; at = line.find('|', at + 1)) {
         const auto quote = line.find_first_not_of(' ', at + 1);
-        if (at > 0 && line[at - 1] == ' ' && quote != std::string_view::npos && quote > at + 1 && line[quote] == '"') {
+        if ((at == 0 || line[at - 1] == ' ') && quote != std::string_view::npos && quote > at + 1 &&
+            line[quote] == '"') {
             bar = at;
             open = quote;
             break;

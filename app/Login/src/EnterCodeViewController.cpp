@@ -331,6 +331,8 @@ void EnterCodeViewController::showError(const std::string& message) {
             prompt.addAttributes(red, range);
         }
         label->setAttributedText(prompt);
+        // The prompt with its hint may take another line: the page lays out again.
+        layoutContent();
     }
     for (const auto& [position, box] : visibleBoxes()) {
         if (box->inputTextField) box->inputTextField->setText(std::string());

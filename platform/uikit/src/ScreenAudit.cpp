@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -1090,8 +1091,20 @@ private:
         }
     }
 
+    // A text of punctuation only ("...", ":"), which a layout joins to the
+    // text beside it ("Loading" and its dots).
+    static bool joinsItsNeighbour(const View& v) {
+        std::string text = v.displayText();
+        for (std::size_t at; (at = text.find("\u2026")) != std::string::npos;) text.erase(at, 3);
+        return std::ranges::none_of(text, [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte >= 0x80 || std::isalnum(byte);
+        });
+    }
+
     // Texts of two siblings side by side on one line, closer than a space:
-    // "Like", "Follow" and "Rate" read as "LikeFollowRate".
+    // "Like", "Follow" and "Rate" read as "LikeFollowRate". A text of
+    // punctuation only is joined to its neighbour by its layout.
     void reportTouch(std::size_t back, std::size_t front) {
         constexpr double kTouchGap = 3;
         std::vector<std::pair<Rect, const View*>> left, right;
@@ -1104,7 +1117,7 @@ private:
                 if (shared < 0.5 * std::min(rb.height(), rf.height())) continue;
                 const double gap = std::max(rf.minX() - rb.maxX(), rb.minX() - rf.maxX());
                 // Texts drawn over each other are the overlap above.
-                if (gap >= kTouchGap || gap <= -1) continue;
+                if (gap >= kTouchGap || gap <= -1 || joinsItsNeighbour(*vb) || joinsItsNeighbour(*vf)) continue;
                 report(AuditIssue::overlap, owner(*vf),
                        fmt::format("its text touches the text of {} ({} points apart on one line at ({},{}))",
                                    describe(owner(*vb)), formatNumber(std::max(0.0, gap)),

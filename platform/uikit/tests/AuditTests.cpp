@@ -899,6 +899,12 @@ TEST_F(AuditTest, TextsSideBySideThatTouchReadAsOne) {
                 x += width + gap;
             }
             root.addSubview(footer);
+            // Dots laid right after their text are joined to it.
+            const double loading = TextMetrics::measure("Loading", Font::systemFont(17)).width;
+            auto line = std::make_shared<View>(Rect{16, 700, 300, 21});
+            line->addSubview(auditLabel({0, 0, loading, 21}, "Loading", "loading"));
+            line->addSubview(auditLabel({loading, 0, 30, 21}, "...", "dots"));
+            root.addSubview(line);
         });
         const std::vector<std::string> expected =
             gap > 0 ? std::vector<std::string>{} : std::vector<std::string>{"overlap #Follow", "overlap #Rate"};
