@@ -412,6 +412,22 @@ TEST_F(SettingsScreenLook, OnASmallScreenAndAtTheLargestTextEveryRowHeaderAndBut
             auto* hit = window->hitTest(frame.center(), nullptr);
             EXPECT_TRUE(hit && (hit == &button || hit->isDescendant(&button)));
         }
+        // The three stand inside the screen's margins, apart from each
+        // other, and their titles too ("Like Follow Rate", never
+        // "LikeFollowRate"; a title too wide shrinks, the audit above finds
+        // one cut).
+        std::vector<ui::Rect> frames, texts;
+        for (const char* id : {"SocialFacebookButton", "SocialTwitterButton", "SocialRateButton"}) {
+            auto& button = dynamic_cast<quorvo::ui::SocialButton&>(ui.element(byId(id)));
+            frames.push_back(button.convert(button.bounds(), nullptr));
+            texts.push_back(button.label->convert(button.label->bounds(), nullptr));
+        }
+        EXPECT_GE(frames.front().minX(), SocialButtonsView::rowMargin - 0.01);
+        EXPECT_LE(frames.back().maxX(), c.width - SocialButtonsView::rowMargin + 0.01);
+        for (std::size_t k = 1; k < frames.size(); ++k) {
+            EXPECT_GE(frames[k].minX() - frames[k - 1].maxX(), SocialButtonsView::buttonGap - 0.01);
+            EXPECT_GE(texts[k].minX() - texts[k - 1].maxX(), SocialButtonsView::buttonGap - 0.01);
+        }
         base->dismiss(false);
         ui.settle();
         window.reset();
