@@ -220,6 +220,17 @@ void SocialButtonsView::updateLayout() {
     if (anyHidden) {
         for (auto* button : buttons) button->updateLayout(false, width);
     }
+    // A title too wide for its button shrinks, and the others with it to
+    // the same size, so that the row reads in one type.
+    double scale = 1;
+    for (auto* button : buttons) {
+        const double needed = button->label->intrinsicContentSize().width;
+        if (needed > width) scale = std::min(scale, width / needed);
+    }
+    if (scale < 1) {
+        scale = std::max(scale, facebookButton->label->minimumScaleFactor);
+        for (auto* button : buttons) button->updateLayout(!anyHidden, width, scale);
+    }
     if (constraintFacebookButtonWidth) constraintFacebookButtonWidth->setConstant(facebookButton->frame().width());
     if (constraintTwitterButtonWidth) constraintTwitterButtonWidth->setConstant(twitterButton->frame().width());
     if (constraintRateButtonWidth) constraintRateButtonWidth->setConstant(rateButton->frame().width());
