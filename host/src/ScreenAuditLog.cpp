@@ -49,6 +49,13 @@ std::string frontScreenClass() {
     return {};
 }
 
+ScreenAuditLog::ScreenAuditLog(std::shared_ptr<const AuditDesign> design, std::ostream& out)
+    : design_(std::move(design)) {
+    if (!design_) return;
+    for (const auto& entry : design_->entries()) out << "audit design entry: " << entry.where << " " << entry.prefix << "\n";
+    out << std::flush;
+}
+
 void ScreenAuditLog::look(const platform::ui::test::Driver& ui, std::ostream& out, bool besidePlaying) {
     if (!ui.atRest() && !besidePlaying) return;
     std::string screen = ui.screen();
@@ -61,7 +68,16 @@ void ScreenAuditLog::look(const platform::ui::test::Driver& ui, std::ostream& ou
         const std::string key = front + " " + std::string(platform::ui::test::auditIssueName(finding.issue)) + " " +
                                 finding.viewClass + " #" + finding.identifier + " " +
                                 (finding.identifier.empty() ? finding.text : std::string());
-        if (reported_.insert(key).second) out << "audit: " << front << ": " << finding.description() << "\n";
+        if (!reported_.insert(key).second) continue;
+        const auto line = finding.description();
+        const auto entries = design_ ? design_->covering(front, line) : std::vector<const AuditDesign::Entry*>();
+        if (entries.empty()) {
+            out << "audit: " << front << ": " << line << "\n";
+            continue;
+        }
+        out << "audit design: " << front << ": " << line << " (";
+        for (std::size_t k = 0; k < entries.size(); ++k) out << (k ? ", " : "") << entries[k]->where;
+        out << ")\n";
     }
     std::function<void(const platform::ui::ViewController&)> note = [&](const platform::ui::ViewController& c) {
         if (onShow(c) && audited_.insert(c.className()).second) out << "screen audited: " << c.className() << "\n";
@@ -74,6 +90,37 @@ void ScreenAuditLog::look(const platform::ui::test::Driver& ui, std::ostream& ou
     out << std::flush;
 }
 
+std::expected<std::optional<AuditDesign::Entry>, std::string> AuditDesign::readLine(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') return std::nullopt;
+    line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+    // The separator: the first "|" with a space before it and, after its
+    // spaces, the opening quote of the words.
+    std::size_t bar = std::string_view::npos, open = std::string_view::npos;
+    for (auto at = line.find('|'); at != std::string_view::npos; at = line.find('|', at + 1)) {
+        const auto quote = line.find_first_not_of(' ', at + 1);
+        if ((at == 0 || line[at - 1] == ' ') && quote != std::string_view::npos && quote > at + 1 &&
+            line[quote] == '"') {
+            bar = at;
+            open = quote;
+            break;
+        }
+    }
+    if (bar == std::string_view::npos) {
+        return std::unexpected(line.find('|') == std::string_view::npos
+                                   ? std::string("no \" | \" between the prefix and the words")
+                                   : std::string("the words after \" | \" do not open with a quote"));
+    }
+    auto prefix = line.substr(0, bar);
+    prefix = prefix.substr(0, prefix.find_last_not_of(' ') + 1);
+    if (prefix.empty()) return std::unexpected("no prefix before \" | \"");
+    const auto words = line.substr(open);
+    if (words.size() < 2 || words.back() != '"') return std::unexpected("the words have no closing quote");
+    if (words.size() == 2) return std::unexpected("the words that pin it are empty");
+    return Entry{std::string(prefix), {}};
+}
+
 std::expected<AuditDesign, std::string> AuditDesign::read(const std::vector<std::filesystem::path>& files) {
     AuditDesign design;
     for (const auto& file : files) {
@@ -81,20 +128,16 @@ std::expected<AuditDesign, std::string> AuditDesign::read(const std::vector<std:
         if (!in) return std::unexpected("cannot read the design list " + file.string());
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const auto first = line.find_first_not_of(" \t");
-            if (first == std::string::npos || line[first] == '#') continue;
-            // "PREFIX | "words"": the prefix ends before the last " | " that
-            // is followed by a quoted text.
-            const auto bar = line.rfind(" | \"");
-            std::string prefix = bar == std::string::npos ? std::string() : line.substr(0, bar);
-            while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
-            if (prefix.empty() || line.back() != '"' || line.size() < bar + 5) {
+            auto entry = readLine(line);
+            if (!entry) {
                 return std::unexpected(file.string() + ":" + std::to_string(number) +
-                                       ": a line is not PREFIX | \"the words that pin it\"");
+                                       ": a line is not PREFIX | \"the words that pin it\": " + entry.error());
             }
-            design.prefixes_.push_back(std::move(prefix));
+            if (!*entry) continue;
+            (*entry)->where = file.filename().string() + ":" + std::to_string(number);
+            design.entries_.push_back(std::move(**entry));
         }
+        if (in.bad()) return std::unexpected("cannot read the design list " + file.string());
     }
     return design;
 }
@@ -112,12 +155,14 @@ std::vector<std::filesystem::path> AuditDesign::listsIn(const std::filesystem::p
 
 std::filesystem::path AuditDesign::projectFolder() { return QUORVO_AUDIT_DESIGN_FOLDER; }
 
-bool AuditDesign::covers(std::string_view screen, std::string_view finding) const {
+std::vector<const AuditDesign::Entry*> AuditDesign::covering(std::string_view screen, std::string_view finding) const {
     const std::string onScreen = std::string(screen) + ": " + std::string(finding);
     const std::string anyScreen = "*: " + std::string(finding);
-    return std::ranges::any_of(prefixes_, [&](const std::string& prefix) {
-        return onScreen.starts_with(prefix) || anyScreen.starts_with(prefix);
-    });
+    std::vector<const Entry*> out;
+    for (const auto& entry : entries_) {
+        if (onScreen.starts_with(entry.prefix) || anyScreen.starts_with(entry.prefix)) out.push_back(&entry);
+    }
+    return out;
 }
 
 DesignAudit auditAgainstDesign(const platform::ui::test::Driver& ui, const AuditDesign* design) {

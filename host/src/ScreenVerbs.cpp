@@ -80,6 +80,18 @@ Outcome screenshot(Console& c, Arguments& args) {
     return Outcome::done;
 }
 
+// The design list `audit design` named, else this checkout's lists.
+bool projectDesign(Console& c, Arguments& args) {
+    if (c.auditDesign) return true;
+    auto design = AuditDesign::read(AuditDesign::listsIn(AuditDesign::projectFolder()));
+    if (!design) {
+        args.error = "audit: " + design.error();
+        return false;
+    }
+    c.auditDesign = std::make_shared<AuditDesign>(std::move(*design));
+    return true;
+}
+
 Outcome audit(Console& c, Arguments& args) {
     if (auto mode = args.word()) {
         if (*mode == "design") {
@@ -95,17 +107,11 @@ Outcome audit(Console& c, Arguments& args) {
             return Outcome::done;
         }
         if (*mode != "screens" || !args.atEnd()) return Outcome::invalid;
-        if (!c.screenAudits) c.screenAudits = std::make_shared<ScreenAuditLog>();
+        if (!projectDesign(c, args)) return Outcome::failed;
+        if (!c.screenAudits) c.screenAudits = std::make_shared<ScreenAuditLog>(c.auditDesign, c.out);
         return Outcome::done;
     }
-    if (!c.auditDesign) {
-        auto design = AuditDesign::read(AuditDesign::listsIn(AuditDesign::projectFolder()));
-        if (!design) {
-            args.error = "audit: " + design.error();
-            return Outcome::failed;
-        }
-        c.auditDesign = std::make_shared<AuditDesign>(std::move(*design));
-    }
+    if (!projectDesign(c, args)) return Outcome::failed;
     auto look = auditAgainstDesign(c.ui, c.auditDesign.get());
     if (!look.setAsideLine.empty()) c.out << look.setAsideLine << "\n" << std::flush;
     if (look.faults.empty()) return Outcome::done;

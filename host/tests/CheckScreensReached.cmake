@@ -1,10 +1,9 @@
 # The reach test's checker: cmake -DLIST=screens.txt -DOUTPUT=walk-output.txt
 # -DAPP=<source>/app [-DLIBS=<source>/libs] [-DDESIGN=audit-design.txt]
-# [-DKNOWN=faults-still-to-mend.txt] [-DSIZES_DESIGN=audit-design-sizes.txt]
-# -P CheckScreensReached.cmake
+# [-DKNOWN=faults-still-to-mend.txt] -P CheckScreensReached.cmake
 #
 # Without LIST (a walk of some screens only, at another screen or text size)
-# it checks the audit alone: DESIGN entries that this walk does not meet do
+# it checks the audit alone: design entries that this walk does not meet do
 # not fail.
 #
 # Every class listed in LIST (a line "Class") must appear in OUTPUT as the
@@ -13,15 +12,15 @@
 # not reach it).
 #
 # With DESIGN, the walk audits its screens (`audit screens`): every listed
-# screen must appear as "screen audited: Class", and every finding
-# ("audit: Screen: finding") must be one the list DESIGN names as the
-# screen's design. A line of DESIGN is "PREFIX | WORDS": a finding that
-# begins with PREFIX is the design (a PREFIX "*: ..." matches on every
-# screen), WORDS say where its colour or size is pinned. An entry that no
-# finding matches any more fails too, so that the list stays as short as the
-# findings. Any other finding fails, unless KNOWN lists it whole as a fault
-# still to mend. SIZES_DESIGN (walks at another screen or text size) adds
-# entries of the same form for design that only such a size shows.
+# screen must appear as "screen audited: Class", and every finding the host
+# prints as a fault ("audit: Screen: finding") fails. The host reads the
+# design lists (host/tests/audit-design*.txt) itself and prints a finding one
+# of them names as the screen's design as "audit design: Screen: finding
+# (FILE:LINE, ...)", and each entry of the lists as "audit design entry:
+# FILE:LINE PREFIX": this checker never reads a design list. With LIST, an
+# entry of the list named DESIGN that no finding matches any more fails too,
+# so that the list stays as short as the findings. A fault that KNOWN lists
+# whole as still to mend is reported and does not fail.
 cmake_minimum_required(VERSION 3.20)
 
 # The classes OUTPUT names on its lines "PREFIXClass", in order.
@@ -111,20 +110,28 @@ function(read_lines file out)
   string(REPLACE "\n" ";" content "${content}")
   set(${out} "${content}" PARENT_SCOPE)
 endfunction()
-read_lines("${DESIGN}" designLines)
-if(DEFINED SIZES_DESIGN)
-  read_lines("${SIZES_DESIGN}" sizesDesignLines)
-  list(APPEND designLines ${sizesDesignLines})
-endif()
-set(prefixes)
+read_lines("${OUTPUT}" outputLines)
+# The entries of the list DESIGN, as the host read them ("FILE:LINE"), and
+# those a finding matched.
+get_filename_component(designName "${DESIGN}" NAME)
+set(entries)
+set(entryLines ${outputLines})
+list(FILTER entryLines INCLUDE REGEX "^audit design entry: ")
+foreach(line IN LISTS entryLines)
+  if(line MATCHES "^audit design entry: ([^ ]+):([0-9]+) (.*)$" AND CMAKE_MATCH_1 STREQUAL designName)
+    list(APPEND entries "${CMAKE_MATCH_1}:${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES entries)
+set(used)
+set(designLines ${outputLines})
+list(FILTER designLines INCLUDE REGEX "^audit design: .* \\(([^ ()]+:[0-9]+(, )?)+\\)$")
 foreach(line IN LISTS designLines)
-  if(line MATCHES "^[ \t]*$" OR line MATCHES "^#")
-    continue()
-  endif()
-  if(NOT line MATCHES "^([^|]*[^ |]) +\\| +\"(.+)\"$")
-    message(FATAL_ERROR "audit: a line of ${DESIGN} is not \"PREFIX | \"the words that pin it\"\": ${line}")
-  endif()
-  list(APPEND prefixes "${CMAKE_MATCH_1}")
+  string(REGEX MATCH "\\(([^ ()]+:[0-9]+(, )?)+\\)$" places "${line}")
+  string(REGEX REPLACE "[()]" "" places "${places}")
+  string(REPLACE ", " "<semicolon>" places "${places}")
+  string(REPLACE "<semicolon>" ";" places "${places}")
+  list(APPEND used ${places})
 endforeach()
 # Faults the audit found that are still to be mended, each line a whole
 # finding: they are reported but do not fail the test, while a new finding
@@ -142,32 +149,19 @@ if(KNOWN)
 endif()
 # Each finding once, whichever run of the walk printed it; the calls' ids,
 # which the sandbox makes anew in each run, read "call-ID".
-read_lines("${OUTPUT}" outputLines)
 list(FILTER outputLines INCLUDE REGEX "^audit: ")
 list(TRANSFORM outputLines REPLACE "call-[0-9a-f]+" "call-ID")
 set(findings ${outputLines})
 list(REMOVE_DUPLICATES findings)
 set(knownSeen)
 set(knownCount 0)
-set(used)
 set(faults 0)
 foreach(finding IN LISTS findings)
   string(REGEX REPLACE "^audit: " "" finding "${finding}")
-  set(designed FALSE)
-  # "*: " stands for any screen (a view that several screens show).
-  string(REGEX REPLACE "^[A-Za-z0-9_]+: " "*: " anyScreen "${finding}")
-  foreach(prefix IN LISTS prefixes)
-    string(FIND "${finding}" "${prefix}" at)
-    string(FIND "${anyScreen}" "${prefix}" atAny)
-    if(at EQUAL 0 OR atAny EQUAL 0)
-      set(designed TRUE)
-      list(APPEND used "${prefix}")
-    endif()
-  endforeach()
-  if(NOT designed AND finding IN_LIST known)
+  if(finding IN_LIST known)
     list(APPEND knownSeen "${finding}")
     math(EXPR knownCount "${knownCount} + 1")
-  elseif(NOT designed)
+  else()
     message("audit finding: ${finding}")
     math(EXPR faults "${faults} + 1")
   endif()
@@ -183,9 +177,11 @@ endforeach()
 if(knownCount GREATER 0)
   message("audit: ${knownCount} known fault(s) still to mend (${KNOWN})")
 endif()
-foreach(prefix IN LISTS prefixes)
-  if(DEFINED LIST AND NOT prefix IN_LIST used)
-    message("audit: ${DESIGN} lists a finding the walk no longer makes: ${prefix}")
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE " .*" "" where "${entry}")
+  if(DEFINED LIST AND NOT where IN_LIST used)
+    string(REGEX REPLACE "^[^ ]+ " "" prefix "${entry}")
+    message("audit: ${designName} lists a finding the walk no longer makes (line ${where}): ${prefix}")
     set(failed TRUE)
   endif()
 endforeach()

@@ -13,6 +13,7 @@
 #include "Tinglet/Tinglet.hpp"
 #include "host/AppLog.hpp"
 #include "host/CommandInterpreter.hpp"
+#include "ScreenAuditLog.hpp"
 #include "platform/av/AudioSession.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/services/StoreReviewController.hpp"
@@ -371,6 +372,87 @@ TEST_F(CommandInterpreterTest, AuditSetsAsideWhatTheDesignListNames) {
     EXPECT_EQ(commands.execute("audit design " + (folder / "none.txt").string()), Outcome::failed);
     EXPECT_THAT(err.str(), HasSubstr("cannot read the design list"));
     EXPECT_EQ(commands.execute("audit design"), Outcome::invalid);
+}
+
+// One line of a design list, as `audit` and the reach test read it: the
+// prefix ends at the first " | "", the words run to the last quote and may
+// hold "|", " | "" and quotes; a line of another form says what is wrong.
+TEST(AuditDesignLine, ReadsThePrefixAndRefusesLinesOfAnotherForm) {
+    struct Case {
+        const char* line;
+        const char* prefix;  // nullptr: a note; "!...": the error holds the rest
+    };
+    const Case cases[] = {
+        {"*: small Button #X | \"40 x 40\"", "*: small Button #X"},
+        // The words hold " | "" and quotes of their own.
+        {"MergeReminderViewController: contrast Button #MergeReminderContinue \"Continue\" | \"`continueButton` | "
+         "white \"Continue\" on green | \"#38BC58\"\"",
+         "MergeReminderViewController: contrast Button #MergeReminderContinue \"Continue\""},
+        {"Settings: contrast Label \"INTERACTIVE TUTORIAL\" | \"title \"INTERACTIVE TUTORIAL\" | 13 semibold\"",
+         "Settings: contrast Label \"INTERACTIVE TUTORIAL\""},
+        // A "|" in the prefix that no quoted words follow stays in the prefix.
+        {"*: clipped Label \"a|b\" | \"the words\"", "*: clipped Label \"a|b\""},
+        {"*: clipped Label \"a | b\" | \"the words\"", "*: clipped Label \"a | b\""},
+        // Spaces around the prefix and after the words are not the entry's.
+        {"  *: small Button #X   |   \"40 x 40\"   \t", "*: small Button #X"},
+        {"*: small Button #X | \"40 x 40\"\r", "*: small Button #X"},
+        {"", nullptr},
+        {"   \t", nullptr},
+        {"# a note | \"with words\"", nullptr},
+        {"  # an indented note", nullptr},
+        {"*: small Button #X", "!no \" | \" between the prefix and the words"},
+        {"*: small Button #X |", "!do not open with a quote"},
+        {"*: small Button #X | 40 x 40\"", "!do not open with a quote"},
+        {"*: small Button #X|\"40 x 40\"", "!do not open with a quote"},
+        {"*: small Button #X | \"40 x 40", "!no closing quote"},
+        {"*: small Button #X | \"", "!no closing quote"},
+        {"*: small Button #X | \"\"", "!the words that pin it are empty"},
+        {" | \"40 x 40\"", "!no prefix"},
+    };
+    for (const auto& c : cases) {
+        const auto entry = AuditDesign::readLine(c.line);
+        if (c.prefix && c.prefix[0] == '!') {
+            ASSERT_FALSE(entry) << c.line;
+            EXPECT_THAT(entry.error(), HasSubstr(c.prefix + 1)) << c.line;
+        } else if (!c.prefix) {
+            ASSERT_TRUE(entry) << c.line << ": " << entry.error();
+            EXPECT_FALSE(*entry) << c.line;
+        } else {
+            ASSERT_TRUE(entry && *entry) << c.line;
+            EXPECT_EQ((*entry)->prefix, c.prefix) << c.line;
+        }
+    }
+}
+
+// `audit screens` reads the design list: it names the list's entries, prints
+// a finding an entry names with the entries (FILE:LINE) and any other as a
+// fault; a list with a line it cannot read fails the command with the line.
+TEST_F(CommandInterpreterTest, AuditScreensSaysWhichEntriesSetAFindingAside) {
+    const auto folder = std::filesystem::path(::testing::TempDir());
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::trunc) << text;
+        return (folder / name).string();
+    };
+    const auto list = write("design-screens.txt", "# notes\n\n*: small TextField #nameField | \"a field | 34 \"high\"\"\n"
+                                                  "HomeScreen: small TextField | \"the home screen's\"\n"
+                                                  "NoScreen: contrast | \"never met\"\n");
+    EXPECT_EQ(commands.execute("audit design " + list), Outcome::done);
+    EXPECT_EQ(commands.execute("audit screens"), Outcome::done);
+    EXPECT_EQ(script("settle\n"), 0) << err.str();
+    const auto text = out.str();
+    EXPECT_THAT(text, HasSubstr("audit design entry: design-screens.txt:3 *: small TextField #nameField\n"
+                                "audit design entry: design-screens.txt:4 HomeScreen: small TextField\n"
+                                "audit design entry: design-screens.txt:5 NoScreen: contrast\n"));
+    EXPECT_THAT(text, HasSubstr("audit design: HomeScreen: small TextField #nameField (16,120,300,34): 300 x 34, "
+                                "smaller than 44 x 44 (design-screens.txt:3, design-screens.txt:4)\n"));
+    EXPECT_THAT(text, HasSubstr("audit: HomeScreen: contrast TextField #nameField"));
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("audit: HomeScreen: small")));
+
+    err.str("");
+    const auto bad = write("design-stray.txt", "*: small Button #A | \"fine\"\n\n*: small Button #B | \"a stray quote\n");
+    EXPECT_EQ(commands.execute("audit design " + bad), Outcome::failed);
+    EXPECT_THAT(err.str(), HasSubstr("design-stray.txt:3: a line is not PREFIX | \"the words that pin it\": the words "
+                                     "have no closing quote"));
 }
 
 TEST_F(CommandInterpreterTest, ScreensListsEveryScreenShownSinceTheStartOnceEach) {

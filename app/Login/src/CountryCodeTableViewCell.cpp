@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/core/Fatal.hpp"
 #include "platform/uikit/Nib.hpp"
@@ -25,6 +26,7 @@ void CountryCodeTableViewCell::setCountry(std::optional<managers::Country> count
     countryCodeLabel->setText(country_->dialCode);
     countryNameLabel->setText(country_->name);
     countryImageView->setImage(flagImage(country_->code));
+    setNeedsLayout();
 }
 
 void CountryCodeTableViewCell::awakeFromNib() {
@@ -32,7 +34,25 @@ void CountryCodeTableViewCell::awakeFromNib() {
     selectionStyle = TableViewCellSelectionStyle::none;
     setBackgroundColor(Color::white());
     if (countryCodeLabel) countryCodeLabel->setTextColor(Color::black());
-    if (countryNameLabel) countryNameLabel->setTextColor(Color::black());
+    if (countryNameLabel) {
+        countryNameLabel->setTextColor(Color::black());
+        countryNameLabel->adjustsFontSizeToFitWidth = true;
+        countryNameLabel->minimumScaleFactor = 0.8;
+    }
+}
+
+void CountryCodeTableViewCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    if (!countryCodeLabel || !countryNameLabel) return;
+    // 16 points from the trailing edge, 8 between the name and the code.
+    constexpr double margin = 16, gap = 8;
+    const Rect content = contentView().bounds();
+    const Rect name = countryNameLabel->frame();
+    const Rect code = countryCodeLabel->frame();
+    const double codeWidth = std::ceil(countryCodeLabel->intrinsicContentSize().width);
+    const double codeX = content.width() - margin - codeWidth;
+    countryCodeLabel->setFrame({codeX, code.minY(), codeWidth, code.height()});
+    countryNameLabel->setFrame({name.minX(), name.minY(), std::max(0.0, codeX - gap - name.minX()), name.height()});
 }
 
 FlagView::FlagView() { setup(); }

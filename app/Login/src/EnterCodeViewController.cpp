@@ -142,12 +142,53 @@ void EnterCodeViewController::viewWillDisappear(bool animated) {
     if (auto label = errorLabel.lock()) label->setHidden(true);
 }
 
-void EnterCodeViewController::viewDidLayoutSubviews() { placeContinueButton(); }
+void EnterCodeViewController::viewDidLayoutSubviews() {
+    placeContinueButton();
+    layoutContent();
+}
 
 void EnterCodeViewController::placeContinueButton() {
     auto button = continueButtonView.lock();
     auto bottom = continueStackViewBottomConstraint.lock();
     if (button && bottom && view()) detail::placeAboveBottom(*button, *view(), bottom->constant());
+}
+
+void EnterCodeViewController::layoutContent() {
+    auto prompt = enterDigitsLabel.lock();
+    auto error = errorLabel.lock();
+    auto noCode = notReceivedCodeButton.lock();
+    auto button = continueButtonView.lock();
+    if (!prompt || !error || !noCode || !button || !scrollView || !view()) return;
+    constexpr double side = 24, tallGap = 110, shortGap = 16, clearOfButton = 8;
+    const Rect page = scrollView->bounds();
+    const double inner = std::max(0.0, page.width() - 2 * side);
+    const double promptHeight = std::max(44.0, std::ceil(prompt->sizeThatFits({inner, 0}).height));
+    const double box = inner / (numberOfCells * 1.25);
+    const Size noCodeSize = noCode->sizeThatFits({inner, 0});
+    const double noCodeWidth = std::min(inner, std::ceil(noCodeSize.width) + 8);
+    const double noCodeHeight = std::max(44.0, std::ceil(noCodeSize.height));
+    const double contentHeight = promptHeight + 14 + box + 8 + 20 + 10 + noCodeHeight;
+    // The room between the bar and the continue button, as the page shows
+    // it scrolled to its top.
+    const EdgeInsets inset = scrollView->adjustedContentInset();
+    const double room = button->frame().minY() - scrollView->frame().minY() - inset.top - clearOfButton;
+    const double top = std::clamp(room - contentHeight, shortGap, tallGap);
+    double y = top;
+    prompt->setFrame({side, y, inner, promptHeight});
+    y += promptHeight + 14;
+    collectionView->setFrame({side, y, inner, box});
+    y += box + 8;
+    error->setFrame({side, y, inner, 20});
+    y += 20 + 10;
+    noCode->setFrame({side, y, noCodeWidth, noCodeHeight});
+    y += noCodeHeight + clearOfButton;
+    contentView->setFrame({0, 0, page.width(), std::max(y, page.height() - inset.vertical())});
+    scrollView->setContentSize(contentView->frame().size);
+    // The page scrolls its content clear of the continue button (and of the
+    // keyboard under it): what lies below the button's top can move above it.
+    const double below = std::max(0.0, view()->bounds().height() - button->frame().minY() + clearOfButton -
+                                            view()->safeAreaInsets().bottom);
+    scrollView->setContentInset({0, 0, below, 0});
 }
 
 void EnterCodeViewController::keyboardWillShow(const platform::Notification& notification) {
@@ -157,11 +198,13 @@ void EnterCodeViewController::keyboardWillShow(const platform::Notification& not
         bottom->setConstant(frame->size.height - view()->safeAreaInsets().bottom + bottomDistance);
     }
     placeContinueButton();
+    layoutContent();
 }
 
 void EnterCodeViewController::keyboardWillHide(const platform::Notification&) {
     if (auto bottom = continueStackViewBottomConstraint.lock()) bottom->setConstant(bottomDistance);
     placeContinueButton();
+    layoutContent();
 }
 
 long EnterCodeViewController::numberOfItems(CollectionView&, long) { return static_cast<long>(numberOfCells); }
@@ -288,6 +331,8 @@ void EnterCodeViewController::showError(const std::string& message) {
             prompt.addAttributes(red, range);
         }
         label->setAttributedText(prompt);
+        // The prompt with its hint may take another line: the page lays out again.
+        layoutContent();
     }
     for (const auto& [position, box] : visibleBoxes()) {
         if (box->inputTextField) box->inputTextField->setText(std::string());

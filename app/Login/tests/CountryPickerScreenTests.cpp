@@ -163,13 +163,15 @@ TEST_F(CountryPickerScreen, OnTheSmallestScreenRowsHoldTheirCodesAndNamesOfAnySc
     platform::ui::test::useScreenSize(world, platform::ui::test::smallestScreen);
     window->setFrame(ui::Screen::bounds());
     picker->viewModel = std::make_shared<SelectCountryCodeViewModel>(std::vector<Country>{
-        {"E\u0301gypte", "EG", "+20"}, {"\u0645\u0635\u0631", "EG", "+20"}, {"United Kingdom", "GB", "+44"}});
+        {"E\u0301gypte", "EG", "+20"}, {"\u0645\u0635\u0631", "EG", "+20"}, {"United Kingdom", "GB", "+44"},
+        {"Cocos (Keeling) Islands", "CC", "+61"}});
     auto& table = dynamic_cast<ui::TableView&>(ui.element(byId("CountryCodeTable")));
     table.reloadData();
     ui.settle();
     // By code point after composing: "É" (U+00C9) after "U".
-    EXPECT_EQ(picker->viewModel->sectionKeys(), (std::vector<std::string>{"U", "E\u0301", "\u0645"}));
-    for (long section = 0; section < 3; ++section) {
+    EXPECT_EQ(picker->viewModel->sectionKeys(), (std::vector<std::string>{"C", "U", "E\u0301", "\u0645"}));
+    // The longest names take the room the short dial codes leave: whole.
+    for (long section = 0; section < 4; ++section) {
         auto cell = std::dynamic_pointer_cast<CountryCodeTableViewCell>(table.cellForRow({section, 0}));
         ASSERT_TRUE(cell);
         const auto row = cell->convert(cell->bounds(), nullptr);

@@ -32,6 +32,7 @@
 #include "platform/services/FirebaseAuth.hpp"
 #include "platform/services/Leanplum.hpp"
 #include "platform/uikit/Button.hpp"
+#include "platform/uikit/CollectionView.hpp"
 #include "platform/uikit/Keyboard.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/Screen.hpp"
@@ -681,6 +682,31 @@ TEST_F(LoginFlowTest, OnTheSmallestScreenTheKeyboardsContinueButtonLeavesTheNumb
     EXPECT_EQ(onScreen(number).minY(), restingTop);
     ui.tap(byId("enterPhoneNumberContinueButton"));
     EXPECT_TRUE(waitFor([&] { return ui.exists(byId("EnterCodeCollectionView")); })) << ui.screen();
+}
+
+// The code page on the smallest screen with its keyboard up: every box, the
+// continue button and "Didn't receive the code?" take a tap at their centre
+// (the sixth box not under the round button, the button for the resend not
+// under the keys), and a tap on the last box reaches it.
+TEST_F(LoginFlowTest, OnTheSmallestScreenTheCodePageKeepsEveryControlClearOfTheKeysAndOfEachOther) {
+    using ui::test::AuditIssue;
+    ui::test::useScreenSize(world, ui::test::smallestScreen);
+    open();
+    requestCode("2015550123");
+    ui.settle();
+    ASSERT_TRUE(ui::Keyboard::isVisible());
+    EXPECT_EQ(ui::test::auditLines(ui, {AuditIssue::covered, AuditIssue::clipped, AuditIssue::overlap}), "")
+        << ui.screen();
+    const auto& noCode = ui.element(byId("NoCodeButton"));
+    EXPECT_LE(noCode.convert(noCode.bounds(), nullptr).maxY(), ui::Keyboard::frame().minY());
+    ui.typeKeys("12345");
+    auto& collection = dynamic_cast<ui::CollectionView&>(ui.element(byId("EnterCodeCollectionView")));
+    auto last = collection.cellForItem(ui::IndexPath::forItem(5, 0));
+    ASSERT_TRUE(last);
+    const auto box = last->convert(last->bounds(), nullptr);
+    ui.tapAt(box.center());
+    ui.settle();
+    EXPECT_FALSE(login->navigationController->presentedViewController()) << "the tap did not open anything";
 }
 
 // With the opt-in shown, its block stands under the continue button: on the

@@ -180,6 +180,10 @@ void SocialButtonsView::setup() {
     for (const auto& spec : specs) {
         auto* button = spec.button;
         button->label->setText(ui::localized(spec.labelKey));
+        // A title wider than its button at the largest text sizes shrinks
+        // rather than running into the next one.
+        button->label->adjustsFontSizeToFitWidth = true;
+        button->label->minimumScaleFactor = 0.5;
         button->label->setTextColor(palette.cellTitleColor);
         button->imageView->setTintColor(palette.cellTitleColor);
         button->imageView->setImage(Image::named(spec.icon)
@@ -206,13 +210,26 @@ void SocialButtonsView::traitCollectionDidChange(const TraitCollection& previous
 
 void SocialButtonsView::updateLayout() {
     if (!configured_) return;
-    const double width = bounds().width() / 3;
+    // A button fits into its third of the row inside the margins, less the
+    // gap that keeps it apart from its neighbours.
+    const double width = std::max(0.0, (bounds().width() - 2 * rowMargin) / 3 - buttonGap);
     ui::SocialButton* buttons[] = {facebookButton.get(), twitterButton.get(), rateButton.get()};
     for (auto* button : buttons) button->updateLayout(true, width);
     bool anyHidden = false;
     for (auto* button : buttons) anyHidden |= button->imageView->isHidden();
     if (anyHidden) {
         for (auto* button : buttons) button->updateLayout(false, width);
+    }
+    // A title too wide for its button shrinks, and the others with it to
+    // the same size, so that the row reads in one type.
+    double scale = 1;
+    for (auto* button : buttons) {
+        const double needed = button->label->intrinsicContentSize().width;
+        if (needed > width) scale = std::min(scale, width / needed);
+    }
+    if (scale < 1) {
+        scale = std::max(scale, facebookButton->label->minimumScaleFactor);
+        for (auto* button : buttons) button->updateLayout(!anyHidden, width, scale);
     }
     if (constraintFacebookButtonWidth) constraintFacebookButtonWidth->setConstant(facebookButton->frame().width());
     if (constraintTwitterButtonWidth) constraintTwitterButtonWidth->setConstant(twitterButton->frame().width());
@@ -309,12 +326,15 @@ std::vector<std::shared_ptr<View>> socialButtons(Responder* owner) {
         content->addSubview(button);
         auto width = button->widthAnchor().constraint(100.0);
         widths.push_back(width);
-        // Each button is centred in its third of the row.
+        // Each button is centred in its third of the row inside the
+        // screen's margins.
         auto third = std::make_shared<LayoutGuide>();
         content->addLayoutGuide(third);
-        constraints.push_back(third->widthAnchor().constraint(content->widthAnchor(), 1.0 / 3));
+        constraints.push_back(third->widthAnchor().constraint(content->widthAnchor(), 1.0 / 3,
+                                                              -2 * SocialButtonsView::rowMargin / 3));
         constraints.push_back(previous ? third->leadingAnchor().constraint(previous->trailingAnchor())
-                                       : third->leadingAnchor().constraint(content->leadingAnchor()));
+                                       : third->leadingAnchor().constraint(content->leadingAnchor(),
+                                                                           SocialButtonsView::rowMargin));
         constraints.push_back(button->centerXAnchor().constraint(third->centerXAnchor()));
         constraints.push_back(button->centerYAnchor().constraint(content->centerYAnchor()));
         constraints.push_back(button->heightAnchor().constraint(SocialButtonsView::buttonHeightForTextSize()));

@@ -412,6 +412,29 @@ TEST_F(SettingsScreenLook, OnASmallScreenAndAtTheLargestTextEveryRowHeaderAndBut
             auto* hit = window->hitTest(frame.center(), nullptr);
             EXPECT_TRUE(hit && (hit == &button || hit->isDescendant(&button)));
         }
+        // The three stand inside the screen's margins, apart from each
+        // other, and their titles too ("Like Follow Rate", never
+        // "LikeFollowRate"; a title too wide shrinks, the audit above finds
+        // one cut).
+        std::vector<ui::Rect> frames, texts;
+        std::vector<double> typeSizes;
+        for (const char* id : {"SocialFacebookButton", "SocialTwitterButton", "SocialRateButton"}) {
+            auto& button = dynamic_cast<quorvo::ui::SocialButton&>(ui.element(byId(id)));
+            frames.push_back(button.convert(button.bounds(), nullptr));
+            texts.push_back(button.label->convert(button.label->bounds(), nullptr));
+            // Each title fits its label in its own font: none shrinks on its own.
+            EXPECT_LE(button.label->intrinsicContentSize().width, button.label->bounds().width() + 0.5) << id;
+            typeSizes.push_back(button.label->font().pointSize());
+        }
+        // Where one title shrinks to fit, the others shrink with it.
+        EXPECT_EQ(typeSizes[0], typeSizes[1]);
+        EXPECT_EQ(typeSizes[1], typeSizes[2]);
+        EXPECT_GE(frames.front().minX(), SocialButtonsView::rowMargin - 0.01);
+        EXPECT_LE(frames.back().maxX(), c.width - SocialButtonsView::rowMargin + 0.01);
+        for (std::size_t k = 1; k < frames.size(); ++k) {
+            EXPECT_GE(frames[k].minX() - frames[k - 1].maxX(), SocialButtonsView::buttonGap - 0.01);
+            EXPECT_GE(texts[k].minX() - texts[k - 1].maxX(), SocialButtonsView::buttonGap - 0.01);
+        }
         base->dismiss(false);
         ui.settle();
         window.reset();

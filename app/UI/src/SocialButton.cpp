@@ -25,9 +25,10 @@ void SocialButton::setup() {
     view->setClipsToBounds(false);
 }
 
-void SocialButton::updateLayout(bool showsImage, double width) {
+void SocialButton::updateLayout(bool showsImage, double width, double fontScale) {
     maxWidth = width;
-    label->setFont(Font::preferredFont(TextStyle::body));
+    const Font body = Font::preferredFont(TextStyle::body);
+    label->setFont(fontScale < 1 ? body.withSize(body.pointSize() * fontScale) : body);
     const Size text = label->intrinsicContentSize();
     constraintImageViewHeight->setConstant(text.height);
     imageView->layoutIfNeeded();

@@ -157,6 +157,17 @@ void AlertController::viewDidLoad() {
     rebuild();
 }
 
+void AlertController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // The first text field takes the keyboard as the alert appears, unless
+    // one of its fields has it already.
+    if (fields_.empty()) return;
+    for (const auto& field : fields_) {
+        if (field->isFirstResponder()) return;
+    }
+    fields_.front()->becomeFirstResponder();
+}
+
 void AlertController::traitCollectionDidChange(const TraitCollection& previous) {
     ViewController::traitCollectionDidChange(previous);
     rebuild();
@@ -180,7 +191,12 @@ void AlertController::setDidDisappearExtension(DisappearExtension extension) {
 
 void AlertController::rebuild() {
     if (!box_) return;
-    for (auto& s : std::vector<std::shared_ptr<View>>(box_->subviews())) s->removeFromSuperview();
+    // The fields stay where they are, so that the one being typed into
+    // keeps the keyboard and its text through a change of appearance or of
+    // the text size.
+    for (auto& s : std::vector<std::shared_ptr<View>>(box_->subviews())) {
+        if (std::find(fields_.begin(), fields_.end(), s) == fields_.end()) s->removeFromSuperview();
+    }
     titleLabel_.reset();
     messageLabel_.reset();
     buttons_.clear();
@@ -204,7 +220,9 @@ void AlertController::rebuild() {
         messageLabel_->textAlignment = TextAlignment::center;
         box_->addSubview(messageLabel_);
     }
-    for (auto& f : fields_) box_->addSubview(f);
+    for (auto& f : fields_) {
+        if (f->superview() != box_.get()) box_->addSubview(f);
+    }
     // Cancel goes last in a sheet, as the platform shows it.
     std::vector<std::shared_ptr<AlertAction>> ordered = actions_;
     if (style_ == AlertControllerStyle::actionSheet) {

@@ -106,7 +106,18 @@ void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items,
 
 bool NavigationBar::showsLargeTitle() const {
     if (!prefersLarge_ || items_.empty()) return false;
-    return items_.back()->largeTitleDisplayMode != LargeTitleDisplayMode::never;
+    // The band below the bar's row holds the item's title in large type: an
+    // item that draws a view of its own in the title's place, or has no
+    // title, has none to show there, and the bar keeps its one row (the
+    // preference is the bar's, and outlives the screen that set it).
+    const NavigationItem& top = *items_.back();
+    if (top.titleView() || !top.title() || top.title()->empty()) return false;
+    // "Automatic" takes the mode of the item below it; the first item's is large.
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        if ((*it)->largeTitleDisplayMode != LargeTitleDisplayMode::automatic)
+            return (*it)->largeTitleDisplayMode == LargeTitleDisplayMode::always;
+    }
+    return true;
 }
 
 double NavigationBar::barHeight() const { return showsLargeTitle() ? 96 : 44; }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -547,8 +548,15 @@ public:
                 if (const auto up = indexOf(p.view->superview()); up < views_.size() && views_[up].shown()) extent(i);
                 continue;
             }
-            // Out of sight behind an opaque view in front: nothing to see or tap.
-            if (occluded(i)) continue;
+            // Out of sight behind an opaque view in front: nothing to see. A
+            // control or cell hidden so is still one the person is meant to
+            // tap (a button over a code box), unless what stands in front
+            // hides the part of the screen it belongs to too (a page over
+            // the page behind it): its centre is hit-tested.
+            if (const auto front = occluder(i); front < views_.size()) {
+                if (!hidesItsPlace(i, front)) target(p);
+                continue;
+            }
             text(i);
             placeholder(i);
             extent(i);
@@ -601,17 +609,36 @@ private:
         return it == indices_.end() ? views_.size() : it->second;
     }
 
-    // Whether an opaque view painted later (not inside this one) covers all
-    // of what can be seen of it.
-    bool occluded(std::size_t index) const {
+    // The first opaque view painted later (not inside this one) that covers
+    // all of what can be seen of it; views_.size() for none.
+    std::size_t occluder(std::size_t index) const {
         const Rect seen = views_[index].visible();
         for (std::size_t j = views_[index].end; j < views_.size(); ++j) {
             const Painted& front = views_[j];
             const auto background = front.view->backgroundColor();
             if (!background || background->alpha * front.alpha < 0.99 || !front.shown()) continue;
-            if (holds(front.visible(), seen)) return true;
+            if (holds(front.visible(), seen)) return j;
         }
-        return false;
+        return views_.size();
+    }
+
+    // Whether the view in front at `front` is a panel laid over the place
+    // the one at `index` stands in (the first view around it that is larger
+    // than it): it spans that place's whole width or height, as a bar over
+    // a header or a page over a page does, rather than a button dropped on
+    // one of a row's boxes.
+    bool hidesItsPlace(std::size_t index, std::size_t front) {
+        const Rect seen = views_[index].visible();
+        for (const View* up = views_[index].view->superview(); up; up = up->superview()) {
+            const auto at = indexOf(up);
+            if (at >= views_.size()) return true;
+            const Rect place = views_[at].visible();
+            if (place.width() <= seen.width() + kSlack && place.height() <= seen.height() + kSlack) continue;
+            const Rect panel = views_[front].visible();
+            return (panel.minX() <= place.minX() + kSlack && panel.maxX() >= place.maxX() - kSlack) ||
+                   (panel.minY() <= place.minY() + kSlack && panel.maxY() >= place.maxY() - kSlack);
+        }
+        return true;
     }
 
     // What is drawn at a screen point before the view at `index` draws its
@@ -756,6 +783,15 @@ private:
             report(AuditIssue::clipped, v, fmt::format("{} runs outside the screen {}", formatRect(c), formatRect(screen)));
             return;
         }
+        // In a list that scrolls only up and down, what runs past the
+        // screen's side never comes into sight.
+        if (p.scrolls && (c.minX() < screen.minX() - kSlack || c.maxX() > screen.maxX() + kSlack) &&
+            !scrollsSideways(v)) {
+            report(AuditIssue::clipped, v,
+                   fmt::format("{} runs past the side of the screen {}, where its scroll view does not scroll",
+                               formatRect(c), formatRect(screen)));
+            return;
+        }
         const View* super = v.superview();
         if (!super || super->asWindow() || dynamic_cast<const ScrollView*>(super)) return;
         const Rect superRect = onScreen(*super, super->bounds());
@@ -763,6 +799,18 @@ private:
             report(AuditIssue::clipped, v,
                    fmt::format("{} runs outside its superview {} {}", formatRect(c), describe(*super), formatRect(superRect)));
         }
+    }
+
+    // Whether a scroll view around `v` scrolls sideways.
+    static bool scrollsSideways(const View& v) {
+        for (const View* up = v.superview(); up; up = up->superview()) {
+            const auto* scroll = dynamic_cast<const ScrollView*>(up);
+            if (!scroll || !scroll->isScrollEnabled()) continue;
+            if (scroll->alwaysBounceHorizontal ||
+                scroll->contentSize().width + scroll->adjustedContentInset().horizontal() > scroll->bounds().width() + kSlack)
+                return true;
+        }
+        return false;
     }
 
     static bool systemSized(const View& v) {
@@ -797,6 +845,30 @@ private:
         return true;
     }
 
+    // Whether a scroll view around `v` can bring `rect` (on the screen)
+    // whole into the part of its frame above the keyboard and inside its
+    // content inset, between its least and its greatest offset: a list that
+    // makes room for the keys scrolls its rows clear of them, one that does
+    // not leaves its foot under them.
+    static bool scrollsClearOfTheKeys(const View& v, const Rect& rect, double keysTop) {
+        for (const View* up = v.superview(); up; up = up->superview()) {
+            const auto* scroll = dynamic_cast<const ScrollView*>(up);
+            if (!scroll || !scroll->isScrollEnabled()) continue;
+            const Rect frame = onScreen(*scroll, scroll->bounds());
+            const EdgeInsets inset = scroll->adjustedContentInset();
+            const double top = frame.minY() + inset.top;
+            const double bottom = std::min(frame.maxY() - inset.bottom, keysTop);
+            const double offset = scroll->contentOffset().y;
+            // How far the content may move up (positive) or down from here.
+            const double up_ = scroll->maximumContentOffset().y - offset;
+            const double down = scroll->minimumContentOffset().y - offset;
+            const double least = std::max(rect.maxY() - bottom, down);
+            const double most = std::min(rect.minY() - top, up_);
+            if (least <= most + kSlack) return true;
+        }
+        return false;
+    }
+
     // Whether a screen point lies in the band along an edge of the scroll
     // view around `v` that the scroll view's content inset keeps clear.
     static bool inInsetBand(const View& v, Point screen) {
@@ -826,10 +898,12 @@ private:
         // Under the software keyboard, which stands in front of every window
         // (a list scrolls its rows clear of it; the tab bar is the screen's
         // foot, which the keyboard stands over on the system too).
-        if (!p.scrolls && Keyboard::isVisible() && Keyboard::frame().contains(centre) && !inTabBar(v)) {
+        if (Keyboard::isVisible() && Keyboard::frame().contains(centre) && !inTabBar(v) &&
+            !(p.scrolls && scrollsClearOfTheKeys(v, p.rect, Keyboard::frame().minY()))) {
             report(AuditIssue::covered, v,
-                   fmt::format("a touch at ({},{}) reaches the keyboard (its top at {})", formatNumber(centre.x),
-                               formatNumber(centre.y), formatNumber(Keyboard::frame().minY())));
+                   fmt::format("a touch at ({},{}) reaches the keyboard (its top at {}){}", formatNumber(centre.x),
+                               formatNumber(centre.y), formatNumber(Keyboard::frame().minY()),
+                               p.scrolls ? ", and its scroll view cannot move it above the keys" : ""));
             return;
         }
         // Half out of sight in a scroll view: scrolled into view before a tap.
@@ -994,6 +1068,61 @@ private:
                 // One covering the other whole: a background, an overlay, a badge.
                 if (holds(back.rect, front.rect) || holds(front.rect, back.rect)) continue;
                 reportOverlap(pieces[a], pieces[b]);
+                reportTouch(children[a], children[b]);
+            }
+        }
+    }
+
+    // The drawn lines of every text inside a subtree (a control's title
+    // too), on the screen, cut by what clips them.
+    void textLines(std::size_t index, std::vector<std::pair<Rect, const View*>>& out) {
+        for (std::size_t j = index; j < views_[index].end; ++j) {
+            if (!views_[j].shown()) continue;
+            const auto& shown = shownText(j);
+            if (!shown) continue;
+            const View& v = *views_[j].view;
+            auto add = [&](Rect r) {
+                r = r.intersection(views_[j].clip);
+                if (!r.isNull() && r.width() > 0 && r.height() > 0) out.emplace_back(r, &v);
+            };
+            if (shown->cut) add(views_[j].rect);
+            else
+                for (const auto& line : shown->lines) add(onScreen(v, line));
+        }
+    }
+
+    // A text of punctuation only ("...", ":"), which a layout joins to the
+    // text beside it ("Loading" and its dots).
+    static bool joinsItsNeighbour(const View& v) {
+        std::string text = v.displayText();
+        for (std::size_t at; (at = text.find("\u2026")) != std::string::npos;) text.erase(at, 3);
+        return std::ranges::none_of(text, [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte >= 0x80 || std::isalnum(byte);
+        });
+    }
+
+    // Texts of two siblings side by side on one line, closer than a space:
+    // "Like", "Follow" and "Rate" read as "LikeFollowRate". A text of
+    // punctuation only is joined to its neighbour by its layout.
+    void reportTouch(std::size_t back, std::size_t front) {
+        constexpr double kTouchGap = 3;
+        std::vector<std::pair<Rect, const View*>> left, right;
+        textLines(back, left);
+        if (left.empty()) return;
+        textLines(front, right);
+        for (const auto& [rb, vb] : left) {
+            for (const auto& [rf, vf] : right) {
+                const double shared = std::min(rb.maxY(), rf.maxY()) - std::max(rb.minY(), rf.minY());
+                if (shared < 0.5 * std::min(rb.height(), rf.height())) continue;
+                const double gap = std::max(rf.minX() - rb.maxX(), rb.minX() - rf.maxX());
+                // Texts drawn over each other are the overlap above.
+                if (gap >= kTouchGap || gap <= -1 || joinsItsNeighbour(*vb) || joinsItsNeighbour(*vf)) continue;
+                report(AuditIssue::overlap, owner(*vf),
+                       fmt::format("its text touches the text of {} ({} points apart on one line at ({},{}))",
+                                   describe(owner(*vb)), formatNumber(std::max(0.0, gap)),
+                                   formatNumber(std::min(rb.maxX(), rf.maxX())), formatNumber(rf.minY())));
+                return;
             }
         }
     }

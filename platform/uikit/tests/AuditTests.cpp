@@ -333,14 +333,32 @@ TEST_F(AuditTest, SmallAndCoveredTargets) {
         bar->setBackgroundColor(Color::white(0.97, 1));
         bar->setAccessibilityIdentifier("tabBar");
         root.addSubview(bar);
-        // A button hidden whole behind an opaque panel is out of sight.
-        auto hidden = std::make_shared<Button>(Rect{16, 500, 20, 20});
+        // A button on a page hidden whole behind an opaque panel is out of
+        // sight with its page.
+        auto page = std::make_shared<View>(Rect{0, 480, 393, 100});
+        auto hidden = std::make_shared<Button>(Rect{16, 20, 20, 20});
         hidden->setTitle("h");
         hidden->setTitleColor(Color::white());
-        root.addSubview(hidden);
+        page->addSubview(hidden);
+        root.addSubview(page);
         auto panel = std::make_shared<View>(Rect{0, 480, 393, 100});
         panel->setBackgroundColor(Color::white());
         root.addSubview(panel);
+        // A box hidden whole behind a round button laid over its row: the
+        // box is still the row's, and a tap at its centre takes the button.
+        auto row = std::make_shared<View>(Rect{24, 600, 272, 56});
+        auto box = std::make_shared<Button>(Rect{224, 0, 48, 48});
+        box->setTitle("6");
+        box->setTitleColor(Color::black());
+        box->setAccessibilityIdentifier("box");
+        row->addSubview(box);
+        root.addSubview(row);
+        auto round = std::make_shared<Button>(Rect{240, 590, 64, 64});
+        round->setBackgroundColor(Color{0, 0.4, 0.85});
+        round->setTitle(">");
+        round->setTitleColor(Color::white());
+        round->setAccessibilityIdentifier("round");
+        root.addSubview(round);
         // A button that takes no touches is no target.
         auto inert = std::make_shared<Button>(Rect{16, 400, 20, 20});
         inert->setTitle("i");
@@ -348,9 +366,76 @@ TEST_F(AuditTest, SmallAndCoveredTargets) {
         inert->setUserInteractionEnabled(false);
         root.addSubview(inert);
     });
-    ASSERT_THAT(kinds(findings), ::testing::ElementsAre("small #tiny", "covered #play"));
+    ASSERT_THAT(kinds(findings),
+                ::testing::ElementsAre("small #tiny", "covered #play", "covered #box", "overlap #round"));
     EXPECT_THAT(findings[0].detail, HasSubstr("30 x 30, smaller than 44 x 44"));
     EXPECT_THAT(findings[1].detail, HasSubstr("reaches View #tabBar"));
+    EXPECT_THAT(findings[2].detail, HasSubstr("reaches Button #round"));
+}
+
+// A control under the keyboard in a scroll view is covered unless the scroll
+// view can move it above the keys: its content inset makes room for them.
+TEST_F(AuditTest, AControlInAScrollViewUnderTheKeyboardIsCoveredUnlessTheViewMakesRoom) {
+    world.updateProfile([](platform::DeviceProfile& profile) {
+        profile.screenWidth = 320;
+        profile.screenHeight = 568;
+    });
+    for (const bool room : {false, true}) {
+        SCOPED_TRACE(room);
+        std::shared_ptr<TextField> field;
+        audit([&](View& root) {
+            auto page = std::make_shared<ScrollView>(Rect{0, 0, 320, 568});
+            page->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+            page->setContentSize({320, 568});
+            field = std::make_shared<TextField>(Rect{24, 100, 272, 44});
+            field->setAccessibilityIdentifier("code");
+            page->addSubview(field);
+            auto resend = std::make_shared<Button>(Rect{24, 354, 220, 44});
+            resend->setTitle("Didn't receive the code?");
+            resend->setTitleColor(Color::black());
+            resend->setAccessibilityIdentifier("resend");
+            page->addSubview(resend);
+            if (room) page->setContentInset({0, 0, Keyboard::height(), 0});
+            root.addSubview(page);
+        });
+        ASSERT_TRUE(field->becomeFirstResponder());
+        ui.settle();
+        ASSERT_TRUE(Keyboard::isVisible());
+        const auto findings = ui.audit();
+        const std::vector<std::string> expected = room ? std::vector<std::string>{} : std::vector<std::string>{"covered #resend"};
+        EXPECT_EQ(kinds(findings), expected);
+        if (!findings.empty()) {
+            EXPECT_THAT(findings[0].detail, HasSubstr("cannot move it above the keys"));
+        }
+        field->resignFirstResponder();
+        ui.settle();
+    }
+}
+
+// A control that runs past the side of the screen in a list that scrolls
+// only up and down never comes into sight; in one that scrolls sideways it
+// does.
+TEST_F(AuditTest, AControlPastTheSideOfTheScreenInAListIsClippedUnlessTheListScrollsSideways) {
+    for (const double contentWidth : {393.0, 600.0}) {
+        SCOPED_TRACE(contentWidth);
+        const auto findings = audit([&](View& root) {
+            auto list = std::make_shared<ScrollView>(Rect{0, 100, 393, 600});
+            list->contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::never;
+            list->setContentSize({contentWidth, 1200});
+            auto rate = std::make_shared<Button>(Rect{330, 100, 120, 44});
+            rate->setTitle("Rate");
+            rate->setTitleColor(Color::black());
+            rate->setAccessibilityIdentifier("rate");
+            list->addSubview(rate);
+            root.addSubview(list);
+        });
+        const std::vector<std::string> expected =
+            contentWidth > 393 ? std::vector<std::string>{} : std::vector<std::string>{"clipped #rate"};
+        EXPECT_EQ(kinds(findings), expected);
+        if (!findings.empty()) {
+            EXPECT_THAT(findings[0].detail, HasSubstr("runs past the side of the screen"));
+        }
+    }
 }
 
 TEST_F(AuditTest, ARowUnderABarOverItsListsFootIsCoveredUnlessTheListScrollsItClear) {
@@ -794,6 +879,40 @@ TEST_F(AuditTest, SiblingsOverlapUnlessOneCoversTheOtherWhole) {
     });
     ASSERT_THAT(kinds(findings), ::testing::ElementsAre("overlap #second", "overlap #drawn"));
     EXPECT_THAT(findings[0].detail, HasSubstr("overlaps Label #first \"Access number\""));
+}
+
+// Texts of siblings side by side on one line with less than a space between
+// them read as one word, each in a view of its own with its texts' width;
+// with a gap between them they do not.
+TEST_F(AuditTest, TextsSideBySideThatTouchReadAsOne) {
+    for (const double gap : {0.0, 12.0}) {
+        SCOPED_TRACE(gap);
+        const auto findings = audit([&](View& root) {
+            auto footer = std::make_shared<View>(Rect{0, 600, 393, 44});
+            double x = 16;
+            for (const char* word : {"Like", "Follow", "Rate"}) {
+                const double width = TextMetrics::measure(word, Font::systemFont(17)).width;
+                auto button = std::make_shared<View>(Rect{x, 0, width, 44});
+                button->addSubview(auditLabel({0, 12, width, 21}, word, word));
+                button->setAccessibilityIdentifier(std::string("button.") + word);
+                footer->addSubview(button);
+                x += width + gap;
+            }
+            root.addSubview(footer);
+            // Dots laid right after their text are joined to it.
+            const double loading = TextMetrics::measure("Loading", Font::systemFont(17)).width;
+            auto line = std::make_shared<View>(Rect{16, 700, 300, 21});
+            line->addSubview(auditLabel({0, 0, loading, 21}, "Loading", "loading"));
+            line->addSubview(auditLabel({loading, 0, 30, 21}, "...", "dots"));
+            root.addSubview(line);
+        });
+        const std::vector<std::string> expected =
+            gap > 0 ? std::vector<std::string>{} : std::vector<std::string>{"overlap #Follow", "overlap #Rate"};
+        EXPECT_EQ(kinds(findings), expected);
+        if (!findings.empty()) {
+            EXPECT_THAT(findings[0].detail, HasSubstr("touches the text of Label #Like \"Like\""));
+        }
+    }
 }
 
 TEST_F(AuditTest, LongRightToLeftEmojiAndMultiLineTexts) {

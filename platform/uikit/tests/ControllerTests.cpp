@@ -197,6 +197,49 @@ TEST_F(ControllerTest, NavigationPushAndPopRunTheCallbacksAfterTheTransition) {
     EXPECT_EQ(nav->popViewController(true), nullptr);  // the root stays
 }
 
+// The large-title band is the bar's preference, which outlives the screen
+// that set it: an item shows it only with a title of its own to show large
+// and a mode that resolves to large ("automatic" takes the item below's).
+TEST_F(ControllerTest, TheLargeTitleBandShowsOnlyForAnItemWithALargeTitleToShow) {
+    auto first = std::make_shared<ViewController>();
+    first->navigationItem().setTitle("Recordings");
+    auto nav = std::make_shared<NavigationController>(first);
+    auto window = show(nav);
+    auto& bar = nav->navigationBar();
+    EXPECT_EQ(bar.barHeight(), 44) << "no preference yet";
+    // A pushed screen that never shows a large title turns the preference on.
+    auto transcript = std::make_shared<ViewController>();
+    transcript->navigationItem().setTitle("Transcript");
+    transcript->navigationItem().largeTitleDisplayMode = LargeTitleDisplayMode::never;
+    nav->pushViewController(transcript, false);
+    bar.setPrefersLargeTitles(true);
+    ui.settle();
+    EXPECT_EQ(bar.barHeight(), 44);
+    nav->popViewController(false);
+    ui.settle();
+    EXPECT_EQ(bar.barHeight(), 96) << "the first item, automatic, with a title";
+    // A screen whose title is drawn in its own page, not in the bar.
+    auto statistics = std::make_shared<ViewController>();
+    nav->pushViewController(statistics, false);
+    ui.settle();
+    EXPECT_EQ(bar.barHeight(), 44);
+    statistics->navigationItem().setTitleView(std::make_shared<View>(Rect{0, 0, 100, 30}));
+    ui.settle();
+    EXPECT_EQ(bar.barHeight(), 44) << "a title view stands in the bar's row";
+    // Automatic over never takes never; over always, always.
+    auto titled = std::make_shared<ViewController>();
+    titled->navigationItem().setTitle("Details");
+    nav->pushViewController(transcript = std::make_shared<ViewController>(), false);
+    transcript->navigationItem().largeTitleDisplayMode = LargeTitleDisplayMode::never;
+    nav->pushViewController(titled, false);
+    ui.settle();
+    EXPECT_EQ(bar.barHeight(), 44);
+    transcript->navigationItem().largeTitleDisplayMode = LargeTitleDisplayMode::always;
+    nav->setViewControllers({first, transcript, titled}, false);
+    ui.settle();
+    EXPECT_EQ(bar.barHeight(), 96);
+}
+
 TEST_F(ControllerTest, NavigationBarAndContentFrames) {
     auto first = recorder("First");
     first->setTitle("Inbox");

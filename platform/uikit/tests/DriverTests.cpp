@@ -5,6 +5,8 @@
 #include "UITestSupport.hpp"
 #include "platform/uikit/AlertController.hpp"
 #include "platform/uikit/Button.hpp"
+#include "platform/uikit/Keyboard.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/TextField.hpp"
@@ -175,6 +177,47 @@ TEST_F(DriverTest, AlertActionsDismissThenRunTheirHandler) {
     EXPECT_EQ(ui.visibleAlert(), nullptr);
     EXPECT_EQ(ui.topViewController(), detail.get());
     EXPECT_THROW(ui.alertAction("Delete"), test::DriverError);
+}
+
+// An alert with text fields gives its first field the keyboard as it
+// appears: keys typed go into it without a tap. A change of the text size
+// while it is up redraws it and leaves the field, its text and the keyboard
+// as they were.
+TEST_F(DriverTest, AnAlertsFirstTextFieldTakesTheKeyboardAndKeepsItThroughATextSizeChange) {
+    auto home = std::make_shared<HomeScreen>();
+    auto window = show(home);
+    ui.settle();
+    EXPECT_FALSE(Keyboard::isVisible());
+    auto alert = AlertController::make("Save the memo", std::nullopt, AlertControllerStyle::alert);
+    alert->addTextField([](TextField& field) { field.setPlaceholder("Name"); });
+    alert->addTextField([](TextField& field) { field.setPlaceholder("Notes"); });
+    alert->addAction(AlertAction::make("Save", AlertActionStyle::defaultStyle));
+    home->present(alert, true);
+    ui.settle();
+    ASSERT_EQ(ui.visibleAlert(), alert.get());
+    EXPECT_TRUE(alert->textFields()[0]->isFirstResponder());
+    EXPECT_FALSE(alert->textFields()[1]->isFirstResponder());
+    EXPECT_TRUE(Keyboard::isVisible());
+    ui.typeKeys("Road");
+    EXPECT_EQ(alert->textFields()[0]->text(), "Road");
+
+    ASSERT_TRUE(Screen::setPreferredContentSizeCategory("accessibilityExtraExtraExtraLarge"));
+    ui.settle();
+    EXPECT_TRUE(alert->textFields()[0]->isFirstResponder());
+    EXPECT_TRUE(Keyboard::isVisible());
+    ui.typeKeys(" trip");
+    EXPECT_EQ(alert->textFields()[0]->text(), "Road trip");
+    EXPECT_EQ(ui.element(byText("Save")).window(), alert->view()->window());
+    ui.alertAction("Save");
+    ui.settle();
+    EXPECT_FALSE(Keyboard::isVisible());
+
+    // An alert without a field leaves the keyboard where it was.
+    auto plain = AlertController::make("Saved", std::nullopt, AlertControllerStyle::alert);
+    plain->addAction(AlertAction::make("OK", AlertActionStyle::defaultStyle));
+    home->present(plain, true);
+    ui.settle();
+    EXPECT_FALSE(Keyboard::isVisible());
 }
 
 TEST_F(DriverTest, FindingPrefersIdentifiersAndSkipsHiddenViews) {

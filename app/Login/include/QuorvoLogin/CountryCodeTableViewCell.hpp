@@ -31,6 +31,10 @@ public:
     void setCountry(std::optional<managers::Country> country);
 
     void awakeFromNib() override;
+    /// The dialling code takes the width of its text at the trailing edge;
+    /// the name takes the rest of the row (shrinking its type a little
+    /// before it is cut).
+    void layoutSubviews() override;
 
 private:
     std::optional<managers::Country> country_;

@@ -82,6 +82,11 @@ private:
     std::vector<std::pair<long, EnterCodeCollectionViewCell*>> visibleBoxes() const;
     EnterCodeCollectionViewCell* visibleBox(long index) const;
     void placeContinueButton();
+    /// The prompt, the boxes, the error line and the not-received button one
+    /// under the other in the room between the bar and the continue button
+    /// (less of a gap above them on a short screen); where they do not fit,
+    /// the page scrolls them above the button and the keyboard.
+    void layoutContent();
     std::vector<std::shared_ptr<platform::ui::LayoutConstraint>> retained_;
 };
 

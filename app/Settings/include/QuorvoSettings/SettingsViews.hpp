@@ -90,6 +90,10 @@ private:
 
 class SocialButtonsView : public platform::ui::View {
 public:
+    /// The row keeps the screen's margins at its ends, and each button this
+    /// much clear of the buttons beside it.
+    static constexpr double rowMargin = 16;
+    static constexpr double buttonGap = 12;
     static inline const std::string nibName = "SocialButtonsView";
 
     SocialButtonsView();

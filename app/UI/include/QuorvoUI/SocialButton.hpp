@@ -45,7 +45,10 @@ public:
 
     static constexpr double longPressSeconds = 3;
 
-    void updateLayout(bool showsImage, double maxWidth);
+    /// Lays the icon and the title out in at most `maxWidth`, the title in
+    /// the body text style scaled by `fontScale` (a row of buttons shrinks
+    /// all its titles alike).
+    void updateLayout(bool showsImage, double maxWidth, double fontScale = 1);
     void longPressTimerFired();
 
     void prepareForInterfaceBuilder() override { setup(); }

@@ -50,7 +50,11 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
-    /// The box and its texts take the colours of the new appearance.
+    /// The first text field becomes first responder (the keyboard shows
+    /// with the alert) unless one of the fields is already.
+    void viewDidAppear(bool animated) override;
+    /// The box and its texts take the colours of the new appearance; the
+    /// field being typed into keeps the keyboard and its text.
     void traitCollectionDidChange(const TraitCollection& previous) override;
     /// Runs the platform's step, then the extension when one is installed.
     void viewDidDisappear(bool animated) override;

@@ -13,14 +13,17 @@
 //    disabled texts are left out, as the guidelines leave them out;
 //  - clipped: a text cut by its label's frame (cut lines or a shortened
 //    line, not saved by the font shrinking), or whose text, image or control
-//    runs outside the screen (where no scroll view around it brings it in)
-//    or outside its superview;
+//    runs outside the screen (where no scroll view around it brings it in:
+//    past the side of a list that scrolls only up and down, it never comes
+//    into sight) or outside its superview;
 //  - small: a control or a selectable cell smaller than 44 x 44 points
 //    (switches, sliders, segmented controls and page controls keep the
 //    system's sizes, whose touch areas the system widens);
 //  - covered: a control or selectable cell that a touch at its centre does
-//    not reach, because another view (or the software keyboard) is in
-//    front of it;
+//    not reach, because another view is in front of it (one that hides it
+//    whole too, unless that view is a panel over the control's whole place,
+//    as a bar over a header is), or because the software keyboard is, and
+//    no scroll view around the control can move it above the keys;
 //  - unlabelled: a button, image view or cell with neither text, image nor
 //    accessibility label;
 //  - missing-image: an image whose name the bundle's assets lack, an
@@ -31,7 +34,9 @@
 //    instead of its value, or that looks like one ("label.save_recording");
 //  - overlap: two sibling views whose contents (texts, images, controls)
 //    overlap where neither covers the other whole (a background, an overlay
-//    or a badge placed on a view is covered whole, and is meant to be).
+//    or a badge placed on a view is covered whole, and is meant to be), or
+//    whose texts stand side by side on one line less than 3 points apart
+//    (three buttons that read "LikeFollowRate").
 //
 //   for (const auto& finding : ui.audit()) std::cout << finding.description() << "\n";
 #include <string>
