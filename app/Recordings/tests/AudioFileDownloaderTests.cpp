@@ -267,8 +267,8 @@ TEST_F(DownloadsAgainstSandbox, AnExpiredAddressIsRenewedOnceFromTheCallsPage) {
         world.advance(idle[i]);
         sandbox->clearReceivedRequests();
         int completions = 0;
-        manager->downloadAudio(call, [&] { ++completions; });
-        ASSERT_TRUE(waitFor([&] { return completions == 1; })) << i;
+        auto tracker = manager->downloadAudio(call, [&] { ++completions; });
+        ASSERT_TRUE(waitFor([&] { return completions == 1 && !tracker->isFollowing(); })) << i;
         EXPECT_FALSE(manager->errorAudioDownload) << i << ": " << manager->errorAudioDownload->localizedDescription();
         EXPECT_TRUE(manager->localAudioFileURL(call)) << i;
         const auto renewed = std::find_if(manager->loadedCalls().begin(), manager->loadedCalls().end(),
@@ -302,8 +302,8 @@ TEST_F(DownloadsAgainstSandbox, ARefusedAddressIsRenewedOnceAndACallThatIsGoneSa
         sandbox->clearReceivedRequests();
         int completions = 0;
         PostLog posts;
-        manager->downloadAudio(call, [&] { ++completions; });
-        ASSERT_TRUE(waitFor([&] { return completions == 1; })) << gone;
+        auto tracker = manager->downloadAudio(call, [&] { ++completions; });
+        ASSERT_TRUE(waitFor([&] { return completions == 1 && !tracker->isFollowing(); })) << gone;
         // The refused address, then (for a call that is still there) the renewed one.
         const auto seen = requestsFor(*sandbox, call);
         EXPECT_EQ(seen.pages, 1) << gone;
