@@ -51,6 +51,7 @@
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/uikit/NotificationBanners.hpp"
 #include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/services/FirebaseAuth.hpp"
 #include "platform/services/GoogleSignIn.hpp"
@@ -460,6 +461,8 @@ int runHost(const HostOptions& given) {
     // The system's permission prompts wait for the person at the console
     // (`permission NAME ANSWER`, or a tap on the alert's button).
     platform::ui::SystemPermissionAlerts::install();
+    // ... and the notifications it presents show as the system's banners.
+    platform::ui::NotificationBanners::install();
 
     // The application launches as on the device: the delegate runs the
     // start-up sequence (the splash screen first) and the app becomes

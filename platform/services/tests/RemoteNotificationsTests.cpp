@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/Application.hpp"
+#include "platform/core/Console.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/services/FirebaseMessaging.hpp"
 #include "platform/services/RemoteNotifications.hpp"
 #include "platform/testing/World.hpp"
+#include "platform/uikit/NotificationBanners.hpp"
+#include "platform/uikit/UIEffectLog.hpp"
 #include "sandbox/PushService.hpp"
 #include "sandbox/testing/AppApiAccounts.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
@@ -88,6 +91,7 @@ TEST_F(RemoteNotificationsTest, TheForegroundAppDecidesTheBackgroundListsWhatHas
               RemoteDelivery::listed);
     EXPECT_EQ(svc::RemoteNotifications::deliver("d", payload(R"({"aps":{"badge":1},"event_type":"x"})")),
               RemoteDelivery::silent);
+    EXPECT_EQ(platform::app::Application::shared()->applicationIconBadgeNumber(), 1);
     EXPECT_EQ(app->asked.size(), 2u) << "the app is not asked in the background";
     const auto shown = listed();
     ASSERT_EQ(shown.size(), 2u);
@@ -146,6 +150,86 @@ TEST_F(RemoteNotificationsTest, TheExtensionTitlesAMutableNotificationWithinItsT
     EXPECT_EQ(shown.back().identifier, "x");
     EXPECT_EQ(shown.back().title, "");
     EXPECT_EQ(shown.back().body, "as sent");
+}
+
+TEST_F(RemoteNotificationsTest, WhatTheAppAnswersDrawsTheBannerSetsTheBadgeAndPlaysTheSound) {
+    platform::ui::NotificationBanners::install();
+    auto& application = *platform::app::Application::shared();
+    application.setApplicationIconBadgeNumber(3);
+    EXPECT_EQ(svc::RemoteNotifications::deliver(
+                  "a", payload(R"({"aps":{"alert":{"title":"T","subtitle":"S","body":"B"},"badge":5,"sound":"default"}})")),
+              RemoteDelivery::presented);
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 5);
+    const auto banner = platform::ui::NotificationBanners::shown();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->title, "T");
+    EXPECT_EQ(banner->subtitle, "S");
+    EXPECT_EQ(banner->body, "B");
+    const auto sounds = platform::ui::UIEffectLog::records("notification.sound");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].field("name"), "default");
+    ASSERT_EQ(listed().size(), 1u);
+    EXPECT_EQ(listed()[0].subtitle, "S");
+
+    // Nothing to show: the app still decides (and acts), a badge of 0
+    // clears the icon's, and nothing is drawn or listed.
+    EXPECT_EQ(svc::RemoteNotifications::deliver("b", payload(R"({"aps":{"badge":0},"event_type":"x"})")),
+              RemoteDelivery::silent);
+    EXPECT_EQ(svc::RemoteNotifications::deliver("c", payload(R"({"aps":{"content-available":1},"event_type":"x"})")),
+              RemoteDelivery::silent);
+    EXPECT_EQ(app->asked.size(), 3u);
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(listed().size(), 1u);
+    EXPECT_EQ(platform::ui::NotificationBanners::waiting(), 0u);
+
+    // Not presented: no banner, no list, no badge.
+    EXPECT_EQ(svc::RemoteNotifications::deliver("d", payload(R"({"aps":{"alert":"x","badge":9},"event_type":"silent"})")),
+              RemoteDelivery::notPresented);
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(platform::ui::NotificationBanners::waiting(), 0u);
+
+    // Taken off the list, its banner goes too.
+    svc::UserNotificationCenter::current().removeAllDeliveredNotifications();
+    EXPECT_FALSE(platform::ui::NotificationBanners::shown());
+
+    // In the background the badge and sound apply all the same.
+    application.enterBackground();
+    EXPECT_EQ(svc::RemoteNotifications::deliver("e", payload(R"({"aps":{"badge":2,"sound":"ping.caf"}})")),
+              RemoteDelivery::silent);
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 2);
+    EXPECT_EQ(platform::ui::UIEffectLog::records("notification.sound").size(), 2u);
+    EXPECT_FALSE(platform::ui::NotificationBanners::shown()) << "no banner over the app in the background";
+}
+
+TEST_F(RemoteNotificationsTest, AMalformedPayloadReachesNothingAndItsErrorIsLogged) {
+    platform::console::Capture console;
+    for (const auto* text : {R"({"aps":"x","event_type":"calendar_events_synced"})",
+                             R"({"aps":{"alert":{"title":5,"body":null}}})", R"({"aps":{"alert":[1]}})",
+                             R"({"aps":{"alert":"x","badge":-4}})"}) {
+        EXPECT_EQ(svc::RemoteNotifications::deliver("m", payload(text)), RemoteDelivery::dropped) << text;
+    }
+    EXPECT_TRUE(app->asked.empty());
+    EXPECT_TRUE(listed().empty());
+    const auto error = svc::RemoteNotifications::lastDropped();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), static_cast<long>(svc::PushPayloadError::malformed));
+    EXPECT_TRUE(console.contains("Dropped the remote notification m: The payload's \u201Caps.badge\u201D"))
+        << "logged";
+}
+
+TEST_F(RemoteNotificationsTest, FiftyInASecondAreEachListedAndTheirBannersQueue) {
+    platform::ui::NotificationBanners::install();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(svc::RemoteNotifications::deliver(
+                      "n" + std::to_string(i),
+                      payload(R"({"aps":{"alert":{"title":"Call )" + std::to_string(i) + R"("}},"event_type":"x"})")),
+                  RemoteDelivery::presented);
+        world.advance(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(listed().size(), 50u);
+    for (const auto& n : listed()) EXPECT_FALSE(n.title.empty());
+    EXPECT_EQ(platform::ui::NotificationBanners::shown()->title, "Call 0");
+    EXPECT_EQ(platform::ui::NotificationBanners::waiting(), platform::ui::NotificationBanners::maxWaiting);
 }
 
 TEST(PushPayload, TheDeviceDropsWhatNoNotificationCarries) {
