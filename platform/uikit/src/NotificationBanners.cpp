@@ -21,7 +21,6 @@
 #include "platform/uikit/Layer.hpp"
 #include "platform/uikit/Screen.hpp"
 #include "platform/uikit/TextMetrics.hpp"
-#include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 
 namespace platform::ui {
@@ -191,10 +190,8 @@ void draw(const NotificationBannerContent& content) {
     s.window = std::make_shared<Window>(Rect{kSideMargin, top, width, banner->frame().size.height});
     s.window->setWindowLevel(WindowLevels::alert + 2);
     s.window->setBackgroundColor(std::nullopt);
-    s.window->setRootViewController(std::make_shared<ViewController>());
-    auto root = s.window->rootViewController()->view();
-    root->setBackgroundColor(std::nullopt);
-    root->addSubview(banner);
+    // No controller of its own: the app's screen stays the screen in front.
+    s.window->addSubview(banner);
     // Shown without becoming key: the app's window keeps the keyboard focus.
     s.window->setHidden(false);
     DispatchQueue::main().asyncAfter(DispatchTime::now() + NotificationBanners::displaySeconds,
@@ -273,6 +270,12 @@ std::optional<NotificationBannerContent> NotificationBanners::shown() {
     auto& slot = state();
     if (!slot || !slot->current) return std::nullopt;
     return slot->current->content;
+}
+
+std::optional<Rect> NotificationBanners::shownFrame() {
+    auto& slot = state();
+    if (!slot || !slot->current || !slot->window) return std::nullopt;
+    return slot->window->frame();
 }
 
 std::size_t NotificationBanners::waiting() {

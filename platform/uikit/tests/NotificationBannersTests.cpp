@@ -144,6 +144,20 @@ TEST_F(Banners, NothingShowsWithoutTextOrBeforeInstallingAndAWithdrawnOneGoes) {
     EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(Banners, TheAuditSeesTheBannerButNotWhatItCoversForItsSeconds) {
+    post("n1", "New recording is ready", "", "Your call is in your library.");
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.audit().empty()) << "the app's button under it is not the app's fault";
+    ui.swipe(byId("NotificationBanner"), SwipeDirection::up);
+    ui.runUntilIdle();
+    post("n2", std::string(300, 'W'));
+    ui.runUntilIdle();
+    const auto findings = ui.audit();
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].identifier, "NotificationBannerTitle");
+    EXPECT_EQ(findings[0].issue, platform::ui::test::AuditIssue::clipped);
+}
+
 TEST(BannersUninstalled, ShowNothing) {
     platform::test::World world;
     EXPECT_FALSE(NotificationBanners::isInstalled());

@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/uikit/Rect.hpp"
+
 namespace platform::ui {
 
 struct NotificationBannerContent {
@@ -56,6 +58,8 @@ public:
     static void withdrawAll();
     /// The banner on screen, if any, and how many wait behind it.
     static std::optional<NotificationBannerContent> shown();
+    /// Where the banner on screen lies, in screen points.
+    static std::optional<Rect> shownFrame();
     static std::size_t waiting();
 };
 
