@@ -74,19 +74,12 @@ public:
 
     void didReceive(const svc::UserNotification& request,
                     std::function<void(const svc::UserNotification&)> contentHandler) override {
-        const auto text = platform::JSONWriter::write(platform::JSONNode::object(
-            {{"identifier", platform::JSONNode(request.identifier)}, {"content", contentJSON(request)}}));
         try {
             service_.didReceiveNotificationRequest(
-                qpns::NotificationRequest::fromJSON(text),
+                qpns::NotificationRequest::fromJSON(extensionRequest(request)),
                 [request, contentHandler](const qpns::NotificationContent& changed) {
-                    platform::JSONNode content;
-                    try {
-                        content = platform::JSONSerialization::jsonObject(changed.toJSON());
-                    } catch (const platform::Error&) {
-                        return;  // nothing readable handed back: shown as it arrived at the expiry
-                    }
-                    contentHandler(changedContent(request, content));
+                    // Nothing readable handed back: shown as it arrived at the expiry.
+                    if (auto shown = extensionResult(request, changed.toJSON())) contentHandler(*shown);
                 });
         } catch (const qpns::PayloadError&) {
             // A request the extension cannot read stays open: the content
@@ -100,6 +93,21 @@ private:
 };
 
 }  // namespace
+
+std::string extensionRequest(const svc::UserNotification& notification) {
+    return platform::JSONWriter::write(platform::JSONNode::object(
+        {{"identifier", platform::JSONNode(notification.identifier)}, {"content", contentJSON(notification)}}));
+}
+
+std::optional<svc::UserNotification> extensionResult(svc::UserNotification arrived, std::string_view content) {
+    try {
+        const auto changed = platform::JSONSerialization::jsonObject(content);
+        if (!changed.isObject()) return std::nullopt;
+        return changedContent(std::move(arrived), changed);
+    } catch (const platform::Error&) {
+        return std::nullopt;
+    }
+}
 
 std::filesystem::path shippedExtensionResources() {
     std::error_code error;

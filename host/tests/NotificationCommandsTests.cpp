@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "Payload.hpp"
 #include "PushDelivery.hpp"
 #include "host/CommandInterpreter.hpp"
 #include "platform/app/Application.hpp"
@@ -205,6 +206,59 @@ TEST_F(NotificationCommandsTest, HelpNamesTheNotificationCommands) {
                              "pushToken HEX|fail [MESSAGE]", "notifications "}) {
         EXPECT_THAT(out.str(), HasSubstr(name));
     }
+}
+
+}  // namespace
+}  // namespace quorvo::host
+
+namespace quorvo::host {
+namespace {
+
+// What the app's extension reads of a notification and hands back: each
+// field that shows, seen and changed through the extension's own content.
+TEST(ExtensionContent, TheExtensionSeesAndChangesEachFieldThatShows) {
+    using platform::JSONNode;
+    svc::UserNotification arrived{"n1", "T", "B", JSONNode::object({{"event_type", JSONNode("new_recording")}})};
+    arrived.subtitle = "S";
+    arrived.badge = 4;
+    arrived.sound = svc::NotificationSound{"ping.caf", true, 0.5};
+    arrived.threadIdentifier = "calls";
+    arrived.categoryIdentifier = "CALL";
+    const auto request = qpns::NotificationRequest::fromJSON(extensionRequest(arrived));
+    EXPECT_EQ(request.identifier, "n1");
+    ASSERT_TRUE(request.content);
+    auto content = *request.content;
+    EXPECT_EQ((std::vector<std::string>{content.title(), content.subtitle(), content.body(),
+                                        content.threadIdentifier(), content.categoryIdentifier()}),
+              (std::vector<std::string>{"T", "S", "B", "calls", "CALL"}));
+    EXPECT_EQ(content.badge(), 4);
+    EXPECT_EQ(content.sound(), (qpns::NotificationSound{"ping.caf", true, 0.5}));
+    EXPECT_EQ(content.eventType(), "new_recording");
+
+    content.setTitle("T2");
+    content.setSubtitle("");
+    content.setBody("B2");
+    content.setBadge(0);
+    content.setSound(qpns::NotificationSound{"default"});
+    content.setThreadIdentifier("transcripts");
+    content.setCategoryIdentifier("TRANSCRIPT");
+    const auto shown = extensionResult(arrived, content.toJSON());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(std::tie(shown->title, shown->subtitle, shown->body, shown->threadIdentifier, shown->categoryIdentifier),
+              std::tie("T2", "", "B2", "transcripts", "TRANSCRIPT"));
+    EXPECT_EQ(shown->badge, 0);
+    EXPECT_EQ(shown->sound, svc::NotificationSound{"default"});
+    EXPECT_EQ(shown->userInfo, arrived.userInfo);
+
+    // Removed, they are gone; what is not a JSON object is no content.
+    content.setBadge(std::nullopt);
+    content.setSound(std::nullopt);
+    const auto bare = extensionResult(arrived, content.toJSON());
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->badge);
+    EXPECT_FALSE(bare->sound);
+    EXPECT_FALSE(extensionResult(arrived, "[1]"));
+    EXPECT_FALSE(extensionResult(arrived, "{\"title\":"));
 }
 
 }  // namespace

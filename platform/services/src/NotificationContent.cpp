@@ -194,6 +194,8 @@ std::optional<Error> readSound(const JSONNode& aps, UserNotification& content) {
 }  // namespace
 }  // namespace reading
 
+std::string notificationText(std::string_view text, bool oneLine) { return reading::printable(text, oneLine); }
+
 std::expected<UserNotification, Error> notificationContent(std::string identifier, JSONNode payload) {
     UserNotification content;
     content.identifier = std::move(identifier);

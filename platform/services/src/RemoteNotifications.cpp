@@ -121,10 +121,12 @@ RemoteDelivery RemoteNotifications::deliver(std::string identifier, JSONNode pay
         auto pending = weak.lock();
         if (!pending) return;
         UserNotification shown = pending->arrived;
-        shown.title = changed.title;
-        shown.subtitle = changed.subtitle;
-        shown.body = changed.body;
-        shown.badge = changed.badge;
+        // Drawn as the texts of a payload are.
+        shown.title = notificationText(changed.title, true);
+        shown.subtitle = notificationText(changed.subtitle, true);
+        shown.body = notificationText(changed.body, false);
+        // A badge below 0 is none.
+        shown.badge = changed.badge && *changed.badge >= 0 ? changed.badge : std::nullopt;
         shown.sound = changed.sound;
         shown.threadIdentifier = changed.threadIdentifier;
         shown.categoryIdentifier = changed.categoryIdentifier;

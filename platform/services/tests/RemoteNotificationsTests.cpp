@@ -152,6 +152,60 @@ TEST_F(RemoteNotificationsTest, TheExtensionTitlesAMutableNotificationWithinItsT
     EXPECT_EQ(shown.back().body, "as sent");
 }
 
+// An extension that changes every field it sees: what shows is its
+// content, drawn as a payload's texts are; the payload stays as it came.
+class RewritingExtension : public svc::NotificationServiceExtension {
+public:
+    static inline std::optional<svc::UserNotification> seen;
+    void didReceive(const svc::UserNotification& request,
+                    std::function<void(const svc::UserNotification&)> handler) override {
+        seen = request;
+        auto changed = request;
+        changed.title = std::string("New\ttitle\0\x07", 12);
+        changed.subtitle = "Sub\r\ntitle";
+        changed.body = "Line one\nline two\u0085";
+        changed.badge = badge;
+        changed.sound = svc::NotificationSound{"alarm.caf", true, 0.3};
+        changed.threadIdentifier = "transcripts";
+        changed.categoryIdentifier = "TRANSCRIPT";
+        changed.userInfo = JSONNode::object({{"event_type", JSONNode("changed")}});
+        handler(changed);
+    }
+    void serviceExtensionTimeWillExpire() override {}
+    static inline std::optional<long> badge = 7;
+};
+
+TEST_F(RemoteNotificationsTest, TheExtensionSeesAndMayChangeEveryFieldThatShows) {
+    svc::RemoteNotifications::setServiceExtension([] { return std::make_shared<RewritingExtension>(); });
+    const auto text = R"({"aps":{"alert":{"title":"T","subtitle":"S","body":"B"},"badge":2,"sound":"default",)"
+                      R"("thread-id":"calls","category":"CALL","mutable-content":1},"event_type":"new_recording"})";
+    EXPECT_EQ(svc::RemoteNotifications::deliver("r", payload(text)), RemoteDelivery::presented);
+    ASSERT_TRUE(RewritingExtension::seen);
+    const auto& seen = *RewritingExtension::seen;
+    EXPECT_EQ(std::tie(seen.title, seen.subtitle, seen.body, seen.threadIdentifier, seen.categoryIdentifier),
+              std::tie("T", "S", "B", "calls", "CALL"));
+    EXPECT_EQ(seen.badge, 2);
+    EXPECT_EQ(seen.sound, svc::NotificationSound{"default"});
+    ASSERT_EQ(listed().size(), 1u);
+    const auto shown = listed()[0];
+    EXPECT_EQ(shown.title, "New title");
+    EXPECT_EQ(shown.subtitle, "Sub title");
+    EXPECT_EQ(shown.body, "Line one\nline two");
+    EXPECT_EQ(shown.badge, 7);
+    EXPECT_EQ(platform::app::Application::shared()->applicationIconBadgeNumber(), 7);
+    EXPECT_EQ(shown.sound, (svc::NotificationSound{"alarm.caf", true, 0.3}));
+    EXPECT_EQ(shown.threadIdentifier, "transcripts");
+    EXPECT_EQ(shown.categoryIdentifier, "TRANSCRIPT");
+    EXPECT_EQ(shown.userInfo, payload(text)) << "the payload the app reads is as it came";
+
+    // A badge below 0 from the extension sets none.
+    RewritingExtension::badge = -3;
+    svc::RemoteNotifications::deliver("s", payload(text));
+    EXPECT_FALSE(listed().back().badge);
+    EXPECT_EQ(platform::app::Application::shared()->applicationIconBadgeNumber(), 7);
+    RewritingExtension::badge = 7;
+}
+
 TEST_F(RemoteNotificationsTest, WhatTheAppAnswersDrawsTheBannerSetsTheBadgeAndPlaysTheSound) {
     platform::ui::NotificationBanners::install();
     auto& application = *platform::app::Application::shared();

@@ -75,6 +75,11 @@ std::expected<JSONNode, Error> readPushPayload(std::string_view text);
 /// with one. Null stands for an absent key.
 std::expected<UserNotification, Error> notificationContent(std::string identifier, JSONNode payload);
 
+/// A text as a notification draws it: without NUL or other control
+/// characters (a tab is a space; a line break stays in a body and is a
+/// space on one line), nothing when only spaces are left.
+std::string notificationText(std::string_view text, bool oneLine);
+
 /// The app's notification service extension, as the system drives it.
 class NotificationServiceExtension {
 public:
