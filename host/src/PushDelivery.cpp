@@ -134,6 +134,7 @@ std::string_view deliveryText(svc::RemoteDelivery delivery) {
         case svc::RemoteDelivery::dropped: return "dropped (malformed)";
         case svc::RemoteDelivery::withExtension: return "with the notification service extension";
         case svc::RemoteDelivery::noApp: return "no app is listening to notifications";
+        case svc::RemoteDelivery::answerWaits: return "the app has not answered yet";
     }
     return "";
 }

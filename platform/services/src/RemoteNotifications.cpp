@@ -54,7 +54,10 @@ RemoteDelivery present(UserNotification content) {
     // The app decides even about one that shows nothing: it acts on what
     // arrives while it runs.
     const auto answer = UserNotificationCenter::current().receive(std::move(content));
-    if (!answer) return RemoteDelivery::noApp;
+    if (!answer) {
+        return UserNotificationCenter::current().delegate.expired() ? RemoteDelivery::noApp
+                                                                    : RemoteDelivery::answerWaits;
+    }
     if (!alert) return RemoteDelivery::silent;
     return (*answer & NotificationOptions::alert) != 0 ? RemoteDelivery::presented : RemoteDelivery::notPresented;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -188,10 +189,26 @@ std::vector<unsigned> UserNotificationCenter::authorizationRequests() const {
 std::optional<unsigned> UserNotificationCenter::receive(UserNotification notification) {
     auto target = delegate.lock();
     if (!target) return std::nullopt;
-    std::optional<unsigned> answer;
-    target->willPresent(notification, [&answer](unsigned options) { answer = options; });
-    if (answer) present(std::move(notification), *answer, true);
-    return answer;
+    // The delegate may keep the completion and answer later, as the system
+    // lets it.
+    struct Answer {
+        bool returned = false;
+        bool answered = false;
+        std::optional<unsigned> options;
+    };
+    auto answer = std::make_shared<Answer>();
+    target->willPresent(notification, [answer, notification](unsigned options) {
+        if (std::exchange(answer->answered, true)) return;
+        if (!answer->returned) {
+            answer->options = options;
+            return;
+        }
+        DispatchQueue::main().async(
+            [notification, options] { UserNotificationCenter::current().present(notification, options, true); });
+    });
+    answer->returned = true;
+    if (answer->options) present(std::move(notification), *answer->options, true);
+    return answer->options;
 }
 
 void UserNotificationCenter::addDelivered(UserNotification notification) {

@@ -255,6 +255,37 @@ TEST_F(RemoteNotificationsTest, WhatTheAppAnswersDrawsTheBannerSetsTheBadgeAndPl
     EXPECT_FALSE(platform::ui::NotificationBanners::shown()) << "no banner over the app in the background";
 }
 
+// The app may keep the presentation question's completion and answer
+// later: the notification is presented then, once.
+class LateApp : public svc::UserNotificationCenterDelegate {
+public:
+    std::vector<std::function<void(unsigned)>> waiting;
+    void willPresent(const svc::UserNotification&, std::function<void(unsigned)> completion) override {
+        waiting.push_back(std::move(completion));
+    }
+    void didReceive(const svc::UserNotification&, std::optional<std::string>) override {}
+};
+
+TEST_F(RemoteNotificationsTest, AnAnswerGivenLaterPresentsTheNotificationThen) {
+    platform::ui::NotificationBanners::install();
+    auto late = std::make_shared<LateApp>();
+    svc::UserNotificationCenter::current().delegate = late;
+    EXPECT_EQ(svc::RemoteNotifications::deliver("a", payload(R"({"aps":{"alert":"Later","badge":2},"event_type":"x"})")),
+              RemoteDelivery::answerWaits);
+    EXPECT_TRUE(listed().empty());
+    ASSERT_EQ(late->waiting.size(), 1u);
+    auto answer = late->waiting[0];
+    answer(svc::NotificationOptions::alert | svc::NotificationOptions::badge);
+    answer(svc::NotificationOptions::alert);
+    world.advance(std::chrono::milliseconds(10));
+    ASSERT_EQ(listed().size(), 1u) << "presented once";
+    EXPECT_EQ(listed()[0].body, "Later");
+    EXPECT_EQ(platform::ui::NotificationBanners::shown()->body, "Later");
+    EXPECT_EQ(platform::app::Application::shared()->applicationIconBadgeNumber(), 2);
+    svc::UserNotificationCenter::current().delegate.reset();
+    EXPECT_EQ(svc::RemoteNotifications::deliver("b", payload(R"({"aps":{"alert":"x"}})")), RemoteDelivery::noApp);
+}
+
 TEST_F(RemoteNotificationsTest, AMalformedPayloadReachesNothingAndItsErrorIsLogged) {
     platform::console::Capture console;
     for (const auto* text : {R"({"aps":"x","event_type":"calendar_events_synced"})",

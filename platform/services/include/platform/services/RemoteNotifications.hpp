@@ -99,6 +99,7 @@ enum class RemoteDelivery {
     silent,         // in the background without an alert: nothing shows
     withExtension,  // the service extension works on it still
     noApp,          // in the foreground, no delegate answers
+    answerWaits,    // in the foreground, the delegate answers later
     dropped,        // malformed: it reaches nothing (the error is logged)
 };
 

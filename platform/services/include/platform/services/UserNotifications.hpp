@@ -114,7 +114,8 @@ public:
     /// banner (NotificationBanners, when installed; a tap on it opens the
     /// notification) and lists it; a notification with no text to show is
     /// never drawn or listed. Answers the options, or nothing when there is
-    /// no delegate or it did not answer at once.
+    /// no delegate or it did not answer at once (a later answer presents the
+    /// notification then, on the main queue; only the first answer counts).
     std::optional<unsigned> receive(UserNotification notification);
     std::vector<UserNotification> deliveredNotifications() const;
     /// The app takes its delivered notifications off the list (and their
