@@ -5,8 +5,9 @@
 // as wide as the screen less 8 points a side, below the status bar): the
 // app's icon and name (the main bundle's "CFBundleDisplayName", else
 // "CFBundleName") with "now", then the title and the subtitle on a line
-// each and the body on up to four, each cut with an ellipsis where it does
-// not fit. A tap opens it (the banner goes, then its action runs); a swipe
+// each and the body on up to four, each cut at the banner's edge where it
+// does not fit (tail truncation, as the stand-in's labels draw it: without
+// the ellipsis). A tap opens it (the banner goes, then its action runs); a swipe
 // up puts it away; otherwise it goes after `displaySeconds` on the platform
 // clock. One shows at a time: the next waits behind it, and of a flood
 // only the latest `maxWaiting` wait (the others stay in the notification
