@@ -14,6 +14,7 @@
 #include "platform/concurrency/Clock.hpp"
 #include "platform/uikit/CollectionView.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
+#include "platform/uikit/NotificationBanners.hpp"
 #include "platform/uikit/ScrollView.hpp"
 #include "platform/uikit/TableView.hpp"
 #include "platform/uikit/TouchInjector.hpp"
@@ -171,13 +172,39 @@ inline void bringIntoView(Driver& ui, platform::ui::View& view) {
     ui.runUntilIdle();
 }
 
+/// As a person does to reach what lies under the system's notification
+/// banner: the banner is swiped away first (it stays in the notification
+/// list).
+inline void clearOfBanner(Driver& ui, platform::ui::View& view) {
+    const auto banner = platform::ui::NotificationBanners::shownFrame();
+    if (!banner || !view.window() || view.window()->windowLevel() > platform::ui::WindowLevels::alert) return;
+    const auto origin = view.window()->frame().origin;
+    const auto centre = view.convert(view.bounds(), nullptr).center();
+    if (!banner->contains({centre.x + origin.x, centre.y + origin.y})) return;
+    ui.swipe(platform::ui::test::byId(platform::ui::NotificationBanners::identifier), platform::ui::SwipeDirection::up);
+    ui.runUntilIdle();
+}
+/// What a touch on the view `finder` names needs first: in view, and clear
+/// of a notification banner.
+inline void makeTouchable(Driver& ui, const Finder& finder) {
+    if (auto* view = ui.find(finder)) {
+        bringIntoView(ui, *view);
+        clearOfBanner(ui, *view);
+    }
+}
 inline void longPress(Driver& ui, std::string_view id, platform::Clock::duration held, int fingers = 1) {
-    ui.longPress(named(ui, id), held, fingers);
+    const auto finder = named(ui, id);
+    makeTouchable(ui, finder);
+    ui.longPress(finder, held, fingers);
 }
 inline void longPressAt(Driver& ui, platform::ui::Point at, platform::Clock::duration held, int fingers = 1) {
     ui.longPressAt(at, held, fingers);
 }
-inline void type(Driver& ui, std::string_view id, std::string_view text) { ui.type(named(ui, id), text); }
+inline void type(Driver& ui, std::string_view id, std::string_view text) {
+    const auto finder = named(ui, id);
+    makeTouchable(ui, finder);
+    ui.type(finder, text);
+}
 /// Keys pressed one by one into whatever field holds the focus.
 inline void typeKeys(Driver& ui, std::string_view text) { ui.typeKeys(text); }
 inline void deleteBackward(Driver& ui, std::string_view id, int count) { ui.deleteBackward(named(ui, id), count); }
@@ -281,7 +308,7 @@ inline bool revealRowShowing(Driver& ui, std::string_view id) {
 inline void tap(Driver& ui, std::string_view id) {
     revealRowShowing(ui, id);
     const auto finder = named(ui, id);
-    if (auto* view = ui.find(finder)) bringIntoView(ui, *view);
+    makeTouchable(ui, finder);
     ui.tap(finder);
 }
 /// Taps a row of the table `table`, scrolled into view first: off the
@@ -290,7 +317,10 @@ inline void tapRow(Driver& ui, std::string_view table, int section, int row) {
     const platform::ui::IndexPath path{section, row};
     auto& view = tableNamed(ui, table);
     if (section >= 0 && row >= 0 && section < view.numberOfSections() && row < view.numberOfRows(section)) {
-        if (auto cell = view.cellForRow(path)) bringIntoView(ui, *cell);
+        if (auto cell = view.cellForRow(path)) {
+            bringIntoView(ui, *cell);
+            clearOfBanner(ui, *cell);
+        }
     }
     ui.tapRow(path, named(ui, table));
 }

@@ -56,6 +56,7 @@
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
+#include "platform/uikit/NotificationBanners.hpp"
 #include "platform/uikit/SystemPermissionAlerts.hpp"
 #include "platform/services/FirebaseAuth.hpp"
 #include "platform/services/GoogleSignIn.hpp"
@@ -504,6 +505,8 @@ private:
         // The system's permission prompts wait for the person at the console
         // (`permission NAME ANSWER`, or a tap on the alert's button).
         platform::ui::SystemPermissionAlerts::install();
+        // ... and the notifications it presents show as the system's banners.
+        platform::ui::NotificationBanners::install();
         return std::nullopt;
     }
 

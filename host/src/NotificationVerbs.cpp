@@ -79,7 +79,11 @@ Outcome push(Console& c, Arguments& args) {
     const auto identifier = fmt::format("push-{}", ++c.pushesSent);
     const auto delivery = svc::RemoteNotifications::deliver(identifier, std::move(payload));
     verbs::runUntilIdle(c.ui);
-    c.out << identifier << ": " << deliveryText(delivery) << std::endl;
+    c.out << identifier << ": " << deliveryText(delivery);
+    if (delivery == svc::RemoteDelivery::dropped) {
+        if (const auto error = svc::RemoteNotifications::lastDropped()) c.out << ": " << error->localizedDescription();
+    }
+    c.out << std::endl;
     return Outcome::done;
 }
 
@@ -117,9 +121,10 @@ Outcome pushTap(Console& c, Arguments& args) {
 Outcome notifications(Console& c, Arguments& args) {
     if (!args.atEnd()) return Outcome::invalid;
     auto& center = svc::UserNotificationCenter::current();
-    c.out << fmt::format("authorisation: {}; prompts shown: {}; registrations: {}\n",
+    c.out << fmt::format("authorisation: {}; prompts shown: {}; registrations: {}; badge: {}\n",
                          statusName(center.authorizationStatus()), center.promptsShown(),
-                         svc::PushRegistration::shared().registrations());
+                         svc::PushRegistration::shared().registrations(),
+                         platform::app::Application::shared()->applicationIconBadgeNumber());
     const auto delivered = center.deliveredNotifications();
     if (delivered.empty()) c.out << "(no delivered notifications)\n";
     for (const auto& n : delivered) {

@@ -5,6 +5,7 @@
 // console's push commands print of a delivery.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,15 @@ namespace quorvo::host {
 /// The string tables of the extension shipped beside the program
 /// (Quorvo.app/PlugIns/QuorvoProNotificationService.appex).
 std::filesystem::path shippedExtensionResources();
+
+/// The request the app's extension reads of a notification: its identifier
+/// and its content as JSON (every field it shows, and the payload).
+std::string extensionRequest(const platform::services::UserNotification& notification);
+/// The notification that `arrived` as the extension handed back its content
+/// (JSON): every field it shows taken from there; none when that is not a
+/// JSON object.
+std::optional<platform::services::UserNotification> extensionResult(
+    platform::services::UserNotification arrived, std::string_view content);
 
 /// Installs the app's notification service extension over the string tables
 /// in `resources`; the device's first preferred language picks the table.

@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 namespace {
 
 svc::UserNotification notificationWith(std::string id, platform::JSONNode userInfo) {
-    return svc::UserNotification{std::move(id), "", "", std::move(userInfo)};
+    return svc::UserNotification{std::move(id), "", "Your call is in your library.", std::move(userInfo)};
 }
 
 std::vector<std::string> engagementCalls() {

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <limits>
+
 namespace qpns {
 
 struct NotificationContent::Storage {
@@ -43,7 +46,58 @@ NotificationContent NotificationContent::fromJSON(std::string_view text) {
 
 std::string NotificationContent::title() const { return textField(storage_->object, "title"); }
 void NotificationContent::setTitle(const std::string& title) { storage_->object["title"] = title; }
+std::string NotificationContent::subtitle() const { return textField(storage_->object, "subtitle"); }
+void NotificationContent::setSubtitle(const std::string& subtitle) { storage_->object["subtitle"] = subtitle; }
 std::string NotificationContent::body() const { return textField(storage_->object, "body"); }
+void NotificationContent::setBody(const std::string& body) { storage_->object["body"] = body; }
+std::string NotificationContent::threadIdentifier() const { return textField(storage_->object, "threadIdentifier"); }
+void NotificationContent::setThreadIdentifier(const std::string& thread) {
+    storage_->object["threadIdentifier"] = thread;
+}
+std::string NotificationContent::categoryIdentifier() const {
+    return textField(storage_->object, "categoryIdentifier");
+}
+void NotificationContent::setCategoryIdentifier(const std::string& category) {
+    storage_->object["categoryIdentifier"] = category;
+}
+
+std::optional<long> NotificationContent::badge() const {
+    auto it = storage_->object.find("badge");
+    if (it == storage_->object.end() || !it->is_number_integer()) return std::nullopt;
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) return std::nullopt;
+        return static_cast<long>(value);
+    }
+    return it->get<long>();
+}
+void NotificationContent::setBadge(std::optional<long> badge) {
+    if (badge) {
+        storage_->object["badge"] = *badge;
+    } else {
+        storage_->object.erase("badge");
+    }
+}
+
+std::optional<NotificationSound> NotificationContent::sound() const {
+    auto it = storage_->object.find("sound");
+    if (it == storage_->object.end() || !it->is_object()) return std::nullopt;
+    const auto name = textField(*it, "name");
+    if (name.empty()) return std::nullopt;
+    NotificationSound sound{name};
+    if (auto critical = it->find("critical"); critical != it->end() && critical->is_boolean())
+        sound.critical = critical->get<bool>();
+    if (auto volume = it->find("volume"); volume != it->end() && volume->is_number())
+        sound.volume = volume->get<double>();
+    return sound;
+}
+void NotificationContent::setSound(const std::optional<NotificationSound>& sound) {
+    if (sound) {
+        storage_->object["sound"] = {{"name", sound->name}, {"critical", sound->critical}, {"volume", sound->volume}};
+    } else {
+        storage_->object.erase("sound");
+    }
+}
 
 std::optional<std::string> NotificationContent::eventType() const {
     auto info = storage_->object.find("userInfo");

@@ -127,3 +127,50 @@ TEST(NotificationServiceProgram, ReadsStandardInputAndExpiresOnRequest) {
 
 }  // namespace
 }  // namespace qpns
+
+namespace qpns {
+namespace {
+
+// The content as the system hands it over: each field it shows can be read
+// and changed, and what is not changed stays as it came.
+TEST(NotificationContentFields, EachShownFieldIsReadAndChanged) {
+    auto content = NotificationContent::fromJSON(
+        R"({"title":"T","subtitle":"S","body":"B","badge":4,"sound":{"name":"ping.caf","critical":true,"volume":0.5},)"
+        R"("threadIdentifier":"calls","categoryIdentifier":"CALL","userInfo":{"event_type":"x"},"attachments":[]})");
+    EXPECT_EQ(content.title(), "T");
+    EXPECT_EQ(content.subtitle(), "S");
+    EXPECT_EQ(content.body(), "B");
+    EXPECT_EQ(content.badge(), 4);
+    EXPECT_EQ(content.sound(), (NotificationSound{"ping.caf", true, 0.5}));
+    EXPECT_EQ(content.threadIdentifier(), "calls");
+    EXPECT_EQ(content.categoryIdentifier(), "CALL");
+
+    content.setTitle("T2");
+    content.setSubtitle("S2");
+    content.setBody("B2");
+    content.setBadge(0);
+    content.setSound(NotificationSound{"default"});
+    content.setThreadIdentifier("other");
+    content.setCategoryIdentifier("TRANSCRIPT");
+    EXPECT_EQ(content.toJSON(),
+              R"({"attachments":[],"badge":0,"body":"B2","categoryIdentifier":"TRANSCRIPT",)"
+              R"("sound":{"critical":false,"name":"default","volume":1.0},"subtitle":"S2",)"
+              R"("threadIdentifier":"other","title":"T2","userInfo":{"event_type":"x"}})");
+    content.setBadge(std::nullopt);
+    content.setSound(std::nullopt);
+    EXPECT_FALSE(content.badge());
+    EXPECT_FALSE(content.sound());
+
+    // Fields of another kind read as none.
+    const auto odd = NotificationContent::fromJSON(
+        R"({"subtitle":5,"badge":"3","sound":"default","threadIdentifier":null,"categoryIdentifier":[]})");
+    EXPECT_EQ(odd.subtitle(), "");
+    EXPECT_FALSE(odd.badge());
+    EXPECT_FALSE(odd.sound());
+    EXPECT_EQ(odd.threadIdentifier(), "");
+    EXPECT_EQ(odd.categoryIdentifier(), "");
+    EXPECT_FALSE(NotificationContent::fromJSON(R"({"badge":99999999999999999999})").badge());
+}
+
+}  // namespace
+}  // namespace qpns

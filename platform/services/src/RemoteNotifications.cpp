@@ -33,36 +33,33 @@ const JSONNode* apsOf(const JSONNode& payload) {
     return aps && aps->isObject() ? aps : nullptr;
 }
 
-/// The content the payload shows: the alert's title and body (a text alert
-/// is its body).
-UserNotification contentOf(std::string identifier, JSONNode payload) {
-    UserNotification content{std::move(identifier), "", "", std::move(payload)};
-    const auto* aps = apsOf(content.userInfo);
-    const auto* alert = aps ? aps->find("alert") : nullptr;
-    if (alert && alert->stringValue()) {
-        content.body = *alert->stringValue();
-    } else if (alert && alert->isObject()) {
-        if (const auto* title = alert->find("title"); title && title->stringValue()) content.title = *title->stringValue();
-        if (const auto* body = alert->find("body"); body && body->stringValue()) content.body = *body->stringValue();
-    }
-    return content;
+std::optional<Error>& lastDroppedSlot() {
+    static std::optional<Error> slot = [] {
+        registerResetHook("platform.services.RemoteNotifications.dropped", [] { lastDroppedSlot().reset(); });
+        return std::optional<Error>();
+    }();
+    return slot;
 }
-
-bool hasAlert(const UserNotification& content) { return !content.title.empty() || !content.body.empty(); }
 
 bool inForeground() {
     return app::Application::shared()->applicationState() != app::ApplicationState::background;
 }
 
 RemoteDelivery present(UserNotification content) {
+    const bool alert = content.hasAlert();
     if (!inForeground()) {
-        if (!hasAlert(content)) return RemoteDelivery::silent;
         UserNotificationCenter::current().addDelivered(std::move(content));
-        return RemoteDelivery::listed;
+        return alert ? RemoteDelivery::listed : RemoteDelivery::silent;
     }
+    // The app decides even about one that shows nothing: it acts on what
+    // arrives while it runs.
     const auto answer = UserNotificationCenter::current().receive(std::move(content));
-    if (!answer) return RemoteDelivery::noApp;
-    return *answer != 0 ? RemoteDelivery::presented : RemoteDelivery::notPresented;
+    if (!answer) {
+        return UserNotificationCenter::current().delegate.expired() ? RemoteDelivery::noApp
+                                                                    : RemoteDelivery::answerWaits;
+    }
+    if (!alert) return RemoteDelivery::silent;
+    return (*answer & NotificationOptions::alert) != 0 ? RemoteDelivery::presented : RemoteDelivery::notPresented;
 }
 
 // One request to the extension: shown once, whichever comes first (the
@@ -101,23 +98,41 @@ void RemoteNotifications::setServiceExtension(std::function<std::shared_ptr<Noti
     extensionFactory() = std::move(make);
 }
 
+std::optional<Error> RemoteNotifications::lastDropped() { return lastDroppedSlot(); }
+
 RemoteDelivery RemoteNotifications::deliver(std::string identifier, JSONNode payload) {
-    auto content = contentOf(std::move(identifier), std::move(payload));
+    auto read = notificationContent(identifier, std::move(payload));
+    if (!read) {
+        console::log(console::Level::error,
+                     fmt::format("Dropped the remote notification {}: {} ({} {})", identifier,
+                                 read.error().localizedDescription(), read.error().domain(), read.error().code()),
+                     "UserNotifications");
+        lastDroppedSlot() = read.error();
+        return RemoteDelivery::dropped;
+    }
+    auto content = std::move(*read);
     const auto* aps = apsOf(content.userInfo);
     const auto* mutableContent = aps ? aps->find("mutable-content") : nullptr;
-    const bool forExtension = mutableContent && mutableContent->integerValue() == 1 && hasAlert(content);
+    const bool forExtension = mutableContent && mutableContent->integerValue() == 1 && content.hasAlert();
     auto extension = forExtension && extensionFactory() ? extensionFactory()() : nullptr;
     if (!extension) return present(std::move(content));
 
     auto request = std::make_shared<ExtensionRequest>(ExtensionRequest{extension, content});
-    // The extension changes what shows (title, subtitle, body); the payload
-    // the app reads stays as it arrived.
+    // The extension changes what shows (the texts, badge, sound, thread and
+    // category); the payload the app reads stays as it arrived.
     extension->didReceive(content, [weak = std::weak_ptr<ExtensionRequest>(request)](const UserNotification& changed) {
         auto pending = weak.lock();
         if (!pending) return;
         UserNotification shown = pending->arrived;
-        shown.title = changed.title;
-        shown.body = changed.body;
+        // Drawn as the texts of a payload are.
+        shown.title = notificationText(changed.title, true);
+        shown.subtitle = notificationText(changed.subtitle, true);
+        shown.body = notificationText(changed.body, false);
+        // A badge below 0 is none.
+        shown.badge = changed.badge && *changed.badge >= 0 ? changed.badge : std::nullopt;
+        shown.sound = changed.sound;
+        shown.threadIdentifier = changed.threadIdentifier;
+        shown.categoryIdentifier = changed.categoryIdentifier;
         pending->show(std::move(shown));
     });
     if (request->result) return *request->result;
@@ -184,8 +199,12 @@ void PushServiceConnection::collectIfDue() {
                                                       payload.error().localizedDescription());
                                        continue;
                                    }
-                                   ++collected_;
-                                   RemoteNotifications::deliver(fmt::format("remote-{}", id), std::move(*payload));
+                                   if (RemoteNotifications::deliver(fmt::format("remote-{}", id), std::move(*payload)) ==
+                                       RemoteDelivery::dropped) {
+                                       ++dropped_;
+                                   } else {
+                                       ++collected_;
+                                   }
                                }
                            });
 }

@@ -3,7 +3,11 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
+#include <fmt/core.h>
+
+#include "platform/app/Application.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/PermissionPrompts.hpp"
@@ -16,6 +20,8 @@
 #include "platform/core/Fatal.hpp"
 #include "platform/security/SecConstants.hpp"
 #include "platform/security/SecRandom.hpp"
+#include "platform/uikit/NotificationBanners.hpp"
+#include "platform/uikit/UIEffectLog.hpp"
 
 namespace platform::services {
 namespace {
@@ -183,16 +189,54 @@ std::vector<unsigned> UserNotificationCenter::authorizationRequests() const {
 std::optional<unsigned> UserNotificationCenter::receive(UserNotification notification) {
     auto target = delegate.lock();
     if (!target) return std::nullopt;
-    std::optional<unsigned> answer;
-    target->willPresent(notification, [&answer](unsigned options) { answer = options; });
-    if (answer && *answer != 0) {
-        std::lock_guard guard(lock_);
-        delivered_.push_back(std::move(notification));
-    }
-    return answer;
+    // The delegate may keep the completion and answer later, as the system
+    // lets it.
+    struct Answer {
+        bool returned = false;
+        bool answered = false;
+        std::optional<unsigned> options;
+    };
+    auto answer = std::make_shared<Answer>();
+    target->willPresent(notification, [answer, notification](unsigned options) {
+        if (std::exchange(answer->answered, true)) return;
+        if (!answer->returned) {
+            answer->options = options;
+            return;
+        }
+        DispatchQueue::main().async(
+            [notification, options] { UserNotificationCenter::current().present(notification, options, true); });
+    });
+    answer->returned = true;
+    if (answer->options) present(std::move(notification), *answer->options, true);
+    return answer->options;
 }
 
 void UserNotificationCenter::addDelivered(UserNotification notification) {
+    using namespace NotificationOptions;
+    present(std::move(notification), badge | sound | alert, false);
+}
+
+// What the options let a notification do: set the badge, play its sound,
+// and (with an alert to show) join the list and, over the app, draw the
+// banner, whose tap opens it.
+void UserNotificationCenter::present(UserNotification notification, unsigned options, bool banner) {
+    if ((options & NotificationOptions::badge) && notification.badge) {
+        app::Application::shared()->setApplicationIconBadgeNumber(*notification.badge);
+    }
+    if ((options & NotificationOptions::sound) && notification.sound) {
+        const auto& sound = *notification.sound;
+        ui::UIEffectLog::record({"notification.sound",
+                                 {{"identifier", notification.identifier},
+                                  {"name", sound.name},
+                                  {"critical", sound.critical ? "1" : "0"},
+                                  {"volume", fmt::format("{}", sound.volume)}}});
+    }
+    if (!(options & NotificationOptions::alert) || !notification.hasAlert()) return;
+    if (banner) {
+        ui::NotificationBanners::show({notification.identifier, notification.title, notification.subtitle,
+                                       notification.body},
+                                      [notification] { UserNotificationCenter::current().tap(notification); });
+    }
     std::lock_guard guard(lock_);
     delivered_.push_back(std::move(notification));
 }
@@ -203,8 +247,11 @@ std::vector<UserNotification> UserNotificationCenter::deliveredNotifications() c
 }
 
 void UserNotificationCenter::removeAllDeliveredNotifications() {
-    std::lock_guard guard(lock_);
-    delivered_.clear();
+    {
+        std::lock_guard guard(lock_);
+        delivered_.clear();
+    }
+    ui::NotificationBanners::withdrawAll();
 }
 
 void UserNotificationCenter::tap(const UserNotification& notification, std::optional<std::string> actionIdentifier) {
@@ -212,6 +259,7 @@ void UserNotificationCenter::tap(const UserNotification& notification, std::opti
         std::lock_guard guard(lock_);
         std::erase_if(delivered_, [&](const UserNotification& n) { return n.identifier == notification.identifier; });
     }
+    ui::NotificationBanners::withdraw(notification.identifier);
     if (auto target = delegate.lock()) target->didReceive(notification, std::move(actionIdentifier));
 }
 

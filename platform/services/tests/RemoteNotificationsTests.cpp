@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/Application.hpp"
+#include "platform/core/Console.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/services/FirebaseMessaging.hpp"
 #include "platform/services/RemoteNotifications.hpp"
 #include "platform/testing/World.hpp"
+#include "platform/uikit/NotificationBanners.hpp"
+#include "platform/uikit/UIEffectLog.hpp"
 #include "sandbox/PushService.hpp"
 #include "sandbox/testing/AppApiAccounts.hpp"
 #include "sandbox/testing/TrustedSandbox.hpp"
@@ -88,6 +91,7 @@ TEST_F(RemoteNotificationsTest, TheForegroundAppDecidesTheBackgroundListsWhatHas
               RemoteDelivery::listed);
     EXPECT_EQ(svc::RemoteNotifications::deliver("d", payload(R"({"aps":{"badge":1},"event_type":"x"})")),
               RemoteDelivery::silent);
+    EXPECT_EQ(platform::app::Application::shared()->applicationIconBadgeNumber(), 1);
     EXPECT_EQ(app->asked.size(), 2u) << "the app is not asked in the background";
     const auto shown = listed();
     ASSERT_EQ(shown.size(), 2u);
@@ -146,6 +150,171 @@ TEST_F(RemoteNotificationsTest, TheExtensionTitlesAMutableNotificationWithinItsT
     EXPECT_EQ(shown.back().identifier, "x");
     EXPECT_EQ(shown.back().title, "");
     EXPECT_EQ(shown.back().body, "as sent");
+}
+
+// An extension that changes every field it sees: what shows is its
+// content, drawn as a payload's texts are; the payload stays as it came.
+class RewritingExtension : public svc::NotificationServiceExtension {
+public:
+    static inline std::optional<svc::UserNotification> seen;
+    void didReceive(const svc::UserNotification& request,
+                    std::function<void(const svc::UserNotification&)> handler) override {
+        seen = request;
+        auto changed = request;
+        changed.title = std::string("New\ttitle\0\x07", 12);
+        changed.subtitle = "Sub\r\ntitle";
+        changed.body = "Line one\nline two\u0085";
+        changed.badge = badge;
+        changed.sound = svc::NotificationSound{"alarm.caf", true, 0.3};
+        changed.threadIdentifier = "transcripts";
+        changed.categoryIdentifier = "TRANSCRIPT";
+        changed.userInfo = JSONNode::object({{"event_type", JSONNode("changed")}});
+        handler(changed);
+    }
+    void serviceExtensionTimeWillExpire() override {}
+    static inline std::optional<long> badge = 7;
+};
+
+TEST_F(RemoteNotificationsTest, TheExtensionSeesAndMayChangeEveryFieldThatShows) {
+    svc::RemoteNotifications::setServiceExtension([] { return std::make_shared<RewritingExtension>(); });
+    const auto text = R"({"aps":{"alert":{"title":"T","subtitle":"S","body":"B"},"badge":2,"sound":"default",)"
+                      R"("thread-id":"calls","category":"CALL","mutable-content":1},"event_type":"new_recording"})";
+    EXPECT_EQ(svc::RemoteNotifications::deliver("r", payload(text)), RemoteDelivery::presented);
+    ASSERT_TRUE(RewritingExtension::seen);
+    const auto& seen = *RewritingExtension::seen;
+    EXPECT_EQ(std::tie(seen.title, seen.subtitle, seen.body, seen.threadIdentifier, seen.categoryIdentifier),
+              std::tie("T", "S", "B", "calls", "CALL"));
+    EXPECT_EQ(seen.badge, 2);
+    EXPECT_EQ(seen.sound, svc::NotificationSound{"default"});
+    ASSERT_EQ(listed().size(), 1u);
+    const auto shown = listed()[0];
+    EXPECT_EQ(shown.title, "New title");
+    EXPECT_EQ(shown.subtitle, "Sub title");
+    EXPECT_EQ(shown.body, "Line one\nline two");
+    EXPECT_EQ(shown.badge, 7);
+    EXPECT_EQ(platform::app::Application::shared()->applicationIconBadgeNumber(), 7);
+    EXPECT_EQ(shown.sound, (svc::NotificationSound{"alarm.caf", true, 0.3}));
+    EXPECT_EQ(shown.threadIdentifier, "transcripts");
+    EXPECT_EQ(shown.categoryIdentifier, "TRANSCRIPT");
+    EXPECT_EQ(shown.userInfo, payload(text)) << "the payload the app reads is as it came";
+
+    // A badge below 0 from the extension sets none.
+    RewritingExtension::badge = -3;
+    svc::RemoteNotifications::deliver("s", payload(text));
+    EXPECT_FALSE(listed().back().badge);
+    EXPECT_EQ(platform::app::Application::shared()->applicationIconBadgeNumber(), 7);
+    RewritingExtension::badge = 7;
+}
+
+TEST_F(RemoteNotificationsTest, WhatTheAppAnswersDrawsTheBannerSetsTheBadgeAndPlaysTheSound) {
+    platform::ui::NotificationBanners::install();
+    auto& application = *platform::app::Application::shared();
+    application.setApplicationIconBadgeNumber(3);
+    EXPECT_EQ(svc::RemoteNotifications::deliver(
+                  "a", payload(R"({"aps":{"alert":{"title":"T","subtitle":"S","body":"B"},"badge":5,"sound":"default"}})")),
+              RemoteDelivery::presented);
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 5);
+    const auto banner = platform::ui::NotificationBanners::shown();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->title, "T");
+    EXPECT_EQ(banner->subtitle, "S");
+    EXPECT_EQ(banner->body, "B");
+    const auto sounds = platform::ui::UIEffectLog::records("notification.sound");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].field("name"), "default");
+    ASSERT_EQ(listed().size(), 1u);
+    EXPECT_EQ(listed()[0].subtitle, "S");
+
+    // Nothing to show: the app still decides (and acts), a badge of 0
+    // clears the icon's, and nothing is drawn or listed.
+    EXPECT_EQ(svc::RemoteNotifications::deliver("b", payload(R"({"aps":{"badge":0},"event_type":"x"})")),
+              RemoteDelivery::silent);
+    EXPECT_EQ(svc::RemoteNotifications::deliver("c", payload(R"({"aps":{"content-available":1},"event_type":"x"})")),
+              RemoteDelivery::silent);
+    EXPECT_EQ(app->asked.size(), 3u);
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(listed().size(), 1u);
+    EXPECT_EQ(platform::ui::NotificationBanners::waiting(), 0u);
+
+    // Not presented: no banner, no list, no badge.
+    EXPECT_EQ(svc::RemoteNotifications::deliver("d", payload(R"({"aps":{"alert":"x","badge":9},"event_type":"silent"})")),
+              RemoteDelivery::notPresented);
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(platform::ui::NotificationBanners::waiting(), 0u);
+
+    // Taken off the list, its banner goes too.
+    svc::UserNotificationCenter::current().removeAllDeliveredNotifications();
+    EXPECT_FALSE(platform::ui::NotificationBanners::shown());
+
+    // In the background the badge and sound apply all the same.
+    application.enterBackground();
+    EXPECT_EQ(svc::RemoteNotifications::deliver("e", payload(R"({"aps":{"badge":2,"sound":"ping.caf"}})")),
+              RemoteDelivery::silent);
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 2);
+    EXPECT_EQ(platform::ui::UIEffectLog::records("notification.sound").size(), 2u);
+    EXPECT_FALSE(platform::ui::NotificationBanners::shown()) << "no banner over the app in the background";
+}
+
+// The app may keep the presentation question's completion and answer
+// later: the notification is presented then, once.
+class LateApp : public svc::UserNotificationCenterDelegate {
+public:
+    std::vector<std::function<void(unsigned)>> waiting;
+    void willPresent(const svc::UserNotification&, std::function<void(unsigned)> completion) override {
+        waiting.push_back(std::move(completion));
+    }
+    void didReceive(const svc::UserNotification&, std::optional<std::string>) override {}
+};
+
+TEST_F(RemoteNotificationsTest, AnAnswerGivenLaterPresentsTheNotificationThen) {
+    platform::ui::NotificationBanners::install();
+    auto late = std::make_shared<LateApp>();
+    svc::UserNotificationCenter::current().delegate = late;
+    EXPECT_EQ(svc::RemoteNotifications::deliver("a", payload(R"({"aps":{"alert":"Later","badge":2},"event_type":"x"})")),
+              RemoteDelivery::answerWaits);
+    EXPECT_TRUE(listed().empty());
+    ASSERT_EQ(late->waiting.size(), 1u);
+    auto answer = late->waiting[0];
+    answer(svc::NotificationOptions::alert | svc::NotificationOptions::badge);
+    answer(svc::NotificationOptions::alert);
+    world.advance(std::chrono::milliseconds(10));
+    ASSERT_EQ(listed().size(), 1u) << "presented once";
+    EXPECT_EQ(listed()[0].body, "Later");
+    EXPECT_EQ(platform::ui::NotificationBanners::shown()->body, "Later");
+    EXPECT_EQ(platform::app::Application::shared()->applicationIconBadgeNumber(), 2);
+    svc::UserNotificationCenter::current().delegate.reset();
+    EXPECT_EQ(svc::RemoteNotifications::deliver("b", payload(R"({"aps":{"alert":"x"}})")), RemoteDelivery::noApp);
+}
+
+TEST_F(RemoteNotificationsTest, AMalformedPayloadReachesNothingAndItsErrorIsLogged) {
+    platform::console::Capture console;
+    for (const auto* text : {R"({"aps":"x","event_type":"calendar_events_synced"})",
+                             R"({"aps":{"alert":{"title":5,"body":null}}})", R"({"aps":{"alert":[1]}})",
+                             R"({"aps":{"alert":"x","badge":-4}})"}) {
+        EXPECT_EQ(svc::RemoteNotifications::deliver("m", payload(text)), RemoteDelivery::dropped) << text;
+    }
+    EXPECT_TRUE(app->asked.empty());
+    EXPECT_TRUE(listed().empty());
+    const auto error = svc::RemoteNotifications::lastDropped();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), static_cast<long>(svc::PushPayloadError::malformed));
+    EXPECT_TRUE(console.contains("Dropped the remote notification m: The payload's \u201Caps.badge\u201D"))
+        << "logged";
+}
+
+TEST_F(RemoteNotificationsTest, FiftyInASecondAreEachListedAndTheirBannersQueue) {
+    platform::ui::NotificationBanners::install();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(svc::RemoteNotifications::deliver(
+                      "n" + std::to_string(i),
+                      payload(R"({"aps":{"alert":{"title":"Call )" + std::to_string(i) + R"("}},"event_type":"x"})")),
+                  RemoteDelivery::presented);
+        world.advance(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(listed().size(), 50u);
+    for (const auto& n : listed()) EXPECT_FALSE(n.title.empty());
+    EXPECT_EQ(platform::ui::NotificationBanners::shown()->title, "Call 0");
+    EXPECT_EQ(platform::ui::NotificationBanners::waiting(), platform::ui::NotificationBanners::maxWaiting);
 }
 
 TEST(PushPayload, TheDeviceDropsWhatNoNotificationCarries) {

@@ -38,6 +38,7 @@
 #include "platform/uikit/TouchInjector.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/ViewController.hpp"
+#include "platform/uikit/NotificationBanners.hpp"
 #include "platform/uikit/Window.hpp"
 
 namespace platform::ui::test {
@@ -912,7 +913,7 @@ private:
         // makes room (a bar over a list's foot): scrolled clear before a tap.
         if (p.scrolls && inInsetBand(v, centre)) return;
         View* hit = TouchInjector::hitTest(centre);
-        if (!hit || hit == &v || hit->isDescendant(&v) || v.isDescendant(hit)) {
+        if (!hit || hit == &v || hit->isDescendant(&v) || v.isDescendant(hit) || inNotificationBanner(hit)) {
             // A row of a list whose edge runs under a fixed bar or footer
             // that the list does not make room for: that part can never be
             // scrolled clear of it.
@@ -934,7 +935,9 @@ private:
         for (const double y : {visible.minY() + kInside, visible.maxY() - kInside}) {
             const Point probe{x, y};
             View* hit = TouchInjector::hitTest(probe);
-            if (!hit || hit == &v || hit->isDescendant(&v) || v.isDescendant(hit) || hit->isDescendant(list)) continue;
+            if (!hit || hit == &v || hit->isDescendant(&v) || v.isDescendant(hit) || hit->isDescendant(list) ||
+                inNotificationBanner(hit))
+                continue;
             if (inInsetBand(v, probe)) continue;
             // A bar or footer is seen: a clear overlay (a page's controls
             // laid over it) hides nothing of the row.
@@ -948,6 +951,15 @@ private:
                                formatNumber(x), formatNumber(y), describe(*hit)));
             return;
         }
+    }
+
+    // The system's notification banner passes over the app by itself: what
+    // it covers for its few seconds is not the app's layout.
+    static bool inNotificationBanner(const View* v) {
+        for (; v; v = v->superview()) {
+            if (v->accessibilityIdentifier() == NotificationBanners::identifier) return true;
+        }
+        return false;
     }
 
     static bool inTabBar(const View& v) {

@@ -45,12 +45,33 @@ inline constexpr std::string_view UNNotificationDismissActionIdentifier = "com.a
 /// (UIBackgroundFetchResult).
 enum class BackgroundFetchResult { newData, noData, failed };
 
+/// The sound a notification plays (UNNotificationSound): a name ("default"
+/// is the system's sound), or a critical alert's with its volume.
+struct NotificationSound {
+    std::string name;
+    bool critical = false;
+    /// From 0 (silent) to 1 (full).
+    double volume = 1;
+    friend bool operator==(const NotificationSound&, const NotificationSound&) = default;
+};
+
+/// A notification's request and content (UNNotification and its
+/// UNNotificationContent): what it shows, and the payload it came with.
 struct UserNotification {
     std::string identifier;
     std::string title;
     std::string body;
     /// The payload's user information (an object).
     JSONNode userInfo;
+    std::string subtitle;
+    /// The app icon's badge it sets (0 clears it); none leaves it as it is.
+    std::optional<long> badge;
+    std::optional<NotificationSound> sound;
+    std::string threadIdentifier;
+    std::string categoryIdentifier;
+
+    /// Whether it shows anything: a title, a subtitle or a body.
+    bool hasAlert() const { return !title.empty() || !subtitle.empty() || !body.empty(); }
 };
 
 struct NotificationSettings {
@@ -86,24 +107,34 @@ public:
     int promptsShown() const;
     /// Authorisation requests made so far, with their options.
     std::vector<unsigned> authorizationRequests() const;
-    /// An incoming notification: asks the delegate how to present it; presented
-    /// ones (non-empty options) join the delivered list. Answers the options,
-    /// or nothing when there is no delegate or it did not answer at once.
+    /// An incoming notification: asks the delegate how to present it, then
+    /// does what the options answered say: the badge option sets the app
+    /// icon's badge to the notification's, the sound option plays its sound
+    /// (a "notification.sound" effect), the alert option draws the system's
+    /// banner (NotificationBanners, when installed; a tap on it opens the
+    /// notification) and lists it; a notification with no text to show is
+    /// never drawn or listed. Answers the options, or nothing when there is
+    /// no delegate or it did not answer at once (a later answer presents the
+    /// notification then, on the main queue; only the first answer counts).
     std::optional<unsigned> receive(UserNotification notification);
     std::vector<UserNotification> deliveredNotifications() const;
-    /// The app takes its delivered notifications off the list.
+    /// The app takes its delivered notifications off the list (and their
+    /// banners off the screen).
     void removeAllDeliveredNotifications();
-    /// A notification that arrived while the app was in the background joins
-    /// the delivered list without asking the delegate.
+    /// A notification that arrived while the app was in the background: its
+    /// badge and sound apply, and with a text to show it joins the delivered
+    /// list, without asking the delegate or drawing a banner.
     void addDelivered(UserNotification notification);
     /// The user taps a delivered notification (or, when none has the
-    /// identifier, an incoming one with this payload is opened).
+    /// identifier, an incoming one with this payload is opened); its banner
+    /// goes.
     void tap(const UserNotification& notification,
              std::optional<std::string> actionIdentifier = std::string(UNNotificationDefaultActionIdentifier));
     void reset();
 
 private:
     UserNotificationCenter();
+    void present(UserNotification notification, unsigned options, bool banner);
 
     mutable std::mutex lock_;
     /// The container's kept status, read again when the container changed.
