@@ -802,6 +802,10 @@ std::chrono::system_clock::time_point Sandbox::now() const {
     return options_.clock ? options_.clock() : std::chrono::system_clock::now();
 }
 
+std::chrono::steady_clock::duration Sandbox::uptime() const {
+    return options_.uptime ? options_.uptime() : std::chrono::steady_clock::now().time_since_epoch();
+}
+
 std::string Sandbox::baseURL() const { return fmt::format("https://127.0.0.1:{}", impl_->port); }
 
 std::filesystem::path Sandbox::caFile() const { return impl_->certificates.caCertificate; }

@@ -49,6 +49,7 @@ protected:
         return sandbox->handle(std::move(request));
     }
     std::string signIn(const std::string& phone) {
+        uptime += std::chrono::seconds(30);  // a number's codes go out 30 s apart
         EXPECT_EQ(test::handleInProcess(*sandbox, "GET", "/v3/activate/" + percentEncode(phone) + "/sms").status, 200);
         auto code = sandbox->deliveredCode(phone);
         EXPECT_TRUE(code);
@@ -95,6 +96,7 @@ protected:
                            token)
                       .status,
                   200);
+        uptime += std::chrono::seconds(30);
         EXPECT_EQ(test::handleInProcess(*sandbox, "GET", "/v3/activate/" + percentEncode(phone) + "/sms").status, 200);
     }
 

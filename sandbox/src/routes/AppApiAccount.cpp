@@ -104,7 +104,6 @@ Response deleteAccount(const Request& request, Sandbox& sandbox) {
                      "DELETE FROM app_activation_codes WHERE phone_number = ?",
                      "DELETE FROM identity_verifications WHERE phone_number = ?",
                      "DELETE FROM app_identity_tokens WHERE phone_number = ?",
-                     "DELETE FROM sms_code_failures WHERE phone_number = ?",
                      "DELETE FROM app_consents WHERE phone_number = ?",
                  }) {
                 db.execute(statement, number);
