@@ -34,6 +34,7 @@
 #include <thread>
 
 #include "Certificates.hpp"
+#include "PrivateFiles.hpp"
 #include "platform/core/Console.hpp"
 
 namespace quorvo::sandbox {
@@ -703,7 +704,7 @@ void Sandbox::start() {
 
 void Sandbox::startInBackground() {
     if (impl_->running) return;
-    std::filesystem::create_directories(options_.dataDirectory);
+    createPrivateDirectories(options_.dataDirectory);
     const auto tls = options_.dataDirectory / "tls";
     if (options_.certificatesInBackground) impl_->certificates = certificateFiles(tls);
     else impl_->certificates = ensureCertificates(tls);

@@ -404,7 +404,7 @@ TEST_F(SignInLimits, TenThousandSendsOverAThousandNumbersAreHeldToTheLimits) {
     for (const auto& [number, count] : texts) textsSent += count;
     EXPECT_EQ(textsSent, sent);
     EXPECT_EQ(sent + quota + tooManyAtProvider + tooManyAtApi, 10'000) << "every refusal says the wait";
-    // An hour: at most 200 texts a sender in all.
+    // An hour: at most what a sender sends in all in an hour.
     EXPECT_LE(sent, 2 * smscodes::sendsInAll[0].count);
     EXPECT_GT(quota, 0);
     EXPECT_GT(tooManyAtApi, 0);

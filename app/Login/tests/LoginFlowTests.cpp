@@ -264,6 +264,8 @@ TEST_F(LoginFlowTest, TypedKeyByKeyTheCodeGoesToTheNumberTheUserMeant) {
         }
         login->navigationController->dismiss(false);
         ui.settle();
+        // A number takes five codes an hour: the next case comes later.
+        ui.advance(12min);
     }
 }
 
@@ -285,6 +287,7 @@ TEST_F(LoginFlowTest, TheResendAndTheSignInGoToTheNumberTheCodeWentTo) {
         requestCode("07400 123456");
         EXPECT_EQ(ui.text(byId("EnterCodePromptLabel")), "Enter the 6-digit code we sent to 07400 123456 ");
         sandbox->clearReceivedRequests();
+        ui.advance(30s);  // the number's next code goes out 30 s after the first
         ui.tap(byId("NoCodeButton"));
         ui.settle();
         ui.tap(byId("ResendCodeButton"));

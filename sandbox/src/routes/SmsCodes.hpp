@@ -39,8 +39,8 @@
 //
 // Sends (texts and calls) are limited, as a sign-in provider limits them,
 // each sender (the app API, the identity provider) on its own: per number
-// one every 30 seconds, 5 an hour and 10 a day; per client address 20 an
-// hour and 50 a day; in all 200 an hour and 1,000 a day. A send refused
+// one every 30 seconds, 5 an hour and 10 a day; per client address 50 an
+// hour and 200 a day; in all 500 an hour and 2,000 a day. A send refused
 // sends nothing and changes no code; its answer says when the next would be
 // taken (Retry-After).
 #include <cstdint>
@@ -67,8 +67,8 @@ struct SendLimit {
     std::int64_t seconds;
 };
 inline constexpr SendLimit sendsPerNumber[] = {{1, 30}, {5, 3600}, {10, 86400}};
-inline constexpr SendLimit sendsPerClient[] = {{20, 3600}, {50, 86400}};
-inline constexpr SendLimit sendsInAll[] = {{200, 3600}, {1000, 86400}};
+inline constexpr SendLimit sendsPerClient[] = {{50, 3600}, {200, 86400}};
+inline constexpr SendLimit sendsInAll[] = {{500, 3600}, {2000, 86400}};
 
 /// Why a send or a sign-in is refused now, and when to ask again.
 struct Refusal {
