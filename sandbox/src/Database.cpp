@@ -82,7 +82,7 @@ Database::Database(const std::filesystem::path& file) : impl_(std::make_unique<I
     // the database's mode).
     if (file != ":memory:") {
         if (fresh) std::fclose(openPrivateFile(file));
-        else makePrivate(file);
+        else makeFilePrivate(file);
     }
     if (sqlite3_open_v2(file.c_str(), &impl_->db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,

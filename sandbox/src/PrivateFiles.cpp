@@ -42,7 +42,7 @@ void createPrivateDirectories(const std::filesystem::path& directory) {
     if (::chmod(directory.c_str(), 0700) != 0) fail("cannot make private", directory);
 }
 
-void makePrivate(const std::filesystem::path& file) {
+void makeFilePrivate(const std::filesystem::path& file) {
     if (::chmod(file.c_str(), 0600) != 0) fail("cannot make private", file);
 }
 
@@ -54,23 +54,6 @@ std::FILE* openPrivateFile(const std::filesystem::path& file) {
         fail("cannot write", file);
     }
     return stream;
-}
-
-void writePrivateFile(const std::filesystem::path& file, std::string_view bytes) {
-    const auto partial = std::filesystem::path(file.string() + ".partial");
-    const int fd = openPrivate(partial);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const auto n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            fail("cannot write", partial);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) fail("cannot write", partial);
-    if (::rename(partial.c_str(), file.c_str()) != 0) fail("cannot write", file);
 }
 
 }  // namespace quorvo::sandbox

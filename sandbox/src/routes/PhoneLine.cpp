@@ -155,7 +155,7 @@ std::expected<StoredPhoneCall, std::string> endCall(Sandbox& sandbox, const std:
     try {
         createPrivateDirectories(file.parent_path());
         platform::av::writeAudioFile(audio, file, platform::av::AudioFileFormat::mp3);
-        makePrivate(file);
+        makeFilePrivate(file);
     } catch (const std::exception& e) {
         return std::unexpected(fmt::format("cannot write the recording: {}", e.what()));
     }

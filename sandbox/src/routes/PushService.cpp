@@ -16,7 +16,7 @@
 #include "platform/foundation/URLCharacterSet.hpp"
 #include "Digests.hpp"
 #include "Encoding.hpp"
-#include "PrivateFiles.hpp"
+#include "platform/foundation/AtomicFile.hpp"
 #include "routes/AppApi.hpp"
 #include "sandbox/Router.hpp"
 
@@ -45,7 +45,9 @@ std::string pushSecret(Sandbox& sandbox) {
         if (RAND_bytes(reinterpret_cast<unsigned char*>(secret.data()), 32) != 1) {
             throw std::runtime_error("no secure random bytes for the push service's secret");
         }
-        writePrivateFile(file, secret);
+        if (auto error = platform::writeFileAtomically(file, secret, 0600)) {
+            throw std::runtime_error("cannot keep the push service's secret: " + error.message());
+        }
     }
     return secrets[file] = secret;
 }

@@ -141,7 +141,7 @@ std::optional<std::filesystem::path> audioFile(Sandbox& sandbox, std::string_vie
             samples = memo.samples.emplace(std::string(known->name), makeClip(*known)).first;
         }
         platform::av::writeAudioFile(samples->second, path, *format);
-        makePrivate(path);
+        makeFilePrivate(path);
     } catch (const std::exception& e) {
         platform::console::log(platform::console::Level::error,
                                fmt::format("cannot make the audio file {}: {}", name, e.what()), "Sandbox");
