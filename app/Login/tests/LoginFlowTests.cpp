@@ -803,4 +803,31 @@ TEST_F(AccountDeletionTest, KeepingTheAccountClosesTheFlowWithoutARequest) {
     EXPECT_TRUE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
 }
 
+// A limited sign-in reads as what it is, on the screens: a resend refused by
+// the number's limit shows the wait (and the code of the first text still
+// signs in); a code spent by five wrong ones says to ask for a new one.
+TEST_F(LoginFlowTest, ALimitedResendOrSignInSaysSoAndHowLongToWait) {
+    open();
+    requestCode("2015550124");
+    const auto first = sentCode("+12015550124");
+    ui.advance(10s);
+    ui.tap(byId("NoCodeButton"));
+    ui.settle();
+    ui.tap(byId("ResendCodeButton"));
+    ASSERT_TRUE(waitFor([&] { return !quorvo::ui::AlertManager::shared().currentBannerText().empty(); }))
+        << ui.screen();
+    EXPECT_EQ(quorvo::ui::AlertManager::shared().currentBannerText(), "Too many attempts, try again in 20 seconds");
+    EXPECT_EQ(sentCode("+12015550124"), first) << "the refused resend sent nothing";
+    for (int i = 0; i < 5; ++i) {
+        ui.typeKeys(first == "000000" ? "000001" : "000000");
+        ASSERT_TRUE(waitFor([&] { return errorLine("EnterCodeErrorLabel") == "Invalid verification code"; }))
+            << ui.screen();
+        ui.settle();
+    }
+    ui.typeKeys(first);
+    ASSERT_TRUE(waitFor([&] { return errorLine("EnterCodeErrorLabel") == "Too many attempts, try again later"; }))
+        << ui.screen();
+    EXPECT_EQ(completions, 0);
+}
+
 }  // namespace

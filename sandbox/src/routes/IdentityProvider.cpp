@@ -15,7 +15,8 @@
 //    {"sessionInfo", "code"} signs in the phone the code was sent to, once,
 //    and answers {"idToken", "refreshToken", "localId", "phoneNumber"}; the
 //    identity token is what "/v3/login/firebase" exchanges for a session,
-//    within an hour of the sandbox's clock (the provider's token lifetime).
+//    within an hour of the sandbox's monotonic time (the provider's token
+//    lifetime).
 //    A code is good for ten minutes of the sandbox's monotonic time; later
 //    it is answered SESSION_EXPIRED and forgotten (a new one must be sent).
 // Errors are {"error": {"code": 400, "message": NAME, "errors": [{"message":
