@@ -243,7 +243,9 @@ TEST_F(SignInLimits, StrangersGuessingForAnHourCannotKeepTheOwnerOut) {
         for (int i = 0; i < 30; ++i, ++strangerTries) {
             EXPECT_NE(login(stranger(), strangerGuess()).status, 200);
             // Before the owner's first code, as fast as they like.
-            if (minute < 10) EXPECT_NE(activate(stranger(), strangerGuess()).status, 200);
+            if (minute < 10) {
+                EXPECT_NE(activate(stranger(), strangerGuess()).status, 200);
+            }
         }
         // After it, one try every three minutes at the number, on both paths.
         if (minute >= 10 && minute % 3 == 0) {

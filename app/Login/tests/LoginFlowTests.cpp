@@ -818,11 +818,15 @@ TEST_F(LoginFlowTest, ALimitedResendOrSignInSaysSoAndHowLongToWait) {
         << ui.screen();
     EXPECT_EQ(quorvo::ui::AlertManager::shared().currentBannerText(), "Too many attempts, try again in 20 seconds");
     EXPECT_EQ(sentCode("+12015550124"), first) << "the refused resend sent nothing";
+    auto checks = [&] {
+        auto row = sandbox->database().queryOne("SELECT checks FROM identity_verifications");
+        return row ? quorvo::sandbox::Database::integer((*row)[0]) : -1;
+    };
     for (int i = 0; i < 5; ++i) {
         ui.typeKeys(first == "000000" ? "000001" : "000000");
-        ASSERT_TRUE(waitFor([&] { return errorLine("EnterCodeErrorLabel") == "Invalid verification code"; }))
-            << ui.screen();
+        ASSERT_TRUE(waitFor([&] { return checks() == i + 1; })) << ui.screen();
         ui.settle();
+        EXPECT_EQ(errorLine("EnterCodeErrorLabel"), "Invalid verification code");
     }
     ui.typeKeys(first);
     ASSERT_TRUE(waitFor([&] { return errorLine("EnterCodeErrorLabel") == "Too many attempts, try again later"; }))

@@ -111,10 +111,12 @@ void digestPushTokens(json& value) {
         return;
     }
     if (!value.is_object()) return;
-    for (auto& [key, member] : value.items()) {
-        if (key == "push_token" && member.is_string() && member != "undefined" &&
-            !member.get_ref<const std::string&>().starts_with("sha256:")) {
-            member = "sha256:" + digestHex(member.get<std::string>());
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        auto& member = it.value();
+        const auto* text = member.get_ptr<const std::string*>();
+        if (it.key() == "push_token" && text && *text != "undefined" && !text->starts_with("sha256:")) {
+            std::string digest = "sha256:" + digestHex(*text);
+            member = std::move(digest);
         } else {
             digestPushTokens(member);
         }

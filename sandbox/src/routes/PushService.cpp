@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -29,27 +28,25 @@ constexpr std::int64_t maxQueuedPerDevice = 100;
 constexpr int maxHandedOut = 50;
 
 /// The service's secret that device keys are derived from: 32 random bytes
-/// in the data folder (readable by the user alone), made at the first start.
+/// in the data folder (readable by the user alone), made at the first start
+/// (the migration) and read where a key is needed.
 std::string pushSecret(Sandbox& sandbox) {
     static std::mutex mutex;
-    static std::map<std::filesystem::path, std::string> secrets;
     const auto file = sandbox.options().dataDirectory / "push-service.key";
     std::lock_guard lock(mutex);
-    if (auto it = secrets.find(file); it != secrets.end()) return it->second;
     std::string secret;
     if (std::ifstream in(file, std::ios::binary); in) {
         secret.assign(std::istreambuf_iterator<char>(in), {});
     }
-    if (secret.size() != 32) {
-        secret.assign(32, '\0');
-        if (RAND_bytes(reinterpret_cast<unsigned char*>(secret.data()), 32) != 1) {
-            throw std::runtime_error("no secure random bytes for the push service's secret");
-        }
-        if (auto error = platform::writeFileAtomically(file, secret, 0600)) {
-            throw std::runtime_error("cannot keep the push service's secret: " + error.message());
-        }
+    if (secret.size() == 32) return secret;
+    secret.assign(32, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(secret.data()), 32) != 1) {
+        throw std::runtime_error("no secure random bytes for the push service's secret");
     }
-    return secrets[file] = secret;
+    if (auto error = platform::writeFileAtomically(file, secret, 0600)) {
+        throw std::runtime_error("cannot keep the push service's secret: " + error.message());
+    }
+    return secret;
 }
 
 void migratePushService(Sandbox& sandbox) {

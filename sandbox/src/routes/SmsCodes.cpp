@@ -64,8 +64,9 @@ Count readCount(Database& db, const std::string& subject) {
 }
 
 // One more failure for `subject`: a window past its length starts again, and
-// the `limit`th failure of a window locks until `lockUntil(window)`. A
-// subject already locked is not counted, so its lock keeps its end.
+// the `limit`th failure of a window locks for `lockSeconds` from that
+// failure (or from the window's start). A subject already locked is not
+// counted, so its lock keeps its end.
 void countFailureOf(Database& db, const std::string& subject, std::int64_t now, std::int64_t window,
                     std::int64_t limit, bool lockFromWindowStart, std::int64_t lockSeconds) {
     auto count = readCount(db, subject);
