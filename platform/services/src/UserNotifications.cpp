@@ -65,6 +65,9 @@ std::string installationName(const std::filesystem::path& root) {
     if (root.empty()) return "no-container";
     const auto file = root / "Library" / "PushRegistration" / "installation";
     std::error_code ec;
+    // Earlier builds kept the token and its key in the clear here; the
+    // installation registers anew.
+    std::filesystem::remove(file.parent_path() / "device-token.json", ec);
     if (std::ifstream in(file); in) {
         std::string kept;
         std::getline(in, kept);

@@ -215,7 +215,13 @@ TEST_F(PushServiceAgainstSandbox, ThePhoneCollectsWhatTheBackendSentToItsTokenOn
     ASSERT_TRUE(early);
     EXPECT_EQ(early->code(), svc::MessagingErrorMissingDeviceToken);
 
+    // What an earlier build left in the container (the token and key in the
+    // clear) goes at the first registration.
+    const auto oldFile = world.containerRoot() / "Library" / "PushRegistration" / "device-token.json";
+    std::filesystem::create_directories(oldFile.parent_path());
+    std::ofstream(oldFile) << R"({"token":"00","key":"11"})";
     const auto token = registerDevice();
+    EXPECT_FALSE(std::filesystem::exists(oldFile));
     ASSERT_EQ(token, svc::PushRegistration::shared().deliveredToken()->hexString());
     ASSERT_EQ(token.size(), 64u);
     // Kept with the installation: the next registration is the same device,
