@@ -430,6 +430,9 @@ private:
             sandboxOptions.clock = [clock = platform::Runtime::manualClock()] {
                 return clock->wallNow() - phoneClockShift();
             };
+            // Its lockouts and send windows run on the app's uptime, which a
+            // clock set on the phone does not move.
+            sandboxOptions.uptime = [clock = platform::Runtime::manualClock()] { return clock->now().time_since_epoch(); };
             // and the phone's zone: "today" is the user's day, 9:30 their 9:30
             // (the sandbox checks the name where it uses it, so that the start
             // does not open the zone data before the sandbox is on its way).

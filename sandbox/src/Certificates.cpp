@@ -1,5 +1,7 @@
 #include "Certificates.hpp"
 
+#include "PrivateFiles.hpp"
+
 #include <openssl/decoder.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -82,19 +84,14 @@ void writeKey(const std::filesystem::path& path, EVP_PKEY* key) {
     // Made readable by the user alone from the start (a file already there
     // is made so before anything is written to it), never for a moment with
     // the process's default permissions.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    check(fd >= 0, "cannot write key file");
-    FILE* f = ::fchmod(fd, 0600) == 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (f == nullptr) ::close(fd);
-    check(f != nullptr, "cannot write key file");
+    FILE* f = openPrivateFile(path);
     bool ok = PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
     std::fclose(f);
     check(ok, "writing key");
 }
 
 void writeCertificate(const std::filesystem::path& path, X509* cert) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    check(f != nullptr, "cannot write certificate file");
+    FILE* f = openPrivateFile(path);
     bool ok = PEM_write_X509(f, cert) == 1;
     std::fclose(f);
     check(ok, "writing certificate");
@@ -145,7 +142,7 @@ CertificateFiles certificateFiles(const std::filesystem::path& directory) {
 }
 
 CertificateFiles ensureCertificates(const std::filesystem::path& directory, ssl_ctx_st* serverContext) {
-    std::filesystem::create_directories(directory);
+    createPrivateDirectories(directory);
     const CertificateFiles files = certificateFiles(directory);
     const auto caKeyPath = directory / "ca.key";
 

@@ -1,5 +1,7 @@
 #include "sandbox/Database.hpp"
 
+#include "PrivateFiles.hpp"
+
 #include <sqlite3.h>
 
 #include <map>
@@ -76,6 +78,12 @@ Database::Database(const std::filesystem::path& file) : impl_(std::make_unique<I
     std::error_code ec;
     const bool fresh = file == ":memory:" || !std::filesystem::exists(file, ec) ||
                        std::filesystem::file_size(file, ec) == 0;
+    // The user's alone whatever the umask (SQLite gives its journal files
+    // the database's mode).
+    if (file != ":memory:") {
+        if (fresh) std::fclose(openPrivateFile(file));
+        else makeFilePrivate(file);
+    }
     if (sqlite3_open_v2(file.c_str(), &impl_->db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {

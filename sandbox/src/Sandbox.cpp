@@ -37,6 +37,7 @@
 #include <thread>
 
 #include "Certificates.hpp"
+#include "PrivateFiles.hpp"
 #include "platform/core/Console.hpp"
 
 namespace quorvo::sandbox {
@@ -960,7 +961,7 @@ void Sandbox::start() {
 
 void Sandbox::startInBackground() {
     if (impl_->running) return;
-    std::filesystem::create_directories(options_.dataDirectory);
+    createPrivateDirectories(options_.dataDirectory);
     const auto tls = options_.dataDirectory / "tls";
     if (options_.certificatesInBackground) impl_->certificates = certificateFiles(tls);
     else impl_->certificates = ensureCertificates(tls);
@@ -1057,6 +1058,10 @@ std::uint16_t Sandbox::port() const { return impl_->port; }
 
 std::chrono::system_clock::time_point Sandbox::now() const {
     return options_.clock ? options_.clock() : std::chrono::system_clock::now();
+}
+
+std::chrono::steady_clock::duration Sandbox::uptime() const {
+    return options_.uptime ? options_.uptime() : std::chrono::steady_clock::now().time_since_epoch();
 }
 
 std::string Sandbox::baseURL() const { return fmt::format("https://127.0.0.1:{}", impl_->port); }

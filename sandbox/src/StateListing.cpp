@@ -115,22 +115,18 @@ std::string listUsers(Database& db) {
     auto hasTable = [&](std::string_view name) {
         return count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(name)}) > 0;
     };
-    const bool hasFailures = hasTable("sms_code_failures");
-    auto failures = [&](const Database::Value& phone) {
-        return hasFailures ? count(db, "SELECT COALESCE(MAX(failures), 0) FROM sms_code_failures WHERE phone_number = ?",
-                                   {phone})
-                           : 0;
-    };
+    // The wrong checks each code took (a code takes five).
     if (hasTable("app_activation_codes")) {
-        for (const auto& row : db.query("SELECT phone_number, channel FROM app_activation_codes ORDER BY issued")) {
+        for (const auto& row :
+             db.query("SELECT phone_number, channel, checks FROM app_activation_codes ORDER BY issued")) {
             out += fmt::format("code sent to {} via app API ({}) failed_attempts={}\n", shown(row[0]), shown(row[1]),
-                               failures(row[0]));
+                               Database::integer(row[2]));
         }
     }
     if (hasTable("identity_verifications")) {
-        for (const auto& row : db.query("SELECT phone_number FROM identity_verifications ORDER BY rowid")) {
+        for (const auto& row : db.query("SELECT phone_number, checks FROM identity_verifications ORDER BY rowid")) {
             out += fmt::format("code sent to {} via identity provider failed_attempts={}\n", shown(row[0]),
-                               failures(row[0]));
+                               Database::integer(row[1]));
         }
     }
     // Events the other services received, which belong to an install or a

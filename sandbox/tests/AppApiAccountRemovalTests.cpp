@@ -14,6 +14,7 @@
 #include "routes/AppApi.hpp"
 #include "routes/RecordingAudio.hpp"
 #include "sandbox/PhoneLine.hpp"
+#include "sandbox/PushService.hpp"
 #include "sandbox/Sandbox.hpp"
 
 using namespace quorvo::sandbox;
@@ -49,6 +50,7 @@ protected:
         return sandbox->handle(std::move(request));
     }
     std::string signIn(const std::string& phone) {
+        uptime += std::chrono::seconds(30);  // a number's codes go out 30 s apart
         EXPECT_EQ(test::handleInProcess(*sandbox, "GET", "/v3/activate/" + percentEncode(phone) + "/sms").status, 200);
         auto code = sandbox->deliveredCode(phone);
         EXPECT_TRUE(code);
@@ -80,7 +82,13 @@ protected:
         EXPECT_EQ(exchange("PUT", "/v3/call", token, R"({"dest_phone":"+12125550123","country_code":"US"})").status,
                   200);
         EXPECT_EQ(exchange("PUT", "/v3/email", token, R"({"email":"someone@example.com"})").status, 200);
-        EXPECT_EQ(exchange("PUT", "/v3/fcm", token, R"({"push_token":"ab12"})").status, 200);
+        const auto device = registerPushDevice(*sandbox);
+        EXPECT_EQ(exchange("PUT", "/v3/fcm", token,
+                           json{{"push_token", device.token},
+                                {"device_proof", devicePushProof(device.key, device.token, 1, token)}}
+                               .dump())
+                      .status,
+                  200);
         EXPECT_EQ(exchange("POST", "/v3/feedback", token, R"({"rating":2,"source":"settings","body":"mine"})").status,
                   200);
         auto linked = exchange("POST", "/v3/calendar/oauth", token,
@@ -95,6 +103,7 @@ protected:
                            token)
                       .status,
                   200);
+        uptime += std::chrono::seconds(30);
         EXPECT_EQ(test::handleInProcess(*sandbox, "GET", "/v3/activate/" + percentEncode(phone) + "/sms").status, 200);
     }
 

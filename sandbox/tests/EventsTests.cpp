@@ -9,6 +9,7 @@
 #include "platform/foundation/NlohmannJSON.hpp"
 #include <string>
 
+#include "Digests.hpp"
 #include "Encoding.hpp"
 #include "ScratchSandbox.hpp"
 #include "sandbox/Sandbox.hpp"
@@ -161,6 +162,33 @@ TEST_F(EventsService, AScriptedAnswerReplacesEveryCheckForItsPathOnly) {
     EXPECT_EQ(sandbox->handle(upload(body, id(40))).status, 503);
     EXPECT_EQ(sandbox->handle(upload(body, id(41), "/b/v4/events")).status, 200);
     EXPECT_EQ(storedEvents(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A push token an event carries (the keychain synchronisation's events do)
+// is kept as its digest, wherever in the event it stands; "undefined" as
+// sent.
+TEST_F(EventsService, APushTokenIsKeptAsItsDigest) {
+    const std::string token(64, 'c');
+    auto withToken = analyticsEvent("P1", 10);
+    withToken["data"] = {{"push_token", token}, {"nested", {{"push_token", token}}}};
+    auto without = analyticsEvent("P2", 11);
+    without["data"] = {{"push_token", "undefined"}};
+    const auto body = gzipped(json{{"events", json::array({withToken, without})}}.dump());
+    ASSERT_EQ(sandbox->handle(upload(body, id(9))).status, 200);
+    for (const auto& row : sandbox->database().query("SELECT event FROM nimbl_events")) {
+        EXPECT_EQ(Database::text(row[0]).find(token), std::string::npos) << Database::text(row[0]);
+    }
+    const auto kept = json::parse(
+        Database::text(sandbox->database().queryOne("SELECT event FROM nimbl_events WHERE id = 'P1'")->at(0)));
+    EXPECT_EQ(kept["data"]["push_token"], "sha256:" + digestHex(token));
+    EXPECT_EQ(kept["data"]["nested"]["push_token"], kept["data"]["push_token"]);
+    const auto plain = json::parse(
+        Database::text(sandbox->database().queryOne("SELECT event FROM nimbl_events WHERE id = 'P2'")->at(0)));
+    EXPECT_EQ(plain["data"]["push_token"], "undefined");
 }
 
 }  // namespace

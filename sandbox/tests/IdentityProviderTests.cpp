@@ -1,5 +1,5 @@
-// The identity provider's phone sign-in in the sandbox, and the limit on
-// wrong codes that it shares with the app API's activation codes.
+// The identity provider's phone sign-in in the sandbox, and the five checks
+// a code takes there as on the app API's activation codes.
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NlohmannJSON.hpp"
@@ -96,6 +96,7 @@ TEST_F(IdentityProvider, OnlyAValidE164NumberGetsACode) {
         {"+\uFF14\uFF14\uFF12\uFF10\uFF17\uFF19\uFF14\uFF16\uFF10\uFF10\uFF11\uFF18", false},
     };
     for (const auto& c : cases) {
+        uptime += std::chrono::seconds(30);  // the same number twice, written two ways
         auto reply = sendCode(c.phone);
         if (c.taken) {
             EXPECT_EQ(reply.status, 200) << c.phone << " " << reply.body;
@@ -113,6 +114,7 @@ TEST_F(IdentityProvider, OnlyAValidE164NumberGetsACode) {
 
 TEST_F(IdentityProvider, ANewSendReplacesTheNumbersOutstandingCode) {
     auto first = sendCode(other);
+    uptime += std::chrono::seconds(30);
     auto second = sendCode(other);
     EXPECT_EQ(errorName(signIn(sessionInfo(first), sentCode(other))), "INVALID_SESSION_INFO");
     EXPECT_EQ(signIn(sessionInfo(second), sentCode(other)).status, 200);
@@ -148,20 +150,26 @@ TEST_F(IdentityProvider, BadRequestsGetTheProvidersErrorNames) {
     EXPECT_EQ(errorName(sandbox->handle(std::move(notJson))), "MISSING_PHONE_NUMBER");
 }
 
-TEST_F(IdentityProvider, FiveWrongCodesLockTheNumberAndTheSandboxKeepsCounting) {
+// Five wrong checks spend the code: even the right one is then refused, and
+// the number's next code starts with none, nothing else affected.
+TEST_F(IdentityProvider, FiveWrongCodesSpendTheCodeAndTheNextStartsAfresh) {
     auto sent = sendCode(other);
     const auto code = sentCode(other);
     const std::string wrong = code == "000000" ? "000001" : "000000";
     for (int i = 0; i < 5; ++i) EXPECT_EQ(errorName(signIn(sessionInfo(sent), wrong)), "INVALID_CODE");
     EXPECT_EQ(errorName(signIn(sessionInfo(sent), code)), "TOO_MANY_ATTEMPTS_TRY_LATER") << "even the right code";
     EXPECT_EQ(errorName(signIn(sessionInfo(sent), wrong)), "TOO_MANY_ATTEMPTS_TRY_LATER");
-    EXPECT_NE(listUsers(sandbox->database()).find("failed_attempts=7"), std::string::npos)
+    EXPECT_NE(listUsers(sandbox->database()).find("failed_attempts=5"), std::string::npos)
         << listUsers(sandbox->database());
-    EXPECT_EQ(errorName(sendCode(other)), "TOO_MANY_ATTEMPTS_TRY_LATER") << "no new code while locked";
     EXPECT_EQ(sendCode(demo).status, 200) << "other numbers are not affected";
+    uptime += std::chrono::seconds(30);
+    auto again = sendCode(other);
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(errorName(signIn(sessionInfo(again), wrong)), "INVALID_CODE");
+    EXPECT_EQ(signIn(sessionInfo(again), sentCode(other)).status, 200) << "the earlier checks were the old code's";
 }
 
-TEST_F(IdentityProvider, TheAppApiActivationCodeSharesTheLimitPerNumber) {
+TEST_F(IdentityProvider, TheAppApiActivationCodeTakesFiveChecksToo) {
     const std::string path = "/v3/activate/" + percentEncode(other);
     ASSERT_EQ(request("GET", path + "/sms").status, 200);
     const auto code = sentCode(other);
@@ -169,20 +177,9 @@ TEST_F(IdentityProvider, TheAppApiActivationCodeSharesTheLimitPerNumber) {
     const std::string wrong = code == "000000" ? "000001" : "000000";
     for (int i = 0; i < 5; ++i) EXPECT_EQ(request("POST", path, R"({"code":")" + wrong + R"("})").status, 401);
     EXPECT_EQ(request("POST", path, R"({"code":")" + code + R"("})").status, 429);
-    EXPECT_NE(listUsers(sandbox->database()).find("code sent to " + other + " via app API (sms) failed_attempts=6"),
+    EXPECT_NE(listUsers(sandbox->database()).find("code sent to " + other + " via app API (sms) failed_attempts=5"),
               std::string::npos)
         << listUsers(sandbox->database());
-}
-
-TEST_F(IdentityProvider, ARightCodeForgetsEarlierFailures) {
-    auto sent = sendCode(other);
-    const auto code = sentCode(other);
-    const std::string wrong = code == "000000" ? "000001" : "000000";
-    for (int i = 0; i < 4; ++i) signIn(sessionInfo(sent), wrong);
-    ASSERT_EQ(signIn(sessionInfo(sent), code).status, 200);
-    auto again = sendCode(other);
-    signIn(sessionInfo(again), wrong);
-    EXPECT_EQ(signIn(sessionInfo(again), sentCode(other)).status, 200) << "four earlier failures were forgotten";
 }
 
 }  // namespace
@@ -220,26 +217,31 @@ protected:
         IdentityProvider::SetUp();
         restartFreshWithClock([this] { return clock; });
     }
+    /// The wall clock and the monotonic time move on together.
+    void advance(std::chrono::seconds d) {
+        clock += d;
+        uptime += d;
+    }
     std::chrono::system_clock::time_point clock = std::chrono::sys_days{std::chrono::December / 17 / 2026};
 };
 
 }  // namespace
 
-// Ten minutes of the sandbox's time, not of the wall clock: a code checked
+// Ten minutes of the sandbox's monotonic time: a code checked
 // at 9:59 signs in, one checked at 10:00 is expired, is not counted as a
 // wrong code and is gone (asking again sends a new one). A code is used up
 // by its sign-in, and another number's code is a wrong code.
 TEST_F(IdentityProviderOnTheSandboxClock, ACodeExpiresAfterTenMinutesAndIsUsedOnce) {
     auto sent = sendCode(other);
     const auto code = sentCode(other);
-    clock += std::chrono::seconds(599);
+    advance(std::chrono::seconds(599));
     auto signedIn = signIn(sessionInfo(sent), code);
     EXPECT_EQ(signedIn.status, 200) << signedIn.body;
     EXPECT_EQ(errorName(signIn(sessionInfo(sent), code)), "INVALID_SESSION_INFO") << "used once";
 
     sent = sendCode(other);
     const auto late = sentCode(other);
-    clock += std::chrono::minutes(10);
+    advance(std::chrono::minutes(10));
     EXPECT_EQ(errorName(signIn(sessionInfo(sent), late)), "SESSION_EXPIRED");
     EXPECT_EQ(errorName(signIn(sessionInfo(sent), late)), "INVALID_SESSION_INFO") << "forgotten";
     EXPECT_EQ(listUsers(sandbox->database()).find("failed_attempts"), std::string::npos)
@@ -258,24 +260,11 @@ TEST_F(IdentityProviderOnTheSandboxClock, AnIdentityTokenExpiresAfterAnHour) {
     auto signedIn = signIn(sessionInfo(sent), sentCode(other));
     ASSERT_EQ(signedIn.status, 200) << signedIn.body;
     const auto idToken = nlohmann::json::parse(signedIn.body).value("idToken", "");
-    clock += std::chrono::minutes(59);
+    advance(std::chrono::minutes(59));
     EXPECT_EQ(exchange(idToken), 200);
-    clock += std::chrono::minutes(1);
+    advance(std::chrono::minutes(1));
     EXPECT_EQ(exchange(idToken), 401);
     EXPECT_EQ(exchange("sandbox-demo-id-token"), 200);
-}
-
-TEST_F(IdentityProviderOnTheSandboxClock, TheLockoutEndsAnHourAfterTheLastFailureOnTheSandboxClock) {
-    auto sent = sendCode(other);
-    const auto code = sentCode(other);
-    const std::string wrong = code == "000000" ? "000001" : "000000";
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(errorName(signIn(sessionInfo(sent), wrong)), "INVALID_CODE");
-    clock += std::chrono::minutes(59);
-    EXPECT_EQ(errorName(sendCode(other)), "TOO_MANY_ATTEMPTS_TRY_LATER");
-    clock += std::chrono::minutes(1);
-    sent = sendCode(other);
-    EXPECT_EQ(sent.status, 200) << "an hour of the sandbox's time has passed";
-    EXPECT_EQ(signIn(sessionInfo(sent), sentCode(other)).status, 200);
 }
 
 TEST_F(IdentityProviderOnTheSandboxClock, TheAppApiCodeExpiresWithItsOwnAnswer) {
@@ -285,13 +274,13 @@ TEST_F(IdentityProviderOnTheSandboxClock, TheAppApiCodeExpiresWithItsOwnAnswer) 
     };
     ASSERT_EQ(request("GET", path + "/sms").status, 200);
     auto code = issued();
-    clock += std::chrono::minutes(10);
+    advance(std::chrono::minutes(10));
     auto expired = request("POST", path, R"({"code":")" + code + R"("})");
     EXPECT_EQ(expired.status, 410);
     EXPECT_NE(expired.body.find("expired"), std::string::npos) << expired.body;
     ASSERT_EQ(request("GET", path + "/sms").status, 200);
     code = issued();
-    clock += std::chrono::minutes(10);
+    advance(std::chrono::minutes(10));
     EXPECT_EQ(request("POST", "/v3/login", R"({"code":")" + code + R"("})").status, 410);
     EXPECT_FALSE(sandbox->database().queryOne("SELECT 1 FROM app_activation_codes WHERE phone_number = ?", {other}))
         << "an expired code is forgotten";

@@ -6,6 +6,7 @@
 
 #include "ScratchSandbox.hpp"
 #include "sandbox/Sandbox.hpp"
+#include "sandbox/testing/MakersRequests.hpp"
 
 using namespace quorvo::sandbox;
 using nlohmann::json;
@@ -37,7 +38,9 @@ protected:
         return call("POST", "/v2/public/apps/app-1/events", {{"should_sample", sample}}, body.dump());
     }
     json stored(const std::string& app = "app-1") {
-        return json::parse(call("GET", "/sandbox/monitoring/apps/" + app + "/events", {}).body);
+        const auto reply = test::handleSignedAsMakers(*sandbox, "GET", "/sandbox/monitoring/apps/" + app + "/events");
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        return json::parse(reply.body);
     }
 
 };
@@ -119,6 +122,28 @@ TEST_F(MonitoringService, IngestionRefusesBadInputAndStoresNothing) {
     EXPECT_EQ(refused.status, 500);
     EXPECT_EQ(refused.body, "unavailable");
     EXPECT_TRUE(stored().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// What every installation sent is the makers' to read: without their key's
+// signature, or with another key's, the listing is refused and shows
+// nothing.
+TEST_F(MonitoringService, TheListingOfWhatWasReceivedAsksForTheMakersKey) {
+    ASSERT_EQ(ingest(json{{"user_id", user}, {"sent_at", 1.0}, {"payloads", {monitoringEvent()}}}).status, 200);
+    const auto unsigned_ = call("GET", "/sandbox/monitoring/apps/app-1/events", {});
+    EXPECT_EQ(unsigned_.status, 401);
+    EXPECT_EQ(unsigned_.body.find("11111111"), std::string::npos);
+    sandbox->setSetting("makers.quillet_key", "the makers' key");
+    EXPECT_EQ(stored().size(), 1u);
+    Request otherKey;
+    otherKey.method = "GET";
+    otherKey.path = otherKey.target = "/sandbox/monitoring/apps/app-1/events";
+    otherKey.headers = {{"Quillet-Protocol", "Sha512"}, {"Quillet-Timestamp", "0"},
+                        {"Quillet-Request-Id", "1"}, {"Quillet-Signature", std::string(128, '0')}};
+    EXPECT_EQ(sandbox->handle(std::move(otherKey)).status, 401);
 }
 
 }  // namespace

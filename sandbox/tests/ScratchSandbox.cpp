@@ -33,7 +33,9 @@ std::filesystem::path freshTestDirectory(const std::string& prefix) {
 
 void ScratchSandboxTest::SetUp() {
     dir = freshTestDirectory();
-    sandbox = std::make_unique<Sandbox>(Options{dir, 0, seedDemoData_});
+    Options options{dir, 0, seedDemoData_};
+    options.uptime = [this] { return uptime; };
+    sandbox = std::make_unique<Sandbox>(std::move(options));
     sandbox->start();
 }
 
@@ -45,6 +47,7 @@ void ScratchSandboxTest::restartFreshWithClock(std::function<std::chrono::system
     Options options{dir, 0, seedDemoData_};
     options.clock = std::move(clock);
     options.timeZone = std::move(timeZone);
+    options.uptime = [this] { return uptime; };
     sandbox = std::make_unique<Sandbox>(std::move(options));
     sandbox->start();
 }

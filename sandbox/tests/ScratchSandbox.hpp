@@ -39,6 +39,9 @@ protected:
                                std::string timeZone = "UTC");
 
     std::filesystem::path dir;
+    /// The sandbox's monotonic time (Options::uptime), which only the test
+    /// moves: what its codes, lockouts and send windows run on.
+    std::chrono::steady_clock::duration uptime = std::chrono::hours(1);
     std::unique_ptr<Sandbox> sandbox;
 
 private:

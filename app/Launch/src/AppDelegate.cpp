@@ -240,6 +240,9 @@ bool AppDelegate::didFinishLaunching() {
         sdk::QuorvoSDK::shared()->push->tokenQuery = [](sdk::PushService::TokenCompletion done) {
             svc::Messaging::messaging().token(std::move(done));
         };
+        sdk::QuorvoSDK::shared()->push->proofQuery = [](const std::string&, const std::string& session) {
+            return svc::Messaging::messaging().deviceProof(session);
+        };
     });
     step("recordingsManager", [] {
         // Made now: a stored session gets its first refresh.

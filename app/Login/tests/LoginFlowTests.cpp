@@ -301,6 +301,8 @@ TEST_F(LoginFlowTest, TypedKeyByKeyTheCodeGoesToTheNumberTheUserMeant) {
         }
         login->navigationController->dismiss(false);
         ui.settle();
+        // A number takes five codes an hour: the next case comes later.
+        ui.advance(12min);
     }
 }
 
@@ -317,6 +319,7 @@ TEST_F(LoginFlowTest, TheResendAndTheSignInGoToTheNumberTheCodeWentTo) {
         requestCode("07400 123456");
         EXPECT_EQ(ui.text(byId("EnterCodePromptLabel")), "Enter the 6-digit code we sent to 07400 123456 ");
         sandbox->clearReceivedRequests();
+        ui.advance(30s);  // the number's next code goes out 30 s after the first
         ui.tap(byId("NoCodeButton"));
         ui.settle();
         ui.tap(byId("ResendCodeButton"));
@@ -905,6 +908,55 @@ TEST_F(AccountDeletionTest, KeepingTheAccountClosesTheFlowWithoutARequest) {
     EXPECT_FALSE(base->presentedViewController());
     EXPECT_TRUE(sandbox->receivedRequests().empty());
     EXPECT_TRUE(quorvo::sdk::QuorvoSDK::shared()->currentSession());
+}
+
+// A limited sign-in reads as what it is, on the screens: a resend refused by
+// the number's limit shows the wait (and the code of the first text still
+// signs in); a code spent by five wrong ones says to ask for a new one.
+TEST_F(LoginFlowTest, ALimitedResendOrSignInSaysSoAndHowLongToWait) {
+    open();
+    requestCode("2015550124");
+    const auto first = sentCode("+12015550124");
+    ui.advance(10s);
+    ui.tap(byId("NoCodeButton"));
+    ui.settle();
+    ui.tap(byId("ResendCodeButton"));
+    ASSERT_TRUE(waitFor([&] { return !quorvo::ui::AlertManager::shared().currentBannerText().empty(); }))
+        << ui.screen();
+    // The wait left of the number's 30 s (the overlay's own animations take
+    // a moment of the clock too).
+    const auto banner = quorvo::ui::AlertManager::shared().currentBannerText();
+    const std::string prefix = "Too many attempts, try again in ";
+    ASSERT_TRUE(banner.starts_with(prefix) && banner.ends_with(" seconds")) << banner;
+    const int wait = std::stoi(banner.substr(prefix.size()));
+    EXPECT_TRUE(wait > 0 && wait <= 20) << banner;
+    EXPECT_EQ(sentCode("+12015550124"), first) << "the refused resend sent nothing";
+    ui.settle();
+    // The boxes take the typing again from a tap on the first.
+    auto typeCode = [&](const std::string& code) {
+        auto all = ui.findAll(byId(boxId));
+        ASSERT_EQ(all.size(), 6u);
+        auto* leftmost = *std::min_element(all.begin(), all.end(), [](auto* a, auto* b) {
+            return a->accessibilityFrame().origin.x < b->accessibilityFrame().origin.x;
+        });
+        const ui::Rect box = leftmost->convert(leftmost->bounds(), nullptr);
+        ui.tapAt({box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2});
+        ui.typeKeys(code);
+    };
+    auto checks = [&] {
+        auto row = sandbox->database().queryOne("SELECT checks FROM identity_verifications");
+        return row ? quorvo::sandbox::Database::integer((*row)[0]) : -1;
+    };
+    for (int i = 0; i < 5; ++i) {
+        typeCode(first == "000000" ? "000001" : "000000");
+        ASSERT_TRUE(waitFor([&] { return checks() == i + 1; })) << ui.screen();
+        ui.settle();
+        EXPECT_EQ(errorLine("EnterCodeErrorLabel"), "Invalid verification code");
+    }
+    typeCode(first);
+    ASSERT_TRUE(waitFor([&] { return errorLine("EnterCodeErrorLabel") == "Too many attempts, try again later"; }))
+        << ui.screen();
+    EXPECT_EQ(completions, 0);
 }
 
 }  // namespace

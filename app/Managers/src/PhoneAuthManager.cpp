@@ -9,6 +9,7 @@
 #include "QuorvoSDK/AccountService.hpp"
 #include "QuorvoSDK/ApiError.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
+#include "QuorvoSDK/SDKError.hpp"
 #include "QuorvoSDK/SessionService.hpp"
 #include "platform/core/Console.hpp"
 #include "platform/core/SharedInstance.hpp"
@@ -29,7 +30,6 @@ ErrorPointer apiFailure(std::string message) { return std::make_shared<ApiError>
 std::optional<std::string_view> messageForCode(long code) {
     switch (code) {
         case 17005: return "Your account has been disabled. Please contact support";
-        case 17010:
         case 17020: return "Network error, Please try again later";
         case 17041:
         case 17042: return "Invalid phone number";
@@ -40,6 +40,28 @@ std::optional<std::string_view> messageForCode(long code) {
         case 17051: return "The code has expired. Please request a new code";
         default: return std::nullopt;
     }
+}
+
+// The provider's throttling (too many requests, its quota) and the app
+// API's 429: a limit, which reads as one, with the wait when the reply
+// gave it.
+bool isLimit(const platform::Error& error) {
+    if (error.domain() == svc::AuthErrorDomain) {
+        return error.code() == static_cast<long>(svc::AuthErrorCode::tooManyRequests) ||
+               error.code() == static_cast<long>(svc::AuthErrorCode::quotaExceeded);
+    }
+    return error.code() == sdk::SessionService::tooManyAttemptsCode &&
+           error.domain() == sdk::sdkErrorDomain(sdk::SessionService::typeName);
+}
+
+std::string limitMessage(const platform::Error& error) {
+    if (error.domain() != svc::AuthErrorDomain) return error.localizedDescription();
+    std::optional<long long> wait;
+    const auto& info = error.userInfo();
+    if (auto it = info.find(std::string(svc::AuthErrorUserInfoRetryAfterKey)); it != info.end()) {
+        if (auto seconds = it->second.integerValue()) wait = *seconds;
+    }
+    return sdk::SessionService::tooManyAttemptsText(wait);
 }
 
 }  // namespace
@@ -58,6 +80,7 @@ ErrorPointer PhoneAuthManager::handleFirebaseAuthError(const ErrorPointer& error
     app::ReportError::log(*error, reportFile, reportFunction, __LINE__, 0);
     // An ApiError's code is its case's position, as the platform error it is.
     const long code = error->code();
+    if (isLimit(*error)) return apiFailure(limitMessage(*error));
     if (auto message = messageForCode(code)) return apiFailure(std::string(*message));
     platform::console::print(std::string(consoleErrorPrefix) + error->description());
     return apiFailure(fmt::format("{}{}\nERROR: {}", genericErrorPrefix, code, error->localizedDescription()));
@@ -92,7 +115,10 @@ void PhoneAuthManager::verifyPhoneNumber(const std::string& number, Completion c
     std::weak_ptr<PhoneAuthManager> weak = weak_from_this();
     svc::PhoneAuthProvider::provider().verifyPhoneNumber(
         number, [weak, completion = std::move(completion)](std::optional<std::string> id, std::optional<platform::Error> error) {
-            if (auto self = weak.lock()) self->firebaseVerificationId = std::move(id);
+            // A send refused by a limit sent nothing: the code of the last
+            // one is still the one in the phone's messages.
+            const bool refusedByLimit = error && !id && isLimit(*error);
+            if (auto self = weak.lock(); self && !refusedByLimit) self->firebaseVerificationId = std::move(id);
             completion(!error, handleFirebaseAuthError(error ? share(*error) : nullptr));
         });
 }

@@ -21,6 +21,7 @@
 #include "sandbox/testing/TrustedSandbox.hpp"
 
 using quorvo::managers::PhoneAuthManager;
+using namespace std::chrono_literals;
 namespace sdk = quorvo::sdk;
 namespace svc = platform::services;
 
@@ -106,16 +107,58 @@ TEST_F(PhoneAuthAgainstSandbox, TheProvidersCodeSignsInAndTheTokenBuysAnAppSessi
     EXPECT_EQ(manager().firebaseVerificationId.has_value(), true) << "a verification leaves the fields as they are";
 }
 
-TEST_F(PhoneAuthAgainstSandbox, WrongCodesAreRefusedAndTheFifthLocksTheNumber) {
+// Five wrong codes spend the code: even the right one then reads as the
+// limit it is (no wait helps: a new code is asked for), and the next code
+// signs in at its first try.
+TEST_F(PhoneAuthAgainstSandbox, WrongCodesAreRefusedAndTheFifthSpendsTheCode) {
     ASSERT_TRUE(send(number).success);
     const auto code = providerCode(phone);
     const std::string wrong = code == "000000" ? "000001" : "000000";
     for (int i = 0; i < 5; ++i) EXPECT_EQ(verify(wrong).text(), "Invalid verification code");
-    auto locked = verify(code);
-    EXPECT_FALSE(locked.success);
-    EXPECT_EQ(locked.text(), "Network error, Please try again later") << "too many attempts reads as throttling";
+    auto spent = verify(code);
+    EXPECT_FALSE(spent.success);
+    EXPECT_EQ(spent.text(), "Too many attempts, try again later");
     EXPECT_FALSE(signedIn());
     EXPECT_FALSE(svc::Crashlytics::crashlytics().recordedErrors().empty()) << "provider errors are reported";
+    world.advance(30s);
+    ASSERT_TRUE(send(number).success);
+    EXPECT_TRUE(verify(providerCode(phone)).success);
+}
+
+// A send refused by the number's limit says how long to wait, on both
+// paths; it sent nothing, so the code of the send before still signs in
+// (the identity provider's verification id is kept for it). Past the
+// client's limit on wrong codes, the sign-in says its wait too.
+TEST_F(PhoneAuthAgainstSandbox, ALimitedSendOrSignInSaysTheWaitAndTheEarlierCodeStillSignsIn) {
+    for (const bool appApi : {false, true}) {
+        SCOPED_TRACE(appApi ? "the app API's codes" : "the identity provider's codes");
+        china(appApi);
+        ASSERT_TRUE(send(number).success);
+        const auto code = providerCode(phone);
+        world.advance(10s);
+        auto refused = send(number);
+        EXPECT_FALSE(refused.success);
+        EXPECT_EQ(refused.text(), "Too many attempts, try again in 20 seconds");
+        auto verified = verify(code);
+        EXPECT_TRUE(verified.success) << verified.text();
+        sdk::QuorvoSDK::shared()->sessionService().deleteSession();
+        world.advance(30s);
+    }
+    china(false);
+    // Twenty wrong codes from this phone's address within five minutes, over
+    // four codes: the address is locked, on every number.
+    for (int i = 0; i < 20; ++i) {
+        if (i % 5 == 0) {
+            world.advance(31s);
+            ASSERT_TRUE(send(number).success);
+        }
+        EXPECT_EQ(verify(providerCode(phone) == "000000" ? "000001" : "000000").text(), "Invalid verification code");
+    }
+    world.advance(std::chrono::minutes(1));
+    ASSERT_TRUE(send("+1 555-555-0124").success);
+    EXPECT_EQ(verify(providerCode("+15555550124")).text(), "Too many attempts, try again in 4 minutes");
+    world.advance(std::chrono::minutes(4));
+    EXPECT_TRUE(verify(providerCode("+15555550124")).success);
 }
 
 // A code sent more than ten minutes ago (by the sandbox's clock) is
@@ -131,6 +174,7 @@ TEST_F(PhoneAuthAgainstSandbox, AnExpiredOrUsedCodeIsRefusedWithItsOwnText) {
     EXPECT_EQ(expired.text(), "The code has expired. Please request a new code");
     EXPECT_FALSE(signedIn());
 
+    world.advance(30s);
     ASSERT_TRUE(send(number).success);
     ASSERT_TRUE(verify(providerCode(phone)).success);
     sdk::QuorvoSDK::shared()->sessionService().deleteSession();
@@ -165,10 +209,12 @@ TEST_F(PhoneAuthAgainstSandbox, WithoutAnEndpointTheProviderAnswersWithTheNetwor
 TEST_F(PhoneAuthAgainstSandbox, TheBackendPathAsksForAnSmsWithTheDigitsAndConsentsBeforeVerifying) {
     china(true);
     ASSERT_TRUE(send(number).success);
+    world.advance(30s);
     Answer resent;
     manager().resendCode("(555) 555-0123", record(resent));
     wait(resent);
     EXPECT_EQ(manager().normalizedPhoneNumber, "5555550123");
+    world.advance(30s);
     ASSERT_TRUE(send(number).success);
     const auto code = activationCode(phone);
     ASSERT_EQ(code.size(), 6u);
@@ -216,7 +262,8 @@ TEST(PhoneAuthErrors, EachProviderCodeHasItsTextAndOthersTheGenericOne) {
     };
     const Case cases[] = {
         {17005, "Your account has been disabled. Please contact support"},
-        {17010, "Network error, Please try again later"},
+        {17010, "Too many attempts, try again later"},
+        {17052, "Too many attempts, try again later"},
         {17020, "Network error, Please try again later"},
         {17041, "Invalid phone number"},
         {17042, "Invalid phone number"},
@@ -247,8 +294,27 @@ TEST(PhoneAuthErrors, EachProviderCodeHasItsTextAndOthersTheGenericOne) {
         std::make_shared<sdk::ApiError>(sdk::ApiError::Kind::notAuthenticated));
     EXPECT_EQ(notAuthenticated->localizedDescription(),
               "An error occurred\nCODE: 5\nERROR: We could not authenticate this request.");
+    // A limit with the provider's or the app API's wait reads with it.
+    struct Limit {
+        std::shared_ptr<platform::Error> error;
+        const char* text;
+    };
+    const Limit limits[] = {
+        {std::make_shared<platform::Error>(svc::makeAuthError(svc::AuthErrorCode::tooManyRequests, "", 1)),
+         "Too many attempts, try again in 1 second"},
+        {std::make_shared<platform::Error>(svc::makeAuthError(svc::AuthErrorCode::quotaExceeded, "", 3599)),
+         "Too many attempts, try again in 60 minutes"},
+        {std::make_shared<platform::Error>(svc::makeAuthError(svc::AuthErrorCode::tooManyRequests, "", 86400)),
+         "Too many attempts, try again in 24 hours"},
+        {std::make_shared<platform::Error>(sdk::SessionService::makeError(
+             sdk::SessionService::tooManyAttemptsCode, sdk::SessionService::tooManyAttemptsText(300))),
+         "Too many attempts, try again in 5 minutes"},
+    };
+    for (const auto& limit : limits) {
+        EXPECT_EQ(PhoneAuthManager::handleFirebaseAuthError(limit.error)->localizedDescription(), limit.text);
+    }
     const auto recorded = svc::Crashlytics::crashlytics().recordedErrors();
-    EXPECT_EQ(recorded.size(), std::size(cases) + 2) << "every mapped error is reported";
+    EXPECT_EQ(recorded.size(), std::size(cases) + 2 + std::size(limits)) << "every mapped error is reported";
 }
 
 }  // namespace

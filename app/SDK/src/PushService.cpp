@@ -3,6 +3,7 @@
 #include "JSONBody.hpp"
 
 #include "QuorvoSDK/SDKContext.hpp"
+#include "QuorvoSDK/SessionObject.hpp"
 #include "platform/core/Console.hpp"
 
 namespace quorvo::sdk {
@@ -19,7 +20,14 @@ void PushService::sendPushToken() const {
             return;
         }
         if (!token) return;
-        auto payload = quorvo::sdk::body::asciiJSONText({{"push_token", *token}});
+        auto root = self.sdk.lock();
+        const auto session = root ? root->currentSession() : nullptr;
+        if (!session || !session->token) return;
+        platform::JSONObject members{{"push_token", *token}};
+        if (self.proofQuery) {
+            if (auto proof = self.proofQuery(*token, *session->token)) members["device_proof"] = *proof;
+        }
+        auto payload = quorvo::sdk::body::asciiJSONText(std::move(members));
         auto request = Request::make(url, Request::Method::Put);
         request->apiVersion = Request::APIVersion::v3;
         request->requiresSession = true;

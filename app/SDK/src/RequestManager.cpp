@@ -184,6 +184,7 @@ void RequestManager::complete(const std::shared_ptr<Request>& request, const std
     }
     if (data) {
         if (!handleResponse(*data, response, request)) return;
+        if (response) request->retryAfterSeconds = response->retryAfterSeconds();
         if (request->onSuccess) request->onSuccess(response ? response->statusCode() : 0, *data);
         return;
     }

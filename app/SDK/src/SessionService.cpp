@@ -1,5 +1,9 @@
 #include "QuorvoSDK/SessionService.hpp"
 
+#include <fmt/core.h>
+
+#include <algorithm>
+
 #include "QuorvoSDK/KeychainWrapper.hpp"
 #include "QuorvoSDK/Notifications.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
@@ -8,6 +12,7 @@
 #include "platform/core/Console.hpp"
 #include "platform/foundation/Coding.hpp"
 #include "platform/foundation/JSONDecoder.hpp"
+#include "platform/foundation/NlohmannJSON.hpp"
 #include "JSONBody.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -28,7 +33,32 @@ using body::asciiJSONText;
 using body::jsonText;
 using body::statusError;
 
+// The app API's {"code", "message"} of a refusal, when the body is one.
+std::optional<std::string> replyMessage(const platform::Data& data) {
+    const auto parsed = platform::parseJSONDocument(data.bytes());
+    if (!parsed.is_object()) return std::nullopt;
+    const auto message = parsed.find("message");
+    if (message == parsed.end() || !message->is_string()) return std::nullopt;
+    return message->get<std::string>();
+}
+
+std::string waitText(long long seconds) {
+    auto counted = [](long long n, std::string_view unit) {
+        return fmt::format("{} {}{}", n, unit, n == 1 ? "" : "s");
+    };
+    if (seconds < 60) return counted(std::max(seconds, 1LL), "second");
+    if (seconds < 2 * 3600) return counted((seconds + 59) / 60, "minute");
+    return counted((seconds + 3599) / 3600, "hour");
+}
+
 }  // namespace
+
+std::string SessionService::tooManyAttemptsText(std::optional<long long> retryAfterSeconds,
+                                                const std::optional<std::string>& replyMessage) {
+    if (retryAfterSeconds) return "Too many attempts, try again in " + waitText(*retryAfterSeconds);
+    if (replyMessage && replyMessage->starts_with("Too many attempts")) return *replyMessage;
+    return std::string(tooManyAttemptsMessage);
+}
 
 platform::Error SessionService::makeError(long code, std::string message) {
     return makeSDKError(typeName, code, std::move(message));
@@ -44,7 +74,10 @@ void SessionService::post(std::string_view path, std::optional<std::string> body
     }
     auto request = Request::make(std::move(*url), method);
     request->body = std::move(body);
-    request->onSuccess = std::move(handler);
+    // The request owns this callback, so it is alive whenever the callback runs.
+    request->onSuccess = [handler = std::move(handler), self = request.get()](int status, const platform::Data& data) {
+        handler(status, data, self->retryAfterSeconds);
+    };
     request->onCancelled = std::move(onCancelled);
     request->onFailure = onFailure;
     if (!send(request) && onFailure) onFailure(makeError(0, std::string(unableToCreateURLMessage)), false);
@@ -64,10 +97,15 @@ void SessionService::login(const std::string& code, const std::optional<std::str
         return;
     }
     post("/v3/login", std::move(body), Request::Method::Post,
-         [root = sdk, onSuccess = std::move(onSuccess), onFailure](int status, const platform::Data& data) {
+         [root = sdk, onSuccess = std::move(onSuccess), onFailure](int status, const platform::Data& data,
+                                                                   std::optional<long long> retryAfter) {
              auto fail = [&](std::string message) {
                  if (onFailure) onFailure(makeError(0, std::move(message)), false);
              };
+             if (status == 429) {
+                 if (onFailure) onFailure(makeError(tooManyAttemptsCode, tooManyAttemptsText(retryAfter, replyMessage(data))), false);
+                 return;
+             }
              if (status != 200) return fail(statusError(status));
              auto text = data.utf8String();
              if (!text) return fail(std::string(notAStringMessage));
@@ -95,13 +133,16 @@ void SessionService::requestActivationCode(bool byCall, const std::string& phone
                                            Request::FailureCallback onFailure) {
     const std::string path = "/v3/activate/" + pathSegment(phoneNumber) + (byCall ? "/call" : "/sms");
     post(path, std::nullopt, Request::Method::Get,
-         [onSuccess = std::move(onSuccess), onFailure](int status, const platform::Data& data) {
+         [onSuccess = std::move(onSuccess), onFailure](int status, const platform::Data& data,
+                                                       std::optional<long long> retryAfter) {
              if (status == 200) {
                  if (onSuccess) onSuccess();
                  return;
              }
              if (!onFailure) return;
-             if (status == 400) {
+             if (status == 429) {
+                 onFailure(makeError(tooManyAttemptsCode, tooManyAttemptsText(retryAfter, replyMessage(data))), false);
+             } else if (status == 400) {
                  onFailure(makeError(400, data.utf8String().value_or(std::string(invalidPhoneNumberMessage))), false);
              } else {
                  onFailure(makeError(0, std::string(somethingWrongMessage)), false);
@@ -126,12 +167,16 @@ void SessionService::verifyActivationCode(const std::string& code, const std::st
 
 SessionService::ReplyHandler SessionService::tokenReplyHandler(SuccessCallback onSuccess,
                                                                Request::FailureCallback onFailure) {
-    return [root = sdk, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](int status,
-                                                                                      const platform::Data& data) {
+    return [root = sdk, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](
+               int status, const platform::Data& data, std::optional<long long> retryAfter) {
         auto fail = [&](std::string message) {
             if (onFailure) onFailure(makeError(0, std::move(message)), false);
         };
         if (status == 401) return fail(std::string(invalidCodeMessage));
+        if (status == 429) {
+            if (onFailure) onFailure(makeError(tooManyAttemptsCode, tooManyAttemptsText(retryAfter, replyMessage(data))), false);
+            return;
+        }
         if (status != 200) return fail(statusError(status));
         std::string token;
         try {

@@ -29,6 +29,7 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
+#include "sandbox/PushService.hpp"
 #include "sandbox/Sandbox.hpp"
 
 #include "platform/foundation/NlohmannJSON.hpp"
@@ -404,6 +405,7 @@ TEST_F(SessionAccountTest, TheSandboxLoginTakesTheLatestActivationCode) {
         root->session->requestActivationCode(false, number, [&] { ++requested; }, nullptr, nullptr);
         const int expected = requested + 1;
         ASSERT_TRUE(pumpUntil([&] { return requested == expected; })) << number;
+        world.advance(std::chrono::seconds(30));  // a number's codes go out 30 s apart
     }
     bool loggedIn = false;
     root->session->login("123456", std::nullopt, std::nullopt, [&] { loggedIn = true; }, nullptr, nullptr);
@@ -542,10 +544,16 @@ TEST_F(SessionAccountTest, AccountOperationsConsentEmailDeleteBannerAndPush) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->banner, root->config->config->banner);
 
+    // A phone the push service issued a token and key to, proving it holds
+    // the token for the session it uploads it with.
+    const auto device = sb::registerPushDevice(*sandbox);
     int pushQueries = 0;
     root->push->tokenQuery = [&](PushService::TokenCompletion done) {
         ++pushQueries;
-        done(std::string("push-token-1"), std::nullopt);
+        done(device.token, std::nullopt);
+    };
+    root->push->proofQuery = [&](const std::string& token, const std::string& session) {
+        return sb::devicePushProof(device.key, token, pushQueries, session);
     };
     root->push->sendPushToken();
     EXPECT_EQ(pushQueries, 0);  // signed out: nothing asked, nothing sent
@@ -573,7 +581,7 @@ TEST_F(SessionAccountTest, AccountOperationsConsentEmailDeleteBannerAndPush) {
     root->push->sendPushToken();
     EXPECT_EQ(pushQueries, 1);
     ASSERT_TRUE(pumpUntil([&] {
-        return sandbox->database().queryOne("SELECT push_token FROM app_push_tokens").has_value();
+        return sandbox->database().queryOne("SELECT token_digest FROM app_push_tokens").has_value();
     }));
     // The messaging SDK's error is printed in its full printed form.
     root->push->tokenQuery = [](PushService::TokenCompletion done) {

@@ -13,6 +13,7 @@
 #include "ZNTChronel/TestScheduler.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/testing/World.hpp"
+#include "sandbox/testing/MakersRequests.hpp"
 #include "sandbox/Sandbox.hpp"
 
 namespace tinglet {
@@ -53,8 +54,8 @@ protected:
     }
 
     json received(const std::string& app) {
-        auto reply = sandbox.handle(quorvo::sandbox::Request{
-            "GET", "", "/sandbox/monitoring/apps/" + app + "/events", {}, {}, {}, {}});
+        auto reply = quorvo::sandbox::test::handleSignedAsMakers(sandbox, "GET",
+                                                                "/sandbox/monitoring/apps/" + app + "/events");
         return json::parse(reply.body);
     }
     std::vector<quorvo::sandbox::Request> setupCalls() {

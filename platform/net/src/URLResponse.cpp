@@ -33,4 +33,21 @@ long long HTTPURLResponse::expectedContentLength() const {
     }
 }
 
+std::optional<long long> HTTPURLResponse::retryAfterSeconds() const {
+    auto text = value("Retry-After");
+    if (!text) return std::nullopt;
+    std::string_view digits(*text);
+    while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t')) digits.remove_prefix(1);
+    while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
+    constexpr long long longest = 86'400'000;
+    if (digits.empty() || digits.size() > 8) return std::nullopt;
+    long long seconds = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        seconds = seconds * 10 + (c - '0');
+    }
+    if (seconds > longest) return std::nullopt;
+    return seconds;
+}
+
 }  // namespace platform::net

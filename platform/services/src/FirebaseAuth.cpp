@@ -59,6 +59,7 @@ std::string describeCode(AuthErrorCode code) {
             return "The verification ID used to create the phone auth credential is invalid.";
         case AuthErrorCode::sessionExpired:
             return "The SMS code has expired. Please re-send the verification code to try again.";
+        case AuthErrorCode::quotaExceeded: return "The quota for this operation has been exceeded.";
         case AuthErrorCode::internalError: break;
     }
     return "An internal error has occurred, print and inspect the error details for more information.";
@@ -78,6 +79,7 @@ AuthErrorCode codeForMessage(std::string_view message) {
         {"MISSING_SESSION_INFO", AuthErrorCode::missingVerificationID},
         {"INVALID_SESSION_INFO", AuthErrorCode::invalidVerificationID},
         {"SESSION_EXPIRED", AuthErrorCode::sessionExpired},
+        {"QUOTA_EXCEEDED", AuthErrorCode::quotaExceeded},
     };
     for (const auto& [text, code] : table) {
         if (name == text) return code;
@@ -117,7 +119,7 @@ void post(std::string_view path, const nlohmann::json& body, Reply reply) {
                                    return reply(std::nullopt,
                                                 makeAuthError(message ? codeForMessage(*message)
                                                                       : AuthErrorCode::internalError,
-                                                              message ? *message : ""));
+                                                              message ? *message : "", answer.retryAfterSeconds));
                                }
                                reply(std::move(parsed), std::nullopt);
                            });
@@ -131,9 +133,12 @@ std::optional<std::string> authText(const nlohmann::json& object, const char* ke
 
 }  // namespace
 
-Error makeAuthError(AuthErrorCode code, std::string detail) {
+Error makeAuthError(AuthErrorCode code, std::string detail, std::optional<long long> retryAfterSeconds) {
     Error::UserInfo info{{std::string(NSLocalizedDescriptionKey), JSONNode(describeCode(code))}};
     if (!detail.empty()) info.emplace("FIRAuthErrorUserInfoNameKey", JSONNode(std::move(detail)));
+    if (retryAfterSeconds) {
+        info.emplace(std::string(AuthErrorUserInfoRetryAfterKey), JSONNode(static_cast<std::int64_t>(*retryAfterSeconds)));
+    }
     return Error(std::string(AuthErrorDomain), static_cast<long>(code), std::move(info));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/services/RemoteNotifications.hpp"
+#include "platform/services/UserNotifications.hpp"
 #include "platform/services/SDKCallLog.hpp"
 
 namespace platform::services {
@@ -53,6 +54,13 @@ void Messaging::token(TokenCompletion completion) const {
         }
         completion(device->hexString(), std::nullopt);
     });
+}
+
+std::optional<std::string> Messaging::deviceProof(std::string_view session) const {
+    SDKCallLog::record(kMessagingSDK, "deviceProof");
+    const auto device = apnsToken();
+    if (!device) return std::nullopt;
+    return PushRegistration::shared().deviceProof(device->hexString(), session);
 }
 
 void Messaging::deleteToken(std::function<void(std::optional<Error>)> completion) const {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "KeychainJSON.hpp"
 #include "ProviderPost.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/core/ResetHooks.hpp"
@@ -124,18 +125,7 @@ sec::SecDictionary itemQuery() {
                               {sec::kSecAttrAccount, std::string(kKeychainAccount)}};
 }
 
-std::optional<nlohmann::json> storedGrant() {
-    auto query = itemQuery();
-    query.set(sec::kSecReturnData, true);
-    query.set(sec::kSecMatchLimit, sec::kSecMatchLimitOne);
-    sec::SecValue result;
-    if (sec::SecItemCopyMatching(query, &result) != sec::errSecSuccess) return std::nullopt;
-    const auto* bytes = result.get_if<Data>();
-    if (!bytes) return std::nullopt;
-    auto parsed = platform::parseJSONDocument(bytes->bytes());
-    if (!parsed.is_object()) return std::nullopt;
-    return parsed;
-}
+std::optional<nlohmann::json> storedGrant() { return detail::readKeychainJSON(itemQuery()); }
 
 void forgetGrant() { sec::SecItemDelete(itemQuery()); }
 
@@ -298,10 +288,7 @@ void GIDSignIn::store(const GIDGoogleUser& user) {
                          {"scopes", user.grantedScopes},
                          {"access_token", user.accessToken},
                          {"refresh_token", user.refreshToken}};
-    forgetGrant();
-    auto attributes = itemQuery();
-    attributes.set(sec::kSecValueData, Data::fromString(grant.dump()));
-    sec::SecItemAdd(attributes, nullptr);
+    detail::writeKeychainJSON(itemQuery(), grant);
 }
 
 void GIDSignIn::restorePreviousSignIn() {

@@ -31,6 +31,7 @@ void postToProvider(std::optional<URL> url, std::string contentType, Data body,
                 reply.transportError = error.value_or(Error("NSURLErrorDomain", -1));
             } else {
                 reply.status = response->statusCode();
+                reply.retryAfterSeconds = response->retryAfterSeconds();
                 const auto& bytes = data ? data->bytes() : std::vector<std::uint8_t>{};
                 auto parsed = platform::parseJSONDocument(bytes);
                 if (parsed.is_object()) reply.object = std::move(parsed);

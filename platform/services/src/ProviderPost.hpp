@@ -21,6 +21,8 @@ struct ProviderReply {
     std::optional<Error> transportError;
     long status = 0;
     std::optional<nlohmann::json> object;
+    /// The reply's Retry-After in seconds, when it gives one.
+    std::optional<long long> retryAfterSeconds;
 };
 
 /// Answers on the main queue, also for a missing address (a transport

@@ -19,12 +19,22 @@
 #include "platform/foundation/NlohmannJSON.hpp"
 #include "platform/core/Fatal.hpp"
 #include "platform/security/SecConstants.hpp"
+#include "platform/security/SecItem.hpp"
 #include "platform/security/SecRandom.hpp"
 #include "platform/uikit/NotificationBanners.hpp"
 #include "platform/uikit/UIEffectLog.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/services/RemoteNotifications.hpp"
+#include "KeychainJSON.hpp"
+#include "ProviderPost.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 namespace platform::services {
 namespace {
+
+namespace sec = platform::security;
 
 constexpr KeptNames<AuthorizationStatus, 5> statusNames{{
     {AuthorizationStatus::notDetermined, "notDetermined"},
@@ -45,52 +55,84 @@ PermissionPrompt notificationsPrompt() {
             {{"Don\u2019t Allow", PermissionAnswer::deny}, {"Allow", PermissionAnswer::allow}}};
 }
 
-// The app's device token and the device's key at the push service, kept
-// with its installation (a reinstall, a new container, gets others):
-// Library/PushRegistration/device-token.json.
-std::filesystem::path deviceTokenFile() {
-    const auto root = worldPaths().containerRoot;
-    return root.empty() ? std::filesystem::path() : root / "Library" / "PushRegistration" / "device-token.json";
-}
-
-Data secureRandomBytes(std::size_t count) {
+Data randomBytes(std::size_t count) {
     std::vector<std::uint8_t> bytes(count);
-    if (security::SecRandomCopyBytes(security::kSecRandomDefault, bytes.size(), bytes.data()) !=
-        security::errSecSuccess) {
+    if (sec::SecRandomCopyBytes(sec::kSecRandomDefault, bytes.size(), bytes.data()) != sec::errSecSuccess) {
         fatalError("PushRegistration: no secure random bytes for the device token");
     }
     return Data(std::move(bytes));
 }
 
-// What the file keeps, or new ones kept there: the token is the device's
-// address at the push service (unguessable, so that no other phone is sent
-// its notifications), the key proves to the push service that the phone
-// collecting them is this one (the token goes to the backend and the
-// analytics reports, the key never leaves the device).
-PushRegistration::Installation keptInstallation(const std::filesystem::path& file) {
+// The installation's name: the keychain account its token and key are kept
+// under. The name alone (not a secret) is kept in the container, so a
+// reinstall (a new container) gets a new token while the keychain stays:
+// Library/PushRegistration/installation.
+std::string installationName(const std::filesystem::path& root) {
+    if (root.empty()) return "no-container";
+    const auto file = root / "Library" / "PushRegistration" / "installation";
     std::error_code ec;
-    if (!file.empty() && std::filesystem::exists(file, ec)) {
-        std::ifstream in(file);
-        const auto root = nlohmann::json::parse(in, nullptr, false);
-        const auto token = root.is_object() ? root.find("token") : root.end();
-        const auto key = root.is_object() ? root.find("key") : root.end();
-        if (token != root.end() && token->is_string() && key != root.end() && key->is_string()) {
-            auto kept = Data::fromHexString(token->get<std::string>());
-            auto keptKey = Data::fromHexString(key->get<std::string>());
-            if (kept && kept->count() == 32 && keptKey && keptKey->count() == 32) {
-                return {std::move(*kept), keptKey->hexString()};
-            }
-        }
+    // Earlier builds kept the token and its key in the clear here; the
+    // installation registers anew.
+    std::filesystem::remove(file.parent_path() / "device-token.json", ec);
+    if (std::ifstream in(file); in) {
+        std::string kept;
+        std::getline(in, kept);
+        if (kept.size() == 32 && kept.find_first_not_of("0123456789abcdef") == std::string::npos) return kept;
     }
-    PushRegistration::Installation made{secureRandomBytes(32), secureRandomBytes(32).hexString()};
-    if (!file.empty()) {
-        std::filesystem::create_directories(file.parent_path(), ec);
-        const auto text = nlohmann::json{{"token", made.token.hexString()}, {"key", made.key}}.dump();
-        if (auto error = writeFileAtomically(file, text); error) {
-            console::log(console::Level::error, "cannot keep the device token: " + error.message(), "PushRegistration");
-        }
+    const auto made = randomBytes(16).hexString();
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (auto error = writeFileAtomically(file, made); error) {
+        console::log(console::Level::error, "cannot keep the installation's name: " + error.message(),
+                     "PushRegistration");
     }
     return made;
+}
+
+constexpr std::string_view keychainService = "platform.PushRegistration";
+
+sec::SecDictionary installationItem(const std::string& account) {
+    return sec::SecDictionary{{sec::kSecClass, sec::kSecClassGenericPassword},
+                              {sec::kSecAttrService, std::string(keychainService)},
+                              {sec::kSecAttrAccount, account}};
+}
+
+bool isHex64(const nlohmann::json& value) {
+    return value.is_string() && value.get_ref<const std::string&>().size() == 64 &&
+           value.get_ref<const std::string&>().find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::optional<PushRegistration::Installation> keptInstallation(const std::string& account) {
+    const auto kept = detail::readKeychainJSON(installationItem(account));
+    if (!kept) return std::nullopt;
+    const auto& root = *kept;
+    if (!isHex64(root.value("token", nlohmann::json())) ||
+        !isHex64(root.value("key", nlohmann::json())) || !root.value("proofs", nlohmann::json()).is_number_integer()) {
+        return std::nullopt;
+    }
+    return PushRegistration::Installation{*Data::fromHexString(root["token"].get<std::string>()),
+                                          root["key"].get<std::string>(), root["proofs"].get<std::int64_t>()};
+}
+
+void keepInstallation(const std::string& account, const PushRegistration::Installation& installation) {
+    const nlohmann::json kept{
+        {"token", installation.token.hexString()}, {"key", installation.key}, {"proofs", installation.proofs}};
+    if (const auto status = detail::writeKeychainJSON(installationItem(account), kept); status != sec::errSecSuccess) {
+        console::log(console::Level::error, "cannot keep the device token: status " + std::to_string(status),
+                     "PushRegistration");
+    }
+}
+
+std::string hmacHex(std::string_view key, std::string_view text) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
+         text.size(), mac, &length);
+    return Data(std::vector<std::uint8_t>(mac, mac + length)).hexString();
+}
+
+Error registrationError(std::string description) {
+    return Error("PushRegistrationErrorDomain", 1,
+                 {{std::string(NSLocalizedDescriptionKey), JSONNode(std::move(description))}});
 }
 
 }  // namespace
@@ -288,15 +330,59 @@ PushRegistration& PushRegistration::shared() {
 void PushRegistration::registerForRemoteNotifications() {
     std::optional<Data> token;
     std::optional<Error> failure;
+    const auto endpoint = PushServiceConnection::shared().endpoint();
+    bool ask = false;
     {
         std::lock_guard guard(lock_);
         ++registrations_;
         failure = failure_;
         if (!failure) {
-            token = token_ ? *token_ : installationLocked().token;
-            delivered_ = token;
+            if (token_) {
+                token = *token_;
+            } else if (auto& kept = installationLocked()) {
+                token = kept->token;
+            } else if (endpoint.empty()) {
+                // No push service to ask: the device's own, which no
+                // service knows (nothing can be sent to it).
+                installation_ = Installation{randomBytes(32), randomBytes(32).hexString(), 0};
+                keepLocked();
+                token = installation_->token;
+            } else {
+                ask = !asking_;
+                asking_ = true;
+            }
+            if (token) delivered_ = token;
         }
     }
+    if (ask) {
+        // The push service issues the token with its key, to this phone alone.
+        const auto url = URL::make(endpoint + "/push/v1/register");
+        detail::postToProvider(url, "application/json", Data::fromString("{}"), [this](detail::ProviderReply reply) {
+            std::optional<Data> issued;
+            {
+                std::lock_guard guard(lock_);
+                asking_ = false;
+                if (!reply.transportError && reply.status == 200 && reply.object &&
+                    isHex64(reply.object->value("device_token", nlohmann::json())) &&
+                    isHex64(reply.object->value("device_key", nlohmann::json()))) {
+                    installationLocked() = Installation{
+                        *Data::fromHexString((*reply.object)["device_token"].get<std::string>()),
+                        (*reply.object)["device_key"].get<std::string>(), 0};
+                    keepLocked();
+                    issued = delivered_ = installation_->token;
+                }
+            }
+            if (issued) {
+                if (didRegisterForRemoteNotifications) didRegisterForRemoteNotifications(*issued);
+            } else if (didFailToRegisterForRemoteNotifications) {
+                didFailToRegisterForRemoteNotifications(
+                    reply.transportError ? *reply.transportError
+                                         : registrationError("The push service did not register the device"));
+            }
+        });
+        return;
+    }
+    if (!token && !failure) return;  // the push service's answer delivers it
     DispatchQueue::main().async([this, token, failure] {
         if (failure) {
             if (didFailToRegisterForRemoteNotifications) didFailToRegisterForRemoteNotifications(*failure);
@@ -318,16 +404,32 @@ std::optional<Data> PushRegistration::deliveredToken() const {
 
 std::string PushRegistration::deviceKey() {
     std::lock_guard guard(lock_);
-    return installationLocked().key;
+    const auto& kept = installationLocked();
+    return kept ? kept->key : std::string();
 }
 
-const PushRegistration::Installation& PushRegistration::installationLocked() {
-    const auto file = deviceTokenFile();
-    if (!installation_ || file != installationFile_) {
-        installationFile_ = file;
-        installation_ = keptInstallation(file);
+std::optional<std::string> PushRegistration::deviceProof(std::string_view token, std::string_view session) {
+    std::lock_guard guard(lock_);
+    auto& kept = installationLocked();
+    if (!kept || kept->token.hexString() != token) return std::nullopt;
+    ++kept->proofs;
+    keepLocked();
+    const auto count = std::to_string(kept->proofs);
+    return count + "." + hmacHex(kept->key, "fcm:" + std::string(token) + ":" + count + ":" + std::string(session));
+}
+
+std::optional<PushRegistration::Installation>& PushRegistration::installationLocked() {
+    const auto root = worldPaths().containerRoot;
+    if (installationAccount_.empty() || root != installationRoot_) {
+        installationRoot_ = root;
+        installationAccount_ = installationName(root);
+        installation_ = keptInstallation(installationAccount_);
     }
-    return *installation_;
+    return installation_;
+}
+
+void PushRegistration::keepLocked() {
+    if (installation_) keepInstallation(installationAccount_, *installation_);
 }
 
 void PushRegistration::scriptToken(Data token) {
@@ -346,7 +448,9 @@ void PushRegistration::reset() {
     registrations_ = 0;
     token_.reset();
     installation_.reset();
-    installationFile_.clear();
+    installationAccount_.clear();
+    installationRoot_.clear();
+    asking_ = false;
     delivered_.reset();
     failure_.reset();
     didRegisterForRemoteNotifications = nullptr;

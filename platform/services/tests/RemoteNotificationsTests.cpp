@@ -5,8 +5,12 @@
 // messaging library's token and its deletion.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/app/Application.hpp"
 #include "platform/core/Console.hpp"
+#include "platform/security/Keychain.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/services/FirebaseMessaging.hpp"
 #include "platform/services/RemoteNotifications.hpp"
@@ -355,7 +359,8 @@ protected:
             svc::Messaging::messaging().setAPNSToken(std::move(token));
         };
         svc::PushRegistration::shared().registerForRemoteNotifications();
-        world.runUntilIdle();
+        // The first registration asks the push service over HTTPS.
+        for (int i = 0; i < 200 && !svc::Messaging::messaging().apnsToken(); ++i) world.runUntilIdle();
         std::optional<std::string> token;
         svc::Messaging::messaging().token([&](auto t, auto) { token = t; });
         world.runUntilIdle();
@@ -379,7 +384,13 @@ TEST_F(PushServiceAgainstSandbox, ThePhoneCollectsWhatTheBackendSentToItsTokenOn
     ASSERT_TRUE(early);
     EXPECT_EQ(early->code(), svc::MessagingErrorMissingDeviceToken);
 
+    // What an earlier build left in the container (the token and key in the
+    // clear) goes at the first registration.
+    const auto oldFile = world.containerRoot() / "Library" / "PushRegistration" / "device-token.json";
+    std::filesystem::create_directories(oldFile.parent_path());
+    std::ofstream(oldFile) << R"({"token":"00","key":"11"})";
     const auto token = registerDevice();
+    EXPECT_FALSE(std::filesystem::exists(oldFile));
     ASSERT_EQ(token, svc::PushRegistration::shared().deliveredToken()->hexString());
     ASSERT_EQ(token.size(), 64u);
     // Kept with the installation: the next registration is the same device,
@@ -388,8 +399,33 @@ TEST_F(PushServiceAgainstSandbox, ThePhoneCollectsWhatTheBackendSentToItsTokenOn
     EXPECT_EQ(registerDevice(), token);
     EXPECT_EQ(svc::PushRegistration::shared().deviceKey(), key);
     EXPECT_NE(key, token);
+    // The push service issued both, to this phone: the key is the token's.
+    EXPECT_EQ(quorvo::sandbox::pushDeviceKey(*sandbox, token), key);
+    // They live in the keychain, never in a file of the container.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(world.containerRoot())) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bytes.find(key), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find(token), std::string::npos) << entry.path();
+    }
+    bool inKeychain = false;
+    for (const auto& item : platform::security::Keychain::shared()->items()) {
+        const std::string bytes(item.data.bytes().begin(), item.data.bytes().end());
+        inKeychain = inKeychain || bytes.find(key) != std::string::npos;
+    }
+    EXPECT_TRUE(inKeychain);
 
-    quorvo::sandbox::registerPushToken(*sandbox, demoUser, token);
+    // The app uploads it with the phone's proof, for its session.
+    const auto session = quorvo::sandbox::test::createSession(*sandbox, demoUser);
+    const auto proof = svc::Messaging::messaging().deviceProof(session);
+    ASSERT_TRUE(proof);
+    EXPECT_FALSE(quorvo::sandbox::registerPushTokenWithProof(*sandbox, demoUser, token, *proof, session));
+    EXPECT_EQ(quorvo::sandbox::registerPushTokenWithProof(*sandbox, demoUser, token, *proof, session),
+              quorvo::sandbox::PushProofRefusal::replayed);
+    EXPECT_FALSE(quorvo::sandbox::registerPushTokenWithProof(*sandbox, demoUser, token,
+                                                             *svc::Messaging::messaging().deviceProof(session), session))
+        << "the next proof counts higher";
     ASSERT_EQ(quorvo::sandbox::notifyUser(*sandbox, demoUser, "new_recording", "demo-call-01"), 1);
     collect();
     ASSERT_EQ(app->asked.size(), 1u);

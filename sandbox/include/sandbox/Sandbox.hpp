@@ -37,6 +37,12 @@ struct Options {
     /// the app's virtual time, so a script sees the same day whenever it
     /// runs). Called on the server thread.
     std::function<std::chrono::system_clock::time_point()> clock;
+    /// The sandbox's monotonic time, which no clock setting moves: what
+    /// lockouts, send windows and codes' lifetimes run on. The steady clock
+    /// unless set (the host sets the app's virtual uptime, tests their
+    /// own). Its values mean nothing across starts, so what is kept on it
+    /// lives for one start only.
+    std::function<std::chrono::steady_clock::duration()> uptime;
     /// The time zone of the world's days (an Olson name): a meeting "today"
     /// at 9:30 is at 9:30 on that zone's day. UTC unless set (the host sets
     /// the phone's zone, so a meeting falls on the day and at the hour the
@@ -115,6 +121,8 @@ public:
     const Options& options() const { return options_; }
     /// Now, by `Options::clock`.
     std::chrono::system_clock::time_point now() const;
+    /// Now, by `Options::uptime`.
+    std::chrono::steady_clock::duration uptime() const;
 
     Database& database();
     Router& router();

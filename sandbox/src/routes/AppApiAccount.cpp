@@ -27,7 +27,7 @@ void migrateAppApiAccount(Sandbox& sandbox) {
     db.execute(
         "CREATE TABLE IF NOT EXISTS app_consents (phone_number TEXT PRIMARY KEY, pp_hash TEXT, tos_hash TEXT)");
     db.execute("CREATE TABLE IF NOT EXISTS app_lockdown (phone_digits TEXT PRIMARY KEY, locked INTEGER NOT NULL)");
-    db.execute("CREATE TABLE IF NOT EXISTS app_push_tokens (user_id INTEGER PRIMARY KEY, push_token TEXT NOT NULL)");
+    migratePushTables(db);
     db.execute(
         "CREATE TABLE IF NOT EXISTS app_banner (id INTEGER PRIMARY KEY CHECK (id = 1),"
         " image_url TEXT, click_url TEXT, identifier TEXT, text TEXT)");
@@ -104,7 +104,6 @@ Response deleteAccount(const Request& request, Sandbox& sandbox) {
                      "DELETE FROM app_activation_codes WHERE phone_number = ?",
                      "DELETE FROM identity_verifications WHERE phone_number = ?",
                      "DELETE FROM app_identity_tokens WHERE phone_number = ?",
-                     "DELETE FROM sms_code_failures WHERE phone_number = ?",
                      "DELETE FROM app_consents WHERE phone_number = ?",
                  }) {
                 db.execute(statement, number);
@@ -216,14 +215,29 @@ Response banner(const Request&, Sandbox& sandbox) {
     return Response::json(200, nlohmann::json{{"status", "pass"}, {"settings", settings}}.dump());
 }
 
+// The token goes to the caller only with the proof of the phone that holds
+// it (PushService.hpp): knowing another phone's token moves nothing.
 Response pushToken(const Request& request, Sandbox& sandbox) {
     return withCaller(request, sandbox, [&](const Caller& caller) {
         auto body = jsonObject(request.body);
-        auto it = body ? body->find("push_token") : nlohmann::json::iterator{};
-        if (!body || it == body->end() || !it->is_string()) return Response::text(400, "Missing push_token");
-        if (!isWellFormedPushToken(it->get<std::string>())) return Response::text(400, "Invalid push_token");
-        registerPushToken(sandbox, caller.userId, it->get<std::string>());
-        return Response::json(200, "{}");
+        auto member = [&](const char* key) -> std::optional<std::string> {
+            auto it = body ? body->find(key) : nlohmann::json::iterator{};
+            if (!body || it == body->end() || !it->is_string()) return std::nullopt;
+            return it->get<std::string>();
+        };
+        const auto token = member("push_token");
+        if (!token) return Response::text(400, "Missing push_token");
+        if (!isWellFormedPushToken(*token)) return Response::text(400, "Invalid push_token");
+        const auto proof = member("device_proof");
+        if (!proof) return Response::text(400, "Missing device_proof");
+        const auto refused = registerPushTokenWithProof(sandbox, caller.userId, *token, *proof, caller.token);
+        if (!refused) return Response::json(200, "{}");
+        switch (*refused) {
+            case PushProofRefusal::unknownToken: return Response::text(400, "Unknown push_token");
+            case PushProofRefusal::badProof: return Response::text(403, "Invalid device_proof");
+            case PushProofRefusal::replayed: break;
+        }
+        return Response::text(403, "Replayed device_proof");
     });
 }
 

@@ -16,7 +16,9 @@
 //   422 {"error_code": 101}  an event without "type", "id", "timestamp",
 //                            "app", "user" or "data" of the right kind
 // Accepted events are stored (table nimbl_events, keyed by event id, so a
-// batch sent again after a lost answer is not stored twice) and the answer
+// batch sent again after a lost answer is not stored twice), a push token
+// they carry ("push_token" anywhere in an event) as its SHA-256 digest
+// ("sha256:" and hex) rather than the token that reaches the phone, and the answer
 // is {"delta": <receive time minus the events' request time, seconds>,
 // "last_event_timestamp": <newest stored event time of the client>}.
 //
@@ -37,6 +39,7 @@
 #include <optional>
 #include <string>
 
+#include "Digests.hpp"
 #include "Encoding.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
@@ -100,6 +103,31 @@ bool isValidEvent(const json& event) {
            (!event.contains("request_timestamp") || event["request_timestamp"].is_number());
 }
 
+// What is kept of an event: a push token it carries only as its digest
+// (the token addresses the phone; its digest tells tokens apart).
+void digestPushTokens(json& value) {
+    if (value.is_array()) {
+        for (auto& item : value) digestPushTokens(item);
+        return;
+    }
+    if (!value.is_object()) return;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        auto& member = it.value();
+        const auto* text = member.get_ptr<const std::string*>();
+        if (it.key() == "push_token" && text && *text != "undefined" && !text->starts_with("sha256:")) {
+            std::string digest = "sha256:" + digestHex(*text);
+            member = std::move(digest);
+        } else {
+            digestPushTokens(member);
+        }
+    }
+}
+
+std::string keptEvent(json event) {
+    digestPushTokens(event);
+    return event.dump();
+}
+
 double nowSecondsEvents() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -154,7 +182,7 @@ Response receive(const Request& request, Sandbox& sandbox) {
                  clientId, request.header("Nimbl-Tester").value_or(""), event["timestamp"].get<double>(),
                  event.contains("request_timestamp") ? Database::Value(event["request_timestamp"].get<double>())
                                                      : Database::Value(nullptr),
-                 event.dump(), received});
+                 keptEvent(event), received});
         }
     });
     const auto newest =
@@ -175,6 +203,18 @@ void migrateEvents(Sandbox& sandbox) {
         "event TEXT NOT NULL, received_at REAL NOT NULL)");
     sandbox.database().execute(
         "CREATE TABLE IF NOT EXISTS nimbl_requests (request_id TEXT PRIMARY KEY, received_at REAL NOT NULL)");
+    // Events stored by earlier builds keep push tokens in the clear.
+    auto& db = sandbox.database();
+    db.transaction([&] {
+        for (const auto& row : db.query("SELECT id, event FROM nimbl_events WHERE event LIKE '%push_token%'")) {
+            auto event = json::parse(Database::text(row[1]), nullptr, false);
+            if (event.is_discarded()) continue;
+            const auto kept = keptEvent(event);
+            if (kept != Database::text(row[1])) {
+                db.execute("UPDATE nimbl_events SET event = ? WHERE id = ?", {kept, Database::text(row[0])});
+            }
+        }
+    });
 }
 
 void installEvents(Router& router) {

@@ -15,14 +15,18 @@
 //    {"sessionInfo", "code"} signs in the phone the code was sent to, once,
 //    and answers {"idToken", "refreshToken", "localId", "phoneNumber"}; the
 //    identity token is what "/v3/login/firebase" exchanges for a session,
-//    within an hour of the sandbox's clock (the provider's token lifetime).
-//    A code is good for ten minutes of the sandbox's clock; later it is
-//    answered SESSION_EXPIRED and forgotten (a new one must be sent).
-// Errors are {"error": {"code": 400, "message": NAME}} with the provider's
-// names: MISSING_PHONE_NUMBER, INVALID_PHONE_NUMBER, MISSING_SESSION_INFO,
-// INVALID_SESSION_INFO, MISSING_CODE, INVALID_CODE, SESSION_EXPIRED and
-// TOO_MANY_ATTEMPTS_TRY_LATER (wrong codes are limited per phone, per client
-// address and in all: SmsCodes.hpp).
+//    within an hour of the sandbox's monotonic time (the provider's token
+//    lifetime).
+//    A code is good for ten minutes of the sandbox's monotonic time; later
+//    it is answered SESSION_EXPIRED and forgotten (a new one must be sent).
+// Errors are {"error": {"code": 400, "message": NAME, "errors": [{"message":
+// NAME, "domain": "global", "reason": "invalid"}]}}, the provider's shape,
+// with its names: MISSING_PHONE_NUMBER, INVALID_PHONE_NUMBER,
+// MISSING_SESSION_INFO, INVALID_SESSION_INFO, MISSING_CODE, INVALID_CODE,
+// SESSION_EXPIRED, TOO_MANY_ATTEMPTS_TRY_LATER (a send limit of the number or
+// the client met, the client locked for wrong codes, or the code spent by
+// five wrong checks: SmsCodes.hpp) and QUOTA_EXCEEDED (the sends in all
+// used up). A refusal that waiting ends also carries Retry-After.
 #include "platform/foundation/NlohmannJSON.hpp"
 
 #include "Digests.hpp"
@@ -36,7 +40,16 @@ namespace {
 void migrateIdentityProvider(Sandbox& sandbox) { smscodes::migrate(sandbox.database()); }
 
 Response providerError(std::string_view name) {
-    return Response::json(400, nlohmann::json{{"error", {{"code", 400}, {"message", name}}}}.dump());
+    const nlohmann::json errors = nlohmann::json::array({{{"message", name}, {"domain", "global"}, {"reason", "invalid"}}});
+    return Response::json(400,
+                          nlohmann::json{{"error", {{"code", 400}, {"message", name}, {"errors", errors}}}}.dump());
+}
+
+Response tooManyAttempts(const smscodes::Refusal& refusal) {
+    auto reply = providerError(refusal.scope == smscodes::Refusal::Scope::inAll ? "QUOTA_EXCEEDED"
+                                                                               : "TOO_MANY_ATTEMPTS_TRY_LATER");
+    smscodes::addRetryAfter(reply, refusal);
+    return reply;
 }
 
 std::optional<std::string> textFieldIdentityProvider(const nlohmann::json& object, const char* key) {
@@ -58,7 +71,8 @@ Response sendVerificationCode(const Request& request, Sandbox& sandbox) {
     phone = compact;
     auto& db = sandbox.database();
     const auto now = smscodes::nowSeconds(sandbox);
-    if (smscodes::isLockedOut(db, *phone, now)) return providerError("TOO_MANY_ATTEMPTS_TRY_LATER");
+    if (auto refused = smscodes::sendRefusal(db, "identity", *phone, request, now)) return tooManyAttempts(*refused);
+    smscodes::countSend(db, "identity", *phone, request, now);
     const auto code = smscodes::codeFor(sandbox, *phone);
     const auto sessionInfo = appapi::randomHex(24);
     db.execute(
@@ -77,27 +91,24 @@ Response signInWithPhoneNumber(const Request& request, Sandbox& sandbox) {
     if (!code) return providerError("MISSING_CODE");
     auto& db = sandbox.database();
     const auto now = smscodes::nowSeconds(sandbox);
-    if (smscodes::isClientLockedOut(db, request, now)) return providerError("TOO_MANY_ATTEMPTS_TRY_LATER");
+    if (auto refused = smscodes::clientRefusal(db, request, now)) return tooManyAttempts(*refused);
     auto row = db.queryOne(
-        "SELECT phone_number, code_digest, sent_at FROM identity_verifications WHERE session_info = ?", {*sessionInfo});
+        "SELECT phone_number, code_digest, sent_at, checks FROM identity_verifications WHERE session_info = ?",
+        {*sessionInfo});
     if (!row) return providerError("INVALID_SESSION_INFO");
     const auto phone = Database::text((*row)[0]);
-    if (smscodes::isLockedOut(db, phone, now)) {
-        smscodes::countFailure(db, phone, now);
-        return providerError("TOO_MANY_ATTEMPTS_TRY_LATER");
-    }
     if (smscodes::isExpired(Database::integer((*row)[2]), now)) {
         db.execute("DELETE FROM identity_verifications WHERE session_info = ?", {*sessionInfo});
         return providerError("SESSION_EXPIRED");
     }
+    if (smscodes::isSpent(Database::integer((*row)[3]))) return tooManyAttempts({smscodes::Refusal::Scope::code});
     if (!equalInConstantTime(Database::text((*row)[1]), smscodes::codeDigest(sandbox, *code))) {
-        smscodes::countFailure(db, phone, now);
+        db.execute("UPDATE identity_verifications SET checks = checks + 1 WHERE session_info = ?", {*sessionInfo});
         smscodes::countClientFailure(db, request, now);
         return providerError("INVALID_CODE");
     }
     db.execute("DELETE FROM identity_verifications WHERE session_info = ?", {*sessionInfo});
     sandbox.forgetDeliveredCode(phone);
-    smscodes::forgetFailures(db, phone);
     const auto idToken = appapi::randomHex(32);
     appapi::storeIdentityToken(sandbox, idToken, phone);
     return Response::json(200, nlohmann::json{{"idToken", idToken},

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "MakersBackend.hpp"
+#include "routes/AppApi.hpp"
 #include "Encoding.hpp"
 #include "Digests.hpp"
 #include "sandbox/Router.hpp"
@@ -218,6 +219,14 @@ QUORVO_SANDBOX_ROUTES("makers", seedMakersBackend, installMakersBackend);
 
 std::optional<Response> makers::refuseUnsigned(const Request& request, const Sandbox& backend) {
     return ::quorvo::sandbox::refuseUnsigned(request, backend);
+}
+
+void makers::signWithMakersKey(Request& request, const Sandbox& sandbox) {
+    request.headers["Quillet-Protocol"] = "Sha512";
+    if (!request.header("Quillet-Timestamp")) request.headers["Quillet-Timestamp"] = "0";
+    if (!request.header("Quillet-Request-Id")) request.headers["Quillet-Request-Id"] = appapi::randomHex(16);
+    request.headers["Quillet-Signature"] =
+        expectedSignatureMakersBackend(request, sandbox, "Sha512", addressedURLs(request, sandbox).front()).value_or("");
 }
 
 Response makers::errorBody(int status, int code, const std::string& message) {

@@ -18,6 +18,11 @@ namespace quorvo::sandbox::makers {
 /// None when the request carries a valid signature with the shared key
 /// ("makers.quillet_key"); otherwise the backend's 401 refusal.
 std::optional<Response> refuseUnsigned(const Request& request, const Sandbox& sandbox);
+/// Signs `request` with the shared key as the makers' clients do (SHA-512,
+/// over the URL its Host header and target address, with its own timestamp
+/// and request id): the four Quillet headers set. For callers in process
+/// (tests, the sandbox's own tools).
+void signWithMakersKey(Request& request, const Sandbox& sandbox);
 
 /// The user a request speaks for: its "Userdefaults-Id" header, or
 /// "sandbox-user" when the header is missing or empty.

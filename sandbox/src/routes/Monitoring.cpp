@@ -1,7 +1,9 @@
 // The debug-event (monitoring) service:
 //   GET  /v1/public/setup/{app}?user_id=&app_version=   the set-up answer
 //   POST /v2/public/apps/{app}/events?should_sample=     one batch of events
-// and, for tests and people, the events it has received:
+// and, for tests and people, the events it has received (every
+// installation's telemetry: only with the makers' key, signed as their
+// other routes are, MakersBackend.hpp; 401 otherwise):
 //   GET  /sandbox/monitoring/apps/{app}/events           [{..., "event": {...}}]
 //
 // Both service calls require a "user_id" that is a UUID; the set-up call an
@@ -28,6 +30,7 @@
 #include <string>
 
 #include "Encoding.hpp"
+#include "routes/MakersBackend.hpp"
 #include "sandbox/Router.hpp"
 #include "sandbox/Sandbox.hpp"
 
@@ -135,6 +138,7 @@ Response ingest(const Request& request, Sandbox& sandbox) {
 }
 
 Response received(const Request& request, Sandbox& sandbox) {
+    if (auto refusal = makers::refuseUnsigned(request, sandbox)) return *refusal;
     json list = json::array();
     for (const auto& row : sandbox.database().query(
              "SELECT user_id, sent_at, should_sample, event FROM monitoring_events WHERE app_id = ? ORDER BY seq",

@@ -12,6 +12,7 @@
 #include "platform/av/AudioFileReader.hpp"
 #include "platform/av/AudioFileWriter.hpp"
 #include "platform/av/PCMAudio.hpp"
+#include "PrivateFiles.hpp"
 #include "routes/AppApi.hpp"
 #include "routes/RecordingAudio.hpp"
 #include "sandbox/Router.hpp"
@@ -151,10 +152,10 @@ std::expected<StoredPhoneCall, std::string> endCall(Sandbox& sandbox, const std:
     const std::string key = appapi::randomHex(16);
     const std::string clip = "line-" + key;
     const auto file = appapi::audioDirectory(sandbox) / (clip + ".mp3");
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
     try {
+        createPrivateDirectories(file.parent_path());
         platform::av::writeAudioFile(audio, file, platform::av::AudioFileFormat::mp3);
+        makeFilePrivate(file);
     } catch (const std::exception& e) {
         return std::unexpected(fmt::format("cannot write the recording: {}", e.what()));
     }

@@ -1,5 +1,7 @@
 #include "routes/RecordingAudio.hpp"
 
+#include "PrivateFiles.hpp"
+
 #include <fmt/core.h>
 
 #include <map>
@@ -116,11 +118,18 @@ std::optional<std::filesystem::path> audioFile(Sandbox& sandbox, std::string_vie
     auto& memo = generated();
     std::lock_guard lock(memo.mutex);
     if (std::filesystem::is_regular_file(path, error)) return path;
-    std::filesystem::create_directories(path.parent_path(), error);
+    try {
+        createPrivateDirectories(path.parent_path());
+    } catch (const std::exception& e) {
+        platform::console::log(platform::console::Level::error, e.what(), "Sandbox");
+        return std::nullopt;
+    }
     if (auto it = memo.made.find(name); it != memo.made.end()) {
         const auto partial = path.string() + ".partial";
         if (std::filesystem::copy_file(it->second, partial, std::filesystem::copy_options::overwrite_existing,
                                        error)) {
+            std::filesystem::permissions(partial, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                         error);
             std::filesystem::rename(partial, path, error);
             if (!error) return path;
         }
@@ -132,6 +141,7 @@ std::optional<std::filesystem::path> audioFile(Sandbox& sandbox, std::string_vie
             samples = memo.samples.emplace(std::string(known->name), makeClip(*known)).first;
         }
         platform::av::writeAudioFile(samples->second, path, *format);
+        makeFilePrivate(path);
     } catch (const std::exception& e) {
         platform::console::log(platform::console::Level::error,
                                fmt::format("cannot make the audio file {}: {}", name, e.what()), "Sandbox");

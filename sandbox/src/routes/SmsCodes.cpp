@@ -2,8 +2,10 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <span>
 
 #include "Digests.hpp"
 #include "platform/system/PhoneNumbers.hpp"
@@ -17,13 +19,14 @@ constexpr const char* defaultDemoCode = "123456";
 constexpr const char* codeKeyName = "sms-codes";
 constexpr const char* inAllSubject = "all";
 
-/// Data folders made before codes expired lack the send time; their
-/// outstanding codes count as sent long ago.
-void addSentAt(Database& db, const char* table) {
-    for (const auto& column : db.query("SELECT name FROM pragma_table_info(?)", {std::string(table)})) {
-        if (Database::text(column[0]) == "sent_at") return;
+/// Data folders of earlier builds lack the columns added since: the send
+/// time (their outstanding codes count as sent long ago), the count of a
+/// code's checks and the address a code was asked from.
+void addColumn(Database& db, const char* table, const char* column, const char* type) {
+    for (const auto& existing : db.query("SELECT name FROM pragma_table_info(?)", {std::string(table)})) {
+        if (Database::text(existing[0]) == column) return;
     }
-    db.execute(std::string("ALTER TABLE ") + table + " ADD COLUMN sent_at INTEGER NOT NULL DEFAULT 0");
+    db.execute(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", table, column, type));
 }
 
 /// Data folders made before codes were kept as digests hold codes in the
@@ -43,31 +46,59 @@ bool isOutstanding(Database& db, const std::string& digest) {
 }
 
 std::string clientSubject(const Request& request) { return "client " + request.clientAddress; }
+std::string numberSubject(const std::string& phone) { return "number " + phone; }
 
-/// A count's row: failures and last failure, with a last failure after
-/// `now` (the clock went back) moved to `now`, and a count whose lockout
-/// has passed forgotten.
-std::optional<std::int64_t> liveFailures(Database& db, const char* table, const char* key, const std::string& subject,
-                                         std::int64_t now, std::int64_t lockout) {
-    const std::string select = fmt::format("SELECT failures, last_failure FROM {} WHERE {} = ?", table, key);
-    auto row = db.queryOne(select, {subject});
-    if (!row) return std::nullopt;
-    const auto last = Database::integer((*row)[1]);
-    if (last > now) {
-        db.execute(fmt::format("UPDATE {} SET last_failure = ? WHERE {} = ?", table, key), {now, subject});
-    } else if (now - last >= lockout) {
-        db.execute(fmt::format("DELETE FROM {} WHERE {} = ?", table, key), {subject});
-        return std::nullopt;
-    }
-    return Database::integer((*row)[0]);
+/// A count kept in fixed windows (sign_in_failures): the failures of the
+/// window that began at `window_start`, and the end of a lock.
+struct Count {
+    std::int64_t failures = 0;
+    std::int64_t windowStart = 0;
+    std::int64_t lockedUntil = 0;
+};
+
+Count readCount(Database& db, const std::string& subject) {
+    auto row = db.queryOne("SELECT failures, window_start, locked_until FROM sign_in_failures WHERE subject = ?",
+                           {subject});
+    if (!row) return {};
+    return {Database::integer((*row)[0]), Database::integer((*row)[1]), Database::integer((*row)[2])};
 }
 
-void countAgainst(Database& db, const char* table, const char* key, const std::string& subject, std::int64_t now) {
-    db.execute(fmt::format("INSERT INTO {0} ({1}, failures, last_failure) VALUES (?, 1, ?)"
-                           " ON CONFLICT({1}) DO UPDATE SET failures = failures + 1,"
-                           " last_failure = MAX(last_failure, excluded.last_failure)",
-                           table, key),
-               {subject, now});
+// One more failure for `subject`: a window past its length starts again, and
+// the `limit`th failure of a window locks for `lockSeconds` from that
+// failure (or from the window's start). A subject already locked is not
+// counted, so its lock keeps its end.
+void countFailureOf(Database& db, const std::string& subject, std::int64_t now, std::int64_t window,
+                    std::int64_t limit, bool lockFromWindowStart, std::int64_t lockSeconds) {
+    auto count = readCount(db, subject);
+    if (now < count.lockedUntil) return;
+    if (count.failures == 0 || now - count.windowStart >= window) count = {0, now, 0};
+    ++count.failures;
+    if (count.failures >= limit) {
+        count.lockedUntil = (lockFromWindowStart ? count.windowStart : now) + lockSeconds;
+    }
+    db.execute(
+        "INSERT OR REPLACE INTO sign_in_failures (subject, failures, window_start, locked_until) VALUES (?, ?, ?, ?)",
+        {subject, count.failures, count.windowStart, count.lockedUntil});
+}
+
+std::optional<Refusal> lockOf(Database& db, const std::string& subject, std::int64_t now, Refusal::Scope scope) {
+    const auto count = readCount(db, subject);
+    if (now >= count.lockedUntil) return std::nullopt;
+    return Refusal{scope, count.lockedUntil - now};
+}
+
+// The wait until `subject` may send again under `limits`, 0 when it may now.
+std::int64_t sendWait(Database& db, const std::string& subject, std::span<const SendLimit> limits, std::int64_t now) {
+    std::int64_t wait = 0;
+    for (const auto& limit : limits) {
+        // The limit'th most recent send within the window: once it leaves
+        // the window, one more may go.
+        auto row = db.queryOne(
+            "SELECT sent_at FROM sms_sends WHERE subject = ? AND sent_at > ? ORDER BY sent_at DESC LIMIT 1 OFFSET ?",
+            {subject, now - limit.seconds, limit.count - 1});
+        if (row) wait = std::max(wait, Database::integer((*row)[0]) + limit.seconds - now);
+    }
+    return wait;
 }
 
 }  // namespace
@@ -83,18 +114,26 @@ void migrate(Database& db) {
         "CREATE TABLE IF NOT EXISTS identity_verifications ("
         " session_info TEXT PRIMARY KEY, phone_number TEXT NOT NULL UNIQUE, code_digest TEXT NOT NULL,"
         " sent_at INTEGER NOT NULL DEFAULT 0)");
+    addColumn(db, "app_activation_codes", "requested_by", "TEXT NOT NULL DEFAULT ''");
     for (const char* table : {"app_activation_codes", "identity_verifications"}) {
-        addSentAt(db, table);
+        addColumn(db, table, "sent_at", "INTEGER NOT NULL DEFAULT 0");
+        addColumn(db, table, "checks", "INTEGER NOT NULL DEFAULT 0");
         keepDigestsOnly(db, table);
-        // Keyed with an earlier start's key: no code can match them.
+        // Keyed with an earlier start's key (and sent on its monotonic
+        // time): no code can match them.
         db.execute(std::string("DELETE FROM ") + table);
     }
+    // Wrong codes counted per number by earlier builds: codes count them now.
+    db.execute("DROP TABLE IF EXISTS sms_code_failures");
+    // Counts and sends on an earlier start's monotonic time mean nothing now
+    // (tables of earlier builds, on the wall clock, go as well).
+    db.execute("DROP TABLE IF EXISTS sign_in_failures");
     db.execute(
-        "CREATE TABLE IF NOT EXISTS sms_code_failures ("
-        " phone_number TEXT PRIMARY KEY, failures INTEGER NOT NULL, last_failure INTEGER NOT NULL)");
-    db.execute(
-        "CREATE TABLE IF NOT EXISTS sign_in_failures ("
-        " subject TEXT PRIMARY KEY, failures INTEGER NOT NULL, last_failure INTEGER NOT NULL)");
+        "CREATE TABLE sign_in_failures (subject TEXT PRIMARY KEY, failures INTEGER NOT NULL,"
+        " window_start INTEGER NOT NULL, locked_until INTEGER NOT NULL)");
+    db.execute("DROP TABLE IF EXISTS sms_sends");
+    db.execute("CREATE TABLE sms_sends (subject TEXT NOT NULL, sent_at INTEGER NOT NULL)");
+    db.execute("CREATE INDEX sms_sends_subject ON sms_sends (subject, sent_at)");
 }
 
 bool isPhoneNumber(const std::string& number) {
@@ -151,38 +190,64 @@ void send(Sandbox& sandbox, const std::string& sender, const std::string& phone,
 }
 
 std::int64_t nowSeconds(const Sandbox& sandbox) {
-    return std::chrono::duration_cast<std::chrono::seconds>(sandbox.now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(sandbox.uptime()).count();
 }
 
 bool isExpired(std::int64_t sentAt, std::int64_t now) { return now - sentAt >= codeLifetimeSeconds; }
 
-bool isLockedOut(Database& db, const std::string& phone, std::int64_t now) {
-    const auto counted = liveFailures(db, "sms_code_failures", "phone_number", phone, now, lockoutSeconds);
-    return counted && *counted >= maxFailedAttempts;
-}
-
-bool isClientLockedOut(Database& db, const Request& request, std::int64_t now) {
-    const auto client = liveFailures(db, "sign_in_failures", "subject", clientSubject(request), now, clientLockoutSeconds);
-    const auto inAll = liveFailures(db, "sign_in_failures", "subject", inAllSubject, now, clientLockoutSeconds);
-    return (client && *client >= maxFailedAttemptsPerClient) || (inAll && *inAll >= maxFailedAttemptsInAll);
-}
-
-void countFailure(Database& db, const std::string& phone, std::int64_t now) {
-    countAgainst(db, "sms_code_failures", "phone_number", phone, now);
+std::optional<Refusal> clientRefusal(Database& db, const Request& request, std::int64_t now) {
+    return lockOf(db, clientSubject(request), now, Refusal::Scope::client);
 }
 
 void countClientFailure(Database& db, const Request& request, std::int64_t now) {
-    countAgainst(db, "sign_in_failures", "subject", clientSubject(request), now);
-    countAgainst(db, "sign_in_failures", "subject", inAllSubject, now);
+    countFailureOf(db, clientSubject(request), now, clientLockoutSeconds, maxFailedAttemptsPerClient, false,
+                   clientLockoutSeconds);
 }
 
-void forgetFailures(Database& db, const std::string& phone) {
-    db.execute("DELETE FROM sms_code_failures WHERE phone_number = ?", {phone});
+std::optional<Refusal> inAllRefusal(Database& db, std::int64_t now) {
+    return lockOf(db, inAllSubject, now, Refusal::Scope::inAll);
 }
 
-std::int64_t failures(Database& db, const std::string& phone) {
-    auto row = db.queryOne("SELECT failures FROM sms_code_failures WHERE phone_number = ?", {phone});
-    return row ? Database::integer((*row)[0]) : 0;
+void countInAllFailure(Database& db, std::int64_t now) {
+    // The lock ends with its window: guesses in all never make it longer.
+    countFailureOf(db, inAllSubject, now, inAllWindowSeconds, maxFailedAttemptsInAll, true, inAllWindowSeconds);
+}
+
+std::optional<Refusal> sendRefusal(Database& db, std::string_view sender, const std::string& phone,
+                                   const Request& request, std::int64_t now) {
+    std::optional<Refusal> refusal;
+    const auto prefix = std::string(sender) + " ";
+    const std::pair<std::string, std::span<const SendLimit>> subjects[] = {
+        {prefix + numberSubject(phone), sendsPerNumber},
+        {prefix + clientSubject(request), sendsPerClient},
+        {prefix + inAllSubject, sendsInAll},
+    };
+    const Refusal::Scope scopes[] = {Refusal::Scope::number, Refusal::Scope::client, Refusal::Scope::inAll};
+    for (std::size_t i = 0; i < std::size(subjects); ++i) {
+        const auto wait = sendWait(db, subjects[i].first, subjects[i].second, now);
+        if (wait <= 0) continue;
+        // The scope named is the widest refusing, the wait the longest.
+        if (!refusal) refusal = Refusal{scopes[i], wait};
+        refusal->scope = scopes[i];
+        refusal->retryAfter = std::max(refusal->retryAfter, wait);
+    }
+    return refusal;
+}
+
+void countSend(Database& db, std::string_view sender, const std::string& phone, const Request& request,
+               std::int64_t now) {
+    constexpr std::int64_t longestWindow = 86400;
+    const auto prefix = std::string(sender) + " ";
+    db.transaction([&] {
+        for (const auto& subject : {numberSubject(phone), clientSubject(request), std::string(inAllSubject)}) {
+            db.execute("INSERT INTO sms_sends (subject, sent_at) VALUES (?, ?)", {prefix + subject, now});
+        }
+        db.execute("DELETE FROM sms_sends WHERE sent_at <= ?", {now - longestWindow});
+    });
+}
+
+void addRetryAfter(Response& response, const Refusal& refusal) {
+    if (refusal.retryAfter > 0) response.headers.emplace_back("Retry-After", std::to_string(refusal.retryAfter));
 }
 
 }  // namespace quorvo::sandbox::smscodes

@@ -11,25 +11,42 @@
 // when the sandbox stops is forgotten at the next start (a new one must be
 // asked for).
 //
-// A code is good for ten minutes after it was sent, by the sandbox's clock
-// (the app's virtual time in the host); a later check is refused as expired
-// (not counted as a wrong code), and the code is used up once it signed in.
+// Time here is the sandbox's monotonic time (Sandbox::uptime), which a clock
+// set back or forward does not move: a code's life, the lockouts and the
+// send windows run on it. Its values mean nothing at the next start, so the
+// codes (see above), the counts and the send log are forgotten at each one.
 //
-// Wrong codes count wherever they arrive (every sign-in path) three ways:
-//  - per phone number: from the fifth on, every check of that number is
-//    refused and counted too, the right code included, until an hour has
-//    passed since the last failure; a successful check forgets the count;
-//  - per client address: from the twentieth, every sign-in from that address
-//    is refused until five minutes have passed since its last failure;
-//  - in all: from the hundredth, every sign-in is refused until five minutes
-//    have passed since the last failure.
-// Sending a new code forgets nothing. A count is forgotten once its lockout
-// time has passed since its last failure. A clock moved back (a last failure
-// after now) takes the failure as made now: the lockout never ends early and
-// lasts at most its length from the moment the clock went back.
+// A code is good for ten minutes after it was sent; a later check is refused
+// as expired (not counted as a wrong code), and the code is used up once it
+// signed in.
+//
+// Wrong codes belong to the code they were tried against, as a verification
+// service counts them: a code takes five checks, then it is spent (even the
+// right code is refused) and a new one must be asked for, whose checks start
+// from none. Nothing locks the number itself, so a stranger who guesses
+// cannot keep the owner out: the owner's own new code, which no stranger has
+// tried, signs in at its first check.
+// A wrong code (or identity token) also counts against the client's address:
+// from the twentieth within five minutes, every sign-in from that address is
+// refused for five minutes. Tries made during that lock are refused without
+// being counted, so they never stretch it. A wrong try against a number
+// with no live code counts against the client only.
+// The code-only login names no number, so its wrong codes cannot be charged
+// to a code: they also count in all, and from the hundredth within five
+// minutes to the end of those five minutes that login takes a code only from
+// the address it was asked from (the owner's phone); any other is refused
+// unheard.
+//
+// Sends (texts and calls) are limited, as a sign-in provider limits them,
+// each sender (the app API, the identity provider) on its own: per number
+// one every 30 seconds, 5 an hour and 10 a day; per client address 50 an
+// hour and 200 a day; in all 500 an hour and 2,000 a day. A send refused
+// sends nothing and changes no code; its answer says when the next would be
+// taken (Retry-After).
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "sandbox/Database.hpp"
 #include "sandbox/HttpTypes.hpp"
@@ -37,12 +54,30 @@
 
 namespace quorvo::sandbox::smscodes {
 
-inline constexpr std::int64_t maxFailedAttempts = 5;
-inline constexpr std::int64_t lockoutSeconds = 3600;
+inline constexpr std::int64_t maxChecksPerCode = 5;
 inline constexpr std::int64_t maxFailedAttemptsPerClient = 20;
-inline constexpr std::int64_t maxFailedAttemptsInAll = 100;
 inline constexpr std::int64_t clientLockoutSeconds = 300;
+inline constexpr std::int64_t maxFailedAttemptsInAll = 100;
+inline constexpr std::int64_t inAllWindowSeconds = 300;
 inline constexpr std::int64_t codeLifetimeSeconds = 600;
+
+/// A limit on sends: at most `count` within `seconds` for one subject.
+struct SendLimit {
+    std::int64_t count;
+    std::int64_t seconds;
+};
+inline constexpr SendLimit sendsPerNumber[] = {{1, 30}, {5, 3600}, {10, 86400}};
+inline constexpr SendLimit sendsPerClient[] = {{50, 3600}, {200, 86400}};
+inline constexpr SendLimit sendsInAll[] = {{500, 3600}, {2000, 86400}};
+
+/// Why a send or a sign-in is refused now, and when to ask again.
+struct Refusal {
+    enum class Scope { number, client, inAll, code };
+    Scope scope;
+    /// Seconds until the same request would be heard (at least 1); 0 when
+    /// waiting does not help (a spent code: a new one must be asked for).
+    std::int64_t retryAfter = 0;
+};
 
 /// Creates the shared tables when missing, seeds the demo code and forgets
 /// codes whose digests were made under an earlier start's key.
@@ -69,24 +104,33 @@ std::string codeDigest(Sandbox& sandbox, const std::string& code);
 /// two digits of the number.
 void send(Sandbox& sandbox, const std::string& sender, const std::string& phone, const std::string& code);
 
-/// The sandbox's now in whole seconds since the epoch: the time codes are
-/// sent, expire and lock out by.
+/// The sandbox's monotonic time in whole seconds: what codes are sent,
+/// expire and lock out by.
 std::int64_t nowSeconds(const Sandbox& sandbox);
 /// Whether a code sent at `sentAt` is past its lifetime at `now`.
 bool isExpired(std::int64_t sentAt, std::int64_t now);
+/// Whether a code checked `checks` times wrongly is spent.
+inline bool isSpent(std::int64_t checks) { return checks >= maxChecksPerCode; }
 
-/// Whether checks of this number are refused at `now`.
-bool isLockedOut(Database& db, const std::string& phone, std::int64_t now);
-/// Whether sign-ins from the request's client are refused at `now`: its
-/// address's limit, or the limit in all, reached.
-bool isClientLockedOut(Database& db, const Request& request, std::int64_t now);
-/// Counts a refused check (a wrong code, or any code while locked out)
-/// against the number.
-void countFailure(Database& db, const std::string& phone, std::int64_t now);
-/// Counts a wrong code (or token) against the request's client and in all.
+/// Whether sign-ins from the request's client are refused at `now`.
+std::optional<Refusal> clientRefusal(Database& db, const Request& request, std::int64_t now);
+/// Counts a wrong code (or token) against the request's client.
 void countClientFailure(Database& db, const Request& request, std::int64_t now);
-void forgetFailures(Database& db, const std::string& phone);
-/// The failures counted for the number (0 when none).
-std::int64_t failures(Database& db, const std::string& phone);
+/// Whether the code-only login past its limit in all is refused now.
+std::optional<Refusal> inAllRefusal(Database& db, std::int64_t now);
+/// Counts a wrong code of the code-only login in all.
+void countInAllFailure(Database& db, std::int64_t now);
+
+/// Whether `sender`'s send to `phone` from the request's client is refused
+/// at `now` (the longest wait of every limit it meets).
+std::optional<Refusal> sendRefusal(Database& db, std::string_view sender, const std::string& phone,
+                                   const Request& request, std::int64_t now);
+/// Counts a send made.
+void countSend(Database& db, std::string_view sender, const std::string& phone, const Request& request,
+               std::int64_t now);
+
+/// Puts the refusal's wait in the reply's Retry-After (nothing when
+/// waiting does not help).
+void addRetryAfter(Response& response, const Refusal& refusal);
 
 }  // namespace quorvo::sandbox::smscodes

@@ -18,6 +18,8 @@ void TrustedSandbox::start(platform::test::World& world, std::string folder, boo
     // The app's time, as the host's built-in sandbox keeps it: a meeting of
     // "today" falls on the app's day, a call is stamped when the app made it.
     options.clock = [clock = &world.clock()] { return clock->wallNow(); };
+    // and its monotonic time, as the host's sandbox keeps the app's uptime.
+    options.uptime = [clock = &world.clock()] { return clock->now().time_since_epoch(); };
     auto sandbox = std::make_unique<Sandbox>(std::move(options));
     sandbox->start();
     previousCA_ = platform::net::trustedCAFile();

@@ -62,6 +62,9 @@ public:
     CancelledCallback onCancelled;
     FailureCallback onFailure;
     SuccessCallback onSuccess;
+    /// The reply's Retry-After (a whole number of seconds), set before
+    /// onSuccess runs: how long a limit the reply names lasts.
+    std::optional<long long> retryAfterSeconds;
     /// Fail at once when no session exists.
     bool requiresSession = false;
     /// The reply belongs to the signed-in user although the request carries

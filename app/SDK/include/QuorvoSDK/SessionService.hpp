@@ -33,6 +33,16 @@ public:
     static constexpr std::string_view somethingWrongMessage = "Something wrong happened";
     static constexpr std::string_view undecodableMessage = "The response from the API could not be JSON decoded";
     static constexpr std::string_view invalidCodeMessage = "Invalid activation code";
+    static constexpr std::string_view tooManyAttemptsMessage = "Too many attempts, try again later";
+    /// The error code of a sign-in or a send refused by a limit (HTTP 429).
+    static constexpr long tooManyAttemptsCode = 429;
+
+    /// What a sign-in or send refused by a limit reads as: "Too many
+    /// attempts, try again in 5 minutes" when the wait is known, else the
+    /// reply's own "Too many attempts..." text, else "Too many attempts, try
+    /// again later".
+    static std::string tooManyAttemptsText(std::optional<long long> retryAfterSeconds,
+                                           const std::optional<std::string>& replyMessage = std::nullopt);
     static constexpr std::string_view loadFailedLine = "[QuorvoSDK.SessionService] Failed to load the session from disk";
 
     using SuccessCallback = std::function<void()>;
@@ -74,7 +84,8 @@ public:
     void deleteStoredSession() const;
 
 private:
-    using ReplyHandler = std::function<void(int, const platform::Data&)>;
+    /// The status, the body and the reply's Retry-After in seconds.
+    using ReplyHandler = std::function<void(int, const platform::Data&, std::optional<long long>)>;
     void post(std::string_view path, std::optional<std::string> body, Request::Method method, ReplyHandler handler,
               Request::CancelledCallback onCancelled, Request::FailureCallback onFailure);
     static void adopt(const std::weak_ptr<SDKContext>& root, std::string token, const SuccessCallback& onSuccess);

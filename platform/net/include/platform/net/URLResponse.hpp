@@ -25,6 +25,10 @@ public:
     /// The MIME type of "Content-Type" without parameters, lower-cased.
     std::optional<std::string> mimeType() const;
     long long expectedContentLength() const;
+    /// "Retry-After" in its delta-seconds form (RFC 9110 10.2.3), the only
+    /// one no clock of the device can make wrong; nothing for a date, a
+    /// malformed value or one past a day's thousand.
+    std::optional<long long> retryAfterSeconds() const;
 
 private:
     URL url_;

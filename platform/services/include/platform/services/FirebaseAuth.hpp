@@ -40,11 +40,17 @@ enum class AuthErrorCode : long {
     missingVerificationID = 17045,
     invalidVerificationID = 17046,
     sessionExpired = 17051,
+    quotaExceeded = 17052,
     internalError = 17999,
 };
 
-/// An error of "FIRAuthErrorDomain" with the SDK's description for the code.
-Error makeAuthError(AuthErrorCode code, std::string detail = {});
+/// The user-info key of a refusal's wait in whole seconds, when the
+/// provider's reply gave one (its Retry-After).
+inline constexpr std::string_view AuthErrorUserInfoRetryAfterKey = "FIRAuthErrorUserInfoRetryAfterKey";
+
+/// An error of "FIRAuthErrorDomain" with the SDK's description for the code
+/// (and the wait, when given).
+Error makeAuthError(AuthErrorCode code, std::string detail = {}, std::optional<long long> retryAfterSeconds = {});
 
 struct AuthSettings {
     bool isAppVerificationDisabledForTesting = false;

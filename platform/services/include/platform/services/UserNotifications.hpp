@@ -13,6 +13,7 @@
 // first use in each container), so a later launch on the same container
 // finds the user's answer; another container starts not determined. A
 // reset forgets it, as an erased device would.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -164,18 +165,31 @@ public:
     std::optional<Data> deliveredToken() const;
     /// The device's key at the push service (hexadecimal), which shows that
     /// the phone collecting a token's notifications is the one it belongs
-    /// to; it never leaves the device otherwise.
+    /// to; it never leaves the device otherwise. Empty before the first
+    /// registration.
     std::string deviceKey();
+    /// The device's proof that it holds `token` (hexadecimal), for the
+    /// backend session `session`: "COUNT.HMAC", the count one more than the
+    /// last proof's (kept with the key), the HMAC-SHA-256 under the key of
+    /// "fcm:", the token, ":", the count, ":" and the session. Nothing when
+    /// the token is not this installation's.
+    std::optional<std::string> deviceProof(std::string_view token, std::string_view session);
 
-    /// What the installation keeps (in the container).
+    /// What the installation keeps, in the keychain (never in a file): the
+    /// token, its key and the count of proofs given.
     struct Installation {
         Data token;
         std::string key;
+        std::int64_t proofs = 0;
     };
 
-    /// What the next registrations deliver: a token (by default the app
-    /// installation's own: 32 secure random bytes made at the first
-    /// registration and kept in the container) or a failure.
+    /// What the next registrations deliver: a token or a failure. By
+    /// default the installation's own: at its first registration the push
+    /// service (PushServiceConnection's endpoint) issues the token with its
+    /// key; with no push service set, the device makes both (32 secure
+    /// random bytes each), which no service knows. Either is kept in the
+    /// keychain under this installation (a reinstall, a new container, gets
+    /// others).
     void scriptToken(Data token);
     void scriptFailure(Error error);
     void reset();
@@ -185,8 +199,11 @@ private:
     int registrations_ = 0;
     std::optional<Data> token_;
     std::optional<Installation> installation_;
-    std::filesystem::path installationFile_;
-    const Installation& installationLocked();
+    std::string installationAccount_;  // the keychain account of the installation read
+    std::filesystem::path installationRoot_;  // the container it was read for
+    bool asking_ = false;              // a registration at the push service on its way
+    std::optional<Installation>& installationLocked();
+    void keepLocked();
     std::optional<Data> delivered_;
     std::optional<Error> failure_;
 };

@@ -4,8 +4,9 @@
 // its CA trusted by the URL session while it runs. What it changed (the
 // trusted CA file) is put back by its destructor, so a test that fails half
 // way through its set-up leaves nothing behind for the next one. It keeps the
-// world's time (its virtual wall clock), as the host's sandbox keeps the
-// app's: what it dates by "today" or stamps "now" follows the test's clock.
+// world's time (its virtual wall clock and uptime), as the host's sandbox
+// keeps the app's: what it dates by "today" or stamps "now", and its codes'
+// lifetimes, lockouts and send windows, follow the test's clock.
 //
 //   class ThingAgainstSandbox : public ::testing::Test {
 //   protected:
