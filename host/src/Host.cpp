@@ -384,6 +384,11 @@ int runHost(const HostOptions& given) {
             if (sandbox) platform::net::setTrustedCAFile(sandbox->caFile());
         }
     } trustBeforeSandboxGoes{sandbox};
+    // The start's record stops reading the sandbox's threads when it goes.
+    struct ForgetSandboxCpu {
+        StartupCosts& costs;
+        ~ForgetSandboxCpu() { costs.sandboxCpuTime = nullptr; }
+    } forgetSandboxCpu{costs};
     std::string backend = options.backend;
     if (backend.empty()) {
         quorvo::sandbox::Options sandboxOptions{options.dataRoot / "sandbox", 0, true};
@@ -397,6 +402,7 @@ int runHost(const HostOptions& given) {
         // does not open the zone data before the sandbox is on its way).
         sandboxOptions.timeZone = platform::readDeviceProfile([](const auto& p) { return p.timeZoneIdentifier; });
         sandbox = std::make_unique<quorvo::sandbox::Sandbox>(std::move(sandboxOptions));
+        costs.sandboxCpuTime = [raw = sandbox.get()] { return raw->serverCpuTime(); };
         // It listens at once and makes its certificates and database on its
         // own thread while the app launches: the launch's requests wait in
         // its queue.

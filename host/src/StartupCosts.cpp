@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <time.h>
+
 #include <ostream>
 
 namespace quorvo::host {
@@ -37,6 +39,11 @@ void StartupCosts::print(std::ostream& out) const {
         out << fmt::format("startup: {} {:.3f} ms\n", phase.name, phase.seconds * 1e3);
         for (const auto& step : phase.steps) out << fmt::format("startup:   {} {:.3f} ms\n", step.name, step.seconds * 1e3);
     }
+    timespec used{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    const double processMs = static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
+    const double sandboxMs = sandboxCpuTime ? std::chrono::duration<double, std::milli>(sandboxCpuTime()).count() : 0.0;
+    out << fmt::format("startup: cpu {:.3f} ms, sandbox {:.3f} ms\n", processMs, sandboxMs);
     out << fmt::format("startup: total {:.3f} ms", std::chrono::duration<double>(last_ - began_).count() * 1e3)
         << std::endl;
 }
