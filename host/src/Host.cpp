@@ -448,6 +448,7 @@ int runHost(const HostOptions& given) {
     }
     curlOpening.join();  // libcurl is in place before the app launches
     costs.phaseEnded("bundle");
+    costs.launchBegan();
     warming.begin();
     // The backend also plays the identity provider of the phone sign-in.
     platform::services::Auth::setEndpoint(backend);
