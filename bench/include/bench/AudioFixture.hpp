@@ -16,6 +16,7 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,7 @@ inline std::string whyNotRecording(const std::filesystem::path& path, const Audi
     return "";
 }
 
-inline std::filesystem::path longRecording(const AudioFormat& format, long minutes) {
+inline std::filesystem::path madeRecording(const AudioFormat& format, long minutes) {
     // Bumped when what is written changes.
     constexpr int kMaker = 2;
     const auto path = std::filesystem::temp_directory_path() /
@@ -95,7 +96,7 @@ inline std::filesystem::path longRecording(const AudioFormat& format, long minut
         std::fprintf(stderr, "making %s again: %s\n", path.c_str(), why.c_str());
     }
     const auto partial = std::filesystem::path(path.string() + ".partial");
-    try {
+    {
         platform::av::AudioFileWriter writer(partial, format.type, kAudioRate, 1, format.bitRate);
         std::vector<float> second(kAudioRate);
         for (long s = 0; s < minutes * 60; ++s) {
@@ -109,15 +110,22 @@ inline std::filesystem::path longRecording(const AudioFormat& format, long minut
         writer.finish();
         std::filesystem::rename(partial, path);
         std::ofstream(notePath) << noteFor(std::filesystem::file_size(path)) << "\n";
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "cannot make %s: %s\n", path.c_str(), e.what());
-        std::exit(2);
     }
     if (const auto why = whyNotRecording(path, format, frames); !why.empty()) {
-        std::fprintf(stderr, "the recording just made, %s, is not usable: %s\n", path.c_str(), why.c_str());
-        std::exit(2);
+        throw std::runtime_error("the recording just made, " + path.string() + ", is not usable: " + why);
     }
     return path;
+}
+
+/// The recording (see madeRecording); one that can be neither used again
+/// nor made stops the program with a message and status 2.
+inline std::filesystem::path longRecording(const AudioFormat& format, long minutes) {
+    try {
+        return madeRecording(format, minutes);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no %ld-minute %s recording to time: %s\n", minutes, format.extension, e.what());
+        std::exit(2);
+    }
 }
 
 }  // namespace bench
