@@ -123,7 +123,7 @@ std::string spelling(std::string_view word) {
 
 const std::vector<std::pair<std::string, std::string>>& decoderSettings() {
     static const std::vector<std::pair<std::string, std::string>> settings{
-        {"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-maxhmmpf", "2000"}, {"-topn", "2"}};
+        {"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-maxhmmpf", "3000"}};
     return settings;
 }
 

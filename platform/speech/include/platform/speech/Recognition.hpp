@@ -19,11 +19,10 @@ namespace platform::speech {
 
 /// The search the recogniser's decoder runs, as pocketsphinx's arguments
 /// beside the model's files, name and value: the lexicon tree pass alone (no
-/// second, flat-lexicon pass), at most 2,000 active HMMs a frame, the two
-/// best Gaussians of each mixture scored, no silence removal (so that frame
-/// numbers stay audio time). On recorded speech this hears as many words
-/// right as the library's defaults, in under a third of their time
-/// (bench/transcripts measures both, and a bare decoder with these).
+/// second, flat-lexicon pass), at most 3,000 active HMMs a frame, no silence
+/// removal (so that frame numbers stay audio time). On recorded speech this
+/// hears as many words right as the library's defaults, in about half their
+/// time (bench/transcripts measures both, and a bare decoder with these).
 const std::vector<std::pair<std::string, std::string>>& decoderSettings();
 
 /// One recognised word: text, start and length in seconds from the start.
