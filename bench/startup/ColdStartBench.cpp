@@ -329,7 +329,11 @@ bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, S
     }
     const double prompt = since();
     const double cpuAtPrompt = host.cpuSeconds() * 1e3;
-    const std::string answer = host.seen;
+    // The first answer ends with the line of its total (a read may have
+    // brought more than that).
+    const auto firstTotal = host.seen.find(kReadyMarker);
+    const auto firstEnd = host.seen.find('\n', firstTotal);
+    const std::string answer = host.seen.substr(0, firstEnd == std::string::npos ? std::string::npos : firstEnd + 1);
     if (!host.waitForOutput(kReadyMarker, 2)) {
         state.SkipWithError(("the first interactive screen (" + interactiveView + ") did not show").c_str());
         return false;
