@@ -38,10 +38,11 @@
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/URLSession.hpp"
 #include "sandbox/Sandbox.hpp"
+#include "bench/Options.hpp"
 
 namespace {
 
-constexpr int kRequests = 1000;
+const bench::Option requestsOption("requests", 1000, "requests per batch");
 constexpr const char* kPath = "/api/?command=get_access_numbers";
 
 class BenchRoot : public quorvo::sdk::SDKContext {
@@ -148,7 +149,7 @@ public:
     /// One batch; the wall time, or a negative value when a request failed.
     double batch() {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRequests; ++i) {
+        for (int i = 0; i < static_cast<int>(requestsOption.value()); ++i) {
             if (curl_easy_perform(easy_) != CURLE_OK) return -1;
             long status = 0;
             curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
@@ -176,7 +177,7 @@ double pipelineBatch() {
     auto& f = fixture();
     const auto url = *platform::URL::make(f.sandbox->baseURL() + kPath);
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRequests; ++i) {
+    for (int i = 0; i < static_cast<int>(requestsOption.value()); ++i) {
         bool done = false;
         bool ok = false;
         auto request = quorvo::sdk::Request::make(url, quorvo::sdk::Request::Method::Get);
@@ -200,7 +201,7 @@ double sessionBatch() {
     platform::URLRequest request(*platform::URL::make(f.sandbox->baseURL() + kPath));
     for (const auto& [name, value] : quorvo::sdk::Request::defaultHeaders()) request.addValue(value, name);
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRequests; ++i) {
+    for (int i = 0; i < static_cast<int>(requestsOption.value()); ++i) {
         bool done = false;
         bool ok = false;
         platform::net::URLSession::shared()
@@ -232,7 +233,7 @@ void runBatches(benchmark::State& state, Batch batch) {
         total += seconds;
         state.SetIterationTime(seconds);
     }
-    state.counters["requests"] = kRequests;
+    state.counters["requests"] = static_cast<int>(requestsOption.value());
     if (state.iterations() > 0) {
         const double perBatch = total / static_cast<double>(state.iterations());
         if (curlSecondsPerBatch > 0 && perBatch != curlSecondsPerBatch) state.counters["vs_curl"] = perBatch / curlSecondsPerBatch;
@@ -252,7 +253,7 @@ void BM_PlainCurlEasyHandle(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     if (state.iterations() > 0) curlSecondsPerBatch = total / static_cast<double>(state.iterations());
-    state.counters["requests"] = kRequests;
+    state.counters["requests"] = static_cast<int>(requestsOption.value());
 }
 
 void BM_URLSessionOnly(benchmark::State& state) { runBatches(state, sessionBatch); }
@@ -310,14 +311,14 @@ void BM_PairedOverCurl(benchmark::State& state) {
         pipeline.push_back(p.wall / c.wall);
         sessionCpu.push_back(s.cpu / c.cpu);
         pipelineCpu.push_back(p.cpu / c.cpu);
-        curlCs.push_back(c.switches / kRequests);
-        sessionCs.push_back(s.switches / kRequests);
-        pipelineCs.push_back(p.switches / kRequests);
-        curlVcs.push_back(c.voluntary / kRequests);
-        sessionVcs.push_back(s.voluntary / kRequests);
-        pipelineVcs.push_back(p.voluntary / kRequests);
-        curlUs.push_back(c.wall * 1e6 / kRequests);
-        pipelineUs.push_back(p.wall * 1e6 / kRequests);
+        curlCs.push_back(c.switches / static_cast<int>(requestsOption.value()));
+        sessionCs.push_back(s.switches / static_cast<int>(requestsOption.value()));
+        pipelineCs.push_back(p.switches / static_cast<int>(requestsOption.value()));
+        curlVcs.push_back(c.voluntary / static_cast<int>(requestsOption.value()));
+        sessionVcs.push_back(s.voluntary / static_cast<int>(requestsOption.value()));
+        pipelineVcs.push_back(p.voluntary / static_cast<int>(requestsOption.value()));
+        curlUs.push_back(c.wall * 1e6 / static_cast<int>(requestsOption.value()));
+        pipelineUs.push_back(p.wall * 1e6 / static_cast<int>(requestsOption.value()));
         state.SetIterationTime(c.wall + s.wall + p.wall);
     }
     if (session.empty()) return;

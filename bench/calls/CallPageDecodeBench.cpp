@@ -18,6 +18,8 @@
 // 5,000 and 10,000; "bytes" is the page size.
 #include <benchmark/benchmark.h>
 
+#include "bench/Options.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -278,12 +280,24 @@ void BM_DecodeOverHandMapping(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ParseAndMapByHand)->Arg(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_DecodeCallPage)->Arg(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_ParseAndMapByHand)->Arg(1'000)->Arg(5'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeCallPage)->Arg(1'000)->Arg(5'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeOverHandMapping)->Arg(50)->Iterations(201)->Unit(benchmark::kMicrosecond)->UseManualTime();
-BENCHMARK(BM_DecodeOverHandMapping)->Arg(1'000)->Iterations(41)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_DecodeOverHandMapping)->Arg(5'000)->Iterations(15)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_DecodeOverHandMapping)->Arg(10'000)->Iterations(11)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_BareParseFloor)->Arg(50)->Arg(1'000)->Arg(5'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+const bench::Option largest("calls", 10'000, "calls of the largest page (the others: 50, a tenth and a half of it)");
+
+const bench::Registration sized([] {
+    const std::int64_t calls = largest.value();
+    const std::vector<std::int64_t> sizes{std::min<std::int64_t>(50, calls), std::max<std::int64_t>(1, calls / 10),
+                                          std::max<std::int64_t>(1, calls / 2), calls};
+    for (const auto n : sizes) {
+        const bool small = n <= 50;
+        const auto unit = small ? benchmark::kMicrosecond : benchmark::kMillisecond;
+        benchmark::RegisterBenchmark("BM_ParseAndMapByHand", BM_ParseAndMapByHand)->Arg(n)->Unit(unit)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_DecodeCallPage", BM_DecodeCallPage)->Arg(n)->Unit(unit)->UseRealTime();
+        // Fewer pairs for the larger pages (201 for 50 calls, 11 for 10,000).
+        const auto pairs = std::max<std::int64_t>(11, std::min<std::int64_t>(201, 41'000 / std::max<std::int64_t>(n, 1)));
+        benchmark::RegisterBenchmark("BM_DecodeOverHandMapping", BM_DecodeOverHandMapping)
+            ->Arg(n)
+            ->Iterations(pairs)
+            ->Unit(unit)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark("BM_BareParseFloor", BM_BareParseFloor)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+});

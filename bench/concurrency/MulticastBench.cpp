@@ -33,15 +33,20 @@
 #include "platform/concurrency/GlobalExecutor.hpp"
 #include "platform/concurrency/Task.hpp"
 #include "bench/Paired.hpp"
+#include "bench/Options.hpp"
 
 using platform::AsyncStream;
 using platform::Task;
 
 namespace {
 
-constexpr int kSubscribers = 100;
-constexpr int kElements = 100'000;
-constexpr long kExpectedSum = static_cast<long>(kElements) * (kElements - 1) / 2;
+const bench::Option subscribersOption("subscribers", 100, "subscriber streams");
+const bench::Option elementsOption("elements", 100'000, "elements the base stream yields");
+/// The sum of 0 .. elements - 1, what each subscriber must add up.
+long expectedSum() {
+    const long n = elementsOption.value();
+    return n * (n - 1) / 2;
+}
 /// The multicast's largest batch.
 constexpr std::size_t kBatch = brasko::AsyncStreamMulticast<AsyncStream<int>>::kMaxBatch;
 
@@ -49,28 +54,47 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-Task<long> sumAll(AsyncStream<int> stream) {
+// A subscriber element by element: next() for each.
+Task<long> sumEach(AsyncStream<int> stream) {
     long sum = 0;
     while (auto element = co_await stream.next()) sum += *element;
     co_return sum;
 }
 
-// One fan-out through the multicast; false when a subscriber lost elements.
-bool multicastOnce(double& seconds) {
+// A subscriber batch by batch, as the baseline's workers take theirs: next()
+// for the first element of what has arrived, the rest of it at once
+// (takeBuffered).
+Task<long> sumBatches(AsyncStream<int> stream) {
+    long sum = 0;
+    std::vector<int> rest;
+    rest.reserve(kBatch);
+    while (auto element = co_await stream.next()) {
+        sum += *element;
+        rest.clear();
+        stream.takeBuffered(rest, kBatch);
+        for (int x : rest) sum += x;
+    }
+    co_return sum;
+}
+
+// One fan-out through the multicast, each subscriber taking its elements one
+// by one or batch by batch; false when a subscriber lost elements.
+bool multicastOnce(double& seconds, bool each) {
     auto [base, feed] = AsyncStream<int>::makeStream();
     auto multicast = std::make_shared<brasko::AsyncStreamMulticast<AsyncStream<int>>>(base);
     const auto start = std::chrono::steady_clock::now();
     std::vector<Task<long>> consumers;
-    for (int s = 0; s < kSubscribers; ++s) {
-        consumers.push_back(platform::startTask([stream = multicast->makeStream()] { return sumAll(stream); }));
+    for (int s = 0; s < static_cast<int>(subscribersOption.value()); ++s) {
+        consumers.push_back(platform::startTask(
+            [stream = multicast->makeStream(), each] { return each ? sumEach(stream) : sumBatches(stream); }));
     }
     // Subscribers register shortly after they are made; elements before
     // that would not reach them.
-    while (platform::runSync(multicast->subscriberCount()) < kSubscribers) std::this_thread::yield();
-    for (int i = 0; i < kElements; ++i) feed.yield(i);
+    while (platform::runSync(multicast->subscriberCount()) < static_cast<std::size_t>(subscribersOption.value())) std::this_thread::yield();
+    for (int i = 0; i < static_cast<int>(elementsOption.value()); ++i) feed.yield(i);
     feed.finish();
     bool complete = true;
-    for (auto& consumer : consumers) complete = platform::runSync(consumer) == kExpectedSum && complete;
+    for (auto& consumer : consumers) complete = platform::runSync(consumer) == expectedSum() && complete;
     seconds = secondsSince(start);
     return complete;
 }
@@ -115,16 +139,16 @@ bool baselineOnce(double& seconds) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<Worker> wakeUps(workers);
     std::vector<std::unique_ptr<GuardedBuffer>> buffers;
-    for (int s = 0; s < kSubscribers; ++s) {
+    for (int s = 0; s < static_cast<int>(subscribersOption.value()); ++s) {
         buffers.push_back(std::make_unique<GuardedBuffer>());
         buffers.back()->worker = &wakeUps[static_cast<std::size_t>(s) % workers];
     }
-    std::vector<long> sums(kSubscribers, 0);
+    std::vector<long> sums(static_cast<int>(subscribersOption.value()), 0);
     std::vector<std::thread> threads;
     for (std::size_t w = 0; w < workers; ++w) {
         threads.emplace_back([&, w] {
             std::vector<std::size_t> mine;
-            for (std::size_t s = w; s < kSubscribers; s += workers) mine.push_back(s);
+            for (std::size_t s = w; s < static_cast<std::size_t>(subscribersOption.value()); s += workers) mine.push_back(s);
             while (!mine.empty()) {
                 bool received = false;
                 for (auto it = mine.begin(); it != mine.end();) {
@@ -146,9 +170,9 @@ bool baselineOnce(double& seconds) {
     }
     std::vector<int> batch;
     batch.reserve(kBatch);
-    for (int i = 0; i < kElements;) {
+    for (int i = 0; i < static_cast<int>(elementsOption.value());) {
         batch.clear();
-        for (; i < kElements && batch.size() < kBatch; ++i) batch.push_back(i);
+        for (; i < static_cast<int>(elementsOption.value()) && batch.size() < kBatch; ++i) batch.push_back(i);
         for (auto& buffer : buffers) {
             bool wasEmpty;
             {
@@ -168,16 +192,19 @@ bool baselineOnce(double& seconds) {
     }
     for (auto& thread : threads) thread.join();
     seconds = secondsSince(start);
-    return std::all_of(sums.begin(), sums.end(), [](long sum) { return sum == kExpectedSum; });
+    return std::all_of(sums.begin(), sums.end(), [](long sum) { return sum == expectedSum(); });
 }
 
+// Argument: 1, each subscriber takes its elements one by one (next()); 0,
+// batch by batch (next() and takeBuffered).
 void BM_MulticastFanOut(benchmark::State& state) {
+    const bool each = state.range(0) != 0;
     for (auto _ : state) {
         double seconds = 0;
-        if (!multicastOnce(seconds)) state.SkipWithError("a subscriber lost elements");
+        if (!multicastOnce(seconds, each)) state.SkipWithError("a subscriber lost elements");
         state.SetIterationTime(seconds);
     }
-    state.SetItemsProcessed(state.iterations() * kSubscribers * kElements);
+    state.SetItemsProcessed(state.iterations() * subscribersOption.value() * elementsOption.value());
 }
 
 void BM_MutexFanOutBaseline(benchmark::State& state) {
@@ -186,20 +213,26 @@ void BM_MutexFanOutBaseline(benchmark::State& state) {
         if (!baselineOnce(seconds)) state.SkipWithError("a subscriber lost elements");
         state.SetIterationTime(seconds);
     }
-    state.SetItemsProcessed(state.iterations() * kSubscribers * kElements);
+    state.SetItemsProcessed(state.iterations() * subscribersOption.value() * elementsOption.value());
 }
 
 void BM_MulticastOverMutex(benchmark::State& state) {
+    const bool each = state.range(0) != 0;
     // A negative time: a subscriber lost elements.
-    const auto timed = [](bool (*once)(double&)) {
-        double seconds = 0;
-        return once(seconds) ? seconds : -1.0;
-    };
-    bench::runPaired(state, [&] { return timed(multicastOnce); }, [&] { return timed(baselineOnce); });
+    bench::runPaired(
+        state,
+        [&] {
+            double seconds = 0;
+            return multicastOnce(seconds, each) ? seconds : -1.0;
+        },
+        [&] {
+            double seconds = 0;
+            return baselineOnce(seconds) ? seconds : -1.0;
+        });
 }
 
 }  // namespace
 
-BENCHMARK(BM_MulticastFanOut)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_MulticastFanOut)->ArgName("each")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_MutexFanOutBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_MulticastOverMutex)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_MulticastOverMutex)->ArgName("each")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(11)->UseManualTime();

@@ -1,4 +1,5 @@
-// The crypto wrappers against raw OpenSSL EVP calls over the same 10 MB.
+// The crypto wrappers against raw OpenSSL EVP calls over the same input
+// (--kib, 10 MiB unless given).
 //
 // The wrapper side is what callers of the module get: checked arguments and
 // a fresh byte value per call. The raw baseline does the same work with EVP
@@ -6,30 +7,29 @@
 // (a std::vector sized for the padding, as any caller keeping the result
 // needs). A third AES series, a floor and not a baseline, encrypts into one
 // buffer allocated once, as `openssl speed -evp` does: it shows what the
-// fresh buffer itself costs. After the run, the ratios of the median wall
-// and CPU times are printed; the target is at most 1.05 over the baselines.
+// fresh buffer itself costs. Each pair, wrapper and baseline in turns in one
+// run, prints both sides and the ratio; the target is at most 1.05.
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "bench/Reporter.hpp"
+#include "bench/Options.hpp"
+#include "bench/Paired.hpp"
 
 #include "Cryptalis/Encryption.hpp"
 #include "Cryptalis/HMAC.hpp"
 
 namespace {
 
-constexpr std::size_t kSize = 10 * 1024 * 1024;
+const bench::Option kibibytes("kib", 10 * 1024, "KiB of input each encryption and HMAC reads");
 
 const std::vector<std::uint8_t>& input() {
     static const std::vector<std::uint8_t> data = [] {
-        std::vector<std::uint8_t> d(kSize);
+        std::vector<std::uint8_t> d(static_cast<std::size_t>(kibibytes.value()) * 1024);
         for (std::size_t i = 0; i < d.size(); ++i) d[i] = static_cast<std::uint8_t>(i * 31 + 7);
         return d;
     }();
@@ -57,25 +57,25 @@ std::size_t rawEncrypt(const EVP_CIPHER* cipher, std::uint8_t* out) {
 void AES256CBC_RawEVP(benchmark::State& state) {
     EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
     for (auto _ : state) {
-        std::vector<std::uint8_t> out(kSize + 16);
+        std::vector<std::uint8_t> out(input().size() + 16);
         out.resize(rawEncrypt(cipher, out.data()));
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     EVP_CIPHER_free(cipher);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
 }
 
 // The floor: every encryption into the same buffer, allocated once.
 void AES256CBC_RawEVPReusedBufferFloor(benchmark::State& state) {
     EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
-    std::vector<std::uint8_t> out(kSize + 16);
+    std::vector<std::uint8_t> out(input().size() + 16);
     for (auto _ : state) {
         benchmark::DoNotOptimize(rawEncrypt(cipher, out.data()));
         benchmark::ClobberMemory();
     }
     EVP_CIPHER_free(cipher);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
 }
 
 void AES256CBC_Encryption(benchmark::State& state) {
@@ -85,28 +85,33 @@ void AES256CBC_Encryption(benchmark::State& state) {
                                                   cryptalis::Encryption::Options::PKCS7);
         benchmark::DoNotOptimize(out);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
+}
+
+/// One HMAC-SHA-256 of the input with raw EVP calls into `out`; returns its length.
+std::size_t rawHMAC(EVP_MAC* mac, unsigned char (&out)[32]) {
+    const auto& in = input();
+    EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>("SHA256"), 0),
+                           OSSL_PARAM_construct_end()};
+    EVP_MAC_init(ctx, kKey32.data(), kKey32.size(), params);
+    EVP_MAC_update(ctx, in.data(), in.size());
+    std::size_t length = 0;
+    EVP_MAC_final(ctx, out, &length, sizeof out);
+    EVP_MAC_CTX_free(ctx);
+    return length;
 }
 
 void HMACSHA256_RawEVP(benchmark::State& state) {
     EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    const auto& in = input();
     unsigned char out[32];
     for (auto _ : state) {
-        EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
-        OSSL_PARAM params[] = {
-            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>("SHA256"), 0),
-            OSSL_PARAM_construct_end()};
-        EVP_MAC_init(ctx, kKey32.data(), kKey32.size(), params);
-        EVP_MAC_update(ctx, in.data(), in.size());
-        std::size_t length = 0;
-        EVP_MAC_final(ctx, out, &length, sizeof out);
-        EVP_MAC_CTX_free(ctx);
+        benchmark::DoNotOptimize(rawHMAC(mac, out));
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
     EVP_MAC_free(mac);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
 }
 
 void HMACSHA256_HMAC(benchmark::State& state) {
@@ -115,61 +120,85 @@ void HMACSHA256_HMAC(benchmark::State& state) {
         auto out = cryptalis::HMAC::authenticate(in, kKey32, cryptalis::HMAC::Algorithm::SHA256);
         benchmark::DoNotOptimize(out);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
 }
 
-/// Console output as usual, and the median time of each benchmark kept for
-/// the ratios printed at the end.
-class RatioReporter : public bench::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        bench::ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-                cpuMedians[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-    std::map<std::string, double> medians;
-    std::map<std::string, double> cpuMedians;
-};
+// The wrapper and its baseline in turns (bench/Paired.hpp): "ratio" is the
+// median of the pairs' wrapper/raw times (the target: at most 1.05).
+void AES256CBC_EncryptionOverRawEVP(benchmark::State& state) {
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    const auto& in = input();
+    const std::size_t expected = (in.size() / 16 + 1) * 16;
+    bench::runPaired(
+        state,
+        [&] {
+            std::size_t written = 0;
+            const double seconds = bench::secondsOf([&] {
+                auto out = cryptalis::Encryption::encrypt(in, kKey32, kIV, cryptalis::Encryption::Algorithm::AES256,
+                                                          cryptalis::Encryption::Options::PKCS7);
+                written = out ? out->size() : 0;
+                benchmark::DoNotOptimize(out);
+            });
+            return written == expected ? seconds : -1.0;
+        },
+        [&] {
+            std::size_t written = 0;
+            const double seconds = bench::secondsOf([&] {
+                std::vector<std::uint8_t> out(in.size() + 16);
+                out.resize(rawEncrypt(cipher, out.data()));
+                written = out.size();
+                benchmark::DoNotOptimize(out.data());
+                benchmark::ClobberMemory();
+            });
+            return written == expected ? seconds : -1.0;
+        });
+    EVP_CIPHER_free(cipher);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size() * 2));
+}
+
+void HMACSHA256_HMACOverRawEVP(benchmark::State& state) {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    const auto& in = input();
+    bench::runPaired(
+        state,
+        [&] {
+            std::size_t length = 0;
+            const double seconds = bench::secondsOf([&] {
+                auto out = cryptalis::HMAC::authenticate(in, kKey32, cryptalis::HMAC::Algorithm::SHA256);
+                length = out.size();
+                benchmark::DoNotOptimize(out);
+            });
+            return length == 32 ? seconds : -1.0;
+        },
+        [&] {
+            std::size_t length = 0;
+            const double seconds = bench::secondsOf([&] {
+                unsigned char out[32];
+                length = rawHMAC(mac, out);
+                benchmark::DoNotOptimize(out);
+                benchmark::ClobberMemory();
+            });
+            return length == 32 ? seconds : -1.0;
+        });
+    EVP_MAC_free(mac);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size() * 2));
+}
+
+const bench::Registration registration([] {
+    const auto timing = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(0.5); };
+    timing(benchmark::RegisterBenchmark("AES256CBC_RawEVP", AES256CBC_RawEVP));
+    timing(benchmark::RegisterBenchmark("AES256CBC_RawEVPReusedBufferFloor", AES256CBC_RawEVPReusedBufferFloor));
+    timing(benchmark::RegisterBenchmark("AES256CBC_Encryption", AES256CBC_Encryption));
+    timing(benchmark::RegisterBenchmark("HMACSHA256_RawEVP", HMACSHA256_RawEVP));
+    timing(benchmark::RegisterBenchmark("HMACSHA256_HMAC", HMACSHA256_HMAC));
+    benchmark::RegisterBenchmark("AES256CBC_EncryptionOverRawEVP", AES256CBC_EncryptionOverRawEVP)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(15);
+    benchmark::RegisterBenchmark("HMACSHA256_HMACOverRawEVP", HMACSHA256_HMACOverRawEVP)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(15);
+});
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    input();
-    const auto configure = [](benchmark::internal::Benchmark* b) {
-        b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.5);
-    };
-    configure(benchmark::RegisterBenchmark("AES256CBC_RawEVP", AES256CBC_RawEVP));
-    configure(benchmark::RegisterBenchmark("AES256CBC_RawEVPReusedBufferFloor", AES256CBC_RawEVPReusedBufferFloor));
-    configure(benchmark::RegisterBenchmark("AES256CBC_Encryption", AES256CBC_Encryption));
-    configure(benchmark::RegisterBenchmark("HMACSHA256_RawEVP", HMACSHA256_RawEVP));
-    configure(benchmark::RegisterBenchmark("HMACSHA256_HMAC", HMACSHA256_HMAC));
-
-    // Repetitions of the benchmarks run interleaved, so that a change in
-    // machine load during the run affects raw and wrapper alike.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto ratio = [&](const char* wrapper, const char* raw, const char* note) {
-        const auto w = reporter.medians.find(wrapper);
-        const auto r = reporter.medians.find(raw);
-        if (w == reporter.medians.end() || r == reporter.medians.end() || r->second <= 0) return;
-        // The CPU time beside the wall time: on a loaded machine the wall
-        // time of single-threaded work mostly measures waiting for a core.
-        std::printf("%s / %s = %.3f wall, %.3f cpu (%s)\n", wrapper, raw, w->second / r->second,
-                    reporter.cpuMedians[wrapper] / reporter.cpuMedians[raw], note);
-    };
-    ratio("AES256CBC_Encryption", "AES256CBC_RawEVP", "baseline, target <= 1.05");
-    ratio("HMACSHA256_HMAC", "HMACSHA256_RawEVP", "baseline, target <= 1.05");
-    ratio("AES256CBC_Encryption", "AES256CBC_RawEVPReusedBufferFloor", "floor, not a target");
-    return 0;
-}

@@ -39,10 +39,11 @@
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/testing/AppApiAccounts.hpp"
 #include "sandbox/testing/RecordedCalls.hpp"
+#include "bench/Options.hpp"
 
 namespace {
 
-constexpr std::uint64_t kTargetBytes = 100ull * 1024 * 1024;
+const bench::Option mibOption("mib", 100, "MiB in the recording downloaded");
 
 struct Fixture {
     Fixture() {
@@ -59,7 +60,7 @@ struct Fixture {
         const auto big = directory / "long.mp3";
         {
             std::ofstream out(big, std::ios::binary);
-            for (std::uint64_t written = 0; written < kTargetBytes; written += bytes.size()) out << bytes;
+            for (std::uint64_t written = 0; written < (static_cast<std::uint64_t>(mibOption.value()) * 1024ull * 1024); written += bytes.size()) out << bytes;
         }
         size = std::filesystem::file_size(big);
         sandbox = std::make_unique<quorvo::sandbox::Sandbox>(quorvo::sandbox::Options{directory / "sandbox", 0, true});

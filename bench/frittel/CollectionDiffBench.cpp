@@ -7,6 +7,7 @@
 // that bound the update is. The goal: the whole update under 2 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/uikit/Label.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
+#include "bench/Options.hpp"
 
 namespace bench {
 
@@ -40,8 +42,9 @@ namespace {
 using bench::Row;
 using namespace platform::ui;
 
-constexpr int kRows = 10000;
-constexpr int kChanged = kRows / 100;
+const bench::Option rowsOption("rows", 10000, "rows in the collection");
+/// Rows changed: one in a hundred, at least one.
+int changedCount() { return std::max(1, static_cast<int>(rowsOption.value()) / 100); }
 
 class RowCell : public CollectionViewCell, public frittel::ConfigurableCell<Row> {
 public:
@@ -57,18 +60,18 @@ using Rows = frittel::CollectionView<RowCell, Source>;
 struct Contents {
     std::vector<Row> before, after;
     Contents() {
-        for (int i = 0; i < kRows; ++i) before.push_back({"call-" + std::to_string(i), "Call " + std::to_string(i)});
+        for (int i = 0; i < static_cast<int>(rowsOption.value()); ++i) before.push_back({"call-" + std::to_string(i), "Call " + std::to_string(i)});
         after = before;
         // Spread over the list: replaced, removed and new rows.
         std::vector<Row> next;
-        next.reserve(kRows);
-        for (int i = 0; i < kRows; ++i) {
-            const int slot = i % (kRows / kChanged);
-            if (slot == 0 && i / (kRows / kChanged) % 3 == 1) continue;  // removed
+        next.reserve(static_cast<int>(rowsOption.value()));
+        for (int i = 0; i < static_cast<int>(rowsOption.value()); ++i) {
+            const int slot = i % (static_cast<int>(rowsOption.value()) / changedCount());
+            if (slot == 0 && i / (static_cast<int>(rowsOption.value()) / changedCount()) % 3 == 1) continue;  // removed
             Row row = before[std::size_t(i)];
-            if (slot == 0 && i / (kRows / kChanged) % 3 == 0) row.title += " (transcribed)";  // replaced
+            if (slot == 0 && i / (static_cast<int>(rowsOption.value()) / changedCount()) % 3 == 0) row.title += " (transcribed)";  // replaced
             next.push_back(row);
-            if (slot == 0 && i / (kRows / kChanged) % 3 == 2) next.push_back({"new-" + std::to_string(i), "New call"});
+            if (slot == 0 && i / (static_cast<int>(rowsOption.value()) / changedCount()) % 3 == 2) next.push_back({"new-" + std::to_string(i), "New call"});
         }
         after = std::move(next);
     }

@@ -37,6 +37,7 @@
 #include "platform/database/Database.hpp"
 #include "platform/database/DatabaseQueue.hpp"
 #include "bench/Paired.hpp"
+#include "bench/Options.hpp"
 
 namespace {
 
@@ -44,7 +45,11 @@ using quorvo::sdk::FileType;
 using quorvo::sdk::Recording;
 using quorvo::sdk::RecordingType;
 
-constexpr int kRecordings = 10'000;
+const bench::Option recordingsOption("recordings", 10'000, "local recordings inserted and fetched");
+int recordings() { return static_cast<int>(recordingsOption.value()); }
+std::size_t expectedRows() { return static_cast<std::size_t>(recordings()); }
+/// The newest of the rows fetched.
+std::string newestID() { return "voice-" + std::to_string(recordings() - 1); }
 /// The account all the rows belong to.
 const std::string kOwner = "account-1";
 
@@ -66,8 +71,8 @@ void insertRecordings(platform::db::Database& db, int count, RecordingType type,
 std::shared_ptr<platform::db::DatabaseQueue> filledQueue(const bench::TempDir& dir) {
     auto queue = migratedQueue(dir.file("filled.sqlite"));
     queue->write([](platform::db::Database& db) {
-        insertRecordings(db, kRecordings, RecordingType::voiceRecording, "voice-");
-        insertRecordings(db, kRecordings / 10, RecordingType::phoneRecording, "phone-");
+        insertRecordings(db, recordings(), RecordingType::voiceRecording, "voice-");
+        insertRecordings(db, recordings() / 10, RecordingType::phoneRecording, "phone-");
     });
     return queue;
 }
@@ -79,10 +84,10 @@ void BM_InsertLocal(benchmark::State& state) {
         auto queue = migratedQueue(dir.file("insert.sqlite"));
         state.ResumeTiming();
         queue->write([](platform::db::Database& db) {
-            insertRecordings(db, kRecordings, RecordingType::voiceRecording, "voice-");
+            insertRecordings(db, recordings(), RecordingType::voiceRecording, "voice-");
         });
     }
-    state.SetItemsProcessed(state.iterations() * kRecordings);
+    state.SetItemsProcessed(state.iterations() * recordings());
 }
 BENCHMARK(BM_InsertLocal)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -92,10 +97,10 @@ void BM_FetchByType(benchmark::State& state) {
     for (auto _ : state) {
         auto rows = queue->read(
             [](platform::db::Database& db) { return Recording::fetchByType(db, RecordingType::voiceRecording, kOwner); });
-        if (rows.size() != kRecordings || rows.front().id != "voice-9999") state.SkipWithError("wrong rows");
+        if (rows.size() != expectedRows() || rows.front().id != newestID()) state.SkipWithError("wrong rows");
         benchmark::DoNotOptimize(rows);
     }
-    state.SetItemsProcessed(state.iterations() * kRecordings);
+    state.SetItemsProcessed(state.iterations() * recordings());
 }
 BENCHMARK(BM_FetchByType)->Unit(benchmark::kMillisecond);
 
@@ -106,11 +111,11 @@ void BM_LocalCalls(benchmark::State& state) {
     service.setLocalOwner(kOwner);
     for (auto _ : state) {
         auto calls = service.localCalls();
-        if (calls.size() != kRecordings) state.SkipWithError("wrong calls");
+        if (calls.size() != expectedRows()) state.SkipWithError("wrong calls");
         benchmark::DoNotOptimize(calls);
     }
     quorvo::db::DatabaseManager::shared().setDbQueue(nullptr);
-    state.SetItemsProcessed(state.iterations() * kRecordings);
+    state.SetItemsProcessed(state.iterations() * recordings());
 }
 BENCHMARK(BM_LocalCalls)->Unit(benchmark::kMillisecond);
 
@@ -233,9 +238,9 @@ void BM_RawSQLiteInsert(benchmark::State& state) {
         migratedQueue(dir.file("raw-insert.sqlite"));
         RawConnection connection(dir.file("raw-insert.sqlite"));
         state.ResumeTiming();
-        rawInsertRecordings(connection, kRecordings, RecordingType::voiceRecording, "voice-");
+        rawInsertRecordings(connection, recordings(), RecordingType::voiceRecording, "voice-");
     }
-    state.SetItemsProcessed(state.iterations() * kRecordings);
+    state.SetItemsProcessed(state.iterations() * recordings());
 }
 BENCHMARK(BM_RawSQLiteInsert)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -245,10 +250,10 @@ void BM_RawSQLiteFetch(benchmark::State& state) {
     RawConnection connection(dir.file("filled.sqlite"));
     for (auto _ : state) {
         auto rows = rawFetchByType(connection, RecordingType::voiceRecording);
-        if (rows.size() != kRecordings || rows.front().id != "voice-9999") state.SkipWithError("wrong rows");
+        if (rows.size() != expectedRows() || rows.front().id != newestID()) state.SkipWithError("wrong rows");
         benchmark::DoNotOptimize(rows);
     }
-    state.SetItemsProcessed(state.iterations() * kRecordings);
+    state.SetItemsProcessed(state.iterations() * recordings());
 }
 BENCHMARK(BM_RawSQLiteFetch)->Unit(benchmark::kMillisecond);
 
@@ -261,7 +266,7 @@ void BM_InsertOverRawSQLite(benchmark::State& state) {
             auto queue = migratedQueue(dir.file("insert.sqlite"));
             return bench::secondsOf([&] {
                 queue->write([](platform::db::Database& db) {
-                    insertRecordings(db, kRecordings, RecordingType::voiceRecording, "voice-");
+                    insertRecordings(db, recordings(), RecordingType::voiceRecording, "voice-");
                 });
             });
         },
@@ -269,7 +274,7 @@ void BM_InsertOverRawSQLite(benchmark::State& state) {
             migratedQueue(dir.file("raw-insert.sqlite"));
             RawConnection connection(dir.file("raw-insert.sqlite"));
             return bench::secondsOf(
-                [&] { rawInsertRecordings(connection, kRecordings, RecordingType::voiceRecording, "voice-"); });
+                [&] { rawInsertRecordings(connection, recordings(), RecordingType::voiceRecording, "voice-"); });
         });
 }
 BENCHMARK(BM_InsertOverRawSQLite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
@@ -285,13 +290,13 @@ void BM_FetchOverRawSQLite(benchmark::State& state) {
                 return Recording::fetchByType(db, RecordingType::voiceRecording, kOwner);
             }).size();
         });
-        return rows == kRecordings ? seconds : -1.0;
+        return rows == expectedRows() ? seconds : -1.0;
     };
     const auto baseline = [&] {
         std::size_t rows = 0;
         const double seconds =
             bench::secondsOf([&] { rows = rawFetchByType(connection, RecordingType::voiceRecording).size(); });
-        return rows == kRecordings ? seconds : -1.0;
+        return rows == expectedRows() ? seconds : -1.0;
     };
     bench::runPaired(state, component, baseline);
 }

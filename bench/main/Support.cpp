@@ -2,8 +2,14 @@
 // the console reporter.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -45,10 +51,11 @@ void registerSized() {
 
 Option::Option(std::string name, std::int64_t fallback, std::string help, std::int64_t min, std::int64_t max)
     : name_(std::move(name)) {
-    declared()[name_] = Declared{fallback, min, max, std::move(help), fallback};
+    // A map's entries stay where they are: the option reads its entry's value.
+    auto& entry = declared()[name_];
+    entry = Declared{fallback, min, max, std::move(help), fallback};
+    value_ = &entry.value;
 }
-
-std::int64_t Option::value() const { return declared().at(name_).value; }
 
 bool takeOptions(int& argc, char** argv, std::string& error) {
     int kept = 1;
@@ -93,6 +100,49 @@ std::string describeOptions() {
         out += "  --" + name + "=" + std::to_string(option.fallback) + "  " + option.help + "\n";
     }
     return out.empty() ? "  (none)\n" : out;
+}
+
+namespace {
+
+/// "true"/"yes"/"1", "false"/"no"/"0" (any case), "auto" when `allowAuto`.
+std::optional<std::optional<bool>> flagValue(std::string value, bool allowAuto) {
+    for (auto& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (value == "true" || value == "yes" || value == "1" || value == "on") return std::optional<bool>(true);
+    if (value == "false" || value == "no" || value == "0" || value == "off") return std::optional<bool>(false);
+    if (allowAuto && value == "auto") return std::optional<bool>();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<benchmark::ConsoleReporter::OutputOptions> consoleOutput(int argc, char** argv, std::string& error) {
+    std::optional<bool> color;  // auto
+    bool tabular = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        for (const std::string flag : {"--benchmark_color", "--benchmark_counters_tabular"}) {
+            const bool isColor = flag == "--benchmark_color";
+            if (arg != flag && !arg.starts_with(flag + "=")) continue;
+            const auto value = flagValue(arg == flag ? "true" : arg.substr(flag.size() + 1), isColor);
+            if (!value) {
+                error = arg + ": expected " + (isColor ? "auto, true or false" : "true or false");
+                return std::nullopt;
+            }
+            if (isColor) {
+                color = *value;
+            } else {
+                tabular = value->value_or(false);
+            }
+        }
+    }
+    if (!color) {
+        const char* term = std::getenv("TERM");
+        color = ::isatty(STDOUT_FILENO) != 0 && term && *term && std::string_view(term) != "dumb";
+    }
+    int options = benchmark::ConsoleReporter::OO_None;
+    if (*color) options |= benchmark::ConsoleReporter::OO_Color;
+    if (tabular) options |= benchmark::ConsoleReporter::OO_Tabular;
+    return static_cast<benchmark::ConsoleReporter::OutputOptions>(options);
 }
 
 bool ConsoleReporter::ReportContext(const Context& context) {

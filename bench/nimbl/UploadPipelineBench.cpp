@@ -20,15 +20,16 @@
 
 #include "Nimbl/NimblAPIManager.hpp"
 #include "platform/core/Fatal.hpp"
+#include "bench/Options.hpp"
 
 namespace {
 
 using brasko::JSONValue;
-constexpr int kEvents = 500;
+const bench::Option eventsOption("events", 500, "events in the batch");
 
 std::vector<nimbl::StoredEvent> events() {
     std::vector<nimbl::StoredEvent> out;
-    for (int i = 0; i < kEvents; ++i) {
+    for (int i = 0; i < static_cast<int>(eventsOption.value()); ++i) {
         out.push_back(nimbl::StoredEvent{
             nimbl::EventType::userAction(), "E-" + std::to_string(i), 1700000000.0 + i, std::nullopt, "znt-app",
             nimbl::User{{{"app_version", "1.2"}, {"country", "DE"}, {"device", JSONValue::object({{"type", "iPhone"}})}},

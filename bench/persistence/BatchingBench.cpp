@@ -43,10 +43,11 @@
 #include "platform/core/WorldPaths.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "bench/Paired.hpp"
+#include "bench/Options.hpp"
 
 namespace {
 
-constexpr int kBurst = 10'000;
+const bench::Option burstOption("burst", 10'000, "writes in a burst");
 
 // Sets the world paths for the medium: none (memory) or a temporary container.
 class Medium {
@@ -114,7 +115,7 @@ void BM_Batching(benchmark::State& s) {
     auto storage = medium.counted().batching(
         platform::combine::AnyScheduler::on(platform::SerialExecutor::make("bench.storage")));
     std::vector<platform::Data> values;
-    for (int i = 0; i < kBurst; ++i) values.push_back(state(i));
+    for (int i = 0; i < static_cast<int>(burstOption.value()); ++i) values.push_back(state(i));
     double callerSeconds = 0, drainSeconds = 0;
     long writes = 0;
     for (auto _ : s) {
@@ -122,14 +123,14 @@ void BM_Batching(benchmark::State& s) {
         auto start = std::chrono::steady_clock::now();
         for (const auto& v : values) storage.set(v);
         auto returned = std::chrono::steady_clock::now();
-        medium.waitFor(kBurst - 1);
+        medium.waitFor(static_cast<int>(burstOption.value()) - 1);
         auto drained = std::chrono::steady_clock::now();
         callerSeconds += std::chrono::duration<double>(returned - start).count();
         drainSeconds += std::chrono::duration<double>(drained - start).count();
         writes += medium.writes();
         s.SetIterationTime(std::chrono::duration<double>(returned - start).count());
     }
-    s.counters["ns_per_set"] = callerSeconds / s.iterations() / kBurst * 1e9;
+    s.counters["ns_per_set"] = callerSeconds / s.iterations() / static_cast<int>(burstOption.value()) * 1e9;
     s.counters["medium_writes"] = static_cast<double>(writes) / s.iterations();
     s.counters["ms_until_last_written"] = drainSeconds / s.iterations() * 1e3;
 }
@@ -187,7 +188,7 @@ void BM_BareCoalescing(benchmark::State& s) {
     Medium medium(s.range(0) != 0);
     CoalescingWriter writer(medium.counted());
     std::vector<platform::Data> values;
-    for (int i = 0; i < kBurst; ++i) values.push_back(state(i));
+    for (int i = 0; i < static_cast<int>(burstOption.value()); ++i) values.push_back(state(i));
     double callerSeconds = 0, drainSeconds = 0;
     long writes = 0;
     for (auto _ : s) {
@@ -195,24 +196,24 @@ void BM_BareCoalescing(benchmark::State& s) {
         auto start = std::chrono::steady_clock::now();
         for (const auto& v : values) writer.set(v);
         auto returned = std::chrono::steady_clock::now();
-        medium.waitFor(kBurst - 1);
+        medium.waitFor(static_cast<int>(burstOption.value()) - 1);
         auto drained = std::chrono::steady_clock::now();
         callerSeconds += std::chrono::duration<double>(returned - start).count();
         drainSeconds += std::chrono::duration<double>(drained - start).count();
         writes += medium.writes();
         s.SetIterationTime(std::chrono::duration<double>(returned - start).count());
     }
-    s.counters["ns_per_set"] = callerSeconds / s.iterations() / kBurst * 1e9;
+    s.counters["ns_per_set"] = callerSeconds / s.iterations() / static_cast<int>(burstOption.value()) * 1e9;
     s.counters["medium_writes"] = static_cast<double>(writes) / s.iterations();
     s.counters["ms_until_last_written"] = drainSeconds / s.iterations() * 1e3;
 }
 
-constexpr int kDirectOnDisk = 50;
+const bench::Option directOnDiskOption("direct_on_disk", 50, "writes of the burst the direct timing syncs on disk");
 
 void BM_Direct(benchmark::State& s) {
     Medium medium(s.range(0) != 0);
     auto storage = medium.counted();
-    const int burst = s.range(0) != 0 ? kDirectOnDisk : kBurst;
+    const int burst = s.range(0) != 0 ? static_cast<int>(directOnDiskOption.value()) : static_cast<int>(burstOption.value());
     std::vector<platform::Data> values;
     for (int i = 0; i < burst; ++i) values.push_back(state(i));
     double callerSeconds = 0;
@@ -249,7 +250,7 @@ double batchingBurst(bool onDisk, const std::vector<platform::Data>& values) {
     const auto start = std::chrono::steady_clock::now();
     setEach(storage, values);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    medium.waitFor(kBurst - 1);
+    medium.waitFor(static_cast<int>(burstOption.value()) - 1);
     return seconds;
 }
 
@@ -261,7 +262,7 @@ double bareBurst(bool onDisk, const std::vector<platform::Data>& values) {
         const auto start = std::chrono::steady_clock::now();
         setEach(writer, values);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        medium.waitFor(kBurst - 1);
+        medium.waitFor(static_cast<int>(burstOption.value()) - 1);
     }
     return seconds;
 }
@@ -269,7 +270,7 @@ double bareBurst(bool onDisk, const std::vector<platform::Data>& values) {
 void BM_BatchingOverBare(benchmark::State& s) {
     const bool onDisk = s.range(0) != 0;
     std::vector<platform::Data> values;
-    for (int i = 0; i < kBurst; ++i) values.push_back(state(i));
+    for (int i = 0; i < static_cast<int>(burstOption.value()); ++i) values.push_back(state(i));
     bench::runPaired(s, [&] { return batchingBurst(onDisk, values); }, [&] { return bareBurst(onDisk, values); });
 }
 

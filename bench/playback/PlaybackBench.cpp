@@ -26,15 +26,12 @@
 
 #include "QuorvoPlayer/WaveformSamples.hpp"
 #include "bench/AudioFixture.hpp"
+#include "bench/BareDecode.hpp"
 #include "bench/Options.hpp"
 #include "bench/Paired.hpp"
 #include "platform/av/AudioFile.hpp"
 #include "platform/av/AudioFileWriter.hpp"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -60,34 +57,6 @@ double peakMemoryMB() {
     return 0;
 }
 
-/// Every packet of the file decoded by FFmpeg alone; the frames, or -1.
-std::int64_t bareDecode(const std::filesystem::path& path) {
-    std::int64_t frames = 0;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return -1;
-    avformat_find_stream_info(format, nullptr);
-    const AVCodec* codec = nullptr;
-    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
-    avcodec_open2(context, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == stream && avcodec_send_packet(context, packet) >= 0) {
-            while (avcodec_receive_frame(context, frame) >= 0) frames += frame->nb_samples;
-        }
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(context, nullptr);
-    while (avcodec_receive_frame(context, frame) >= 0) frames += frame->nb_samples;
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
-    avformat_close_input(&format);
-    return frames;
-}
-
 void FirstWaveformVsBareDecode(benchmark::State& state) {
     const auto& format = kFormats[state.range(0)];
     state.SetLabel(format.extension);
@@ -105,7 +74,7 @@ void FirstWaveformVsBareDecode(benchmark::State& state) {
                 benchmark::DoNotOptimize(values.data());
             });
         },
-        [&] { return bench::secondsOf([&] { frames = bareDecode(path); }); });
+        [&] { return bench::secondsOf([&] { frames = bench::bareDecode(path); }); });
     if (frames <= 0 || bars != kBars) state.SkipWithError("the decode failed or the bars are not the scrubber's");
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);

@@ -6,17 +6,26 @@
 // placeholder's. The time runs from the present to the bars drawn.
 //
 //   OpenToBarsDrawn/<format>/kept:0   a first open: the bars computed from
-//                                     the audio (the kept file removed first)
-//   OpenToBarsDrawn/<format>/kept:1   an open once the bars were kept beside
-//                                     the audio (the usual case: kept at the
-//                                     download or the recording)
+//                                     the audio (the kept file removed
+//                                     first), paired in the same run with
+//                                     FFmpeg alone decoding every packet of
+//                                     the same file (bench/BareDecode.hpp),
+//                                     the floor of any first open: "ratio"
+//                                     is the median of the pairs'
+//                                     open/decode times, "component_s" and
+//                                     "baseline_s" each side's median
+//   OpenToBarsDrawn/<format>/kept:1   a timing: an open once the bars were
+//                                     kept beside the audio (the usual case:
+//                                     kept at the download or the
+//                                     recording), which reads no audio
 //
 // The recording is --minutes long (60 unless given), M4A, MP3 or WAV (see
 // bench/AudioFixture.hpp). The runtime is deterministic: the background job
 // runs on this thread, so the time is the work itself, not the scheduler's.
 // Each benchmark opens the screen --opens times (5); its time is their
-// median. A timing; the goal is under 200 ms from opening to the bars on
-// screen.
+// median. The goal of a kept open is under 200 ms from opening to the bars
+// on screen; a first open reads the whole recording, so its goal is the
+// ratio to the bare decode.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,7 +43,9 @@
 #include "QuorvoPlayerScreens/PlayerRoutes.hpp"
 #include "QuorvoSDK/Call.hpp"
 #include "bench/AudioFixture.hpp"
+#include "bench/BareDecode.hpp"
 #include "bench/Options.hpp"
+#include "bench/Paired.hpp"
 #include "bench/TempDir.hpp"
 #include "platform/concurrency/Runtime.hpp"
 #include "platform/core/Console.hpp"
@@ -48,7 +59,7 @@
 namespace {
 
 const bench::Option minutes("minutes", 60, "the recording's length in minutes", 1, 600);
-const bench::Option opensPerRun("opens", 5, "opens per benchmark (their median is its time)", 1, 100);
+const bench::Option opensPerRun("opens", 5, "opens per benchmark (a first open paired with a bare decode each)", 1, 100);
 
 const bench::AudioFormat kFormats[] = {{platform::av::AudioFileFormat::m4a, "m4a", 32000},
                                        {platform::av::AudioFileFormat::mp3, "mp3", 32000},
@@ -119,16 +130,23 @@ void OpenToBarsDrawn(benchmark::State& state) {
     // The kept bars are those of the scrubber's own count, as its first
     // open (the download's computation) leaves them.
     bool drawn = !kept || openOnce() >= 0;
-    for (auto _ : state) {
+    if (!kept) {
+        std::int64_t frames = 0;
+        bench::runPaired(state, openOnce, [&] { return bench::secondsOf([&] { frames = bench::bareDecode(path); }); });
+        if (frames <= 0) state.SkipWithError("FFmpeg alone could not decode the recording");
+    } else {
         std::vector<double> opens;
-        for (int i = 0; drawn && i < opensPerRun.value(); ++i) {
+        for (auto _ : state) {
             const double seconds = openOnce();
-            drawn = seconds >= 0;
+            drawn = drawn && seconds >= 0;
+            if (!drawn) break;
             opens.push_back(seconds);
+            state.SetIterationTime(seconds);
         }
-        if (!drawn) break;
-        std::sort(opens.begin(), opens.end());
-        state.SetIterationTime(opens[opens.size() / 2]);
+        if (!opens.empty()) {
+            std::sort(opens.begin(), opens.end());
+            state.counters["median_s"] = opens[opens.size() / 2];
+        }
     }
     if (!drawn) state.SkipWithError("the bars were not drawn");
     window.reset();
@@ -142,9 +160,11 @@ void OpenToBarsDrawn(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(OpenToBarsDrawn)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
-    ->ArgNames({"format", "kept"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
+const bench::Registration sized([] {
+    benchmark::RegisterBenchmark("OpenToBarsDrawn", OpenToBarsDrawn)
+        ->ArgsProduct({{0, 1, 2}, {0, 1}})
+        ->ArgNames({"format", "kept"})
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(opensPerRun.value());
+});

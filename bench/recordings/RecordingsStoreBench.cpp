@@ -1,19 +1,25 @@
 // A page of 50 calls arriving in the recordings store, the wait a user has
 // while scrolling: `applyPage` merges the page among the loaded calls and the
-// voice memos, and `calls()` hands the screen the list newest first (calls of
-// equal dates in page order). Each run starts from a store that already holds
-// the loaded calls (paged in, newest first as the backend sends them, beside
-// 1,000 voice memos, read once as the screen did), so only the arriving page
-// is timed. Its pair, on the same loaded calls in the same run, is the direct
-// way to the same list in one vector: the page appended to the loaded calls
-// and the whole stably sorted by date (in place: unlike the store's, this
-// list is not shared with the screens, so nothing is copied).
+// voice memos (--memos, 1,000), and `calls()` hands the screen the list
+// newest first (calls of equal dates in page order). Each run starts from a
+// store that already holds the loaded calls (paged in, newest first as the
+// backend sends them, beside the memos, read once as the screen did), so only
+// the arriving page is timed. The memos are spread evenly over the dates of
+// every call, the arriving page's included, so that the same share of them
+// falls among the page's dates whatever the number loaded.
+//
+// Its pair, on the same loaded calls in the same run, is the same merge with
+// the standard library: the list held as one vector, newest first, the page
+// (newest first, as it arrives) appended and merged in place
+// (std::inplace_merge, stable: what sorts after the page's first call moves,
+// as in the store). Both sides' lists are checked against the expected one,
+// call by call, after the timing.
 //
 //   BM_PageArrives/1000      with 1,000 calls loaded
 //   BM_PageArrives/<calls>   with --calls loaded (10,000 unless given)
 //
-// "component_s" is the store's median, "baseline_s" the copy-and-sort's,
-// "ratio" the median of the pairs' store/baseline.
+// "component_s" is the store's median, "baseline_s" the merge's, "ratio" the
+// median of the pairs' store/baseline.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,7 +44,7 @@ namespace {
 
 using quorvo::sdk::Call;
 
-constexpr int kMemos = 1'000;
+const bench::Option memosOption("memos", 1'000, "voice memos in the store");
 constexpr int kPage = 50;
 const bench::Option calls("calls", 10'000, "calls loaded in the store before the timed page", kPage, 1'000'000);
 
@@ -69,18 +75,20 @@ std::vector<Call> page(int index) {
 
 bool newerThan(const Call& a, const Call& b) { return a.created > b.created; }
 
-/// The local database with the voice memos, spread over the whole span of
-/// the calls, shared by every run.
+/// The local database with the voice memos, spread evenly over the dates of
+/// the first `calls` calls.
 class Memos {
 public:
-    Memos() : dir_("store") {
+    explicit Memos(int calls) : dir_("store") {
+        const double newest = 900'000'000.0, span = (calls / 2) * 60.0;
+        const int memos = static_cast<int>(memosOption.value());
         auto queue = std::make_shared<platform::db::DatabaseQueue>(dir_.file("db.sqlite"));
         quorvo::db::DatabaseManager::migrator().migrate(*queue);
-        queue->write([](platform::db::Database& db) {
-            for (int i = 0; i < kMemos; ++i) {
+        queue->write([&](platform::db::Database& db) {
+            for (int i = 0; i < memos; ++i) {
                 quorvo::sdk::Recording::insertLocal(
                     db, "memo-" + std::to_string(i),
-                    platform::Date::withTimeIntervalSinceReferenceDate(900'000'000.0 - i * 613.0), "Memo", 12,
+                    platform::Date::withTimeIntervalSinceReferenceDate(newest - span * (i + 0.5) / memos), "Memo", 12,
                     quorvo::sdk::FileType::m4a, quorvo::sdk::RecordingType::voiceRecording, std::string("account-1"));
             }
         });
@@ -92,13 +100,37 @@ private:
     bench::TempDir dir_;
 };
 
+/// The list's ids in order.
+template <class List>
+std::vector<std::string> idsOf(const List& list) {
+    std::vector<std::string> ids;
+    ids.reserve(list.size());
+    for (const Call& call : list) ids.push_back(call.id);
+    return ids;
+}
+
 void BM_PageArrives(benchmark::State& state) {
-    static Memos memos;
     const int loaded = static_cast<int>(state.range(0));
     const int pages = (loaded + kPage - 1) / kPage;
+    const Memos memos((pages + 1) * kPage);
     const auto root = std::make_shared<bench::SignedOutRoot>();
     const std::vector<Call> arriving = page(pages);
-    const std::size_t expected = static_cast<std::size_t>(pages + 1) * kPage + kMemos;
+
+    // The list both sides must end with: every call and memo, newest first,
+    // equal dates in the order they came (memos, then the pages in order).
+    std::vector<std::string> expected;
+    {
+        auto service = std::make_shared<quorvo::sdk::RecordingsService>(root);
+        service->setLocalOwner("account-1");
+        std::vector<Call> all = service->localCalls();
+        for (int p = 0; p <= pages; ++p) {
+            auto more = page(p);
+            all.insert(all.end(), more.begin(), more.end());
+        }
+        std::stable_sort(all.begin(), all.end(), newerThan);
+        expected = idsOf(all);
+    }
+    bool storeRight = true, baselineRight = true;
 
     const auto store = [&]() -> double {
         auto service = std::make_shared<quorvo::sdk::RecordingsService>(root);
@@ -107,14 +139,13 @@ void BM_PageArrives(benchmark::State& state) {
         for (int p = 0; p < pages; ++p) manager->applyPage(page(p), p);
         (void)manager->calls();
         auto next = arriving;
-        std::size_t size = 0;
         const double seconds = bench::secondsOf([&] {
             manager->applyPage(std::move(next), pages);
             const auto& list = manager->calls();
-            size = list.size();
             benchmark::DoNotOptimize(&list);
         });
-        return size == expected ? seconds : -1;
+        storeRight = storeRight && idsOf(manager->calls()) == expected;
+        return storeRight ? seconds : -1;
     };
     const auto baseline = [&]() -> double {
         auto service = std::make_shared<quorvo::sdk::RecordingsService>(root);
@@ -125,14 +156,20 @@ void BM_PageArrives(benchmark::State& state) {
             held.insert(held.end(), more.begin(), more.end());
         }
         std::stable_sort(held.begin(), held.end(), newerThan);
+        held.reserve(held.size() + arriving.size());
+        auto next = arriving;
         const double seconds = bench::secondsOf([&] {
-            held.insert(held.end(), arriving.begin(), arriving.end());
-            std::stable_sort(held.begin(), held.end(), newerThan);
+            const auto middle = static_cast<std::ptrdiff_t>(held.size());
+            held.insert(held.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+            std::inplace_merge(held.begin(), held.begin() + middle, held.end(), newerThan);
             benchmark::DoNotOptimize(held.data());
         });
-        return held.size() == expected ? seconds : -1;
+        baselineRight = baselineRight && idsOf(held) == expected;
+        return baselineRight ? seconds : -1;
     };
     bench::runPaired(state, store, baseline);
+    if (!storeRight) state.SkipWithError("the store's list is not the expected one");
+    if (!baselineRight) state.SkipWithError("the merged list is not the expected one");
     state.counters["loaded"] = loaded;
 }
 

@@ -24,12 +24,13 @@
 #include "QuorvoSDK/Call.hpp"
 #include "RecordingsList/Diff.hpp"
 #include "bench/Paired.hpp"
+#include "bench/Options.hpp"
 
 namespace {
 
 using quorvo::sdk::Call;
 
-constexpr int kCalls = 10'000;
+const bench::Option callsOption("calls", 10'000, "calls in the lists");
 constexpr int kEvery = 100;  // one change in a hundred calls
 
 Call makeCall(const std::string& id, const std::string& label) {
@@ -43,10 +44,10 @@ Call makeCall(const std::string& id, const std::string& label) {
 struct Lists {
     std::vector<Call> before, after;
     Lists() {
-        before.reserve(kCalls);
-        for (int i = 0; i < kCalls; ++i) before.push_back(makeCall("call-" + std::to_string(i), "Call " + std::to_string(i)));
+        before.reserve(static_cast<int>(callsOption.value()));
+        for (int i = 0; i < static_cast<int>(callsOption.value()); ++i) before.push_back(makeCall("call-" + std::to_string(i), "Call " + std::to_string(i)));
         std::vector<Call> moved;
-        for (int i = 0; i < kCalls; ++i) {
+        for (int i = 0; i < static_cast<int>(callsOption.value()); ++i) {
             const Call& call = before[std::size_t(i)];
             if (i % kEvery != 0) {
                 after.push_back(call);

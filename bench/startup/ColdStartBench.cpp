@@ -20,13 +20,22 @@
 //                               spawn to the program's first own
 //                               initialiser: the kernel, the dynamic loader
 //                               and the shared libraries' initialisers).
-//                               Beside the whole: the host's sandbox share
-//                               (its start and the wait for it to be ready,
-//                               which a phone does not have), the whole
-//                               less that share, and the app's share (the
-//                               whole less the loader and the host's own
-//                               phases); "spawn to the first screen" ends
-//                               when the splash screen has appeared
+//                               Beside the whole (spawn to the consent
+//                               screen, wall): the app's share, the CPU
+//                               time of the app's threads from the launch's
+//                               beginning (the host's own phases done) to
+//                               the consent screen, less the built-in
+//                               sandbox's threads, which a phone does not
+//                               have (`app_ms`); every thread's CPU time
+//                               from the spawn less the sandbox's (the
+//                               loader, the host's phases and the launch:
+//                               `process_less_sandbox_cpu_ms`); the
+//                               sandbox's threads' CPU time
+//                               (`sandbox_cpu_ms`), and the wall time of
+//                               the host's sandbox phases (its start and
+//                               the wait for it to be ready:
+//                               `sandbox_ms`); "spawn to the first screen"
+//                               ends when the splash screen has appeared
 //   BM_HostWarmStartToConsent   the same with the directory of an earlier
 //                               run (container and CA exist)
 //   BM_HostSignedInStartToLibrary  the start of a signed-in user (the demo
@@ -41,8 +50,8 @@
 // BM_HostSignedInStartToLibrary in to the sandbox's library account holding
 // N calls (at least the 200 it starts with) instead of the demo account.
 // Within the host's last phase (the launch's requests settling), the
-// sandbox's answering (its threads' CPU time meanwhile) is reported apart:
-// "the app's share" leaves it out, as it leaves out the sandbox's start.
+// sandbox's answering (its threads' CPU time meanwhile) is reported apart as
+// `answering_ms`.
 //
 // QUORVO_BENCH_HOST names another build of the host to time (an earlier
 // commit's, for a before-and-after comparison on the same machine).
@@ -199,6 +208,15 @@ public:
             if (!line.starts_with(prefix)) continue;
             std::string rest = line.substr(prefix.size());
             double seconds = 0;
+            if (double process = 0, sandbox = 0, launch = 0, launchSandbox = 0;
+                std::sscanf(rest.c_str(), "cpu %lf ms, sandbox %lf ms, since the launch %lf ms, sandbox %lf ms",
+                            &process, &sandbox, &launch, &launchSandbox) == 4) {
+                cpu_ = process;
+                sandboxCpu_ = sandbox;
+                launchCpu_ = launch;
+                launchSandboxCpu_ = launchSandbox;
+                continue;
+            }
             if (std::sscanf(rest.c_str(), "began at %lf s", &seconds) == 1) {
                 const auto at = std::chrono::steady_clock::time_point(
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
@@ -218,6 +236,14 @@ public:
         }
         return began;
     }
+
+    /// The last answer's CPU time of the whole process and of the built-in
+    /// sandbox's threads (ms).
+    double processCpu() const { return cpu_; }
+    double sandboxCpu() const { return sandboxCpu_; }
+    /// The same since the app's launch began (the host's own phases done).
+    double launchCpu() const { return launchCpu_; }
+    double launchSandboxCpu() const { return launchSandboxCpu_; }
 
     // Adds, as `name`, this run's time from the spawn to the end of `phase`:
     // the loader's share and every phase up to and including it.
@@ -271,6 +297,7 @@ private:
     std::vector<std::string> order_;
     // The last answer's loader and phases, in their order.
     std::vector<std::pair<std::string, double>> runPhases_;
+    double cpu_ = 0, sandboxCpu_ = 0, launchCpu_ = 0, launchSandboxCpu_ = 0;
 };
 
 std::string hostPath() {
@@ -302,12 +329,20 @@ bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, S
     }
     const double prompt = since();
     const double cpuAtPrompt = host.cpuSeconds() * 1e3;
-    const std::string answer = host.seen;
+    // The first answer ends with the line of its total (a read may have
+    // brought more than that).
+    const auto firstTotal = host.seen.find(kReadyMarker);
+    const auto firstEnd = host.seen.find('\n', firstTotal);
+    const std::string answer = host.seen.substr(0, firstEnd == std::string::npos ? std::string::npos : firstEnd + 1);
     if (!host.waitForOutput(kReadyMarker, 2)) {
         state.SkipWithError(("the first interactive screen (" + interactiveView + ") did not show").c_str());
         return false;
     }
     const double interactive = since();
+    // The second answer, at the first interactive screen: the CPU time of
+    // the app's threads (every thread of the process but the sandbox's).
+    StartCosts atInteractive;
+    atInteractive.addHostAnswer(host.seen.substr(answer.size()), start);
     costs.add("spawn to answer (wall)", prompt);
     costs.add("CPU time at the answer", cpuAtPrompt);
     costs.add("spawn to the first interactive screen (wall)", interactive);
@@ -324,9 +359,15 @@ bool timeHostStart(benchmark::State& state, const std::filesystem::path& root, S
     const double answering = costs.lastRun("  sandboxAnswering");
     costs.add("the host's sandbox share (its start)", sandbox);
     costs.add("the sandbox answering the launch (CPU)", answering);
-    costs.add("spawn to the first interactive screen less the sandbox's shares", interactive - sandbox - answering);
-    costs.add("the app's share (less the loader, the host's phases and the sandbox's answering)",
-              interactive - costs.phaseSum({"loader"}) - costs.phaseSum(kHostPhases) - answering);
+    if (atInteractive.processCpu() <= 0) {
+        state.SkipWithError("the host's startup answer names no CPU time");
+        return false;
+    }
+    costs.add("the app's threads' CPU time from the launch to the first interactive screen",
+              atInteractive.launchCpu() - atInteractive.launchSandboxCpu());
+    costs.add("every thread's CPU time from the spawn, less the sandbox's",
+              atInteractive.processCpu() - atInteractive.sandboxCpu());
+    costs.add("the sandbox's threads' CPU time to the first interactive screen", atInteractive.sandboxCpu());
     host.send("quit\n");
     if (host.finish() != 0) {
         state.SkipWithError("the host did not quit cleanly");
@@ -343,8 +384,9 @@ void reportHostStart(benchmark::State& state, const StartCosts& costs, const std
     state.counters["prompt_ms"] = costs.median("spawn to answer (wall)");
     state.counters["sandbox_ms"] = costs.median("the host's sandbox share (its start)");
     state.counters["answering_ms"] = costs.median("the sandbox answering the launch (CPU)");
-    state.counters["app_ms"] =
-        costs.median("the app's share (less the loader, the host's phases and the sandbox's answering)");
+    state.counters["app_ms"] = costs.median("the app's threads' CPU time from the launch to the first interactive screen");
+    state.counters["process_less_sandbox_cpu_ms"] = costs.median("every thread's CPU time from the spawn, less the sandbox's");
+    state.counters["sandbox_cpu_ms"] = costs.median("the sandbox's threads' CPU time to the first interactive screen");
     state.counters["cpu_ms"] = costs.median("CPU time at the first interactive screen");
     state.counters["loader_ms"] = costs.median("loader");
     state.counters["launch_ms"] = costs.median("didFinishLaunching");

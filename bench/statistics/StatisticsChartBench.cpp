@@ -16,6 +16,7 @@
 
 #include "QuorvoSDK/AnalyticsUsageService.hpp"
 #include "QuorvoStatistics/AnalyticsChartView.hpp"
+#include "bench/Options.hpp"
 
 namespace {
 
@@ -23,13 +24,13 @@ using quorvo::sdk::AnalyticsCall;
 using quorvo::sdk::AnalyticsChartType;
 using quorvo::sdk::CalendarType;
 
-constexpr int callCount = 100000;
+const bench::Option callsOption("calls", 100000, "calls in the year");
 
 std::vector<AnalyticsCall> callsOver(double startSince1970, double seconds, bool shuffled) {
     std::vector<AnalyticsCall> calls;
-    calls.reserve(callCount);
-    for (int i = callCount - 1; i >= 0; --i) {
-        const double at = startSince1970 + seconds * i / callCount;
+    calls.reserve(static_cast<int>(callsOption.value()));
+    for (int i = static_cast<int>(callsOption.value()) - 1; i >= 0; --i) {
+        const double at = startSince1970 + seconds * i / static_cast<int>(callsOption.value());
         calls.push_back({"c" + std::to_string(i), platform::Date::withTimeIntervalSince1970(at), std::nullopt,
                          std::nullopt, std::nullopt, 30.0 + i % 600});
     }
@@ -50,7 +51,7 @@ void BM_ChartModel(benchmark::State& state) {
         auto model = quorvo::statistics::AnalyticsChartView::chartModel(points, kind, AnalyticsChartType::calls);
         benchmark::DoNotOptimize(model);
     }
-    state.SetItemsProcessed(state.iterations() * callCount);
+    state.SetItemsProcessed(state.iterations() * static_cast<int>(callsOption.value()));
 }
 
 }  // namespace

@@ -26,6 +26,8 @@
 // for M = 0. Every case runs a fixed number of iterations, so the whole
 // program ends in bounded time.
 #include <benchmark/benchmark.h>
+
+#include "bench/Options.hpp"
 #include <unistd.h>
 
 #include <cstdio>
@@ -118,7 +120,6 @@ void BM_ManagerBurst(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ManagerBurst)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PlainBufferedWriteFloor(benchmark::State& state) {
     const auto list = events(static_cast<int>(state.range(0)));
@@ -133,7 +134,6 @@ void BM_PlainBufferedWriteFloor(benchmark::State& state) {
     fs::remove(file);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlainBufferedWriteFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ManagerSteady(benchmark::State& state) {
     const auto initial = events(static_cast<int>(state.range(0)));
@@ -152,16 +152,28 @@ void BM_ManagerSteady(benchmark::State& state) {
     state.counters["seconds_per_event"] = benchmark::Counter(
         static_cast<double>(state.iterations() * burst.size()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-// Iterations x burst = 500 events at most per case.
-BENCHMARK(BM_ManagerSteady)
-    ->ArgNames({"N", "burst", "in_place"})
-    ->ArgsProduct({{0, 5000, 9000}, {1}, {1}})
-    ->Iterations(500)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ManagerSteady)
-    ->ArgNames({"N", "burst", "in_place"})
-    ->ArgsProduct({{0, 5000, 9000}, {100}, {1, 0}})
-    ->Iterations(5)
-    ->Unit(benchmark::kMicrosecond);
+const bench::Option eventsOption("events", 10'000, "events of a burst, and the most a steady queue holds before");
+
+const bench::Registration sized([] {
+    const std::int64_t events = eventsOption.value();
+    benchmark::RegisterBenchmark("BM_ManagerBurst", BM_ManagerBurst)->Arg(events)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("BM_PlainBufferedWriteFloor", BM_PlainBufferedWriteFloor)
+        ->Arg(events)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    // Queues holding none, half and nine tenths of a burst already;
+    // iterations x burst = 500 events at most per case.
+    const std::vector<std::int64_t> held{0, events / 2, events * 9 / 10};
+    benchmark::RegisterBenchmark("BM_ManagerSteady", BM_ManagerSteady)
+        ->ArgNames({"N", "burst", "in_place"})
+        ->ArgsProduct({held, {1}, {1}})
+        ->Iterations(500)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_ManagerSteady", BM_ManagerSteady)
+        ->ArgNames({"N", "burst", "in_place"})
+        ->ArgsProduct({held, {100}, {1, 0}})
+        ->Iterations(5)
+        ->Unit(benchmark::kMicrosecond);
+});
 
 }  // namespace

@@ -34,12 +34,13 @@
 #include "platform/speech/RecordedSpeech.hpp"
 #include "platform/speech/Recognition.hpp"
 #include "platform/speech/WordErrorRate.hpp"
+#include "bench/Options.hpp"
 
 namespace {
 
 using quorvo::sdk::TranscriptionObject;
 
-constexpr int kLines = 5'000;
+const bench::Option linesOption("lines", 5'000, "lines of the 3-hour transcript");
 constexpr double kSeconds = 3 * 3600.0;
 
 TranscriptionObject threeHourTranscript() {
@@ -51,9 +52,9 @@ TranscriptionObject threeHourTranscript() {
     d.callID = "call-3h";
     d.dateCreated = "2026-12-02T10:00:00Z";
     std::vector<quorvo::sdk::TranscriptionResult> lines;
-    lines.reserve(kLines);
-    const double step = kSeconds / kLines;
-    for (int i = 0; i < kLines; ++i) {
+    lines.reserve(static_cast<int>(linesOption.value()));
+    const double step = kSeconds / static_cast<int>(linesOption.value());
+    for (int i = 0; i < static_cast<int>(linesOption.value()); ++i) {
         lines.push_back({i * step, i % 2, "spk_" + std::to_string(i % 2), i * step + step * 0.9,
                          "line " + std::to_string(i) + " of the call, with some words spoken in it"});
     }
@@ -71,7 +72,7 @@ void PlainText(benchmark::State& state) {
         bytes = text ? text->size() : 0;
         benchmark::DoNotOptimize(text);
     }
-    state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetItemsProcessed(state.iterations() * static_cast<int>(linesOption.value()));
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(PlainText)->Unit(benchmark::kMillisecond);
@@ -87,20 +88,21 @@ void RowRoundTrip(benchmark::State& state) {
         if (!back || back->transcriptionData != transcript.transcriptionData) state.SkipWithError("round trip lost data");
         benchmark::DoNotOptimize(back);
     }
-    state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetItemsProcessed(state.iterations() * static_cast<int>(linesOption.value()));
 }
 BENCHMARK(RowRoundTrip)->Unit(benchmark::kMillisecond);
 
 // The bare pocketsphinx decoder, made anew before the runs, with one of two
 // set-ups:
-//  - appSettings: the app's (no second, flat-lexicon pass, at most 3,000
-//    active HMMs a frame, no silence removal) and the app's way of feeding
-//    it: pieces of up to a minute given whole, a silent piece skipped, the
+//  - appSettings: the app's (platform::speech::decoderSettings, the very
+//    list the recogniser is made with) and the app's way of feeding it: pieces of up to a minute given whole, a silent piece skipped, the
 //    words read from the segments less fillers;
 //  - libraryDefaults: as pocketsphinx_continuous runs it on a file: the
 //    library's defaults, samples fed 2,048 at a time, utterances cut where
 //    its voice detection says the speech ends.
-// Its state is made again for each clip (outside the timing).
+// With the app's settings it is made once and, as the recogniser, starts a
+// new stream for every piece; with the library's defaults it is made again
+// for each clip (outside the timing).
 class BareDecoder {
 public:
     enum class Setup { appSettings, libraryDefaults };
@@ -109,12 +111,16 @@ public:
         err_set_logfp(nullptr);
         const std::string dir = "/usr/share/pocketsphinx/model/en-us";
         const std::string hmm = dir + "/en-us", lm = dir + "/en-us.lm.bin", dict = dir + "/cmudict-en-us.dict";
-        config_ = setup == Setup::appSettings
-                      ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
-                                    dict.c_str(), "-remove_silence", "no", "-fwdflat", "no", "-maxhmmpf", "3000",
-                                    "-logfn", "/dev/null", nullptr)
-                      : cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
-                                    dict.c_str(), "-logfn", "/dev/null", nullptr);
+        std::vector<std::string> arguments{"bare", "-hmm", hmm, "-lm", lm, "-dict", dict, "-logfn", "/dev/null"};
+        if (setup == Setup::appSettings) {
+            for (const auto& [name, value] : platform::speech::decoderSettings()) {
+                arguments.push_back(name);
+                arguments.push_back(value);
+            }
+        }
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        config_ = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
         decoder_ = config_ ? ps_init(config_) : nullptr;
     }
     ~BareDecoder() {
@@ -122,7 +128,11 @@ public:
         if (config_) cmd_ln_free_r(config_);
     }
     explicit operator bool() const { return decoder_ != nullptr; }
-    void reset() { ps_reinit(decoder_, nullptr); }
+    /// Made again from its settings (the library's way to a fresh decoder);
+    /// the app's settings need none: each piece starts a stream of its own.
+    void reset() {
+        if (setup_ == Setup::libraryDefaults) ps_reinit(decoder_, nullptr);
+    }
 
     std::string decode(const std::vector<std::int16_t>& samples) {
         return setup_ == Setup::appSettings ? decodeInPieces(samples) : decodeByVoice(samples);
@@ -136,6 +146,9 @@ private:
             const std::size_t n = std::min(piece, samples.size() - at);
             const auto [low, high] = std::minmax_element(samples.begin() + at, samples.begin() + at + n);
             if (std::max(-static_cast<int>(*low), static_cast<int>(*high)) < 100) continue;
+            // A new stream for every piece, as the recogniser starts one: the
+            // front end's noise estimate starts from the model's values.
+            ps_start_stream(decoder_);
             ps_start_utt(decoder_);
             ps_process_raw(decoder_, samples.data() + at, n, FALSE, TRUE);
             ps_end_utt(decoder_);
@@ -212,7 +225,7 @@ double allClips(const Speech& speech, platform::speech::WordAlignment& score, Re
     return busy;
 }
 
-/// The bare decoder's time for clip `i`, its state made again first.
+/// The bare decoder's time for clip `i` (the library's defaults made again first).
 double bareClip(BareDecoder& decoder, const Speech& speech, std::size_t i, std::string& heard) {
     decoder.reset();
     return bench::secondsOf([&] { heard = decoder.decode(speech.audio[i].samples); });
@@ -223,8 +236,9 @@ double bareClip(BareDecoder& decoder, const Speech& speech, std::size_t i, std::
 // in turns: the wrapper's own cost. "ratio" is app time over bare time;
 // "app_rtf" and "bare_rtf" processing time over audio time; "app_wer" and
 // "bare_wer" the word error rates (alike when the wrapper changes nothing
-// of the search); "model_load_s" the first recognition's extra time (the
-// model is then kept).
+// of the search); "model_load_s" the model's load, the process's first
+// recognition (of a second of silence, which decodes nothing) less the same
+// once the model is kept.
 void RecognitionBesideBareDecoder(benchmark::State& state) {
     using namespace platform::speech;
     const Speech speech;
@@ -232,8 +246,22 @@ void RecognitionBesideBareDecoder(benchmark::State& state) {
         state.SkipWithError("pocketsphinx-testdata is not installed");
         return;
     }
-    const double firstRun = bench::secondsOf([&] { recognize(speech.audio[0], "en-US"); });
-    const double warmRun = bench::secondsOf([&] { recognize(speech.audio[0], "en-US"); });
+    // The model's load: the first recognition in the process, of a second
+    // of silence (nothing is decoded: the time is the load), less the same
+    // recognition once the model is kept.
+    platform::av::PCMAudio silence;
+    silence.sampleRate = recognitionSampleRate;
+    silence.channels = 1;
+    silence.samples.assign(recognitionSampleRate, 0);
+    const auto recogniseSilence = [&] {
+        try {
+            recognize(silence, "en-US");
+        } catch (const SpeechError&) {
+            // "No speech detected": what silence gives.
+        }
+    };
+    const double firstRun = bench::secondsOf(recogniseSilence);
+    const double warmRun = bench::secondsOf(recogniseSilence);
     BareDecoder bare(BareDecoder::Setup::appSettings);
     if (!bare) {
         state.SkipWithError("the bare decoder could not be made");
@@ -267,7 +295,14 @@ void RecognitionBesideBareDecoder(benchmark::State& state) {
     state.counters["bare_wer"] = bareScore.rate();
     state.counters["model_load_s"] = firstRun - warmRun;
 }
-BENCHMARK(RecognitionBesideBareDecoder)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+const bench::Option pairs("pairs", 5, "pairs of recognitions of every clip in each speech benchmark", 1, 1000);
+
+const bench::Registration recognition([] {
+    benchmark::RegisterBenchmark("RecognitionBesideBareDecoder", RecognitionBesideBareDecoder)
+        ->UseManualTime()
+        ->Iterations(pairs.value())
+        ->Unit(benchmark::kMillisecond);
+});
 
 // The choice of settings, apart from the wrapper: the bare decoder with the
 // app's settings and feeding beside the bare decoder with the library's
@@ -312,6 +347,11 @@ void AppSettingsBesideLibraryDefaults(benchmark::State& state) {
     state.counters["app_settings_wer"] = chosenScore.rate();
     state.counters["defaults_wer"] = defaultsScore.rate();
 }
-BENCHMARK(AppSettingsBesideLibraryDefaults)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+const bench::Registration settings([] {
+    benchmark::RegisterBenchmark("AppSettingsBesideLibraryDefaults", AppSettingsBesideLibraryDefaults)
+        ->UseManualTime()
+        ->Iterations(pairs.value())
+        ->Unit(benchmark::kMillisecond);
+});
 
 }  // namespace

@@ -15,20 +15,21 @@
 #include "platform/core/ResetHooks.hpp"
 #include "platform/uikit/NavigationController.hpp"
 #include "platform/uikit/Window.hpp"
+#include "bench/Options.hpp"
 
 namespace {
 
 using namespace quorvo;
 using namespace platform::ui;
 
-constexpr int kSegments = 5000;
+const bench::Option segmentsOption("segments", 5000, "segments of the transcript");
 
 std::shared_ptr<sdk::TranscriptionObject> longTranscript() {
     auto o = std::make_shared<sdk::TranscriptionObject>();
     o->uuid = "bench";
     sdk::TranscriptionData data;
     data.transcriptions.emplace();
-    for (int i = 0; i < kSegments; ++i) {
+    for (int i = 0; i < static_cast<int>(segmentsOption.value()); ++i) {
         sdk::TranscriptionResult r;
         r.startTime = i * 4.5;
         r.endTime = i * 4.5 + 4;

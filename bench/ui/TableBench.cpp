@@ -25,12 +25,13 @@
 #include "platform/uikit/TableView.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
+#include "bench/Options.hpp"
 
 namespace {
 
 using namespace platform::ui;
 
-constexpr long kRows = 10000;
+const bench::Option rowsOption("rows", 10000, "rows in the table");
 
 class RecordingCell : public TableViewCell {
 public:
@@ -90,8 +91,8 @@ void setUp() {
 
 std::vector<IndexPath> allRows() {
     std::vector<IndexPath> paths;
-    paths.reserve(kRows);
-    for (long r = 0; r < kRows; ++r) paths.push_back({0, r});
+    paths.reserve(static_cast<long>(rowsOption.value()));
+    for (long r = 0; r < static_cast<long>(rowsOption.value()); ++r) paths.push_back({0, r});
     return paths;
 }
 
@@ -105,7 +106,7 @@ void batchLayoutAndDump(benchmark::State& state, bool variableHeights) {
         auto screen = std::make_unique<Screen>(variableHeights);
         state.ResumeTiming();
 
-        screen->rows->count = kRows;
+        screen->rows->count = static_cast<long>(rowsOption.value());
         screen->table->performBatchUpdates([&] { screen->table->insertRows(paths, TableViewRowAnimation::none); });
         screen->window->layoutIfNeeded();
         const std::string dump = screen->window->dump();
@@ -129,7 +130,7 @@ void BM_TableBatchUpdateLayoutAndDumpVariableHeights(benchmark::State& state) { 
 void BM_TableScrollOneScreen(benchmark::State& state) {
     setUp();
     Screen screen(false);
-    screen.rows->count = kRows;
+    screen.rows->count = static_cast<long>(rowsOption.value());
     screen.table->reloadData();
     screen.window->layoutIfNeeded();
     double offset = 0;

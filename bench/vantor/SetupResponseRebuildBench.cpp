@@ -29,13 +29,14 @@
 #include "platform/foundation/JSONDecoder.hpp"
 #include "platform/foundation/JSONNode.hpp"
 #include "platform/foundation/JSONWriter.hpp"
+#include "bench/Options.hpp"
 
 namespace {
 
 using vantor::AppSettings;
 using VState = vantor::State<AppSettings>;
 
-constexpr int kSettingsKeys = 2'000;
+const bench::Option keysOption("keys", 2'000, "keys in the settings mirror");
 
 /// A setup answer whose settings hold the reserved keys, the application's
 /// flag and enough further keys of mixed kinds to make 2,000 in all.
@@ -57,7 +58,7 @@ std::string makeAnswer() {
         "is_legal_update_screen_enabled": true
     })");
     platform::JSONObject& object = *settings.objectValue();
-    for (int i = 0; object.size() < static_cast<std::size_t>(kSettingsKeys); ++i) {
+    for (int i = 0; object.size() < static_cast<std::size_t>(static_cast<int>(keysOption.value())); ++i) {
         const std::string key = "setting_" + std::to_string(i);
         switch (i % 5) {
             case 0: object.set(key, "value number " + std::to_string(i)); break;
@@ -182,7 +183,7 @@ void BM_ParseAnswerToDocument(benchmark::State& state) {
         platform::JSONNode document = platform::JSONDecoder::parse(text);
         benchmark::DoNotOptimize(document);
     }
-    setCounters(state, kSettingsKeys);
+    setCounters(state, static_cast<int>(keysOption.value()));
 }
 
 void BM_ParseAnswerToJSONValue(benchmark::State& state) {
@@ -192,7 +193,7 @@ void BM_ParseAnswerToJSONValue(benchmark::State& state) {
         brasko::JSONValue value = decoder.decode<brasko::JSONValue>(text);
         benchmark::DoNotOptimize(value);
     }
-    setCounters(state, kSettingsKeys);
+    setCounters(state, static_cast<int>(keysOption.value()));
 }
 
 }  // namespace

@@ -9,10 +9,14 @@
 #include <string>
 
 #include "Vantor/SetupResponseExtraction.hpp"
+#include "bench/Options.hpp"
 #include "platform/foundation/JSONNode.hpp"
 #include "platform/foundation/JSONWriter.hpp"
 
 namespace {
+
+const bench::Option depthOption("depth", 6, "levels of the settings documents", 1, 12);
+const bench::Option fanoutOption("fanout", 6, "keys of each object of the documents", 1, 1000);
 
 /// An object `depth` levels deep with `fanout` members per level; leaves are
 /// texts (or, in the overlay, every other leaf replaced by a number).
@@ -36,9 +40,10 @@ platform::JSONObject document(int depth, int fanout, bool overlay, int& counter)
 
 void BM_MergeSettings(benchmark::State& state) {
     int counter = 0;
-    const platform::JSONObject base = document(6, 6, false, counter);  // 6^6 = 46,656 leaves
+    const int depth = static_cast<int>(depthOption.value()), fanout = static_cast<int>(fanoutOption.value());
+    const platform::JSONObject base = document(depth, fanout, false, counter);  // 6^6 = 46,656 leaves by default
     counter = 0;
-    const platform::JSONObject overlay = document(6, 6, true, counter);
+    const platform::JSONObject overlay = document(depth, fanout, true, counter);
     for (auto _ : state) {
         benchmark::DoNotOptimize(vantor::VantorImplementation::mergeSettings(base, overlay));
     }

@@ -438,6 +438,7 @@ private:
             // does not open the zone data before the sandbox is on its way).
             sandboxOptions.timeZone = platform::readDeviceProfile([](const auto& p) { return p.timeZoneIdentifier; });
             sandbox_ = std::make_unique<quorvo::sandbox::Sandbox>(std::move(sandboxOptions));
+            StartupCosts::process().sandboxCpuTime = [raw = sandbox_.get()] { return raw->serverCpuTime(); };
             for (const auto& [key, value] : options_.sandboxSettings) sandbox_->setSetting(key, value);
             // It listens at once and makes its certificates and database on its
             // own thread while the app launches: the launch's requests wait in
@@ -491,6 +492,7 @@ private:
         }
         curlOpening_.join();  // libcurl is in place before the app launches
         StartupCosts::process().phaseEnded("bundle");
+        StartupCosts::process().launchBegan();
         warming_.begin();
         // The backend also plays the identity provider of the phone sign-in.
         platform::services::Auth::setEndpoint(backend_);
@@ -645,6 +647,10 @@ private:
             if (sandbox) platform::net::setTrustedCAFile(sandbox->caFile());
         }
     } trustBeforeSandboxGoes_{sandbox_};
+    // The start's record stops reading the sandbox's threads when it goes.
+    struct ForgetSandboxCpu {
+        ~ForgetSandboxCpu() { StartupCosts::process().sandboxCpuTime = nullptr; }
+    } forgetSandboxCpu_;
     std::string backend_;
     std::optional<platform::ui::test::Driver> ui_;
     std::shared_ptr<quorvo::app::AppDelegate> app_;

@@ -268,6 +268,20 @@ TEST_F(QuorvoProgram, TheStartupCommandListsEachPhaseAndStepOfTheStart) {
     std::istringstream lines(ran.output);
     for (std::string line; std::getline(lines, line);) {
         if (!line.starts_with("startup: ") || line.starts_with("startup: began at ")) continue;
+        if (line.starts_with("startup: cpu ")) {
+            double process = -1, sandbox = -1, launch = -1, launchSandbox = -1;
+            EXPECT_EQ(std::sscanf(line.c_str(), "startup: cpu %lf ms, sandbox %lf ms, since the launch %lf ms, sandbox %lf ms",
+                                  &process, &sandbox, &launch, &launchSandbox),
+                      4)
+                << line;
+            EXPECT_GT(sandbox, 0) << line;
+            EXPECT_LT(sandbox, process) << line;
+            EXPECT_GT(launch, 0) << line;
+            EXPECT_LE(launch, process) << line;
+            EXPECT_GE(launchSandbox, 0) << line;
+            EXPECT_LE(launchSandbox, launch) << line;
+            continue;
+        }
         const auto text = line.substr(9);
         ASSERT_THAT(text, EndsWith(" ms")) << line;
         const auto cut = text.rfind(' ', text.size() - 4);

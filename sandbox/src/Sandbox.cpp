@@ -816,6 +816,9 @@ struct Sandbox::Impl {
     std::map<std::string, std::string> deliveredCodes;
     std::deque<std::string> deliveredOrder;
 
+    // The CPU time of the thread that made the certificates, once it is done (ns).
+    std::atomic<std::int64_t> certificatesCpu{0};
+
     // Background work: one worker thread, started on first use.
     std::mutex workMutex;
     std::condition_variable workChanged;
@@ -940,7 +943,8 @@ std::chrono::nanoseconds threadCpuTime(std::thread& thread) {
 
 std::chrono::nanoseconds Sandbox::serverCpuTime() const {
     std::lock_guard lock(impl_->workMutex);
-    return threadCpuTime(impl_->thread) + threadCpuTime(impl_->worker);
+    return threadCpuTime(impl_->thread) + threadCpuTime(impl_->worker) +
+           std::chrono::nanoseconds(impl_->certificatesCpu.load());
 }
 
 void Sandbox::waitForBackgroundWork() {
@@ -983,7 +987,19 @@ void Sandbox::startInBackground() {
     // database. Both threads are started here, one after the other, so that
     // neither start waits behind a library another thread is loading.
     if (options_.certificatesInBackground) {
-        impl_->certificatesMade = std::async(std::launch::async, [this, tls] { impl_->makeTlsContext(&tls); });
+        impl_->certificatesMade = std::async(std::launch::async, [this, tls] {
+            // The thread's CPU time counts as the sandbox's once it is done.
+            struct Counted {
+                std::atomic<std::int64_t>& into;
+                ~Counted() {
+                    timespec used{};
+                    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used) == 0) {
+                        into = std::int64_t{used.tv_sec} * 1'000'000'000 + used.tv_nsec;
+                    }
+                }
+            } counted{impl_->certificatesCpu};
+            impl_->makeTlsContext(&tls);
+        });
     }
     impl_->running = true;
     impl_->thread = std::thread([this] {

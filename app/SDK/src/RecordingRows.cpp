@@ -12,6 +12,7 @@ namespace {
 using platform::db::Database;
 using platform::db::DatabaseCoding;
 using platform::db::DatabaseValue;
+using platform::db::Column;
 using platform::db::Row;
 
 constexpr std::string_view missingRecordingMessage = "Can't find recording";
@@ -39,26 +40,33 @@ Database::Arguments values(const Recording& r) {
             DatabaseCoding::json(r.memoCategories)};
 }
 
-Recording fromRow(const Row& row) {
+/// The columns a recording reads, found once for all the rows of a statement.
+struct RecordingColumns {
+    Column id{"id"}, created{"created"}, serviceID{"service_id"}, uri{"uri"}, duration{"duration"},
+        filetype{"filetype"}, recordingType{"recordingType"}, dateCreated{"dateCreated"}, label{"label"},
+        memoCategories{"memoCategories"}, owner{"owner"};
+};
+
+Recording fromRow(const Row& row, const RecordingColumns& c) {
     Recording r;
-    r.id = row.text("id");
-    r.created = row.text("created");
-    r.serviceID = row.text("service_id");
-    r.uri = row.text("uri");
-    r.duration = row.real("duration");
-    r.filetype = fileTypeFromText(row.text("filetype"));
-    if (auto type = row.optionalText("recordingType")) r.recordingType = recordingTypeFromText(*type);
-    r.dateCreated = row.optionalDate("dateCreated");
-    r.label = row.optionalText("label");
-    r.memoCategories = row.optionalJSON<std::vector<std::string>>("memoCategories");
-    r.owner = row.optionalText("owner");
+    r.id = row.text(c.id);
+    r.created = row.text(c.created);
+    r.serviceID = row.text(c.serviceID);
+    r.uri = row.text(c.uri);
+    r.duration = row.real(c.duration);
+    r.filetype = fileTypeFromText(row.text(c.filetype));
+    if (auto type = row.optionalText(c.recordingType)) r.recordingType = recordingTypeFromText(*type);
+    r.dateCreated = row.optionalDate(c.dateCreated);
+    r.label = row.optionalText(c.label);
+    r.memoCategories = row.optionalJSON<std::vector<std::string>>(c.memoCategories);
+    r.owner = row.optionalText(c.owner);
     return r;
 }
 
 Recording load(Database& db, const std::string& id) {
     auto row = db.fetchOne(selectByIDSQL, {id});
     if (!row) throw ApiError::failure(std::string(missingRecordingMessage));
-    return fromRow(*row);
+    return fromRow(*row, RecordingColumns{});
 }
 
 }  // namespace
@@ -88,9 +96,10 @@ void Recording::insertLocal(Database& db, const std::string& id, platform::Date 
 
 std::vector<Recording> Recording::fetchByType(Database& db, RecordingType type, const std::string& owner) {
     std::vector<Recording> out;
+    const RecordingColumns columns;
     db.forEachRow("SELECT * FROM \"recording\" WHERE \"owner\" = ? AND \"recordingType\" = ? "
                   "ORDER BY \"dateCreated\" DESC",
-                  {owner, std::string(rawValue(type))}, [&](const Row& row) { out.push_back(fromRow(row)); });
+                  {owner, std::string(rawValue(type))}, [&](const Row& row) { out.push_back(fromRow(row, columns)); });
     return out;
 }
 

@@ -17,12 +17,14 @@ class Option {
 public:
     Option(std::string name, std::int64_t fallback, std::string help, std::int64_t min = 1,
            std::int64_t max = 1'000'000'000);
-    /// The value given on the command line, or the default.
-    std::int64_t value() const;
+    /// The value given on the command line, or the default (read where it is
+    /// used, in a loop's condition too: no look-up).
+    std::int64_t value() const { return *value_; }
     const std::string& name() const { return name_; }
 
 private:
     std::string name_;
+    const std::int64_t* value_;
 };
 
 /// Benchmarks whose arguments are sizes from the command line: `define`

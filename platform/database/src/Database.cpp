@@ -116,11 +116,28 @@ public:
     }
 
     Row row(const Row::ColumnNames& names) const {
-        int n = sqlite3_column_count(statement_);
         std::vector<DatabaseValue> values;
-        values.reserve(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) values.push_back(column(i));
+        fill(values);
         return Row(names, std::move(values));
+    }
+    /// The current row's values into `values`, whose room is used again.
+    void fill(std::vector<DatabaseValue>& values) const {
+        const auto n = static_cast<std::size_t>(sqlite3_column_count(statement_));
+        values.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int c = static_cast<int>(i);
+            switch (sqlite3_column_type(statement_, c)) {
+                case SQLITE_INTEGER: values[i].setInteger(sqlite3_column_int64(statement_, c)); break;
+                case SQLITE_FLOAT: values[i].setReal(sqlite3_column_double(statement_, c)); break;
+                case SQLITE_TEXT: {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, c));
+                    values[i].setText(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, c))));
+                    break;
+                }
+                case SQLITE_BLOB: values[i] = column(c); break;
+                default: values[i].setNull(); break;
+            }
+        }
     }
 
 private:
@@ -192,8 +209,12 @@ std::optional<Row> Database::fetchOne(std::string_view sql, const Arguments& arg
 void Database::forEachRow(std::string_view sql, const Arguments& arguments,
                           const std::function<void(const Row&)>& each) {
     Bound bound(*connection_, sql, arguments);
-    auto names = bound.columnNames();
-    while (bound.step()) each(bound.row(names));
+    // One row read into in turn: its values' room serves every row.
+    Row row(bound.columnNames(), {});
+    while (bound.step()) {
+        bound.fill(row.values_);
+        each(row);
+    }
 }
 
 std::int64_t Database::lastInsertRowID() const { return sqlite3_last_insert_rowid(connection_->handle); }

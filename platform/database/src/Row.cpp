@@ -29,82 +29,83 @@ Row::Row(ColumnNames columns, std::vector<DatabaseValue> values) : columns_(std:
     if (!columns_) columns_ = std::make_shared<const std::vector<std::string>>();
 }
 
-const DatabaseValue* Row::value(std::string_view column) const noexcept {
+void Row::resolve(const Column& column) const noexcept {
     const auto& names = *columns_;
-    for (std::size_t i = 0; i < names.size() && i < values_.size(); ++i) {
-        if (sameName(names[i], column)) return &values_[i];
+    column.found_ = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (sameName(names[i], column.name_)) {
+            column.index_ = i;
+            column.found_ = true;
+            break;
+        }
     }
-    return nullptr;
+    column.resolvedIn_ = columns_;
 }
 
-const DatabaseValue& Row::present(std::string_view column) const {
-    const DatabaseValue* v = value(column);
-    if (!v) throw RowDecodingError(std::string(column), "no such column in the row");
-    return *v;
+void Row::missing(const Column& column) {
+    throw RowDecodingError(std::string(column.name()), "no such column in the row");
 }
 
-const DatabaseValue& Row::required(std::string_view column) const {
-    const DatabaseValue& v = present(column);
-    if (v.isNull()) throw RowDecodingError(std::string(column), "NULL where a value is required");
-    return v;
+void Row::null(const Column& column) {
+    throw RowDecodingError(std::string(column.name()), "NULL where a value is required");
 }
 
-std::string Row::text(std::string_view column) const {
+std::string Row::text(const Column& column) const {
     const DatabaseValue& v = required(column);
     if (const auto* t = v.text()) return *t;
     if (const auto* b = v.blob()) return std::string(b->view());
-    wrongKind(column, "TEXT", v);
+    wrongKind(column.name(), "TEXT", v);
 }
 
-std::optional<std::string> Row::optionalText(std::string_view column) const {
+std::optional<std::string> Row::optionalText(const Column& column) const {
     if (present(column).isNull()) return std::nullopt;
     return text(column);
 }
 
-std::int64_t Row::integer(std::string_view column) const {
+std::int64_t Row::integer(const Column& column) const {
     const DatabaseValue& v = required(column);
     if (auto i = v.integer()) return *i;
     // A whole REAL inside the range of a 64-bit integer (2^63 itself is not).
     if (auto d = v.real(); d && std::isfinite(*d) && *d == std::trunc(*d) && *d >= -0x1p63 && *d < 0x1p63) {
         return static_cast<std::int64_t>(*d);
     }
-    wrongKind(column, "INTEGER", v);
+    wrongKind(column.name(), "INTEGER", v);
 }
 
-std::optional<std::int64_t> Row::optionalInteger(std::string_view column) const {
+std::optional<std::int64_t> Row::optionalInteger(const Column& column) const {
     if (present(column).isNull()) return std::nullopt;
     return integer(column);
 }
 
-double Row::real(std::string_view column) const {
+double Row::real(const Column& column) const {
     const DatabaseValue& v = required(column);
     if (auto d = v.real()) return *d;
-    wrongKind(column, "REAL", v);
+    wrongKind(column.name(), "REAL", v);
 }
 
-std::optional<double> Row::optionalReal(std::string_view column) const {
+std::optional<double> Row::optionalReal(const Column& column) const {
     if (present(column).isNull()) return std::nullopt;
     return real(column);
 }
 
-Data Row::blob(std::string_view column) const {
+Data Row::blob(const Column& column) const {
     const DatabaseValue& v = required(column);
     if (const auto* b = v.blob()) return *b;
     if (const auto* t = v.text()) return Data::fromString(*t);
-    wrongKind(column, "BLOB", v);
+    wrongKind(column.name(), "BLOB", v);
 }
 
-std::optional<Data> Row::optionalBlob(std::string_view column) const {
+std::optional<Data> Row::optionalBlob(const Column& column) const {
     if (present(column).isNull()) return std::nullopt;
     return blob(column);
 }
 
-Date Row::date(std::string_view column) const { return DatabaseCoding::date(required(column), column); }
+Date Row::date(const Column& column) const { return DatabaseCoding::date(required(column), column.name()); }
 
-std::optional<Date> Row::optionalDate(std::string_view column) const {
+std::optional<Date> Row::optionalDate(const Column& column) const {
     const DatabaseValue& v = present(column);
     if (v.isNull()) return std::nullopt;
-    return DatabaseCoding::date(v, column);
+    return DatabaseCoding::date(v, column.name());
 }
 
 }  // namespace platform::db

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 #include "platform/core/Fatal.hpp"
 #include "platform/database/DatabaseError.hpp"
@@ -174,6 +176,43 @@ TEST_F(DatabaseQueueTest, AQueryRunInsideTheLoopOverItsOwnRowsLeavesTheLoopAlone
     }));
     EXPECT_EQ(outer, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(inner, (std::vector<std::size_t>{3, 3, 3}));
+}
+
+TEST_F(DatabaseQueueTest, ColumnsFoundOnceReadEveryRowOfTheirStatementAndFindThemAgainInAnother) {
+    DatabaseQueue q = open();
+    // Storage classes that change from row to row within a column, and texts
+    // both short and longer than a string keeps in place.
+    const std::string longName(40, 'x');
+    q.write([&](Database& db) {
+        createItems(db);
+        db.execute("INSERT INTO items (name, score, data) VALUES (?, ?, ?)", {longName, 1.5, Data::fromString("ab")});
+        db.execute("INSERT INTO items (name, score, data) VALUES (?, ?, ?)", {"b", DatabaseValue(), DatabaseValue()});
+        db.execute("INSERT INTO items (name, score, data) VALUES (?, ?, ?)", {longName + "y", 7, Data::fromString("c")});
+    });
+    using Seen = std::tuple<std::string, std::optional<double>, std::optional<Data>>;
+    const Column name("NAME"), score("score"), data("data"), missing("nothing");
+    std::vector<Seen> seen;
+    std::optional<Row> first;
+    q.read([&](Database& db) {
+        db.forEachRow("SELECT id, name, score, data FROM items ORDER BY id", {}, [&](const Row& row) {
+            seen.emplace_back(row.text(name), row.optionalReal(score), row.optionalBlob(data));
+            EXPECT_FALSE(row.hasColumn(missing));
+            if (!first) first = row;  // a copy keeps its own values
+        });
+        // The same columns in another order: found again there.
+        const auto other = db.fetchAll("SELECT data, score, name FROM items ORDER BY id DESC");
+        ASSERT_EQ(other.size(), 3u);
+        EXPECT_EQ(other[0].text(name), longName + "y");
+        EXPECT_EQ(other[0].optionalReal(score), 7.0);
+        EXPECT_EQ(other[2].optionalBlob(data), Data::fromString("ab"));
+        EXPECT_THROW(other[0].text(missing), RowDecodingError);
+    });
+    EXPECT_EQ(seen, (std::vector<Seen>{{longName, 1.5, Data::fromString("ab")},
+                                       {"b", std::nullopt, std::nullopt},
+                                       {longName + "y", 7.0, Data::fromString("c")}}));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text(name), longName);
+    EXPECT_EQ(first->optionalBlob(data), Data::fromString("ab"));
 }
 
 TEST_F(DatabaseQueueTest, AccessesFromSeveralThreadsRunOneAtATime) {

@@ -21,7 +21,7 @@ namespace {
 // never use.
 #define QUORVO_POCKETSPHINX_FUNCTIONS(X) \
     X(err_set_logfp) \
-    X(cmd_ln_init) \
+    X(cmd_ln_parse_r) \
     X(cmd_ln_free_r) \
     X(ps_args) \
     X(ps_init) \
@@ -79,13 +79,15 @@ struct Recognizer {
         const std::string hmm = dir + "/en-us";
         const std::string lm = dir + "/en-us.lm.bin";
         const std::string dict = dir + "/cmudict-en-us.dict";
-        // The search: the lexicon tree pass alone (no second, flat-lexicon
-        // pass), with at most 3,000 active HMMs a frame. On recorded speech
-        // this hears as many words right as the library's defaults, in about
-        // half the time (bench/transcripts measures both).
-        cmd_ln_t* config = sphinx->cmd_ln_init(nullptr, sphinx->ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm",
-                                               lm.c_str(), "-dict", dict.c_str(), "-remove_silence", "no",
-                                               "-fwdflat", "no", "-maxhmmpf", "3000", "-logfn", "/dev/null", nullptr);
+        std::vector<std::string> arguments{"recognizer", "-hmm", hmm, "-lm", lm, "-dict", dict, "-logfn", "/dev/null"};
+        for (const auto& [name, value] : decoderSettings()) {
+            arguments.push_back(name);
+            arguments.push_back(value);
+        }
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        cmd_ln_t* config = sphinx->cmd_ln_parse_r(nullptr, sphinx->ps_args(), static_cast<int32>(argv.size()),
+                                                  argv.data(), TRUE);
         if (!config) return nullptr;
         decoder = sphinx->ps_init(config);
         sphinx->cmd_ln_free_r(config);  // the decoder keeps its own reference
@@ -118,6 +120,12 @@ std::string spelling(std::string_view word) {
 }
 
 }  // namespace
+
+const std::vector<std::pair<std::string, std::string>>& decoderSettings() {
+    static const std::vector<std::pair<std::string, std::string>> settings{
+        {"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-maxhmmpf", "3000"}};
+    return settings;
+}
 
 bool supportsLocale(std::string_view locale) { return normalised(locale) == "en-us"; }
 

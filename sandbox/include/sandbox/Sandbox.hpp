@@ -143,8 +143,9 @@ public:
     std::size_t connectionCap() const;
     void clearReceivedRequests();
     /// CPU time used so far by the server's thread and the background
-    /// worker (the host reports the share of a launch that was the sandbox
-    /// answering, which a phone's backend does elsewhere).
+    /// worker, and by the thread that made the certificates once it is done
+    /// (the host reports the share of a launch that was the sandbox, which a
+    /// phone's backend does elsewhere).
     std::chrono::nanoseconds serverCpuTime() const;
 
     /// Settings shared by route modules (secrets, demo login code); defaults

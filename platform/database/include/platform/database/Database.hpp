@@ -34,7 +34,9 @@ public:
     std::vector<Row> fetchAll(std::string_view sql, const Arguments& arguments = {});
     std::optional<Row> fetchOne(std::string_view sql, const Arguments& arguments = {});
     /// Calls `each` for every row without collecting them; `each` may run
-    /// further statements, the same SQL included.
+    /// further statements, the same SQL included. The row it is handed holds
+    /// the current row during the call only (one Row is read into in turn):
+    /// copy it to keep it.
     void forEachRow(std::string_view sql, const Arguments& arguments, const std::function<void(const Row&)>& each);
 
     /// The row id of the last successful INSERT on this connection.

@@ -40,6 +40,19 @@ public:
         if (v) *this = DatabaseValue(*v);
     }
 
+    /// The value replaced in place, the room of a text held before used
+    /// again (reading many rows into one).
+    void setNull() noexcept { v_.emplace<std::monostate>(); }
+    void setInteger(std::int64_t v) noexcept { v_.emplace<std::int64_t>(v); }
+    void setReal(double v) noexcept { v_.emplace<double>(v); }
+    void setText(std::string_view text) {
+        if (auto* held = std::get_if<std::string>(&v_)) {
+            held->assign(text);
+        } else {
+            v_.emplace<std::string>(text);
+        }
+    }
+
     Storage storage() const noexcept { return static_cast<Storage>(v_.index()); }
     bool isNull() const noexcept { return storage() == Storage::null; }
 

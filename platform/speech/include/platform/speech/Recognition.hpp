@@ -10,11 +10,20 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/av/PCMAudio.hpp"
 
 namespace platform::speech {
+
+/// The search the recogniser's decoder runs, as pocketsphinx's arguments
+/// beside the model's files, name and value: the lexicon tree pass alone (no
+/// second, flat-lexicon pass), at most 3,000 active HMMs a frame, no silence
+/// removal (so that frame numbers stay audio time). On recorded speech this
+/// hears as many words right as the library's defaults, in about half their
+/// time (bench/transcripts measures both, and a bare decoder with these).
+const std::vector<std::pair<std::string, std::string>>& decoderSettings();
 
 /// One recognised word: text, start and length in seconds from the start.
 struct TranscriptionSegment {

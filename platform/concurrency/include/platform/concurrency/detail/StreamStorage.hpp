@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <coroutine>
 #include <cstddef>
-#include <deque>
 #include <exception>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -64,7 +64,7 @@ public:
     void terminate(StreamTermination how, std::exception_ptr error = nullptr) {
         TerminationHandler handler;
         std::optional<Resumer> wake;
-        std::deque<T> dropped;
+        std::vector<T> dropped;
         {
             std::lock_guard lock(mutex_);
             if (ended_) return;
@@ -100,13 +100,16 @@ public:
 
     // Consumer side: one consumer at a time (copies of a stream iterated one
     // after another share it). What the consumer has moved out of the buffer
-    // in one go, `taken_`, is its own and needs no lock.
+    // in one go, `taken_` from `next_` on, is its own and needs no lock: the
+    // two vectors trade places when the consumer's is used up, so that a
+    // steady stream allocates nothing and an element costs no more than
+    // its move (what was moved out goes with the rest of its batch).
 
     /// Parks the consumer; returns false (parking nothing) when an element
     /// or the end is already there.
     bool park(Resumer resumer) {
         std::lock_guard lock(mutex_);
-        if (!taken_.empty() || !buffer_.empty() || ended_) return false;
+        if (next_ < taken_.size() || !buffer_.empty() || ended_) return false;
         if (waiter_) fatalError("An async stream was iterated by two tasks at once");
         waiter_ = std::move(resumer);
         return true;
@@ -115,33 +118,36 @@ public:
     /// and then `ended` tells whether the stream has ended. Takes the whole
     /// buffer under one lock when what was taken before is used up.
     bool poll(std::optional<T>& out, bool& ended) {
-        if (taken_.empty()) {
+        if (takeHeld(out)) return true;
+        {
             std::lock_guard lock(mutex_);
             if (buffer_.empty()) {
                 ended = ended_.has_value();
                 return false;
             }
-            taken_.swap(buffer_);
+            refill();
         }
-        out.emplace(std::move(taken_.front()));
-        taken_.pop_front();
+        return takeHeld(out);
+    }
+    /// The next element the consumer's side already holds, moved into `out`
+    /// without a lock (true); false when it holds none.
+    [[gnu::always_inline]] bool takeHeld(std::optional<T>& out) {
+        if (next_ == taken_.size()) return false;
+        out.emplace(std::move(taken_[next_++]));
+        if (next_ == taken_.size()) release();
         return true;
     }
     /// Moves up to `max` elements to the end of `out`, without waiting;
     /// returns how many.
     std::size_t takeBuffered(std::vector<T>& out, std::size_t max) {
-        std::size_t n = 0;
-        for (; n < max && !taken_.empty(); ++n) {
-            out.push_back(std::move(taken_.front()));
-            taken_.pop_front();
-        }
+        std::size_t n = moveOut(out, max);
         if (n == max) return n;
-        std::lock_guard lock(mutex_);
-        for (; n < max && !buffer_.empty(); ++n) {
-            out.push_back(std::move(buffer_.front()));
-            buffer_.pop_front();
+        {
+            std::lock_guard lock(mutex_);
+            if (buffer_.empty()) return n;
+            refill();
         }
-        return n;
+        return n + moveOut(out, max - n);
     }
     /// The next element, or nothing at the end (the throwing kind throws its
     /// error once); a cancelled stream gives nothing more.
@@ -150,15 +156,15 @@ public:
         {
             std::lock_guard lock(mutex_);
             if (ended_ == StreamTermination::cancelled) {
-                taken_.clear();
+                release();
                 return std::nullopt;
             }
-            if (taken_.empty()) taken_.swap(buffer_);
-            if (taken_.empty() && throwing && error_) error = std::exchange(error_, nullptr);
+            if (next_ == taken_.size() && !buffer_.empty()) refill();
+            if (next_ == taken_.size() && throwing && error_) error = std::exchange(error_, nullptr);
         }
-        if (!taken_.empty()) {
-            std::optional<T> v(std::move(taken_.front()));
-            taken_.pop_front();
+        if (next_ < taken_.size()) {
+            std::optional<T> v(std::move(taken_[next_++]));
+            if (next_ == taken_.size()) release();
             return v;
         }
         if (error) std::rethrow_exception(error);
@@ -166,13 +172,34 @@ public:
     }
 
 private:
+    /// The consumer's side used up: the buffer becomes it (under the lock).
+    void refill() {
+        release();
+        taken_.swap(buffer_);
+    }
+    /// Drops what the consumer's side holds, keeping its room.
+    void release() {
+        taken_.clear();
+        next_ = 0;
+    }
+    /// Moves up to `max` elements of the consumer's side to `out`.
+    std::size_t moveOut(std::vector<T>& out, std::size_t max) {
+        const std::size_t n = std::min(max, taken_.size() - next_);
+        const auto from = taken_.begin() + static_cast<std::ptrdiff_t>(next_);
+        out.insert(out.end(), std::make_move_iterator(from), std::make_move_iterator(from + static_cast<std::ptrdiff_t>(n)));
+        next_ += n;
+        if (next_ == taken_.size()) release();
+        return n;
+    }
+
     mutable std::mutex mutex_;
-    std::deque<T> buffer_;
+    std::vector<T> buffer_;
     std::optional<StreamTermination> ended_;
     std::exception_ptr error_;
     TerminationHandler handler_;
     std::optional<Resumer> waiter_;
-    std::deque<T> taken_;  // the consumer's own
+    std::vector<T> taken_;  // the consumer's own, from next_ on
+    std::size_t next_ = 0;
 };
 
 /// The consumer's hold on a stream: when the last copy of the stream goes,
@@ -228,16 +255,17 @@ public:
     /// `storage` belongs to the stream being iterated, alive while it is awaited.
     explicit StreamNextAwaiter(const std::shared_ptr<StreamStorage<T>>& storage) noexcept
         : storage_(storage.get()), owner_(&storage) {}
-    bool await_ready() {
-        if (auto* ctx = currentTask(); ctx && ctx->isCancelled()) {
-            storage_->terminate(StreamTermination::cancelled);
-            return true;
-        }
+    [[gnu::always_inline]] bool await_ready() {
+        if (auto* ctx = currentTask(); ctx && ctx->isCancelled()) [[unlikely]]
+            return endCancelled();
         // An element that is there is taken here (the buffer moves to the
         // consumer's side under one lock when its side is used up) and
-        // handed back by await_resume.
-        bool ended = false;
-        return storage_->poll(ready_, ended) || ended;
+        // handed back by await_resume. The usual case, an element the
+        // consumer's side holds, stays small enough to be inlined into the
+        // consuming loop; the rest is out of line.
+        if (storage_->takeHeld(ready_)) [[likely]]
+            return true;
+        return pollBuffer();
     }
     bool await_suspend(std::coroutine_handle<> h) {
         auto resumer = Resumer::current(h, "iterating an async stream");
@@ -255,7 +283,22 @@ public:
         hooked_ = false;
         return false;
     }
-    std::optional<T> await_resume() {
+    [[gnu::always_inline]] std::optional<T> await_resume() {
+        if (ready_ && !hooked_) [[likely]]
+            return std::move(ready_);
+        return resumeParked();
+    }
+
+private:
+    [[gnu::noinline]] bool endCancelled() {
+        storage_->terminate(StreamTermination::cancelled);
+        return true;
+    }
+    [[gnu::noinline]] bool pollBuffer() {
+        bool ended = false;
+        return storage_->poll(ready_, ended) || ended;
+    }
+    [[gnu::noinline]] std::optional<T> resumeParked() {
         if (hooked_) {
             if (auto* ctx = currentTask()) ctx->clearCancelHook();
         }
@@ -263,7 +306,6 @@ public:
         return storage_->take(Throwing);
     }
 
-private:
     StreamStorage<T>* storage_;
     const std::shared_ptr<StreamStorage<T>>* owner_;
     std::optional<T> ready_;
