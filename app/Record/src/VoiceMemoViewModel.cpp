@@ -165,6 +165,13 @@ void VoiceMemoViewModel::startRecording() {
     }
     recorder->isMeteringEnabled = true;
     pausedByUser_ = false;
+    // Whose memo this is, beside it while it is recorded: a memo cut off by
+    // a kill is kept at the next launch for the account that recorded it,
+    // whoever is signed in by then.
+    {
+        const auto recordings = sdk::QuorvoSDK::shared()->recordings;
+        sdk::RecordingsService::noteRecordingOwner(url, recordings ? recordings->localOwner() : std::nullopt);
+    }
     recorder->record();
     std::weak_ptr<VoiceMemoViewModel> weak = weak_from_this();
     platform::DispatchQueue::main().asyncAfter(platform::DispatchTime::now() + startDelay, [weak] {
@@ -220,6 +227,7 @@ void VoiceMemoViewModel::finishRecording(bool success, std::optional<std::string
     if (levelTimer) levelTimer->invalidate();
     recorder.reset();
     const bool saved = success && whole && recordingName && storeMemo(*recordingName, name, duration);
+    if (file) sdk::RecordingsService::noteRecordingOwner(file->string(), std::nullopt);
     // The memo's bars are made while it waits to be played.
     if (saved && file) player::prepareWaveform(platform::URL::fileURL(file->string()));
     recordingState.onNext(saved ? VoiceRecordingState::saved : VoiceRecordingState::error);
@@ -239,6 +247,7 @@ void VoiceMemoViewModel::abandonRecording() {
     if (file) {
         std::error_code ec;
         std::filesystem::remove(*file, ec);
+        sdk::RecordingsService::noteRecordingOwner(file->string(), std::nullopt);
     }
 }
 

@@ -2,6 +2,8 @@
 // the voice recordings of the local database. Nothing here sends a request.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -91,8 +93,32 @@ void RecordingsService::deleteLocalAudio(const Call& call) const {
     openQueue()->write([&](platform::db::Database& db) { Recording::deleteByID(db, recording.id); });
 }
 
+namespace {
+
+// The side file that names whose memo is being recorded.
+std::filesystem::path ownerFileOf(const std::filesystem::path& recording) {
+    auto file = recording;
+    file += ".owner";
+    return file;
+}
+
+}  // namespace
+
+void RecordingsService::noteRecordingOwner(const std::string& recordingPath, const std::optional<std::string>& owner) {
+    const auto file = ownerFileOf(recordingPath);
+    std::error_code ec;
+    if (!owner) {
+        std::filesystem::remove(file, ec);
+        return;
+    }
+    // Not kept is not fatal: the memo is then kept for the account signed in
+    // at the next launch, or waits for one.
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << *owner;
+}
+
 RecordingsService::UnreferencedVoiceFiles RecordingsService::recoverUnreferencedVoiceFiles(
-    const std::optional<std::string>& owner) {
+    const std::optional<std::string>& signedIn) {
     UnreferencedVoiceFiles outcome;
     const auto documents = firstPath(platform::SearchPathDirectory::documentDirectory);
     if (!documents) return outcome;
@@ -130,8 +156,21 @@ RecordingsService::UnreferencedVoiceFiles RecordingsService::recoverUnreferenced
             // Cut before its first fragment was whole, or no recording: there
             // is nothing to hear in it.
             if (std::filesystem::remove(path, ec)) ++outcome.removed;
+            std::filesystem::remove(ownerFileOf(path), ec);
             platform::console::print("[RecordingsService] A voice file without readable audio was removed: " +
                                      path.filename().string());
+            continue;
+        }
+        // The account that recorded it (named beside it), else the one
+        // signed in now; with neither known, it waits for a launch that
+        // knows, rather than going to whoever signs in next.
+        std::optional<std::string> owner = signedIn;
+        if (std::ifstream in(ownerFileOf(path), std::ios::binary); in) {
+            std::string recorder((std::istreambuf_iterator<char>(in)), {});
+            if (!recorder.empty()) owner = std::move(recorder);
+        }
+        if (!owner) {
+            platform::console::print("[RecordingsService] A memo cut off while it was recorded waits for its account");
             continue;
         }
         // The memo as the stop button keeps one saved without a name; its
@@ -147,6 +186,7 @@ RecordingsService::UnreferencedVoiceFiles RecordingsService::recoverUnreferenced
             Recording::insertLocal(db, id, written, label, *seconds, FileType::m4a, RecordingType::voiceRecording,
                                    owner);
         });
+        std::filesystem::remove(ownerFileOf(path), ec);
         platform::console::print(fmt::format("[RecordingsService] A memo cut off while it was recorded was kept ({:.1f} s)",
                                              *seconds));
         ++outcome.kept;

@@ -193,6 +193,48 @@ TEST_F(LocalRecordingsTest, AMemoKilledMidRecordingIsKeptWithItsLength) {
     EXPECT_TRUE(service.localCalls().empty()) << "the memo is the account's that recorded it";
 }
 
+// A memo killed while one account recorded it is that account's, whoever is
+// signed in at the next launch (another user after a lost session); with no
+// account known it waits for a launch that knows, and is never adopted by
+// whoever signs in next.
+TEST_F(LocalRecordingsTest, AKilledMemoGoesToTheAccountThatRecordedItOrWaits) {
+    platform::av::Microphone::useTone(440);
+    const auto record = [this](const fs::path& file) {
+        platform::av::AudioRecorder recorder(file, {platform::av::AudioRecorderSettings::formatMPEG4AAC, 12000, 1, 96});
+        recorder.isMeteringEnabled = true;
+        recorder.record();
+        for (int tick = 0; tick < 40; ++tick) {
+            world.advance(50ms);
+            recorder.updateMeters();
+        }
+        fs::copy_file(file, fs::path(file.string() + ".cut"));
+    };
+    const auto mine = documents() / "MINE.m4a";
+    const auto unknown = documents() / "UNKNOWN.m4a";
+    record(mine);
+    record(unknown);
+    fs::rename(mine.string() + ".cut", mine);
+    fs::rename(unknown.string() + ".cut", unknown);
+    RecordingsService::noteRecordingOwner(mine.string(), std::string(owner));
+    ASSERT_TRUE(fs::exists(mine.string() + ".owner"));
+
+    // Nobody signed in: the named memo is kept for its account, the other waits.
+    auto outcome = RecordingsService::recoverUnreferencedVoiceFiles(std::nullopt);
+    EXPECT_EQ(outcome.kept, 1);
+    EXPECT_EQ(outcome.removed, 0);
+    EXPECT_TRUE(fs::exists(unknown));
+    EXPECT_FALSE(fs::exists(mine.string() + ".owner"));
+    service.setLocalOwner(std::string("account-2"));
+    EXPECT_TRUE(service.localCalls().empty()) << "another user adopts neither memo";
+    service.setLocalOwner(std::string(owner));
+    ASSERT_EQ(service.localCalls().size(), 1u);
+    EXPECT_EQ(service.localCalls()[0].id, "MINE");
+    // A launch that knows its account keeps the waiting one for it.
+    outcome = RecordingsService::recoverUnreferencedVoiceFiles(std::string(owner));
+    EXPECT_EQ(outcome.kept, 1);
+    EXPECT_EQ(service.localCalls().size(), 2u);
+}
+
 TEST_F(LocalRecordingsTest, DeleteAndRelabelNeedAnAudioRecordingAndAnOpenDatabase) {
     storeVoice("rec");
     touch(documents() / "c1.m4a");

@@ -160,16 +160,21 @@ public:
     /// row could not be stored. One whose audio is readable is kept: cut back
     /// to its whole seconds and stored as a voice recording row of its
     /// decoded length, dated when it was last written, labelled as a memo
-    /// saved without a name ("label.untitled"), owned by `owner` (the
-    /// account signed in at the launch, whose memo it was), or without owner
-    /// until an account adopts it. One without readable audio (cut inside its header,
+    /// saved without a name ("label.untitled"), owned by the account that
+    /// recorded it (noteRecordingOwner), else by `signedIn` (the account
+    /// signed in at the launch); with neither known it stays as it is for a
+    /// later launch, never adopted by whoever signs in next. One without readable audio (cut inside its header,
     /// in its first second, or no recording) is removed; one that cannot be
     /// read at all here stays for the next launch. Also removes the kept
     /// waveform bars of a voice file that is gone ("<id>.m4a.waveform") and
     /// what a stop cut off while it made the memo an ordinary file left
     /// ("<id>.m4a.whole"). Throws ApiError while the database is not open,
     /// or the database's error.
-    static UnreferencedVoiceFiles recoverUnreferencedVoiceFiles(const std::optional<std::string>& owner);
+    static UnreferencedVoiceFiles recoverUnreferencedVoiceFiles(const std::optional<std::string>& signedIn);
+    /// Names beside a memo being recorded ("<file>.owner") the account it
+    /// is recorded for; nothing removes the note (once the memo is stored
+    /// or thrown away).
+    static void noteRecordingOwner(const std::string& recordingPath, const std::optional<std::string>& owner);
     /// The local owner's stored voice recordings as calls, newest first;
     /// none while no owner is known. The first read for an owner (after it
     /// was set, or after the database was opened anew) first gives it every
