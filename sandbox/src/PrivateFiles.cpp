@@ -30,15 +30,26 @@ int openPrivate(const std::filesystem::path& file) {
 
 }  // namespace
 
-void createPrivateDirectories(const std::filesystem::path& directory) {
+namespace {
+
+// The folders of `directory` that are missing, made 0700 from the outside
+// in; folders that were there (the user's home, /tmp) are left as they are.
+void createMissingPrivately(const std::filesystem::path& directory) {
     std::error_code ec;
-    if (directory.empty()) return;
-    if (!std::filesystem::is_directory(directory, ec)) {
-        if (directory.has_parent_path() && directory.parent_path() != directory) {
-            createPrivateDirectories(directory.parent_path());
-        }
-        if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) fail("cannot create", directory);
+    if (directory.empty() || std::filesystem::is_directory(directory, ec)) return;
+    if (directory.has_parent_path() && directory.parent_path() != directory) {
+        createMissingPrivately(directory.parent_path());
     }
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) fail("cannot create", directory);
+    if (::chmod(directory.c_str(), 0700) != 0) fail("cannot make private", directory);
+}
+
+}  // namespace
+
+void createPrivateDirectories(const std::filesystem::path& directory) {
+    if (directory.empty()) return;
+    createMissingPrivately(directory);
+    // The folder itself is the sandbox's: private whether it was made now or before.
     if (::chmod(directory.c_str(), 0700) != 0) fail("cannot make private", directory);
 }
 

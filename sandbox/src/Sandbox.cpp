@@ -207,6 +207,15 @@ public:
         dropped_ = true;
         closeSocket();
     }
+    /// Whether it may make room at the cap: not a body that comes at the
+    /// minimum rate or faster (an upload that keeps moving is not cut).
+    bool mayBeDropped() const {
+        if (!readingBody_) return true;
+        const auto& options = owner_.options();
+        if (options.minimumBodyRate == 0) return true;
+        const auto took = std::chrono::steady_clock::now() - bodyStarted_;
+        return std::chrono::milliseconds(bodyBytes_ * 1000 / options.minimumBodyRate) < took;
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -294,6 +303,7 @@ private:
 
     // The body's deadline starts with it (BodyDeadline below).
     void startBody() {
+        readingBody_ = true;
         bodyBytes_ = 0;
         bodyStarted_ = std::chrono::steady_clock::now();
         bodyTimedOut_ = false;
@@ -325,6 +335,7 @@ private:
         });
     }
     void endBody() {
+        readingBody_ = false;
         ++bodyGeneration_;
         bodyTimer_.cancel();
     }
@@ -718,6 +729,7 @@ private:
     std::chrono::steady_clock::time_point bodyStarted_;
     std::uint64_t bodyBytes_ = 0;
     bool bodyTimedOut_ = false;
+    bool readingBody_ = false;
     std::optional<std::list<Session*>::iterator> waitingEntry_;
     std::uint64_t deadlineGeneration_ = 0;
     bool dropped_ = false;
@@ -731,9 +743,12 @@ private:
 };
 
 bool Connections::dropLongestWaiting() {
-    if (waiting.empty()) return false;
-    waiting.front()->drop();  // which takes it off the list
-    return true;
+    for (auto* session : waiting) {
+        if (!session->mayBeDropped()) continue;
+        session->drop();  // which takes it off the list
+        return true;
+    }
+    return false;
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ TEST(SandboxPrivateFiles, FoldersAre0700AndFiles0600WhateverTheUmask) {
             std::filesystem::remove_all(root, ignored);
         }
     } restore{::umask(0), root};
+    // A folder that was there before the sandbox keeps its mode (a home
+    // folder, /tmp): only what the sandbox makes is made private.
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    const auto before = std::filesystem::status(root).permissions();
     {
         Sandbox sandbox(Options{data, 0, true});
         sandbox.start();
@@ -38,6 +44,7 @@ TEST(SandboxPrivateFiles, FoldersAre0700AndFiles0600WhateverTheUmask) {
         ASSERT_TRUE(endCall(sandbox, *line, 1.0));
         ASSERT_EQ(test::handleInProcess(sandbox, "GET", "/v3/activate/15555550123/sms").status, 200);
     }
+    EXPECT_EQ(std::filesystem::status(root).permissions(), before) << "the folder the data folder was made in";
     int files = 0;
     for (const auto& path : {root / "data", data}) {
         EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,

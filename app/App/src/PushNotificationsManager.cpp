@@ -5,6 +5,7 @@
 #include "QuorvoSDK/PushService.hpp"
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoUI/Delay.hpp"
+#include "platform/app/Application.hpp"
 #include "platform/concurrency/DispatchQueue.hpp"
 #include "platform/concurrency/RunLoop.hpp"
 #include "platform/core/DeviceProfile.hpp"
@@ -85,6 +86,8 @@ void PushNotificationsManager::start() {
                             // What was announced to the user who signed out
                             // is not left on the list for the next one.
                             svc::UserNotificationCenter::current().removeAllDeliveredNotifications();
+                            // ... nor the count on the app's icon.
+                            platform::app::Application::shared()->setApplicationIconBadgeNumber(0);
                             auto self = weak.lock();
                             if (self && self->actions.unregisterDevice) self->actions.unregisterDevice();
                         });

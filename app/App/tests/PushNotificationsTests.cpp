@@ -9,6 +9,7 @@
 #include "QuorvoSDK/QuorvoSDK.hpp"
 #include "QuorvoSDK/SessionObject.hpp"
 #include "QuorvoSDK/SessionService.hpp"
+#include "platform/app/Application.hpp"
 #include "platform/core/DeviceProfile.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/testing/World.hpp"
@@ -147,6 +148,20 @@ TEST_F(PushNotificationsTest, ForegroundPresentationFollowsTheEventType) {
     }
     EXPECT_EQ(center.deliveredNotifications().size(), 5u);
     EXPECT_EQ(refreshes.size(), 1u);
+}
+
+// What was shown to a user who signs out is not left for the next one: the
+// delivered notifications leave the list and the app icon's badge clears.
+TEST_F(PushNotificationsTest, ASignOutLeavesNeitherTheListNorTheBadge) {
+    auto manager = makeManager();
+    using platform::JSONNode;
+    EXPECT_EQ(center.receive(pushWith(JSONNode(platform::JSONObject{{"event_type", "new_recording"}}))), 7u);
+    platform::app::Application::shared()->setApplicationIconBadgeNumber(4);
+    ASSERT_EQ(center.deliveredNotifications().size(), 1u);
+    platform::NotificationCenter::defaultCenter()->post("QuorvoSDK.NotificationSessionDeleted");
+    world.runUntilIdle();
+    EXPECT_TRUE(center.deliveredNotifications().empty());
+    EXPECT_EQ(platform::app::Application::shared()->applicationIconBadgeNumber(), 0);
 }
 
 TEST_F(PushNotificationsTest, TapsActHalfASecondLaterByEventType) {

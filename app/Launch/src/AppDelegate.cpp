@@ -240,8 +240,8 @@ bool AppDelegate::didFinishLaunching() {
         sdk::QuorvoSDK::shared()->push->tokenQuery = [](sdk::PushService::TokenCompletion done) {
             svc::Messaging::messaging().token(std::move(done));
         };
-        sdk::QuorvoSDK::shared()->push->proofQuery = [](const std::string&, const std::string& session) {
-            return svc::Messaging::messaging().deviceProof(session);
+        sdk::QuorvoSDK::shared()->push->proofQuery = [](const std::string& token, const std::string& session) {
+            return svc::Messaging::messaging().deviceProof(token, session);
         };
     });
     step("recordingsManager", [] {

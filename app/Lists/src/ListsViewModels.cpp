@@ -9,6 +9,7 @@
 #include "QuorvoSDK/Recording.hpp"
 #include "platform/database/Database.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/StringExtensions.hpp"
 
 namespace quorvo::lists {
 
@@ -89,10 +90,8 @@ void ListsViewModel::createFavoritesList() {
 }
 
 std::optional<std::string> refusedListName(std::string_view name) {
-    // Counted as the backend counts: characters, not bytes.
-    const auto characters = static_cast<std::size_t>(
-        std::count_if(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-    if (characters <= maxListNameLength) return std::nullopt;
+    // Counted as the backend counts: code points, not bytes.
+    if (platform::unicodeScalars(name).size() <= maxListNameLength) return std::nullopt;
     return ui::localized("error.list_name_too_long", {std::to_string(maxListNameLength)});
 }
 

@@ -64,6 +64,17 @@ platform::Error SessionService::makeError(long code, std::string message) {
     return makeSDKError(typeName, code, std::move(message));
 }
 
+namespace {
+
+// A sign-in or send the backend refused for its limits (429): how long to
+// wait, where the reply says it.
+platform::Error limitError(const platform::Data& data, std::optional<long long> retryAfter) {
+    return SessionService::makeError(SessionService::tooManyAttemptsCode,
+                                     SessionService::tooManyAttemptsText(retryAfter, replyMessage(data)));
+}
+
+}  // namespace
+
 void SessionService::post(std::string_view path, std::optional<std::string> body, Request::Method method,
                           ReplyHandler handler, Request::CancelledCallback onCancelled,
                           Request::FailureCallback onFailure) {
@@ -103,7 +114,7 @@ void SessionService::login(const std::string& code, const std::optional<std::str
                  if (onFailure) onFailure(makeError(0, std::move(message)), false);
              };
              if (status == 429) {
-                 if (onFailure) onFailure(makeError(tooManyAttemptsCode, tooManyAttemptsText(retryAfter, replyMessage(data))), false);
+                 if (onFailure) onFailure(limitError(data, retryAfter), false);
                  return;
              }
              if (status != 200) return fail(statusError(status));
@@ -141,7 +152,7 @@ void SessionService::requestActivationCode(bool byCall, const std::string& phone
              }
              if (!onFailure) return;
              if (status == 429) {
-                 onFailure(makeError(tooManyAttemptsCode, tooManyAttemptsText(retryAfter, replyMessage(data))), false);
+                 onFailure(limitError(data, retryAfter), false);
              } else if (status == 400) {
                  onFailure(makeError(400, data.utf8String().value_or(std::string(invalidPhoneNumberMessage))), false);
              } else {
@@ -174,7 +185,7 @@ SessionService::ReplyHandler SessionService::tokenReplyHandler(SuccessCallback o
         };
         if (status == 401) return fail(std::string(invalidCodeMessage));
         if (status == 429) {
-            if (onFailure) onFailure(makeError(tooManyAttemptsCode, tooManyAttemptsText(retryAfter, replyMessage(data))), false);
+            if (onFailure) onFailure(limitError(data, retryAfter), false);
             return;
         }
         if (status != 200) return fail(statusError(status));

@@ -56,11 +56,9 @@ void Messaging::token(TokenCompletion completion) const {
     });
 }
 
-std::optional<std::string> Messaging::deviceProof(std::string_view session) const {
+std::optional<std::string> Messaging::deviceProof(std::string_view token, std::string_view session) const {
     SDKCallLog::record(kMessagingSDK, "deviceProof");
-    const auto device = apnsToken();
-    if (!device) return std::nullopt;
-    return PushRegistration::shared().deviceProof(device->hexString(), session);
+    return PushRegistration::shared().deviceProof(token, session);
 }
 
 void Messaging::deleteToken(std::function<void(std::optional<Error>)> completion) const {

@@ -63,6 +63,8 @@ Data randomBytes(std::size_t count) {
     return Data(std::move(bytes));
 }
 
+constexpr std::string_view keychainService = "platform.PushRegistration";
+
 // The installation's name: the keychain account its token and key are kept
 // under. The name alone (not a secret) is kept in the container, so a
 // reinstall (a new container) gets a new token while the keychain stays:
@@ -79,6 +81,10 @@ std::string installationName(const std::filesystem::path& root) {
         std::getline(in, kept);
         if (kept.size() == 32 && kept.find_first_not_of("0123456789abcdef") == std::string::npos) return kept;
     }
+    // A new installation: the token and key an earlier one (this phone's
+    // app before a reinstall) left in the keychain go.
+    (void)sec::SecItemDelete(sec::SecDictionary{{sec::kSecClass, sec::kSecClassGenericPassword},
+                                                {sec::kSecAttrService, std::string(keychainService)}});
     const auto made = randomBytes(16).hexString();
     std::filesystem::create_directories(file.parent_path(), ec);
     if (auto error = writeFileAtomically(file, made); error) {
@@ -87,8 +93,6 @@ std::string installationName(const std::filesystem::path& root) {
     }
     return made;
 }
-
-constexpr std::string_view keychainService = "platform.PushRegistration";
 
 sec::SecDictionary installationItem(const std::string& account) {
     return sec::SecDictionary{{sec::kSecClass, sec::kSecClassGenericPassword},

@@ -418,13 +418,15 @@ TEST_F(PushServiceAgainstSandbox, ThePhoneCollectsWhatTheBackendSentToItsTokenOn
 
     // The app uploads it with the phone's proof, for its session.
     const auto session = quorvo::sandbox::test::createSession(*sandbox, demoUser);
-    const auto proof = svc::Messaging::messaging().deviceProof(session);
+    const auto proof = svc::Messaging::messaging().deviceProof(token, session);
     ASSERT_TRUE(proof);
+    EXPECT_FALSE(svc::Messaging::messaging().deviceProof(std::string(64, 'a'), session))
+        << "no proof for a token that is not this installation's";
     EXPECT_FALSE(quorvo::sandbox::registerPushTokenWithProof(*sandbox, demoUser, token, *proof, session));
     EXPECT_EQ(quorvo::sandbox::registerPushTokenWithProof(*sandbox, demoUser, token, *proof, session),
               quorvo::sandbox::PushProofRefusal::replayed);
     EXPECT_FALSE(quorvo::sandbox::registerPushTokenWithProof(*sandbox, demoUser, token,
-                                                             *svc::Messaging::messaging().deviceProof(session), session))
+                                                             *svc::Messaging::messaging().deviceProof(token, session), session))
         << "the next proof counts higher";
     ASSERT_EQ(quorvo::sandbox::notifyUser(*sandbox, demoUser, "new_recording", "demo-call-01"), 1);
     collect();

@@ -203,10 +203,12 @@ void migrateEvents(Sandbox& sandbox) {
         "event TEXT NOT NULL, received_at REAL NOT NULL)");
     sandbox.database().execute(
         "CREATE TABLE IF NOT EXISTS nimbl_requests (request_id TEXT PRIMARY KEY, received_at REAL NOT NULL)");
-    // Events stored by earlier builds keep push tokens in the clear.
+    // Events stored by earlier builds keep push tokens in the clear (those
+    // kept since hold only digests, and are not read again at each start).
     auto& db = sandbox.database();
     db.transaction([&] {
-        for (const auto& row : db.query("SELECT id, event FROM nimbl_events WHERE event LIKE '%push_token%'")) {
+        for (const auto& row : db.query("SELECT id, event FROM nimbl_events WHERE event LIKE '%push_token%' "
+                                       "AND event NOT LIKE '%\"push_token\":\"sha256:%'")) {
             auto event = json::parse(Database::text(row[1]), nullptr, false);
             if (event.is_discarded()) continue;
             const auto kept = keptEvent(event);

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -29,12 +30,17 @@ constexpr int maxHandedOut = 50;
 
 /// The service's secret that device keys are derived from: 32 random bytes
 /// in the data folder (readable by the user alone), made at the first start
-/// (the migration) and read where a key is needed.
+/// (the migration), read once a data folder and kept for the process.
 std::string pushSecret(Sandbox& sandbox) {
     static std::mutex mutex;
+    static std::map<std::filesystem::path, std::string> read;
     const auto file = sandbox.options().dataDirectory / "push-service.key";
     std::lock_guard lock(mutex);
-    std::string secret;
+    std::string& secret = read[file];
+    // (A folder made again under the same name makes a secret of its own.)
+    std::error_code missing;
+    if (secret.size() == 32 && std::filesystem::exists(file, missing)) return secret;
+    secret.clear();
     if (std::ifstream in(file, std::ios::binary); in) {
         secret.assign(std::istreambuf_iterator<char>(in), {});
     }

@@ -37,10 +37,11 @@ public:
     /// `token(completion:)`: the registration token, or an error when no
     /// device token was handed over.
     void token(TokenCompletion completion) const;
-    /// The device's proof that it holds the registration token, for the
-    /// backend session `session` (PushRegistration::deviceProof); nothing
-    /// without a device token or for a token not this installation's.
-    std::optional<std::string> deviceProof(std::string_view session) const;
+    /// The device's proof that it holds the registration token `token` (the
+    /// one being uploaded), for the backend session `session`
+    /// (PushRegistration::deviceProof); nothing for a token not this
+    /// installation's.
+    std::optional<std::string> deviceProof(std::string_view token, std::string_view session) const;
     /// `deleteToken(completion:)`: removes the registration at the push
     /// service; nothing happens when there is no token.
     void deleteToken(std::function<void(std::optional<Error> error)> completion) const;
