@@ -13,9 +13,10 @@
 
 namespace platform {
 namespace detail {
-namespace {
 
-thread_local TaskContext* tlTask = nullptr;
+constinit thread_local TaskContext* tlCurrentTask = nullptr;
+
+namespace {
 
 // Root frames of unfinished tasks. A task suspended for ever stays reachable
 // here, as a live task, instead of looking like leaked memory.
@@ -71,10 +72,8 @@ void TaskContext::addChild(const std::shared_ptr<TaskContext>& child) {
     child->cancel();
 }
 
-TaskContext* currentTask() noexcept { return tlTask; }
-
-CurrentTaskScope::CurrentTaskScope(TaskContext* ctx) noexcept : previous_(tlTask) { tlTask = ctx; }
-CurrentTaskScope::~CurrentTaskScope() { tlTask = previous_; }
+CurrentTaskScope::CurrentTaskScope(TaskContext* ctx) noexcept : previous_(tlCurrentTask) { tlCurrentTask = ctx; }
+CurrentTaskScope::~CurrentTaskScope() { tlCurrentTask = previous_; }
 
 void resumeOn(std::shared_ptr<TaskContext> ctx, const std::shared_ptr<Executor>& executor,
               std::coroutine_handle<> h, std::shared_ptr<void> keepAlive) {
@@ -85,14 +84,14 @@ void resumeOn(std::shared_ptr<TaskContext> ctx, const std::shared_ptr<Executor>&
 }
 
 Resumer Resumer::current(std::coroutine_handle<> h, const char* what) {
-    auto* ctx = tlTask;
+    auto* ctx = tlCurrentTask;
     if (!ctx) fatalError(std::string(what) + " outside a task");
     return Resumer{ctx->shared_from_this(), ctx->executor, h};
 }
 
 std::shared_ptr<TaskContext> makeTaskContext(const TaskOptions& options,
                                              const std::shared_ptr<TaskContext>& parent) {
-    const TaskContext* from = parent ? parent.get() : (options.detached ? nullptr : tlTask);
+    const TaskContext* from = parent ? parent.get() : (options.detached ? nullptr : tlCurrentTask);
     auto priority = options.priority ? *options.priority : (from ? from->priority : TaskPriority::medium);
     auto ctx = std::make_shared<TaskContext>(priority, from ? from->locals : nullptr,
                                              options.executor ? options.executor : GlobalExecutor::sharedPtr());
@@ -129,7 +128,7 @@ void completeRoot(TaskStateBase& state, void* frame, std::exception_ptr error) n
 std::coroutine_handle<> continueAfterChild(std::coroutine_handle<> continuation,
                                            const std::shared_ptr<Executor>& resumeExecutor) noexcept {
     if (!continuation) return std::noop_coroutine();
-    auto* ctx = tlTask;
+    auto* ctx = tlCurrentTask;
     if (ctx && resumeExecutor && ctx->executor != resumeExecutor) {
         ctx->executor = resumeExecutor;
         resumeOn(ctx->shared_from_this(), resumeExecutor, continuation);
@@ -204,7 +203,7 @@ struct SleepWake {
 };
 
 bool SleepAwaiter::await_ready() {
-    auto* ctx = tlTask;
+    auto* ctx = tlCurrentTask;
     if (!ctx) fatalError("Task::sleep outside a task");
     cancelled_ = ctx->isCancelled();
     return cancelled_;
@@ -228,7 +227,7 @@ void SleepAwaiter::await_suspend(std::coroutine_handle<> h) {
 }
 
 void SleepAwaiter::await_resume() {
-    if (auto* ctx = tlTask) ctx->clearCancelHook();
+    if (auto* ctx = tlCurrentTask) ctx->clearCancelHook();
     if (cancelled_) throw CancellationError();
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/concurrency/AsyncStream.hpp"
 #include "platform/concurrency/AsyncThrowingStream.hpp"
+#include "platform/core/Fatal.hpp"
 #include "platform/testing/World.hpp"
 
 using namespace platform;
@@ -147,4 +148,64 @@ TEST(AsyncStream, MergeOfTwoFinishedEmptyStreamsFinishes) {
     ca.finish();
     cb.finish();
     EXPECT_TRUE(world.run(collect(a.merge(b))).empty());
+}
+
+// The consumer's side holds what the buffer held when it was taken in one
+// go; its next() must still look at the task's cancellation for each element.
+TEST(AsyncStream, ACancelledConsumerStopsAtItsNextElementThoughTheRestOfTheBatchIsHeld) {
+    test::World world;
+    auto [stream, c] = AsyncStream<int>::makeStream();
+    auto [gate, opener] = AsyncStream<int>::makeStream();
+    std::vector<StreamTermination> terminations;
+    c.setOnTermination([&](StreamTermination how) { terminations.push_back(how); });
+    for (int i = 1; i <= 4; ++i) c.yield(i);
+    auto consumer = startTask([s = stream, g = gate]() -> Task<std::vector<int>> {
+        std::vector<int> out;
+        while (auto v = co_await s.next()) {
+            out.push_back(*v);
+            co_await g.next();  // parks until the test cancels the task
+        }
+        co_return out;
+    });
+    world.runUntilIdle();
+    EXPECT_FALSE(consumer.isDone());
+    consumer.cancel();
+    EXPECT_EQ(world.run(consumer), std::vector<int>{1});
+    EXPECT_EQ(terminations, std::vector<StreamTermination>{StreamTermination::cancelled});
+    EXPECT_EQ(c.yield(5), YieldResult::terminated);
+}
+
+// Copies of a stream share its buffer and position: iterated one after
+// another, each goes on where the other stopped, through next() and
+// takeBuffered alike; two tasks waiting on it at once is a programming error.
+TEST(AsyncStream, CopiesIteratedOneAfterAnotherShareThePositionAndTwoAtOnceAreFatal) {
+    test::World world;
+    auto [stream, c] = AsyncStream<int>::makeStream();
+    for (int i = 1; i <= 5; ++i) c.yield(i);
+    auto firstTwo = startTask([s = stream]() -> Task<std::vector<int>> {
+        std::vector<int> out;
+        for (int k = 0; k < 2; ++k) out.push_back(*co_await s.next());
+        co_return out;
+    });
+    EXPECT_EQ(world.run(firstTwo), (std::vector<int>{1, 2}));
+    const AsyncStream<int> copy = stream;
+    auto rest = startTask([s = copy]() -> Task<std::vector<int>> {
+        std::vector<int> out;
+        out.push_back(*co_await s.next());
+        s.takeBuffered(out, 1);
+        while (auto v = co_await s.next()) out.push_back(*v);
+        co_return out;
+    });
+    world.runUntilIdle();
+    EXPECT_FALSE(rest.isDone());  // 3, 4 and 5 taken, waiting for more
+    auto second = startTask([s = stream]() -> Task<void> { co_await s.next(); });
+    try {
+        world.run(second);
+        FAIL() << "a second waiting consumer was accepted";
+    } catch (const FatalError& e) {
+        EXPECT_EQ(e.message(), "An async stream was iterated by two tasks at once");
+    }
+    c.yield(6);
+    c.finish();
+    EXPECT_EQ(world.run(rest), (std::vector<int>{3, 4, 5, 6}));
 }

@@ -28,7 +28,7 @@ enum class YieldResult { enqueued, terminated };
 namespace detail {
 
 template <class T>
-class StreamStorage {
+class StreamStorage : public std::enable_shared_from_this<StreamStorage<T>> {
 public:
     using TerminationHandler = std::function<void(StreamTermination)>;
 
@@ -100,41 +100,42 @@ public:
 
     // Consumer side: one consumer at a time (copies of a stream iterated one
     // after another share it). What the consumer has moved out of the buffer
-    // in one go, `taken_` from `next_` on, is its own and needs no lock: the
-    // two vectors trade places when the consumer's is used up, so that a
-    // steady stream allocates nothing and an element costs no more than
-    // its move (what was moved out goes with the rest of its batch).
+    // in one go, `taken_` from `next_` to `end_`, is its own and needs no
+    // lock: the two vectors trade places when the consumer's is used up, so
+    // that a steady stream allocates nothing and an element costs no more
+    // than its move (what was moved out goes with the rest of its batch).
 
     /// Parks the consumer; returns false (parking nothing) when an element
     /// or the end is already there.
     bool park(Resumer resumer) {
         std::lock_guard lock(mutex_);
-        if (next_ < taken_.size() || !buffer_.empty() || ended_) return false;
+        if (holds() || !buffer_.empty() || ended_) return false;
         if (waiter_) fatalError("An async stream was iterated by two tasks at once");
         waiter_ = std::move(resumer);
         return true;
     }
-    /// The next element, moved into `out` (true); false when there is none,
-    /// and then `ended` tells whether the stream has ended. Takes the whole
-    /// buffer under one lock when what was taken before is used up.
-    bool poll(std::optional<T>& out, bool& ended) {
-        if (takeHeld(out)) return true;
-        {
-            std::lock_guard lock(mutex_);
-            if (buffer_.empty()) {
-                ended = ended_.has_value();
-                return false;
-            }
-            refill();
-        }
-        return takeHeld(out);
+    /// Whether the consumer's side holds an element (no lock: it is the
+    /// consumer's own).
+    [[gnu::always_inline]] bool holds() const noexcept { return next_ != end_; }
+    /// The next element the consumer's side holds, moved out without a lock;
+    /// only when holds().
+    [[gnu::always_inline]] std::optional<T> takeHeld() {
+        std::optional<T> value(std::in_place, std::move(taken_[next_++]));
+        if (next_ == end_) [[unlikely]]
+            release();
+        return value;
     }
-    /// The next element the consumer's side already holds, moved into `out`
-    /// without a lock (true); false when it holds none.
-    [[gnu::always_inline]] bool takeHeld(std::optional<T>& out) {
-        if (next_ == taken_.size()) return false;
-        out.emplace(std::move(taken_[next_++]));
-        if (next_ == taken_.size()) release();
+    /// Makes the consumer's side hold an element: when what was taken before
+    /// is used up, takes the whole buffer under one lock. False when there is
+    /// none, and then `ended` tells whether the stream has ended.
+    bool refillHeld(bool& ended) {
+        if (holds()) return true;
+        std::lock_guard lock(mutex_);
+        if (buffer_.empty()) {
+            ended = ended_.has_value();
+            return false;
+        }
+        refill();
         return true;
     }
     /// Moves up to `max` elements to the end of `out`, without waiting;
@@ -149,26 +150,24 @@ public:
         }
         return n + moveOut(out, max - n);
     }
-    /// The next element, or nothing at the end (the throwing kind throws its
-    /// error once); a cancelled stream gives nothing more.
-    std::optional<T> take(bool throwing) {
+    /// Makes the consumer's side hold the next element, after a suspension
+    /// or at the end: false at the end (the throwing kind throws its error
+    /// once instead) and once the stream was cancelled, which gives nothing
+    /// more.
+    bool holdNext(bool throwing) {
         std::exception_ptr error;
         {
             std::lock_guard lock(mutex_);
             if (ended_ == StreamTermination::cancelled) {
                 release();
-                return std::nullopt;
+                return false;
             }
-            if (next_ == taken_.size() && !buffer_.empty()) refill();
-            if (next_ == taken_.size() && throwing && error_) error = std::exchange(error_, nullptr);
+            if (!holds() && !buffer_.empty()) refill();
+            if (!holds() && throwing && error_) error = std::exchange(error_, nullptr);
         }
-        if (next_ < taken_.size()) {
-            std::optional<T> v(std::move(taken_[next_++]));
-            if (next_ == taken_.size()) release();
-            return v;
-        }
+        if (holds()) return true;
         if (error) std::rethrow_exception(error);
-        return std::nullopt;
+        return false;
     }
 
 private:
@@ -176,19 +175,21 @@ private:
     void refill() {
         release();
         taken_.swap(buffer_);
+        end_ = taken_.size();
     }
     /// Drops what the consumer's side holds, keeping its room.
-    void release() {
+    [[gnu::noinline]] void release() {
         taken_.clear();
         next_ = 0;
+        end_ = 0;
     }
     /// Moves up to `max` elements of the consumer's side to `out`.
     std::size_t moveOut(std::vector<T>& out, std::size_t max) {
-        const std::size_t n = std::min(max, taken_.size() - next_);
+        const std::size_t n = std::min(max, end_ - next_);
         const auto from = taken_.begin() + static_cast<std::ptrdiff_t>(next_);
         out.insert(out.end(), std::make_move_iterator(from), std::make_move_iterator(from + static_cast<std::ptrdiff_t>(n)));
         next_ += n;
-        if (next_ == taken_.size()) release();
+        if (next_ == end_) release();
         return n;
     }
 
@@ -198,8 +199,9 @@ private:
     std::exception_ptr error_;
     TerminationHandler handler_;
     std::optional<Resumer> waiter_;
-    std::vector<T> taken_;  // the consumer's own, from next_ on
+    std::vector<T> taken_;  // the consumer's own, from next_ to end_
     std::size_t next_ = 0;
+    std::size_t end_ = 0;  // taken_.size(), kept apart so that a check is one load
 };
 
 /// The consumer's hold on a stream: when the last copy of the stream goes,
@@ -253,24 +255,23 @@ template <class T, bool Throwing>
 class StreamNextAwaiter {
 public:
     /// `storage` belongs to the stream being iterated, alive while it is awaited.
-    explicit StreamNextAwaiter(const std::shared_ptr<StreamStorage<T>>& storage) noexcept
-        : storage_(storage.get()), owner_(&storage) {}
+    explicit StreamNextAwaiter(StreamStorage<T>& storage) noexcept : storage_(&storage) {}
     [[gnu::always_inline]] bool await_ready() {
-        if (auto* ctx = currentTask(); ctx && ctx->isCancelled()) [[unlikely]]
+        if (auto* ctx = currentTask(); ctx && ctx->isCancelledRelaxed()) [[unlikely]]
             return endCancelled();
-        // An element that is there is taken here (the buffer moves to the
-        // consumer's side under one lock when its side is used up) and
-        // handed back by await_resume. The usual case, an element the
-        // consumer's side holds, stays small enough to be inlined into the
-        // consuming loop; the rest is out of line.
-        if (storage_->takeHeld(ready_)) [[likely]]
+        // The usual case, an element the consumer's side holds, stays small
+        // enough to be inlined into the consuming loop: await_resume moves
+        // it out. The rest (taking the buffer under its lock, the end,
+        // parking) is out of line.
+        if (storage_->holds()) [[likely]]
             return true;
-        return pollBuffer();
+        return refill();
     }
     bool await_suspend(std::coroutine_handle<> h) {
+        slow_ = true;
         auto resumer = Resumer::current(h, "iterating an async stream");
         auto ctx = resumer.ctx;
-        std::weak_ptr<StreamStorage<T>> weak = *owner_;
+        std::weak_ptr<StreamStorage<T>> weak = storage_->weak_from_this();
         if (!ctx->setCancelHook([weak] {
                 if (auto s = weak.lock()) s->terminate(StreamTermination::cancelled);
             })) {
@@ -284,32 +285,37 @@ public:
         return false;
     }
     [[gnu::always_inline]] std::optional<T> await_resume() {
-        if (ready_ && !hooked_) [[likely]]
-            return std::move(ready_);
-        return resumeParked();
+        if (slow_ && !resumeSlow()) [[unlikely]]
+            return std::nullopt;
+        return storage_->takeHeld();
     }
 
 private:
     [[gnu::noinline]] bool endCancelled() {
+        slow_ = true;
         storage_->terminate(StreamTermination::cancelled);
         return true;
     }
-    [[gnu::noinline]] bool pollBuffer() {
+    /// The consumer's side used up: the buffer becomes it when it holds
+    /// anything; otherwise the end, or the consumer parks.
+    [[gnu::noinline]] bool refill() {
         bool ended = false;
-        return storage_->poll(ready_, ended) || ended;
+        if (storage_->refillHeld(ended)) return true;
+        slow_ = true;
+        return ended;
     }
-    [[gnu::noinline]] std::optional<T> resumeParked() {
+    /// After the cancellation, the end, or a suspension: whether there is an
+    /// element to take (none once the stream was cancelled).
+    [[gnu::noinline]] bool resumeSlow() {
         if (hooked_) {
             if (auto* ctx = currentTask()) ctx->clearCancelHook();
         }
-        if (ready_) return std::move(ready_);
-        return storage_->take(Throwing);
+        return storage_->holdNext(Throwing);
     }
 
     StreamStorage<T>* storage_;
-    const std::shared_ptr<StreamStorage<T>>* owner_;
-    std::optional<T> ready_;
-    bool hooked_ = false;
+    bool slow_ = false;    // not the usual case: await_resume asks holdNext()
+    bool hooked_ = false;  // parked with the task's cancel hook set
 };
 
 /// What AsyncStream and AsyncThrowingStream share: creation and next().
@@ -327,19 +333,19 @@ public:
 
     /// co_await next(): the next element, or nullopt at the end (the throwing
     /// kind throws its finishing error once, after the buffered elements).
-    StreamNextAwaiter<T, Throwing> next() const { return StreamNextAwaiter<T, Throwing>(consumer_->storage); }
+    StreamNextAwaiter<T, Throwing> next() const { return StreamNextAwaiter<T, Throwing>(*storage_); }
 
     /// Moves up to `max` elements that are already buffered to the end of
     /// `out`, without waiting, and returns how many: for a consumer that
     /// takes what has arrived as one batch after next() gave the first. The
     /// end, and the error of a throwing stream, still come from next().
     std::size_t takeBuffered(std::vector<T>& out, std::size_t max) const {
-        return consumer_->storage->takeBuffered(out, max);
+        return storage_->takeBuffered(out, max);
     }
 
 protected:
     explicit StreamBase(std::shared_ptr<StreamStorage<T>> storage)
-        : consumer_(std::make_shared<StreamConsumer<T>>(std::move(storage))) {}
+        : consumer_(std::make_shared<StreamConsumer<T>>(std::move(storage))), storage_(consumer_->storage.get()) {}
     template <class Build>
     explicit StreamBase(Build& build, int) : StreamBase(std::make_shared<StreamStorage<T>>()) {
         build(Continuation(consumer_->storage));
@@ -347,6 +353,7 @@ protected:
 
 private:
     std::shared_ptr<StreamConsumer<T>> consumer_;
+    StreamStorage<T>* storage_;  // consumer_'s, read by each next() without going through it
 };
 
 }  // namespace detail

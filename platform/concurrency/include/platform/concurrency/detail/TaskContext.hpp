@@ -29,6 +29,11 @@ public:
         : priority(priority), locals(std::move(locals)), executor(std::move(executor)) {}
 
     bool isCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
+    /// isCancelled() for a check that, once it sees the cancellation, acts
+    /// under a lock of its own (a stream's next() for each element): a
+    /// relaxed load, which does not make the compiler load again around it
+    /// what the awaiting loop already holds in registers.
+    bool isCancelledRelaxed() const noexcept { return cancelled_.load(std::memory_order_relaxed); }
     /// Marks the task cancelled, wakes its current cancellable suspension and
     /// cancels its structured children. Idempotent; any thread.
     void cancel();
@@ -52,8 +57,16 @@ private:
     std::vector<std::weak_ptr<TaskContext>> children_;
 };
 
+/// The task whose code runs on this thread now, or nullptr; set only by
+/// CurrentTaskScope. Every await reads it (a stream's next() checks its
+/// task's cancellation for each element), so it is read inline, in the
+/// initial-exec model: one load from the thread's block, no call. The
+/// runtime is linked into the program or loaded with it, never opened
+/// later, which is what that model needs.
+extern constinit thread_local TaskContext* tlCurrentTask __attribute__((tls_model("initial-exec")));
+
 /// The task whose code runs on this thread now, or nullptr.
-TaskContext* currentTask() noexcept;
+inline TaskContext* currentTask() noexcept { return tlCurrentTask; }
 
 /// Makes `ctx` the current task for its lifetime.
 class CurrentTaskScope {
