@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <exception>
 
 #include "platform/foundation/Coding.hpp"
@@ -301,6 +302,13 @@ std::optional<ReplyEnvelope> decodeReplyEnvelope(std::string_view body) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+bool mayNameCode(std::string_view body) noexcept {
+    constexpr std::string_view name = "\"code\"";
+    if (body.empty()) return false;
+    if (std::memchr(body.data(), '\\', body.size()) != nullptr) return true;
+    return ::memmem(body.data(), body.size(), name.data(), name.size()) != nullptr;
 }
 
 std::optional<ReplyEnvelope> readReplyEnvelope(std::string_view body) {
