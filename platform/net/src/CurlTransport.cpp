@@ -825,10 +825,9 @@ private:
             curl_->curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
             // Most replies come from the URL asked for: no need to parse it again.
             std::optional<URL> url;
-            if (!effective || t.url == effective) url = *t.request.request.url();
-            else url = URL::make(effective);
-            result.response = HTTPURLResponse(url.value_or(*t.request.request.url()), static_cast<int>(status),
-                                              std::move(t.responseHeaders));
+            if (effective && t.url != effective) url = URL::make(effective);
+            result.response = HTTPURLResponse(url ? std::move(*url) : *t.request.request.url(),
+                                              static_cast<int>(status), std::move(t.responseHeaders));
             result.body = std::move(t.received);
         }
         return result;
