@@ -573,6 +573,27 @@ TEST_F(CurlAgainstTroubledSandbox, AStalledTransferFailsWithTheTimeOutError) {
     EXPECT_EQ(reply.data->size(), kBlobSize);
 }
 
+// A request that goes out on an open connection while the network thread
+// waits with nothing to time, and then meets silence: no byte wakes that
+// thread, and its deadline still comes (starting the transfer set its alarm).
+TEST_F(CurlAgainstTroubledSandbox, ARequestMetBySilenceTimesOutAfterAnIdleWait) {
+    std::promise<void> answer;
+    auto answered = answer.get_future().share();
+    sandbox->router().add("GET", "/silent", [answered](const quorvo::sandbox::Request&, quorvo::sandbox::Sandbox&) {
+        answered.wait();
+        return quorvo::sandbox::Response::text(200, "late");
+    });
+    auto first = fetch(timedRequest(blob(), 0.5));
+    ASSERT_FALSE(first.error) << first.error->debugDescription();
+    auto reply = fetch(timedRequest(sandbox->baseURL() + "/silent", 0.5));
+    answer.set_value();
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->code(), URLErrorCode::timedOut) << reply.error->debugDescription();
+    auto after = fetch(timedRequest(blob(), 5));
+    ASSERT_FALSE(after.error) << after.error->debugDescription();
+    EXPECT_EQ(after.data->size(), kBlobSize);
+}
+
 // The time-out counts from the last byte: a body that trickles in for
 // several times the time-out, a piece every tenth of it, arrives whole, and
 // so does a download into a file.
