@@ -31,6 +31,13 @@ struct ReplyEnvelope {
 /// A repeated member counts with its last value, as the decoder counts it.
 std::optional<ReplyEnvelope> readReplyEnvelope(std::string_view body);
 
+/// Whether `body` can hold a member named "code" at all, at any depth: the
+/// name written out in quotes, or an escape anywhere (which could spell
+/// it). A body that cannot has an envelope without either code, whatever
+/// else it holds, valid JSON or not: a quick look (a search of the text)
+/// settles it without reading the body.
+bool mayNameCode(std::string_view body) noexcept;
+
 /// The same through the platform JSON decoder, building the document.
 std::optional<ReplyEnvelope> decodeReplyEnvelope(std::string_view body);
 

@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "QuorvoSDK/Redaction.hpp"
+#include "platform/core/DeviceProfile.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Locale.hpp"
 #include "platform/foundation/StringExtensions.hpp"
@@ -39,6 +41,51 @@ std::string currentRegionCode(std::string_view systemVersion) {
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+// The common headers as last worked out, with what they came from: every
+// source is the device's profile or the main bundle (whose information does
+// not change once read), so they stay right until either is replaced.
+struct KeptHeaders {
+    std::mutex mutex;
+    std::uint64_t profileGeneration = 0;  // none worked out yet
+    std::shared_ptr<platform::Bundle> bundle;
+    Request::Headers headers;
+};
+
+KeptHeaders& keptHeaders() {
+    // Never destroyed: a request may still be made while the process exits.
+    static auto* kept = new KeptHeaders;
+    return *kept;
+}
+
+Request::Headers commonHeaders(const platform::Bundle& bundle) {
+    Request::Headers h;
+    h["app_platform"] = "ios";
+    if (const auto* version = bundle.object("CFBundleShortVersionString")) {
+        if (const auto* text = version->stringValue()) h["app_version"] = *text;
+    }
+    if (auto identifier = bundle.bundleIdentifier()) h["app_identifier"] = *identifier;
+    const auto languages = platform::Locale::preferredLanguages();
+    if (!languages.empty()) h["app_language"] = platform::lowercased(languages.front());
+    const auto& device = platform::system::Device::current();
+    std::string systemVersion = device.systemVersion();
+    const std::string region = currentRegionCode(systemVersion);
+    h["app_country"] = platform::lowercased(region);
+    h["Can-Consent"] = "1";
+    h["app_timezone"] = platform::TimeZone::current().identifier();
+    h["device_machine"] = Request::deviceMachine();
+    h["device_system_version"] = std::move(systemVersion);
+    h["device_system_name"] = device.systemName();
+    // A fresh telephony information object for every change of the device.
+    const platform::system::TelephonyNetworkInfo telephony;
+    if (auto provider = telephony.subscriberCellularProvider()) {
+        if (auto name = provider->carrierName()) h["device_carrier_name"] = *name;
+        if (auto mcc = provider->mobileCountryCode()) h["device_carrier_mcc"] = *mcc;
+        if (auto mnc = provider->mobileNetworkCode()) h["device_carrier_mnc"] = *mnc;
+    }
+    h["device_carrier_country"] = region;
+    return h;
+}
+
 }  // namespace
 
 std::shared_ptr<Request> Request::make(platform::URL url, Method method) {
@@ -59,33 +106,22 @@ std::string_view Request::rawValue(Method method) noexcept {
 }
 
 Request::Headers Request::defaultHeaders() {
-    Headers h;
-    h["app_platform"] = "ios";
+    // The generation first: a change made while the headers are worked out
+    // leaves them tagged as older than the profile, so the next request
+    // works them out again.
+    const std::uint64_t generation = platform::deviceProfileGeneration();
     auto bundle = platform::Bundle::main();
-    if (const auto* version = bundle->object("CFBundleShortVersionString")) {
-        if (const auto* text = version->stringValue()) h["app_version"] = *text;
+    auto& kept = keptHeaders();
+    {
+        std::lock_guard lock(kept.mutex);
+        if (kept.profileGeneration == generation && kept.bundle == bundle) return kept.headers;
     }
-    if (auto identifier = bundle->bundleIdentifier()) h["app_identifier"] = *identifier;
-    const auto languages = platform::Locale::preferredLanguages();
-    if (!languages.empty()) h["app_language"] = platform::lowercased(languages.front());
-    const auto& device = platform::system::Device::current();
-    std::string systemVersion = device.systemVersion();
-    const std::string region = currentRegionCode(systemVersion);
-    h["app_country"] = platform::lowercased(region);
-    h["Can-Consent"] = "1";
-    h["app_timezone"] = platform::TimeZone::current().identifier();
-    h["device_machine"] = deviceMachine();
-    h["device_system_version"] = std::move(systemVersion);
-    h["device_system_name"] = device.systemName();
-    // A fresh telephony information object for every request.
-    const platform::system::TelephonyNetworkInfo telephony;
-    if (auto provider = telephony.subscriberCellularProvider()) {
-        if (auto name = provider->carrierName()) h["device_carrier_name"] = *name;
-        if (auto mcc = provider->mobileCountryCode()) h["device_carrier_mcc"] = *mcc;
-        if (auto mnc = provider->mobileNetworkCode()) h["device_carrier_mnc"] = *mnc;
-    }
-    h["device_carrier_country"] = region;
-    return h;
+    Headers headers = commonHeaders(*bundle);
+    std::lock_guard lock(kept.mutex);
+    kept.profileGeneration = generation;
+    kept.bundle = std::move(bundle);
+    kept.headers = headers;
+    return headers;
 }
 
 std::string Request::deviceMachine() {

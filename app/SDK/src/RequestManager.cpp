@@ -93,6 +93,7 @@ void RequestManager::perform(const std::shared_ptr<Request>& request) {
                                     transferTimeout);
     if (request->method) urlRequest.setHTTPMethod(std::string(Request::rawValue(*request->method)));
     if (request->body) urlRequest.setHTTPBody(platform::Data::fromString(*request->body));
+    urlRequest.reserveHeaderFields(request->headers.size());
     for (const auto& [name, value] : request->headers) {
         // A value echoed from elsewhere with a line break or NUL would add
         // header lines of its own: it stays out of the request.
@@ -199,7 +200,9 @@ bool RequestManager::handleResponse(const platform::Data& data,
         cancelForConsent(request);
         return false;
     }
-    // Only replies that read as the error envelope are checked further.
+    // Only replies that read as the error envelope are checked further; one
+    // that names no code anywhere has none to act on.
+    if (!mayNameCode(data.view())) return true;
     const auto envelope = readReplyEnvelope(data.view());
     if (!envelope) return true;
     if (envelope->code == invalidSessionCode || envelope->errorCode == invalidSessionErrorCode) {

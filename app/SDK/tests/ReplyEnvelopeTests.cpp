@@ -6,6 +6,7 @@
 #include "ReplyEnvelope.hpp"
 
 using quorvo::sdk::decodeReplyEnvelope;
+using quorvo::sdk::mayNameCode;
 using quorvo::sdk::readReplyEnvelope;
 using quorvo::sdk::ReplyEnvelope;
 
@@ -15,6 +16,13 @@ std::string envelopeText(const std::optional<ReplyEnvelope>& e) {
     if (!e) return "not an envelope";
     auto part = [](const std::optional<std::int64_t>& v) { return v ? std::to_string(*v) : std::string("-"); };
     return "code " + part(e->code) + ", error.code " + part(e->errorCode);
+}
+
+// A body the quick look lets through must have no code to act on.
+void expectNoCodeUnlessNamed(const std::string& body) {
+    if (mayNameCode(body)) return;
+    const auto envelope = decodeReplyEnvelope(body);
+    EXPECT_TRUE(!envelope || (!envelope->code && !envelope->errorCode)) << body;
 }
 
 std::string nestedArrays(int depth, std::string_view inner) {
@@ -139,6 +147,7 @@ TEST(ReplyEnvelopeTest, ReadsTheCodesAsTheDecoderDoes) {
         SCOPED_TRACE(c.body.substr(0, 120));
         EXPECT_EQ(envelopeText(decodeReplyEnvelope(c.body)), envelopeText(c.expected)) << "the decoder's reading";
         EXPECT_EQ(envelopeText(readReplyEnvelope(c.body)), envelopeText(c.expected));
+        expectNoCodeUnlessNamed(c.body);
     }
 }
 
@@ -155,6 +164,7 @@ TEST(ReplyEnvelopeTest, DamagedRepliesReadAsTheDecoderReadsThem) {
     const std::string replacements(bytes, sizeof bytes - 1);
     auto same = [](const std::string& body) {
         EXPECT_EQ(envelopeText(readReplyEnvelope(body)), envelopeText(decodeReplyEnvelope(body))) << body;
+        expectNoCodeUnlessNamed(body);
     };
     for (const auto& reply : replies) {
         for (std::size_t i = 0; i <= reply.size(); ++i) same(reply.substr(0, i));
@@ -166,5 +176,18 @@ TEST(ReplyEnvelopeTest, DamagedRepliesReadAsTheDecoderReadsThem) {
                 same(changed);
             }
         }
+    }
+}
+
+// The quick look: a reply that names no "code" member is not read at all;
+// one that may (the name in quotes anywhere, or any escape) is.
+TEST(ReplyEnvelopeTest, OnlyRepliesThatMayNameACodeAreRead) {
+    for (const char* body : {"", "{}", R"({"status":"pass","access_numbers":[{"country_code":"US","codes":[1]}]})",
+                             R"({"error":{"message":"code 1000"}})", "<html>code</html>"}) {
+        EXPECT_FALSE(mayNameCode(body)) << body;
+    }
+    for (const char* body : {R"({"code":1000})", R"({"error":{"code":106}})", R"({"m":"a \"code\" b"})",
+                             R"({"co\u0064e":1000})", R"({"m":"\n"})", R"(["code"])"}) {
+        EXPECT_TRUE(mayNameCode(body)) << body;
     }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "QuorvoSDK/Request.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -103,6 +106,42 @@ TEST_F(RequestTest, ConditionalHeadersAreLeftOutWhenTheirSourceYieldsNothing) {
     EXPECT_EQ(headers["device_carrier_mnc"], "15");
     EXPECT_EQ(headers["app_country"], "fr");
     EXPECT_EQ(headers["device_carrier_country"], "FR");
+}
+
+// The headers are kept between requests, never past a change of what they
+// come from: each change is in the very next request's headers.
+TEST_F(RequestTest, AChangeOfTheDeviceOrTheBundleIsInTheNextRequest) {
+    installBundle(bundleDir, R"({"CFBundleShortVersionString":"4.12.0","CFBundleIdentifier":"com.quorvo.app"})");
+    struct Change {
+        std::function<void(platform::DeviceProfile&)> change;
+        std::string header, value;
+    };
+    const std::vector<Change> changes = {
+        {[](auto& p) { p.preferredLanguages = {"fr-CA"}; }, "app_language", "fr-ca"},
+        {[](auto& p) { p.localeIdentifier = "ja_JP"; }, "app_country", "jp"},
+        {[](auto& p) { p.localeIdentifier = "pt_BR"; }, "device_carrier_country", "BR"},
+        {[](auto& p) { p.timeZoneIdentifier = "Asia/Tokyo"; }, "app_timezone", "Asia/Tokyo"},
+        {[](auto& p) { p.carriers = {{"Vivo", "br", "724", "06"}}; }, "device_carrier_name", "Vivo"},
+        {[](auto& p) { p.carriers = {{"Claro", "br", "724", "05"}}; }, "device_carrier_mnc", "05"},
+        {[](auto& p) { p.modelIdentifier = "iPhone16,2"; }, "device_machine", "iPhone16,2"},
+        {[](auto& p) { p.environment["SIMULATOR_MODEL_IDENTIFIER"] = "iPhone17,1"; }, "device_machine", "iPhone17,1"},
+        {[](auto& p) { p.systemVersion = "18.1"; }, "device_system_version", "18.1"},
+        {[](auto& p) { p.systemName = "iPadOS"; }, "device_system_name", "iPadOS"},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.header + " " + c.value);
+        EXPECT_NE(Request::make(url("https://api.test/a"), Request::Method::Get)->headers[c.header], c.value);
+        world.updateProfile(c.change);
+        EXPECT_EQ(Request::make(url("https://api.test/b"), Request::Method::Get)->headers[c.header], c.value);
+    }
+    world.updateProfile([](platform::DeviceProfile& p) { p.carriers = {}; });
+    EXPECT_FALSE(Request::defaultHeaders().contains("device_carrier_name"));
+
+    EXPECT_EQ(Request::defaultHeaders()["app_version"], "4.12.0");
+    installBundle(world.containerRoot().parent_path() / "NextBundle", R"({"CFBundleShortVersionString":"4.13.0"})");
+    const auto headers = Request::defaultHeaders();
+    EXPECT_EQ(headers.at("app_version"), "4.13.0");
+    EXPECT_FALSE(headers.contains("app_identifier"));
 }
 
 TEST_F(RequestTest, TheMachineIdentifierComesFromTheSimulatorVariableBeforeUname) {

@@ -1,6 +1,7 @@
 #include "platform/core/DeviceProfile.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "platform/core/ResetHooks.hpp"
@@ -11,6 +12,7 @@ std::mutex& profileMutex() {
     static std::mutex m;
     return m;
 }
+std::atomic<std::uint64_t> generation{1};
 DeviceProfile& current() {
     static DeviceProfile p = [] {
         registerResetHook("platform.deviceProfile", [] { setDeviceProfile(DeviceProfile{}); });
@@ -33,7 +35,10 @@ DeviceProfile deviceProfile() {
 void setDeviceProfile(DeviceProfile profile) {
     std::lock_guard lock(profileMutex());
     current() = std::move(profile);
+    generation.fetch_add(1, std::memory_order_release);
 }
+
+std::uint64_t deviceProfileGeneration() noexcept { return generation.load(std::memory_order_acquire); }
 
 bool hasLaunchArgument(std::string_view argument) {
     return readDeviceProfile([argument](const DeviceProfile& profile) {

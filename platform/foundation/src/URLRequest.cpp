@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace platform {
 
@@ -27,6 +28,8 @@ constexpr auto kTokenCharacters = [] {
 
 bool isTokenCharacter(char c) noexcept { return kTokenCharacters[static_cast<unsigned char>(c)]; }
 
+const std::vector<URLRequest::HeaderField> kNoFields;
+
 }  // namespace
 
 URLRequest::URLRequest(std::optional<URL> url, CachePolicy cachePolicy, double timeoutInterval)
@@ -48,36 +51,59 @@ bool URLRequest::isValidHeaderName(std::string_view name) noexcept {
     return !name.empty() && std::all_of(name.begin(), name.end(), isTokenCharacter);
 }
 
+const std::vector<URLRequest::HeaderField>& URLRequest::allHTTPHeaderFields() const noexcept {
+    return headers_ ? *headers_ : kNoFields;
+}
+
+std::vector<URLRequest::HeaderField>& URLRequest::ownHeaders() {
+    if (!headers_) {
+        headers_ = std::make_shared<std::vector<HeaderField>>();
+    } else if (headers_.use_count() > 1) {
+        headers_ = std::make_shared<std::vector<HeaderField>>(*headers_);
+    } else {
+        // The last other copy may have let go on another thread: its reads
+        // of the fields come before this copy changes them.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *headers_;
+}
+
+void URLRequest::reserveHeaderFields(std::size_t count) { ownHeaders().reserve(count); }
+
 bool URLRequest::hasValidHeaderFields() const noexcept {
-    return std::all_of(headers_.begin(), headers_.end(), [](const HeaderField& field) {
+    const auto& headers = allHTTPHeaderFields();
+    return std::all_of(headers.begin(), headers.end(), [](const HeaderField& field) {
         return isValidHeaderName(field.first) && isValidHeaderValue(field.second);
     });
 }
 
 std::vector<URLRequest::HeaderField>::iterator URLRequest::find(std::string_view field) {
-    return std::find_if(headers_.begin(), headers_.end(),
+    auto& headers = ownHeaders();
+    return std::find_if(headers.begin(), headers.end(),
                         [&](const HeaderField& h) { return equalIgnoringCase(h.first, field); });
 }
 
 std::vector<URLRequest::HeaderField>::const_iterator URLRequest::find(std::string_view field) const {
-    return std::find_if(headers_.begin(), headers_.end(),
+    const auto& headers = allHTTPHeaderFields();
+    return std::find_if(headers.begin(), headers.end(),
                         [&](const HeaderField& h) { return equalIgnoringCase(h.first, field); });
 }
 
 std::optional<std::string> URLRequest::value(std::string_view field) const {
     const auto it = find(field);
-    if (it == headers_.end()) return std::nullopt;
+    if (it == allHTTPHeaderFields().end()) return std::nullopt;
     return it->second;
 }
 
 void URLRequest::setValue(std::optional<std::string> value, std::string_view field) {
     const auto it = find(field);
+    auto& headers = *headers_;  // this copy's own, made so by find
     if (!value) {
-        if (it != headers_.end()) headers_.erase(it);
+        if (it != headers.end()) headers.erase(it);
         return;
     }
-    if (it == headers_.end()) {
-        headers_.emplace_back(std::string(field), std::move(*value));
+    if (it == headers.end()) {
+        headers.emplace_back(std::string(field), std::move(*value));
     } else {
         it->first = std::string(field);
         it->second = std::move(*value);
@@ -86,8 +112,9 @@ void URLRequest::setValue(std::optional<std::string> value, std::string_view fie
 
 void URLRequest::addValue(std::string_view value, std::string_view field) {
     const auto it = find(field);
-    if (it == headers_.end()) {
-        headers_.emplace_back(std::string(field), std::string(value));
+    auto& headers = *headers_;  // this copy's own, made so by find
+    if (it == headers.end()) {
+        headers.emplace_back(std::string(field), std::string(value));
     } else {
         it->second += ',';
         it->second += value;
@@ -95,7 +122,8 @@ void URLRequest::addValue(std::string_view value, std::string_view field) {
 }
 
 void URLRequest::setAllHTTPHeaderFields(std::vector<HeaderField> fields) {
-    headers_.clear();
+    headers_ = std::make_shared<std::vector<HeaderField>>();
+    headers_->reserve(fields.size());
     for (auto& [name, value] : fields) setValue(std::move(value), name);
 }
 
@@ -106,12 +134,14 @@ std::string URLRequest::description() const {
 bool URLRequest::operator==(const URLRequest& other) const {
     if (url_ != other.url_ || method_ != other.method_ || body_ != other.body_ ||
         timeoutInterval_ != other.timeoutInterval_ || cachePolicy_ != other.cachePolicy_ ||
-        headers_.size() != other.headers_.size()) {
+        allHTTPHeaderFields().size() != other.allHTTPHeaderFields().size()) {
         return false;
     }
-    return std::all_of(headers_.begin(), headers_.end(), [&](const HeaderField& h) {
+    if (headers_ == other.headers_) return true;
+    const auto& headers = allHTTPHeaderFields();
+    return std::all_of(headers.begin(), headers.end(), [&](const HeaderField& h) {
         const auto theirs = other.find(h.first);
-        return theirs != other.headers_.end() && theirs->second == h.second;
+        return theirs != other.allHTTPHeaderFields().end() && theirs->second == h.second;
     });
 }
 

@@ -61,6 +61,27 @@ TEST(URLRequest, HeaderFieldsIgnoreCase) {
               (std::vector<URLRequest::HeaderField>{{"a", "2"}, {"B", "3"}}));
 }
 
+// Copies share their fields until one changes: each change stays its own.
+TEST(URLRequest, ACopyKeepsItsFieldsWhateverTheOtherDoes) {
+    URLRequest original(URL::make("https://h/"));
+    original.setValue("1", "A");
+    URLRequest copy = original;
+    const URLRequest untouched = original;
+    copy.addValue("2", "a");
+    original.setValue("3", "B");
+    copy.setValue(std::nullopt, "A");
+    EXPECT_EQ(original.allHTTPHeaderFields(), (std::vector<URLRequest::HeaderField>{{"A", "1"}, {"B", "3"}}));
+    EXPECT_TRUE(copy.allHTTPHeaderFields().empty());
+    EXPECT_EQ(untouched.allHTTPHeaderFields(), (std::vector<URLRequest::HeaderField>{{"A", "1"}}));
+    URLRequest assigned;
+    assigned = untouched;
+    assigned.setAllHTTPHeaderFields({{"C", "4"}});
+    EXPECT_EQ(untouched.value("A"), "1");
+    EXPECT_FALSE(untouched.value("C"));
+    EXPECT_EQ(assigned.value("c"), "4");
+    EXPECT_TRUE(URLRequest().allHTTPHeaderFields().empty());
+}
+
 TEST(URLRequest, EqualityComparesEveryPartButHeaderOrderAndCase) {
     URLRequest a(URL::make("https://h/"));
     a.setValue("1", "X-One");

@@ -2,7 +2,10 @@
 // interface. The thread that starts a transfer adds it and lets curl send the
 // request at once (as a plain easy handle would); a network thread waits on
 // the sockets with epoll and finishes transfers as their replies come in.
-// The multi handle is only ever touched under `mutex_`. TLS peer and host
+// Starting a transfer does not wake that thread: when the transfer's deadline
+// comes before the thread's wait ends, it sets the thread's alarm (a timer
+// descriptor in the epoll set) to go off then; the reply, as a rule, comes
+// first. The multi handle is only ever touched under `mutex_`. TLS peer and host
 // verification are always on.
 //
 // When a finished transfer's completion hands a job to the pool (a session
@@ -25,13 +28,17 @@
 // Connections stay open between requests, as the platform's session keeps
 // them: the multi handle's connection cache holds up to kMaxCachedConnections
 // idle connections (a few per host), and a finished transfer's easy handle is
-// reset and kept for the next one, with its buffers.
+// kept for the next one, with its buffers and the options every transfer
+// sets alike; the next transfer sets only those that are its own, and keeps
+// the handle's list of header lines when its fields are the same (an app
+// sends the same few with every request).
 #include <cerrno>
 #include <curl/curl.h>
 #include <fmt/core.h>
 #include <openssl/x509v3.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,8 +142,6 @@ struct Transfer {
     TransportRequest request;
     TransportCompletion done;
     CURL* easy = nullptr;
-    curl_slist* headers = nullptr;
-    decltype(&curl_slist_free_all) slistFree = nullptr;
     std::string url;
     std::string bodyBytes;
     Data received;
@@ -172,7 +177,6 @@ struct Transfer {
     }
 
     ~Transfer() {
-        if (headers) slistFree(headers);
         if (file) std::fclose(file);
     }
 };
@@ -283,8 +287,12 @@ public:
             }
             for (CURL* easy : spare_) curl_->curl_easy_cleanup(easy);
             curl_->curl_multi_cleanup(multi_);
+            for (auto& [easy, kept] : settings_) {
+                if (kept.headers) curl_->curl_slist_free_all(kept.headers);
+            }
         }
         if (wakeup_ >= 0) ::close(wakeup_);
+        if (alarm_ >= 0) ::close(alarm_);
         if (epoll_ >= 0) ::close(epoll_);
     }
 
@@ -295,7 +303,6 @@ public:
         transfer->request = std::move(request);
         transfer->done = std::move(done);
         Finished finished;
-        bool wakeNetwork = false;
         {
             std::lock_guard lock(mutex_);
             std::optional<Error> failure = check(*transfer);
@@ -321,13 +328,17 @@ public:
                 // thread sees its socket in the epoll set when it waits.
                 driveLocked(CURL_SOCKET_TIMEOUT, 0, finished);
                 releaseRetiredLocked();
-                wakeNetwork = std::min(timerDeadline_, transfer->idleDeadline()) < waitingUntil_;
+                // A deadline before the network thread's wait ends: the alarm
+                // wakes it then (the reply, as a rule, wakes it long before).
+                if (const auto due = std::min(timerDeadline_, transfer->idleDeadline());
+                    due < waitingUntil_ && due < alarmAt_) {
+                    alarmLocked(due);
+                }
                 // The loop's thread is running a completion's job: another
                 // one watches the sockets meanwhile.
                 if (!owned_ && !active_.empty()) callReliefLocked();
             }
         }
-        if (wakeNetwork) wake();
         // Failures found here are reported on this thread; a completion's
         // job never runs inside start().
         for (auto& [t, result] : finished) report(*t, std::move(result));
@@ -394,11 +405,16 @@ private:
         curl_ = curl;
         epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
         wakeup_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (epoll_ < 0 || wakeup_ < 0) return makeURLError(URLErrorCode::unknown, "", "no event descriptors left");
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.fd = wakeup_;
-        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wakeup_, &event);
+        alarm_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+        if (epoll_ < 0 || wakeup_ < 0 || alarm_ < 0) {
+            return makeURLError(URLErrorCode::unknown, "", "no event descriptors left");
+        }
+        for (int fd : {wakeup_, alarm_}) {
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.fd = fd;
+            ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+        }
         CURLM* multi = curl_->curl_multi_init();
         if (!multi) return makeURLError(URLErrorCode::unknown, "", "libcurl could not make a multi handle");
         curl_->curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxCachedConnections);
@@ -458,6 +474,18 @@ private:
         [[maybe_unused]] auto n = ::write(wakeup_, &one, sizeof one);
     }
 
+    /// Wakes the network thread at `due` (the steady clock's time is the
+    /// monotonic one) without waking it now: a transfer started elsewhere
+    /// brings its deadline to a wait that would end later, or never.
+    void alarmLocked(Clock::time_point due) {
+        const auto since = std::max(due.time_since_epoch(), Clock::duration(1));  // zero would disarm it
+        itimerspec when{};
+        when.it_value.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
+        when.it_value.tv_nsec = static_cast<long>((since - std::chrono::seconds(when.it_value.tv_sec)).count());
+        ::timerfd_settime(alarm_, TFD_TIMER_ABSTIME, &when, nullptr);
+        alarmAt_ = due;
+    }
+
     /// A network thread: it either owns the epoll loop or waits as relief
     /// until the owner leaves the loop to run a completion's job.
     void loop(bool owner) {
@@ -489,9 +517,10 @@ private:
             if (stopping_) return;
             for (int i = 0; i < n; ++i) {
                 const int fd = events[i].data.fd;
-                if (fd == wakeup_) {
+                if (fd == wakeup_ || fd == alarm_) {
                     std::uint64_t count = 0;
-                    [[maybe_unused]] auto r = ::read(wakeup_, &count, sizeof count);
+                    [[maybe_unused]] auto r = ::read(fd, &count, sizeof count);
+                    if (fd == alarm_) alarmAt_ = Clock::time_point::max();
                     continue;
                 }
                 int flags = 0;
@@ -659,7 +688,45 @@ private:
         if (!e) return makeURLError(URLErrorCode::unknown, t.url);
         t.easy = e;
         const auto set = curl_->curl_easy_setopt;
+        HandleSettings& kept = settings_[e];
+        // Written already but for a file set after the transport started.
+        auto ca = caFileSnapshot();
+        if (ca) ca->waitUntilWritten();
+        if (kept.common && kept.ca != ca) {
+            // Another CA file, or none (the system's bundle): all anew.
+            curl_->curl_easy_reset(e);
+            kept.common = false;
+        }
+        if (!kept.common) {
+            set(e, CURLOPT_ACCEPT_ENCODING, "");
+            set(e, CURLOPT_FOLLOWLOCATION, 1L);
+            set(e, CURLOPT_MAXREDIRS, 16L);
+            set(e, CURLOPT_PROTOCOLS_STR, "https");
+            set(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");  // nor a redirect to plain http
+            set(e, CURLOPT_NOSIGNAL, 1L);
+            set(e, CURLOPT_SSL_VERIFYPEER, 1L);
+            set(e, CURLOPT_SSL_VERIFYHOST, 2L);
+            // Without the hook (a libcurl on another TLS library) nothing goes out.
+            if (set(e, CURLOPT_SSL_CTX_FUNCTION, onTLSContext) != CURLE_OK ||
+                set(e, CURLOPT_SSL_CTX_DATA, static_cast<const void*>(curl_)) != CURLE_OK) {
+                recycle(e);
+                t.easy = nullptr;
+                return makeURLError(URLErrorCode::secureConnectionFailed, t.url, "no check of the server's names");
+            }
+            if (ca) set(e, CURLOPT_CAINFO, ca->file.c_str());
+            set(e, CURLOPT_WRITEFUNCTION, onBody);
+            set(e, CURLOPT_HEADERFUNCTION, onHeader);
+            set(e, CURLOPT_NOPROGRESS, 0L);
+            set(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+            kept.ca = std::move(ca);
+            kept.common = true;
+        }
         set(e, CURLOPT_URL, t.url.c_str());
+        // The method and body of the transfer before on this handle go:
+        // a GET without a body, then this request's.
+        set(e, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+        set(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+        set(e, CURLOPT_HTTPGET, 1L);
         set(e, CURLOPT_CUSTOMREQUEST, r.httpMethod().c_str());
         if (r.httpMethod() == "HEAD") set(e, CURLOPT_NOBODY, 1L);
         if (r.httpBody() && !r.httpBody()->isEmpty()) {
@@ -667,53 +734,41 @@ private:
             set(e, CURLOPT_POSTFIELDS, t.bodyBytes.data());
             set(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyBytes.size()));
         }
-        bool hasContentType = false;
-        for (const auto& [name, value] : r.allHTTPHeaderFields()) {
-            if (strcasecmp(name.c_str(), "Content-Type") == 0) hasContentType = true;
-            std::string line = value.empty() ? name + ";" : name + ": " + value;
-            t.headers = curl_->curl_slist_append(t.headers, line.c_str());
-        }
+        const auto& fields = r.allHTTPHeaderFields();
+        const bool hasContentType = std::any_of(fields.begin(), fields.end(), [](const auto& field) {
+            return strcasecmp(field.first.c_str(), "Content-Type") == 0;
+        });
         // curl would otherwise add its own form content type and an Expect.
-        if (!hasContentType && !t.bodyBytes.empty())
-            t.headers = curl_->curl_slist_append(t.headers, "Content-Type: application/x-www-form-urlencoded");
-        t.headers = curl_->curl_slist_append(t.headers, "Expect:");
-        t.slistFree = curl_->curl_slist_free_all;
-        set(e, CURLOPT_HTTPHEADER, t.headers);
-        set(e, CURLOPT_ACCEPT_ENCODING, "");
-        set(e, CURLOPT_FOLLOWLOCATION, 1L);
-        set(e, CURLOPT_MAXREDIRS, 16L);
-        set(e, CURLOPT_PROTOCOLS_STR, "https");
-        set(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");  // nor a redirect to plain http
-        set(e, CURLOPT_NOSIGNAL, 1L);
+        const bool formType = !hasContentType && !t.bodyBytes.empty();
+        if (!kept.headers || kept.formType != formType || kept.fields != fields) {
+            curl_slist* headers = nullptr;
+            for (const auto& [name, value] : fields) {
+                std::string line = value.empty() ? name + ";" : name + ": " + value;
+                headers = curl_->curl_slist_append(headers, line.c_str());
+            }
+            if (formType) headers = curl_->curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+            headers = curl_->curl_slist_append(headers, "Expect:");
+            if (kept.headers) curl_->curl_slist_free_all(kept.headers);
+            kept.headers = headers;
+            kept.fields = fields;
+            kept.formType = formType;
+        }
+        set(e, CURLOPT_HTTPHEADER, kept.headers);
         // The request's time-out bounds the connection's set-up (TCP and TLS)
         // and, counted from the last byte, every wait for data after it: a
         // slow transfer that keeps moving goes on.
+        long connectMilliseconds = 0;  // libcurl's own limit
         if (const double seconds = r.timeoutInterval(); seconds > 0) {
             const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-            set(e, CURLOPT_CONNECTTIMEOUT_MS,
-                static_cast<long>(std::clamp<double>(std::ceil(seconds * 1000), 1, static_cast<double>(LONG_MAX))));
+            connectMilliseconds =
+                static_cast<long>(std::clamp<double>(std::ceil(seconds * 1000), 1, static_cast<double>(LONG_MAX)));
             t.idleLimit = limit;
             t.lastActivity = Clock::now();
             t.promiseEnd();
         }
-        set(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        set(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        // Without the hook (a libcurl on another TLS library) nothing goes out.
-        if (set(e, CURLOPT_SSL_CTX_FUNCTION, onTLSContext) != CURLE_OK ||
-            set(e, CURLOPT_SSL_CTX_DATA, static_cast<const void*>(curl_)) != CURLE_OK) {
-            return makeURLError(URLErrorCode::secureConnectionFailed, t.url, "no check of the server's names");
-        }
-        if (auto ca = caFileSnapshot()) {
-            // Written already but for a file set after the transport started.
-            ca->waitUntilWritten();
-            set(e, CURLOPT_CAINFO, ca->file.c_str());
-        }
-        set(e, CURLOPT_WRITEFUNCTION, onBody);
+        set(e, CURLOPT_CONNECTTIMEOUT_MS, connectMilliseconds);
         set(e, CURLOPT_WRITEDATA, &t);
-        set(e, CURLOPT_HEADERFUNCTION, onHeader);
         set(e, CURLOPT_HEADERDATA, &t);
-        set(e, CURLOPT_NOPROGRESS, 0L);
-        set(e, CURLOPT_XFERINFOFUNCTION, onProgress);
         set(e, CURLOPT_XFERINFODATA, &t);
         set(e, CURLOPT_PRIVATE, &t);
         return std::nullopt;
@@ -727,14 +782,17 @@ private:
         retired_.clear();
     }
 
-    /// Keeps a finished transfer's handle, with every option back at its
-    /// default, for a later transfer (its connection stays in the cache).
+    /// Keeps a finished transfer's handle, with its settings, for a later
+    /// transfer (its connection stays in the cache).
     void recycle(CURL* easy) {
         if (spare_.size() < kSpareHandles) {
-            curl_->curl_easy_reset(easy);
             spare_.push_back(easy);
-        } else {
-            curl_->curl_easy_cleanup(easy);
+            return;
+        }
+        curl_->curl_easy_cleanup(easy);
+        if (auto it = settings_.find(easy); it != settings_.end()) {
+            if (it->second.headers) curl_->curl_slist_free_all(it->second.headers);
+            settings_.erase(it);
         }
     }
 
@@ -767,10 +825,9 @@ private:
             curl_->curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
             // Most replies come from the URL asked for: no need to parse it again.
             std::optional<URL> url;
-            if (!effective || t.url == effective) url = *t.request.request.url();
-            else url = URL::make(effective);
-            result.response = HTTPURLResponse(url.value_or(*t.request.request.url()), static_cast<int>(status),
-                                              std::move(t.responseHeaders));
+            if (effective && t.url != effective) url = URL::make(effective);
+            result.response = HTTPURLResponse(url ? std::move(*url) : *t.request.request.url(),
+                                              static_cast<int>(status), std::move(t.responseHeaders));
             result.body = std::move(t.received);
         }
         return result;
@@ -780,6 +837,7 @@ private:
     CURLM* multi_ = nullptr;
     int epoll_ = -1;
     int wakeup_ = -1;
+    int alarm_ = -1;  // a timer descriptor: wakes the loop at alarmAt_
     std::mutex mutex_;  // guards everything below and every call into curl
     std::vector<std::thread> threads_;
     std::condition_variable reliefCalled_;
@@ -790,6 +848,7 @@ private:
     Clock::time_point timerDeadline_ = Clock::time_point::max();
     // What the network thread sleeps until (min while it is awake).
     Clock::time_point waitingUntil_ = Clock::time_point::min();
+    Clock::time_point alarmAt_ = Clock::time_point::max();  // none set
     std::unordered_set<curl_socket_t> watched_;
     std::map<CURL*, std::shared_ptr<Transfer>> active_;
     // Transfers started while libcurl loads, and why it cannot be used.
@@ -797,6 +856,17 @@ private:
     bool loading_ = false;
     std::optional<Error> loadFailure_;
     std::vector<CURL*> spare_;
+    // What each easy handle holds from the transfers before: the options
+    // alike for every transfer (with the CA file they name) and its list of
+    // header lines, owned here, with the fields it was made from.
+    struct HandleSettings {
+        bool common = false;
+        std::shared_ptr<TrustedCA> ca;
+        curl_slist* headers = nullptr;
+        std::vector<URLRequest::HeaderField> fields;
+        bool formType = false;
+    };
+    std::unordered_map<CURL*, HandleSettings> settings_;
     std::vector<CURL*> retired_;  // finished, still on the multi handle
 };
 

@@ -81,6 +81,59 @@ TEST_F(CurlAgainstSandbox, SendsTheMethodTokenHeadersAndBodyAsGiven) {
     EXPECT_EQ(sandbox->receivedRequests().back().method, "post");
 }
 
+// Transfers one after another reuse one easy handle: each goes out with its
+// own method, fields and body and nothing of the one before, and a change of
+// the trusted CA file reaches the next one.
+TEST_F(CurlAgainstSandbox, EachTransferOnAKeptHandleSendsOnlyItsOwnRequest) {
+    sandbox->router().add("*", "/fields", [](const quorvo::sandbox::Request& r, quorvo::sandbox::Sandbox&) {
+        return quorvo::sandbox::Response::text(200, r.method + " " + r.header("X-Token").value_or("-") + " " +
+                                                        r.header("Content-Type").value_or("-") + " " + r.body);
+    });
+    setTrustedCAFile(sandbox->caFile());
+    struct Step {
+        std::string method;
+        std::optional<std::string> token, type, body;
+        std::string expected;  // what the sandbox saw
+    };
+    const std::vector<Step> steps = {
+        {"POST", "a", "application/json", "{}", "POST a application/json {}"},
+        {"GET", std::nullopt, std::nullopt, std::nullopt, "GET - - "},
+        {"PUT", "b", std::nullopt, "x=1", "PUT b application/x-www-form-urlencoded x=1"},
+        {"GET", "b", std::nullopt, std::nullopt, "GET b - "},
+        {"HEAD", "b", std::nullopt, std::nullopt, "HEAD b - "},
+        {"GET", "b", std::nullopt, std::nullopt, "GET b - "},
+        {"DELETE", "c", "text/plain", "z", "DELETE c text/plain z"},
+        {"GET", "c", std::nullopt, std::nullopt, "GET c - "},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.expected);
+        URLRequest request(URL::make(sandbox->baseURL() + "/fields"));
+        request.setHTTPMethod(step.method);
+        if (step.token) request.setValue(*step.token, "X-Token");
+        if (step.type) request.setValue(*step.type, "Content-Type");
+        if (step.body) request.setHTTPBody(Data::fromString(*step.body));
+        auto reply = fetch(request);
+        ASSERT_FALSE(reply.error) << reply.error->debugDescription();
+        EXPECT_EQ(reply.response->statusCode(), 200);
+        const auto seen = sandbox->receivedRequests().back();
+        EXPECT_EQ(seen.method + " " + seen.header("X-Token").value_or("-") + " " +
+                      seen.header("Content-Type").value_or("-") + " " + seen.body,
+                  step.expected);
+        EXPECT_EQ(reply.data->view(), step.method == "HEAD" ? "" : step.expected);
+    }
+    EXPECT_EQ(sandbox->acceptedConnections(), 1u);
+
+    setTrustedCAFile(std::nullopt);  // the system bundle does not know the sandbox CA
+    auto untrusted = fetch(URLRequest(URL::make(sandbox->baseURL() + "/fields")));
+    ASSERT_TRUE(untrusted.error);
+    EXPECT_TRUE(untrusted.error->code() == URLErrorCode::serverCertificateUntrusted ||
+                untrusted.error->code() == URLErrorCode::secureConnectionFailed);
+    setTrustedCAFile(sandbox->caFile());
+    auto trusted = fetch(URLRequest(URL::make(sandbox->baseURL() + "/fields")));
+    ASSERT_FALSE(trusted.error) << trusted.error->debugDescription();
+    EXPECT_EQ(trusted.data->view(), "GET - - ");
+}
+
 // Five backends (the app talks to about as many), visited in turn three
 // times: each keeps the one connection it accepted first.
 TEST_F(CurlAgainstSandbox, ConnectionsStayOpenAcrossRequestsToSeveralHosts) {
@@ -518,6 +571,27 @@ TEST_F(CurlAgainstTroubledSandbox, AStalledTransferFailsWithTheTimeOutError) {
     reply = fetch(timedRequest(blob(), 0.5));
     ASSERT_FALSE(reply.error) << reply.error->debugDescription();
     EXPECT_EQ(reply.data->size(), kBlobSize);
+}
+
+// A request that goes out on an open connection while the network thread
+// waits with nothing to time, and then meets silence: no byte wakes that
+// thread, and its deadline still comes (starting the transfer set its alarm).
+TEST_F(CurlAgainstTroubledSandbox, ARequestMetBySilenceTimesOutAfterAnIdleWait) {
+    std::promise<void> answer;
+    auto answered = answer.get_future().share();
+    sandbox->router().add("GET", "/silent", [answered](const quorvo::sandbox::Request&, quorvo::sandbox::Sandbox&) {
+        answered.wait();
+        return quorvo::sandbox::Response::text(200, "late");
+    });
+    auto first = fetch(timedRequest(blob(), 0.5));
+    ASSERT_FALSE(first.error) << first.error->debugDescription();
+    auto reply = fetch(timedRequest(sandbox->baseURL() + "/silent", 0.5));
+    answer.set_value();
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->code(), URLErrorCode::timedOut) << reply.error->debugDescription();
+    auto after = fetch(timedRequest(blob(), 5));
+    ASSERT_FALSE(after.error) << after.error->debugDescription();
+    EXPECT_EQ(after.data->size(), kBlobSize);
 }
 
 // The time-out counts from the last byte: a body that trickles in for

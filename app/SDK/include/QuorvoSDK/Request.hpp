@@ -90,7 +90,9 @@ public:
     std::function<void()> onTimeout;
     std::shared_ptr<platform::Timer> timerTimeout;
 
-    /// The common headers, built anew from the device and application facts.
+    /// The common headers, from the device and application facts as they
+    /// stand now: worked out again whenever the device's profile or the main
+    /// bundle has changed since they were last, else a copy of those.
     static Headers defaultHeaders();
     /// The hardware model identifier ("iPhone14,2"): the environment's
     /// "SIMULATOR_MODEL_IDENTIFIER", else the machine field of uname.

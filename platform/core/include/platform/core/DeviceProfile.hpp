@@ -3,6 +3,7 @@
 // version, the model, the locale, the time zone, the carrier or similar reads
 // them here, never from the Linux host. The host fills them at start; tests
 // change them freely. A reset restores the defaults below.
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -54,6 +55,11 @@ struct DeviceProfile {
 /// A copy of the current profile.
 DeviceProfile deviceProfile();
 void setDeviceProfile(DeviceProfile profile);
+/// A number that grows each time the profile is set (a reset too), never
+/// repeating within the process: what is worked out from the profile may be
+/// kept while the number stays the same. Read it before reading the profile,
+/// so that a change made meanwhile shows as a newer number.
+std::uint64_t deviceProfileGeneration() noexcept;
 
 namespace detail {
 std::mutex& deviceProfileMutex();

@@ -5,7 +5,10 @@
 // The method is any token, kept as given (some backends are sent "get" and
 // "put"). Header names compare without regard to case; the fields keep the
 // order in which they were first set. A body stream counts as no body, so
-// only byte bodies exist here.
+// only byte bodies exist here. Copies share their header fields until one of
+// them changes its own (a request goes through a few copies on its way to
+// the wire, its fields unchanged).
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,7 +71,9 @@ public:
     void setValue(std::optional<std::string> value, std::string_view field);
     /// Appends to an existing value after a comma, or sets the field.
     void addValue(std::string_view value, std::string_view field);
-    const std::vector<HeaderField>& allHTTPHeaderFields() const noexcept { return headers_; }
+    /// Room for `count` fields in all (a caller about to add many).
+    void reserveHeaderFields(std::size_t count);
+    const std::vector<HeaderField>& allHTTPHeaderFields() const noexcept;
     /// Replaces every field; later duplicates (by case-insensitive name) win.
     void setAllHTTPHeaderFields(std::vector<HeaderField> fields);
 
@@ -87,11 +92,14 @@ public:
 private:
     std::vector<HeaderField>::iterator find(std::string_view field);
     std::vector<HeaderField>::const_iterator find(std::string_view field) const;
+    /// The fields, this copy's own (copied from those it shared, if any).
+    std::vector<HeaderField>& ownHeaders();
 
     std::optional<URL> url_;
     std::string method_ = "GET";
     std::optional<Data> body_;
-    std::vector<HeaderField> headers_;
+    // Never changed while another copy shares it; null: no fields yet.
+    std::shared_ptr<std::vector<HeaderField>> headers_;
     double timeoutInterval_ = defaultTimeoutInterval;
     CachePolicy cachePolicy_ = CachePolicy::useProtocolCachePolicy;
 };
