@@ -48,17 +48,8 @@ constexpr auto kPlain = [] {
     return plain;
 }();
 
-// A member named "code" as written without escapes, and how far a search
-// for it may move on from each last byte of a window.
+// A member named "code" as written without escapes.
 constexpr std::string_view kQuotedCode = "\"code\"";
-constexpr auto kCodeShift = [] {
-    std::array<unsigned char, 256> shift{};
-    shift.fill(static_cast<unsigned char>(kQuotedCode.size()));
-    for (std::size_t i = 0; i + 1 < kQuotedCode.size(); ++i) {
-        shift[static_cast<unsigned char>(kQuotedCode[i])] = static_cast<unsigned char>(kQuotedCode.size() - 1 - i);
-    }
-    return shift;
-}();
 
 bool isSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -319,15 +310,7 @@ std::optional<ReplyEnvelope> decodeReplyEnvelope(std::string_view body) {
 bool mayNameCode(std::string_view body) noexcept {
     if (body.empty()) return false;
     if (std::memchr(body.data(), '\\', body.size()) != nullptr) return true;
-    // The name in quotes, found by each window's last byte (Horspool): most
-    // bytes move the window on by six, a quote by five.
-    constexpr std::string_view name = kQuotedCode;
-    for (std::size_t at = 0; at + name.size() <= body.size();) {
-        const char last = body[at + name.size() - 1];
-        if (last == '"' && body.compare(at, name.size(), name) == 0) return true;
-        at += kCodeShift[static_cast<unsigned char>(last)];
-    }
-    return false;
+    return ::memmem(body.data(), body.size(), kQuotedCode.data(), kQuotedCode.size()) != nullptr;
 }
 
 std::optional<ReplyEnvelope> readReplyEnvelope(std::string_view body) {
