@@ -6,6 +6,8 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cctype>
 #include <mutex>
 #include <optional>
@@ -62,16 +64,19 @@ constexpr std::string_view modelDirectory = QUORVO_POCKETSPHINX_MODEL;
 constexpr double secondsPerFrame = 0.01;  // pocketsphinx's default frame rate, 100 per second
 constexpr int silencePeak = 100;          // of 32767
 
-/// One decoder for the process, loaded on first use; pocketsphinx decoders
-/// are not thread-safe, so each recognition holds the lock.
+/// One decoder for the process for each band, loaded on first use of that
+/// band (each holds its own copy of the model: about 0.5 s to load and
+/// 30 MB); pocketsphinx decoders are not thread-safe, so each recognition
+/// holds the lock.
 struct Recognizer {
     std::mutex mutex;
-    ps_decoder_t* decoder = nullptr;
-    bool tried = false;
+    std::array<ps_decoder_t*, 2> decoders{};
+    std::array<bool, 2> tried{};
 
-    ps_decoder_t* get() {
-        if (tried) return decoder;
-        tried = true;
+    ps_decoder_t* get(SpeechBand band) {
+        const auto index = static_cast<std::size_t>(band);
+        if (tried[index]) return decoders[index];
+        tried[index] = true;
         const auto* sphinx = pocketSphinx();
         if (!sphinx) return nullptr;
         sphinx->err_set_logfp(nullptr);  // the library's chatter stays off the console
@@ -80,7 +85,7 @@ struct Recognizer {
         const std::string lm = dir + "/en-us.lm.bin";
         const std::string dict = dir + "/cmudict-en-us.dict";
         std::vector<std::string> arguments{"recognizer", "-hmm", hmm, "-lm", lm, "-dict", dict, "-logfn", "/dev/null"};
-        for (const auto& [name, value] : decoderSettings()) {
+        for (const auto& [name, value] : decoderSettings(band)) {
             arguments.push_back(name);
             arguments.push_back(value);
         }
@@ -89,9 +94,9 @@ struct Recognizer {
         cmd_ln_t* config = sphinx->cmd_ln_parse_r(nullptr, sphinx->ps_args(), static_cast<int32>(argv.size()),
                                                   argv.data(), TRUE);
         if (!config) return nullptr;
-        decoder = sphinx->ps_init(config);
+        decoders[index] = sphinx->ps_init(config);
         sphinx->cmd_ln_free_r(config);  // the decoder keeps its own reference
-        return decoder;
+        return decoders[index];
     }
 };
 
@@ -121,10 +126,40 @@ std::string spelling(std::string_view word) {
 
 }  // namespace
 
-const std::vector<std::pair<std::string, std::string>>& decoderSettings() {
-    static const std::vector<std::pair<std::string, std::string>> settings{
-        {"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-maxhmmpf", "3000"}};
-    return settings;
+SpeechBand speechBand(const av::PCMAudio& pcm) {
+    // A windowed-sinc high-pass at 4.6 kHz (63 taps, Hamming window: 4.1 to
+    // 5.1 kHz is its transition), over every other sample: enough for an
+    // energy that separates the bands by 20 dB on either side of the limit.
+    constexpr int taps = 63;
+    constexpr double cutoff = 4600.0 / (recognitionSampleRate / 2.0);
+    static const std::array<float, taps> highPass = [] {
+        std::array<float, taps> h{};
+        const double pi = std::acos(-1.0);
+        for (int n = 0; n < taps; ++n) {
+            const double m = n - (taps - 1) / 2.0;
+            const double lowPass = m == 0 ? cutoff : std::sin(pi * cutoff * m) / (pi * m);
+            const double window = 0.54 - 0.46 * std::cos(2 * pi * n / (taps - 1));
+            h[static_cast<std::size_t>(n)] = static_cast<float>(((m == 0 ? 1.0 : 0.0) - lowPass) * window);
+        }
+        return h;
+    }();
+    const auto& x = pcm.samples;
+    double whole = 0, high = 0;
+    for (std::size_t i = taps; i < x.size(); i += 2) {
+        float y = 0;
+        for (std::size_t k = 0; k < taps; ++k) y += highPass[k] * static_cast<float>(x[i - k]);
+        high += static_cast<double>(y) * y;
+        whole += static_cast<double>(x[i]) * x[i];
+    }
+    return whole > 0 && high < 1e-5 * whole ? SpeechBand::telephone : SpeechBand::wide;
+}
+
+const std::vector<std::pair<std::string, std::string>>& decoderSettings(SpeechBand band) {
+    static const std::vector<std::pair<std::string, std::string>> wide{
+        {"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-bestpath", "yes"}, {"-maxhmmpf", "2200"}, {"-topn", "3"}};
+    static const std::vector<std::pair<std::string, std::string>> telephone{
+        {"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-bestpath", "yes"}, {"-maxhmmpf", "3000"}, {"-topn", "4"}, {"-maxwpf", "10"}};
+    return band == SpeechBand::telephone ? telephone : wide;
 }
 
 bool supportsLocale(std::string_view locale) { return normalised(locale) == "en-us"; }
@@ -138,9 +173,10 @@ std::vector<TranscriptionSegment> recognize(const av::PCMAudio& pcm, std::string
     }
     if (pcm.samples.empty()) throw SpeechError(SpeechError::noSpeechCode, "No speech detected");
 
+    const SpeechBand band = speechBand(pcm);
     auto& shared = recognizer();
     std::lock_guard lock(shared.mutex);
-    ps_decoder_t* ps = shared.get();
+    ps_decoder_t* ps = shared.get(band);
     if (!ps) throw SpeechError(SpeechError::recognizerCode, "The speech model could not be loaded");
     const auto* sphinx = pocketSphinx();  // opened: the decoder was made with it
     // Silence detection is off so that frame numbers stay audio time; a

@@ -1,8 +1,10 @@
 // Recognition of recorded human speech (Debian's pocketsphinx-testdata, with
 // the words said in each clip): through every form a recording takes (the
 // WAV itself, the voice memo's AAC at 12 kHz as the recorder writes it, the
-// phone line's MP3 at 16 kHz) the words heard are scored against the
-// references and held to the bare pocketsphinx_continuous on the same clips.
+// phone line's MP3 at 16 kHz, of a wide-band call and of one the telephone
+// network carried at 8 kHz) the words heard are scored against the
+// references and held to the bare pocketsphinx_continuous on the same clips,
+// and each path's audio is heard in its own band.
 // Then the words' times, the grouping of words into phrases, audio that is
 // silent, noisy, cut short, at other rates or lying about its rate, and the
 // failures with their codes. The model is loaded once for the binary.
@@ -81,10 +83,16 @@ protected:
         return path;
     }
 
-    /// The clip as the sandbox's phone line stores a call: MP3 at 16 kHz mono.
-    std::filesystem::path storedAsPhoneCall(const RecordedUtterance& clip) {
-        const auto path = file(clip.id + ".mp3");
-        av::writeAudioFile(av::decodeAudioFile(clip.file, 16000), path, av::AudioFileFormat::mp3);
+    /// The clip as the sandbox's phone line stores a call: MP3 at 16 kHz
+    /// mono; first carried at `networkRate` when the network's is lower.
+    std::filesystem::path storedAsPhoneCall(const RecordedUtterance& clip, int networkRate = 16000) {
+        const auto path = file(clip.id + "-" + std::to_string(networkRate) + ".mp3");
+        auto source = clip.file;
+        if (networkRate != 16000) {
+            source = file(clip.id + "-" + std::to_string(networkRate) + ".wav");
+            av::writeAudioFile(av::decodeAudioFile(clip.file, networkRate), source, av::AudioFileFormat::wav);
+        }
+        av::writeAudioFile(av::decodeAudioFile(source, 16000), path, av::AudioFileFormat::mp3);
         return path;
     }
 
@@ -96,11 +104,15 @@ TEST_F(RecognitionTest, RecordedSpeechIsHeardThroughEveryPathAtLeastAsWellAsTheB
     struct Path {
         const char* name;
         std::function<std::filesystem::path(const RecordedUtterance&)> make;
+        SpeechBand band;
     };
     const std::vector<Path> paths{
-        {"the WAV file", [](const RecordedUtterance& clip) { return clip.file; }},
-        {"the memo's M4A", [this](const RecordedUtterance& clip) { return recordedAsMemo(clip); }},
-        {"the phone line's MP3", [this](const RecordedUtterance& clip) { return storedAsPhoneCall(clip); }},
+        {"the WAV file", [](const RecordedUtterance& clip) { return clip.file; }, SpeechBand::wide},
+        {"the memo's M4A", [this](const RecordedUtterance& clip) { return recordedAsMemo(clip); }, SpeechBand::wide},
+        {"the phone line's MP3", [this](const RecordedUtterance& clip) { return storedAsPhoneCall(clip); },
+         SpeechBand::wide},
+        {"the phone line's MP3 of an 8 kHz call", [this](const RecordedUtterance& clip) { return storedAsPhoneCall(clip, 8000); },
+         SpeechBand::telephone},
     };
     // The three longest clips (18 s, 55 words), which keeps the test
     // affordable under the sanitizers; the benchmark scores all five.
@@ -113,6 +125,7 @@ TEST_F(RecognitionTest, RecordedSpeechIsHeardThroughEveryPathAtLeastAsWellAsTheB
             const auto& clip = librivox()[index];
             const auto audio = path.make(clip);
             const double length = av::decodeAudioFile(audio).duration();
+            EXPECT_EQ(speechBand(av::decodeAudioFile(audio, recognitionSampleRate)), path.band) << clip.id;
             const auto words = recognizeFile(audio, "en-US");
             double previous = 0;
             for (const auto& w : words) {
@@ -231,6 +244,35 @@ TEST_F(RecognitionTest, EachRecognitionStartsAfreshWhateverWasHeardBefore) {
             EXPECT_EQ(again[w].duration, first[w].duration) << clips[i].id << " word " << w;
         }
     }
+}
+
+TEST(SpeechBand, AudioHoldingNothingAbove4kHzIsOfTheTelephoneBand) {
+    constexpr int rate = recognitionSampleRate;
+    std::mt19937 random(11);
+    std::normal_distribution<double> hiss(0, 1500);
+    const auto noise = [&](double scale) {
+        av::PCMAudio out{rate, 1, {}};
+        for (int i = 0; i < rate; ++i) out.samples.push_back(static_cast<std::int16_t>(std::lround(scale * hiss(random))));
+        return out;
+    };
+    auto toneThenHiss = av::PCMAudio::tone(1000, 5.0, rate, 0.5);
+    toneThenHiss.append(noise(0.25));
+    struct Case {
+        const char* name;
+        av::PCMAudio audio;
+        SpeechBand band;
+    };
+    const Case cases[] = {
+        {"a 1 kHz tone", av::PCMAudio::tone(1000, 1.0, rate, 0.5), SpeechBand::telephone},
+        {"a 3.4 kHz tone, the telephone's top", av::PCMAudio::tone(3400, 1.0, rate, 0.5), SpeechBand::telephone},
+        {"a 6 kHz tone", av::PCMAudio::tone(6000, 1.0, rate, 0.5), SpeechBand::wide},
+        {"white noise", noise(1), SpeechBand::wide},
+        {"a loud tone over quiet hiss (-40 dB above 4.6 kHz)", toneThenHiss, SpeechBand::wide},
+        {"silence", av::PCMAudio::silence(1.0, rate), SpeechBand::wide},
+        {"nothing", av::PCMAudio{rate, 1, {}}, SpeechBand::wide},
+        {"fewer samples than the filter's", av::PCMAudio::tone(1000, 0.001, rate, 0.5), SpeechBand::wide},
+    };
+    for (const auto& c : cases) EXPECT_EQ(speechBand(c.audio), c.band) << c.name;
 }
 
 TEST_F(RecognitionTest, FailuresCarryTheirCodes) {
