@@ -318,8 +318,9 @@ void RecognitionBesideBareDecoder(benchmark::State& state, Input input) {
         state.SkipWithError("the bare decoder could not be made");
         return;
     }
-    // The recogniser's decoder for every band the clips fill is loaded
-    // before the timing, as the bare ones are.
+    // The recogniser's decoder for the clips' band is loaded before the
+    // timing, as the bare ones are (each input's clips fill one band; a
+    // recording of the other band would load that band's in its place).
     for (const auto band : {SpeechBand::wide, SpeechBand::telephone}) {
         const auto clip = std::find(speech.bands.begin(), speech.bands.end(), band);
         if (clip != speech.bands.end()) recognize(speech.audio[static_cast<std::size_t>(clip - speech.bands.begin())], "en-US");

@@ -27,6 +27,7 @@ namespace {
     X(cmd_ln_free_r) \
     X(ps_args) \
     X(ps_init) \
+    X(ps_free) \
     X(ps_start_stream) \
     X(ps_start_utt) \
     X(ps_process_raw) \
@@ -64,28 +65,34 @@ constexpr std::string_view modelDirectory = QUORVO_POCKETSPHINX_MODEL;
 constexpr double secondsPerFrame = 0.01;  // pocketsphinx's default frame rate, 100 per second
 constexpr int silencePeak = 100;          // of 32767
 
-/// One decoder for the process for each band, loaded on first use of that
-/// band (each holds its own copy of the model: about 0.5 s to load and
-/// 30 MB); pocketsphinx decoders are not thread-safe, so each recognition
-/// holds the lock.
+/// One decoder for the process, made with the search of the band it last
+/// heard: each decoder holds its own copy of the model (about 0.4 s to load
+/// and 90 MB), so a recording of the other band frees it and loads that
+/// band's. Pocketsphinx decoders are not thread-safe: each recognition holds
+/// the lock.
 struct Recognizer {
     std::mutex mutex;
-    std::array<ps_decoder_t*, 2> decoders{};
-    std::array<bool, 2> tried{};
+    ps_decoder_t* decoder = nullptr;
+    SpeechBand band = SpeechBand::wide;
+    std::array<bool, 2> failed{};  // a band whose decoder could not be made is not tried again
 
-    ps_decoder_t* get(SpeechBand band) {
-        const auto index = static_cast<std::size_t>(band);
-        if (tried[index]) return decoders[index];
-        tried[index] = true;
+    ps_decoder_t* get(SpeechBand wanted) {
+        if (decoder && band == wanted) return decoder;
+        const auto index = static_cast<std::size_t>(wanted);
+        if (failed[index]) return nullptr;
         const auto* sphinx = pocketSphinx();
         if (!sphinx) return nullptr;
+        if (decoder) {
+            sphinx->ps_free(decoder);
+            decoder = nullptr;
+        }
         sphinx->err_set_logfp(nullptr);  // the library's chatter stays off the console
         const std::string dir(modelDirectory);
         const std::string hmm = dir + "/en-us";
         const std::string lm = dir + "/en-us.lm.bin";
         const std::string dict = dir + "/cmudict-en-us.dict";
         std::vector<std::string> arguments{"recognizer", "-hmm", hmm, "-lm", lm, "-dict", dict, "-logfn", "/dev/null"};
-        for (const auto& [name, value] : decoderSettings(band)) {
+        for (const auto& [name, value] : decoderSettings(wanted)) {
             arguments.push_back(name);
             arguments.push_back(value);
         }
@@ -93,10 +100,11 @@ struct Recognizer {
         for (auto& argument : arguments) argv.push_back(argument.data());
         cmd_ln_t* config = sphinx->cmd_ln_parse_r(nullptr, sphinx->ps_args(), static_cast<int32>(argv.size()),
                                                   argv.data(), TRUE);
-        if (!config) return nullptr;
-        decoders[index] = sphinx->ps_init(config);
-        sphinx->cmd_ln_free_r(config);  // the decoder keeps its own reference
-        return decoders[index];
+        decoder = config ? sphinx->ps_init(config) : nullptr;
+        if (config) sphinx->cmd_ln_free_r(config);  // the decoder keeps its own reference
+        band = wanted;
+        failed[index] = decoder == nullptr;
+        return decoder;
     }
 };
 

@@ -230,18 +230,28 @@ TEST_F(RecognitionTest, AudioThatIsSilentNoisyShortOrAtAnotherRateNeverCrashes) 
 }
 
 TEST_F(RecognitionTest, EachRecognitionStartsAfreshWhateverWasHeardBefore) {
-    // A clip heard, then the three clips after it, then the clip again: the
-    // same words at the same times, whatever the decoder heard between (both
+    // A clip heard, then the clips after it, then the clip again: the same
+    // words at the same times, whatever the decoder heard between (both
     // clips were heard differently once the front end kept what it learnt).
+    // The last is carried at 8 kHz: its decoder, of the telephone band's
+    // search, gives way to the whole band's for the clip between and is made
+    // again for it.
     const auto& clips = librivox();
-    for (std::size_t i : {0u, 1u}) {
-        const auto first = recognizeFile(clips[i].file, "en-US");
-        for (std::size_t k = 1; k <= 3; ++k) static_cast<void>(recognizeFile(clips[(i + k) % clips.size()].file, "en-US"));
-        const auto again = recognizeFile(clips[i].file, "en-US");
-        ASSERT_EQ(joinedWords(again), joinedWords(first)) << clips[i].id;
+    const auto narrow = file("narrow-" + clips[1].id + ".wav");
+    av::writeAudioFile(av::decodeAudioFile(clips[1].file, 8000), narrow, av::AudioFileFormat::wav);
+    struct Case {
+        std::filesystem::path audio;
+        std::size_t between;
+    };
+    for (const auto& [audio, between] : {Case{clips[0].file, 3}, Case{clips[1].file, 3}, Case{narrow, 1}}) {
+        const auto first = recognizeFile(audio, "en-US");
+        ASSERT_FALSE(first.empty());
+        for (std::size_t k = 2; k < 2 + between; ++k) static_cast<void>(recognizeFile(clips[k].file, "en-US"));
+        const auto again = recognizeFile(audio, "en-US");
+        ASSERT_EQ(joinedWords(again), joinedWords(first)) << audio;
         for (std::size_t w = 0; w < first.size(); ++w) {
-            EXPECT_EQ(again[w].timestamp, first[w].timestamp) << clips[i].id << " word " << w;
-            EXPECT_EQ(again[w].duration, first[w].duration) << clips[i].id << " word " << w;
+            EXPECT_EQ(again[w].timestamp, first[w].timestamp) << audio << " word " << w;
+            EXPECT_EQ(again[w].duration, first[w].duration) << audio << " word " << w;
         }
     }
 }
