@@ -101,8 +101,9 @@ BENCHMARK(RowRoundTrip)->Unit(benchmark::kMillisecond);
 // set-ups:
 //  - appSettings: the app's for one band (platform::speech::decoderSettings,
 //    the very list the recogniser is made with for audio of that band) and
-//    the app's way of feeding it: pieces of up to a minute given whole, a
-//    silent piece skipped, the words read from the segments less fillers;
+//    the app's way of feeding it: the recogniser's pieces
+//    (platform::speech::recognitionPieces) given whole, the words read from
+//    the segments less fillers;
 //  - libraryDefaults: as pocketsphinx_continuous runs it on a file: the
 //    library's defaults, samples fed 2,048 at a time, utterances cut where
 //    its voice detection says the speech ends.
@@ -147,12 +148,8 @@ public:
 
 private:
     std::string decodeInPieces(const std::vector<std::int16_t>& samples) {
-        constexpr std::size_t piece = 60 * platform::speech::recognitionSampleRate;
         std::string text;
-        for (std::size_t at = 0; at < samples.size(); at += piece) {
-            const std::size_t n = std::min(piece, samples.size() - at);
-            const auto [low, high] = std::minmax_element(samples.begin() + at, samples.begin() + at + n);
-            if (std::max(-static_cast<int>(*low), static_cast<int>(*high)) < 100) continue;
+        for (const auto& [at, n] : platform::speech::recognitionPieces(samples)) {
             // A new stream for every piece, as the recogniser starts one: the
             // front end's noise estimate starts from the model's values.
             ps_start_stream(decoder_);

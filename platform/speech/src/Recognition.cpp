@@ -170,6 +170,45 @@ const std::vector<std::pair<std::string, std::string>>& decoderSettings(SpeechBa
     return band == SpeechBand::telephone ? telephone : wide;
 }
 
+std::vector<RecognitionPiece> recognitionPieces(const std::vector<std::int16_t>& samples) {
+    constexpr std::size_t longest = 60 * recognitionSampleRate;
+    constexpr std::size_t searched = 10 * recognitionSampleRate;  // the last 10 s of a piece that goes on
+    constexpr std::size_t frame = recognitionSampleRate / 100;     // 10 ms
+    constexpr std::size_t pause = 20;                              // frames: 0.2 s
+    std::vector<RecognitionPiece> pieces;
+    for (std::size_t at = 0; at < samples.size();) {
+        std::size_t n = std::min(longest, samples.size() - at);
+        if (n == longest && at + n < samples.size()) {
+            // The quietest 0.2 s of the piece's last 10 s (its sum of squares
+            // over 10 ms frames): the piece ends in its middle.
+            const std::size_t from = at + longest - searched;
+            std::vector<double> energy(searched / frame);
+            for (std::size_t f = 0; f < energy.size(); ++f) {
+                for (std::size_t i = from + f * frame; i < from + (f + 1) * frame; ++i) {
+                    energy[f] += static_cast<double>(samples[i]) * samples[i];
+                }
+            }
+            double window = 0;
+            for (std::size_t f = 0; f < pause; ++f) window += energy[f];
+            double quietest = window;
+            std::size_t best = 0;
+            for (std::size_t f = pause; f < energy.size(); ++f) {
+                window += energy[f] - energy[f - pause];
+                if (window < quietest) {
+                    quietest = window;
+                    best = f + 1 - pause;
+                }
+            }
+            n = longest - searched + (best + pause / 2) * frame;
+        }
+        const auto [low, high] = std::minmax_element(samples.begin() + static_cast<std::ptrdiff_t>(at),
+                                                     samples.begin() + static_cast<std::ptrdiff_t>(at + n));
+        if (std::max(-static_cast<int>(*low), static_cast<int>(*high)) >= silencePeak) pieces.push_back({at, n});
+        at += n;
+    }
+    return pieces;
+}
+
 bool supportsLocale(std::string_view locale) { return normalised(locale) == "en-us"; }
 
 std::vector<TranscriptionSegment> recognize(const av::PCMAudio& pcm, std::string_view locale) {
@@ -187,18 +226,10 @@ std::vector<TranscriptionSegment> recognize(const av::PCMAudio& pcm, std::string
     ps_decoder_t* ps = shared.get(band);
     if (!ps) throw SpeechError(SpeechError::recognizerCode, "The speech model could not be loaded");
     const auto* sphinx = pocketSphinx();  // opened: the decoder was made with it
-    // Silence detection is off so that frame numbers stay audio time; a
-    // piece without any sound (peaks below about -50 dBFS) is not decoded,
-    // as the model would find words in it.
-    // The model normalises cepstra over a whole utterance ("-cmn batch"), so
-    // each piece of up to a minute is given whole; times are offset by the
-    // piece's start. Memory stays bounded however long the audio is.
-    constexpr std::size_t piece = 60 * recognitionSampleRate;
+    // Silence detection is off so that frame numbers stay audio time; times
+    // are offset by the piece's start.
     std::vector<TranscriptionSegment> words;
-    for (std::size_t at = 0; at < pcm.samples.size(); at += piece) {
-        const std::size_t n = std::min(piece, pcm.samples.size() - at);
-        const auto [low, high] = std::minmax_element(pcm.samples.begin() + at, pcm.samples.begin() + at + n);
-        if (std::max(-static_cast<int>(*low), static_cast<int>(*high)) < silencePeak) continue;
+    for (const auto& [at, n] : recognitionPieces(pcm.samples)) {
         // A new stream for every piece: the front end's noise estimate and the
         // other channel state it adapts as it listens start from the model's
         // values, so the same audio gives the same words and times whatever

@@ -256,6 +256,51 @@ TEST_F(RecognitionTest, EachRecognitionStartsAfreshWhateverWasHeardBefore) {
     }
 }
 
+TEST_F(RecognitionTest, LongAudioIsCutInPiecesWhereItsQuiet) {
+    // Seven readings of a 7.1 s sentence, 1.5 s apart, after 2 s of silence:
+    // the seventh goes on past the first minute (53.6 to 60.7 s), so the
+    // first piece ends in the pause before it and the sentence is heard
+    // whole, at its own place.
+    const auto& clip = librivox()[0];
+    const auto sentence = av::decodeAudioFile(clip.file, recognitionSampleRate);
+    auto pcm = av::PCMAudio::silence(2.0, recognitionSampleRate);
+    std::vector<double> starts;
+    for (int i = 0; i < 7; ++i) {
+        if (i > 0) pcm.append(av::PCMAudio::silence(1.5, recognitionSampleRate));
+        starts.push_back(pcm.duration());
+        pcm.append(sentence);
+    }
+    pcm.append(av::PCMAudio::silence(1.0, recognitionSampleRate));
+    ASSERT_GT(starts.back() + sentence.duration(), 60.0);
+
+    const auto pieces = recognitionPieces(pcm.samples);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].start, 0u);
+    const double cut = static_cast<double>(pieces[1].start) / recognitionSampleRate;
+    EXPECT_GT(cut, starts[5] + sentence.duration());
+    EXPECT_LT(cut, starts[6]);
+    EXPECT_EQ(pieces[0].length, pieces[1].start);
+    EXPECT_EQ(pieces[1].start + pieces[1].length, pcm.samples.size());
+
+    const auto alone = alignWords(clip.reference, joinedWords(recognize(sentence, "en-US")));
+    const auto phrases = groupIntoPhrases(recognize(pcm, "en-US"));
+    ASSERT_EQ(phrases.size(), 7u);
+    for (std::size_t i = 0; i < phrases.size(); ++i) {
+        EXPECT_NEAR(phrases[i].start, starts[i], 0.5) << i;
+        EXPECT_LE(alignWords(clip.reference, phrases[i].text).errors(), alone.errors() + 2) << i << ": " << phrases[i].text;
+    }
+
+    // Silence is no piece; a minute and a half of sound without a pause is
+    // cut within its last 10 s all the same.
+    EXPECT_TRUE(recognitionPieces(av::PCMAudio::silence(90, recognitionSampleRate).samples).empty());
+    const auto tone = av::PCMAudio::tone(440, 90, recognitionSampleRate, 0.5);
+    const auto steady = recognitionPieces(tone.samples);
+    ASSERT_EQ(steady.size(), 2u);
+    EXPECT_GE(steady[0].length, 50u * recognitionSampleRate);
+    EXPECT_LE(steady[0].length, 60u * recognitionSampleRate);
+    EXPECT_EQ(steady[1].start + steady[1].length, tone.samples.size());
+}
+
 TEST(SpeechBand, AudioHoldingNothingAbove4kHzIsOfTheTelephoneBand) {
     constexpr int rate = recognitionSampleRate;
     std::mt19937 random(11);

@@ -6,6 +6,8 @@
 //
 //   auto words = recognizeFile("call.m4a", "en-US");   // throws SpeechError
 //   auto lines = groupIntoPhrases(words);                 // pauses of 1 s or more split
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -42,6 +44,22 @@ SpeechBand speechBand(const av::PCMAudio& pcm);
 /// library's defaults in under half their time (bench/transcripts measures
 /// both bands, and a bare decoder with these).
 const std::vector<std::pair<std::string, std::string>>& decoderSettings(SpeechBand band = SpeechBand::wide);
+
+/// A stretch of samples the recogniser decodes as one utterance: its first
+/// sample and its length.
+struct RecognitionPiece {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+
+/// The pieces the recogniser decodes mono PCM at `recognitionSampleRate` in,
+/// in order. The model normalises cepstra over a whole utterance ("-cmn
+/// batch"), so each piece is given whole, and memory stays bounded however
+/// long the audio is: a piece lasts at most a minute, and one that the audio
+/// goes on after ends in the middle of the quietest 0.2 s of its last 10 s,
+/// so that a word is not cut in two. A piece without any sound (peaks below
+/// about -50 dBFS) is left out, as the model would find words in it.
+std::vector<RecognitionPiece> recognitionPieces(const std::vector<std::int16_t>& samples);
 
 /// One recognised word: text, start and length in seconds from the start.
 struct TranscriptionSegment {
