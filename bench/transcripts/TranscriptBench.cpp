@@ -2,11 +2,15 @@
 //  - PlainText: TranscriptionObject::plainText, the shared-file export;
 //  - RowRoundTrip: insert into the migrated local database (a file in a
 //    temporary folder, WAL) and fetch back, the transcript store's path;
-// and speech recognition of recorded human speech:
+// and speech recognition of recorded human speech, as a memo records it
+// (recorded_16kHz: the clips' own 16 kHz) and as a call through the phone
+// line reaches the recogniser (phone_line_8kHz: the clips at the telephone
+// network's 8 kHz, stored by the line as its MP3 at 16 kHz and decoded):
 //  - RecognitionBesideBareDecoder: the app's recogniser and the bare
-//    pocketsphinx decoder with the app's settings, on the same decoded
-//    samples in turns (the wrapper's cost), with their real-time factors
-//    (processing time over audio time) and word error rates;
+//    pocketsphinx decoder with the app's settings for that audio's band, on
+//    the same decoded samples in turns (the wrapper's cost), with their
+//    real-time factors (processing time over audio time) and word error
+//    rates;
 //  - AppSettingsBesideLibraryDefaults: the bare decoder with the app's
 //    settings beside the library's defaults (the choice's speed and
 //    accuracy), each with its word error rate.
@@ -28,6 +32,7 @@
 #include "QuorvoDatabase/DatabaseManager.hpp"
 #include "QuorvoSDK/TranscriptionObject.hpp"
 #include "platform/av/AudioFileReader.hpp"
+#include "platform/av/AudioFileWriter.hpp"
 #include "platform/av/PCMAudio.hpp"
 #include "platform/database/Database.hpp"
 #include "platform/database/DatabaseQueue.hpp"
@@ -94,9 +99,11 @@ BENCHMARK(RowRoundTrip)->Unit(benchmark::kMillisecond);
 
 // The bare pocketsphinx decoder, made anew before the runs, with one of two
 // set-ups:
-//  - appSettings: the app's (platform::speech::decoderSettings, the very
-//    list the recogniser is made with) and the app's way of feeding it: pieces of up to a minute given whole, a silent piece skipped, the
-//    words read from the segments less fillers;
+//  - appSettings: the app's for one band (platform::speech::decoderSettings,
+//    the very list the recogniser is made with for audio of that band) and
+//    the app's way of feeding it: the recogniser's pieces
+//    (platform::speech::recognitionPieces) given whole, the words read from
+//    the segments less fillers;
 //  - libraryDefaults: as pocketsphinx_continuous runs it on a file: the
 //    library's defaults, samples fed 2,048 at a time, utterances cut where
 //    its voice detection says the speech ends.
@@ -107,13 +114,14 @@ class BareDecoder {
 public:
     enum class Setup { appSettings, libraryDefaults };
 
-    explicit BareDecoder(Setup setup) : setup_(setup) {
+    explicit BareDecoder(Setup setup, platform::speech::SpeechBand band = platform::speech::SpeechBand::wide)
+        : setup_(setup) {
         err_set_logfp(nullptr);
         const std::string dir = "/usr/share/pocketsphinx/model/en-us";
         const std::string hmm = dir + "/en-us", lm = dir + "/en-us.lm.bin", dict = dir + "/cmudict-en-us.dict";
         std::vector<std::string> arguments{"bare", "-hmm", hmm, "-lm", lm, "-dict", dict, "-logfn", "/dev/null"};
         if (setup == Setup::appSettings) {
-            for (const auto& [name, value] : platform::speech::decoderSettings()) {
+            for (const auto& [name, value] : platform::speech::decoderSettings(band)) {
                 arguments.push_back(name);
                 arguments.push_back(value);
             }
@@ -140,12 +148,8 @@ public:
 
 private:
     std::string decodeInPieces(const std::vector<std::int16_t>& samples) {
-        constexpr std::size_t piece = 60 * platform::speech::recognitionSampleRate;
         std::string text;
-        for (std::size_t at = 0; at < samples.size(); at += piece) {
-            const std::size_t n = std::min(piece, samples.size() - at);
-            const auto [low, high] = std::minmax_element(samples.begin() + at, samples.begin() + at + n);
-            if (std::max(-static_cast<int>(*low), static_cast<int>(*high)) < 100) continue;
+        for (const auto& [at, n] : platform::speech::recognitionPieces(samples)) {
             // A new stream for every piece, as the recogniser starts one: the
             // front end's noise estimate starts from the model's values.
             ps_start_stream(decoder_);
@@ -195,21 +199,63 @@ private:
     ps_decoder_t* decoder_ = nullptr;
 };
 
+/// How the speech reaches the recogniser.
+enum class Input {
+    recorded16kHz,  ///< the clips' own 16 kHz, as the phone's microphone hears
+    phoneLine8kHz,  ///< at 8 kHz, as the telephone network carries a call, then the phone line's MP3
+};
+
 /// Recorded human speech (the LibriVox clips of Debian's
 /// pocketsphinx-testdata, 25 s, 71 words said), decoded to 16 kHz samples
-/// once, outside every timing.
+/// once, outside every timing, with the band each clip's audio fills.
+/// Through the phone line a clip is first resampled to 8 kHz, then stored as
+/// the line stores a call (its 16 kHz samples in an MP3) and decoded from
+/// that file as the recogniser decodes it.
 struct Speech {
     std::vector<platform::speech::RecordedUtterance> clips;
     std::vector<platform::av::PCMAudio> audio;
+    std::vector<platform::speech::SpeechBand> bands;
     double seconds = 0;
 
-    Speech() : clips(platform::speech::recordedSpeech(platform::speech::SpeechCorpus::librivox)) {
+    explicit Speech(Input input) : clips(platform::speech::recordedSpeech(platform::speech::SpeechCorpus::librivox)) {
+        using namespace platform::av;
+        constexpr int rate = platform::speech::recognitionSampleRate;
+        bench::TempDir dir("speech");
         for (const auto& clip : clips) {
-            audio.push_back(platform::av::decodeAudioFile(clip.file, platform::speech::recognitionSampleRate));
-            seconds += static_cast<double>(audio.back().samples.size()) / platform::speech::recognitionSampleRate;
+            if (input == Input::recorded16kHz) {
+                audio.push_back(decodeAudioFile(clip.file, rate));
+            } else {
+                const auto narrow = dir.file(clip.id + "-8k.wav");
+                const auto line = dir.file(clip.id + "-line.mp3");
+                writeAudioFile(decodeAudioFile(clip.file, 8000), narrow, AudioFileFormat::wav);
+                writeAudioFile(decodeAudioFile(narrow, rate), line, AudioFileFormat::mp3);
+                audio.push_back(decodeAudioFile(line, rate));
+            }
+            bands.push_back(platform::speech::speechBand(audio.back()));
+            seconds += audio.back().duration();
         }
     }
 };
+
+/// The bare decoders with the app's settings, one for each band.
+struct BareDecoders {
+    BareDecoder wide{BareDecoder::Setup::appSettings, platform::speech::SpeechBand::wide};
+    BareDecoder telephone{BareDecoder::Setup::appSettings, platform::speech::SpeechBand::telephone};
+
+    explicit operator bool() const { return wide && telephone; }
+    BareDecoder& operator[](platform::speech::SpeechBand band) {
+        return band == platform::speech::SpeechBand::telephone ? telephone : wide;
+    }
+};
+
+/// The share of the clips' audio of the telephone band.
+double telephoneShare(const Speech& speech) {
+    double seconds = 0;
+    for (std::size_t i = 0; i < speech.audio.size(); ++i) {
+        if (speech.bands[i] == platform::speech::SpeechBand::telephone) seconds += speech.audio[i].duration();
+    }
+    return speech.seconds > 0 ? seconds / speech.seconds : 0;
+}
 
 /// One side of a recognition pair: every clip through `recognise` (the
 /// clip's index to the words heard), timed; the score kept in `score`.
@@ -232,16 +278,18 @@ double bareClip(BareDecoder& decoder, const Speech& speech, std::size_t i, std::
 }
 
 // The app's recogniser (platform::speech::recognize) beside the bare decoder
-// with the app's settings and the same feeding, on the same decoded samples
-// in turns: the wrapper's own cost. "ratio" is app time over bare time;
+// with the app's settings for the clip's band (told it: the recogniser
+// measures the band itself, inside its time) and the same feeding, on the
+// same decoded samples in turns: the wrapper's own cost. "ratio" is app time over bare time;
 // "app_rtf" and "bare_rtf" processing time over audio time; "app_wer" and
 // "bare_wer" the word error rates (alike when the wrapper changes nothing
 // of the search); "model_load_s" the model's load, the process's first
 // recognition (of a second of silence, which decodes nothing) less the same
-// once the model is kept.
-void RecognitionBesideBareDecoder(benchmark::State& state) {
+// once the model is kept; "telephone_share" the share of the audio heard as
+// of the telephone band.
+void RecognitionBesideBareDecoder(benchmark::State& state, Input input) {
     using namespace platform::speech;
-    const Speech speech;
+    const Speech speech(input);
     if (speech.clips.empty()) {
         state.SkipWithError("pocketsphinx-testdata is not installed");
         return;
@@ -262,10 +310,17 @@ void RecognitionBesideBareDecoder(benchmark::State& state) {
     };
     const double firstRun = bench::secondsOf(recogniseSilence);
     const double warmRun = bench::secondsOf(recogniseSilence);
-    BareDecoder bare(BareDecoder::Setup::appSettings);
+    BareDecoders bare;
     if (!bare) {
         state.SkipWithError("the bare decoder could not be made");
         return;
+    }
+    // The recogniser's decoder for the clips' band is loaded before the
+    // timing, as the bare ones are (each input's clips fill one band; a
+    // recording of the other band would load that band's in its place).
+    for (const auto band : {SpeechBand::wide, SpeechBand::telephone}) {
+        const auto clip = std::find(speech.bands.begin(), speech.bands.end(), band);
+        if (clip != speech.bands.end()) recognize(speech.audio[static_cast<std::size_t>(clip - speech.bands.begin())], "en-US");
     }
     WordAlignment appScore, bareScore;
     double appBusy = 0, bareBusy = 0;
@@ -283,7 +338,7 @@ void RecognitionBesideBareDecoder(benchmark::State& state) {
         },
         [&] {
             const double busy = allClips(speech, bareScore, [&](std::size_t i, std::string& heard) {
-                return bareClip(bare, speech, i, heard);
+                return bareClip(bare[speech.bands[i]], speech, i, heard);
             });
             bareBusy += busy;
             return busy;
@@ -294,15 +349,22 @@ void RecognitionBesideBareDecoder(benchmark::State& state) {
     state.counters["app_wer"] = appScore.rate();
     state.counters["bare_wer"] = bareScore.rate();
     state.counters["model_load_s"] = firstRun - warmRun;
+    state.counters["telephone_share"] = telephoneShare(speech);
 }
 const bench::Option pairs("pairs", 5, "pairs of recognitions of every clip in each speech benchmark", 1, 1000);
 
-const bench::Registration recognition([] {
-    benchmark::RegisterBenchmark("RecognitionBesideBareDecoder", RecognitionBesideBareDecoder)
-        ->UseManualTime()
-        ->Iterations(pairs.value())
-        ->Unit(benchmark::kMillisecond);
-});
+/// A speech benchmark registered for each input, named "benchmark/input".
+void registerForEachInput(const char* benchmarkName, void (*run)(benchmark::State&, Input)) {
+    for (const auto& [name, input] : {std::pair{"recorded_16kHz", Input::recorded16kHz},
+                                      std::pair{"phone_line_8kHz", Input::phoneLine8kHz}}) {
+        benchmark::RegisterBenchmark((std::string(benchmarkName) + "/" + name).c_str(), run, input)
+            ->UseManualTime()
+            ->Iterations(pairs.value())
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+const bench::Registration recognition([] { registerForEachInput("RecognitionBesideBareDecoder", RecognitionBesideBareDecoder); });
 
 // The choice of settings, apart from the wrapper: the bare decoder with the
 // app's settings and feeding beside the bare decoder with the library's
@@ -310,14 +372,14 @@ const bench::Registration recognition([] {
 // decoded samples in turns. "ratio" is the app's settings' time over the
 // defaults'; "app_settings_rtf"/"defaults_rtf" and
 // "app_settings_wer"/"defaults_wer" their speed and accuracy.
-void AppSettingsBesideLibraryDefaults(benchmark::State& state) {
+void AppSettingsBesideLibraryDefaults(benchmark::State& state, Input input) {
     using namespace platform::speech;
-    const Speech speech;
+    const Speech speech(input);
     if (speech.clips.empty()) {
         state.SkipWithError("pocketsphinx-testdata is not installed");
         return;
     }
-    BareDecoder chosen(BareDecoder::Setup::appSettings);
+    BareDecoders chosen;
     BareDecoder defaults(BareDecoder::Setup::libraryDefaults);
     if (!chosen || !defaults) {
         state.SkipWithError("a bare decoder could not be made");
@@ -329,7 +391,7 @@ void AppSettingsBesideLibraryDefaults(benchmark::State& state) {
         state,
         [&] {
             const double busy = allClips(speech, chosenScore, [&](std::size_t i, std::string& heard) {
-                return bareClip(chosen, speech, i, heard);
+                return bareClip(chosen[speech.bands[i]], speech, i, heard);
             });
             chosenBusy += busy;
             return busy;
@@ -346,12 +408,9 @@ void AppSettingsBesideLibraryDefaults(benchmark::State& state) {
     state.counters["defaults_rtf"] = defaultsBusy / runs;
     state.counters["app_settings_wer"] = chosenScore.rate();
     state.counters["defaults_wer"] = defaultsScore.rate();
+    state.counters["telephone_share"] = telephoneShare(speech);
 }
-const bench::Registration settings([] {
-    benchmark::RegisterBenchmark("AppSettingsBesideLibraryDefaults", AppSettingsBesideLibraryDefaults)
-        ->UseManualTime()
-        ->Iterations(pairs.value())
-        ->Unit(benchmark::kMillisecond);
-});
+const bench::Registration settings(
+    [] { registerForEachInput("AppSettingsBesideLibraryDefaults", AppSettingsBesideLibraryDefaults); });
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Recognition of recorded human speech (Debian's pocketsphinx-testdata, with
 // the words said in each clip): through every form a recording takes (the
 // WAV itself, the voice memo's AAC at 12 kHz as the recorder writes it, the
-// phone line's MP3 at 16 kHz) the words heard are scored against the
-// references and held to the bare pocketsphinx_continuous on the same clips.
+// phone line's MP3 at 16 kHz, of a wide-band call and of one the telephone
+// network carried at 8 kHz) the words heard are scored against the
+// references and held to the bare pocketsphinx_continuous on the same clips,
+// and each path's audio is heard in its own band.
 // Then the words' times, the grouping of words into phrases, audio that is
 // silent, noisy, cut short, at other rates or lying about its rate, and the
 // failures with their codes. The model is loaded once for the binary.
@@ -81,10 +83,16 @@ protected:
         return path;
     }
 
-    /// The clip as the sandbox's phone line stores a call: MP3 at 16 kHz mono.
-    std::filesystem::path storedAsPhoneCall(const RecordedUtterance& clip) {
-        const auto path = file(clip.id + ".mp3");
-        av::writeAudioFile(av::decodeAudioFile(clip.file, 16000), path, av::AudioFileFormat::mp3);
+    /// The clip as the sandbox's phone line stores a call: MP3 at 16 kHz
+    /// mono; first carried at `networkRate` when the network's is lower.
+    std::filesystem::path storedAsPhoneCall(const RecordedUtterance& clip, int networkRate = 16000) {
+        const auto path = file(clip.id + "-" + std::to_string(networkRate) + ".mp3");
+        auto source = clip.file;
+        if (networkRate != 16000) {
+            source = file(clip.id + "-" + std::to_string(networkRate) + ".wav");
+            av::writeAudioFile(av::decodeAudioFile(clip.file, networkRate), source, av::AudioFileFormat::wav);
+        }
+        av::writeAudioFile(av::decodeAudioFile(source, 16000), path, av::AudioFileFormat::mp3);
         return path;
     }
 
@@ -96,11 +104,15 @@ TEST_F(RecognitionTest, RecordedSpeechIsHeardThroughEveryPathAtLeastAsWellAsTheB
     struct Path {
         const char* name;
         std::function<std::filesystem::path(const RecordedUtterance&)> make;
+        SpeechBand band;
     };
     const std::vector<Path> paths{
-        {"the WAV file", [](const RecordedUtterance& clip) { return clip.file; }},
-        {"the memo's M4A", [this](const RecordedUtterance& clip) { return recordedAsMemo(clip); }},
-        {"the phone line's MP3", [this](const RecordedUtterance& clip) { return storedAsPhoneCall(clip); }},
+        {"the WAV file", [](const RecordedUtterance& clip) { return clip.file; }, SpeechBand::wide},
+        {"the memo's M4A", [this](const RecordedUtterance& clip) { return recordedAsMemo(clip); }, SpeechBand::wide},
+        {"the phone line's MP3", [this](const RecordedUtterance& clip) { return storedAsPhoneCall(clip); },
+         SpeechBand::wide},
+        {"the phone line's MP3 of an 8 kHz call", [this](const RecordedUtterance& clip) { return storedAsPhoneCall(clip, 8000); },
+         SpeechBand::telephone},
     };
     // The three longest clips (18 s, 55 words), which keeps the test
     // affordable under the sanitizers; the benchmark scores all five.
@@ -113,6 +125,7 @@ TEST_F(RecognitionTest, RecordedSpeechIsHeardThroughEveryPathAtLeastAsWellAsTheB
             const auto& clip = librivox()[index];
             const auto audio = path.make(clip);
             const double length = av::decodeAudioFile(audio).duration();
+            EXPECT_EQ(speechBand(av::decodeAudioFile(audio, recognitionSampleRate)), path.band) << clip.id;
             const auto words = recognizeFile(audio, "en-US");
             double previous = 0;
             for (const auto& w : words) {
@@ -217,20 +230,104 @@ TEST_F(RecognitionTest, AudioThatIsSilentNoisyShortOrAtAnotherRateNeverCrashes) 
 }
 
 TEST_F(RecognitionTest, EachRecognitionStartsAfreshWhateverWasHeardBefore) {
-    // A clip heard, then the three clips after it, then the clip again: the
-    // same words at the same times, whatever the decoder heard between (both
+    // A clip heard, then the clips after it, then the clip again: the same
+    // words at the same times, whatever the decoder heard between (both
     // clips were heard differently once the front end kept what it learnt).
+    // The last is carried at 8 kHz: its decoder, of the telephone band's
+    // search, gives way to the whole band's for the clip between and is made
+    // again for it.
     const auto& clips = librivox();
-    for (std::size_t i : {0u, 1u}) {
-        const auto first = recognizeFile(clips[i].file, "en-US");
-        for (std::size_t k = 1; k <= 3; ++k) static_cast<void>(recognizeFile(clips[(i + k) % clips.size()].file, "en-US"));
-        const auto again = recognizeFile(clips[i].file, "en-US");
-        ASSERT_EQ(joinedWords(again), joinedWords(first)) << clips[i].id;
+    const auto narrow = file("narrow-" + clips[1].id + ".wav");
+    av::writeAudioFile(av::decodeAudioFile(clips[1].file, 8000), narrow, av::AudioFileFormat::wav);
+    struct Case {
+        std::filesystem::path audio;
+        std::size_t between;
+    };
+    for (const auto& [audio, between] : {Case{clips[0].file, 3}, Case{clips[1].file, 3}, Case{narrow, 1}}) {
+        const auto first = recognizeFile(audio, "en-US");
+        ASSERT_FALSE(first.empty());
+        for (std::size_t k = 2; k < 2 + between; ++k) static_cast<void>(recognizeFile(clips[k].file, "en-US"));
+        const auto again = recognizeFile(audio, "en-US");
+        ASSERT_EQ(joinedWords(again), joinedWords(first)) << audio;
         for (std::size_t w = 0; w < first.size(); ++w) {
-            EXPECT_EQ(again[w].timestamp, first[w].timestamp) << clips[i].id << " word " << w;
-            EXPECT_EQ(again[w].duration, first[w].duration) << clips[i].id << " word " << w;
+            EXPECT_EQ(again[w].timestamp, first[w].timestamp) << audio << " word " << w;
+            EXPECT_EQ(again[w].duration, first[w].duration) << audio << " word " << w;
         }
     }
+}
+
+TEST_F(RecognitionTest, LongAudioIsCutInPiecesWhereItsQuiet) {
+    // Seven readings of a 7.1 s sentence, 1.5 s apart, after 2 s of silence:
+    // the seventh goes on past the first minute (53.6 to 60.7 s), so the
+    // first piece ends in the pause before it and the sentence is heard
+    // whole, at its own place.
+    const auto& clip = librivox()[0];
+    const auto sentence = av::decodeAudioFile(clip.file, recognitionSampleRate);
+    auto pcm = av::PCMAudio::silence(2.0, recognitionSampleRate);
+    std::vector<double> starts;
+    for (int i = 0; i < 7; ++i) {
+        if (i > 0) pcm.append(av::PCMAudio::silence(1.5, recognitionSampleRate));
+        starts.push_back(pcm.duration());
+        pcm.append(sentence);
+    }
+    pcm.append(av::PCMAudio::silence(1.0, recognitionSampleRate));
+    ASSERT_GT(starts.back() + sentence.duration(), 60.0);
+
+    const auto pieces = recognitionPieces(pcm.samples);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].start, 0u);
+    const double cut = static_cast<double>(pieces[1].start) / recognitionSampleRate;
+    EXPECT_GT(cut, starts[5] + sentence.duration());
+    EXPECT_LT(cut, starts[6]);
+    EXPECT_EQ(pieces[0].length, pieces[1].start);
+    EXPECT_EQ(pieces[1].start + pieces[1].length, pcm.samples.size());
+
+    const auto alone = alignWords(clip.reference, joinedWords(recognize(sentence, "en-US")));
+    const auto phrases = groupIntoPhrases(recognize(pcm, "en-US"));
+    ASSERT_EQ(phrases.size(), 7u);
+    for (std::size_t i = 0; i < phrases.size(); ++i) {
+        EXPECT_NEAR(phrases[i].start, starts[i], 0.5) << i;
+        EXPECT_LE(alignWords(clip.reference, phrases[i].text).errors(), alone.errors() + 2) << i << ": " << phrases[i].text;
+    }
+
+    // Silence is no piece; a minute and a half of sound without a pause is
+    // cut within its last 10 s all the same.
+    EXPECT_TRUE(recognitionPieces(av::PCMAudio::silence(90, recognitionSampleRate).samples).empty());
+    const auto tone = av::PCMAudio::tone(440, 90, recognitionSampleRate, 0.5);
+    const auto steady = recognitionPieces(tone.samples);
+    ASSERT_EQ(steady.size(), 2u);
+    EXPECT_GE(steady[0].length, 50u * recognitionSampleRate);
+    EXPECT_LE(steady[0].length, 60u * recognitionSampleRate);
+    EXPECT_EQ(steady[1].start + steady[1].length, tone.samples.size());
+}
+
+TEST(SpeechBand, AudioHoldingNothingAbove4kHzIsOfTheTelephoneBand) {
+    constexpr int rate = recognitionSampleRate;
+    std::mt19937 random(11);
+    std::normal_distribution<double> hiss(0, 1500);
+    const auto noise = [&](double scale) {
+        av::PCMAudio out{rate, 1, {}};
+        for (int i = 0; i < rate; ++i) out.samples.push_back(static_cast<std::int16_t>(std::lround(scale * hiss(random))));
+        return out;
+    };
+    auto toneThenHiss = av::PCMAudio::tone(1000, 5.0, rate, 0.5);
+    toneThenHiss.append(noise(0.25));
+    struct Case {
+        const char* name;
+        av::PCMAudio audio;
+        SpeechBand band;
+    };
+    const Case cases[] = {
+        {"a 1 kHz tone", av::PCMAudio::tone(1000, 1.0, rate, 0.5), SpeechBand::telephone},
+        {"a 3.4 kHz tone, the telephone's top", av::PCMAudio::tone(3400, 1.0, rate, 0.5), SpeechBand::telephone},
+        {"a 6 kHz tone", av::PCMAudio::tone(6000, 1.0, rate, 0.5), SpeechBand::wide},
+        {"white noise", noise(1), SpeechBand::wide},
+        {"a loud tone over quiet hiss (-40 dB above 4.6 kHz)", toneThenHiss, SpeechBand::wide},
+        {"silence", av::PCMAudio::silence(1.0, rate), SpeechBand::wide},
+        {"nothing", av::PCMAudio{rate, 1, {}}, SpeechBand::wide},
+        {"fewer samples than the filter's", av::PCMAudio::tone(1000, 0.001, rate, 0.5), SpeechBand::wide},
+    };
+    for (const auto& c : cases) EXPECT_EQ(speechBand(c.audio), c.band) << c.name;
 }
 
 TEST_F(RecognitionTest, FailuresCarryTheirCodes) {
