@@ -216,14 +216,14 @@ void bootVirtualTime(std::optional<std::chrono::system_clock::time_point> start)
         std::chrono::time_point_cast<std::chrono::system_clock::duration>(start.value_or(std::chrono::system_clock::now())));
 }
 
-// What the first screens and the launch's first replies read first is made
+// What the first screens and the launch's first requests use first is made
 // ready on a thread beside the launch (as libcurl is): OpenSSL's start and
 // table of ciphers, which the keychain's first decryption looks its cipher
 // up in, at once; once the device's settings are applied and the app's
-// bundle is in place, the bundle's image catalogue and ICU's number-parsing
-// sets that the first date read from a text builds. All are kept
-// for the process; a use that comes first waits for their locks, as it would
-// for the work. The thread is made before libcurl starts loading: while the
+// bundle is in place, the bundle's image catalogue and ICU's formatter of
+// the machine-readable dates the first requests write. All are kept for the
+// process; a use that comes first waits for their locks, as it would for
+// the work. (The dates the launch reads, in those fixed forms, need no ICU.) The thread is made before libcurl starts loading: while the
 // loader maps libcurl's libraries it holds the lock every new thread's start
 // takes, and a thread made then would hold up the launch until it is done.
 class WarmingThread {
@@ -237,7 +237,7 @@ public:
               }
               (void)platform::ui::Image::assetNames();
               (void)platform::DateFormatter::posix("yyyy-MM-dd'T'HH:mm:ssZ", *platform::TimeZone::make("UTC"))
-                  .date("2000-01-01T00:00:00Z");
+                  .string(platform::Date::withTimeIntervalSince1970(0));
           }) {}
 
     // The settings are applied and the bundle is in place: the rest starts.

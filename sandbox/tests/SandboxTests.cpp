@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "ScratchSandbox.hpp"
+#include "sandbox/Database.hpp"
 #include "sandbox/Sandbox.hpp"
 #include "sandbox/StateListing.hpp"
 
@@ -328,6 +329,54 @@ TEST(SandboxDatabase, BoundParametersNeverBecomeSql) {
         throw std::runtime_error("abort");
     }), std::runtime_error);
     EXPECT_EQ(db.query("SELECT * FROM t").size(), 1u);
+}
+
+// The sign-in codes' tables: a new folder makes them with every column at
+// once, and a folder of an earlier build, whose tables lack the send time,
+// the count of checks and the requester, has them added: both end with the
+// same columns.
+TEST(SandboxDatabase, CodeTablesOfANewAndOfAnEarlierFolderHaveTheSameColumns) {
+    const auto columns = [](Database& db, const char* table) {
+        std::vector<std::string> names;
+        for (const auto& row : db.query("SELECT name FROM pragma_table_info(?)", {std::string(table)})) {
+            names.push_back(Database::text(row[0]));
+        }
+        std::ranges::sort(names);
+        return names;
+    };
+    const auto fresh = test::freshTestDirectory(), earlier = test::freshTestDirectory();
+    {
+        Sandbox made(Options{fresh, 0, true});
+        made.start();
+        Sandbox first(Options{earlier, 0, true});
+        first.start();
+    }
+    {
+        Database db(earlier / "sandbox.sqlite");
+        db.execute("DROP TABLE app_activation_codes");
+        db.execute(
+            "CREATE TABLE app_activation_codes (phone_number TEXT PRIMARY KEY, code_digest TEXT NOT NULL,"
+            " channel TEXT NOT NULL, issued INTEGER NOT NULL)");
+        db.execute("DROP TABLE identity_verifications");
+        db.execute(
+            "CREATE TABLE identity_verifications (session_info TEXT PRIMARY KEY, phone_number TEXT NOT NULL UNIQUE,"
+            " code_digest TEXT NOT NULL)");
+    }
+    {
+        Sandbox again(Options{earlier, 0, true});
+        again.start();
+    }
+    Database made(fresh / "sandbox.sqlite"), upgraded(earlier / "sandbox.sqlite");
+    for (const char* table : {"app_activation_codes", "identity_verifications"}) {
+        const auto names = columns(made, table);
+        EXPECT_EQ(names, columns(upgraded, table)) << table;
+        EXPECT_NE(std::ranges::find(names, "checks"), names.end()) << table;
+        EXPECT_NE(std::ranges::find(names, "sent_at"), names.end()) << table;
+    }
+    const auto codes = columns(made, "app_activation_codes");
+    EXPECT_NE(std::ranges::find(codes, "requested_by"), codes.end());
+    std::filesystem::remove_all(fresh);
+    std::filesystem::remove_all(earlier);
 }
 
 // A text is bound as the caller's own bytes, not a copy: what is stored is

@@ -2,6 +2,8 @@
 
 #include <unicode/uset.h>
 
+#include <utility>
+
 #include "ICUSupport.hpp"
 #include "Unicode.hpp"
 
@@ -82,9 +84,24 @@ PLATFORM_PREDEFINED_SET(symbols, "[[:S:]]")
 PLATFORM_PREDEFINED_SET(controlCharacters, "[[:Cc:][:Cf:]]")
 PLATFORM_PREDEFINED_SET(whitespaces, "[[:Zs:]\\u0009]")
 PLATFORM_PREDEFINED_SET(newlines, "[\\u000A-\\u000D\\u0085\\u2028\\u2029]")
-PLATFORM_PREDEFINED_SET(whitespacesAndNewlines, "[[:Z:]\\u0009-\\u000D\\u0085]")
 
 #undef PLATFORM_PREDEFINED_SET
+
+// The separators (Zs, Zl, Zp: the same since Unicode 6.3) and the controls
+// that break lines, by their ranges: the property pattern would have ICU
+// walk its whole character table for the general category first, which
+// the first capitalised word of a start paid for.
+CharacterSet CharacterSet::whitespacesAndNewlines() {
+    static const std::shared_ptr<const Impl> impl = [] {
+        static constexpr std::pair<UChar32, UChar32> kRanges[] = {
+            {0x0009, 0x000D}, {0x0020, 0x0020}, {0x0085, 0x0085}, {0x00A0, 0x00A0}, {0x1680, 0x1680},
+            {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000}};
+        USet* s = uset_openEmpty();
+        for (const auto& [first, last] : kRanges) uset_addRange(s, first, last);
+        return std::make_shared<const Impl>(s);
+    }();
+    return CharacterSet(impl);
+}
 
 bool CharacterSet::contains(char32_t scalar) const { return uset_contains(impl_->set, static_cast<UChar32>(scalar)); }
 

@@ -1,5 +1,7 @@
 #include "platform/foundation/DateFormatter.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -52,6 +54,145 @@ private:
     std::map<std::string, std::shared_ptr<SharedFormat>> entries_;
 };
 
+// The fixed, machine-readable patterns most texts come in are read here
+// without ICU: its parse of a numeric field builds, at its first use in the
+// process, the number parser's character sets (some six million
+// instructions), while these texts need none of it. The reading gives ICU's
+// own answer or leaves the text to ICU:
+//   - a date only for the canonical form of the pattern, each field in its
+//     range (Gregorian years 1600 to 9999, where ICU's calendar is
+//     Gregorian too), exactly as ICU reads it;
+//   - no date for a text ICU cannot read whole: shorter than the pattern's
+//     numeric fields (each takes a digit at least), or holding a character
+//     none of its fields, literals or zone forms takes (a UUID, "1.0");
+//   - anything else (other spellings ICU accepts, such as "+01" or " Z",
+//     texts out of range, other characters) goes to ICU.
+// Only formatters that are not lenient and read the pattern with an
+// English locale (ASCII digits, English month and day names) take it.
+enum class Shortcut { none, isoSeconds, isoMilliseconds, httpDate };
+
+struct Reading {
+    enum class Kind { unknown, noDate, date } kind = Kind::unknown;
+    double milliseconds = 0;  // since 1970, as ICU's UDate
+    static Reading unknown() { return {}; }
+    static Reading noDate() { return {Kind::noDate, 0}; }
+    static Reading at(double milliseconds) { return {Kind::date, milliseconds}; }
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number of `count` digits at `at`, or -1.
+int digits(std::string_view text, std::size_t at, std::size_t count) {
+    if (at + count > text.size()) return -1;
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!isDigit(text[i])) return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// Days from 1970-01-01 to the Gregorian date (Howard Hinnant's algorithm).
+long long daysFromCivil(int year, int month, int day) {
+    year -= month <= 2;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// Seconds since 1970 of a date and time whose fields are in range, or none.
+std::optional<double> civilSeconds(int year, int month, int day, int hour, int minute, int second) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1600 || year > 9999 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59) {
+        return std::nullopt;
+    }
+    if (day > kDays[month - 1] + (month == 2 && isLeap(year) ? 1 : 0)) return std::nullopt;
+    return static_cast<double>(daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second);
+}
+
+// "yyyy-MM-dd'T'HH:mm:ss[.SSS]Z": canonical as "2024-01-02T03:04:05[.678]"
+// and then "Z", "+hh:mm" or "+hhmm" (or "-").
+Reading readISO(std::string_view text, bool milliseconds) {
+    // No date when ICU can take neither the length nor every character: its
+    // numeric fields take ASCII digits here (with signs, separators or an
+    // exponent, to be safe), the literals "-", "T", ":" and ".", the zone
+    // "Z", "UTC", "UT", "GMT", digits, signs and ":", in either case, and
+    // spaces anywhere. A character beyond ASCII is ICU's to judge.
+    const std::size_t numericFields = milliseconds ? 7 : 6;
+    if (text.size() < numericFields) return Reading::noDate();
+    bool beyondASCII = false;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            beyondASCII = true;
+            continue;
+        }
+        if (isDigit(c) || std::string_view("-+:.,Ee \t\n\r\v\f").find(c) != std::string_view::npos) continue;
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (std::string_view("TZGMUC").find(upper) != std::string_view::npos) continue;
+        return Reading::noDate();
+    }
+    if (beyondASCII) return Reading::unknown();
+    const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+    if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':') {
+        return Reading::unknown();
+    }
+    std::size_t at = 19;
+    int millis = 0;
+    if (milliseconds) {
+        if (text[at] != '.' || (millis = digits(text, at + 1, 3)) < 0) return Reading::unknown();
+        at += 4;
+    }
+    const auto local = civilSeconds(year, month, day, hour, minute, second);
+    if (!local) return Reading::unknown();
+    const std::string_view zone = text.substr(at);
+    int offset = 0;
+    if (zone != "Z") {
+        const bool colon = zone.size() == 6 && zone[3] == ':';
+        if ((zone.size() != 5 && !colon) || (zone[0] != '+' && zone[0] != '-')) return Reading::unknown();
+        const int hours = digits(zone, 1, 2), minutes = digits(zone, colon ? 4 : 3, 2);
+        if (hours < 0 || hours > 18 || minutes < 0 || minutes > 59) return Reading::unknown();
+        offset = (zone[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    }
+    return Reading::at((*local - offset) * 1000 + millis);
+}
+
+// "EEE',' dd MMM yyyy HH':'mm':'ss 'GMT'" in a zone of no offset: canonical
+// as "Mon, 28 Dec 2026 20:00:59 GMT" (the day's name does not change the
+// date ICU reads).
+Reading readHTTPDate(std::string_view text) {
+    static constexpr std::string_view kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (text.size() != 29 || text.substr(3, 2) != ", " || text[7] != ' ' || text[11] != ' ' || text[16] != ' ' ||
+        text[19] != ':' || text[22] != ':' || text.substr(25) != " GMT") {
+        return Reading::unknown();
+    }
+    if (std::find(std::begin(kDays), std::end(kDays), text.substr(0, 3)) == std::end(kDays)) return Reading::unknown();
+    const auto month = std::find(std::begin(kMonths), std::end(kMonths), text.substr(8, 3));
+    if (month == std::end(kMonths)) return Reading::unknown();
+    const auto local = civilSeconds(digits(text, 12, 4), static_cast<int>(month - std::begin(kMonths)) + 1,
+                                    digits(text, 5, 2), digits(text, 17, 2), digits(text, 20, 2), digits(text, 23, 2));
+    return local ? Reading::at(*local * 1000) : Reading::unknown();
+}
+
+Reading readWithoutICU(Shortcut shortcut, std::string_view text) {
+    switch (shortcut) {
+        case Shortcut::none: return Reading::unknown();
+        case Shortcut::isoSeconds: return readISO(text, false);
+        case Shortcut::isoMilliseconds: return readISO(text, true);
+        case Shortcut::httpDate: return readHTTPDate(text);
+    }
+    return Reading::unknown();
+}
+
 }  // namespace
 
 struct DateFormatter::State {
@@ -66,6 +207,8 @@ struct DateFormatter::State {
 
     mutable std::mutex mutex;
     mutable std::shared_ptr<SharedFormat> format;
+    /// Which texts are read without ICU (worked out again after a change).
+    mutable std::optional<Shortcut> shortcut;
 
     State() = default;
     State(const State& o)
@@ -78,7 +221,30 @@ struct DateFormatter::State {
           usesStyles(o.usesStyles),
           lenient(o.lenient) {}
 
-    void invalidate() const { format.reset(); }
+    void invalidate() const {
+        format.reset();
+        shortcut.reset();
+    }
+
+    /// The shortcut of the current settings; call with the mutex held.
+    Shortcut shortcutForSettings() const {
+        if (shortcut) return *shortcut;
+        shortcut = Shortcut::none;
+        if (usesStyles || lenient) return *shortcut;
+        const bool iso = pattern == "yyyy-MM-dd'T'HH:mm:ssZ", isoMillis = pattern == "yyyy-MM-dd'T'HH:mm:ss.SSSZ";
+        const bool http = pattern == "EEE',' dd MMM yyyy HH':'mm':'ss 'GMT'";
+        if (!iso && !isoMillis && !http) return *shortcut;
+        const std::string loc = locale.icuIdentifier();
+        if (loc != "en_US_POSIX" && loc != "en_US") return *shortcut;
+        if (http) {
+            // No zone in the text: the formatter's own must have no offset.
+            const auto& z = zone.icuIdentifier();
+            if (z == "GMT" || z == "UTC" || z == "Etc/GMT" || z == "Etc/UTC") shortcut = Shortcut::httpDate;
+            return *shortcut;
+        }
+        shortcut = iso ? Shortcut::isoSeconds : Shortcut::isoMilliseconds;
+        return *shortcut;
+    }
 
     static UDateFormatStyle icuStyle(Style s) {
         switch (s) {
@@ -277,8 +443,11 @@ std::string DateFormatter::string(Date date) const {
 }
 
 std::optional<Date> DateFormatter::date(std::string_view text) const {
-    auto u = icu::toUTF16(text);
     std::lock_guard lock(state_->mutex);
+    const Reading reading = readWithoutICU(state_->shortcutForSettings(), text);
+    if (reading.kind == Reading::Kind::noDate) return std::nullopt;
+    if (reading.kind == Reading::Kind::date) return Date::withTimeIntervalSince1970(reading.milliseconds / 1000.0);
+    auto u = icu::toUTF16(text);
     SharedFormat* shared = state_->get();
     if (!shared || u.empty()) return std::nullopt;
     std::lock_guard use(shared->mutex);

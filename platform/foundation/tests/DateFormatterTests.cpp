@@ -48,6 +48,95 @@ TEST_F(DateFormatterTest, ParsingNeedsTheWholeText) {
     }
 }
 
+// The fixed machine-readable patterns are read without ICU where that gives
+// ICU's own answer. The reference is ICU itself: a formatter whose locale
+// names the Gregorian calendar explicitly reads with the same ICU data but
+// never takes the shortcut. Every text, canonical or not, must read the same
+// through both, to the millisecond.
+TEST_F(DateFormatterTest, FixedPatternsReadAsICUReadsThem) {
+    struct Pattern {
+        const char* pattern;
+        TimeZone zone;
+        std::vector<std::string> texts;
+    };
+    std::vector<Pattern> patterns{
+        {"yyyy-MM-dd'T'HH:mm:ssZ", TimeZone::utc(),
+         {"2024-01-01T00:00:00+00:00", "2024-01-01T00:00:00+0000", "2024-01-01T00:00:00Z",
+          "2024-01-01T00:00:00z", "2024-01-01T00:00:00+01", "2024-01-01T00:00:00+0130",
+          "2024-01-01T00:00:00-08:00", "2024-01-01T00:00:00+05:30", "2024-01-01T00:00:00-0000",
+          "2024-01-01T00:00:00+18:00", "2024-01-01T00:00:00+1859", "2024-01-01T00:00:00+2400",
+          "2024-01-01T00:00:00+0060", "2024-01-01T00:00:00+00:0", "2024-01-01T00:00:00+00:00:00",
+          "2024-1-1T0:0:0Z", "2024-01-01t00:00:00Z", "2024-01-01T00:00:00 Z", "2024-01-01T00:00:00GMT",
+          "2024-01-01T00:00:00GMT+01:00", "2024-01-01T00:00:00UTC", "2024-01-01T00:00:00UT",
+          "2024-01-01T00:00:00PST", "2024-01-01T00:00:00", "2024-01-01T00:00:00ZZ", "2024-01-01T00:00:00.5Z",
+          "2024-13-01T00:00:00Z", "2024-02-30T00:00:00Z", "2023-02-29T12:34:56Z", "2024-02-29T12:34:56Z",
+          "2100-02-29T00:00:00Z", "2000-02-29T00:00:00Z", "2024-01-01T24:00:00Z", "2024-01-01T00:60:00Z",
+          "2024-01-01T00:00:60Z", "0024-01-01T00:00:00Z", "1500-01-01T00:00:00Z", "1582-10-10T00:00:00Z",
+          "1600-01-01T00:00:00Z", "1969-12-31T23:59:59Z", "9999-12-31T23:59:59+00:00", "12024-01-01T00:00:00Z",
+          "-2024-01-01T00:00:00Z", "+2024-01-01T00:00:00Z", "2,024-01-01T00:00:00Z",
+          "\xEF\xBC\x92\xEF\xBC\x90\xEF\xBC\x92\xEF\xBC\x94-01-01T00:00:00Z", "2024-01-01T00:00:00Z\xC2\xA0",
+          "1.0", "633", "17.4", "26", "2304F2A0-5E85-4099-ACBE-7B48810F12C5", "12345678", "2024-01-01",
+          "2024-01-01T00:00:00+0000x", "2021-03-04T05:06:07.120+0000"}},
+        {"yyyy-MM-dd'T'HH:mm:ss.SSSZ", TimeZone::utc(),
+         {"2024-01-01T00:00:00.123Z", "2024-01-01T00:00:00.007Z", "2024-01-01T00:00:00.070Z",
+          "2024-01-01T00:00:00.700Z", "2024-01-01T00:00:00.999+02:00", "2024-01-01T00:00:00.1Z",
+          "2024-01-01T00:00:00.1234Z", "2024-01-01T00:00:00Z", "2024-01-01T00:00:00,123Z", "17.4", "1.0",
+          "1969-12-31T23:59:59.999Z"}},
+        {"EEE',' dd MMM yyyy HH':'mm':'ss 'GMT'", TimeZone::gmt(),
+         {"Mon, 28 Dec 2026 20:00:59 GMT", "Tue, 28 Dec 2026 20:00:59 GMT", "mon, 28 dec 2026 20:00:59 GMT",
+          "Monday, 28 Dec 2026 20:00:59 GMT", "Mon, 28 December 2026 20:00:59 GMT", "Mon, 8 Dec 2026 20:00:59 GMT",
+          "Mon,28 Dec 2026 20:00:59 GMT", "Mon, 28 Dec 2026 20:00:59 UTC", "Mon, 28 Dec 2026 20:00:59 gmt",
+          "Mon, 28 Dec 26 20:00:59 GMT", "Thu, 29 Feb 2024 23:59:59 GMT", "Sat, 29 Feb 2025 00:00:00 GMT",
+          "Sun, 06 Nov 1994 08:49:37 GMT", "Xyz, 06 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 GMT "}},
+    };
+    // Canonical texts of instants spread over the years the shortcut takes
+    // and beyond, in each zone form.
+    std::uint64_t seed = 0x9E3779B97F4A7C15ULL;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    const auto http = DateFormatter::posix("EEE',' dd MMM yyyy HH':'mm':'ss 'GMT'", TimeZone::gmt());
+    for (int i = 0; i < 300; ++i) {
+        const double seconds = -12'500'000'000.0 + static_cast<double>(next() % 270'000'000'000ULL);
+        const Date d = dateAt(seconds + static_cast<double>(next() % 1000) / 1000.0);
+        const auto zone = *TimeZone::make(i % 3 == 0 ? "UTC" : i % 3 == 1 ? "Asia/Kolkata" : "America/New_York");
+        patterns[0].texts.push_back(DateFormatter::posix("yyyy-MM-dd'T'HH:mm:ssZ", zone).string(d));
+        patterns[0].texts.push_back(DateFormatter::posix("yyyy-MM-dd'T'HH:mm:ssZZZZZ", zone).string(d));
+        patterns[1].texts.push_back(DateFormatter::posix("yyyy-MM-dd'T'HH:mm:ss.SSSZZZZZ", zone).string(d));
+        patterns[2].texts.push_back(http.string(d));
+    }
+    for (const auto& p : patterns) {
+        for (const bool lenient : {false, true}) {
+            for (const std::string locale : {"en_US_POSIX", "en_US"}) {
+                DateFormatter shortcut, reference;
+                shortcut.setLocale(Locale(locale));
+                reference.setLocale(Locale(locale + "@calendar=gregorian"));
+                for (auto* f : {&shortcut, &reference}) {
+                    f->setTimeZone(p.zone);
+                    f->setDateFormat(p.pattern);
+                    f->setLenient(lenient);
+                }
+                int dates = 0;
+                for (const auto& text : p.texts) {
+                    const auto read = shortcut.date(text);
+                    const auto expected = reference.date(text);
+                    ASSERT_EQ(read.has_value(), expected.has_value())
+                        << p.pattern << " [" << text << "] " << locale << (lenient ? " lenient" : "");
+                    if (read) {
+                        EXPECT_EQ(read->timeIntervalSince1970(), expected->timeIntervalSince1970())
+                            << p.pattern << " [" << text << "]";
+                        ++dates;
+                    }
+                }
+                EXPECT_GT(dates, 300) << p.pattern;
+            }
+        }
+    }
+}
+
 TEST_F(DateFormatterTest, LocaleTimeZoneAndStylesFromTheDevice) {
     updateDeviceProfile([](auto& p) {
         p.localeIdentifier = "en_US";

@@ -102,6 +102,21 @@ TEST(StringExtensions, CharacterSets) {
     EXPECT_TRUE(s.contains('b'));
 }
 
+// The separators and line breaks are listed by their ranges; the reference
+// is ICU's own character data, through the sets built from its properties.
+TEST(StringExtensions, WhitespacesAndNewlinesAreICUsSeparatorsAndLineBreaks) {
+    const auto listed = CharacterSet::whitespacesAndNewlines();
+    const auto fromICU = CharacterSet::whitespaces().unioning(CharacterSet::newlines());
+    int members = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        ASSERT_EQ(listed.contains(c), fromICU.contains(c)) << std::hex << static_cast<unsigned>(c);
+        members += listed.contains(c) ? 1 : 0;
+    }
+    EXPECT_EQ(members, 25);
+    EXPECT_TRUE(listed.inverted().contains('x'));
+    EXPECT_FALSE(listed.inverted().contains(U'\u3000'));
+}
+
 TEST(StringExtensions, TextFromBytes) {
     EXPECT_EQ(stringFromData(Data::fromString("h\xC3\xA9"), StringEncoding::utf8), "h\xC3\xA9");
     EXPECT_FALSE(stringFromData(Data::fromString("h\xC3\xA9"), StringEncoding::ascii));

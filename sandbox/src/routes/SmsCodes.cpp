@@ -106,14 +106,17 @@ std::int64_t sendWait(Database& db, const std::string& subject, std::span<const 
 void migrate(Database& db) {
     db.execute("CREATE TABLE IF NOT EXISTS app_demo_codes (name TEXT PRIMARY KEY, value TEXT NOT NULL)");
     db.execute("INSERT OR IGNORE INTO app_demo_codes (name, value) VALUES ('activation_code', ?)", {defaultDemoCode});
+    // A new folder's tables have every column at once (each column added
+    // later changes the schema, which SQLite then reads again whole).
     db.execute(
         "CREATE TABLE IF NOT EXISTS app_activation_codes ("
         " phone_number TEXT PRIMARY KEY, code_digest TEXT NOT NULL, channel TEXT NOT NULL,"
-        " issued INTEGER NOT NULL, sent_at INTEGER NOT NULL DEFAULT 0)");
+        " issued INTEGER NOT NULL, sent_at INTEGER NOT NULL DEFAULT 0, requested_by TEXT NOT NULL DEFAULT '',"
+        " checks INTEGER NOT NULL DEFAULT 0)");
     db.execute(
         "CREATE TABLE IF NOT EXISTS identity_verifications ("
         " session_info TEXT PRIMARY KEY, phone_number TEXT NOT NULL UNIQUE, code_digest TEXT NOT NULL,"
-        " sent_at INTEGER NOT NULL DEFAULT 0)");
+        " sent_at INTEGER NOT NULL DEFAULT 0, checks INTEGER NOT NULL DEFAULT 0)");
     addColumn(db, "app_activation_codes", "requested_by", "TEXT NOT NULL DEFAULT ''");
     for (const char* table : {"app_activation_codes", "identity_verifications"}) {
         addColumn(db, table, "sent_at", "INTEGER NOT NULL DEFAULT 0");

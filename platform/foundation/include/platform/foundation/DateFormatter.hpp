@@ -4,7 +4,9 @@
 // threads; formatters of the same settings share one opened ICU formatter,
 // and a formatter takes another only after a setting changes.
 // Parsing must consume the whole text; formatters are not lenient unless
-// told so.
+// told so. Texts in the fixed machine-readable forms (ISO 8601 dates with
+// seconds or milliseconds and an offset, HTTP dates in GMT) are read without
+// ICU where that gives ICU's own answer.
 #include <memory>
 #include <optional>
 #include <string>
