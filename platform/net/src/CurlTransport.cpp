@@ -713,7 +713,13 @@ private:
                 t.easy = nullptr;
                 return makeURLError(URLErrorCode::secureConnectionFailed, t.url, "no check of the server's names");
             }
-            if (ca) set(e, CURLOPT_CAINFO, ca->file.c_str());
+            if (ca) {
+                // Exactly the trusted file: without the system's folder
+                // beside it, libcurl keeps the parsed store for the multi
+                // handle's later connections instead of reading it again.
+                set(e, CURLOPT_CAINFO, ca->file.c_str());
+                set(e, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+            }
             set(e, CURLOPT_WRITEFUNCTION, onBody);
             set(e, CURLOPT_HEADERFUNCTION, onHeader);
             set(e, CURLOPT_NOPROGRESS, 0L);
