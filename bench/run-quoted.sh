@@ -3,9 +3,9 @@
 # to two cores (CORES, "4,5" unless given), and prints the load average
 # before each: the README's tables are one run of this.
 #
-# LOAD=N (0 unless given) keeps N busy processes running on the other cores
-# for the whole run, so that a quiet machine is loaded as a shared one is;
-# they stop when the run ends.
+# LOAD=N (0 unless given) keeps N busy processes running for the whole run,
+# free to run on any core, so that a quiet machine is loaded as a shared one
+# is; they stop when the run ends.
 #
 #   scripts/build --bench && LOAD=8 bench/run-quoted.sh > run.txt 2>&1
 set -uo pipefail
@@ -17,16 +17,9 @@ spinners=()
 stop_spinners() { ((${#spinners[@]})) && kill "${spinners[@]}" 2>/dev/null; wait 2>/dev/null; }
 trap stop_spinners EXIT
 if ((load > 0)); then
-    # Every core but the pinned ones.
-    others=$(python3 -c '
-import os, sys
-pinned = set()
-for part in sys.argv[1].split(","):
-    first, _, last = part.partition("-")
-    pinned.update(range(int(first), int(last or first) + 1))
-print(",".join(str(c) for c in sorted(os.sched_getaffinity(0)) if c not in pinned))' "$cores") || exit 2
-    [[ -n $others ]] || { echo "no core is left for LOAD beside $cores" >&2; exit 2; }
-    for ((i = 0; i < load; i++)); do taskset -c "$others" sh -c 'while :; do :; done' & spinners+=($!); done
+    # Free to run on any core, the pinned ones too, as other people's work
+    # on a shared machine is.
+    for ((i = 0; i < load; i++)); do sh -c 'while :; do :; done' & spinners+=($!); done
     sleep 60  # the load average catches up
 fi
 run() {
