@@ -31,6 +31,8 @@
 #include "platform/services/SDKCallLog.hpp"
 #include "platform/system/ContactStore.hpp"
 #include "platform/system/PermissionPrompts.hpp"
+#include "platform/system/SystemSettings.hpp"
+#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/ViewController.hpp"
 #include "platform/uikit/Window.hpp"
 
@@ -49,6 +51,18 @@ bool setDeviceNetwork(std::string_view kind, std::string& error) {
         return false;
     }
     return true;
+}
+
+bool applyDeviceSetting(std::string_view key, std::string_view value, std::string& error) {
+    // The text size belongs to the screen's settings, the network to the
+    // reachability monitors the app starts.
+    if (key == "content_size") {
+        if (platform::ui::Screen::setPreferredContentSizeCategory(std::string(value))) return true;
+        error = fmt::format("unknown text size {} (large, ..., accessibilityExtraExtraExtraLarge)", value);
+        return false;
+    }
+    if (key == "network") return setDeviceNetwork(value, error);
+    return platform::system::applySystemSetting(key, value, error);
 }
 
 bool recordingPlays() {

@@ -51,7 +51,6 @@
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/URLSession.hpp"
 #include "platform/system/SystemSettings.hpp"
-#include "platform/uikit/Screen.hpp"
 #include "platform/uikit/Image.hpp"
 #include "platform/uikit/UIDriver.hpp"
 #include "platform/uikit/ViewController.hpp"
@@ -340,16 +339,7 @@ private:
             std::string error = "expected KEY=VALUE";
             const std::string key = equals == std::string::npos ? std::string() : setting.substr(0, equals);
             const std::string value = equals == std::string::npos ? std::string() : setting.substr(equals + 1);
-            // The text size belongs to the screen's settings, the network to the
-            // reachability monitors the app starts.
-            const bool applied =
-                key == "content_size"
-                    ? platform::ui::Screen::setPreferredContentSizeCategory(value) ||
-                          (error = "unknown text size " + value + " (large, ..., accessibilityExtraExtraExtraLarge)",
-                           false)
-                : key == "network" ? setDeviceNetwork(value, error)
-                                   : equals != std::string::npos && platform::system::applySystemSetting(key, value, error);
-            if (!applied) {
+            if (equals == std::string::npos || !applyDeviceSetting(key, value, error)) {
                 std::cerr << fmt::format("quorvo: --device {}: {}\nRun quorvo --help for the options.\n", setting, error);
                 return 2;
             }

@@ -12,7 +12,6 @@
 
 #include "Version.hpp"
 #include "host/CommandInterpreter.hpp"
-#include "platform/system/SystemSettings.hpp"
 
 namespace quorvo::host {
 namespace {
@@ -236,14 +235,9 @@ ScriptHead readScriptHead(std::istream& in, HostOptions& options) {
             problem = checkSetting(value, "KEY=VALUE", false);
             const auto equals = value.find('=');
             const std::string key = value.substr(0, equals), given = value.substr(equals + 1);
-            if (problem.empty() && key == "network") {
-                // Applied here as the other settings are, and again with the
-                // command line's settings before the launch.
-                if (setDeviceNetwork(given, problem)) options.deviceSettings.push_back(value);
-            } else if (problem.empty() && !platform::system::applySystemSetting(key, given, problem)) {
-            } else if (problem.empty()) {
-                options.deviceSettings.push_back(value);
-            }
+            // Applied here, and again with the command line's settings before
+            // the launch.
+            if (problem.empty() && applyDeviceSetting(key, given, problem)) options.deviceSettings.push_back(value);
         }
         if (!problem.empty()) {
             head.error = fmt::format("{}: {} {}: {}", head.linesRead, name, value, problem);

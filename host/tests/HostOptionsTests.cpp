@@ -6,6 +6,7 @@
 
 #include "host/HostOptions.hpp"
 #include "platform/testing/World.hpp"
+#include "platform/uikit/Screen.hpp"
 
 namespace quorvo::host {
 namespace {
@@ -124,6 +125,21 @@ TEST(HostOptions, SandboxSettingsInAScriptsHeadAreMadeBeforeTheLaunch) {
                 ::testing::StartsWith("1: sandboxSetting fault./v3/recording/ slowly: fault./v3/recording/ takes one of"));
 }
 
+// Every fact --device takes, a script's head takes too: the text size as
+// well as the system's settings and the network.
+TEST(HostOptions, AScriptsHeadSetsTheTextSizeAsTheCommandLineDoes) {
+    const auto before = platform::ui::Screen::preferredContentSizeCategory();
+    HostOptions options;
+    std::istringstream script("device content_size=accessibilityExtraExtraExtraLarge\n"
+                              "wait consentButton 30\n");
+    const auto head = readScriptHead(script, options);
+    const auto applied = platform::ui::Screen::preferredContentSizeCategory();
+    platform::ui::Screen::setPreferredContentSizeCategory(before);
+    EXPECT_EQ(head.error, "");
+    EXPECT_EQ(applied, "accessibilityExtraExtraExtraLarge");
+    EXPECT_THAT(options.deviceSettings, ElementsAre("content_size=accessibilityExtraExtraExtraLarge"));
+}
+
 TEST(HostOptions, ABadLaunchSettingInAScriptNamesItsLine) {
     platform::test::World world;
     struct Case {
@@ -137,6 +153,7 @@ TEST(HostOptions, ABadLaunchSettingInAScriptNamesItsLine) {
         {"defaults flags={\"a\": 1}\n", "1: defaults flags={\"a\": 1}: expected a Boolean, a number or a text"},
         {"defaults flag=on\n", "1: defaults flag=on: not a JSON value: on"},
         {"device warp_drive=on\n", "1: device warp_drive=on: "},
+        {"device content_size=huge\n", "1: device content_size=huge: unknown text size huge"},
         {"device network=airplane\n",
          "1: device network=airplane: the network is wifi, cellular or offline, not airplane"},
     };

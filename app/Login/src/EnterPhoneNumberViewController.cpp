@@ -1,6 +1,7 @@
 #include "QuorvoLogin/EnterPhoneNumberViewController.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "LoginSupport.hpp"
 #include "Placement.hpp"
@@ -72,7 +73,9 @@ void EnterPhoneNumberViewController::loadView() {
     inputTextField = PhoneFormatTextField::make({120, 0, 207, 56});
     inputTextField->setAccessibilityIdentifier("enterPhoneNumberTextField");
     phoneNumberView->addSubview(inputTextField);
-    errorLabel = detail::placeChild<Label>(*contentView, {24, 260, 327, 20}, "enterPhoneNumberErrorLabel");
+    auto error = detail::placeChild<Label>(*contentView, {24, 260, 327, errorLineHeight}, "enterPhoneNumberErrorLabel");
+    error->setNumberOfLines(0);
+    errorLabel = error;
     auto optIn = detail::placeChild<View>(*contentView, {24, 690, 327, 108}, "enterPhoneNumberSmsOptIn");
     smsOptInContainerView = optIn;
     smsOptInButton = detail::placeChild<Button>(*optIn, {0, 0, 48, 48}, "enterPhoneNumberSmsOptInButton");
@@ -293,12 +296,22 @@ void EnterPhoneNumberViewController::showError(const std::string& message) {
     platform::DispatchQueue::main().async([weak, message] {
         auto self = weak.lock();
         if (!self) return;
-        if (auto label = self->errorLabel.lock()) {
-            label->setText(message);
-            label->setHidden(false);
-        }
+        self->showErrorLine(message);
         if (auto button = self->continueButtonView.lock()) button->setLoading(false);
     });
+}
+
+void EnterPhoneNumberViewController::showErrorLine(const std::string& message) {
+    auto label = errorLabel.lock();
+    if (!label) return;
+    label->setText(message);
+    // A reason longer than the row wraps, the line as tall as its text; the
+    // opt-in block stays under it.
+    auto frame = label->frame();
+    frame.size.height = std::max(errorLineHeight, std::ceil(label->sizeThatFits({frame.width(), 0}).height));
+    label->setFrame(frame);
+    label->setHidden(false);
+    placeOptInUnderContinueButton();
 }
 
 void EnterPhoneNumberViewController::continueTapped() {
@@ -307,10 +320,7 @@ void EnterPhoneNumberViewController::continueTapped() {
         platform::DispatchQueue::main().async([weak] {
             auto self = weak.lock();
             if (!self) return;
-            if (auto label = self->errorLabel.lock()) {
-                label->setText(std::string(invalidNumberMessage));
-                label->setHidden(false);
-            }
+            self->showErrorLine(std::string(invalidNumberMessage));
         });
         return;
     }

@@ -291,6 +291,7 @@ TEST_F(LoginFlowTest, TypedKeyByKeyTheCodeGoesToTheNumberTheUserMeant) {
         if (c.sentTo.empty()) {
             ui.settle();
             EXPECT_EQ(errorLine("enterPhoneNumberErrorLabel"), c.message);
+            EXPECT_EQ(ui::test::auditLines(ui, {ui::test::AuditIssue::clipped}), "") << "the reason reads whole";
             EXPECT_TRUE(sandbox->receivedRequests().empty()) << "nothing was sent";
         } else {
             ASSERT_TRUE(waitFor([&] { return ui.exists(byId("EnterCodeCollectionView")); })) << ui.screen();
@@ -645,6 +646,14 @@ TEST_F(LoginFlowTest, OnANarrowScreenThePhoneNumberPageReadsWholeAndContinues) {
     auto& description = dynamic_cast<ui::Label&>(ui.element(byId("enterPhoneNumberDescLabel")));
     EXPECT_EQ(description.visibleLines().size(), 2u) << ui.screen();
     EXPECT_LE(description.frame().maxY(), ui.element(byId("enterPhoneNumberView")).frame().minY());
+    // A reason longer than the row wraps under the number instead of being cut.
+    ui.type(byId("enterPhoneNumberTextField"), "011");
+    ui.tap(byId("enterPhoneNumberContinueButton"));
+    ui.settle();
+    ASSERT_NE(errorLine("enterPhoneNumberErrorLabel"), "(hidden)");
+    EXPECT_EQ(ui::test::auditLines(ui, {AuditIssue::clipped}), "") << ui.screen();
+    ui.deleteBackward(byId("enterPhoneNumberTextField"), 8);
+    ASSERT_EQ(ui.text(byId("enterPhoneNumberTextField")), "");
     requestCode("2015550128");
 }
 

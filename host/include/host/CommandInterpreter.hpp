@@ -39,6 +39,10 @@ struct Verb;
 /// Puts the device on `kind`: "wifi", "cellular" or "offline"; false with
 /// `error` set for another word. The reachability monitors hear of it.
 bool setDeviceNetwork(std::string_view kind, std::string& error);
+/// Applies a device fact of `--device` or a script's `device` line: the text
+/// size, the network, or a system setting; false with `error` set for an
+/// unknown key or value.
+bool applyDeviceSetting(std::string_view key, std::string_view value, std::string& error);
 
 /// Reads the console's lines (with line editing at a terminal).
 class LineSource {

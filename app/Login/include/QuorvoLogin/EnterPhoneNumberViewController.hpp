@@ -83,6 +83,9 @@ public:
 private:
     void showCountry(const managers::Country& country);
     void showError(const std::string& message);
+    /// Shows `message` on the error line, which grows to the lines it takes.
+    void showErrorLine(const std::string& message);
+    static constexpr double errorLineHeight = 20;
     void placeContinueButton();
     /// Places the shown opt-in block under the continue button.
     void placeOptInUnderContinueButton();
