@@ -283,10 +283,10 @@ double bareClip(BareDecoder& decoder, const Speech& speech, std::size_t i, std::
 // same decoded samples in turns: the wrapper's own cost. "ratio" is app time over bare time;
 // "app_rtf" and "bare_rtf" processing time over audio time; "app_wer" and
 // "bare_wer" the word error rates (alike when the wrapper changes nothing
-// of the search); "model_load_s" the model's load, the process's first
-// recognition (of a second of silence, which decodes nothing) less the same
-// once the model is kept; "telephone_share" the share of the audio heard as
-// of the telephone band.
+// of the search); "model_load_s" the model's load, a recognition of the
+// first clip that makes the decoder less the same once it is kept (left out
+// when the decoder for the clips' band was there already); "telephone_share"
+// the share of the audio heard as of the telephone band.
 void RecognitionBesideBareDecoder(benchmark::State& state, Input input) {
     using namespace platform::speech;
     const Speech speech(input);
@@ -294,22 +294,20 @@ void RecognitionBesideBareDecoder(benchmark::State& state, Input input) {
         state.SkipWithError("pocketsphinx-testdata is not installed");
         return;
     }
-    // The model's load: the first recognition in the process, of a second
-    // of silence (nothing is decoded: the time is the load), less the same
-    // recognition once the model is kept.
-    platform::av::PCMAudio silence;
-    silence.sampleRate = recognitionSampleRate;
-    silence.channels = 1;
-    silence.samples.assign(recognitionSampleRate, 0);
-    const auto recogniseSilence = [&] {
+    // The model's load: a recognition of the first clip that makes the
+    // recogniser's decoder (the process's first, or one of the other band's
+    // after the other input's benchmark), less the same recognition once the
+    // decoder is kept; none when the decoder was already there.
+    const auto recogniseFirstClip = [&] {
         try {
-            recognize(silence, "en-US");
+            (void)recognize(speech.audio.front(), "en-US");
         } catch (const SpeechError&) {
-            // "No speech detected": what silence gives.
         }
     };
-    const double firstRun = bench::secondsOf(recogniseSilence);
-    const double warmRun = bench::secondsOf(recogniseSilence);
+    const std::size_t loadsBefore = recognizerLoads();
+    const double firstRun = bench::secondsOf(recogniseFirstClip);
+    const bool loadsModel = recognizerLoads() > loadsBefore;
+    const double warmRun = bench::secondsOf(recogniseFirstClip);
     BareDecoders bare;
     if (!bare) {
         state.SkipWithError("the bare decoder could not be made");
@@ -348,7 +346,7 @@ void RecognitionBesideBareDecoder(benchmark::State& state, Input input) {
     state.counters["bare_rtf"] = bareBusy / runs;
     state.counters["app_wer"] = appScore.rate();
     state.counters["bare_wer"] = bareScore.rate();
-    state.counters["model_load_s"] = firstRun - warmRun;
+    if (loadsModel) state.counters["model_load_s"] = firstRun - warmRun;
     state.counters["telephone_share"] = telephoneShare(speech);
 }
 const bench::Option pairs("pairs", 5, "pairs of recognitions of every clip in each speech benchmark", 1, 1000);

@@ -281,7 +281,7 @@ TEST_F(AudioRecorderTest, AMemoCutAsAKillWouldKeepsItsWholeSeconds) {
     ASSERT_GT(liveSize, headerSize);
     const auto recovered = AudioRecorder::recoverCutRecording(live);
     ASSERT_TRUE(recovered.has_value());
-    EXPECT_GE(*recovered, 4.5) << "at most the last second is lost";
+    EXPECT_GE(*recovered, 4.5) << "at most the last fragment, half a second, is lost";
     EXPECT_LE(*recovered, 5.5);
     EXPECT_NEAR(decodesWhole(live), *recovered, 1e-9);
     for (const auto cut : {liveSize - 1, liveSize - 700, liveSize / 2}) {

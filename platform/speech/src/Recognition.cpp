@@ -75,6 +75,7 @@ struct Recognizer {
     ps_decoder_t* decoder = nullptr;
     SpeechBand band = SpeechBand::wide;
     std::array<bool, 2> failed{};  // a band whose decoder could not be made is not tried again
+    std::size_t loads = 0;         // decoders made
 
     ps_decoder_t* get(SpeechBand wanted) {
         if (decoder && band == wanted) return decoder;
@@ -101,6 +102,7 @@ struct Recognizer {
         cmd_ln_t* config = sphinx->cmd_ln_parse_r(nullptr, sphinx->ps_args(), static_cast<int32>(argv.size()),
                                                   argv.data(), TRUE);
         decoder = config ? sphinx->ps_init(config) : nullptr;
+        if (decoder) ++loads;
         if (config) sphinx->cmd_ln_free_r(config);  // the decoder keeps its own reference
         band = wanted;
         failed[index] = decoder == nullptr;
@@ -209,6 +211,12 @@ std::vector<RecognitionPiece> recognitionPieces(const std::vector<std::int16_t>&
     return pieces;
 }
 
+std::size_t recognizerLoads() {
+    auto& shared = recognizer();
+    std::lock_guard lock(shared.mutex);
+    return shared.loads;
+}
+
 bool supportsLocale(std::string_view locale) { return normalised(locale) == "en-us"; }
 
 std::vector<TranscriptionSegment> recognize(const av::PCMAudio& pcm, std::string_view locale) {
@@ -220,6 +228,10 @@ std::vector<TranscriptionSegment> recognize(const av::PCMAudio& pcm, std::string
     }
     if (pcm.samples.empty()) throw SpeechError(SpeechError::noSpeechCode, "No speech detected");
 
+    // Audio without a sound to decode loads no model, nor makes the decoder
+    // give way to another band's: it has nothing to hear.
+    const auto pieces = recognitionPieces(pcm.samples);
+    if (pieces.empty()) throw SpeechError(SpeechError::noSpeechCode, "No speech detected");
     const SpeechBand band = speechBand(pcm);
     auto& shared = recognizer();
     std::lock_guard lock(shared.mutex);
@@ -229,7 +241,7 @@ std::vector<TranscriptionSegment> recognize(const av::PCMAudio& pcm, std::string
     // Silence detection is off so that frame numbers stay audio time; times
     // are offset by the piece's start.
     std::vector<TranscriptionSegment> words;
-    for (const auto& [at, n] : recognitionPieces(pcm.samples)) {
+    for (const auto& [at, n] : pieces) {
         // A new stream for every piece: the front end's noise estimate and the
         // other channel state it adapts as it listens start from the model's
         // values, so the same audio gives the same words and times whatever

@@ -256,6 +256,24 @@ TEST_F(RecognitionTest, EachRecognitionStartsAfreshWhateverWasHeardBefore) {
     }
 }
 
+// The decoder is made for the band it hears (a model load): a silent
+// recording between two calls of the telephone band has nothing to decode,
+// and leaves the calls' decoder in place.
+TEST_F(RecognitionTest, SilenceLoadsNoDecoderNorDisplacesTheOneMade) {
+    const auto& clip = librivox()[1];
+    const auto narrow = file("call-" + clip.id + ".wav");
+    av::writeAudioFile(av::decodeAudioFile(clip.file, 8000), narrow, av::AudioFileFormat::wav);
+    const auto call = recognizeFile(narrow, "en-US");
+    ASSERT_FALSE(call.empty());
+    const auto loads = recognizerLoads();
+    for (const auto& silent : {av::PCMAudio::silence(2.0, recognitionSampleRate),
+                               av::PCMAudio::tone(1000, 2.0, recognitionSampleRate, 0.001)}) {
+        EXPECT_EQ(speechErrorCode([&] { recognize(silent, "en-US"); }), SpeechError::noSpeechCode);
+    }
+    EXPECT_EQ(joinedWords(recognizeFile(narrow, "en-US")), joinedWords(call));
+    EXPECT_EQ(recognizerLoads(), loads) << "a decoder was made again";
+}
+
 TEST_F(RecognitionTest, LongAudioIsCutInPiecesWhereItsQuiet) {
     // Seven readings of a 7.1 s sentence, 1.5 s apart, after 2 s of silence:
     // the seventh goes on past the first minute (53.6 to 60.7 s), so the

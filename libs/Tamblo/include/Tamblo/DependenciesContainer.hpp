@@ -204,13 +204,6 @@ public:
         return cached || listed || !isProductionEnvironment();
     }
 
-    platform::Task<bool> cachedIsWrenletDevice() {
-        co_await this->hop();
-        if (!vantor_) co_return false;
-        const auto response = vantor_->cachedSetupResponse();
-        co_return response && response->settings().specialSettings().isWrenletDevice();
-    }
-
 private:
     Builders builders_;
     std::optional<Analytics> analytics_;

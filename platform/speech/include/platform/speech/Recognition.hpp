@@ -45,6 +45,11 @@ SpeechBand speechBand(const av::PCMAudio& pcm);
 /// both bands, and a bare decoder with these).
 const std::vector<std::pair<std::string, std::string>>& decoderSettings(SpeechBand band = SpeechBand::wide);
 
+/// How many decoders the recogniser has made in this process, each a load
+/// of the model (see decoderSettings): audio of the band the decoder was
+/// made for, or without any sound, loads none.
+std::size_t recognizerLoads();
+
 /// A stretch of samples the recogniser decodes as one utterance: its first
 /// sample and its length.
 struct RecognitionPiece {
