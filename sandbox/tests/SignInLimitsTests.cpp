@@ -365,6 +365,22 @@ TEST_F(SignInLimits, SendsToANumberAreLimitedAndARefusalSaysTheWait) {
     EXPECT_EQ(activate("10.0.3.2", *sandbox->deliveredCode(phone)).status, 200);
 }
 
+// The send log is there to count, not to tell: it keeps no number asked for
+// nor any address that asked, on either sender.
+TEST_F(SignInLimits, TheSendLogKeepsNoNumberOrAddressInTheClear) {
+    sendActivationCode(phone, "203.0.113.7");
+    sendProviderCode("203.0.113.7");
+    const auto rows = sandbox->database().query("SELECT subject FROM sms_sends");
+    ASSERT_EQ(rows.size(), 6u) << "the number, the client and in all, for each sender";
+    for (const auto& row : rows) {
+        const auto subject = Database::text(row[0]);
+        for (const std::string& clear : {phone, phone.substr(1), std::string("5550123"), std::string("203.0.113.7")}) {
+            EXPECT_EQ(subject.find(clear), std::string::npos) << subject;
+        }
+    }
+    EXPECT_EQ(from("198.51.100.1", "GET", "/v3/activate/" + phone + "/sms").status, 429) << "and still counts";
+}
+
 // 10,000 sends spread over 1,000 numbers from a hundred addresses, on both
 // senders, over an hour: the client's and the all-in limits hold the texts
 // to what they allow (the provider answers QUOTA_EXCEEDED past its quota),

@@ -84,8 +84,8 @@ Response requestCode(const Request& request, Sandbox& sandbox) {
     const auto& phone = *canonical;
     auto& db = sandbox.database();
     const auto now = smscodes::nowSeconds(sandbox);
-    if (auto refused = smscodes::sendRefusal(db, "appapi", phone, request, now)) return tooManyAttempts(*refused);
-    smscodes::countSend(db, "appapi", phone, request, now);
+    if (auto refused = smscodes::sendRefusal(sandbox, "appapi", phone, request, now)) return tooManyAttempts(*refused);
+    smscodes::countSend(sandbox, "appapi", phone, request, now);
     // The demo phone always gets the demo code; any other phone its own.
     const std::string code = smscodes::codeFor(sandbox, phone);
     // Issue order is kept in this sandbox's own table; no counter is shared

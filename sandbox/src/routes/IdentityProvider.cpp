@@ -71,8 +71,8 @@ Response sendVerificationCode(const Request& request, Sandbox& sandbox) {
     phone = compact;
     auto& db = sandbox.database();
     const auto now = smscodes::nowSeconds(sandbox);
-    if (auto refused = smscodes::sendRefusal(db, "identity", *phone, request, now)) return tooManyAttempts(*refused);
-    smscodes::countSend(db, "identity", *phone, request, now);
+    if (auto refused = smscodes::sendRefusal(sandbox, "identity", *phone, request, now)) return tooManyAttempts(*refused);
+    smscodes::countSend(sandbox, "identity", *phone, request, now);
     const auto code = smscodes::codeFor(sandbox, *phone);
     const auto sessionInfo = appapi::randomHex(24);
     db.execute(

@@ -302,8 +302,12 @@ std::expected<std::int64_t, PushRefusal> queueForDigest(Sandbox& sandbox, const 
 
 std::expected<std::int64_t, PushRefusal> sendPush(Sandbox& sandbox, const std::string& token, std::string_view payload) {
     using Reason = PushRefusal::Reason;
-    if (auto refused = checkPushPayload(payload)) return std::unexpected(*refused);
-    if (!isWellFormedPushToken(token)) return std::unexpected(PushRefusal{Reason::badDeviceToken, "The token is not a device token"});
+    // The payload is judged before the token, as the service does
+    // (queueForDigest judges it for a well-formed token).
+    if (!isWellFormedPushToken(token)) {
+        if (auto refused = checkPushPayload(payload)) return std::unexpected(*refused);
+        return std::unexpected(PushRefusal{Reason::badDeviceToken, "The token is not a device token"});
+    }
     return queueForDigest(sandbox, digestHex(token), payload);
 }
 

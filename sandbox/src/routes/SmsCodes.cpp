@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* defaultDemoCode = "123456";
 constexpr const char* codeKeyName = "sms-codes";
+constexpr const char* sendLogKeyName = "sms-sends";
 constexpr const char* inAllSubject = "all";
 
 /// Data folders of earlier builds lack the columns added since: the send
@@ -85,6 +86,12 @@ std::optional<Refusal> lockOf(Database& db, const std::string& subject, std::int
     const auto count = readCount(db, subject);
     if (now >= count.lockedUntil) return std::nullopt;
     return Refusal{scope, count.lockedUntil - now};
+}
+
+/// The send log's name for a subject: a digest under this start's key (the
+/// log lives for one start), so the log keeps no number or address.
+std::string sendSubject(Sandbox& sandbox, std::string_view sender, const std::string& subject) {
+    return keyedDigestHex(sandbox.runtimeKey(sendLogKeyName), std::string(sender) + " " + subject);
 }
 
 // The wait until `subject` may send again under `limits`, 0 when it may now.
@@ -216,14 +223,14 @@ void countInAllFailure(Database& db, std::int64_t now) {
     countFailureOf(db, inAllSubject, now, inAllWindowSeconds, maxFailedAttemptsInAll, true, inAllWindowSeconds);
 }
 
-std::optional<Refusal> sendRefusal(Database& db, std::string_view sender, const std::string& phone,
+std::optional<Refusal> sendRefusal(Sandbox& sandbox, std::string_view sender, const std::string& phone,
                                    const Request& request, std::int64_t now) {
+    auto& db = sandbox.database();
     std::optional<Refusal> refusal;
-    const auto prefix = std::string(sender) + " ";
     const std::pair<std::string, std::span<const SendLimit>> subjects[] = {
-        {prefix + numberSubject(phone), sendsPerNumber},
-        {prefix + clientSubject(request), sendsPerClient},
-        {prefix + inAllSubject, sendsInAll},
+        {sendSubject(sandbox, sender, numberSubject(phone)), sendsPerNumber},
+        {sendSubject(sandbox, sender, clientSubject(request)), sendsPerClient},
+        {sendSubject(sandbox, sender, inAllSubject), sendsInAll},
     };
     const Refusal::Scope scopes[] = {Refusal::Scope::number, Refusal::Scope::client, Refusal::Scope::inAll};
     for (std::size_t i = 0; i < std::size(subjects); ++i) {
@@ -237,13 +244,14 @@ std::optional<Refusal> sendRefusal(Database& db, std::string_view sender, const 
     return refusal;
 }
 
-void countSend(Database& db, std::string_view sender, const std::string& phone, const Request& request,
+void countSend(Sandbox& sandbox, std::string_view sender, const std::string& phone, const Request& request,
                std::int64_t now) {
     constexpr std::int64_t longestWindow = 86400;
-    const auto prefix = std::string(sender) + " ";
+    auto& db = sandbox.database();
     db.transaction([&] {
         for (const auto& subject : {numberSubject(phone), clientSubject(request), std::string(inAllSubject)}) {
-            db.execute("INSERT INTO sms_sends (subject, sent_at) VALUES (?, ?)", {prefix + subject, now});
+            db.execute("INSERT INTO sms_sends (subject, sent_at) VALUES (?, ?)",
+                       {sendSubject(sandbox, sender, subject), now});
         }
         db.execute("DELETE FROM sms_sends WHERE sent_at <= ?", {now - longestWindow});
     });

@@ -123,10 +123,11 @@ void countInAllFailure(Database& db, std::int64_t now);
 
 /// Whether `sender`'s send to `phone` from the request's client is refused
 /// at `now` (the longest wait of every limit it meets).
-std::optional<Refusal> sendRefusal(Database& db, std::string_view sender, const std::string& phone,
+std::optional<Refusal> sendRefusal(Sandbox& sandbox, std::string_view sender, const std::string& phone,
                                    const Request& request, std::int64_t now);
-/// Counts a send made.
-void countSend(Database& db, std::string_view sender, const std::string& phone, const Request& request,
+/// Counts a send made (the log keeps digests of its numbers and addresses,
+/// under this start's key).
+void countSend(Sandbox& sandbox, std::string_view sender, const std::string& phone, const Request& request,
                std::int64_t now);
 
 /// Puts the refusal's wait in the reply's Retry-After (nothing when
