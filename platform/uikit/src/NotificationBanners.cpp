@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -15,7 +14,6 @@
 #include "platform/core/ResetHooks.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/PropertyList.hpp"
-#include "platform/uikit/Font.hpp"
 #include "platform/uikit/GestureRecognizer.hpp"
 #include "platform/uikit/Image.hpp"
 #include "platform/uikit/ImageView.hpp"
@@ -133,27 +131,21 @@ std::shared_ptr<View> makeBanner(const NotificationBannerContent& content, doubl
     icon->contentMode = ContentMode::scaleAspectFit;
     icon->layer().setCornerRadius(5);
     icon->setClipsToBounds(true);
+    icon->setFrame({kPadding, kHeaderTop, kIconSide, kIconSide});
     banner->addSubview(icon);
 
-    // The texts follow the phone's text size, as the system's own do: the
-    // header row and the time's column grow with their font.
-    const Font headerFont = Font::preferredFont(TextStyle::footnote);
-    const double textSize = Font::preferredFont(TextStyle::subheadline).pointSize();
-    const double headerHeight = std::max(kHeaderHeight, headerFont.lineHeight());
     std::string upper = name;
     std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return char(c < 0x80 ? std::toupper(c) : c); });
     const double headerX = kPadding + kIconSide + 8;
-    auto time = makeLabel("NotificationBannerTime", "now", headerFont, colors.secondary, 1);
-    time->textAlignment = TextAlignment::right;
-    const double timeWidth = std::max(kTimeWidth, std::ceil(time->sizeThatFits({width, headerHeight}).width));
-    time->setFrame({width - kPadding - timeWidth, kHeaderTop, timeWidth, headerHeight});
-    icon->setFrame({kPadding, kHeaderTop + (headerHeight - kIconSide) / 2, kIconSide, kIconSide});
-    auto app = makeLabel("NotificationBannerApp", upper, headerFont, colors.secondary, 1);
-    app->setFrame({headerX, kHeaderTop, width - headerX - kPadding - timeWidth, headerHeight});
+    auto app = makeLabel("NotificationBannerApp", upper, Font::systemFont(13), colors.secondary, 1);
+    app->setFrame({headerX, kHeaderTop, width - headerX - kPadding - kTimeWidth, kHeaderHeight});
     banner->addSubview(app);
+    auto time = makeLabel("NotificationBannerTime", "now", Font::systemFont(13), colors.secondary, 1);
+    time->textAlignment = TextAlignment::right;
+    time->setFrame({width - kPadding - kTimeWidth, kHeaderTop, kTimeWidth, kHeaderHeight});
     banner->addSubview(time);
 
-    double y = kHeaderTop + headerHeight + kTextGap;
+    double y = kHeaderTop + kHeaderHeight + kTextGap;
     const double textWidth = width - 2 * kPadding;
     const auto place = [&](std::string_view id, const std::string& text, Font font, int lines) {
         auto label = makeLabel(id, text, std::move(font), colors.text, lines);
@@ -167,9 +159,9 @@ std::shared_ptr<View> makeBanner(const NotificationBannerContent& content, doubl
         }
         banner->addSubview(label);
     };
-    place("NotificationBannerTitle", content.title, Font::systemFont(textSize, FontWeight::semibold), 1);
-    place("NotificationBannerSubtitle", content.subtitle, Font::systemFont(textSize, FontWeight::semibold), 1);
-    place("NotificationBannerBody", content.body, Font::systemFont(textSize), NotificationBanners::bodyLines);
+    place("NotificationBannerTitle", content.title, Font::systemFont(15, FontWeight::semibold), 1);
+    place("NotificationBannerSubtitle", content.subtitle, Font::systemFont(15, FontWeight::semibold), 1);
+    place("NotificationBannerBody", content.body, Font::systemFont(15), NotificationBanners::bodyLines);
     const double height = y - 2 + kBottomPadding;
     banner->setFrame({0, 0, width, height});
 

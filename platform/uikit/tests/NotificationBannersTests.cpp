@@ -129,26 +129,6 @@ TEST_F(Banners, TextsAreCutToTheirLinesAndRightToLeftTextReadsFromTheRight) {
     EXPECT_EQ(label("NotificationBannerBody").textAlignment, TextAlignment::left);
 }
 
-TEST_F(Banners, TextsFollowThePhonesTextSizeAndTheHeaderRowGrowsWithThem) {
-    for (const auto* size : {"large", "accessibilityExtraExtraExtraLarge"}) {
-        SCOPED_TRACE(size);
-        ASSERT_TRUE(Screen::setPreferredContentSizeCategory(size));
-        post("n1", "Ready", "Ann", "Your call.");
-        ui.runUntilIdle();
-        const double text = Font::preferredFont(TextStyle::subheadline).pointSize();
-        EXPECT_EQ(label("NotificationBannerTitle").font().pointSize(), text);
-        EXPECT_EQ(label("NotificationBannerBody").font().pointSize(), text);
-        EXPECT_EQ(label("NotificationBannerTime").font().pointSize(),
-                  Font::preferredFont(TextStyle::footnote).pointSize());
-        EXPECT_GE(ui.element(byId("NotificationBannerTitle")).frame().minY(),
-                  ui.element(byId("NotificationBannerTime")).frame().maxY())
-            << "the texts below the header row";
-        EXPECT_TRUE(ui.audit().empty()) << "\"now\" and the app's name fit their row";
-        ui.swipe(byId("NotificationBanner"), SwipeDirection::up);
-        ui.runUntilIdle();
-    }
-}
-
 TEST_F(Banners, NothingShowsWithoutTextOrBeforeInstallingAndAWithdrawnOneGoes) {
     EXPECT_FALSE(post("empty", ""));
     EXPECT_FALSE(NotificationBanners::shown());

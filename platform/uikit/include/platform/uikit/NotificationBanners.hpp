@@ -7,10 +7,8 @@
 // "CFBundleName") with "now", then the title and the subtitle on a line
 // each and the body on up to four, each cut at the banner's edge where it
 // does not fit (tail truncation, as the stand-in's labels draw it: without
-// the ellipsis). Its texts follow the phone's text size (the header at
-// the footnote style's size, the others at the subheadline's), its header
-// row and the time's column growing with them. A tap opens it (the banner
-// goes, then its action runs); a swipe up puts it away; otherwise it goes after `displaySeconds` on the platform
+// the ellipsis). A tap opens it (the banner goes, then its action runs); a swipe
+// up puts it away; otherwise it goes after `displaySeconds` on the platform
 // clock. One shows at a time: the next waits behind it, and of a flood
 // only the latest `maxWaiting` wait (the others stay in the notification
 // list, unshown). Identifiers: "NotificationBanner" (the banner, which
